@@ -7,7 +7,7 @@
 #include "album/document_settings.h"
 #include "album/item_records.h"
 #include "album/scan_folder_dlg.h"
-#include "core/change_path_dlg.h"
+#include "core/dialogs/change_path_dlg.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 

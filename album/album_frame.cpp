@@ -5,7 +5,7 @@
 #include "album/album_frame.h"
 
 #include "album/album_document.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "platform/win32/user/user.h"
 
 #include <cstring>

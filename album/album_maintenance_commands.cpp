@@ -9,11 +9,11 @@
 #include "album/album_storage.h"
 #include "album/maintenance_dialogs.h"
 #include "album/new_album_wizard.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/small_dialogs.h"
 #include "core/file_functions.h"
 #include "core/mail_sending.h"
 #include "core/settings.h"
-#include "core/small_dialogs.h"
 #include "core/string_resources.h"
 
 #include "platform/win32/user/user.h"

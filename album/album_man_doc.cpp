@@ -4,7 +4,7 @@
 // album, and its frame's broadcasts. See album_man_doc.h.
 #include "album/album_man_doc.h"
 
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/string_resources.h"
 #include "resources/corvan/album_manager_resources.h"
 

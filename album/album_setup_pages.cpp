@@ -7,7 +7,7 @@
 
 #include "album/document_settings.h"
 #include "core/default_actions.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/look_alike_search.h"
 #include "core/options.h"
 #include "core/string_resources.h"

@@ -8,7 +8,7 @@
 // saved; the album document applies the records after the sheet's OK.
 #pragma once
 
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 

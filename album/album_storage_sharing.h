@@ -9,7 +9,7 @@
 #pragma once
 
 #include "album/album_storage.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 
 class CCorvaDoc;
 

@@ -6,7 +6,7 @@
 
 #include "core/data_folders.h"
 #include "core/default_actions.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/file_functions.h"
 #include "core/string_resources.h"
 #include "resources/corvan/album_manager_resources.h"

@@ -4,7 +4,7 @@
 // "Settings" of an album) and SyncSettings (the synchronised folders, inside
 // DocumentSettings), with ItemInitialValues, the values given to items that an album adds.
 // The window layout with its pane records (stream "WINDOW") belongs to every document and
-// lives in core/window_layout.h.
+// lives in core/frame/window_layout.h.
 //
 // Every stream form begins with its own version word (written 0x10009) except SyncSettings;
 // members a stream of an older version does not carry keep the values they had.
@@ -12,7 +12,7 @@
 
 #include "album/field_mask_set.h"
 #include "album/stored_blob.h"
-#include "core/window_layout.h"
+#include "core/frame/window_layout.h"
 #include "platform/afx/collections.h"
 
 #include <memory>

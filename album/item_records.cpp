@@ -7,7 +7,7 @@
 #include "album/internal/archive_helpers.h"
 #include "core/display_texts.h"
 #include "core/file_functions.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "core/volume_functions.h"

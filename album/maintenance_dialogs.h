@@ -9,7 +9,7 @@
 
 #include "album/album_restore.h"
 #include "album/maintenance_options.h"
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 
 #include <functional>
 

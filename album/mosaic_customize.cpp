@@ -7,7 +7,7 @@
 // changed, and the panes are rebuilt or one pane's view exchanged.
 #include "album/mosaic_document.h"
 #include "album/mosaic_frame.h"
-#include "core/pane_layout.h"
+#include "core/frame/pane_layout.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 #include "album/mosaic_find.h"
 
 #include "album/mosaic_document.h"
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 
 #include <atomic>
 

@@ -8,10 +8,10 @@
 #include "album/mosaic_document.h"
 #include "album/new_album_wizard.h"
 #include "album/thumbnail_saver.h"
-#include "core/dialog_functions.h"
-#include "core/master_frame.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/frame/master_frame.h"
+#include "core/frame/pane_layout.h"
 #include "core/open_request.h"
-#include "core/pane_layout.h"
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
 

@@ -11,8 +11,8 @@
 // the undocked pane record waits in the frame and is what the layout stores on close.
 #pragma once
 
-#include "core/base_frame.h"
-#include "core/window_layout.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/window_layout.h"
 
 class CMosaicDoc;
 

@@ -13,7 +13,7 @@
 #include "core/album_list.h"
 #include "core/data_folders.h"
 #include "core/default_actions.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/file_functions.h"
 #include "core/look_alike_search.h"
 #include "core/path_functions.h"

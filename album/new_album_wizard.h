@@ -8,7 +8,7 @@
 #pragma once
 
 #include "album/album_setup_pages.h"
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/cstring.h"
 
 class ItemInitialValues;

@@ -6,7 +6,7 @@
 
 #include "album/document_settings.h"
 #include "core/default_actions.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/options.h"
 #include "core/string_resources.h"
 #include "resources/corvan/shared_dialogs.h"

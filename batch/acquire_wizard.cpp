@@ -16,7 +16,7 @@
 #include "batch/twain_batch.h"
 #include "batch/wizard_messages.h"
 #include "core/corva_doc.h"
-#include "core/small_dialogs.h"
+#include "core/dialogs/small_dialogs.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/dialog_table.h"
 

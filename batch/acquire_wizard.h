@@ -7,7 +7,7 @@
 #pragma once
 
 #include "batch/wia_import.h"
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/collections.h"
 
 #include <vector>

@@ -6,7 +6,7 @@
 #include "batch/batch_services.h"
 
 #include "batch/scenario_store.h"
-#include "core/frame_hooks.h"
+#include "core/frame/frame_hooks.h"
 #include "core/start_entry.h"
 
 namespace {

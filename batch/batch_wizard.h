@@ -10,7 +10,7 @@
 // save or switch the scenario's profile.
 #pragma once
 
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/dialog.h"
 

@@ -3,8 +3,8 @@
 // The default slots of the built-in steps and their stream pattern.
 #include "batch/function_base.h"
 
-#include "core/base_sheet.h"
 #include "core/compound_file.h"
+#include "core/dialogs/base_sheet.h"
 #include "resources/corvan/batch_dialogs.h"
 
 CScenarioFunctionBase::~CScenarioFunctionBase()

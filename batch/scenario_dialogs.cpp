@@ -8,7 +8,7 @@
 #include "batch/scenario.h"
 #include "batch/scenario_function.h"
 #include "batch/scenario_store.h"
-#include "core/check_tree.h"
+#include "core/dialogs/check_tree.h"
 #include "core/file_functions.h"
 #include "core/string_resources.h"
 #include "imagewindow/image_function.h"

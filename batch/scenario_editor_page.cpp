@@ -10,7 +10,7 @@
 #include "batch/scenario_function.h"
 #include "batch/scenario_store.h"
 #include "batch/wizard_messages.h"
-#include "core/check_tree.h"
+#include "core/dialogs/check_tree.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "platform/win32/comctl/comctl.h"

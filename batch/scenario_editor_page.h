@@ -10,7 +10,7 @@
 // is rebuilt from the tree whenever the page's values are taken.
 #pragma once
 
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 
 #include <vector>
 

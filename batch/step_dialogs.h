@@ -8,8 +8,8 @@
 #pragma once
 
 #include "batch/output_naming.h"
-#include "core/base_sheet.h"
-#include "core/color_button.h"
+#include "core/dialogs/base_sheet.h"
+#include "core/dialogs/color_button.h"
 #include "imagefile/acquisition/twain_settings.h"
 #include "imagefile/resize_and_border.h"
 #include "platform/afx/dialog.h"

@@ -3,7 +3,7 @@
 
 #include "core/compound_file.h"
 #include "core/data_folders.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"

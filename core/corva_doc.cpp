@@ -4,7 +4,7 @@
 // the base behaviour of the library's document operations.
 #include "core/corva_doc.h"
 
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/settings.h"

@@ -6,7 +6,7 @@
 // form, and the library's own virtual operations with their base behaviour.
 #pragma once
 
-#include "core/window_layout.h"
+#include "core/frame/window_layout.h"
 #include "platform/afx/document.h"
 #include "platform/afx/view.h"
 

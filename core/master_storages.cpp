@@ -6,7 +6,7 @@
 // the master thread (the message is sent); the storage lock also guards the maps against the
 // master's own walks (close all, reopen all) and is always taken before a storage's own lock.
 #include "core/corva_doc.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // The request that opens every top-level window: filled from the host's command line or by a
 // window of the application (RequestOpenWindow), then dispatched in the process that holds the
 // master window or handed to that process as WM_COPYDATA. Dispatching starts one
-// user-interface thread per requested window (core/ui_threads.h).
+// user-interface thread per requested window (core/frame/ui_threads.h).
 #pragma once
 
 #include "platform/afx/afx.h"

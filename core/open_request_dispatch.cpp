@@ -2,9 +2,9 @@
 //
 // COpenRequest in motion: handed to the master window as WM_COPYDATA, and dispatched to the
 // thread starters in the process that holds the master window.
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
+#include "core/frame/ui_threads.h"
 #include "core/open_request.h"
-#include "core/ui_threads.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 // the host's argument vector.
 #include "core/start_entry.h"
 
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
+#include "core/frame/splash.h"
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
-#include "core/splash.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/cursor_pictures.h"

@@ -6,8 +6,8 @@
 
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
-#include "core/master_frame.h"
-#include "core/small_dialogs.h"
+#include "core/dialogs/small_dialogs.h"
+#include "core/frame/master_frame.h"
 #include "core/string_resources.h"
 #include "explorer/data_doc.h"
 #include "explorer/internal/mosaic_entry_document.h"

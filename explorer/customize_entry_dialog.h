@@ -5,7 +5,7 @@
 // "DELabelColor", "DECatLines" and "DECommntsLines").
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "platform/afx/dialog.h"
 
 inline constexpr int kEntryLinesMin = 1;

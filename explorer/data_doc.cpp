@@ -5,10 +5,10 @@
 #include "explorer/data_doc.h"
 
 #include "album/document_helpers.h"
+#include "core/frame/ui_threads.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
-#include "core/ui_threads.h"
 #include "platform/win32/kernel/kernel.h"
 
 IMPLEMENT_DYNCREATE(CDataDoc, CMosaicDoc)

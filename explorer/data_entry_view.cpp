@@ -7,7 +7,7 @@
 #include "album/album_document.h"
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/record_sound_hook.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"

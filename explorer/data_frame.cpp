@@ -4,9 +4,9 @@
 // styles, the layout commands, and the broadcasts about the source album.
 #include "explorer/data_frame.h"
 
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
+#include "core/frame/ui_threads.h"
 #include "core/registered_messages.h"
-#include "core/ui_threads.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/file_attributes_dialog.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/album_list.h"
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "platform/afx/splitter.h"
 
 #include <memory>

@@ -4,10 +4,10 @@
 // visited folder.
 #include "explorer/explorer_doc.h"
 
+#include "core/frame/ui_threads.h"
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/settings.h"
-#include "core/ui_threads.h"
 #include "platform/win32/user/user.h"
 
 IMPLEMENT_DYNCREATE(CExplorerDoc, CMosaicDoc)

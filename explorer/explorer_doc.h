@@ -8,7 +8,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
-#include "core/ui_threads.h"
+#include "core/frame/ui_threads.h"
 
 // The view style of the folder tree, and the query the views answer about navigation.
 inline constexpr DWORD kViewStyleFolderTree = 6;

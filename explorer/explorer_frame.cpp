@@ -5,7 +5,7 @@
 // the folder is handed to the views (the tree selects it and the grid shows it).
 #include "explorer/explorer_frame.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/open_request.h"
 #include "core/recent_lists.h"
 #include "explorer/explorer_doc.h"

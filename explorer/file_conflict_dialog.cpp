@@ -3,6 +3,7 @@
 // The conflict and read-only confirmation dialogs of file copy and move.
 #include "explorer/file_conflict_dialog.h"
 
+#include "core/dialogs/text_template_dialog.h"
 #include "core/display_texts.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
@@ -10,7 +11,6 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
-#include "core/text_template_dialog.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "platform/win32/user/user.h"

@@ -9,7 +9,7 @@
 #include "album/mosaic_document.h"
 #include "album/mosaic_find.h"
 #include "album/saved_settings_files.h"
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "core/options.h"
 #include "core/string_resources.h"
 #include "explorer/album_search.h"

@@ -2,7 +2,7 @@
 //
 // What the options dialog of the core reaches in this layer: the check of the copy-name
 // template that file collisions use. Installed when the library loads.
-#include "core/options_dialog.h"
+#include "core/dialogs/options_dialog.h"
 #include "core/start_entry.h"
 #include "explorer/file_operation.h"
 

@@ -5,7 +5,7 @@
 #include "explorer/search_frame.h"
 
 #include "core/corva_doc.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/registered_messages.h"
 #include "explorer/search_doc.h"
 #include "explorer/search_view.h"

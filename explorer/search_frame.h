@@ -6,7 +6,7 @@
 // offers to keep unsaved results when it closes.
 #pragma once
 
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "platform/afx/control_bars.h"
 #include "platform/afx/splitter.h"
 

@@ -8,7 +8,7 @@
 // a digit), the "Find what" history in "finddata.sav".
 #pragma once
 
-#include "core/small_dialogs.h"
+#include "core/dialogs/small_dialogs.h"
 #include "explorer/picture_preview.h"
 #include "explorer/search_params.h"
 

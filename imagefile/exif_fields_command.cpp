@@ -8,7 +8,7 @@
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
 #include "core/data_folders.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "imagefile/bitmap_helpers.h"

@@ -4,7 +4,7 @@
 // that writes the set back into the registry once the list ends with OK.
 #include "imagefile/file_types_dialogs.h"
 
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "imagefile/shell/file_associations.h"

@@ -6,11 +6,11 @@
 
 #include "album/item_records.h"
 #include "core/display_texts.h"
+#include "core/frame/ui_threads.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
-#include "core/ui_threads.h"
 #include "imagefile/bitmap_drawing.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"

@@ -11,7 +11,7 @@
 
 #include "album/mosaic_document.h"
 #include "album/thumbnail_maker.h"
-#include "core/frame_hooks.h"
+#include "core/frame/frame_hooks.h"
 #include "core/start_entry.h"
 #include "imagefile/acquisition/twain_acquisition.h"
 #include "imagefile/bitmap_helpers.h"

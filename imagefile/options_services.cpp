@@ -6,10 +6,10 @@
 // Installed when the library loads.
 #include "album/field_mask_set.h"
 #include "album/mosaic_document.h"
+#include "core/dialogs/options_dialog.h"
+#include "core/dialogs/text_template_dialog.h"
 #include "core/options.h"
-#include "core/options_dialog.h"
 #include "core/start_entry.h"
-#include "core/text_template_dialog.h"
 #include "imagefile/crw_settings_page.h"
 #include "imagefile/file_information.h"
 #include "imagefile/formats/mrw_reader.h"

@@ -5,7 +5,7 @@
 // callback that carries each record to the caller.
 #include "imagewindow/effects_sheet.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/picture_frame.h"
 #include "core/settings.h"
 #include "imagefile/bitmap_helpers.h"

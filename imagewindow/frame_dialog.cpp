@@ -5,10 +5,10 @@
 // untouched unless a new picture resets them.
 #include "imagewindow/frame_dialog.h"
 
-#include "core/border_3d_dialog.h"
 #include "core/color_pairs.h"
 #include "core/default_actions.h"
-#include "core/gradient_fill_dialog.h"
+#include "core/dialogs/border_3d_dialog.h"
+#include "core/dialogs/gradient_fill_dialog.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/frame_positions_dialog.h"

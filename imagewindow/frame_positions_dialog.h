@@ -13,7 +13,7 @@
 // editor hands them on to the dialog in picture coordinates.
 #pragma once
 
-#include "core/scrolling_wnd.h"
+#include "core/frame/scrolling_wnd.h"
 #include "platform/afx/dialog.h"
 #include "platform/afx/rect_tracker.h"
 #include "platform/imaging/kit_bitmap.h"

@@ -5,7 +5,7 @@
 #include "imagewindow/histogram_dialog.h"
 
 #include "core/clipboard_formats.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "platform/afx/dialog.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"

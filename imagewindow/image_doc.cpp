@@ -6,11 +6,11 @@
 
 #include "album/document_helpers.h"
 #include "album/folder_listing.h"
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/ui_threads.h"
 #include "core/open_request.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
-#include "core/ui_threads.h"
 #include "imagefile/image_cache.h"
 #include "imagewindow/image_frame.h"
 #include "platform/win32/user/user.h"

@@ -9,7 +9,7 @@
 //   7 zoom "%lu%%"                       8 (an icon pane, kept empty)
 #pragma once
 
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "platform/afx/tool_bar.h"
 
 class CImageDoc;

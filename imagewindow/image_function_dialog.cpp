@@ -5,7 +5,7 @@
 // result, Cancel's undoing; the preview panel and its boxes.
 #include "imagewindow/image_function_dialog.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/picture_frame.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"

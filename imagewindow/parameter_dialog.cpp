@@ -6,8 +6,8 @@
 #include "imagewindow/parameter_dialog.h"
 
 #include "core/color_functions.h"
+#include "core/dialogs/spin_control.h"
 #include "core/registered_messages.h"
-#include "core/spin_control.h"
 #include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_saving.h"
 #include "imagewindow/color_functions.h"

@@ -6,8 +6,8 @@
 #include "imagewindow/stamp_dialog.h"
 
 #include "core/color_functions.h"
-#include "core/color_picker_dialog.h"
 #include "core/default_actions.h"
+#include "core/dialogs/color_picker_dialog.h"
 #include "core/log_font.h"
 #include "core/text_template.h"
 #include "imagefile/bitmap_drawing.h"

@@ -4,7 +4,7 @@
 // into it, and the drag of the rectangle that scrolls the view.
 #include "imagewindow/target_pad.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/picture_frame.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagewindow/image_view.h"

@@ -6,10 +6,10 @@
 // it on a thread of its own through the maker installed here.
 #include "imagewindow/zoom_frame.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/frame/ui_threads.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
-#include "core/ui_threads.h"
 #include "platform/afx/win_thread.h"
 #include "platform/imaging/kit.h"
 #include "platform/imaging/kit_clipboard.h"

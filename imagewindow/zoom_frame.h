@@ -10,7 +10,7 @@
 // 200 x 160 the magnifier shows a 50 x 40 part of the screen.
 #pragma once
 
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 
 constexpr int kZoomFactorMin = 1;
 constexpr int kZoomFactorMax = 16;

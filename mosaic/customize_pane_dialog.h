@@ -7,7 +7,7 @@
 // thumbnail styles and view kinds that these dialogs and the Customize dialog draw.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "platform/afx/dialog.h"
 #include "platform/win32/gdi/gdi.h"
 

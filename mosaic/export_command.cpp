@@ -3,8 +3,8 @@
 // The mosaic views' export command: the view's items, in view order, handed to the export
 // engine of the documents, and the engine's message shown over the frame.
 #include "album/export_filter.h"
-#include "core/dialog_functions.h"
-#include "core/small_dialogs.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/small_dialogs.h"
 #include "core/string_resources.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/afx/frame_wnd.h"

@@ -2,7 +2,7 @@
 #include "mosaic/initial_values_dlg.h"
 
 #include "album/document_settings.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "resources/corvan/shared_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"

@@ -5,7 +5,7 @@
 // posts.
 #pragma once
 
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "platform/afx/collections.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -45,7 +45,7 @@ constexpr UINT ID_RENAME_BUTTON = 32832;
 constexpr UINT ID_FILE_OPEN = 57601;
 constexpr UINT ID_EDIT_IMAGE = 36637;
 constexpr UINT ID_FORM = 36208;
-// ID_SHELL_OPEN and the user's shell commands' range are the frame's (core/base_frame.h).
+// ID_SHELL_OPEN and the user's shell commands' range are the frame's (core/frame/base_frame.h).
 constexpr UINT ID_SHELL_EXPLORE = 36767;
 constexpr UINT ID_SHELL_CUSTOMIZE = 36562;
 constexpr UINT ID_CURRENT_ITEM = 36222;

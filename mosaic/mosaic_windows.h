@@ -5,7 +5,7 @@
 // (reading the folder or album, the first fill of the views, docking).
 #pragma once
 
-#include "core/ui_threads.h"
+#include "core/frame/ui_threads.h"
 
 // The folder mosaic window's classes and start steps (template 210): the explorer window,
 // whose folder tree is not built here, opens its folder in this frame and grid.

@@ -7,7 +7,7 @@
 // the image function that draws such a border, where it tells its host of every change.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "platform/afx/dialog.h"
 #include "platform/imaging/kit.h"
 

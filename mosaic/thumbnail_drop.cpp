@@ -15,7 +15,7 @@
 #include "album/thumbnail_format.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"

@@ -6,8 +6,8 @@
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
 
+#include "core/frame/pane_layout.h"
 #include "core/options.h"
-#include "core/pane_layout.h"
 #include "platform/afx/frame_wnd.h"
 
 #include <algorithm>

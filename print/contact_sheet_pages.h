@@ -8,8 +8,8 @@
 // only when its check flag is set.
 #pragma once
 
-#include "core/base_sheet.h"
-#include "core/color_button.h"
+#include "core/dialogs/base_sheet.h"
+#include "core/dialogs/color_button.h"
 #include "print/contact_sheet_layout.h"
 
 class CCorvaDoc;

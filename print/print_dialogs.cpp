@@ -8,10 +8,10 @@
 #include "print/print_dialogs.h"
 
 #include "core/data_folders.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/spin_control.h"
 #include "core/log_font.h"
 #include "core/path_functions.h"
-#include "core/spin_control.h"
 #include "core/text_template.h"
 #include "mosaic/show_fields_dialog.h"
 #include "platform/afx/common_dialogs.h"

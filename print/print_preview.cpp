@@ -7,7 +7,7 @@
 // their client area, with the pictures from the page list's cache.
 #include "print/print_preview.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/picture_frame.h"
 #include "core/settings.h"
 #include "platform/afx/cmd_target.h"

@@ -10,7 +10,7 @@
 // stops it.
 #include "print/print_progress_dialog.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "platform/win32/comctl/comctl.h"
 #include "resources/corvan/print_dialogs.h"
 

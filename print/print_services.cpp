@@ -7,7 +7,7 @@
 #include "print/print_services.h"
 
 #include "album/mosaic_document.h"
-#include "core/frame_hooks.h"
+#include "core/frame/frame_hooks.h"
 #include "core/start_entry.h"
 #include "imagewindow/image_print.h"
 #include "mosaic/mosaic_print.h"

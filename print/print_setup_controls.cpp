@@ -7,9 +7,9 @@
 
 #include "print/print_preview.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/spin_control.h"
 #include "core/settings.h"
-#include "core/spin_control.h"
 #include "platform/win32/comctl/comctl.h"
 #include "resources/corvan/print_dialogs.h"
 

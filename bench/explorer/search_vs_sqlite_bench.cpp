@@ -13,7 +13,7 @@
 //   bash scripts/bench.sh bench_explorer_search [--items=100000] [--runs=5] [--folder=/var/tmp]
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/start_entry.h"
 #include "explorer/album_search.h"
 #include "explorer/search_doc.h"

@@ -14,7 +14,7 @@
 //
 //   GLIMMORA_BENCH_PHOTOS=200 bash scripts/bench.sh bench_imagefile_grid_thumbnails [--keep]
 #include "bench/imagefile/bench_photos.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/start_entry.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/mosaic_view.h"

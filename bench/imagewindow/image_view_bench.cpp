@@ -17,7 +17,7 @@
 //
 //   bash scripts/bench.sh bench_imagewindow_view [--keep] [--previews (3. only)]
 //   (GLIMMORA_BENCH_PHOTOS: count, 50)
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"

@@ -2,10 +2,10 @@
 //
 // What the files of the user-interface threads share among themselves and nobody else: the
 // process-wide lists with their locks, the path comparison they use, the magnifier's window
-// and thread, and the suspended start of a thread. core/ui_threads.h is their public face.
+// and thread, and the suspended start of a thread. core/frame/ui_threads.h is their public face.
 #pragma once
 
-#include "core/ui_threads.h"
+#include "core/frame/ui_threads.h"
 #include "platform/afx/collections.h"
 #include "platform/win32/kernel/kernel.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "explorer/data_doc.h"
 #include "explorer/entry_form_values.h"
 #include "platform/win32/user/user.h"

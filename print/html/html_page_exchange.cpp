@@ -11,7 +11,7 @@
 #include "core/color_functions.h"
 #include "core/corva_doc.h"
 #include "core/default_actions.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/file_functions.h"
 #include "core/look_alike_search.h"
 #include "core/path_functions.h"

@@ -8,7 +8,7 @@
 // that holds the page of the gallery's kind.
 #pragma once
 
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 
 class CHtmlGenerator;
 class CParamBag;

@@ -9,7 +9,7 @@
 #include "changer/changer.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "core/start_entry.h"
 #include "platform/afx/win_thread.h"

@@ -6,9 +6,9 @@
 
 #include "core/compound_file.h"
 #include "core/data_folders.h"
+#include "core/frame/ui_threads.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
-#include "core/ui_threads.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"

@@ -5,8 +5,8 @@
 // does; the class is the changer library linked into this one, so the engine, its page and
 // its messages live in the same window layer as the window that hosts them.
 #include "changer/corvace_server.h"
+#include "core/frame/ui_threads.h"
 #include "core/start_entry.h"
-#include "core/ui_threads.h"
 #include "platform/afx/splitter.h"
 #include "platform/win32/kernel/kernel.h"
 #include "slideshow/changer/wpc_document.h"

@@ -10,7 +10,7 @@
 
 #include "slideshow/export/show_export_options.h"
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "slideshow/model/slideshow_profile.h"
 
 #include "platform/afx/dialog.h"

@@ -10,7 +10,7 @@
 #include "batch/param_bag.h"
 #include "core/corva_doc.h"
 #include "core/data_folders.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/path_functions.h"
 #include "core/start_entry.h"
 #include "slideshow/exporter/show_export_dialogs.h"

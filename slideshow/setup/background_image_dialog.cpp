@@ -6,8 +6,8 @@
 
 #include "core/album_list.h"
 #include "core/default_actions.h"
+#include "core/dialogs/options_dialog.h"
 #include "core/look_alike_search.h"
-#include "core/options_dialog.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
 #include <cstring>

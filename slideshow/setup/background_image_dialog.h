@@ -6,7 +6,7 @@
 // histories of their own; switching the source and back brings the text typed before.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "platform/afx/dialog.h"
 
 class CBackgroundImageDlg : public CDialog {

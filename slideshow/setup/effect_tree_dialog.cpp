@@ -4,7 +4,7 @@
 // parameters, and the exchange with the edited effect set and the effect table.
 #include "slideshow/setup/effect_tree_dialog.h"
 
-#include "core/check_tree.h"
+#include "core/dialogs/check_tree.h"
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 #include "platform/afx/exceptions.h"

@@ -9,7 +9,7 @@
 // one effect with its parameters; the page copies the selected leaf into the edited set.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "platform/afx/controls.h"
 #include "slideshow/model/effect_set.h"
 #include "slideshow/setup/slideshow_setup_dialog.h"

@@ -5,7 +5,7 @@
 #include "slideshow/setup/music_files_dialog.h"
 
 #include "core/corva_doc.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
 #include "core/string_resources.h"

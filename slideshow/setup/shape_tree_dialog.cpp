@@ -5,10 +5,10 @@
 // shapes.
 #include "slideshow/setup/shape_tree_dialog.h"
 
-#include "core/border_3d_dialog.h"
-#include "core/check_tree.h"
 #include "core/color_pairs.h"
-#include "core/gradient_fill_dialog.h"
+#include "core/dialogs/border_3d_dialog.h"
+#include "core/dialogs/check_tree.h"
+#include "core/dialogs/gradient_fill_dialog.h"
 #include "core/registered_messages.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"

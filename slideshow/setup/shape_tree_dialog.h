@@ -8,7 +8,7 @@
 // of their own.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "platform/afx/controls.h"
 #include "slideshow/setup/slideshow_setup_dialog.h"
 

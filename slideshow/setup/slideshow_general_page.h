@@ -6,7 +6,7 @@
 // reload it. Its "Show" and "Play" boxes add and remove the setup dialog's tabs.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "platform/afx/controls.h"
 #include "slideshow/setup/slideshow_setup_dialog.h"
 

@@ -5,7 +5,7 @@
 // Start, the profile's save and reload, and the preview of the background and a sample.
 #include "slideshow/setup/slideshow_setup_dialog.h"
 
-#include "core/help_dialog.h"
+#include "core/dialogs/help_dialog.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/string_resources.h"

@@ -9,7 +9,7 @@
 // the dialog.
 #pragma once
 
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
 #include "slideshow/model/slideshow_profile.h"

@@ -4,9 +4,9 @@
 // percent of the screen and in preview pixels, dragging it, and the preview.
 #include "slideshow/setup/text_layout_dialog.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/text_template_dialog.h"
 #include "core/registered_messages.h"
-#include "core/text_template_dialog.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 
 namespace {

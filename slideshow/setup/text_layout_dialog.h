@@ -8,7 +8,7 @@
 // is left as it is), whether captions are written at all, over the image, top or bottom.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "core/log_font.h"
 #include "slideshow/setup/hatch_tracker.h"
 #include "slideshow/setup/slideshow_setup_dialog.h"

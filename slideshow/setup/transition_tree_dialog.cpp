@@ -5,9 +5,9 @@
 // transition.
 #include "slideshow/setup/transition_tree_dialog.h"
 
-#include "core/check_tree.h"
 #include "core/color_pairs.h"
-#include "core/gradient_fill_dialog.h"
+#include "core/dialogs/check_tree.h"
+#include "core/dialogs/gradient_fill_dialog.h"
 #include "core/registered_messages.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"

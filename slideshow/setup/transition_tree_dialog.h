@@ -8,7 +8,7 @@
 // transition from slide to slide.
 #pragma once
 
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 #include "slideshow/setup/effect_tree_dialog.h"
 
 class CTransitionTreeDlg : public CEffectTreeDlg {

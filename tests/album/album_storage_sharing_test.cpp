@@ -9,7 +9,7 @@
 #include "album/album_storage_sharing.h"
 
 #include "core/compound_file.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/registered_messages.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/corva_doc.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/start_entry.h"
 #include "platform/afx/view.h"
 #include "platform/win32/kernel/kernel.h"

@@ -13,11 +13,11 @@
 #include "album/thumbnail_maker.h"
 
 #include "core/file_functions.h"
+#include "core/frame/ui_threads.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
-#include "core/ui_threads.h"
 #include "platform/afx/frame_wnd.h"
 #include "tests/album/master_here.h"
 #include "tests/album/test_thumbnail.h"

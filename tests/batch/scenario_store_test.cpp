@@ -8,7 +8,7 @@
 #include "batch/scenario.h"
 #include "batch/scenario_store.h"
 #include "core/file_functions.h"
-#include "core/frame_hooks.h"
+#include "core/frame/frame_hooks.h"
 #include "core/path_functions.h"
 #include "tests/support/temp_home.h"
 

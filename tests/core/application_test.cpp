@@ -5,13 +5,13 @@
 // windows, broadcasts through the master window with their pending counts, the boss key,
 // volume changes, the end of the application after the last window thread, and the start
 // entry's failure paths.
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/ui_threads.h"
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
-#include "core/ui_threads.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/frame_icons.h"

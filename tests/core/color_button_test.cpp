@@ -4,10 +4,10 @@
 // interface: the colour drawn, picking a colour (OK and cancel) with the parent told, the
 // drop-down pair list with adding (one and two colours), deleting down to the last entry,
 // ticking in check mode, Enter keeping and Esc dropping the changes.
-#include "core/color_button.h"
+#include "core/dialogs/color_button.h"
 
 #include "core/color_functions.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/registered_messages.h"
 #include "resources/corvan/dialog_table.h"
 

@@ -3,7 +3,7 @@
 // The shared window and dialog helpers, driven on a real dialog through the automation
 // interface: groups of controls following a check box, entries found by their item data,
 // child rectangles, windows kept inside the work area, and the message pumps.
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 
 #include "platform/afx/dialog.h"
 #include "platform/win32/user/automation.h"

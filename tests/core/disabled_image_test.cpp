@@ -3,8 +3,8 @@
 // Disabled images: an image of a list drawn embossed (shadow shape over a highlight copy one
 // pixel right and down, background and highlight pixels left out), a part of a DC turned into
 // the disabled look, refusals, and a disabled menu entry's icon through the menu painter.
-#include "core/disabled_image.h"
-#include "core/menu_painter.h"
+#include "core/frame/disabled_image.h"
+#include "core/frame/menu_painter.h"
 #include "core/options.h"
 
 #include "platform/win32/user/automation.h"

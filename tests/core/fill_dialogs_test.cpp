@@ -4,9 +4,9 @@
 // back unchanged on OK in every unit and form, a changed control goes into its value, values
 // the controls cannot show are brought into range, typed values out of range keep the
 // dialog open, and Cancel changes nothing.
-#include "core/border_3d_dialog.h"
-#include "core/check_tree.h"
-#include "core/gradient_fill_dialog.h"
+#include "core/dialogs/border_3d_dialog.h"
+#include "core/dialogs/check_tree.h"
+#include "core/dialogs/gradient_fill_dialog.h"
 
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"

@@ -6,11 +6,11 @@
 // record across a restart of the frame (docked, floating, hidden), the "WindowPos" value,
 // placements off every screen coming back onto the work area, Always on Top and the edge-docked
 // window's hit test; and how a frame with its menu, bars, status bar and split panes looks.
-#include "core/base_frame.h"
 #include "core/corva_doc.h"
-#include "core/pane_layout.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/pane_layout.h"
+#include "core/frame/window_layout.h"
 #include "core/settings.h"
-#include "core/window_layout.h"
 
 #include "platform/afx/afx.h"
 #include "platform/afx/dock_state.h"

@@ -7,14 +7,14 @@
 // filled as they open (favourites, saved scenarios), the commands reaching the layers above
 // through their hooks, the commands left disabled, and the tool-bar buttons' drop-down menus.
 #include "core/album_list.h"
-#include "core/base_frame.h"
-#include "core/dialog_functions.h"
-#include "core/frame_hooks.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/frame_hooks.h"
+#include "core/frame/splash.h"
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
-#include "core/splash.h"
 
 #include "platform/afx/win_thread.h"
 #include "platform/win32/user/automation.h"

@@ -6,7 +6,7 @@
 // own that record the broadcasts they get and signal an event for each.
 #pragma once
 
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
 #include "platform/afx/wnd.h"

@@ -4,9 +4,9 @@
 // closes (texts with their accelerator bars restored, foreign items untouched), tool-bar
 // images where the first tool bar wins, mnemonics, the plain form with the option off, and
 // a real popup tracked through the automation interface and saved as a picture.
-#include "core/menu_painter.h"
+#include "core/frame/menu_painter.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/options.h"
 
 #include "platform/win32/user/automation.h"

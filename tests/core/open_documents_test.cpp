@@ -1,7 +1,7 @@
 // tests/core/open_documents_test.cpp
 //
 // The opening list and the open-window list, used without threads.
-#include "core/ui_threads.h"
+#include "core/frame/ui_threads.h"
 
 #include <gtest/gtest.h>
 

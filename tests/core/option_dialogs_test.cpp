@@ -6,15 +6,15 @@
 // dialog (an unusable template refused with the focus on it) and the colour picker. And the
 // templates of every page and dialog: inside their dialog, no two controls on one another,
 // every label wide enough for its text in the dialog's font.
-#include "core/caption_setup_dialog.h"
 #include "core/color_functions.h"
-#include "core/color_picker_dialog.h"
 #include "core/corva_doc.h"
-#include "core/dialog_functions.h"
+#include "core/dialogs/caption_setup_dialog.h"
+#include "core/dialogs/color_picker_dialog.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/options_dialog.h"
+#include "core/dialogs/text_template_dialog.h"
 #include "core/log_font.h"
 #include "core/options.h"
-#include "core/options_dialog.h"
-#include "core/text_template_dialog.h"
 #include "resources/corvan/options_dialogs.h"
 
 #include "platform/afx/win_thread.h"

@@ -6,10 +6,10 @@
 // starts anew, and must hold the new values; after Cancel nothing changes. Also: values
 // outside their range refused with the focus on the field, the sheet's keys and buttons, the
 // remembered page, and a settings store with damaged values.
-#include "core/base_frame.h"
-#include "core/base_sheet.h"
+#include "core/dialogs/base_sheet.h"
+#include "core/dialogs/options_dialog.h"
+#include "core/frame/base_frame.h"
 #include "core/options.h"
-#include "core/options_dialog.h"
 #include "core/settings.h"
 #include "resources/corvan/options_dialogs.h"
 

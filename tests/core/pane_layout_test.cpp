@@ -5,9 +5,9 @@
 // client edge, slots 1 and 4 of the two-column layout, four columns at a half and two quarters,
 // a left pane beside three stacked ones, unknown codes and styles, the frame chrome gathered
 // from the views, exchanging one pane's view, and saving the splitter sizes back.
-#include "core/base_frame.h"
 #include "core/corva_doc.h"
-#include "core/pane_layout.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/pane_layout.h"
 #include "core/registered_messages.h"
 
 #include "platform/afx/afx.h"

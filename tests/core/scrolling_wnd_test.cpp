@@ -4,7 +4,7 @@
 // ranges and the clamped position, scroll codes, the wheel in both modes (lines, the page
 // limit downwards, none upwards, Ctrl and Shift), centring of a small total, scale to fit, and
 // the drawing's origin.
-#include "core/scrolling_wnd.h"
+#include "core/frame/scrolling_wnd.h"
 
 #include "platform/win32/user/user.h"
 

@@ -6,13 +6,13 @@
 // the user), the help pages (by window kind, contents, how-to, keys; a help that is not
 // installed is told) and "Customize shell commands" (edited, saved on OK only, refused when
 // incomplete or named twice).
-#include "core/base_frame.h"
-#include "core/change_path_dlg.h"
-#include "core/check_update_dlg.h"
-#include "core/help_dialog.h"
+#include "core/dialogs/change_path_dlg.h"
+#include "core/dialogs/check_update_dlg.h"
+#include "core/dialogs/help_dialog.h"
+#include "core/dialogs/shell_commands_dlg.h"
+#include "core/frame/base_frame.h"
 #include "core/settings.h"
 #include "core/shell_commands.h"
-#include "core/shell_commands_dlg.h"
 #include "core/update_check.h"
 #include "resources/corvan/shared_dialogs.h"
 

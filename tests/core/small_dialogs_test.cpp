@@ -3,9 +3,9 @@
 // The shared small dialogs driven through the automation interface: the name prompt's rules
 // (each refusal shows its message and keeps the dialog), Enter and Esc, the rename prompt,
 // the page that greys its children while disabled, and the two progress dialogs.
-#include "core/small_dialogs.h"
+#include "core/dialogs/small_dialogs.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 #include "resources/corvan/dialog_table.h"

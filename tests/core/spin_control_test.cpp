@@ -4,8 +4,8 @@
 // interface: stepping on the grid of its range, Shift steps, beeps at the limits, the unit
 // text, decimals, the notifications a parent sees (and can use to cancel a step), validation
 // on focus loss, and the data-exchange functions in a modal dialog ended by Enter and Esc.
-#include "core/dialog_functions.h"
-#include "core/spin_control.h"
+#include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/spin_control.h"
 
 #include "platform/afx/dialog.h"
 #include "platform/win32/user/automation.h"

@@ -4,9 +4,9 @@
 // top-most borderless logo centred on the screen or its owner, one at a time, ended by its
 // timer, a key, a click or the loss of the capture; the About box's texts, its focus on OK,
 // its picture that shows the logo over it until a key is pressed, and Enter that closes it.
-#include "core/splash.h"
+#include "core/frame/splash.h"
 
-#include "core/dialog_functions.h"
+#include "core/dialogs/dialog_functions.h"
 
 #include "core/update_check.h"
 #include "platform/win32/gdi/gdi.h"

@@ -5,10 +5,10 @@
 // window is closed, saves the options and returns 0; while another holder has the single-instance
 // event and no master window comes, a start writes nothing and reports that its request reached
 // nobody.
+#include "core/frame/splash.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
-#include "core/splash.h"
 #include "core/start_entry.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"

@@ -1,7 +1,7 @@
 // tests/core/window_tiling_test.cpp
 //
 // The tiling grid of the document windows, computed without windows.
-#include "core/ui_threads.h"
+#include "core/frame/ui_threads.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -7,9 +7,9 @@
 #include "explorer/explorer_services.h"
 
 #include "core/file_operations.h"
-#include "core/frame_hooks.h"
+#include "core/frame/frame_hooks.h"
+#include "core/frame/ui_threads.h"
 #include "core/start_entry.h"
-#include "core/ui_threads.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_frame.h"
 #include "explorer/favorites.h"

@@ -5,7 +5,7 @@
 // read. Works for a window of another thread: the messages are sent.
 #pragma once
 
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/win32/user/user.h"
 

@@ -5,10 +5,10 @@
 // button, and the dialog it opens answered by a responder.
 #include "album/album_storage.h"
 #include "album/thumbnail_cache_cleaning.h"
-#include "core/base_frame.h"
+#include "core/dialogs/options_dialog.h"
 #include "core/file_functions.h"
+#include "core/frame/base_frame.h"
 #include "core/options.h"
-#include "core/options_dialog.h"
 #include "core/start_entry.h"
 #include "resources/corvan/options_dialogs.h"
 #include "tests/support/temp_home.h"

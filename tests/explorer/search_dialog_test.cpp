@@ -9,7 +9,7 @@
 #include "album/album_storage.h"
 #include "album/saved_settings_files.h"
 #include "core/album_list.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
 #include "platform/win32/user/automation.h"

@@ -8,7 +8,7 @@
 
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
 #include "core/start_entry.h"

@@ -10,7 +10,7 @@
 
 #include "album/item_records.h"
 #include "album/saved_settings_files.h"
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/start_entry.h"
 #include "explorer/explorer_services.h"
 #include "imagefile/format_tables.h"

@@ -5,7 +5,7 @@
 // test, and message loops that run until a condition holds (with a guard against a hang).
 #pragma once
 
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_services.h"

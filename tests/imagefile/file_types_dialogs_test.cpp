@@ -7,8 +7,8 @@
 // Every window's "&File Types Associations..." command opens the list once the layer is loaded.
 #include "imagefile/file_types_dialogs.h"
 
-#include "core/base_frame.h"
-#include "core/frame_hooks.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/frame_hooks.h"
 #include "core/settings.h"
 #include "imagefile/image_file_services.h"
 #include "imagefile/shell/file_associations.h"

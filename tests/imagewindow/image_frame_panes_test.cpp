@@ -3,9 +3,9 @@
 // The image window's frame as the pane layout makes it: the document's own layout code gives
 // one pane with the image view, and the menu bar is the kind's (the viewer's or, in edit mode,
 // the editor's) with the "&Run" menu before its last menu, filled as it opens.
-#include "core/base_frame.h"
-#include "core/master_frame.h"
-#include "core/pane_layout.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/master_frame.h"
+#include "core/frame/pane_layout.h"
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"
 #include "imagewindow/image_doc.h"

@@ -3,7 +3,7 @@
 // The options dialog reached from the image window's own menu, as a person reaches it, and
 // its effect on what the window shows: a new caption template changes the caption text, a
 // new display gamma changes the drawn picture at once and after the next start.
-#include "core/master_frame.h"
+#include "core/frame/master_frame.h"
 #include "core/options.h"
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"

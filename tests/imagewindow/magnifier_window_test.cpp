@@ -4,9 +4,9 @@
 // it on a thread of its own through the application core, one at a time; its context menu
 // carries its own commands before the Run menu's, Always on Top checked while it is on top;
 // and it closes with the application.
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/ui_threads.h"
 #include "core/open_request.h"
-#include "core/ui_threads.h"
 #include "imagewindow/zoom_frame.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/win32/user/automation.h"

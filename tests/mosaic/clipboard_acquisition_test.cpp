@@ -4,7 +4,7 @@
 // clipboard holds no picture; with one, the save dialog starts in the window's folder, the
 // picture is written there and the window shows it beside the others.
 #include "album/mosaic_document.h"
-#include "core/ui_threads.h"
+#include "core/frame/ui_threads.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/imaging/kit.h"
 #include "platform/imaging/kit_clipboard.h"

@@ -3,9 +3,9 @@
 // The shared dialogs reached as a person reaches them from a thumbnail window: Help >
 // "Check for Update...", File > Shell > "Customize..." and Help > "Help Topic" chosen
 // through the keyboard from the window's menu bar.
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/ui_threads.h"
 #include "core/settings.h"
-#include "core/ui_threads.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"

@@ -7,9 +7,9 @@
 // layout code, Customize rebuilding them; and the windows with a menu open saved as pictures.
 #include "album/album_frame.h"
 #include "album/mosaic_document.h"
-#include "core/base_frame.h"
-#include "core/frame_hooks.h"
-#include "core/ui_threads.h"
+#include "core/frame/base_frame.h"
+#include "core/frame/frame_hooks.h"
+#include "core/frame/ui_threads.h"
 #include "mosaic/customize_dialog.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"

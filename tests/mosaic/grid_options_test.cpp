@@ -3,7 +3,7 @@
 // The options dialog reached from the grid window's Tools menu, on the window's own thread,
 // as a person reaches it: a change of the thumbnails' quality makes the grid make its
 // thumbnails again, and they still show their photos; Cancel changes nothing.
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "core/options.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"

@@ -15,8 +15,8 @@
 #include "mosaic/thumbnail_size_dialog.h"
 #include "tests/mosaic/mosaic_view_fixture.h"
 
+#include "core/frame/pane_layout.h"
 #include "core/options.h"
-#include "core/pane_layout.h"
 #include "core/start_entry.h"
 #include "imagefile/image_file_services.h"
 #include "platform/win32/comctl/comctl.h"

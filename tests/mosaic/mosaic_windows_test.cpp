@@ -9,9 +9,9 @@
 #include "album/album_frame.h"
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
+#include "core/frame/ui_threads.h"
 #include "core/open_request.h"
 #include "core/options.h"
-#include "core/ui_threads.h"
 #include "explorer/explorer_services.h"
 #include "explorer/record_list.h"
 #include "mosaic/mosaic_commands.h"
@@ -167,7 +167,8 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     EXPECT_TRUE(app.PumpUntil([&] {
         return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str())
             && app.Frames().size() == 2u;
-    })) << app.Frames().size() << " frames";
+    })) << app.Frames().size()
+        << " frames";
 
     // F2's command edits the name in place; Enter renames the file, keeping its extension.
     // The rotated file reaches the folder's watch a moment later and the grid reads the folder

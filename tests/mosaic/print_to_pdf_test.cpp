@@ -9,7 +9,7 @@
 
 #include "core/data_folders.h"
 #include "core/file_functions.h"
-#include "core/frame_hooks.h"
+#include "core/frame/frame_hooks.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"

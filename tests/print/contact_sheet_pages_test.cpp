@@ -9,7 +9,7 @@
 #include "batch/batch_processor.h"
 #include "batch/memory_stream.h"
 #include "batch/param_bag.h"
-#include "core/check_tree.h"
+#include "core/dialogs/check_tree.h"
 #include "core/file_functions.h"
 #include "core/settings.h"
 #include "imagefile/bitmap_helpers.h"

@@ -10,7 +10,7 @@
 #include "slideshow/presentation/presentation_services.h"
 #include "slideshow/presentation/slideshow_player.h"
 
-#include "core/ui_threads.h"
+#include "core/frame/ui_threads.h"
 #include "imagefile/image_file_services.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"

@@ -7,7 +7,7 @@
 // pictures where they are, and a self-running program.
 #include "batch/batch_commands.h"
 #include "batch/batch_services.h"
-#include "core/base_frame.h"
+#include "core/frame/base_frame.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_windows.h"

@@ -7,7 +7,7 @@
 // the tracker that keeps it in its area, and Cancel that changes nothing.
 #include "slideshow/setup/slideshow_setup_dialog.h"
 
-#include "core/check_tree.h"
+#include "core/dialogs/check_tree.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"

@@ -1,0 +1,278 @@
+// core/dialogs/dialog_functions.cpp
+//
+// Window and dialog helpers shared by the library's windows. The work area comes from the
+// user layer's system parameters so that it follows the display the layer runs on.
+#include "core/dialogs/dialog_functions.h"
+
+#include "platform/win32/registry/registry.h"
+
+#include <cstdarg>
+
+BOOL PumpMessages()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return TRUE;
+}
+
+BOOL PumpDialogMessages(HWND dialog, const BOOL* cancel)
+{
+    if ((cancel && *cancel) || !IsWindow(dialog))
+        return FALSE;
+    MSG msg;
+    while (!(cancel && *cancel) && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (IsWindow(dialog) && IsDialogMessage(dialog, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return !(cancel && *cancel);
+}
+
+void GetWorkArea(RECT* rect)
+{
+    if (!rect)
+        return;
+    if (!SystemParametersInfo(SPI_GETWORKAREA, 0, rect, 0))
+        SetRect(rect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+}
+
+void FitRectToWorkArea(RECT* rect, BOOL clip)
+{
+    if (!rect)
+        return;
+    RECT area;
+    GetWorkArea(&area);
+    if (rect->right > area.right)
+        OffsetRect(rect, area.right - rect->right, 0);
+    if (rect->left < area.left)
+        OffsetRect(rect, area.left - rect->left, 0);
+    if (rect->bottom > area.bottom)
+        OffsetRect(rect, 0, area.bottom - rect->bottom);
+    if (rect->top < area.top)
+        OffsetRect(rect, 0, area.top - rect->top);
+    if (clip) {
+        if (rect->right > area.right)
+            rect->right = area.right;
+        if (rect->bottom > area.bottom)
+            rect->bottom = area.bottom;
+    }
+}
+
+BOOL IsWindowShown(HWND hwnd)
+{
+    if (!hwnd || !IsWindow(hwnd))
+        return FALSE;
+    return IsWindowVisible(hwnd) || (GetWindowLong(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+BOOL GetChildRect(HWND parent, HWND child, RECT* rect)
+{
+    if (!rect || !IsWindow(parent) || !IsWindow(child) || !GetWindowRect(child, rect))
+        return FALSE;
+    MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(rect), 2);
+    return TRUE;
+}
+
+BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect)
+{
+    return GetChildRect(dialog, dialog ? GetDlgItem(dialog, id) : nullptr, rect);
+}
+
+namespace {
+
+// Calls act on each control of the 0-terminated id list.
+template <typename Act> void ForEachListedItem(HWND dialog, va_list ids, Act act)
+{
+    for (int id = va_arg(ids, int); id != 0; id = va_arg(ids, int)) {
+        if (HWND item = GetDlgItem(dialog, id))
+            act(item);
+    }
+}
+
+} // namespace
+
+void EnableDlgItems(HWND dialog, BOOL enable, ...)
+{
+    va_list ids;
+    va_start(ids, enable);
+    ForEachListedItem(dialog, ids, [&](HWND item) { EnableWindow(item, enable); });
+    va_end(ids);
+}
+
+void EnableDlgItemsByCheck(HWND dialog, int checkId, ...)
+{
+    const BOOL enable = IsDlgButtonChecked(dialog, checkId) == BST_CHECKED;
+    va_list ids;
+    va_start(ids, checkId);
+    ForEachListedItem(dialog, ids, [&](HWND item) { EnableWindow(item, enable); });
+    va_end(ids);
+}
+
+void ShowDlgItems(HWND dialog, int showCommand, ...)
+{
+    va_list ids;
+    va_start(ids, showCommand);
+    ForEachListedItem(dialog, ids, [&](HWND item) { ShowWindow(item, showCommand); });
+    va_end(ids);
+}
+
+namespace {
+
+int FindItemData(HWND control, UINT countMessage, UINT dataMessage, DWORD_PTR value)
+{
+    if (!control)
+        return -1;
+    const int count = static_cast<int>(SendMessage(control, countMessage, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (static_cast<DWORD_PTR>(SendMessage(control, dataMessage, static_cast<WPARAM>(i), 0))
+            == value)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int FindListBoxItemByData(HWND listBox, DWORD_PTR value)
+{
+    return FindItemData(listBox, LB_GETCOUNT, LB_GETITEMDATA, value);
+}
+
+int ComboFindItemData(HWND combo, DWORD_PTR value)
+{
+    return FindItemData(combo, CB_GETCOUNT, CB_GETITEMDATA, value);
+}
+
+CString ComboGetSelText(HWND combo)
+{
+    CString text;
+    const int sel = combo ? static_cast<int>(SendMessage(combo, CB_GETCURSEL, 0, 0)) : CB_ERR;
+    if (sel == CB_ERR)
+        return text;
+    const int length = static_cast<int>(SendMessage(combo, CB_GETLBTEXTLEN, sel, 0));
+    if (length <= 0)
+        return text;
+    char* buffer = text.GetBuffer(length + 1);
+    SendMessage(combo, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(buffer));
+    buffer[length] = '\0';
+    text.ReleaseBuffer();
+    return text;
+}
+
+DWORD_PTR ComboGetSelData(HWND combo)
+{
+    const int sel = combo ? static_cast<int>(SendMessage(combo, CB_GETCURSEL, 0, 0)) : CB_ERR;
+    if (sel == CB_ERR)
+        return static_cast<DWORD_PTR>(-1);
+    return static_cast<DWORD_PTR>(SendMessage(combo, CB_GETITEMDATA, sel, 0));
+}
+
+int ComboSelectItemData(HWND combo, DWORD_PTR value)
+{
+    const int index = ComboFindItemData(combo, value);
+    if (index >= 0)
+        SendMessage(combo, CB_SETCURSEL, index, 0);
+    return index;
+}
+
+void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)
+{
+    (void)width; // icons are drawn at the button's size by the layer
+    (void)height;
+    HWND button = dialog ? GetDlgItem(dialog, id) : nullptr;
+    if (!button)
+        return;
+    HICON icon = LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(iconId));
+    if (!icon)
+        return;
+    SendMessage(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
+
+LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure)
+{
+    if (!name || !procedure)
+        return nullptr;
+    HINSTANCE instance = GetModuleHandle(nullptr);
+    WNDCLASS existing {};
+    if (GetClassInfo(instance, name, &existing))
+        return name;
+    WNDCLASS wc {};
+    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    return RegisterClass(&wc) ? name : nullptr;
+}
+
+CString GetDlgItemString(HWND dialog, int id)
+{
+    CString text;
+    HWND item = ::GetDlgItem(dialog, id);
+    if (!item)
+        return text;
+    const int length = ::GetWindowTextLength(item);
+    if (length > 0) {
+        ::GetWindowText(item, text.GetBuffer(length + 1), length + 1);
+        text.ReleaseBuffer();
+    }
+    return text;
+}
+
+namespace {
+
+const char kHelpIdProp[] = "GlimmoraHelpId";
+
+} // namespace
+
+void SetItemHelpId(HWND dialog, int id, DWORD helpId)
+{
+    if (HWND item = ::GetDlgItem(dialog, id))
+        ::SetProp(item, kHelpIdProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(helpId)));
+}
+
+DWORD GetItemHelpId(HWND dialog, int id)
+{
+    HWND item = ::GetDlgItem(dialog, id);
+    return item ? static_cast<DWORD>(reinterpret_cast<UINT_PTR>(::GetProp(item, kHelpIdProp))) : 0;
+}
+
+BOOL TrackMouseEventDynamic(TRACKMOUSEEVENT* request)
+{
+    return request && ::TrackMouseEvent(request);
+}
+
+BOOL GetRegisteredOwner(CString& owner)
+{
+    owner.Empty();
+    HKEY key = nullptr;
+    if (::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+            KEY_READ, &key)
+        != ERROR_SUCCESS)
+        return FALSE;
+    char text[256] = {};
+    DWORD size = sizeof text - 1;
+    DWORD type = 0;
+    const LSTATUS status = ::RegQueryValueEx(
+        key, "RegisteredOwner", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return FALSE;
+    owner = text;
+    return !owner.IsEmpty();
+}
+
+void SelectOrSetComboText(HWND combo, const CString& text)
+{
+    const auto at = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+    if (at >= 0)
+        ::SendMessage(combo, CB_SETCURSEL, at, 0);
+    else
+        ::SetWindowText(combo, text);
+}

@@ -1,0 +1,72 @@
+// core/dialogs/dialog_functions.h
+//
+// Small helpers the library's windows and dialogs share: keeping windows painted inside long
+// loops, the desktop work area, rectangles of children, enabling and showing groups of
+// dialog controls, finding list and combo entries by their item data, and button icons.
+// All of them work in the calling user-interface thread.
+#pragma once
+
+#include "platform/afx/cstring.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+
+// Removes and dispatches every message waiting in the calling thread's queue; TRUE.
+BOOL PumpMessages();
+
+// Like PumpMessages, but a message for the modeless dialog goes through its keyboard
+// navigation first. Stops early when *cancel becomes set. TRUE when not cancelled; FALSE at
+// once when the flag is already set or the dialog is gone.
+BOOL PumpDialogMessages(HWND dialog, const BOOL* cancel);
+
+// The desktop work area (the screen without the task bar).
+void GetWorkArea(RECT* rect);
+// Moves rect into the work area (left, right, up, down in that order); with clip its right
+// and bottom edges are then cut to the area.
+void FitRectToWorkArea(RECT* rect, BOOL clip);
+
+// TRUE when the window is visible or carries WS_VISIBLE; FALSE for none.
+BOOL IsWindowShown(HWND hwnd);
+
+// The child's window rectangle in the parent's client coordinates.
+BOOL GetChildRect(HWND parent, HWND child, RECT* rect);
+BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect);
+
+// The text of a dialog control; empty when there is none.
+CString GetDlgItemString(HWND dialog, int id);
+
+// The control-id lists end with 0.
+void EnableDlgItems(HWND dialog, BOOL enable, ...);
+// Enables the listed controls when the check box is checked, else disables them.
+void EnableDlgItemsByCheck(HWND dialog, int checkId, ...);
+void ShowDlgItems(HWND dialog, int showCommand, ...);
+
+// Index of the first entry whose item data is value; -1 when none.
+int FindListBoxItemByData(HWND listBox, DWORD_PTR value);
+int ComboFindItemData(HWND combo, DWORD_PTR value);
+// The selected entry's text (empty when none) and data (-1 when none).
+CString ComboGetSelText(HWND combo);
+DWORD_PTR ComboGetSelData(HWND combo);
+// Selects the entry carrying value; its index or -1 (the selection is then left alone).
+int ComboSelectItemData(HWND combo, DWORD_PTR value);
+
+// Gives a button the library's icon at the given size; nothing when either is missing.
+void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
+
+// Registers a window class of the library (double clicks, global, arrow cursor, the
+// brush) unless one of that name exists. The name, or null on failure or a missing argument.
+LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure);
+
+// A control's context-help id (0 when it has none).
+void SetItemHelpId(HWND dialog, int id, DWORD helpId);
+DWORD GetItemHelpId(HWND dialog, int id);
+
+// The mouse-tracking request of the user library; FALSE when it refuses it.
+BOOL TrackMouseEventDynamic(TRACKMOUSEEVENT* request);
+
+// The name the system was registered to ("RegisteredOwner" of the system's version key in
+// HKEY_LOCAL_MACHINE). FALSE when none is recorded.
+BOOL GetRegisteredOwner(CString& owner);
+
+// Selects the combo box's entry that is text exactly, or shows text in its edit box when no
+// entry is.
+void SelectOrSetComboText(HWND combo, const CString& text);
