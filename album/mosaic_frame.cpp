@@ -7,7 +7,7 @@
 #include "album/album_document.h"
 #include "album/mosaic_document.h"
 #include "album/new_album_wizard.h"
-#include "album/thumbnail_saver.h"
+#include "album/thumbnails/thumbnail_saver.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/pane_layout.h"

@@ -7,7 +7,7 @@
 #include "explorer/folder_tree_drop.h"
 
 #include "album/mosaic_document.h"
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 #include "core/file_operations.h"
 #include "core/path_functions.h"
 #include "explorer/folder_tree_view.h"

@@ -10,7 +10,7 @@
 #include "imagefile/image_file_services.h"
 
 #include "album/mosaic_document.h"
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 #include "core/frame/frame_hooks.h"
 #include "core/start_entry.h"
 #include "imagefile/acquisition/twain_acquisition.h"

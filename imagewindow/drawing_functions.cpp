@@ -5,11 +5,11 @@
 // and grown through neighbouring reddish pixels) and draw text (one text through the GDI
 // layer on a device context over the bitmap).
 #include "imagewindow/drawing_functions.h"
-#include "imagewindow/bitmap_region.h"
 #include "imagewindow/internal/function_parameters.h"
 #include "imagewindow/internal/image_function_base.h"
 #include "imagewindow/internal/palette_keeper.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/bitmap_region.h"
+#include "imagewindow/selection/selection_region.h"
 
 #include "core/color_functions.h"
 #include "core/log_font.h"

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "imagewindow/image_function.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/selection_region.h"
 #include "platform/afx/cstring.h"
 
 constexpr DWORD kEditHistoryMaxSteps = 64;

@@ -8,7 +8,7 @@
 #include "imagewindow/geometry_functions.h"
 #include "imagewindow/internal/function_parameters.h"
 #include "imagewindow/internal/image_function_base.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/selection_region.h"
 
 #include "core/imaging_progress.h"
 #include "platform/imaging/kit.h"

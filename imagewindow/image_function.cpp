@@ -7,7 +7,7 @@
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/internal/image_function_base.h"
 #include "imagewindow/parameter_dialog.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/selection_region.h"
 
 #include "core/imaging_progress.h"
 #include "platform/imaging/kit.h"

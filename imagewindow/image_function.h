@@ -11,10 +11,10 @@
 // in the library's internal style (QueryInterface always answers E_NOTIMPL).
 #pragma once
 
-#include "imagewindow/property_set.h"
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/ole/stream.h"
+#include "property_set/property_set.h"
 
 struct ISelectionRegion;
 class CParamBag; // the named values of a run (batch processor); passed through untouched

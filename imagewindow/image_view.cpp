@@ -43,7 +43,7 @@
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/media_player2.h"
 #include "imagewindow/parameter_dialog.h"
-#include "imagewindow/selection_tracker.h"
+#include "imagewindow/selection/selection_tracker.h"
 #include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"

@@ -18,7 +18,7 @@
 #include "imagewindow/edit_history.h"
 #include "imagewindow/frame_animation.h"
 #include "imagewindow/image_load_job.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/selection_region.h"
 #include "platform/afx/views.h"
 #include "platform/ole/com_ptr.h"
 

@@ -8,7 +8,7 @@
 // them as items.
 #include "album/album_document.h"
 #include "album/album_maintenance_doc.h"
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/file_operations.h"
 #include "core/path_functions.h"

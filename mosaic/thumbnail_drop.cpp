@@ -12,7 +12,7 @@
 // before anything changes.
 #include "album/album_document.h"
 #include "album/album_storage_sharing.h"
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
 #include "core/frame/master_frame.h"

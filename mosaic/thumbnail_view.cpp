@@ -5,7 +5,7 @@
 // whole image; the metadata once).
 #include "mosaic/thumbnail_view.h"
 
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 #include "core/picture_frame.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"

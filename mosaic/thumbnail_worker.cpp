@@ -19,7 +19,7 @@
 // lock, so a change made after it took its copy always abandons it.
 #include "mosaic/mosaic_base_view.h"
 
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 #include "core/registered_messages.h"
 #include "platform/afx/win_thread.h"
 

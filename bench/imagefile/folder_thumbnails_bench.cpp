@@ -14,7 +14,7 @@
 //   GLIMMORA_BENCH_PHOTOS=64 bash scripts/bench.sh bench_imagefile_folder_thumbnails --keep
 #include "album/album_storage.h"
 #include "album/item_records.h"
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 #include "bench/imagefile/bench_photos.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"

@@ -3,7 +3,7 @@
 // The "GlimmoraThumbnailFormat" reader over arbitrary bytes, as another program could put
 // them on the clipboard, read by a folder and by an album receiver; every item handed back
 // has its path in the path list.
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 
 #include <cstddef>
 #include <cstdint>

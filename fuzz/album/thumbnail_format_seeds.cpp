@@ -2,7 +2,7 @@
 //
 // Writes thumbnail clipboard blocks made by our own writer into the folder it is given: a
 // folder source with two items and an album source with carried names.
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 #include "fuzz/seed_registry.h"
 
 #include <cstdio>

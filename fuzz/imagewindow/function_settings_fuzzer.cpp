@@ -5,7 +5,7 @@
 // function's stored parameters. Whatever loads must save, load into a fresh object to the
 // same bytes, and apply to a small picture (with and without a selection) without harm.
 #include "imagewindow/image_function.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/selection_region.h"
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
 

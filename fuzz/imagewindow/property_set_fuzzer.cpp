@@ -4,10 +4,10 @@
 // the memory reader must agree on every input (same success, same contents kept); what
 // either reads, the writers must write at the size they announce, and the readers must read
 // that back to an equal set. The named values are also read through the property bag.
-#include "imagewindow/property_set.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/ole/property_bag.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/property_set.h"
 
 #include <cstddef>
 #include <cstdint>

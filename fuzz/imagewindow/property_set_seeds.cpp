@@ -3,7 +3,7 @@
 // Writes stored property sets made by our own writer into the folder it is given: an empty
 // set, one of every kind in each collection, colliding keys, and nesting.
 #include "fuzz/seed_registry.h"
-#include "imagewindow/property_set.h"
+#include "property_set/property_set.h"
 
 #include <cstdio>
 #include <string>

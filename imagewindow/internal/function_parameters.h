@@ -4,8 +4,8 @@
 // PropertyValue, shared by the function family files so every family reads them alike.
 #pragma once
 
-#include "imagewindow/property_set.h"
-#include "imagewindow/property_value.h"
+#include "property_set/property_set.h"
+#include "property_set/property_value.h"
 
 namespace function_parameters {
 

@@ -11,8 +11,8 @@
 // Neither store keeps a key or the file open between calls.
 #pragma once
 
-#include "imagewindow/property_set.h"
-#include "imagewindow/property_value.h"
+#include "property_set/property_set.h"
+#include "property_set/property_value.h"
 
 #include "platform/ole/unknown.h"
 #include "platform/win32/kernel/kernel.h"

@@ -10,12 +10,12 @@
 
 #include "player/engine/token_registry.h"
 
-#include "imagewindow/property_value.h"
 #include "platform/afx/cstring.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/ole/guid.h"
 #include "platform/ole/unknown.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/property_value.h"
 
 struct IShowTable;
 

@@ -8,9 +8,9 @@
 // or one below a second, would otherwise advance the slides as fast as they load.
 #pragma once
 
-#include "imagewindow/property_set.h"
 #include "platform/afx/cstring.h"
 #include "platform/ole/com_ptr.h"
+#include "property_set/property_set.h"
 
 // Caption appearance: a LOGFONT as stored (60 bytes), then five words (80 bytes in all).
 struct CaptionStyle {

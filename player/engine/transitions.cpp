@@ -12,7 +12,7 @@
 
 #include "player/engine/internal/new_object.h"
 
-#include "imagewindow/property_set.h"
+#include "property_set/property_set.h"
 
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"

@@ -5,8 +5,8 @@
 // player copy.
 #include "slideshow/export/show_package.h"
 
-#include "imagewindow/property_set.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/property_set.h"
 #include "storage/kdstg.h"
 
 #include <cstring>

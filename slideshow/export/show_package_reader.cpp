@@ -3,8 +3,8 @@
 // Parsing the package's stream forms and reading its tables (show_package_reader.h).
 #include "slideshow/export/show_package_reader.h"
 
-#include "imagewindow/property_set.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/property_set.h"
 #include "storage/kdstg.h"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "album/album_document.h"
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 
 #include "core/file_functions.h"
 #include "core/frame/ui_threads.h"

@@ -5,7 +5,7 @@
 // everything but their thumbnails; map entries of folders that are gone are pruned, except
 // where the folder may only be out of reach; damaged files go, album files and files in use
 // stay.
-#include "album/thumbnail_cache_cleaning.h"
+#include "album/thumbnails/thumbnail_cache_cleaning.h"
 
 #include "album/album_storage.h"
 #include "album/document_settings.h"

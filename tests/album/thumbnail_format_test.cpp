@@ -4,7 +4,7 @@
 // documents, item paths moved to the receiver's root, the older form without the album path,
 // and damaged blocks that give the items read before the damage and nothing more, and are
 // told apart from a whole block.
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 
 #include "core/path_functions.h"
 #include "tests/support/temp_home.h"

@@ -5,8 +5,8 @@
 // that reads them back without decoding. Decoding is a stand-in loader that paints each file
 // in a colour of its own and counts its calls.
 #include "album/album_storage.h"
-#include "album/thumbnail_maker.h"
-#include "album/thumbnail_saver.h"
+#include "album/thumbnails/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_saver.h"
 
 #include "platform/imaging/kit.h"
 #include "tests/album/mosaic_storage.h"

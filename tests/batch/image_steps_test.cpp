@@ -10,10 +10,10 @@
 #include "batch_test_util.h"
 #include "core/file_functions.h"
 #include "imagefile/image_saving.h"
-#include "imagewindow/property_set.h"
 #include "imagewindow/stamp_frame_functions.h"
 #include "imagewindow/stamp_renderer.h"
 #include "platform/imaging/kit.h"
+#include "property_set/property_set.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>

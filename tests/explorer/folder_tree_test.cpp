@@ -8,7 +8,7 @@
 // the file operation, and a folder is never dropped into itself.
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/ui_threads.h"

@@ -4,7 +4,7 @@
 // them once the library has started: Preferences of a frame, the General page, a click on the
 // button, and the dialog it opens answered by a responder.
 #include "album/album_storage.h"
-#include "album/thumbnail_cache_cleaning.h"
+#include "album/thumbnails/thumbnail_cache_cleaning.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/file_functions.h"
 #include "core/frame/base_frame.h"

@@ -6,7 +6,7 @@
 #include "imagewindow/edit_history.h"
 #include "imagewindow/geometry_functions.h"
 #include "imagewindow/image_function.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/selection_region.h"
 #include "kit_pixels.h"
 #include "property_set_util.h"
 

@@ -7,7 +7,7 @@
 #include "imagewindow/color_functions.h"
 #include "imagewindow/filter_functions.h"
 #include "imagewindow/image_function.h"
-#include "imagewindow/selection_region.h"
+#include "imagewindow/selection/selection_region.h"
 #include "kit_pixels.h"
 #include "property_set_util.h"
 

@@ -26,7 +26,7 @@
 #include "imagewindow/image_view.h"
 #include "imagewindow/media_player2.h"
 #include "imagewindow/parameter_dialog.h"
-#include "imagewindow/selection_tracker.h"
+#include "imagewindow/selection/selection_tracker.h"
 #include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "imagewindow/zoom_frame.h"

@@ -4,7 +4,7 @@
 // memory, the table order in the bytes, and damaged input (wrong magic or version, unknown
 // kinds, cuts at every byte, absurd lengths, deep nesting, failing streams), with what a
 // failed load leaves in the set.
-#include "imagewindow/property_set.h"
+#include "property_set/property_set.h"
 #include "tests/imagewindow/property_set_util.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // The property set in memory: typed setters and getters (exact kinds only), texts and binary
 // blocks, the enumeration order of the two hash tables, deep copies, the list, ownership of
 // values handed in and out, interface queries, and the IPropertyBag face.
-#include "imagewindow/forwarding_stream.h"
-#include "imagewindow/property_set.h"
 #include "platform/ole/property_bag.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/forwarding_stream.h"
+#include "property_set/property_set.h"
 #include "tests/imagewindow/property_set_util.h"
 
 #include <gtest/gtest.h>

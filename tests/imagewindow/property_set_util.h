@@ -5,9 +5,9 @@
 // of two sets that ignores the order of the tables.
 #pragma once
 
-#include "imagewindow/property_set.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/ole/ole.h"
+#include "property_set/property_set.h"
 
 #include <string>
 #include <vector>

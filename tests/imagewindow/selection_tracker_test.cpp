@@ -6,7 +6,7 @@
 // messages the list sends its owner for clicks, drags and cancels, and the plain-name check.
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
-#include "imagewindow/selection_tracker.h"
+#include "imagewindow/selection/selection_tracker.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/gdi/gdi.h"

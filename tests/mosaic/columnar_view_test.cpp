@@ -7,7 +7,7 @@
 // drag scrolls, the cells painted in every thumbnail style, and a folder of real photos.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 #include "core/path_functions.h"
 #include "mosaic/columnar_view.h"
 #include "mosaic/mosaic_commands.h"

@@ -14,7 +14,7 @@
 #include "album/album_document.h"
 #include "album/album_storage.h"
 #include "album/album_storage_sharing.h"
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"

@@ -6,7 +6,7 @@
 // document's hints, the worker filling the cells in sight first, and the grid's look.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/display/surface.h"

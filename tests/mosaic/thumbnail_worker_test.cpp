@@ -6,7 +6,7 @@
 // long bound and says so, so a window thread that waited shows as a failure, not a hang.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 #include "platform/win32/user/user.h"
 
 #include <gtest/gtest.h>

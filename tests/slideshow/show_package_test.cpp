@@ -6,8 +6,8 @@
 #include "slideshow/export/show_password.h"
 
 #include "core/settings.h"
-#include "imagewindow/property_set.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/property_set.h"
 #include "storage/kdstg.h"
 #include "tests/support/temp_home.h"
 

@@ -1,4 +1,4 @@
-// imagewindow/property_set.cpp
+// property_set/property_set.cpp
 //
 // CPropertySet: the property set behind IPropertySet and its IPropertyBag face. Three
 // collections of owned PropertyValue objects: the id table and the name table (both
@@ -7,14 +7,14 @@
 //
 // One reference count (the component layer's CRefCounted) serves both faces; the set answers
 // QueryInterface for IUnknown and IPropertyBag only.
-#include "imagewindow/property_set.h"
-#include "imagewindow/forwarding_stream.h"
-#include "imagewindow/internal/property_set_form.h"
-#include "imagewindow/internal/property_table.h"
+#include "property_set/property_set.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/ole/ole.h"
 #include "platform/ole/property_bag.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/forwarding_stream.h"
+#include "property_set/internal/property_set_form.h"
+#include "property_set/internal/property_table.h"
 
 #include <algorithm>
 #include <atomic>

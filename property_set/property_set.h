@@ -1,4 +1,4 @@
-// imagewindow/property_set.h
+// property_set/property_set.h
 //
 // IPropertySet: the typed property set that carries the parameters of image functions and
 // selection shapes, the edit history's settings and the slideshows' named settings. A set
@@ -18,11 +18,11 @@
 // Not thread-safe apart from AddRef and Release.
 #pragma once
 
-#include "imagewindow/property_value.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ole/stream.h"
 #include "platform/ole/variant.h"
+#include "property_set/property_value.h"
 
 // Nested sets are followed at most this deep when copying, saving and loading; deeper ones
 // are refused (a set holding itself would otherwise recurse until the stack ends).

@@ -1,8 +1,8 @@
-// album/thumbnail_saver.cpp
+// album/thumbnails/thumbnail_saver.cpp
 //
 // The saver thread touches only the queue (under the queue lock) and the storage, whose own
 // lock serialises its writes with the document's.
-#include "album/thumbnail_saver.h"
+#include "album/thumbnails/thumbnail_saver.h"
 
 #include "album/album_storage.h"
 

@@ -1,4 +1,4 @@
-// imagewindow/internal/property_table.h
+// property_set/internal/property_table.h
 //
 // CPropertyTable: the hash map from a key (16-bit id or name) to a PropertyValue pointer that
 // a property set keeps twice. Its layout is fixed because the stored form lists entries in
@@ -14,9 +14,9 @@
 // throws; an allocation failure is reported as false.
 #pragma once
 
-#include "imagewindow/property_value.h"
 #include "platform/afx/collections.h"
 #include "platform/win32/kernel/kernel.h"
+#include "property_set/property_value.h"
 
 #include <new>
 

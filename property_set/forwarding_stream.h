@@ -1,4 +1,4 @@
-// imagewindow/forwarding_stream.h
+// property_set/forwarding_stream.h
 //
 // CForwardingStream: the smallest IStream a property set reads and writes through when asked
 // to go through a proxy. It is made empty (count 1), attached once to an inner stream (which

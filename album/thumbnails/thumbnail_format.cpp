@@ -1,7 +1,7 @@
-// album/thumbnail_format.cpp
+// album/thumbnails/thumbnail_format.cpp
 //
 // Writing and reading the item records of the "GlimmoraThumbnailFormat" block.
-#include "album/thumbnail_format.h"
+#include "album/thumbnails/thumbnail_format.h"
 
 #include "album/internal/archive_helpers.h"
 #include "core/path_functions.h"

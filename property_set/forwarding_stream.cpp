@@ -1,7 +1,7 @@
-// imagewindow/forwarding_stream.cpp
+// property_set/forwarding_stream.cpp
 //
 // CForwardingStream: attach once, forward Read, Write and Seek.
-#include "imagewindow/forwarding_stream.h"
+#include "property_set/forwarding_stream.h"
 
 HRESULT CForwardingStream::Attach(IStream* pInner)
 {

@@ -1,4 +1,4 @@
-// imagewindow/selection_region.h
+// imagewindow/selection/selection_region.h
 //
 // The selection of the image editor: an ordered list of shapes (selection_shape.h), each with
 // a combine mode that joins it to what the shapes before it selected. Image functions that
@@ -9,8 +9,8 @@
 // thread-safe apart from AddRef and Release.
 #pragma once
 
-#include "imagewindow/bitmap_region.h"
-#include "imagewindow/property_set.h"
+#include "imagewindow/selection/bitmap_region.h"
+#include "property_set/property_set.h"
 
 struct ISelectionRegion : public IUnknown {
     // Mode 0 starts a new selection (the list is cleared first); 1..6 combine. A null

@@ -1,4 +1,4 @@
-// album/thumbnail_cache_cleaning.cpp
+// album/thumbnails/thumbnail_cache_cleaning.cpp
 //
 // The cleaning runs in five steps over the Data folder: prune the mosaic map of folders that
 // are gone, list the mosaic files, decide for each whether the user put work into it (kept,
@@ -7,7 +7,7 @@
 // missing map skips the map steps, a damaged mosaic file is deleted (an album file never is),
 // and a file that cannot be opened for another reason (a grid holds it) is left as it is.
 // A damaged album file that found its way there is never deleted.
-#include "album/thumbnail_cache_cleaning.h"
+#include "album/thumbnails/thumbnail_cache_cleaning.h"
 
 #include "album/document_settings.h"
 #include "album/internal/archive_helpers.h"

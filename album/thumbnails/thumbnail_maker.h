@@ -1,4 +1,4 @@
-// album/thumbnail_maker.h
+// album/thumbnails/thumbnail_maker.h
 //
 // Thumbnails of a mosaic document's items. CThumbnailMaker makes the thumbnail of one item
 // (MakeThumbnail: the stored copy when it was made with the current settings, else the image

@@ -1,8 +1,8 @@
-// imagewindow/selection_tracker.cpp
+// imagewindow/selection/selection_tracker.cpp
 //
 // The selection tracker's geometry and XOR drawing, the hot-zone list's zones and its drag
 // protocol with the owner window, and the plain-name check.
-#include "imagewindow/selection_tracker.h"
+#include "imagewindow/selection/selection_tracker.h"
 
 #include "core/registered_messages.h"
 

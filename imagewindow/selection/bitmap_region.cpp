@@ -1,9 +1,9 @@
-// imagewindow/bitmap_region.cpp
+// imagewindow/selection/bitmap_region.cpp
 //
 // The selection mask of a bitmap: shape rasterisers (pixel centres against the shape), the
 // combine codes, the bounding rectangle, and putting back the pixels outside the mask after
 // a function ran on the whole bitmap.
-#include "imagewindow/bitmap_region.h"
+#include "imagewindow/selection/bitmap_region.h"
 
 #include "platform/imaging/kit.h"
 

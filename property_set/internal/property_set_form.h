@@ -1,11 +1,11 @@
-// imagewindow/internal/property_set_form.h
+// property_set/internal/property_set_form.h
 //
 // The stored "KDDC" form of a property set, read and written through the IPropertySet
 // interface (so a nested set of any implementation is stored the same way). The set's
 // Load, Save and memory operations are these functions.
 #pragma once
 
-#include "imagewindow/property_set.h"
+#include "property_set/property_set.h"
 
 namespace property_set_form {
 

@@ -1,4 +1,4 @@
-// imagewindow/selection_shape.h
+// imagewindow/selection/selection_shape.h
 //
 // The shapes of a selection: rectangle, ellipse, rounded rectangle, polygon and colour
 // region. Each knows its geometry and combine mode, copies itself, stores itself in a
@@ -12,8 +12,8 @@
 //   57 point count      58 fill mode (1 alternate, 2 winding)                59 colour
 #pragma once
 
-#include "imagewindow/bitmap_region.h"
-#include "imagewindow/property_set.h"
+#include "imagewindow/selection/bitmap_region.h"
+#include "property_set/property_set.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
-// imagewindow/property_value.cpp
+// property_set/property_value.cpp
 //
 // Clearing, deep copying and building PropertyValues. A nested set is copied by its Clone;
 // the copy depth is bounded so that a set that (wrongly) holds itself cannot recurse for ever.
-#include "imagewindow/property_value.h"
-#include "imagewindow/property_set.h"
+#include "property_set/property_value.h"
+#include "property_set/property_set.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-// imagewindow/property_value.h
+// property_set/property_value.h
 //
 // PropertyValue: one tagged value of a property set (kind, value, extra) and the kind codes,
 // which are also the codes of the stored form. The value owns what it points at: a text or

@@ -1,4 +1,4 @@
-// imagewindow/bitmap_region.h
+// imagewindow/selection/bitmap_region.h
 //
 // CBitmapRegion: the region of a kit bitmap that an image function acts on, one byte per
 // pixel (non-zero: inside), and the rasterisers of the selection shapes. The imaging kit

@@ -1,4 +1,4 @@
-// imagewindow/property_set_form.cpp
+// property_set/property_set_form.cpp
 //
 // The stored form of a property set. Little-endian, no padding:
 //
@@ -23,7 +23,7 @@
 // count or length: each is bounded by the bytes that really follow (a memory block's end; a
 // stream's data, read in bounded chunks), nesting is bounded by kMaxPropertySetNesting, and
 // damage gives an error, never a read past the data.
-#include "imagewindow/internal/property_set_form.h"
+#include "property_set/internal/property_set_form.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-// imagewindow/selection_shape.cpp
+// imagewindow/selection/selection_shape.cpp
 //
 // The five shape classes, the shape factory and the mode-to-combine-code table.
-#include "imagewindow/selection_shape.h"
+#include "imagewindow/selection/selection_shape.h"
 
 #include <cstring>
 #include <new>

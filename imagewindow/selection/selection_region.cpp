@@ -1,10 +1,10 @@
-// imagewindow/selection_region.cpp
+// imagewindow/selection/selection_region.cpp
 //
 // CSelectionRegion: the ordered shape list of a selection, the region it makes on a bitmap,
 // its stored form (one nested property set per shape in the set's list) and the copy of the
 // selected part of a bitmap.
-#include "imagewindow/selection_region.h"
-#include "imagewindow/selection_shape.h"
+#include "imagewindow/selection/selection_region.h"
+#include "imagewindow/selection/selection_shape.h"
 
 #include "platform/imaging/kit.h"
 #include "platform/ole/ref_counted.h"

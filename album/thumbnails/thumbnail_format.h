@@ -1,4 +1,4 @@
-// album/thumbnail_format.h
+// album/thumbnails/thumbnail_format.h
 //
 // The "GlimmoraThumbnailFormat" clipboard block: whole item records copied or dragged out of
 // a mosaic or album, read back as items of the receiving document. Layout (archive encoding):

@@ -1,4 +1,4 @@
-// album/thumbnail_cache_cleaning.h
+// album/thumbnails/thumbnail_cache_cleaning.h
 //
 // Cleaning the thumbnail cache of the Data folder (the Thumbnails page's "Clear"): the mosaic
 // map loses the entries of folders that are gone, the mosaic files that hold nothing but what

@@ -1,4 +1,4 @@
-// album/thumbnail_saver.h
+// album/thumbnails/thumbnail_saver.h
 //
 // CThumbnailSaver: the low-priority thread of a mosaic document that writes the thumbnails
 // made on the views' threads into the storage's THUMBS sub-storage, committing every 100,

@@ -1,4 +1,4 @@
-// album/thumbnail_maker.cpp
+// album/thumbnails/thumbnail_maker.cpp
 //
 // One item: stored copy, else decode, fit, take. A list: a shared index hands the items to
 // the workers in the list's order; each finished item is marked in its slot, and the calling
@@ -6,7 +6,7 @@
 // are done. Lock order: the storage's lock before an item's (the storage takes the item's
 // lock when it reads or writes its thumbnail); the maker never calls the storage while it
 // holds an item's lock.
-#include "album/thumbnail_maker.h"
+#include "album/thumbnails/thumbnail_maker.h"
 
 #include "album/album_storage.h"
 #include "core/path_functions.h"

@@ -1,4 +1,4 @@
-// imagewindow/selection_tracker.h
+// imagewindow/selection/selection_tracker.h
 //
 // The interaction machinery of the editor's selection: CSelectionTracker, an eight-handle
 // tracker with its own hit test, cursors and XOR drag feedback kept inside a limit rectangle,
