@@ -1,0 +1,331 @@
+// platform/display/x11/x11_display_chrome.cpp
+//
+// The X11 display's cursors, hot keys and notification-area icons, and the icons, titles
+// and kinds of the top-level windows.
+
+#include "platform/display/x11/internal/x11_display_parts.h"
+
+namespace glimmora::display::x11 {
+
+// --- Cursors ---------------------------------------------------------------------------
+
+// A cursor of the program's own from its picture: an ARGB cursor (premultiplied, as the
+// X cursor extension takes it), named "glimmora-" and its key so others can tell it.
+void X11Display::MakeCustomCursor(unsigned id, const IconImage& picture, int hotX, int hotY)
+{
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > 256 || picture.height > 256
+        || picture.argb.size()
+            != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
+        return;
+    XcursorImage* image = XcursorImageCreate(picture.width, picture.height);
+    if (!image)
+        return;
+    image->xhot = static_cast<XcursorDim>(std::clamp(hotX, 0, picture.width - 1));
+    image->yhot = static_cast<XcursorDim>(std::clamp(hotY, 0, picture.height - 1));
+    for (size_t i = 0; i < picture.argb.size(); ++i) {
+        const std::uint32_t p = picture.argb[i];
+        const std::uint32_t a = p >> 24;
+        auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+        image->pixels[i] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8)
+            | pre(p & 0xFF);
+    }
+    ::Cursor cursor = XcursorImageLoadCursor(m_dpy, image);
+    XcursorImageDestroy(image);
+    if (!cursor)
+        return;
+    const std::string name = "glimmora-" + std::to_string(id & ~kCustomCursor);
+    if (m_fixesEvent >= 0)
+        XFixesSetCursorName(m_dpy, cursor, name.c_str());
+    m_cursors[id] = cursor;
+}
+
+// The X cursor of a system cursor number: from the desktop's cursor theme by the names
+// themes use, else from the core cursor font; 0 (none) is an empty cursor. Kept once made.
+::Cursor X11Display::CursorOf(unsigned id)
+{
+    if (auto it = m_cursors.find(id); it != m_cursors.end())
+        return it->second;
+    struct Shape {
+        unsigned id;
+        const char* names[3];
+        unsigned font;
+    };
+    static const Shape kShapes[] = {
+        { 32512, { "left_ptr", "default", nullptr }, XC_left_ptr },
+        { 32513, { "xterm", "text", nullptr }, XC_xterm },
+        { 32514, { "watch", "wait", nullptr }, XC_watch },
+        { 32515, { "crosshair", "cross", nullptr }, XC_crosshair },
+        { 32516, { "sb_up_arrow", "up-arrow", nullptr }, XC_sb_up_arrow },
+        { 32642, { "bottom_right_corner", "nwse-resize", "size_fdiag" }, XC_bottom_right_corner },
+        { 32643, { "bottom_left_corner", "nesw-resize", "size_bdiag" }, XC_bottom_left_corner },
+        { 32644, { "sb_h_double_arrow", "ew-resize", "size_hor" }, XC_sb_h_double_arrow },
+        { 32645, { "sb_v_double_arrow", "ns-resize", "size_ver" }, XC_sb_v_double_arrow },
+        { 32646, { "fleur", "move", "size_all" }, XC_fleur },
+        { 32648, { "crossed_circle", "not-allowed", "forbidden" }, XC_X_cursor },
+        { 32649, { "hand2", "pointer", "hand1" }, XC_hand2 },
+        { 32650, { "left_ptr_watch", "progress", nullptr }, XC_watch },
+        { 32651, { "question_arrow", "help", nullptr }, XC_question_arrow },
+    };
+    ::Cursor cursor = 0;
+    const char* named = "none";
+    if (id == 0) {
+        // An empty cursor: a 1x1 bitmap whose mask shows nothing.
+        char bit = 0;
+        Pixmap empty = XCreateBitmapFromData(m_dpy, m_root, &bit, 1, 1);
+        XColor black {};
+        cursor = XCreatePixmapCursor(m_dpy, empty, empty, &black, &black, 0, 0);
+        XFreePixmap(m_dpy, empty);
+    } else {
+        const Shape* shape = &kShapes[0];
+        for (const Shape& s : kShapes) {
+            if (s.id == id)
+                shape = &s;
+        }
+        for (const char* name : shape->names) {
+            if (name && (cursor = XcursorLibraryLoadCursor(m_dpy, name)) != 0) {
+                named = name;
+                break;
+            }
+        }
+        if (!cursor) {
+            cursor = XCreateFontCursor(m_dpy, shape->font);
+            named = shape->names[0];
+        }
+    }
+    // Named as the theme names it, so that others (and tests) can tell which it is.
+    if (cursor && m_fixesEvent >= 0)
+        XFixesSetCursorName(m_dpy, cursor, named);
+    m_cursors[id] = cursor;
+    return cursor;
+}
+
+// --- Hot keys --------------------------------------------------------------------------
+
+// Hot keys are grabbed on the root window, so their presses come to us whichever window
+// has the focus (and not to a window of ours as plain keys). Lock keys must not stop them:
+// each is grabbed with and without Caps Lock and Num Lock.
+void X11Display::GrabHotKey(unsigned modifiers, unsigned vk, bool grab)
+{
+    KeySym sym = KeysymFromVirtualKey(vk);
+    KeyCode code = sym ? XKeysymToKeycode(m_dpy, sym) : 0;
+    if (!code) {
+        if (grab)
+            std::fprintf(stderr, "glimmora: hot key 0x%02X has no key on this keyboard\n", vk);
+        return;
+    }
+    unsigned mask = 0;
+    if (modifiers & kModAlt)
+        mask |= Mod1Mask;
+    if (modifiers & kModControl)
+        mask |= ControlMask;
+    if (modifiers & kModShift)
+        mask |= ShiftMask;
+    if (modifiers & kModWin)
+        mask |= Mod4Mask;
+    for (unsigned locks : { 0u, static_cast<unsigned>(LockMask), static_cast<unsigned>(Mod2Mask),
+             static_cast<unsigned>(LockMask | Mod2Mask) }) {
+        if (grab)
+            XGrabKey(m_dpy, code, mask | locks, m_root, False, GrabModeAsync, GrabModeAsync);
+        else
+            XUngrabKey(m_dpy, code, mask | locks, m_root);
+    }
+}
+
+void X11Display::HotKeyPressed(XKeyEvent& e)
+{
+    unsigned vk = VirtualKeyFromKeysym(XLookupKeysym(&e, 0));
+    unsigned modifiers = 0;
+    if (e.state & Mod1Mask)
+        modifiers |= kModAlt;
+    if (e.state & ControlMask)
+        modifiers |= kModControl;
+    if (e.state & ShiftMask)
+        modifiers |= kModShift;
+    if (e.state & Mod4Mask)
+        modifiers |= kModWin;
+    auto sink = InstalledInputSink();
+    if (vk && sink->keyPressed)
+        sink->keyPressed(modifiers, vk);
+}
+
+void X11Display::SetKind(const XWin& w)
+{
+    if (w.framed) {
+        XDeleteProperty(m_dpy, w.xid, m_motifHints);
+    } else {
+        // The Motif hints are what window managers read to leave a window unframed:
+        // flags (decorations given), functions, decorations (none), input mode, status.
+        long hints[5] = { 2, 0, 0, 0, 0 };
+        XChangeProperty(m_dpy, w.xid, m_motifHints, m_motifHints, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(hints), 5);
+    }
+    auto owner = m_windows.find(w.owner);
+    if (owner != m_windows.end() && owner->second.xid)
+        XSetTransientForHint(m_dpy, w.xid, owner->second.xid);
+    else
+        XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
+}
+
+// --- Notification-area icons -----------------------------------------------------------
+
+// The system tray protocol: an icon is a small window of ours that the tray's owner (the
+// owner of the _NET_SYSTEM_TRAY_S<screen> selection) is asked to embed; it paints the
+// icon itself and reports its clicks. Without a tray the icon is kept and not shown.
+void X11Display::Tray(const Command& c)
+{
+    const std::pair<std::uint32_t, unsigned> key { c.windowId, static_cast<unsigned>(c.x) };
+    auto it = m_trays.find(key);
+    if (!c.visible) {
+        if (it != m_trays.end()) {
+            if (it->second.xid) {
+                m_trayByXid.erase(it->second.xid);
+                XDestroyWindow(m_dpy, it->second.xid);
+            }
+            m_trays.erase(it);
+        }
+        return;
+    }
+    TrayWin& t = m_trays[key];
+    if (!c.icon.empty())
+        t.image = c.icon.front();
+    t.tip = c.text;
+    const ::Window owner = XGetSelectionOwner(m_dpy, m_traySelection);
+    m_trayPresent = owner != None;
+    if (t.xid) {
+        PaintTray(t);
+        return;
+    }
+    if (owner == None)
+        return;
+    XSetWindowAttributes a {};
+    a.background_pixmap = ParentRelative;
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    t.xid = XCreateWindow(m_dpy, m_root, 0, 0, kTraySide, kTraySide, 0, CopyFromParent, InputOutput,
+        CopyFromParent, CWBackPixmap | CWEventMask, &a);
+    m_trayByXid[t.xid] = key;
+    long info[2] = { 0, 1 }; // XEmbed version 0, mapped
+    XChangeProperty(m_dpy, t.xid, m_xembedInfo, m_xembedInfo, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(info), 2);
+    const auto* tip = reinterpret_cast<const unsigned char*>(t.tip.data());
+    XChangeProperty(
+        m_dpy, t.xid, m_netWmName, m_utf8, 8, PropModeReplace, tip, static_cast<int>(t.tip.size()));
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = owner;
+    e.xclient.message_type = m_trayOpcode;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
+    e.xclient.data.l[2] = static_cast<long>(t.xid);
+    XSendEvent(m_dpy, owner, False, NoEventMask, &e);
+    PaintTray(t);
+}
+
+// The icon scaled to the window's size; its transparent pixels are cut out of the window's
+// shape so that the tray shows through.
+void X11Display::PaintTray(const TrayWin& t)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(m_dpy, t.xid, &root, &x, &y, &width, &height, &border, &depth) || width == 0
+        || height == 0 || t.image.width <= 0 || t.image.height <= 0
+        || t.image.argb.size() != static_cast<size_t>(t.image.width) * t.image.height)
+        return;
+    const int w = static_cast<int>(std::min(width, 256u));
+    const int h = static_cast<int>(std::min(height, 256u));
+    XImage* image = XCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
+        nullptr, static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+    if (!image)
+        return;
+    image->data = static_cast<char*>(
+        std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(h)));
+    const int stride = (w + 7) / 8;
+    std::vector<unsigned char> mask(static_cast<size_t>(stride) * h, 0);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            const std::uint32_t p
+                = t.image.argb[static_cast<size_t>(py * t.image.height / h) * t.image.width
+                    + px * t.image.width / w];
+            XPutPixel(image, px, py, PixelOf(p & 0xFFFFFF));
+            if ((p >> 24) >= 0x80)
+                mask[static_cast<size_t>(py) * stride + px / 8]
+                    |= static_cast<unsigned char>(1 << (px % 8));
+        }
+    Pixmap shape = XCreateBitmapFromData(m_dpy, t.xid, reinterpret_cast<const char*>(mask.data()),
+        static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XShapeCombineMask(m_dpy, t.xid, ShapeBounding, 0, 0, shape, ShapeSet);
+    XFreePixmap(m_dpy, shape);
+    XPutImage(
+        m_dpy, t.xid, m_gc, image, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XDestroyImage(image); // frees the data too
+}
+
+// A tray icon's own events: painting and clicks.
+bool X11Display::TrayEvent(XEvent& ev)
+{
+    auto found = m_trayByXid.find(ev.xany.window);
+    if (found == m_trayByXid.end())
+        return false;
+    auto it = m_trays.find(found->second);
+    if (it == m_trays.end())
+        return true;
+    TrayWin& t = it->second;
+    if (ev.type == Expose && ev.xexpose.count == 0) {
+        PaintTray(t);
+    } else if (ev.type == ConfigureNotify) {
+        PaintTray(t);
+    } else if ((ev.type == ButtonPress || ev.type == ButtonRelease) && ev.xbutton.button >= Button1
+        && ev.xbutton.button <= Button3) {
+        const MouseButton button = ev.xbutton.button == Button1 ? MouseButton::Left
+            : ev.xbutton.button == Button3                      ? MouseButton::Right
+                                                                : MouseButton::Middle;
+        const bool down = ev.type == ButtonPress;
+        bool twice = false;
+        if (down) {
+            twice = t.lastPress && ev.xbutton.time - t.lastPress <= kDoubleClickMs;
+            t.lastPress = twice ? 0 : ev.xbutton.time;
+        }
+        auto sink = InstalledInputSink();
+        if (sink->trayClicked)
+            sink->trayClicked(found->second.first, found->second.second, button, down, twice);
+    } else if (ev.type == DestroyNotify) {
+        // The tray went away with our window (it was its child): shown again when the
+        // program changes the icon next.
+        m_trayByXid.erase(found);
+        t.xid = 0;
+    }
+    return true;
+}
+
+// _NET_WM_ICON: each size as its width, height and pixels, one CARDINAL (a long to
+// Xlib, whatever its width) per value.
+void X11Display::SetIcon(const XWin& w)
+{
+    if (w.icon.empty()) {
+        XDeleteProperty(m_dpy, w.xid, m_netWmIcon);
+        return;
+    }
+    std::vector<unsigned long> data;
+    for (const IconImage& image : w.icon) {
+        if (image.width <= 0 || image.height <= 0
+            || image.argb.size() != static_cast<size_t>(image.width) * image.height)
+            continue;
+        data.push_back(static_cast<unsigned long>(image.width));
+        data.push_back(static_cast<unsigned long>(image.height));
+        data.insert(data.end(), image.argb.begin(), image.argb.end());
+    }
+    if (!data.empty())
+        XChangeProperty(m_dpy, w.xid, m_netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+void X11Display::SetTitle(const XWin& w)
+{
+    const auto* text = reinterpret_cast<const unsigned char*>(w.title.data());
+    int n = static_cast<int>(w.title.size());
+    for (Atom a : { m_netWmName, m_netWmIconName, XA_WM_NAME, XA_WM_ICON_NAME })
+        XChangeProperty(m_dpy, w.xid, a, m_utf8, 8, PropModeReplace, text, n);
+}
+
+} // namespace glimmora::display::x11
