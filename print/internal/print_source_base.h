@@ -5,6 +5,7 @@
 // masks, the album flag, the PrintOptions and the calls answered alike by all three.
 #pragma once
 
+#include "platform/ole/com_ptr.h"
 #include "print/print_sources.h"
 
 #include <functional>
@@ -155,32 +156,23 @@ HRESULT StartPrintJob(HWND parent, IPrintJob** out, LPCTSTR section, HRESULT (*c
     if (!out)
         return E_INVALIDARG;
     *out = nullptr;
-    IPrintJob* job = nullptr;
-    HRESULT hr = CreatePrintJob(&job);
+    ComPtr<IPrintJob> job;
+    HRESULT hr = CreatePrintJob(job.GetAddressOf());
     if (FAILED(hr))
         return hr;
-    Setup* setup = nullptr;
-    hr = create(&setup);
-    if (FAILED(hr)) {
-        job->Release();
+    ComPtr<Setup> setup;
+    hr = create(setup.GetAddressOf());
+    if (FAILED(hr))
         return hr;
-    }
-    hr = init(setup);
-    IPrintSource* source = nullptr;
+    hr = init(setup.Get());
+    ComPtr<IPrintSource> source;
     if (SUCCEEDED(hr))
-        hr = setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
-    if (FAILED(hr)) {
-        setup->Release();
-        job->Release();
+        hr = setup.As(IID_IPrintSource, &source);
+    if (FAILED(hr))
         return hr;
-    }
-    hr = job->Start(parent, source, section);
-    source->Release();
-    setup->Release();
-    if (FAILED(hr)) {
-        job->Release();
+    hr = job->Start(parent, source.Get(), section);
+    if (FAILED(hr))
         return hr;
-    }
-    *out = job;
+    *out = job.Detach();
     return hr;
 }
