@@ -622,6 +622,11 @@ bool ReadAlbumsFromMainLibrary(std::vector<KnownAlbum>& albums)
     HMODULE module = LoadLibrary(library.c_str());
     if (!module)
         return false;
+    // The library's start-up makes state of its own that it never takes down: once loaded it
+    // stays until the process ends (one more reference, taken once), and each menu's load and
+    // free only count.
+    static HMODULE pinned = LoadLibrary(library.c_str());
+    (void)pinned;
     auto count = reinterpret_cast<int (*)()>(
         reinterpret_cast<void*>(GetProcAddress(module, "_kdxGetAlbumsCount@0")));
     auto array = reinterpret_cast<void (*)(int, char**, char**)>(
