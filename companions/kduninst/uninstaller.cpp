@@ -14,9 +14,7 @@
 
 #include "companions/corvarun/quick_access.h"
 
-#include "platform/win32/kernel/runtime_home.h"
 #include "platform/win32/registry/registry.h"
-#include "platform/win32/shell/desktop_associations.h"
 #include "platform/win32/shell/shell.h"
 
 #include <algorithm>

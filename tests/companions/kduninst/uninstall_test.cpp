@@ -11,8 +11,7 @@
 #include "companions/corvarun/quick_access.h"
 #include "companions/kduninst/uninstaller.h"
 
-#include "platform/win32/kernel/os_calls.h"
-#include "platform/win32/kernel/runtime_home.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
