@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace automation = glimmora::automation;
@@ -237,6 +238,57 @@ TEST_F(QuickAccessTest, AlbumSubmenuShowsListedAlbumsOnlyWithOrWithoutTheirPath)
     EXPECT_EQ(ItemTexts(submenu), std::vector<std::string> { "[Empty]" });
     EXPECT_TRUE(GetMenuState(submenu, 0, MF_BYPOSITION) & MF_GRAYED);
     EXPECT_FALSE(HostArgumentsFor(ID_QA_ALBUMS + 0, arguments)) << "the table was emptied";
+    DestroyMenu(submenu);
+}
+
+// The album list as the album program keeps it ("albums.sav"): count, then per album its
+// version, name, path (each text with its one-byte length), creation time and four numbers.
+void WriteAlbumList(const std::vector<KnownAlbum>& albums)
+{
+    auto dword = [](std::string& out, DWORD v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto text = [](std::string& out, const std::string& t) {
+        out += static_cast<char>(t.size());
+        out += t;
+    };
+    std::string bytes;
+    dword(bytes, static_cast<DWORD>(albums.size()));
+    for (const KnownAlbum& album : albums) {
+        dword(bytes, 0x10009);
+        text(bytes, album.name);
+        text(bytes, album.path);
+        bytes.append(8 + 5 * 4, '\0');
+    }
+    mkdir(HomePath("data").c_str(), 0700);
+    mkdir(HomePath("data/Data").c_str(), 0700);
+    glimmora::test::WriteFileBytes(HomePath("data/Data/albums.sav"), bytes);
+}
+
+TEST_F(QuickAccessTest, TheMainLibraryGivesTheKnownAlbumsAndTheSubmenuShowsThem)
+{
+    const std::string longName(250, 'n');
+    WriteAlbumList({ { "Holiday", "/albums/holiday.kda" }, { longName, "/albums/long.kda" } });
+    WriteSettingString("General", "Path", BUILD_BIN_FOLDER);
+    std::vector<KnownAlbum> albums;
+    ASSERT_TRUE(ReadAlbumsFromMainLibrary(albums));
+    ASSERT_EQ(albums.size(), 2u);
+    EXPECT_EQ(albums[0].name, "Holiday");
+    EXPECT_EQ(albums[0].path, "/albums/holiday.kda");
+    EXPECT_EQ(albums[1].name, longName);
+
+    SetAlbumListSource({}); // the main library, as the program reads it
+    WriteSettingString("Album LRU", "0", "/albums/holiday.kda");
+    HMENU submenu = CreatePopupMenu();
+    FillRecentSubmenu(submenu, ID_QA_ALBUMS);
+    EXPECT_EQ(ItemTexts(submenu), std::vector<std::string> { "Holiday\b[/albums/holiday.kda]" });
+
+    // Without the library (or with a file that offers no entry points) no album shows.
+    WriteSettingString("General", "Path", HomePath("nowhere").c_str());
+    EXPECT_FALSE(ReadAlbumsFromMainLibrary(albums));
+    FillRecentSubmenu(submenu, ID_QA_ALBUMS);
+    EXPECT_EQ(ItemTexts(submenu), std::vector<std::string> { "[Empty]" });
     DestroyMenu(submenu);
 }
 
