@@ -70,7 +70,9 @@ int MakeData(const std::string&)
 GLIMMORA_CHILD_ROLE(make_data, MakeData);
 
 // A person at the uninstaller: reads what it lists, presses "Uninstall Glimmora", reads the
-// status and any message, closes it. arg: "<program path>\n<report file>[\nfail-rmdir]".
+// status and any message (answering No to the question whether to go on while the album
+// program runs), closes it. arg: "<program path>\n<report file>[\nfail-rmdir |
+// album-program-running]".
 int UninstallAsPerson(const std::string& arg)
 {
     std::stringstream lines(arg);
@@ -91,10 +93,20 @@ int UninstallAsPerson(const std::string& arg)
         seen += "button: " + std::string(close) + "\n";
         EndDialog(dialog, IDCANCEL);
     });
+    const bool albumProgramRuns = fault == "album-program-running";
     automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord& box) {
         seen += "message: " + box.text + "\n";
-        return IDOK;
+        return albumProgramRuns ? IDNO : IDOK;
     });
+    if (albumProgramRuns) {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = &DefWindowProc;
+        wc.hInstance = GetModuleHandle(nullptr);
+        wc.lpszClassName = "CorvaMasterWindow";
+        RegisterClass(&wc);
+        CreateWindow("CorvaMasterWindow", "Glimmora", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+            nullptr, wc.hInstance, nullptr);
+    }
     std::unique_ptr<glimmora::os::ScopedFailure> failure;
     if (fault == "fail-rmdir")
         failure
@@ -317,6 +329,24 @@ TEST_F(UninstallTest, WithoutAPersonNothingIsRemovedAndTheFinishingSwitchRefuses
         if (path.find("/run/") == std::string::npos
             && path.find("registry.db") == std::string::npos)
             EXPECT_TRUE(after.count(path)) << "removed without a person: " << path;
+}
+
+TEST_F(UninstallTest, NoToTheRunningAlbumProgramQuestionKeepsEverything)
+{
+    InstallProductFiles();
+    RunInstallSteps();
+    const auto installed = ListTree(m_root);
+    const std::string seen = UninstallAsPerson("album-program-running");
+    EXPECT_NE(seen.find("message: Glimmora is running. It is recommended to exit it before "
+                        "uninstalling."),
+        std::string::npos)
+        << seen;
+    const auto after = ListTree(m_root);
+    for (const auto& [path, content] : installed)
+        if (path.find("/run/") == std::string::npos
+            && path.find("registry.db") == std::string::npos)
+            EXPECT_TRUE(after.count(path)) << "removed after No: " << path;
+    EXPECT_TRUE(fs::exists(Uninstaller()));
 }
 
 TEST_F(UninstallTest, AFolderThatCannotBeRemovedIsSaidAndNothingOutsideIsTouched)
