@@ -365,6 +365,26 @@ TEST_F(QuickAccessTest, RunAtStartupTwiceLeavesEverythingAsItWas)
     EXPECT_NE(access(entry.c_str(), F_OK), 0) << "the autostart entry stays after turning off";
 }
 
+TEST_F(QuickAccessTest, AboutShowsOneBoxAtATime)
+{
+    std::string title, buildDate;
+    automation::ClearShownDialogs();
+    automation::PushDialogResponder([&](HWND box) {
+        char text[128] = {};
+        GetWindowText(box, text, sizeof text);
+        title = text;
+        GetDlgItemText(box, 1045, text, sizeof text);
+        buildDate = text;
+        // A second request while it is open brings this one forward instead of a second box.
+        SendMessage(m_window, WM_COMMAND, ID_QA_ABOUT, 0);
+        EndDialog(box, IDOK);
+    });
+    SendMessage(m_window, WM_COMMAND, ID_QA_ABOUT, 0);
+    EXPECT_EQ(title, "About Glimmora Quick Access");
+    EXPECT_EQ(buildDate, "Build date: Mar 10 2007");
+    EXPECT_EQ(automation::ShownDialogs().size(), 1u);
+}
+
 TEST_F(QuickAccessTest, ASecondStartEndsAtOnceAndTheUninstallersRequestEndsIt)
 {
     EXPECT_EQ(RunQuickAccess(), 0) << "a second quick access ends at once";
