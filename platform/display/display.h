@@ -95,9 +95,10 @@ struct InputSink {
     // The connection to the screen is gone: nothing more will show or report.
     std::function<void()> displayLost;
     // A mouse button went down or up (twice quickly: doubleClick) on a notification-area icon
-    // of a window (see Display::TrayIconShown).
-    std::function<void(
-        std::uint32_t ownerId, unsigned id, MouseButton button, bool down, bool doubleClick)>
+    // of a window (see Display::TrayIconShown), at a point of the screen (where the icon's
+    // menu opens).
+    std::function<void(std::uint32_t ownerId, unsigned id, MouseButton button, bool down,
+        bool doubleClick, int screenX, int screenY)>
         trayClicked;
 };
 

@@ -203,6 +203,13 @@ void X11Display::Tray(const Command& c)
     t.xid = XCreateWindow(m_dpy, m_root, 0, 0, kTraySide, kTraySide, 0, CopyFromParent, InputOutput,
         CopyFromParent, CWBackPixmap | CWEventMask, &a);
     m_trayByXid[t.xid] = key;
+    // A tray that embeds through a GTK socket asks the icon's size from its size hints and
+    // gives a window without them one pixel of width.
+    XSizeHints hints {};
+    hints.flags = PMinSize | PBaseSize;
+    hints.min_width = hints.base_width = static_cast<int>(kTraySide);
+    hints.min_height = hints.base_height = static_cast<int>(kTraySide);
+    XSetWMNormalHints(m_dpy, t.xid, &hints);
     long info[2] = { 0, 1 }; // XEmbed version 0, mapped
     XChangeProperty(m_dpy, t.xid, m_xembedInfo, m_xembedInfo, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(info), 2);
@@ -288,7 +295,8 @@ bool X11Display::TrayEvent(XEvent& ev)
         }
         auto sink = InstalledInputSink();
         if (sink->trayClicked)
-            sink->trayClicked(found->second.first, found->second.second, button, down, twice);
+            sink->trayClicked(found->second.first, found->second.second, button, down, twice,
+                ev.xbutton.x_root, ev.xbutton.y_root);
     } else if (ev.type == DestroyNotify) {
         // The tray went away with our window (it was its child): shown again when the
         // program changes the icon next.

@@ -330,7 +330,10 @@ void InstallDisplayInput(display::InputSink& sink)
     };
     sink.displayLost = [] { CloseEverything(); };
     sink.trayClicked = [](std::uint32_t owner, unsigned id, display::MouseButton button, bool down,
-                           bool twice) { NotifyIconClicked(owner, id, button, down, twice); };
+                           bool twice, int x, int y) {
+        SetCursorPos(x, y); // the icon's menu opens where it was clicked
+        NotifyIconClicked(owner, id, button, down, twice);
+    };
 }
 
 LRESULT DispatchDisplayReport(const MSG& msg)

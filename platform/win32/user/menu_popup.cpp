@@ -95,7 +95,8 @@ std::vector<Item> ReadItems(HMENU menu)
         item.sub = mii.hSubMenu;
         item.data = mii.dwItemData;
         std::string all = text;
-        size_t tab = all.find('\t');
+        // A tab starts the accelerator column; a backspace right-aligns the rest alike.
+        size_t tab = all.find_first_of("\t\b");
         item.label = all.substr(0, tab);
         if (tab != std::string::npos)
             item.accel = all.substr(tab + 1);
