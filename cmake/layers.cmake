@@ -67,12 +67,13 @@ function(glimmora_layering_waiver file)
     endforeach()
 endfunction()
 
-# glimmora_library(<target> SOURCES ... [DEPS ...] [PUBLIC_HEADERS ...] [OWNS ...]
+# glimmora_library(<target> SOURCES ... [DEPS ...] [LINKS ...] [PUBLIC_HEADERS ...] [OWNS ...]
 #                  [ONLY_FOR ...])
 # One source folder, one position-independent static library and its layer; an empty SOURCES
-# makes an interface target (headers only), which then names its headers in OWNS.
+# makes an interface target (headers only), which then names its headers in OWNS. DEPS are
+# the targets whose headers the folder includes (the map's edges); LINKS are linked only.
 function(glimmora_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_HEADERS;OWNS;ONLY_FOR" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LINKS;PUBLIC_HEADERS;OWNS;ONLY_FOR" ${ARGN})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     set(layer_args FOLDER ${folder} DEPS ${ARG_DEPS})
     if(DEFINED ARG_PUBLIC_HEADERS OR "PUBLIC_HEADERS" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
@@ -86,12 +87,12 @@ function(glimmora_library name)
     endif()
     if(ARG_SOURCES)
         add_library(${name} STATIC ${ARG_SOURCES})
-        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LINKS})
         target_compile_options(${name} PRIVATE ${GLIMMORA_LIBRARY_OPTIMIZE})
         glimmora_precompiled_headers(${name})
     else()
         add_library(${name} INTERFACE)
-        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_LINKS})
     endif()
     glimmora_layer(${name} ${layer_args})
 endfunction()

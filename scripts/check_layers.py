@@ -3,10 +3,12 @@
 #
 # The layering check: reads the map CMake writes at configure time (build/layers/map.json:
 # each target's folder, DEPS, public headers) and fails on any #include in the tree that
-# crosses an edge its folder did not declare:
+# crosses an edge its folder did not declare, and on an edge declared and never used:
 #   - a header of a target that is not in the DEPS of the including folder,
 #   - a header its target does not publish (a part of an umbrella header),
-#   - another folder's internal/ header.
+#   - another folder's internal/ header,
+#   - a DEPS entry of a product folder whose headers no file of the folder includes (a
+#     library that is only linked goes in LINKS, which the map does not hold).
 # A folder may include all of its own headers; a test, fuzz or bench folder also all headers
 # of the folder it tests. The map itself is checked too: a DEPS entry may not point from
 # platform/ into product code or from a folder to one later in the layering order, nor name
@@ -134,7 +136,25 @@ def check_map(layers):
     return faults
 
 
-def check_file(layers, path, text):
+def check_unused(layers, used):
+    """DEPS entries of product folders that no file of the folder includes."""
+    faults = []
+    for folder, names in sorted(layers.folders.items()):
+        if folder.split("/")[0] in ("tests", "bench", "fuzz"):
+            continue
+        for name in names:
+            for dep in layers.layers[name]["deps"]:
+                if dep not in layers.layers or layers.layers[dep]["folder"] == folder:
+                    continue
+                if dep not in used.get(folder, set()):
+                    faults.append(f"{folder}: {name} names {dep} in its DEPS and no file of "
+                                  f"{folder} includes a header of it (a library only linked "
+                                  "goes in LINKS)")
+    return faults
+
+
+def check_file(layers, path, text, used):
+    """Faults of one file's includes; used gathers, per folder, the layers it includes."""
     faults = []
     folder = layers.folder_of(path)
     deps = layers.deps_of_folder(folder)
@@ -162,6 +182,7 @@ def check_file(layers, path, text):
         if header_folder == folder or header_folder in tested:
             continue
         owners = layers.owners_of(header, header_folder)
+        used.setdefault(folder, set()).update(owners)
         if is_internal(header, header_folder):
             faults.append(f"{where}: an internal header of {header_folder}")
             continue
@@ -186,6 +207,7 @@ def main():
     layers = Layers(data, os.path.abspath(args.root or data["root"]))
 
     faults = check_map(layers)
+    used = {}
     checked = 0
     for path in source_files(layers.root):
         if any(path.startswith(skip + "/") for skip in layers.skipped):
@@ -195,8 +217,9 @@ def main():
                           "CMakeLists.txt that declares its target)")
             continue
         with open(os.path.join(layers.root, path), encoding="utf-8", errors="replace") as f:
-            faults.extend(check_file(layers, path, f.read()))
+            faults.extend(check_file(layers, path, f.read(), used))
         checked += 1
+    faults.extend(check_unused(layers, used))
 
     for fault in faults:
         print(fault)

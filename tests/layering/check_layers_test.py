@@ -38,7 +38,7 @@ FILES = {
     "engine/engine.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
     "engine/internal/pages.h": '#pragma once\n#include "engine/engine.h"\n',
     "engine/pages.cpp": '#include "engine/internal/pages.h"\n',
-    "app/app.h": '#pragma once\n#include "platform/gfx/gfx.h"\n',
+    "app/app.h": '#pragma once\n#include "platform/gfx/gfx.h"\n#include "platform/kernel/kernel.h"\n',
     "app/internal/detail.h": "#pragma once\n",
     "app/app.cpp": ('#include "app/app.h"\n#include "app/internal/detail.h"\n'
                     '#include "engine/engine.h"\n#include <vector>\n#include "zlib.h"\n'),
@@ -137,12 +137,28 @@ class CheckLayers(unittest.TestCase):
                 code, out = run_check(FILES, layers)
                 self.assertEqual(code, 1, out)
                 self.assertIn(reason, out)
-        for layer in ("gfx", "test_app"):
+        for layer, path in (("gfx", "platform/gfx/gfx.cpp"), ("test_app", "tests/app/app_test.cpp")):
             with self.subTest(layer=layer):
                 layers = json.loads(json.dumps(LAYERS))
                 layers[layer]["deps"].append("screen")
-                code, out = run_check(FILES, layers)
+                files = dict(FILES)
+                files[path] += '#include "platform/screen/screen.h"\n'
+                code, out = run_check(files, layers)
                 self.assertEqual(code, 0, out)
+
+    def test_deps_never_included_fail(self):
+        # An edge no file of the folder uses is a fault in a product folder; a test folder's
+        # DEPS are also what its program links, and pass.
+        for layer, dep, fails in (("app", "screen", True), ("engine", "gfx", True),
+                                  ("test_app", "gfx", False)):
+            with self.subTest(layer=layer, dep=dep):
+                layers = json.loads(json.dumps(LAYERS))
+                layers[layer]["deps"].append(dep)
+                if layer == "app":
+                    layers["screen"].pop("only_for")
+                code, out = run_check(FILES, layers)
+                self.assertEqual(code, 1 if fails else 0, out)
+                self.assertEqual(f"names {dep} in its DEPS and no file" in out, fails, out)
 
 
 if __name__ == "__main__":
