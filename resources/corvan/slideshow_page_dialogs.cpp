@@ -62,6 +62,42 @@ const DLGITEMTEMPLATE kEffectsItems[] = {
 const DLGTEMPLATE kEffects
     = { kPage, 0, "Effects", 8, "Sans", 0, 0, kPageW, kPageH, kEffectsItems, Count(kEffectsItems) };
 
+// The slideshow creator's transitions page: the effects page over the plug-in transitions
+// only, narrower (it sits beside a wizard page's header picture) and without the whole-frame
+// switch, which a packed show does not keep.
+constexpr short kCreatorPageW = 272;
+const DLGITEMTEMPLATE kShowTransitionsItems[] = {
+    { "SysTreeView32", "", IDC_EFF_TREE, kTree, 0, 7, 7, 120, 146 },
+    { "Button", "Check all", IDC_EFF_CHECK_ALL, kPush, 0, 7, 157, 58, 13 },
+    { "Button", "Clear all", IDC_EFF_CLEAR_ALL, kPush, 0, 69, 157, 58, 13 },
+    { "Static", "&Grain:", IDC_EFF_GRAIN_LABEL, kVisible, 0, 134, 9, 44, 8 },
+    { "Edit", "", IDC_EFF_GRAIN, kNumber, 0, 180, 7, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_GRAIN_SPIN, kSpin, 0, 214, 7, 10, 12 },
+    { "Button", "&Default", IDC_EFF_DEFAULT, kPush, 0, 228, 6, 40, 14 },
+    { "Static", "w&ith delay:", IDC_EFF_DELAY_LABEL, kVisible, 0, 134, 25, 44, 8 },
+    { "Edit", "", IDC_EFF_DELAY, kNumber, 0, 180, 23, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_DELAY_SPIN, kSpin, 0, 214, 23, 10, 12 },
+    { "Static", "ms", IDC_EFF_DELAY_UNIT, kVisible, 0, 228, 25, 14, 8 },
+    { "Static", "&Wand:", IDC_EFF_WAND_LABEL, kVisible, 0, 134, 41, 44, 8 },
+    { "Edit", "", IDC_EFF_WAND, kNumber, 0, 180, 39, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_WAND_SPIN, kSpin, 0, 214, 39, 10, 12 },
+    { "Static", "Wand color:", IDC_EFF_WAND_COLOR_LABEL, kVisible, 0, 134, 57, 44, 8 },
+    { "Button", "", IDC_EFF_WAND_COLOR, kColorButton, 0, 180, 55, 44, 13 },
+    { "Static", "&Passes:", IDC_EFF_PASSES_LABEL, kVisible, 0, 134, 73, 44, 8 },
+    { "Edit", "", IDC_EFF_PASSES, kNumber, 0, 180, 71, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_PASSES_SPIN, kSpin, 0, 214, 71, 10, 12 },
+    { "Static", "Direction", IDC_EFF_DIRECTION_LABEL, kVisible, 0, 134, 89, 44, 8 },
+    { "ComboBox", "", IDC_EFF_DIRECTION, kDropList, 0, 180, 87, 60, 60 },
+    { "Button", "Advanced Properties...", IDC_EFF_ADVANCED, kPush, 0, 134, 103, 100, 14 },
+    { "Static", "Iteration order:", kStatic, kVisible, 0, 134, 124, 56, 8 },
+    { "Button", "Random", IDC_EFF_RANDOM, kFirstRadio, 0, 134, 135, 44, 10 },
+    { "Button", "Cycle", IDC_EFF_CYCLE, kRadio, 0, 182, 135, 44, 10 },
+    { "Static", "Only transitions with checkmarks will be used in slideshow.", kStatic, kVisible, 0,
+        134, 150, 134, 18 },
+};
+const DLGTEMPLATE kShowTransitions = { kPage, 0, "Transitions", 8, "Sans", 0, 0, kCreatorPageW,
+    kPageH, kShowTransitionsItems, Count(kShowTransitionsItems) };
+
 // ---- Transitions ------------------------------------------------------------------------------
 
 // Three columns: the effects with their order; the selected effect's parameters above the
@@ -278,6 +314,7 @@ const Row kDialogs[] = {
     { IDD_SLIDESHOW_EFFECTS, &kEffects },
     { IDD_SLIDESHOW_TRANSITIONS, &kTransitions },
     { IDD_SLIDESHOW_SHAPES, &kShapes },
+    { IDD_SHOW_TRANSITIONS, &kShowTransitions },
     { IDD_BACKGROUND_IMAGE, &kBackground },
     { IDD_BORDER_3D, &kBorder },
     { IDD_GRADIENT_FILL_SHOW, &kGradientShow },

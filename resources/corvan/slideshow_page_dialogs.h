@@ -16,6 +16,7 @@ enum : UINT {
     IDD_BORDER_3D = 570,
     IDD_GRADIENT_FILL_SHOW = 573,
     IDD_GRADIENT_FILL = 580,
+    IDD_SHOW_TRANSITIONS = 716, // the slideshow creator's transitions page
 };
 
 enum : WORD {

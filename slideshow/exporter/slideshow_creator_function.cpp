@@ -17,6 +17,7 @@
 #include "slideshow/exporter/slideshow_export.h"
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
+#include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/text_layout_dialog.h"
 
@@ -33,6 +34,7 @@ const char* const kPageTitles[CSlideshowCreatorFunction::kPageCount]
     = { "General", "Files", "Settings", "Music and sounds", "Captions", "Transitions" };
 
 constexpr DWORD kEffectSetKind = 1; // "effects.dat"
+constexpr DWORD kTransitionsHelp = 27605;
 constexpr int kMaxAuthorLength = 257;
 
 // The logon name when the registered owner cannot be read.
@@ -181,7 +183,7 @@ HRESULT CSlideshowCreatorFunction::ProcessAll(CPtrArray* items, CParamBag* bag, 
 HRESULT CSlideshowCreatorFunction::GetPageCount(int* count)
 {
     if (count)
-        *count = kOfferedPageCount;
+        *count = kPageCount;
     return S_OK;
 }
 
@@ -218,6 +220,11 @@ CDialog* CSlideshowCreatorFunction::MakePageDialog(int page)
             &profile.settings.musicFiles, m_document, &profile.playMusic, &profile.playItemSounds);
     case 4:
         return new (std::nothrow) CTextLayoutDlg(&profile, m_document, TRUE);
+    case 5:
+        // The show's transitions are the checked plug-in transitions of its image effect; a
+        // packed show keeps no whole-frame switch, so the page has none.
+        return new (std::nothrow) CEffectTreeDlg(
+            &profile.settings.imageEffect, nullptr, &profile.effectTable, TRUE, kTransitionsHelp);
     default:
         return nullptr;
     }
@@ -254,7 +261,7 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
     }
     CDialog* made = MakePageDialog(page);
     if (!made)
-        return page <= 4 ? E_OUTOFMEMORY : E_NOTIMPL;
+        return E_OUTOFMEMORY;
     // The page is a window of the wizard's; a handle only is attached for the creation (a
     // modeless page never asks for its parent object again).
     CWnd holder;
@@ -273,6 +280,7 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
         break;
     case 3:
     case 4:
+    case 5:
         created = static_cast<CSlideShowSetupPage*>(made)->CreatePage(owner);
         break;
     default:
