@@ -6,6 +6,7 @@
 #include "slideshow/presentation/slideshow_player.h"
 
 #include "slideshow/model/kit_effect_painter.h"
+#include "slideshow/model/title_paint.h"
 
 #include "player/engine/transitions.h"
 
@@ -233,6 +234,9 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height)
         const RECT image = FitRect(bitmap->Width, bitmap->Height, slide);
         const RECT source { 0, 0, bitmap->Width, bitmap->Height };
         KitPaintDC(dc, bitmap, &source, nullptr, &image, nullptr, SRCCOPY);
+        // The title is part of the slide: it comes on with the picture's effect.
+        if (profile.settings.showTitle)
+            PaintTitle(dc, profile.settings.title, slide, &image, m_player.GetTitleText());
     }
     DrawCaptions(dc, slide);
     if (m_player.FileInfoOn())

@@ -6,7 +6,9 @@
 
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/playlists.h"
+#include "slideshow/model/title_paint.h"
 
+#include "album/field_document.h"
 #include "album/item_records.h"
 #include "core/corva_doc.h"
 #include "core/text_template.h"
@@ -252,6 +254,8 @@ BOOL CSlideShowPlayer::ShowItem(int direction)
     }
     if (IsSlideshow())
         m_profile.settings.imageEffect.NextEffect(&m_profile.effectTable);
+    if (m_profile.settings.showTitle)
+        m_profile.settings.title.ChooseNext();
     if (!loaded && m_skipped < m_skipLimit && direction >= 0) {
         // A picture that cannot be shown is passed over at once, but never more times in a
         // row than the show has items; at the limit its blank slide stays for its delay.
@@ -521,6 +525,17 @@ CString CSlideShowPlayer::GetCaptionText() const
     FreeTemplateValues(values);
     engine->Release();
     return text;
+}
+
+CString CSlideShowPlayer::GetTitleText() const
+{
+    const CTextBlock& title = m_profile.settings.title;
+    if (!m_shown || title.textSource == 0 || title.fieldId == -1)
+        return TitleText(title, nullptr);
+    CString field;
+    m_shown->GetFieldText(
+        static_cast<int>(title.fieldId), field, 0, dynamic_cast<IFieldDocument*>(m_document));
+    return TitleText(title, &field);
 }
 
 CString CSlideShowPlayer::GetInfoText() const

@@ -113,6 +113,8 @@ public:
     const KitBitmap* GetBitmap() const { return m_bitmap.Allocated ? &m_bitmap : nullptr; }
     // The caption of the slide on show, expanded from the profile's template.
     CString GetCaptionText() const;
+    // The title written over the slide on show: the block's text or the item's field.
+    CString GetTitleText() const;
     // The pad's information line: "name  (n of m)", with "paused" while paused.
     CString GetInfoText() const;
     const CSlideShowProfile& GetProfile() const { return m_profile; }

@@ -18,6 +18,7 @@
 #include "slideshow/setup/shape_tree_dialog.h"
 #include "slideshow/setup/slideshow_general_page.h"
 #include "slideshow/setup/text_layout_dialog.h"
+#include "slideshow/setup/text_properties_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
 
 namespace {
@@ -124,6 +125,8 @@ void CSlideShowSetupDlg::CreatePages()
     m_pages[kSetupPageEffects] = std::make_unique<CEffectTreeDlg>(
         &m_working.settings.imageEffect, &m_wholeFrame, &m_working.effectTable);
     m_pages[kSetupPageShapes] = std::make_unique<CShapeTreeDlg>(&m_working.settings.shapes);
+    m_pages[kSetupPageTitle]
+        = std::make_unique<CTextPropertiesDlg>(&m_working.settings.title, m_document, m_album);
     m_pages[kSetupPageCaptions] = std::make_unique<CTextLayoutDlg>(&m_working, m_document);
 
     // The pages sit in the tab control's display area, after the preview's label.

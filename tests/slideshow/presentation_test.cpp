@@ -10,6 +10,7 @@
 #include "slideshow/presentation/presentation_services.h"
 #include "slideshow/presentation/slideshow_player.h"
 
+#include "core/color_pairs.h"
 #include "core/ui_threads.h"
 #include "imagefile/image_file_services.h"
 #include "imagewindow/image_doc.h"
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -301,6 +303,69 @@ TEST_F(Presentation, ASlideComesOnWithTheTransitionOfThePlayerProgram)
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// How many pixels of the show's window, as it is on screen, are near colour.
+int CountShown(COLORREF colour, const std::string& png)
+{
+    HWND show = CPresentFrame::GetActiveWindow();
+    if (!show || !automation::SaveWindowPng(show, png))
+        return -1;
+    KitBitmap picture {};
+    if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+        return -1;
+    int count = 0;
+    for (LONG y = 0; y < picture.Height; y += 2)
+        for (LONG x = 0; x < picture.Width; x += 2)
+            count += Near(KitGetPixelColor(&picture, y, x), colour);
+    KitFreeBitmap(&picture);
+    return count;
+}
+
+// The title chosen in the setup is written over the slide: its text in the colours of the
+// text pair the show deals (not the colour last stored), over the picture.
+TEST_F(Presentation, TheTitleIsWrittenOverTheSlideInTheDealtColours)
+{
+    constexpr COLORREF kYellow = RGB(255, 255, 0);
+    ColorPairList* texts = GetColorPairList(5);
+    ASSERT_NE(texts, nullptr);
+    const ColorPairList savedPairs = *texts;
+    texts->push_back(ColorPair { kYellow, RGB(0, 0, 0), 4242, 1 });
+    SlideShowDefaultProfile.delayMs = 60000;
+    SlideShowDefaultProfile.settings.showEffects = 0;
+    SlideShowDefaultProfile.settings.showTitle = 1;
+    CTextBlock& title = SlideShowDefaultProfile.settings.title;
+    title.text = "HARBOUR";
+    title.textSource = 0;
+    title.textColor = RGB(0, 255, 0);
+    title.textPairIds = { 4242 };
+    title.textStyleChoices = { { 0, 1 }, { 5, 0 } };
+    title.backChoices = { { 0, 1 }, { 2, 0 } };
+    title.font.lf.lfHeight = -60;
+    title.font.lf.lfWeight = FW_BOLD;
+    std::strcpy(title.font.lf.lfFaceName, "Sans");
+    title.occupyPercent = 100;
+    title.hAlignFlags = 16;
+    title.vAlignFlags = 256;
+    const std::string folder = HomePath("Titled");
+    MakePhotos(folder, 1);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 1);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 1)"); })) << PadText();
+    const char* keep = getenv("GLIMMORA_KEEP_TITLE_PNG");
+    const std::string png = keep ? std::string(keep) + "/title_show.png" : HomePath("t.png");
+    EXPECT_TRUE(app.PumpUntil([&] { return CountShown(kYellow, png) > 200; }))
+        << "the title in the dealt text colour";
+    EXPECT_EQ(CountShown(RGB(0, 255, 0), png), 0) << "not in the colour stored last";
+    EXPECT_TRUE(CentreShows(kColours[0]) || CountShown(kColours[0], png) > 1000)
+        << "over the picture";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    *texts = savedPairs;
 }
 
 TEST_F(Presentation, APictureThatCannotBeDecodedIsPassedOver)
