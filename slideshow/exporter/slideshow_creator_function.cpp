@@ -26,6 +26,8 @@
 
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -53,6 +55,19 @@ void CopyEffectTable(const EffectTable& from, EffectTable& to)
     to.RemoveAll();
     for (INT_PTR i = 0; i < from.GetSize(); ++i)
         to.Add(std::make_unique<EffectEntry>(*from.GetAt(i)));
+}
+
+// Drops every entry whose effect an earlier entry of the table already has.
+void KeepFirstEntries(EffectTable& table)
+{
+    EffectTable kept;
+    std::set<std::string> seen;
+    for (INT_PTR i = 0; i < table.GetSize(); ++i) {
+        const EffectEntry* entry = table.GetAt(i);
+        if (seen.insert(EffectKeyText(entry->key)).second)
+            kept.Add(std::make_unique<EffectEntry>(*entry));
+    }
+    CopyEffectTable(kept, table);
 }
 
 // Takes a page's values into the options with its rules checked when check is set.
@@ -220,11 +235,18 @@ CDialog* CSlideshowCreatorFunction::MakePageDialog(int page)
             &profile.settings.musicFiles, m_document, &profile.playMusic, &profile.playItemSounds);
     case 4:
         return new (std::nothrow) CTextLayoutDlg(&profile, m_document, TRUE);
-    case 5:
+    case 5: {
         // The show's transitions are the checked plug-in transitions of its image effect; a
         // packed show keeps no whole-frame switch, so the page has none.
-        return new (std::nothrow) CEffectTreeDlg(
+        auto* dlg = new (std::nothrow) CEffectTreeDlg(
             &profile.settings.imageEffect, nullptr, &profile.effectTable, TRUE, kTransitionsHelp);
+        // The page appends the effect file to the table each time it is made; the step keeps
+        // its table across pages, so the entries it already holds (with the timing edited on
+        // an earlier page) stay and the repeated ones go, or the file saved with the
+        // scenario would grow by the whole catalogue each time.
+        KeepFirstEntries(profile.effectTable);
+        return dlg;
+    }
     default:
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_paint.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 
@@ -124,7 +125,10 @@ bool PaintFaceFill(const CTextBlock& block, Surface& fill)
                    block.gradientColor1, block.gradientColor2, steps)
             == KIT_SUCCESS;
     }
-    const CString path = block.currentImage.IsEmpty() ? block.imagePath : block.currentImage;
+    // Before a show deals a picture (the preview, a first paint) a single file is its own.
+    const CString path = !block.currentImage.IsEmpty() ? block.currentImage
+        : block.imageSource == 1                       ? block.imagePath
+                                                       : CString();
     if (block.backStyle != kBackImage || path.IsEmpty())
         return false;
     KitBitmap picture {};
@@ -146,6 +150,33 @@ bool PaintFaceFill(const CTextBlock& block, Surface& fill)
     }
     KitFreeBitmap(&picture);
     return true;
+}
+
+// The picture files of a folder, in the order the folder lists them.
+std::vector<CString> FolderPictures(const CString& folder)
+{
+    static const char* const kExtensions[]
+        = { ".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".gif", ".tif", ".tiff" };
+    std::vector<CString> found;
+    WIN32_FIND_DATA data {};
+    HANDLE search = FindFirstFile(folder + "/*", &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        CString name = data.cFileName;
+        const int dot = name.ReverseFind('.');
+        CString extension = dot >= 0 ? name.Mid(dot) : CString();
+        extension.MakeLower();
+        for (const char* known : kExtensions)
+            if (extension == known) {
+                found.push_back(folder + "/" + name);
+                break;
+            }
+    } while (FindNextFile(search, &data));
+    FindClose(search);
+    return found;
 }
 
 } // namespace
@@ -199,6 +230,19 @@ void CTextBlock::ChooseNext(const RandomSource& random)
             } else {
                 backStyle = kBackGradient;
             }
+        }
+    }
+    // A background picture: the file itself, or one of a folder's pictures at random. An
+    // album as the source names no files here: the face keeps the text colour.
+    if (backStyle == kBackImage) {
+        currentImage.Empty();
+        if (imageSource == 1) {
+            currentImage = imagePath;
+        } else if (imageSource == 2) {
+            const std::vector<CString> pictures = FolderPictures(imagePath);
+            if (!pictures.empty())
+                currentImage = pictures[static_cast<size_t>(
+                    PickRandomIndex(static_cast<int>(pictures.size()), random))];
         }
     }
     if (backStyle == kBackGradient && !gradientsExhausted) {

@@ -372,7 +372,13 @@ BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         ApplySourceRule();
         return TRUE;
     case IDC_TTL_FONT:
-        if (m_font.Choose(m_hWnd, kChooseFontEffects) == 1) {
+        // Turned text needs outline fonts.
+        if (m_font.Choose(m_hWnd,
+                kChooseFontEffects
+                    | (::GetDlgItemInt(m_hWnd, IDC_TTL_ANGLE, nullptr, TRUE) != 0
+                            ? kChooseFontTrueType
+                            : 0))
+            == 1) {
             ShowFont();
             Repaint();
         }

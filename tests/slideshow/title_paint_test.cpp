@@ -1,8 +1,9 @@
 // tests/slideshow/title_paint_test.cpp
 //
 // The slide title: its choices deal every checked variant once a round and give the plain
-// style when none is checked; its text comes from the block or a field; and its painting
-// writes the text in the text colour, or fills the letters with the gradient chosen.
+// style when none is checked, and pick the picture behind the letters; its text comes from
+// the block or a field; and its painting writes the text in the text colour, or fills the
+// letters with the gradient chosen.
 #include "slideshow/model/title_paint.h"
 
 #include "core/color_pairs.h"
@@ -10,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -169,4 +173,41 @@ TEST(SlideTitle, TheTextTakesItsShareOfTheAreaInTheMiddle)
     EXPECT_EQ(r.top, 25);
     EXPECT_EQ(r.right, 150);
     EXPECT_EQ(r.bottom, 75);
+}
+
+// The picture behind the letters: the file itself, one of a folder's pictures, or none for a
+// folder without pictures.
+TEST(SlideTitle, TheBackgroundPictureIsTheFileOrOneOfTheFolders)
+{
+    const std::string folder = testing::TempDir() + "title_pictures";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/empty");
+    for (const char* name : { "a.jpg", "b.PNG", "notes.txt" })
+        std::ofstream(folder + "/" + name) << "x";
+    struct Case {
+        const char* what;
+        DWORD source;
+        std::string path;
+        std::set<std::string> allowed;
+    };
+    const Case kCases[] = {
+        { "a file", 1, folder + "/a.jpg", { folder + "/a.jpg" } },
+        { "a folder", 2, folder, { folder + "/a.jpg", folder + "/b.PNG" } },
+        { "a folder without pictures", 2, folder + "/empty", { "" } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CTextBlock title;
+        title.textStyleChoices = { { 0, 1 } };
+        title.backChoices = { { 1, 1 } };
+        title.imageSource = c.source;
+        title.imagePath = c.path.c_str();
+        for (int slide = 0; slide < 4; ++slide) {
+            title.ChooseNext(Stepping());
+            EXPECT_EQ(title.backStyle, 1u);
+            EXPECT_EQ(c.allowed.count(std::string(title.currentImage)), 1u)
+                << title.currentImage.GetString();
+        }
+    }
+    std::filesystem::remove_all(folder);
 }

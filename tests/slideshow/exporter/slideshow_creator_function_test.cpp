@@ -667,6 +667,22 @@ TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
     EXPECT_EQ(effect.cycleOrder, 1u);
     EXPECT_EQ(step->DestroySettingsDialog(page, 5), S_OK);
 
+    // The page made again (a wizard walked back and forth) keeps the step's effect table
+    // whole, without the effect file appended a second time, and the timing typed before.
+    const INT_PTR entries = step->profile.effectTable.GetSize();
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 5), S_OK);
+    EXPECT_EQ(step->profile.effectTable.GetSize(), entries);
+    int timed = 0;
+    for (INT_PTR i = 0; i < step->profile.effectTable.GetSize(); ++i) {
+        const EffectEntry* entry = step->profile.effectTable.GetAt(i);
+        if (SameEffect(entry->key, chosen)) {
+            ++timed;
+            EXPECT_EQ(entry->delay, 25u);
+        }
+    }
+    EXPECT_EQ(timed, 1);
+    EXPECT_EQ(step->DestroySettingsDialog(page, 5), S_OK);
+
     CPtrArray items;
     AddPhotoItems(items, { pic });
     CString message;
