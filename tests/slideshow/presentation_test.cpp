@@ -6,8 +6,10 @@
 // end action closes it or keeps it on its last slide, and a picture that cannot be decoded
 // is passed over.
 #include "slideshow/model/effect_files.h"
+#include "slideshow/model/stored_forms.h"
 #include "slideshow/presentation/present_frame.h"
 #include "slideshow/presentation/presentation_services.h"
+#include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
 #include "core/color_pairs.h"
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -448,6 +451,94 @@ TEST(SlideBitmaps, OnlyRegularFilesThatDecodeAreLoaded)
 
 // The player deals the profile's checked effects with the parameters that the setup's
 // effects page keeps in "effects.dat", which a copied profile does not carry.
+// An item with settings of its own: where a part says so, the slide takes the item's delay,
+// background, title and image effect, or leaves the title or effect out; an item without
+// them, or whose parts do not say so, takes the profile's.
+TEST(SlideshowPlayerItems, TheItemsOwnSettingsOverrideTheProfileWhereTheySaySo)
+{
+    const std::string folder = HomePath("Own");
+    MakePhotos(folder, 1);
+    CSlideShowProfile profile(FALSE);
+    profile.delayMs = 7000;
+    profile.backgroundColor = RGB(0, 0, 0);
+    profile.settings.showTitle = 1;
+    profile.settings.title.text = "SHOW";
+    profile.settings.imageEffect.key = EffectKey::Kit(2000);
+
+    struct Case {
+        const char* what;
+        std::function<void(CSlideShowProfile&)> own; // null: the item has none
+        DWORD delay;
+        COLORREF background;
+        const char* title; // null: no title on the slide
+        bool effect;
+    };
+    const Case kCases[] = {
+        { "no own settings", nullptr, 7000, RGB(0, 0, 0), "SHOW", true },
+        { "parts that follow the show", [](CSlideShowProfile&) {}, 7000, RGB(0, 0, 0), "SHOW",
+            true },
+        { "own delay and background",
+            [](CSlideShowProfile& own) {
+                own.settings.itemUsePreferred = 1;
+                own.settings.itemDelayMs = 2000;
+                own.settings.itemBackgroundColor = RGB(0, 0, 200);
+            },
+            2000, RGB(0, 0, 200), "SHOW", true },
+        { "own title",
+            [](CSlideShowProfile& own) {
+                own.settings.title.itemUseOwn = TRUE;
+                own.settings.title.text = "ITEM";
+            },
+            7000, RGB(0, 0, 0), "ITEM", true },
+        { "title and effect switched off",
+            [](CSlideShowProfile& own) {
+                own.settings.title.itemUseOwn = TRUE;
+                own.settings.title.itemEnabled = FALSE;
+                own.settings.imageEffect.itemUseOwn = TRUE;
+                own.settings.imageEffect.itemEnabled = FALSE;
+            },
+            7000, RGB(0, 0, 0), nullptr, false },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto* item = new CImageItem;
+        item->m_path = (folder + "/photo 00.jpg").c_str();
+        if (c.own) {
+            CSlideShowProfile own(FALSE);
+            c.own(own);
+            item->m_ownSlideShow = 1;
+            item->m_slideShow.bytes
+                = slideshow_forms::StoreToBytes([&](CArchive& ar) { own.SerializeItemPart(ar); });
+        }
+        CPtrArray items;
+        items.Add(item);
+        CSlideShowPlayer player;
+        player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
+        item->Release();
+        player.Start();
+        ASSERT_EQ(player.GetCurrentItem(), item);
+        EXPECT_EQ(player.GetItemSettings() != nullptr, static_cast<bool>(c.own));
+        EXPECT_EQ(player.GetSlideDelay(), c.delay);
+        EXPECT_EQ(player.GetSlideBackground(), c.background);
+        const CTextBlock* title = player.GetSlideTitle();
+        EXPECT_EQ(title != nullptr, c.title != nullptr);
+        if (title && c.title)
+            EXPECT_EQ(std::string(player.GetTitleText()), c.title);
+        EXPECT_EQ(player.GetSlideEffect() != nullptr, c.effect);
+
+        // The composed slide has the item's background around the picture.
+        CSlidePainter painter(player);
+        CSlideSurface screen;
+        ASSERT_TRUE(screen.Create(400, 300));
+        painter.PaintSlide(screen.GetDC(), RECT { 0, 0, 400, 300 }, [] { return 1; });
+        const DWORD corner = painter.GetComposed().Pixel(2, 2);
+        EXPECT_EQ(corner,
+            static_cast<DWORD>((GetRValue(c.background) << 16) | (GetGValue(c.background) << 8)
+                | GetBValue(c.background)));
+        player.Stop(TRUE);
+    }
+}
+
 TEST(SlideshowPlayerEffects, TheCheckedEffectComesWithTheParametersOfTheEffectFile)
 {
     EffectTable table;
