@@ -62,6 +62,42 @@ const DLGITEMTEMPLATE kEffectsItems[] = {
 const DLGTEMPLATE kEffects
     = { kPage, 0, "Effects", 8, "Sans", 0, 0, kPageW, kPageH, kEffectsItems, Count(kEffectsItems) };
 
+// The slideshow creator's transitions page: the effects page over the plug-in transitions
+// only, narrower (it sits beside a wizard page's header picture) and without the whole-frame
+// switch, which a packed show does not keep.
+constexpr short kCreatorPageW = 272;
+const DLGITEMTEMPLATE kShowTransitionsItems[] = {
+    { "SysTreeView32", "", IDC_EFF_TREE, kTree, 0, 7, 7, 120, 146 },
+    { "Button", "Check all", IDC_EFF_CHECK_ALL, kPush, 0, 7, 157, 58, 13 },
+    { "Button", "Clear all", IDC_EFF_CLEAR_ALL, kPush, 0, 69, 157, 58, 13 },
+    { "Static", "&Grain:", IDC_EFF_GRAIN_LABEL, kVisible, 0, 134, 9, 44, 8 },
+    { "Edit", "", IDC_EFF_GRAIN, kNumber, 0, 180, 7, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_GRAIN_SPIN, kSpin, 0, 214, 7, 10, 12 },
+    { "Button", "&Default", IDC_EFF_DEFAULT, kPush, 0, 228, 6, 40, 14 },
+    { "Static", "w&ith delay:", IDC_EFF_DELAY_LABEL, kVisible, 0, 134, 25, 44, 8 },
+    { "Edit", "", IDC_EFF_DELAY, kNumber, 0, 180, 23, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_DELAY_SPIN, kSpin, 0, 214, 23, 10, 12 },
+    { "Static", "ms", IDC_EFF_DELAY_UNIT, kVisible, 0, 228, 25, 14, 8 },
+    { "Static", "&Wand:", IDC_EFF_WAND_LABEL, kVisible, 0, 134, 41, 44, 8 },
+    { "Edit", "", IDC_EFF_WAND, kNumber, 0, 180, 39, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_WAND_SPIN, kSpin, 0, 214, 39, 10, 12 },
+    { "Static", "Wand color:", IDC_EFF_WAND_COLOR_LABEL, kVisible, 0, 134, 57, 44, 8 },
+    { "Button", "", IDC_EFF_WAND_COLOR, kColorButton, 0, 180, 55, 44, 13 },
+    { "Static", "&Passes:", IDC_EFF_PASSES_LABEL, kVisible, 0, 134, 73, 44, 8 },
+    { "Edit", "", IDC_EFF_PASSES, kNumber, 0, 180, 71, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_PASSES_SPIN, kSpin, 0, 214, 71, 10, 12 },
+    { "Static", "Direction", IDC_EFF_DIRECTION_LABEL, kVisible, 0, 134, 89, 44, 8 },
+    { "ComboBox", "", IDC_EFF_DIRECTION, kDropList, 0, 180, 87, 60, 60 },
+    { "Button", "Advanced Properties...", IDC_EFF_ADVANCED, kPush, 0, 134, 103, 100, 14 },
+    { "Static", "Iteration order:", kStatic, kVisible, 0, 134, 124, 56, 8 },
+    { "Button", "Random", IDC_EFF_RANDOM, kFirstRadio, 0, 134, 135, 44, 10 },
+    { "Button", "Cycle", IDC_EFF_CYCLE, kRadio, 0, 182, 135, 44, 10 },
+    { "Static", "Only transitions with checkmarks will be used in slideshow.", kStatic, kVisible, 0,
+        134, 150, 134, 18 },
+};
+const DLGTEMPLATE kShowTransitions = { kPage, 0, "Transitions", 8, "Sans", 0, 0, kCreatorPageW,
+    kPageH, kShowTransitionsItems, Count(kShowTransitionsItems) };
+
 // ---- Transitions ------------------------------------------------------------------------------
 
 // Three columns: the effects with their order; the selected effect's parameters above the
@@ -176,9 +212,65 @@ const DLGITEMTEMPLATE kShapesItems[] = {
     { "Static", "Fill colors:", kStatic, kVisible, 0, 160, 165, 38, 8 },
     ORDER_PAIR(IDC_SHP_FILL_PAIR_RANDOM, IDC_SHP_FILL_PAIR_CYCLE, 200, 164),
 };
-#undef ORDER_PAIR
 const DLGTEMPLATE kShapes
     = { kPage, 0, "Shapes", 8, "Sans", 0, 0, kPageW, kPageH, kShapesItems, Count(kShapesItems) };
+
+// ---- Title ------------------------------------------------------------------------------------
+
+// Three columns: the text styles with the text colours; the letters' background with the
+// shadow and the size; where the text comes from, its font, angle and alignment, and the
+// preview.
+const DLGITEMTEMPLATE kTitleItems[] = {
+    { "Static", "Text style:", kStatic, kVisible, 0, 4, 2, 60, 8 },
+    { "SysTreeView32", "", IDC_TTL_STYLES, kTree, 0, 4, 11, 92, 98 },
+    { "Button", "All", IDC_TTL_STYLES_CHECK_ALL, kPush, 0, 4, 112, 44, 11 },
+    { "Button", "None", IDC_TTL_STYLES_CLEAR_ALL, kPush, 0, 52, 112, 44, 11 },
+    ORDER_PAIR(IDC_TTL_STYLES_RANDOM, IDC_TTL_STYLES_CYCLE, 4, 126),
+    { "Static", "Colors:", kStatic, kVisible, 0, 4, 141, 30, 8 },
+    { "Button", "Text|Border", IDC_TTL_PAIR, kColorButton, 0, 36, 139, 60, 12 },
+    ORDER_PAIR(IDC_TTL_PAIR_RANDOM, IDC_TTL_PAIR_CYCLE, 4, 155),
+
+    { "Static", "Background:", kStatic, kVisible, 0, 100, 2, 60, 8 },
+    { "SysTreeView32", "", IDC_TTL_BACKS, kTree, 0, 100, 11, 96, 34 },
+    { "Button", "All", IDC_TTL_BACKS_CHECK_ALL, kPush, 0, 100, 48, 46, 11 },
+    { "Button", "None", IDC_TTL_BACKS_CLEAR_ALL, kPush, 0, 150, 48, 46, 11 },
+    ORDER_PAIR(IDC_TTL_BACKS_RANDOM, IDC_TTL_BACKS_CYCLE, 100, 62),
+    { "Button", "Image...", IDC_TTL_IMAGE, kPush, 0, 100, 74, 46, 12 },
+    { "Button", "Gradient...", IDC_TTL_GRADIENT, kPush, 0, 150, 74, 46, 12 },
+    { "Static", "Shadow:", IDC_TTL_SHADOW_LABEL, kVisible, 0, 100, 93, 30, 8 },
+    { "Button", "", IDC_TTL_SHADOW_COLOR, kColorButton, 0, 132, 91, 30, 12 },
+    { "Static", "X:", IDC_TTL_SHADOW_X_LABEL, kVisible, 0, 100, 109, 10, 8 },
+    { "Edit", "", IDC_TTL_SHADOW_X, kEdit, 0, 110, 107, 26, 12 },
+    { "msctls_updown32", "", IDC_TTL_SHADOW_X_SPIN, kSpin, 0, 136, 107, 10, 12 },
+    { "Static", "Y:", IDC_TTL_SHADOW_Y_LABEL, kVisible, 0, 150, 109, 10, 8 },
+    { "Edit", "", IDC_TTL_SHADOW_Y, kEdit, 0, 160, 107, 26, 12 },
+    { "msctls_updown32", "", IDC_TTL_SHADOW_Y_SPIN, kSpin, 0, 186, 107, 10, 12 },
+    { "Button", "Fit to image", IDC_TTL_FIT, kCheck, 0, 100, 125, 96, 10 },
+    { "Static", "Occupy:", kStatic, kVisible, 0, 100, 141, 30, 8 },
+    { "Edit", "", IDC_TTL_OCCUPY, kNumber, 0, 132, 139, 26, 12 },
+    { "msctls_updown32", "", IDC_TTL_OCCUPY_SPIN, kSpin, 0, 158, 139, 10, 12 },
+    { "Static", "%", kStatic, kVisible, 0, 172, 141, 10, 8 },
+
+    { "Button", "Predefined", IDC_TTL_PREDEFINED, kFirstRadio, 0, 200, 2, 96, 10 },
+    { "Edit", "", IDC_TTL_TEXT, kEdit, 0, 200, 13, 96, 12 },
+    { "Button", "From field:", IDC_TTL_FROM_FIELD, kRadio, 0, 200, 28, 96, 10 },
+    { "ComboBox", "", IDC_TTL_FIELD, kDropList | WS_VSCROLL, 0, 200, 39, 96, 80 },
+    { "Button", "&Font...", IDC_TTL_FONT, kPush, 0, 200, 55, 40, 12 },
+    { "Static", "", IDC_TTL_FONT_NAME, kVisible | SS_NOPREFIX, 0, 244, 55, 52, 8 },
+    { "Static", "", IDC_TTL_FONT_SIZE, kVisible, 0, 244, 63, 52, 8 },
+    { "Static", "Angle:", kStatic, kVisible, 0, 200, 76, 30, 8 },
+    { "Edit", "", IDC_TTL_ANGLE, kEdit, 0, 232, 74, 30, 12 },
+    { "msctls_updown32", "", IDC_TTL_ANGLE_SPIN, kSpin, 0, 262, 74, 10, 12 },
+    { "Button", "Word wrap", IDC_TTL_WRAP, kCheck, 0, 200, 90, 96, 10 },
+    { "Static", "Horizontal:", kStatic, kVisible, 0, 200, 105, 40, 8 },
+    { "ComboBox", "", IDC_TTL_HALIGN, kDropList, 0, 242, 103, 54, 60 },
+    { "Static", "Vertical:", kStatic, kVisible, 0, 200, 121, 40, 8 },
+    { "ComboBox", "", IDC_TTL_VALIGN, kDropList, 0, 242, 119, 54, 60 },
+    { "Button", "", IDC_TTL_PREVIEW, kVisible | BS_OWNERDRAW, 0, 200, 136, 96, 36 },
+};
+#undef ORDER_PAIR
+const DLGTEMPLATE kTitle
+    = { kPage, 0, "Title", 8, "Sans", 0, 0, kPageW, kPageH, kTitleItems, Count(kTitleItems) };
 
 // ---- Background image -----------------------------------------------------------------------
 
@@ -278,6 +370,8 @@ const Row kDialogs[] = {
     { IDD_SLIDESHOW_EFFECTS, &kEffects },
     { IDD_SLIDESHOW_TRANSITIONS, &kTransitions },
     { IDD_SLIDESHOW_SHAPES, &kShapes },
+    { IDD_SLIDESHOW_TITLE, &kTitle },
+    { IDD_SHOW_TRANSITIONS, &kShowTransitions },
     { IDD_BACKGROUND_IMAGE, &kBackground },
     { IDD_BORDER_3D, &kBorder },
     { IDD_GRADIENT_FILL_SHOW, &kGradientShow },

@@ -17,6 +17,7 @@
 #include "slideshow/exporter/slideshow_export.h"
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
+#include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/text_layout_dialog.h"
 
@@ -25,6 +26,8 @@
 
 #include <memory>
 #include <new>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -33,6 +36,7 @@ const char* const kPageTitles[CSlideshowCreatorFunction::kPageCount]
     = { "General", "Files", "Settings", "Music and sounds", "Captions", "Transitions" };
 
 constexpr DWORD kEffectSetKind = 1; // "effects.dat"
+constexpr DWORD kTransitionsHelp = 27605;
 constexpr int kMaxAuthorLength = 257;
 
 // The logon name when the registered owner cannot be read.
@@ -51,6 +55,19 @@ void CopyEffectTable(const EffectTable& from, EffectTable& to)
     to.RemoveAll();
     for (INT_PTR i = 0; i < from.GetSize(); ++i)
         to.Add(std::make_unique<EffectEntry>(*from.GetAt(i)));
+}
+
+// Drops every entry whose effect an earlier entry of the table already has.
+void KeepFirstEntries(EffectTable& table)
+{
+    EffectTable kept;
+    std::set<std::string> seen;
+    for (INT_PTR i = 0; i < table.GetSize(); ++i) {
+        const EffectEntry* entry = table.GetAt(i);
+        if (seen.insert(EffectKeyText(entry->key)).second)
+            kept.Add(std::make_unique<EffectEntry>(*entry));
+    }
+    CopyEffectTable(kept, table);
 }
 
 // Takes a page's values into the options with its rules checked when check is set.
@@ -181,7 +198,7 @@ HRESULT CSlideshowCreatorFunction::ProcessAll(CPtrArray* items, CParamBag* bag, 
 HRESULT CSlideshowCreatorFunction::GetPageCount(int* count)
 {
     if (count)
-        *count = kOfferedPageCount;
+        *count = kPageCount;
     return S_OK;
 }
 
@@ -218,6 +235,18 @@ CDialog* CSlideshowCreatorFunction::MakePageDialog(int page)
             &profile.settings.musicFiles, m_document, &profile.playMusic, &profile.playItemSounds);
     case 4:
         return new (std::nothrow) CTextLayoutDlg(&profile, m_document, TRUE);
+    case 5: {
+        // The show's transitions are the checked plug-in transitions of its image effect; a
+        // packed show keeps no whole-frame switch, so the page has none.
+        auto* dlg = new (std::nothrow) CEffectTreeDlg(
+            &profile.settings.imageEffect, nullptr, &profile.effectTable, TRUE, kTransitionsHelp);
+        // The page appends the effect file to the table each time it is made; the step keeps
+        // its table across pages, so the entries it already holds (with the timing edited on
+        // an earlier page) stay and the repeated ones go, or the file saved with the
+        // scenario would grow by the whole catalogue each time.
+        KeepFirstEntries(profile.effectTable);
+        return dlg;
+    }
     default:
         return nullptr;
     }
@@ -254,7 +283,7 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
     }
     CDialog* made = MakePageDialog(page);
     if (!made)
-        return page <= 4 ? E_OUTOFMEMORY : E_NOTIMPL;
+        return E_OUTOFMEMORY;
     // The page is a window of the wizard's; a handle only is attached for the creation (a
     // modeless page never asks for its parent object again).
     CWnd holder;
@@ -273,6 +302,7 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
         break;
     case 3:
     case 4:
+    case 5:
         created = static_cast<CSlideShowSetupPage*>(made)->CreatePage(owner);
         break;
     default:

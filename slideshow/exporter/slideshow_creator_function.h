@@ -25,10 +25,6 @@ inline constexpr const char* kSlideshowCreatorProfileName = "__SSGen__";
 class CSlideshowCreatorFunction : public CScenarioFunctionBase {
 public:
     static constexpr int kPageCount = 6;
-    // The pages GetPageCount offers: those with a dialog. The transitions page is last and
-    // joins them when the setup's transitions page can be made on it; until then a wizard
-    // ends on the captions page rather than on an empty one.
-    static constexpr int kOfferedPageCount = 5;
 
     CSlideshowCreatorFunction();
 
@@ -38,9 +34,9 @@ public:
     HRESULT Save(IStream* stream) override;
     HRESULT GetPageCount(int* count) override;
     HRESULT GetPageTitle(CString* title, int page) override;
-    // Pages 0 (title), 1 (output), 2 (slides), 3 (music) and 4 (captions; these two are the
-    // slideshow setup's pages) have their dialogs; the transitions page answers E_NOTIMPL
-    // until the setup's transitions page serves it too.
+    // Pages 0 (title), 1 (output), 2 (slides), 3 (music), 4 (captions) and 5 (transitions;
+    // the last three are the slideshow setup's pages, the transitions page being its effects
+    // page over the plug-in transitions, which are what a packed show plays).
     HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
     HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
     HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;

@@ -26,6 +26,9 @@
 #include "core/log_font.h"
 #include "platform/afx/object.h"
 
+#include <utility>
+#include <vector>
+
 inline constexpr COLORREF kColorRed = 0x0000FF;
 inline constexpr COLORREF kColorBlue = 0xFF0000;
 inline constexpr COLORREF kColorWhite = 0xFFFFFF;
@@ -38,7 +41,6 @@ inline constexpr COLORREF kColorShadow = 0x5C5C5C;
 // The longest delay the stored form holds (a WORD of milliseconds); longer delays are
 // stored as this.
 inline constexpr DWORD kMaxStoredDelayMs = 0xFFFF;
-
 
 // Frames on screen: index 0..4 stands for 1, 2, 4, 6, 9 frames; any other index is 1 frame
 // and any other frame count index 0.
@@ -189,6 +191,20 @@ public:
     DwordList gradientPairIds; // list 6
     // text style, background, gradient, text pair, gradient pair: 0 random, 1 cycle
     DWORD orderFlags[5] = {};
+
+    // Picks the next slide's colour pairs, text style, background and gradient from the
+    // checked ones, at random or in turn, so that a round uses each once. (title_paint.cpp)
+    void ChooseNext(const RandomSource& random = nullptr);
+
+    // Run-time decks of what this round has not used yet; never copied, never stored.
+    DwordList styleDeck;
+    DwordList backDeck;
+    DwordList gradientDeck;
+    std::vector<std::pair<COLORREF, COLORREF>> textPairDeck;
+    std::vector<std::pair<COLORREF, COLORREF>> gradientPairDeck;
+    BOOL stylesExhausted = FALSE;
+    BOOL backsExhausted = FALSE;
+    BOOL gradientsExhausted = FALSE;
 };
 
 class CSlideShowSettings {

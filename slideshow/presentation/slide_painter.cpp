@@ -6,6 +6,7 @@
 #include "slideshow/presentation/slideshow_player.h"
 
 #include "slideshow/model/kit_effect_painter.h"
+#include "slideshow/model/title_paint.h"
 
 #include "player/engine/transitions.h"
 
@@ -226,13 +227,17 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height)
     HDC dc = surface.GetDC();
     const CSlideShowProfile& profile = m_player.GetProfile();
     const RECT slide { 0, 0, width, height };
-    HBRUSH background = CreateSolidBrush(profile.backgroundColor);
+    HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground());
     FillRect(dc, &slide, background);
     DeleteObject(background);
     if (const KitBitmap* bitmap = m_player.GetBitmap()) {
         const RECT image = FitRect(bitmap->Width, bitmap->Height, slide);
         const RECT source { 0, 0, bitmap->Width, bitmap->Height };
         KitPaintDC(dc, bitmap, &source, nullptr, &image, nullptr, SRCCOPY);
+        // The title is part of the slide: it comes on with the picture's effect.
+        const CTextBlock* title = m_player.GetSlideTitle();
+        if (profile.settings.showTitle && title)
+            PaintTitle(dc, *title, slide, &image, m_player.GetTitleText());
     }
     DrawCaptions(dc, slide);
     if (m_player.FileInfoOn())
@@ -256,11 +261,13 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, const EffectStatus& sta
         DeleteObject(background);
     }
     const CSlideShowProfile& profile = m_player.GetProfile();
-    const CEffectSet& effect = profile.settings.imageEffect;
+    // An item that switches its effect off is shown plainly.
+    const CEffectSet* slideEffect = m_player.GetSlideEffect();
+    const CEffectSet& effect = slideEffect ? *slideEffect : profile.settings.imageEffect;
     int result = 0;
     const KitBitmap* bitmap = m_player.GetBitmap();
-    const BOOL effects = profile.settings.showEffects && m_player.IsSlideshow() && bitmap
-        && bitmap->Width >= 6 && bitmap->Height >= 6;
+    const BOOL effects = profile.settings.showEffects && slideEffect && m_player.IsSlideshow()
+        && bitmap && bitmap->Width >= 6 && bitmap->Height >= 6;
     if (effects && !(effect.key.kind == kEffectKindKit && effect.key.GetCode() == kEffectNormal)) {
         KitBitmap composed {};
         const BOOL kit = effect.key.kind == kEffectKindKit && m_next.CopyToKit(&composed);

@@ -6,7 +6,10 @@
 
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/playlists.h"
+#include "slideshow/model/stored_forms.h"
+#include "slideshow/model/title_paint.h"
 
+#include "album/field_document.h"
 #include "album/item_records.h"
 #include "core/corva_doc.h"
 #include "core/text_template.h"
@@ -240,6 +243,7 @@ BOOL CSlideShowPlayer::ShowItem(int direction)
     if (m_shown)
         m_shown->Release();
     m_shown = item;
+    ReadItemSettings();
     m_lastShown = m_current;
     if (m_profile.sequentialOrder == 0 && IsSlideshow()) {
         // The shown item leaves the list: with loop it waits for the next round.
@@ -252,6 +256,8 @@ BOOL CSlideShowPlayer::ShowItem(int direction)
     }
     if (IsSlideshow())
         m_profile.settings.imageEffect.NextEffect(&m_profile.effectTable);
+    if (m_profile.settings.showTitle)
+        m_profile.settings.title.ChooseNext();
     if (!loaded && m_skipped < m_skipLimit && direction >= 0) {
         // A picture that cannot be shown is passed over at once, but never more times in a
         // row than the show has items; at the limit its blank slide stays for its delay.
@@ -443,7 +449,7 @@ void CSlideShowPlayer::StartDelayTimer()
         PlayItemSound();
     if (!IsSlideshow() || m_profile.settings.manualAdvance || m_paused)
         return;
-    const DWORD delay = m_profile.delayMs;
+    const DWORD delay = GetSlideDelay();
     if (delay != 0)
         SetTimer(m_owner, kSlideshowDelayTimer, delay, nullptr);
 }
@@ -521,6 +527,63 @@ CString CSlideShowPlayer::GetCaptionText() const
     FreeTemplateValues(values);
     engine->Release();
     return text;
+}
+
+void CSlideShowPlayer::ReadItemSettings()
+{
+    m_itemSettings.reset();
+    if (!m_shown || !m_shown->m_ownSlideShow || m_shown->m_slideShow.bytes.empty())
+        return;
+    // What the item leaves out keeps the built-in values; a damaged form overrides nothing.
+    auto own = std::make_unique<CSlideShowProfile>(FALSE);
+    const std::vector<BYTE>& bytes = m_shown->m_slideShow.bytes;
+    if (slideshow_forms::LoadFromBytes(
+            bytes.data(), bytes.size(), [&](CArchive& ar) { own->SerializeItemPart(ar); }))
+        m_itemSettings = std::move(own);
+}
+
+const CEffectSet* CSlideShowPlayer::GetSlideEffect() const
+{
+    if (m_itemSettings && m_itemSettings->settings.imageEffect.itemUseOwn) {
+        const CEffectSet& own = m_itemSettings->settings.imageEffect;
+        return own.itemEnabled ? &own : nullptr;
+    }
+    return &m_profile.settings.imageEffect;
+}
+
+const CTextBlock* CSlideShowPlayer::GetSlideTitle() const
+{
+    if (m_itemSettings && m_itemSettings->settings.title.itemUseOwn) {
+        const CTextBlock& own = m_itemSettings->settings.title;
+        return own.itemEnabled ? &own : nullptr;
+    }
+    return &m_profile.settings.title;
+}
+
+DWORD CSlideShowPlayer::GetSlideDelay() const
+{
+    if (m_itemSettings && m_itemSettings->settings.itemUsePreferred)
+        return m_itemSettings->settings.itemDelayMs;
+    return m_profile.delayMs;
+}
+
+COLORREF CSlideShowPlayer::GetSlideBackground() const
+{
+    if (m_itemSettings && m_itemSettings->settings.itemUsePreferred)
+        return m_itemSettings->settings.itemBackgroundColor;
+    return m_profile.backgroundColor;
+}
+
+CString CSlideShowPlayer::GetTitleText() const
+{
+    const CTextBlock* slideTitle = GetSlideTitle();
+    const CTextBlock& title = slideTitle ? *slideTitle : m_profile.settings.title;
+    if (!m_shown || title.textSource == 0 || title.fieldId == -1)
+        return TitleText(title, nullptr);
+    CString field;
+    m_shown->GetFieldText(
+        static_cast<int>(title.fieldId), field, 0, dynamic_cast<IFieldDocument*>(m_document));
+    return TitleText(title, &field);
 }
 
 CString CSlideShowPlayer::GetInfoText() const

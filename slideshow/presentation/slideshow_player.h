@@ -29,6 +29,7 @@
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/user/user.h"
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -113,6 +114,18 @@ public:
     const KitBitmap* GetBitmap() const { return m_bitmap.Allocated ? &m_bitmap : nullptr; }
     // The caption of the slide on show, expanded from the profile's template.
     CString GetCaptionText() const;
+    // The title written over the slide on show: the block's text or the item's field.
+    CString GetTitleText() const;
+    // The settings the slide on show overrides, read from its item; null when it has none.
+    const CSlideShowProfile* GetItemSettings() const { return m_itemSettings.get(); }
+    // The slide's image effect and title: the item's own part where it overrides the
+    // profile's (null when it switches the part off there), else the profile's.
+    const CEffectSet* GetSlideEffect() const;
+    const CTextBlock* GetSlideTitle() const;
+    // How long the slide stays: the item's own delay where it overrides the profile's.
+    DWORD GetSlideDelay() const;
+    // The slide's background colour: the item's own where it overrides the profile's.
+    COLORREF GetSlideBackground() const;
     // The pad's information line: "name  (n of m)", with "paused" while paused.
     CString GetInfoText() const;
     const CSlideShowProfile& GetProfile() const { return m_profile; }
@@ -132,6 +145,8 @@ private:
     void PlayItemSound();
     void CloseItemSound();
     void ReleaseItems();
+    // Reads the own settings of the item on show (m_itemSettings).
+    void ReadItemSettings();
 
     HWND m_owner = nullptr;
     BOOL m_initialised = FALSE;
@@ -155,6 +170,7 @@ private:
     int m_skippedTotal = 0;
     KitBitmap m_bitmap {};
     CImageItem* m_shown = nullptr; // the item of m_bitmap (a reference)
+    std::unique_ptr<CSlideShowProfile> m_itemSettings; // m_shown's own settings, if any
     std::mt19937 m_random;
     CStringArray m_music;
     int m_nextTrack = 0;

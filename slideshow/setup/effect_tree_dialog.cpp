@@ -12,6 +12,8 @@
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
 
+#include "player/engine/transitions.h"
+
 namespace {
 
 constexpr UINT kEffectsTabText = 59662;
@@ -24,6 +26,7 @@ constexpr UINT kMinGrain = 1, kMaxGrain = 256;
 constexpr UINT kMaxDelay = 999;
 constexpr UINT kMaxWand = 256;
 constexpr UINT kMaxPasses = 20;
+constexpr DWORD kTransformGrain = 8; // a transform's grain until the table has one
 
 // The groups of the kit's effects, in tree order; every code of a range that the catalogue
 // has becomes a leaf. "Normal (none)" and "Random" belong to no group.
@@ -91,6 +94,9 @@ CEffectTreeDlg::CEffectTreeDlg(
         IDC_EFF_CHECK_ALL, IDC_EFF_CLEAR_ALL, help)
 {
     m_directXOnly = directXOnly;
+    // The slideshow creator's page: the transforms only, on a template of its own.
+    if (directXOnly)
+        SetTemplateId(IDD_SHOW_TRANSITIONS);
 }
 
 CEffectTreeDlg::CEffectTreeDlg(UINT templateId, UINT tabTextId, DWORD tableKind, CEffectSet* set,
@@ -180,10 +186,11 @@ void CEffectTreeDlg::BuildTree()
             }
         }
     }
-    // The plug-in transforms are listed by the presentation's transition catalogue, which
-    // this layer does not reach: their root stays empty, as without installed transforms.
     HTREEITEM directX = InsertTreeItem(tree, TVI_ROOT, LoadResString(kDirectXText), kDirectXRoot);
     SetTreeCheck(tree, directX, kTreeUnchecked);
+    // A current effect among the transforms wins over one among the kit's effects.
+    if (HTREEITEM transform = AddTransforms(directX))
+        current = transform;
     if (m_directXOnly)
         m_tree.Expand(directX, TVE_EXPAND);
     m_grainSpin.SetPos(static_cast<int>(m_grain & 0xFFFF));
@@ -196,6 +203,46 @@ void CEffectTreeDlg::BuildTree()
     }
     m_filling = FALSE;
     ShowSelectedEffect();
+}
+
+HTREEITEM CEffectTreeDlg::AddTransforms(HTREEITEM root)
+{
+    // The plug-in transforms are the transitions of the player program's catalogue, the ones
+    // a show plays and a packed show names; the catalogue has no categories, so they stand
+    // right under the root, in catalogue order.
+    HWND tree = m_tree.m_hWnd;
+    std::vector<TransitionInfo> listed;
+    CTransitionCatalog::Enumerate(listed);
+    HTREEITEM current = nullptr;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const TransitionEntry made { listed[i].kind, listed[i].clsid, 0, 32 };
+        ComPtr<ITransition> transition;
+        if (FAILED(CTransitionCatalog::CreateTransition(made, transition.GetAddressOf()))
+            || !transition)
+            continue;
+        TransitionEntry head;
+        CString name;
+        DWORD capability = 0;
+        if (FAILED(transition->GetInfo(&head, &name, &capability)))
+            continue;
+        auto leaf = std::make_unique<CEffectSet>(kEffectKindTransform, 0, 0);
+        leaf->key.setting.SetClsid(listed[i].clsid);
+        leaf->key.orderKey = static_cast<DWORD>(i);
+        leaf->currentParams = CopyOf(m_set->LookupEffectParams(leaf->key));
+        leaf->reserved[0] = capability & 1; // has property pages
+        if (!m_table || !ApplyEffectEntry(*m_table, *leaf))
+            leaf->grain = kTransformGrain;
+        HTREEITEM item = InsertTreeItem(tree, root, name, reinterpret_cast<LPARAM>(leaf.get()));
+        // A transform the set never mentioned starts unchecked, unlike the kit's effects.
+        const int state = leaf->currentParams && leaf->currentParams->checked == 1 ? kTreeChecked
+                                                                                   : kTreeUnchecked;
+        SetTreeCheck(tree, item, state);
+        UpdateTreeChecks(tree, item, state, FALSE);
+        if (SameEffect(leaf->key, m_workingKey))
+            current = item;
+        m_leaves.push_back(std::move(leaf));
+    }
+    return current;
 }
 
 HTREEITEM CEffectTreeDlg::FindEffectItem(const EffectKey& key) const
@@ -386,7 +433,8 @@ BOOL CEffectTreeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             SetDefaults();
             return TRUE;
         case IDC_EFF_ADVANCED:
-            // Only plug-in transforms have property pages, and none are listed here.
+            // Only plug-in transforms could have property pages; the player's transitions have
+            // none, so the button stays disabled and this answers a stray click.
             AfxMessageBox(LoadResString(59906), MB_OK | MB_ICONERROR);
             return TRUE;
         default:
@@ -460,6 +508,8 @@ void CEffectTreeDlg::DoDataExchange(CDataExchange* pDX)
         EffectParams params;
         if (const EffectParams* own = leaf->GetCurrentParams())
             params = *own;
+        if (leaf->key.kind == kEffectKindTransform)
+            params.order = leaf->key.orderKey; // a packed show plays its transforms in this order
         m_set->SetEffectParams(leaf->key, params, GetTreeCheck(tree, item) == kTreeChecked ? 1 : 0);
     });
 }

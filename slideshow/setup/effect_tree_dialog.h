@@ -20,7 +20,8 @@
 class CEffectTreeDlg : public CSlideShowSetupPage {
 public:
     // wholeFrame: the setup dialog's working "Apply to whole frame" switch. table: the
-    // effect table; "effects.dat" is appended to it here.
+    // effect table; "effects.dat" is appended to it here. directXOnly: the slideshow
+    // creator's page, which lists the plug-in transforms only.
     CEffectTreeDlg(CEffectSet* set, BOOL* wholeFrame, EffectTable* table, BOOL directXOnly = FALSE,
         DWORD help = 7900);
     ~CEffectTreeDlg() override;
@@ -59,6 +60,8 @@ protected:
 
 private:
     void BuildTree();
+    // The plug-in transforms under root; the leaf of the working key, when among them.
+    HTREEITEM AddTransforms(HTREEITEM root);
     void ClearTree();
     CEffectSet* LeafSet(HTREEITEM item) const;
     void ShowSelectedEffect();

@@ -12,21 +12,26 @@
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/effect_files.h"
+#include "slideshow/model/title_paint.h"
 #include "slideshow/setup/document_profiles.h"
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/shape_tree_dialog.h"
 #include "slideshow/setup/slideshow_general_page.h"
 #include "slideshow/setup/text_layout_dialog.h"
+#include "slideshow/setup/text_properties_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr DWORD kHelpShowMode = 7800;
 constexpr UINT kCloseText = 59637;
 
-// The sample slide of the preview: a landscape in three bands, drawn, not loaded.
-void PaintSample(HDC dc, const RECT& area)
+// The sample slide of the preview: a landscape in three bands, drawn, not loaded; the
+// profile's title over it when the show writes one.
+void PaintSample(HDC dc, const RECT& area, const CSlideShowProfile& profile)
 {
     const int w = area.right - area.left, h = area.bottom - area.top;
     RECT slide { area.left + w / 8, area.top + h / 8, area.right - w / 8, area.bottom - h / 8 };
@@ -42,6 +47,17 @@ void PaintSample(HDC dc, const RECT& area)
         HBRUSH brush = CreateSolidBrush(band.color);
         FillRect(dc, &r, brush);
         DeleteObject(brush);
+    }
+    if (profile.settings.showTitle) {
+        // The title as large against the preview as it is against the screen.
+        CTextBlock title = profile.settings.title;
+        const int screen = std::max(1, GetSystemMetrics(SM_CYSCREEN));
+        LONG& height = title.font.lf.lfHeight; // 0: the painter's own share of the area
+        if (height != 0)
+            height = height < 0 ? std::min<LONG>(-1, height * (area.bottom - area.top) / screen)
+                                : std::max<LONG>(1, height * (area.bottom - area.top) / screen);
+        title.font.lf.lfWidth = title.font.lf.lfWidth * (area.bottom - area.top) / screen;
+        PaintTitle(dc, title, area, &slide, TitleText(title, nullptr));
     }
 }
 
@@ -124,6 +140,8 @@ void CSlideShowSetupDlg::CreatePages()
     m_pages[kSetupPageEffects] = std::make_unique<CEffectTreeDlg>(
         &m_working.settings.imageEffect, &m_wholeFrame, &m_working.effectTable);
     m_pages[kSetupPageShapes] = std::make_unique<CShapeTreeDlg>(&m_working.settings.shapes);
+    m_pages[kSetupPageTitle]
+        = std::make_unique<CTextPropertiesDlg>(&m_working.settings.title, m_document, m_album);
     m_pages[kSetupPageCaptions] = std::make_unique<CTextLayoutDlg>(&m_working, m_document);
 
     // The pages sit in the tab control's display area, after the preview's label.
@@ -392,7 +410,7 @@ void CSlideShowSetupDlg::DrawPreview(const DRAWITEMSTRUCT& draw)
         FillRect(draw.hDC, &draw.rcItem, brush);
         DeleteObject(brush);
     }
-    PaintSample(draw.hDC, draw.rcItem);
+    PaintSample(draw.hDC, draw.rcItem, m_working);
 }
 
 BOOL CSlideShowSetupDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)

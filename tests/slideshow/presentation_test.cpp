@@ -6,10 +6,13 @@
 // end action closes it or keeps it on its last slide, and a picture that cannot be decoded
 // is passed over.
 #include "slideshow/model/effect_files.h"
+#include "slideshow/model/stored_forms.h"
 #include "slideshow/presentation/present_frame.h"
 #include "slideshow/presentation/presentation_services.h"
+#include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
+#include "core/color_pairs.h"
 #include "core/frame/ui_threads.h"
 #include "imagefile/image_file_services.h"
 #include "imagewindow/image_doc.h"
@@ -34,8 +37,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -303,6 +308,69 @@ TEST_F(Presentation, ASlideComesOnWithTheTransitionOfThePlayerProgram)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+// How many pixels of the show's window, as it is on screen, are near colour.
+int CountShown(COLORREF colour, const std::string& png)
+{
+    HWND show = CPresentFrame::GetActiveWindow();
+    if (!show || !automation::SaveWindowPng(show, png))
+        return -1;
+    KitBitmap picture {};
+    if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+        return -1;
+    int count = 0;
+    for (LONG y = 0; y < picture.Height; y += 2)
+        for (LONG x = 0; x < picture.Width; x += 2)
+            count += Near(KitGetPixelColor(&picture, y, x), colour);
+    KitFreeBitmap(&picture);
+    return count;
+}
+
+// The title chosen in the setup is written over the slide: its text in the colours of the
+// text pair the show deals (not the colour last stored), over the picture.
+TEST_F(Presentation, TheTitleIsWrittenOverTheSlideInTheDealtColours)
+{
+    constexpr COLORREF kYellow = RGB(255, 255, 0);
+    ColorPairList* texts = GetColorPairList(5);
+    ASSERT_NE(texts, nullptr);
+    const ColorPairList savedPairs = *texts;
+    texts->push_back(ColorPair { kYellow, RGB(0, 0, 0), 4242, 1 });
+    SlideShowDefaultProfile.delayMs = 60000;
+    SlideShowDefaultProfile.settings.showEffects = 0;
+    SlideShowDefaultProfile.settings.showTitle = 1;
+    CTextBlock& title = SlideShowDefaultProfile.settings.title;
+    title.text = "HARBOUR";
+    title.textSource = 0;
+    title.textColor = RGB(0, 255, 0);
+    title.textPairIds = { 4242 };
+    title.textStyleChoices = { { 0, 1 }, { 5, 0 } };
+    title.backChoices = { { 0, 1 }, { 2, 0 } };
+    title.font.lf.lfHeight = -60;
+    title.font.lf.lfWeight = FW_BOLD;
+    std::strcpy(title.font.lf.lfFaceName, "Sans");
+    title.occupyPercent = 100;
+    title.hAlignFlags = 16;
+    title.vAlignFlags = 256;
+    const std::string folder = HomePath("Titled");
+    MakePhotos(folder, 1);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 1);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 1)"); })) << PadText();
+    const char* keep = getenv("GLIMMORA_KEEP_TITLE_PNG");
+    const std::string png = keep ? std::string(keep) + "/title_show.png" : HomePath("t.png");
+    EXPECT_TRUE(app.PumpUntil([&] { return CountShown(kYellow, png) > 200; }))
+        << "the title in the dealt text colour";
+    EXPECT_EQ(CountShown(RGB(0, 255, 0), png), 0) << "not in the colour stored last";
+    EXPECT_TRUE(CentreShows(kColours[0]) || CountShown(kColours[0], png) > 1000)
+        << "over the picture";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    *texts = savedPairs;
+}
+
 TEST_F(Presentation, APictureThatCannotBeDecodedIsPassedOver)
 {
     SlideShowDefaultProfile.delayMs = 60000;
@@ -383,6 +451,94 @@ TEST(SlideBitmaps, OnlyRegularFilesThatDecodeAreLoaded)
 
 // The player deals the profile's checked effects with the parameters that the setup's
 // effects page keeps in "effects.dat", which a copied profile does not carry.
+// An item with settings of its own: where a part says so, the slide takes the item's delay,
+// background, title and image effect, or leaves the title or effect out; an item without
+// them, or whose parts do not say so, takes the profile's.
+TEST(SlideshowPlayerItems, TheItemsOwnSettingsOverrideTheProfileWhereTheySaySo)
+{
+    const std::string folder = HomePath("Own");
+    MakePhotos(folder, 1);
+    CSlideShowProfile profile(FALSE);
+    profile.delayMs = 7000;
+    profile.backgroundColor = RGB(0, 0, 0);
+    profile.settings.showTitle = 1;
+    profile.settings.title.text = "SHOW";
+    profile.settings.imageEffect.key = EffectKey::Kit(2000);
+
+    struct Case {
+        const char* what;
+        std::function<void(CSlideShowProfile&)> own; // null: the item has none
+        DWORD delay;
+        COLORREF background;
+        const char* title; // null: no title on the slide
+        bool effect;
+    };
+    const Case kCases[] = {
+        { "no own settings", nullptr, 7000, RGB(0, 0, 0), "SHOW", true },
+        { "parts that follow the show", [](CSlideShowProfile&) {}, 7000, RGB(0, 0, 0), "SHOW",
+            true },
+        { "own delay and background",
+            [](CSlideShowProfile& own) {
+                own.settings.itemUsePreferred = 1;
+                own.settings.itemDelayMs = 2000;
+                own.settings.itemBackgroundColor = RGB(0, 0, 200);
+            },
+            2000, RGB(0, 0, 200), "SHOW", true },
+        { "own title",
+            [](CSlideShowProfile& own) {
+                own.settings.title.itemUseOwn = TRUE;
+                own.settings.title.text = "ITEM";
+            },
+            7000, RGB(0, 0, 0), "ITEM", true },
+        { "title and effect switched off",
+            [](CSlideShowProfile& own) {
+                own.settings.title.itemUseOwn = TRUE;
+                own.settings.title.itemEnabled = FALSE;
+                own.settings.imageEffect.itemUseOwn = TRUE;
+                own.settings.imageEffect.itemEnabled = FALSE;
+            },
+            7000, RGB(0, 0, 0), nullptr, false },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto* item = new CImageItem;
+        item->m_path = (folder + "/photo 00.jpg").c_str();
+        if (c.own) {
+            CSlideShowProfile own(FALSE);
+            c.own(own);
+            item->m_ownSlideShow = 1;
+            item->m_slideShow.bytes
+                = slideshow_forms::StoreToBytes([&](CArchive& ar) { own.SerializeItemPart(ar); });
+        }
+        CPtrArray items;
+        items.Add(item);
+        CSlideShowPlayer player;
+        player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
+        item->Release();
+        player.Start();
+        ASSERT_EQ(player.GetCurrentItem(), item);
+        EXPECT_EQ(player.GetItemSettings() != nullptr, static_cast<bool>(c.own));
+        EXPECT_EQ(player.GetSlideDelay(), c.delay);
+        EXPECT_EQ(player.GetSlideBackground(), c.background);
+        const CTextBlock* title = player.GetSlideTitle();
+        EXPECT_EQ(title != nullptr, c.title != nullptr);
+        if (title && c.title)
+            EXPECT_EQ(std::string(player.GetTitleText()), c.title);
+        EXPECT_EQ(player.GetSlideEffect() != nullptr, c.effect);
+
+        // The composed slide has the item's background around the picture.
+        CSlidePainter painter(player);
+        CSlideSurface screen;
+        ASSERT_TRUE(screen.Create(400, 300));
+        painter.PaintSlide(screen.GetDC(), RECT { 0, 0, 400, 300 }, [] { return 1; });
+        const DWORD corner = painter.GetComposed().Pixel(2, 2);
+        EXPECT_EQ(corner,
+            static_cast<DWORD>((GetRValue(c.background) << 16) | (GetGValue(c.background) << 8)
+                | GetBValue(c.background)));
+        player.Stop(TRUE);
+    }
+}
+
 TEST(SlideshowPlayerEffects, TheCheckedEffectComesWithTheParametersOfTheEffectFile)
 {
     EffectTable table;

@@ -13,6 +13,7 @@
 #include "batch/memory_stream.h"
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
+#include "core/dialogs/check_tree.h"
 #include "core/data_folders.h"
 #include "core/path_functions.h"
 #include "imagefile/bitmap_helpers.h"
@@ -23,12 +24,14 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/dialog_table.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/export/show_package_reader.h"
 #include "slideshow/exporter/show_export_dialogs.h"
 #include "slideshow/exporter/slideshow_export.h"
 #include "slideshow/model/stored_forms.h"
 #include "tests/slideshow/exporter/page_window.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -612,4 +615,93 @@ TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
     EXPECT_EQ(s.showCaptions, 0u);
     EXPECT_EQ(step->DestroySettingsDialog(page, 4), S_OK);
     bag->Release();
+}
+
+// The transitions page is the setup's effects page over the player's transitions only: the
+// one checked there, with the timing typed for it and the order chosen, is what the package
+// plays; the others stay out.
+TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
+{
+    const std::string pic = Picture("a.jpg", RGB(200, 40, 10));
+    const std::string out = Folder("out") + "/moves.kds";
+    Step step;
+    CParamBag* bag = CParamBag::Create();
+    ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
+    step->exportOptions.outputPath = out.c_str();
+    step->exportOptions.storageMode = kStoreInPackage;
+    step->exportOptions.createExe = FALSE;
+    step->exportOptions.includeThumbnails = FALSE;
+    PageWindow parent(620, 420);
+    HWND page = nullptr;
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 5), S_OK);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(automation::IsVisible(page));
+
+    // One root, the transitions, open, none of them checked yet.
+    HWND tree = GetDlgItem(page, IDC_EFF_TREE);
+    HTREEITEM root = TreeNext(tree, nullptr, TVGN_ROOT);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(TreeNext(tree, root, TVGN_NEXT), nullptr) << "no root of the kit's effects";
+    std::vector<HTREEITEM> leaves;
+    for (HTREEITEM item = TreeNext(tree, root, TVGN_CHILD); item;
+         item = TreeNext(tree, item, TVGN_NEXT))
+        leaves.push_back(item);
+    ASSERT_GE(leaves.size(), 2u);
+    for (HTREEITEM leaf : leaves)
+        EXPECT_EQ(GetTreeCheck(tree, leaf), kTreeUnchecked);
+
+    // The second transition chosen and checked with the space bar, its delay typed, and
+    // "Cycle" for the order, as a person does it.
+    ASSERT_TRUE(SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(leaves[1])));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_DELAY)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_WAND))) << "no wand on a transition";
+    automation::PressKey(tree, VK_SPACE);
+    glimmora::test::DispatchQueued();
+    EXPECT_EQ(GetTreeCheck(tree, leaves[1]), kTreeChecked);
+    automation::SetText(GetDlgItem(page, IDC_EFF_DELAY), "25");
+    CheckRadioButton(page, IDC_EFF_RANDOM, IDC_EFF_CYCLE, IDC_EFF_CYCLE);
+    ASSERT_EQ(step->GetDialogValues(page, bag, 5, TRUE), S_OK);
+    const CEffectSet& effect = step->profile.settings.imageEffect;
+    const EffectKey chosen = effect.key;
+    EXPECT_EQ(chosen.kind, kEffectKindTransform);
+    EXPECT_EQ(effect.cycleOrder, 1u);
+    EXPECT_EQ(step->DestroySettingsDialog(page, 5), S_OK);
+
+    // The page made again (a wizard walked back and forth) keeps the step's effect table
+    // whole, without the effect file appended a second time, and the timing typed before.
+    const INT_PTR entries = step->profile.effectTable.GetSize();
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 5), S_OK);
+    EXPECT_EQ(step->profile.effectTable.GetSize(), entries);
+    int timed = 0;
+    for (INT_PTR i = 0; i < step->profile.effectTable.GetSize(); ++i) {
+        const EffectEntry* entry = step->profile.effectTable.GetAt(i);
+        if (SameEffect(entry->key, chosen)) {
+            ++timed;
+            EXPECT_EQ(entry->delay, 25u);
+        }
+    }
+    EXPECT_EQ(timed, 1);
+    EXPECT_EQ(step->DestroySettingsDialog(page, 5), S_OK);
+
+    CPtrArray items;
+    AddPhotoItems(items, { pic });
+    CString message;
+    int outcome = -1;
+    IScenarioFunction* direct = step.step;
+    EXPECT_EQ(direct->ProcessAll(&items, bag, nullptr, nullptr, nullptr, &message, &outcome), S_OK);
+    DeleteBatchItems(&items);
+    bag->Release();
+    ASSERT_NE(outcome, kShowExportError) << message.GetString();
+
+    CShowPackageReader reader;
+    ASSERT_EQ(reader.Open(out.c_str()), 0u);
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(reader.ReadStream("S_TRANSITIONS", bytes));
+    ShowTransitions transitions;
+    ASSERT_TRUE(ParseShowTransitions(bytes.data(), bytes.size(), transitions));
+    EXPECT_EQ(transitions.cycleOrder, 1u);
+    ASSERT_EQ(transitions.entries.size(), 1u) << "only the checked transition";
+    EXPECT_TRUE(SameEffect(transitions.entries[0].key, chosen));
+    EXPECT_EQ(transitions.entries[0].order, 1u) << "its place in the player's list";
+    EXPECT_EQ(transitions.entries[0].delay, 25u);
 }

@@ -11,6 +11,7 @@
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
+#include "platform/imaging/kit.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
@@ -23,6 +24,7 @@
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/shape_tree_dialog.h"
 #include "slideshow/setup/text_layout_dialog.h"
+#include "slideshow/setup/text_properties_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
 #include "tests/support/temp_home.h"
 
@@ -326,6 +328,90 @@ std::vector<Field> PageFields()
                 const CSlideShapes& s = p.settings.shapes;
                 return s.imageSource == 2 && s.imagePath == "/pictures/backs" && s.imageTiled == 1
                     && s.freeSpaceColor == RGB(1, 1, 1);
+            } },
+        { "title text",
+            [](P& p) {
+                p.settings.title.text = "Harbour at night";
+                p.settings.title.textSource = 1;
+            },
+            [](const P& p) {
+                return p.settings.title.text == "Harbour at night"
+                    && p.settings.title.textSource == 1;
+            } },
+        { "title style and background",
+            [](P& p) {
+                CTextBlock& t = p.settings.title;
+                t.textStyle = 9;
+                t.backStyle = 1;
+                t.textStyleChoices = { { 3, 0 } };
+                t.backChoices = { { 2, 0 } };
+                t.textPairIds = { 11, 12 };
+            },
+            [](const P& p) {
+                const CTextBlock& t = p.settings.title;
+                const auto off = [](const SelectionMap& m, DWORD v) {
+                    const auto at = m.find(v);
+                    return at != m.end() && at->second == 0;
+                };
+                return t.textStyle == 9 && t.backStyle == 1 && off(t.textStyleChoices, 3)
+                    && !off(t.textStyleChoices, 4) && off(t.backChoices, 2)
+                    && !off(t.backChoices, 0) && t.textPairIds == DwordList { 11, 12 };
+            } },
+        { "title layout",
+            [](P& p) {
+                CTextBlock& t = p.settings.title;
+                t.angle = -45;
+                t.wordWrap = 0;
+                t.fitToImage = 1;
+                t.occupyPercent = 60;
+                t.hAlignFlags = 32;
+                t.vAlignFlags = 512;
+            },
+            [](const P& p) {
+                const CTextBlock& t = p.settings.title;
+                return t.angle == -45 && t.wordWrap == 0 && t.fitToImage == 1
+                    && t.occupyPercent == 60 && t.hAlignFlags == 32 && t.vAlignFlags == 512;
+            } },
+        { "title shadow and font",
+            [](P& p) {
+                CTextBlock& t = p.settings.title;
+                t.shadowColor = RGB(3, 4, 5);
+                t.shadowX = -7;
+                t.shadowY = 12;
+                strcpy(t.font.lf.lfFaceName, "Serif");
+                t.font.lf.lfHeight = -40;
+            },
+            [](const P& p) {
+                const CTextBlock& t = p.settings.title;
+                return t.shadowColor == RGB(3, 4, 5) && t.shadowX == -7 && t.shadowY == 12
+                    && std::string(t.font.lf.lfFaceName) == "Serif" && t.font.lf.lfHeight == -40;
+            } },
+        { "title orders",
+            [](P& p) {
+                for (DWORD& flag : p.settings.title.orderFlags)
+                    flag = 1;
+            },
+            [](const P& p) {
+                for (DWORD flag : p.settings.title.orderFlags)
+                    if (flag != 1)
+                        return false;
+                return true;
+            } },
+        { "title pictures and gradient",
+            [](P& p) {
+                CTextBlock& t = p.settings.title;
+                t.imageSource = 1;
+                t.imagePath = "/pictures/paper.jpg";
+                t.imageTiled = 1;
+                t.gradientId = 2003;
+                t.stepsFrom = 30;
+                t.gradientChoices = { { 1004, 0 } };
+            },
+            [](const P& p) {
+                const CTextBlock& t = p.settings.title;
+                return t.imageSource == 1 && t.imagePath == "/pictures/paper.jpg"
+                    && t.imageTiled == 1 && t.gradientId == 2003 && t.stepsFrom == 30
+                    && t.gradientChoices.count(1004) == 1;
             } },
         { "current effect", [](P& p) { p.settings.imageEffect.key = EffectKey::Kit(3002); },
             [](const P& p) {
@@ -910,4 +996,116 @@ TEST(SlideshowSetup, TheShapesPageOpensItsDialogsOnTheShapes)
     const CSlideShowProfile stored = StoredAndRead(profile);
     EXPECT_EQ(stored.settings.shapes.border3DOuter.width, 4u);
     EXPECT_EQ(stored.settings.shapes.imagePath, "/pictures/backs");
+}
+
+namespace {
+
+// The item of a flat list whose value (item data without its mark) is value.
+HTREEITEM ListItem(HWND tree, DWORD value)
+{
+    HTREEITEM found = nullptr;
+    ForEachTreeItem(tree, [&](HTREEITEM item, int) {
+        if ((GetTreeItemData(tree, item) & 0xFFFF) == static_cast<LPARAM>(value))
+            found = item;
+    });
+    return found;
+}
+
+bool Enabled(HWND page, int id)
+{
+    return IsWindowEnabled(GetDlgItem(page, id)) != FALSE;
+}
+
+} // namespace
+
+// The title page: the text style decides which shadow fields count, a turned text is not
+// wrapped, the text comes from the typed text or a field, the background's dialog follows the
+// background chosen, and the preview writes the sample in the chosen text colour.
+TEST(SlideshowSetup, TheTitlePageFollowsItsRules)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.showTitle = 1;
+    CTextBlock& title = profile.settings.title;
+    title.textStyle = 0;
+    title.backStyle = 0;
+    title.textColor = RGB(250, 0, 0);
+    title.textSource = 0;
+    const INT_PTR result = RunSetup(profile, [](CSlideShowSetupDlg& d) {
+        EXPECT_EQ(Tabs(d).back(), "Title");
+        ShowTab(d, static_cast<int>(Tabs(d).size()) - 1);
+        HWND page = Page(d, kSetupPageTitle);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(IsWindowVisible(page));
+        HWND styles = GetDlgItem(page, IDC_TTL_STYLES);
+        HWND backs = GetDlgItem(page, IDC_TTL_BACKS);
+
+        struct StyleCase {
+            DWORD style;
+            bool colour, offsets;
+        };
+        const StyleCase kStyles[] = { { 7, true, true }, { 2, true, false }, { 0, false, false },
+            { 5, true, true }, { 11, true, false } };
+        for (const StyleCase& c : kStyles) {
+            SCOPED_TRACE(c.style);
+            ASSERT_TRUE(SendMessage(styles, TVM_SELECTITEM, TVGN_CARET,
+                reinterpret_cast<LPARAM>(ListItem(styles, c.style))));
+            EXPECT_EQ(Enabled(page, IDC_TTL_SHADOW_COLOR), c.colour);
+            EXPECT_EQ(Enabled(page, IDC_TTL_SHADOW_X), c.offsets);
+            EXPECT_EQ(Enabled(page, IDC_TTL_SHADOW_Y), c.offsets);
+        }
+
+        automation::SetText(GetDlgItem(page, IDC_TTL_ANGLE), "15");
+        EXPECT_FALSE(Enabled(page, IDC_TTL_WRAP)) << "a turned title is not wrapped";
+        automation::SetText(GetDlgItem(page, IDC_TTL_ANGLE), "");
+        EXPECT_TRUE(Enabled(page, IDC_TTL_WRAP));
+        automation::SetText(GetDlgItem(page, IDC_TTL_ANGLE), "0");
+
+        EXPECT_TRUE(Enabled(page, IDC_TTL_TEXT));
+        EXPECT_FALSE(Enabled(page, IDC_TTL_FIELD));
+        CheckRadioButton(page, IDC_TTL_PREDEFINED, IDC_TTL_FROM_FIELD, IDC_TTL_FROM_FIELD);
+        Press(page, IDC_TTL_FROM_FIELD);
+        EXPECT_FALSE(Enabled(page, IDC_TTL_TEXT));
+        EXPECT_TRUE(Enabled(page, IDC_TTL_FIELD));
+
+        const struct {
+            DWORD back;
+            bool image, gradient;
+        } kBacks[] = { { 0, false, false }, { 1, true, false }, { 2, false, true } };
+        for (const auto& c : kBacks) {
+            ASSERT_TRUE(SendMessage(backs, TVM_SELECTITEM, TVGN_CARET,
+                reinterpret_cast<LPARAM>(ListItem(backs, c.back))));
+            EXPECT_EQ(Enabled(page, IDC_TTL_IMAGE), c.image) << c.back;
+            EXPECT_EQ(Enabled(page, IDC_TTL_GRADIENT), c.gradient) << c.back;
+        }
+        SendMessage(
+            backs, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(ListItem(backs, 0)));
+
+        // The preview as a person sees it: the sample in red over white.
+        HWND preview = GetDlgItem(page, IDC_TTL_PREVIEW);
+        ::RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        ::UpdateWindow(page);
+        const char* keep = getenv("GLIMMORA_KEEP_TITLE_PNG");
+        const std::string png
+            = keep ? std::string(keep) + "/title_page.png" : glimmora::test::HomePath("title.png");
+        ASSERT_TRUE(automation::SaveWindowPng(d.m_hWnd, png));
+        RECT box {};
+        GetWindowRect(preview, &box);
+        MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&box), 2);
+        KitBitmap shot {};
+        ASSERT_EQ(KitLoadBitmap(png.c_str(), &shot, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+        int red = 0;
+        for (LONG y = box.top; y < box.bottom; ++y)
+            for (LONG x = box.left; x < box.right; ++x) {
+                const COLORREF c = KitGetPixelColor(&shot, y, x);
+                red += GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60;
+            }
+        KitFreeBitmap(&shot);
+        EXPECT_GT(red, 30) << "the sample is written in the text colour";
+        Press(d.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(title.textSource, 1u);
+    EXPECT_EQ(title.fieldId, -1) << "no document: no field to take";
+    EXPECT_EQ(title.textStyle, 11u);
+    EXPECT_EQ(title.backStyle, 0u);
 }
