@@ -7,6 +7,7 @@
 // step writes nothing; a view without items leaves the command disabled.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
+#include "album/field_mask_set.h"
 #include "core/file_functions.h"
 #include "core/filter_classes.h"
 #include "core/settings.h"
@@ -50,6 +51,28 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
+// The fields of one line as the text filter writes them: ',' between, each in '' quotes with
+// a quote inside doubled.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\'' && quoted && i + 1 < line.size() && line[i + 1] == '\'') {
+            out.back() += c;
+            ++i;
+        } else if (c == '\'') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
 class MosaicExportTest : public MosaicViewTest {
 protected:
     void SetUp() override
@@ -75,6 +98,43 @@ protected:
         ui.m_nID = ID_EXPORT;
         ui.DoUpdate(view, TRUE);
         return ui.m_bEnabled;
+    }
+    // The names of the export's fields, and one item's values as the export writes them.
+    std::vector<std::string> ExportedNames()
+    {
+        FieldMaskSet* masks = nullptr;
+        doc->GetFieldMasks(&masks);
+        CDWordArray ids;
+        masks->GetFieldList(kUseExport, ids, doc);
+        std::vector<std::string> names;
+        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+            if (!masks->IsExportField(int(ids[i])))
+                continue;
+            CString name;
+            GetFieldName(int(ids[i]), doc, name);
+            names.push_back(name.GetString());
+        }
+        return names;
+    }
+    std::vector<std::string> ExportedValues(int index)
+    {
+        FieldMaskSet* masks = nullptr;
+        doc->GetFieldMasks(&masks);
+        CDWordArray ids;
+        masks->GetFieldList(kUseExport, ids, doc);
+        std::vector<std::string> values;
+        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+            if (!masks->IsExportField(int(ids[i])))
+                continue;
+            CString text;
+            if (ids[i] == 0)
+                text = FullPath(index).c_str();
+            else
+                list->GetItemData(index)->GetFieldText(int(ids[i]), text, 0, doc);
+            text.TrimRight();
+            values.push_back(text.GetString());
+        }
+        return values;
     }
     std::string FullPath(int index)
     {
@@ -143,9 +203,12 @@ TEST_F(MosaicExportTest, TheChosenTextFilterWritesTheSelectedItemsToTheChosenFil
     ASSERT_TRUE(IsExistingFile(csv.c_str()));
     const std::vector<std::string> lines = Lines(ReadFileBytes(csv));
     ASSERT_EQ(lines.size(), 3u) << ReadFileBytes(csv); // the names, then one record an item
-    // The name field comes first, quoted, in view order.
-    EXPECT_EQ(lines[1].rfind("'" + FullPath(1) + "'", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("'" + FullPath(3) + "'", 0), 0u) << lines[2];
+    // The field names, then every field of each selected item as the item has it, in view
+    // order.
+    EXPECT_EQ(Fields(lines[0]), ExportedNames());
+    EXPECT_EQ(Fields(lines[1]), ExportedValues(1));
+    EXPECT_EQ(Fields(lines[2]), ExportedValues(3));
+    EXPECT_EQ(Fields(lines[1])[0], FullPath(1));
     EXPECT_EQ(shown, (std::vector<std::string> { "Operation complete." }));
     EXPECT_EQ(ReadSettingString(
                   "Plugins\\ExportFilters\\{4DBE6001-C6FB-11D4-B14E-00C095EC553B}", "LastFile", ""),
