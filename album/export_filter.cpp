@@ -120,6 +120,17 @@ int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* fil
     if (FAILED(filter->CreateDataSource(owner, source.GetAddressOf(), &result))
         || result != KDX_RESULT_OK || !source)
         return kExportNothing;
+    return ExportItemsToSource(doc, items, source.Get(), fullPath, message, icon, progress);
+}
+
+int ExportItemsToSource(CMosaicDoc& doc, const CPtrArray& items, IKdxDataSource* source,
+    BOOL fullPath, CString& message, UINT* icon, IExportProgress* progress)
+{
+    message.Empty();
+    if (icon)
+        *icon = MB_ICONINFORMATION;
+    if (items.GetSize() == 0 || !source)
+        return kExportNothing;
 
     FieldMaskSet* masks = nullptr;
     doc.GetFieldMasks(&masks);
@@ -186,7 +197,6 @@ int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* fil
     source->Close();
     if (progress)
         progress->End();
-    source.Reset();
 
     // A refused record is a failed export, not a complete one.
     if (outcome == kExportSaveFailed) {

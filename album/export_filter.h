@@ -9,6 +9,7 @@
 #include "album/mosaic_document.h"
 
 struct IKdxExport;
+struct IKdxDataSource;
 
 // The class ids of "Plugins\ExportFilters"; while it holds fewer than two, the built-in text
 // and XML filters are added (their subkeys made).
@@ -47,4 +48,9 @@ int ExportItemsThroughFilter(CMosaicDoc& doc, const CPtrArray& items, LPCTSTR cl
 // The same with a filter already created: its data source is made (with owner for its
 // dialogs) and given the items. Never kExportInvalidId.
 int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* filter, HWND owner,
+    BOOL fullPath, CString& message, UINT* icon = nullptr, IExportProgress* progress = nullptr);
+
+// The items handed to a data source the filter has already made (its file chosen): Start,
+// the fields, a record an item, then Stop and Close.
+int ExportItemsToSource(CMosaicDoc& doc, const CPtrArray& items, IKdxDataSource* source,
     BOOL fullPath, CString& message, UINT* icon = nullptr, IExportProgress* progress = nullptr);

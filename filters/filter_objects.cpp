@@ -1,16 +1,17 @@
 // filters/filter_objects.cpp
 //
 // The four filter classes and the server around them. A filter asks for a file and options
-// and hands back a data source over that file. Until the options dialogs exist, a filter takes
-// the options stored in its settings section as chosen, and the file named by the section's
-// "LastFile" value, which is where the dialogs leave the path picked last.
+// (the text filters' dialog 116, the XML filters' file choosers, all owned by the window the
+// album program hands over) and hands back a data source over that file. The file remembered
+// in the filter's settings section ("LastFile") is where every dialog starts.
 #include "filters/corvacnv_server.h"
 
+#include "filters/interface/kdx_filters.h"
 #include "filters/internal/bstr_text.h"
+#include "filters/internal/filter_dialogs.h"
 #include "filters/internal/filter_strings.h"
 #include "filters/internal/text_data_source.h"
 #include "filters/internal/xml_data_source.h"
-#include "filters/interface/kdx_filters.h"
 #include "filters/settings.h"
 #include "platform/ole/class_factory.h"
 
@@ -69,21 +70,29 @@ protected:
 class KdxImportTxt final : public CFilterBase<IKdxImport, IID_IKdxImport, IDS_IMPORT_TXT_TITLE,
                                IDS_IMPORT_TXT_COMMENTS> {
 public:
-    STDMETHODIMP OpenDataSource(HWND, IKdxDataSource** ppIDataSource, LONG* plResult) override
+    STDMETHODIMP OpenDataSource(
+        HWND hWndParent, IKdxDataSource** ppIDataSource, LONG* plResult) override
     {
         if (!ppIDataSource)
             return E_INVALIDARG;
         *ppIDataSource = nullptr;
         try {
             m_options = LoadTextOptions(kImportTxtSection);
+            if (!RunTextOptionsDialog(hWndParent, false, kImportTxtSection, m_options)) {
+                SetResult(plResult, KDX_RESULT_CANCELLED);
+                return S_OK;
+            }
             SaveTextOptions(kImportTxtSection, m_options);
             if (m_options.path.empty()) {
+                ShowFilterError(hWndParent, IDS_CANNOT_OPEN_FILE, "", IDS_IMPORT_FROM_TEXT);
                 SetResult(plResult, KDX_RESULT_FILE);
                 return S_OK;
             }
             HANDLE file = CreateFile(m_options.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file == INVALID_HANDLE_VALUE) {
+                ShowFilterError(
+                    hWndParent, IDS_CANNOT_OPEN_FILE, m_options.path, IDS_IMPORT_FROM_TEXT);
                 SetResult(plResult, KDX_RESULT_FILE);
                 return S_OK;
             }
@@ -111,18 +120,35 @@ public:
         *ppIDataSource = nullptr;
         try {
             m_options = LoadTextOptions(kExportTxtSection);
+            if (!RunTextOptionsDialog(hWndParent, true, kExportTxtSection, m_options)) {
+                SetResult(plResult, KDX_RESULT_CANCELLED);
+                return S_OK;
+            }
             SaveTextOptions(kExportTxtSection, m_options);
             if (m_options.path.empty()) {
+                ShowFilterError(hWndParent, IDS_CANNOT_CREATE_FILE, "", IDS_EXPORT_TO_TEXT);
                 SetResult(plResult, KDX_RESULT_FILE);
                 return S_OK;
             }
-            if (!EnsureFolderExists(hWndParent, GetFolderOfPath(m_options.path), TRUE, TRUE)) {
+            const std::string folder = GetFolderOfPath(m_options.path);
+            bool declined = false;
+            const auto ask = [&](const std::string& missing) {
+                declined = !AskCreateFolder(hWndParent, missing, IDS_EXPORT_TO_TEXT);
+                return !declined;
+            };
+            if (!EnsureFolderExists(hWndParent, folder, TRUE, TRUE, ask)) {
+                if (!declined)
+                    ShowFilterError(
+                        hWndParent, IDS_CANNOT_CREATE_FOLDER, folder, IDS_EXPORT_TO_TEXT);
                 SetResult(plResult, KDX_RESULT_FOLDER);
                 return S_OK;
             }
             const HRESULT hr
                 = CTextDataSource::CreateWriter(m_options.path, m_options, ppIDataSource);
             if (FAILED(hr)) {
+                if (hr != E_OUTOFMEMORY)
+                    ShowFilterError(
+                        hWndParent, IDS_CANNOT_CREATE_FILE, m_options.path, IDS_EXPORT_TO_TEXT);
                 SetResult(plResult, hr == E_OUTOFMEMORY ? KDX_RESULT_SOURCE : KDX_RESULT_FILE);
                 return hr == E_OUTOFMEMORY ? hr : S_OK;
             }
@@ -138,20 +164,31 @@ private:
     TextOptions m_options;
 };
 
-// The two XML filters: a data source made by make (the reader or the writer) over the file
-// the section's "LastFile" names. No file named is a cancelled file dialog.
-HRESULT XmlDataSource(const char* section, HRESULT (*make)(const std::string&, IKdxDataSource**),
-    IKdxDataSource** ppIDataSource, LONG* plResult)
+// The two XML filters: the file chooser (save for the export, open for the import), then a
+// data source made by make (the writer or the reader) over the chosen file. A cancelled
+// chooser is E_INVALIDARG with plResult untouched.
+struct XmlFilterKind {
+    const char* section;
+    bool save;
+    HRESULT (*make)(const std::string&, IKdxDataSource**);
+    UINT failureText; // 59503 for the export, 59504 for the import
+    UINT caption;
+};
+
+HRESULT XmlDataSource(
+    const XmlFilterKind& kind, HWND owner, IKdxDataSource** ppIDataSource, LONG* plResult)
 {
     if (!ppIDataSource)
         return E_INVALIDARG;
     *ppIDataSource = nullptr;
     try {
-        const std::string path = ReadSettingString(section, "LastFile", nullptr);
-        if (path.empty())
+        std::string path;
+        if (!ChooseXmlFile(owner, kind.save, kind.section, path))
             return E_INVALIDARG;
-        const HRESULT hr = make(path, ppIDataSource);
+        const HRESULT hr = kind.make(path, ppIDataSource);
         if (FAILED(hr)) {
+            if (hr != E_OUTOFMEMORY)
+                ShowFilterError(owner, kind.failureText, path, kind.caption);
             SetResult(plResult, hr == E_OUTOFMEMORY ? KDX_RESULT_SOURCE : KDX_RESULT_FILE);
             return hr == E_OUTOFMEMORY ? hr : E_FAIL;
         }
@@ -166,20 +203,24 @@ HRESULT XmlDataSource(const char* section, HRESULT (*make)(const std::string&, I
 class KdxExportXML final : public CFilterBase<IKdxExport, IID_IKdxExport, IDS_EXPORT_XML_TITLE,
                                IDS_EXPORT_XML_COMMENTS> {
 public:
-    STDMETHODIMP CreateDataSource(HWND, IKdxDataSource** ppIDataSource, LONG* plResult) override
+    STDMETHODIMP CreateDataSource(
+        HWND hWndParent, IKdxDataSource** ppIDataSource, LONG* plResult) override
     {
-        return XmlDataSource(
-            kExportXmlSection, &CXmlDataSource::CreateWriter, ppIDataSource, plResult);
+        static constexpr XmlFilterKind kExport { kExportXmlSection, true,
+            &CXmlDataSource::CreateWriter, IDS_CANNOT_CREATE_FILE, IDS_EXPORT_XML_TITLE };
+        return XmlDataSource(kExport, hWndParent, ppIDataSource, plResult);
     }
 };
 
 class KdxImportXML final : public CFilterBase<IKdxImport, IID_IKdxImport, IDS_IMPORT_XML_TITLE,
                                IDS_IMPORT_XML_COMMENTS> {
 public:
-    STDMETHODIMP OpenDataSource(HWND, IKdxDataSource** ppIDataSource, LONG* plResult) override
+    STDMETHODIMP OpenDataSource(
+        HWND hWndParent, IKdxDataSource** ppIDataSource, LONG* plResult) override
     {
-        return XmlDataSource(
-            kImportXmlSection, &CXmlDataSource::CreateReader, ppIDataSource, plResult);
+        static constexpr XmlFilterKind kImport { kImportXmlSection, false,
+            &CXmlDataSource::CreateReader, IDS_CANNOT_OPEN_FILE, IDS_IMPORT_XML_TITLE };
+        return XmlDataSource(kImport, hWndParent, ppIDataSource, plResult);
     }
 };
 
@@ -217,6 +258,25 @@ HRESULT CorvaCnvGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
 {
     return glimmora::ServerGetClassObject(
         corvacnv::kClasses, std::size(corvacnv::kClasses), rclsid, riid, ppv);
+}
+
+HRESULT CorvaCnvRegisterClassObjects()
+{
+    static const HRESULT result = [] {
+        for (const auto& entry : corvacnv::kClasses) {
+            ComPtr<IUnknown> factory;
+            HRESULT hr = CorvaCnvGetClassObject(
+                *entry.clsid, IID_IUnknown, reinterpret_cast<void**>(factory.GetAddressOf()));
+            DWORD cookie = 0;
+            if (SUCCEEDED(hr))
+                hr = CoRegisterClassObject(
+                    *entry.clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    }();
+    return result;
 }
 
 HRESULT CorvaCnvCanUnloadNow()

@@ -40,6 +40,7 @@ const StringEntry kStrings[] = {
     { IDS_EXPORT_XML_COMMENTS, "Exports data to XML file." },
     { IDS_IMPORT_XML_TITLE, "XML file import" },
     { IDS_IMPORT_XML_COMMENTS, "Import data from XML files" },
+    { IDS_REPLACE_FILE, "The file '%1' already exists.\nDo you want to replace it?" },
 };
 
 } // namespace

@@ -26,6 +26,8 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
+namespace component_settings {
+
 HKEY OpenSettingsSection(LPCSTR section)
 {
     if (!section)
@@ -246,3 +248,5 @@ std::string GetHelpFilePath()
     }
     return JoinPath(folder, "corva.hlp");
 }
+
+} // namespace component_settings

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// The functions live in a namespace of their own so that a program which links them beside
+// the main library's settings functions of the same names (the album program offers the
+// filters in its own process) keeps one definition of each; the component programs name them
+// as they stand through the declarations at the end.
+namespace component_settings {
+
 // The section key (read, create-subkey and set-value access), which the caller closes, or
 // null when any level cannot be opened or made. The section may hold several levels.
 HKEY OpenSettingsSection(LPCSTR section);
@@ -71,3 +77,24 @@ const std::string& LoadResourceString(UINT id, std::string& out);
 
 // "corva.hlp" in the main library's folder: General\Path when set, else the program's folder.
 std::string GetHelpFilePath();
+
+} // namespace component_settings
+
+using component_settings::AllocTextBuffer;
+using component_settings::AssignHeapText;
+using component_settings::EnsureFolderExists;
+using component_settings::FolderQuestion;
+using component_settings::FormatPercentArgs;
+using component_settings::GetDelimitedToken;
+using component_settings::GetFolderOfPath;
+using component_settings::GetHelpFilePath;
+using component_settings::JoinPath;
+using component_settings::kMaxMruEntries;
+using component_settings::LoadMruList;
+using component_settings::LoadResourceString;
+using component_settings::OpenSettingsSection;
+using component_settings::ReadSettingDword;
+using component_settings::ReadSettingString;
+using component_settings::SaveMruList;
+using component_settings::WriteSettingDword;
+using component_settings::WriteSettingString;

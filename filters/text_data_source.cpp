@@ -298,8 +298,15 @@ STDMETHODIMP CTextDataSource::Close()
         m_file = INVALID_HANDLE_VALUE;
     }
     m_reader.reset();
-    if (m_write && m_output.IsOpen())
+    if (m_write && m_output.IsOpen()) {
+        // A data source let go before any transfer (the export's options were cancelled)
+        // leaves the file the person had as it was.
+        if (!m_transferred) {
+            m_output.Discard();
+            return S_OK;
+        }
         return m_output.Commit() ? S_OK : HRESULT_FROM_WIN32(29L); // ERROR_WRITE_FAULT
+    }
     return S_OK;
 }
 
@@ -366,6 +373,7 @@ STDMETHODIMP CTextDataSource::SaveRecord(IKdxRecord* pRecord, LONG* plResult)
         *plResult = KDX_RESULT_SOURCE;
     if (!pRecord)
         return E_INVALIDARG;
+    m_transferred = true;
     if (!m_write || !m_output.IsOpen())
         return S_FALSE;
     try {

@@ -264,7 +264,7 @@ CXmlDataSource::CXmlDataSource(bool write, std::string path)
 
 CXmlDataSource::~CXmlDataSource()
 {
-    if (m_write && m_output.IsOpen() && !m_output.Failed())
+    if (m_write && m_output.IsOpen() && !m_output.Failed() && m_transferred)
         m_output.Commit();
 }
 
@@ -306,6 +306,7 @@ STDMETHODIMP CXmlDataSource::Start()
 {
     if (!m_write)
         return Parse();
+    m_transferred = true;
     m_entitiesPending = true;
     m_entitiesOpen = false;
     if (!m_output.IsOpen())
@@ -346,6 +347,11 @@ STDMETHODIMP CXmlDataSource::Close()
 {
     if (!m_write || !m_output.IsOpen())
         return S_OK;
+    // Let go before any transfer (the export's options were cancelled): the old file stays.
+    if (!m_transferred) {
+        m_output.Discard();
+        return S_OK;
+    }
     return m_output.Commit() ? S_OK : KDX_E_WRITE_FAULT;
 }
 
@@ -479,6 +485,7 @@ STDMETHODIMP CXmlDataSource::SaveRecord(IKdxRecord* pRecord, LONG* plResult)
         *plResult = KDX_RESULT_SOURCE;
     if (!pRecord)
         return E_INVALIDARG;
+    m_transferred = true;
     if (!m_write || !m_output.IsOpen())
         return E_FAIL;
     try {

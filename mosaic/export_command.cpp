@@ -1,11 +1,16 @@
 // mosaic/export_command.cpp
 //
-// The mosaic views' export command: the view's items, in view order, handed to the export
-// engine of the documents, and the engine's message shown over the frame.
+// The mosaic views' export command: the filter chosen (the chooser shows when two or more
+// are listed), its own file and options asked by the filter, then the export preferences, and
+// the view's items, in view order, handed to the export engine of the documents, whose
+// message is shown over the frame.
 #include "album/export_filter.h"
+#include "album/import_filter.h"
+#include "album/select_plugin_dlg.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/small_dialogs.h"
 #include "core/string_resources.h"
+#include "mosaic/export_prefs_dlg.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/afx/frame_wnd.h"
 
@@ -53,35 +58,52 @@ void CMosaicBaseView::OnUpdateExport(CCmdUI* pCmdUI)
 void CMosaicBaseView::OnExport()
 {
     CMosaicDoc* doc = GetMosaicDoc();
-    const int count = GetItemCount();
-    if (!doc || count <= 0)
+    if (!doc || GetItemCount() <= 0)
         return;
-    // The filter's own options stand in for a chooser: the first filter of the list is used.
+    CFrameWnd* frame = GetParentFrame();
+    CWnd* ownerWnd = frame ? static_cast<CWnd*>(frame) : this;
+    const HWND owner = ownerWnd->GetSafeHwnd();
+
     CStringArray classIds;
     GetExportFilterList(classIds);
-    if (classIds.GetSize() == 0)
+    CString classId;
+    if (!ChooseFilterClassId(ownerWnd, classIds, "Select export filter", classId))
+        return;
+    BOOL invalidId = FALSE;
+    ComPtr<IKdxExport> filter;
+    if (FAILED(CreateFilterObject(classId.GetString(), filter, &invalidId)) || !filter) {
+        if (invalidId)
+            AppMessageBox(owner, "Invalid Plug-in class ID!", MB_OK | MB_ICONERROR);
+        return;
+    }
+    // The filter asks for its file and options here; declining ends the command silently.
+    ComPtr<IKdxDataSource> source;
+    LONG result = KDX_RESULT_CANCELLED;
+    if (FAILED(filter->CreateDataSource(owner, source.GetAddressOf(), &result))
+        || result != KDX_RESULT_OK || !source)
         return;
 
-    // Two or more selected items export only those; otherwise the whole view.
-    const BOOL selectedOnly = GetSelectedCount() >= 2;
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    const int selected = GetSelectedCount();
+    CExportPrefsDlg prefs(masks, doc, doc->IsAlbumDocument(), ownerWnd);
+    prefs.m_selectionAvailable = selected > 0;
+    prefs.m_selectedOnly = selected >= 2;
+    prefs.m_fullPath = ReadExportFullPath();
+    if (prefs.DoModal() != IDOK)
+        return; // the data source goes unstarted: the filter leaves the file as it was
+    WriteExportFullPath(prefs.m_fullPath);
+    if (masks)
+        masks->Save();
+
     CPtrArray items;
-    for (int i = 0; i < count; ++i) {
-        if (selectedOnly && !IsItemSelected(i))
-            continue;
-        if (CImageItem* item = GetItemData(i)) {
-            item->AddRef();
-            items.Add(item);
-        }
-    }
-    CFrameWnd* frame = GetParentFrame();
-    const HWND owner = frame ? frame->GetSafeHwnd() : GetSafeHwnd();
+    CollectItems(&items, prefs.m_selectedOnly, TRUE, TRUE);
     CString message;
     UINT icon = MB_ICONINFORMATION;
     {
         CExportProgressDlg progress(frame);
         doc->BeginUpdate();
-        ExportItemsThroughFilter(
-            *doc, items, classIds[0], owner, ReadExportFullPath(), message, &icon, &progress);
+        ExportItemsToSource(*doc, items, source.Get(), prefs.m_fullPath, message, &icon, &progress);
         doc->EndUpdate();
     }
     for (INT_PTR i = 0; i < items.GetSize(); ++i)

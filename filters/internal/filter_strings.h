@@ -30,6 +30,7 @@ enum : UINT {
     IDS_EXPORT_XML_COMMENTS = 59506,
     IDS_IMPORT_XML_TITLE = 59507,
     IDS_IMPORT_XML_COMMENTS = 59508,
+    IDS_REPLACE_FILE = 59509, // asked before an export replaces the file offered by default
 };
 
 } // namespace corvacnv

@@ -11,8 +11,8 @@
 // kMaxLineBytes bytes, which bounds the memory one line (and so one record) can take.
 #pragma once
 
-#include "filters/internal/output_file.h"
 #include "filters/interface/kdx_filters.h"
+#include "filters/internal/output_file.h"
 #include "platform/ole/class_factory.h"
 
 #include <functional>
@@ -98,7 +98,11 @@ public:
     static HRESULT CreateWriter(
         const std::string& path, const TextOptions& options, IKdxDataSource** out);
 
-    STDMETHODIMP Start() override { return S_OK; }
+    STDMETHODIMP Start() override
+    {
+        m_transferred = true;
+        return S_OK;
+    }
     STDMETHODIMP Stop() override { return S_OK; }
     STDMETHODIMP Close() override;
     STDMETHODIMP WriteCategories(BSTR) override { return S_OK; }
@@ -132,6 +136,8 @@ private:
     std::unique_ptr<CLineReader> m_reader; // read mode
     COutputFile m_output; // write mode
     bool m_namesPending = false; // write mode: the names line is still to be written
+    bool m_transferred
+        = false; // write mode: started or given a record; else Close keeps the old file
     bool m_firstPending = false; // read mode: m_first is a record not yet returned
     bool m_ended = false; // read mode: the end (or 0x1A) was reached
     HRESULT m_readError = S_OK; // read mode: the failure that ended reading

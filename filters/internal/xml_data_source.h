@@ -11,8 +11,8 @@
 // a URL.
 #pragma once
 
-#include "filters/internal/output_file.h"
 #include "filters/interface/kdx_filters.h"
+#include "filters/internal/output_file.h"
 #include "platform/ole/class_factory.h"
 
 #include <map>
@@ -85,6 +85,7 @@ private:
     COutputFile m_output; // write mode
     bool m_entitiesPending = true; // write mode: <table-entities> still to be written
     bool m_entitiesOpen = false; // write mode: <table-entities> written, not yet closed
+    bool m_transferred = false; // write mode: started or given a record; else the old file stays
     std::map<int, std::pair<std::string, bool>> m_fields; // number -> (element name, custom)
     std::vector<std::pair<std::string, int>> m_categories; // (name, number)
 

@@ -1,8 +1,8 @@
 // tests/album/export_filter_test.cpp
 //
-// Export of an album document's items through the real filter library: libCorvaCnv.so
-// registered, its delimited-text export filter writing a file that the text import filter of
-// the same library reads back field for field; the export list's built-in filters; and what
+// Export of an album document's items through the real filters, offered in process: the
+// delimited-text export filter writing the file its dialog offers, which the text import
+// filter reads back field for field; the export list's built-in filters; and what
 // an invalid class id, an unknown class and an empty item list give.
 #include "album/album_document.h"
 #include "album/album_storage.h"
@@ -10,9 +10,11 @@
 #include "album/field_mask_set.h"
 #include "album/import_filter.h"
 #include "core/file_functions.h"
+#include "core/filter_classes.h"
 #include "core/settings.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/ole/ref_counted.h"
+#include "platform/win32/user/automation.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
 
@@ -135,7 +137,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-        ASSERT_EQ(glimmora::RegisterServerModule("CorvaCnv", false), S_OK);
+        OfferFilterClasses();
         albumPath = HomePath("album.kda");
         ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
         doc = NewAlbumDoc();
@@ -149,6 +151,8 @@ protected:
             static_cast<CImageItem*>(items[i])->Release();
         doc->CloseContents();
         doc->Release();
+        EXPECT_EQ(glimmora::automation::ClearDialogResponders(), 0u);
+        EXPECT_EQ(glimmora::automation::ClearMessageBoxResponders(), 0u);
         CoUninitialize();
     }
 
@@ -183,6 +187,13 @@ protected:
         }
     }
 
+    // The filter's own dialog opens at the remembered file; the person takes it with OK.
+    static void AcceptFilterDialog()
+    {
+        glimmora::automation::PushDialogResponder(
+            [](HWND dialog) { glimmora::automation::Click(GetDlgItem(dialog, IDOK)); });
+    }
+
     static void PickFile(const char* section, const char* classId, const std::string& path)
     {
         WriteSettingString(
@@ -213,6 +224,9 @@ TEST_F(AlbumExportFilter, ThreeItemsAreWrittenAndReadBackFieldForField)
     for (BOOL fullPath : { TRUE, FALSE }) {
         CString message;
         UINT icon = 0;
+        AcceptFilterDialog();
+        // First the missing folder is made, then the file written the first time is replaced.
+        glimmora::automation::PushMessageBoxAnswer(IDYES);
         ASSERT_EQ(
             ExportItemsThroughFilter(*doc, items, kTextExport, nullptr, fullPath, message, &icon),
             kExportDone);
@@ -220,6 +234,7 @@ TEST_F(AlbumExportFilter, ThreeItemsAreWrittenAndReadBackFieldForField)
         EXPECT_EQ(icon, UINT(MB_ICONINFORMATION));
 
         std::unique_ptr<CImportFilterSource> source;
+        AcceptFilterDialog();
         ASSERT_EQ(OpenImportFilter(kTextImport, nullptr, source), kImportFilterOpened);
         ASSERT_TRUE(source->Start());
         LONG count = 0;

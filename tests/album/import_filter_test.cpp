@@ -1,12 +1,14 @@
 // tests/album/import_filter_test.cpp
 //
-// The album's import through the real filter library: libCorvaCnv.so registered, its text
+// The album's import through the real filters, offered in process: the text
 // import filter created by class id from the import list, a CSV file read into an album;
 // the chooser's list of filters; and what an invalid, unknown or declining filter gives.
 #include "album/album_restore.h"
 #include "album/import_filter.h"
+#include "core/filter_classes.h"
 #include "core/settings.h"
 #include "platform/ole/com_runtime.h"
+#include "platform/win32/user/automation.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/support/temp_home.h"
 
@@ -28,11 +30,23 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-        ASSERT_EQ(glimmora::RegisterServerModule("CorvaCnv", false), S_OK);
+        OfferFilterClasses();
     }
-    void TearDown() override { CoUninitialize(); }
+    void TearDown() override
+    {
+        glimmora::automation::ClearDialogResponders();
+        glimmora::automation::ClearMessageBoxResponders();
+        CoUninitialize();
+    }
 
-    // The file the text filter's dialog would have picked.
+    // The filter's own dialog ends with the button given, opened at the remembered file.
+    static void AnswerFilterDialog(int button)
+    {
+        glimmora::automation::PushDialogResponder(
+            [button](HWND dialog) { glimmora::automation::Click(GetDlgItem(dialog, button)); });
+    }
+
+    // The file the text filter's dialog offers.
     static void PickFile(const char* classId, const std::string& path)
     {
         WriteSettingString(
@@ -59,6 +73,7 @@ TEST_F(AlbumImportFilter, ACsvFileIsImportedThroughTheTextFilter)
     GetImportFilterList(ids);
     ASSERT_GE(ids.GetSize(), 1);
     CAlbumRestore import(doc, nullptr);
+    AnswerFilterDialog(IDOK);
     ASSERT_TRUE(import.ImportFromFilter(ids[0])) << (LPCTSTR)import.GetMessage();
     EXPECT_EQ(doc.ItemCount(), 2u); // the record without a name is skipped
 
@@ -107,7 +122,9 @@ TEST_F(AlbumImportFilter, FiltersThatCannotRunLeaveTheAlbumAlone)
         const char* why;
     };
     PickFile(kTextImport, HomePath("missing.csv"));
-    PickFile(kXmlImport, ""); // no file picked: the dialog was cancelled
+    AnswerFilterDialog(IDOK); // the text filter's dialog: the file cannot be opened, said so
+    glimmora::automation::PushMessageBoxAnswer(IDOK);
+    AnswerFilterDialog(IDCANCEL); // the XML filter's file chooser
     const Row rows[] = {
         { kNobody, "a class nobody registered" },
         { kTextImport, "a file that cannot be opened" },

@@ -1,9 +1,9 @@
 // tests/filters/corvacnv_server_test.cpp
 //
-// libCorvaCnv.so as the album program meets it: registered, its four classes created by class
-// identifier, driven in the album program's calling order through a text export and import
-// and an XML export and import, unloaded and unregistered; and a filter class whose library
-// is missing.
+// libCorvaCnv.so as another host meets it: registered, its four classes created by class
+// identifier, its own dialogs (on the library's own window layer) ending as cancelled when
+// nobody answers them, unloaded and unregistered; and a filter class whose library is
+// missing. The dialogs driven as a person would are tested in process (filter_dialogs_test).
 #include "filters/interface/kdx_filters.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/win32/registry/registry.h"
@@ -13,9 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using filters_test::Bstr;
-using filters_test::Record;
 
 std::string ReadText(const std::string& key, const char* name)
 {
@@ -60,57 +57,6 @@ protected:
         ASSERT_EQ(glimmora::RegisterServerModule("CorvaCnv", false), S_OK);
     }
     void TearDown() override { CoUninitialize(); }
-
-    // The album program's export: CreateDataSource, Start, the lists, the fields, the records.
-    void ExportThrough(
-        REFCLSID clsid, const std::vector<std::string>& fields, const std::vector<Record>& records)
-    {
-        ComPtr<IKdxExport> filter;
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxExport,
-                      reinterpret_cast<void**>(filter.GetAddressOf())),
-            S_OK);
-        ComPtr<IKdxDataSource> source;
-        LONG result = 1;
-        ASSERT_EQ(filter->CreateDataSource(nullptr, source.GetAddressOf(), &result), S_OK);
-        ASSERT_EQ(result, 0);
-        ASSERT_EQ(source->Start(), S_OK);
-        BSTR text = Bstr("Family;Holiday;");
-        source->WriteCategories(text);
-        SysFreeString(text);
-        text = Bstr("Mood;");
-        source->WriteCustomFields(text);
-        SysFreeString(text);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            BSTR name = Bstr(fields[i]);
-            source->CreateField(static_cast<int>(i), name, fields[i] == "Mood");
-            SysFreeString(name);
-        }
-        for (const Record& values : records) {
-            ComPtr<IKdxRecord> record = filters_test::MakeRecord(source.Get(), values);
-            ASSERT_EQ(source->SaveRecord(record.Get(), &result), S_OK);
-            EXPECT_EQ(result, 0);
-        }
-        EXPECT_EQ(source->Stop(), S_OK);
-        EXPECT_EQ(source->Close(), S_OK);
-    }
-
-    filters_test::ReadResult ImportThrough(REFCLSID clsid)
-    {
-        ComPtr<IKdxImport> filter;
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxImport,
-                      reinterpret_cast<void**>(filter.GetAddressOf())),
-            S_OK);
-        ComPtr<IKdxDataSource> source;
-        LONG result = 1;
-        EXPECT_EQ(filter->OpenDataSource(nullptr, source.GetAddressOf(), &result), S_OK);
-        EXPECT_EQ(result, 0);
-        if (!source)
-            return {};
-        EXPECT_EQ(source->Start(), S_OK);
-        filters_test::ReadResult read = filters_test::ReadEverything(source.Get());
-        EXPECT_EQ(source->Stop(), S_OK);
-        return read;
-    }
 };
 
 TEST_F(CorvaCnvServer, RegistrationHasTheShapeTheAlbumProgramReads)
@@ -171,71 +117,42 @@ TEST_F(CorvaCnvServer, RegistrationHasTheShapeTheAlbumProgramReads)
     EXPECT_NE(ReadText("CLSID", nullptr), "<no key>");
 }
 
-TEST_F(CorvaCnvServer, TextAndXmlRoundTripsInTheAlbumProgramsOrder)
+TEST_F(CorvaCnvServer, TheLibrarysOwnDialogsNobodyAnswersCancelAndWriteNothing)
 {
-    const std::vector<std::string> fields = { "Title", "Mood", "categories" };
-    const std::vector<Record> records = {
-        { { 0, "First, \"quoted\"" }, { 1, "calm" }, { 2, "Family" } },
-        { { 0, "Second\r\nline" }, { 2, "Family;Holiday" } },
-    };
-    const std::string text = glimmora::test::HomePath("out/sub/export.csv");
-    SetLastFile("ExportFilters", CLSID_KdxExportTxt, text);
-    SetLastFile("ImportFilters", CLSID_KdxImportTxt, text);
-    ExportThrough(CLSID_KdxExportTxt, fields, records);
-    const filters_test::ReadResult fromText = ImportThrough(CLSID_KdxImportTxt);
-    EXPECT_EQ(fromText.names, fields);
-    // The text format has no place for an empty column's absence: it reads back as "".
-    EXPECT_EQ(fromText.records,
-        (std::vector<Record> {
-            records[0], { { 0, "Second\r\nline" }, { 1, "" }, { 2, "Family;Holiday" } } }));
-
+    // Loaded by a host, the library shows its dialogs on its own window layer; headless and
+    // unanswered they end as cancelled, whatever file the settings remember.
+    const std::string text = glimmora::test::HomePath("export.csv");
     const std::string xml = glimmora::test::HomePath("export.xml");
+    SetLastFile("ExportFilters", CLSID_KdxExportTxt, text);
     SetLastFile("ExportFilters", CLSID_KdxExportXML, xml);
     SetLastFile("ImportFilters", CLSID_KdxImportXML, xml);
-    ExportThrough(CLSID_KdxExportXML, fields, records);
-    const filters_test::ReadResult fromXml = ImportThrough(CLSID_KdxImportXML);
-    EXPECT_EQ(fromXml.names, (std::vector<std::string> { "title", "mood", "categories" }));
-    EXPECT_EQ(fromXml.records, records);
-}
-
-TEST_F(CorvaCnvServer, FiltersReportTheirResults)
-{
-    // No file chosen: the text import says -2 and S_OK; the XML import answers as a cancelled
-    // file dialog; a file that is not there gives -2 with E_FAIL.
-    ComPtr<IKdxImport> text;
-    ASSERT_EQ(CoCreateInstance(CLSID_KdxImportTxt, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxImport,
-                  reinterpret_cast<void**>(text.GetAddressOf())),
-        S_OK);
     ComPtr<IKdxDataSource> source;
     LONG result = 1;
-    EXPECT_EQ(text->OpenDataSource(nullptr, nullptr, &result), E_INVALIDARG);
-    EXPECT_EQ(text->OpenDataSource(nullptr, source.GetAddressOf(), &result), S_OK);
-    EXPECT_EQ(result, -2);
-    SetLastFile("ImportFilters", CLSID_KdxImportTxt, glimmora::test::HomePath("missing.txt"));
-    EXPECT_EQ(text->OpenDataSource(nullptr, source.GetAddressOf(), &result), S_OK);
-    EXPECT_EQ(result, -2);
-    EXPECT_FALSE(source);
 
-    ComPtr<IKdxImport> xml;
-    ASSERT_EQ(CoCreateInstance(CLSID_KdxImportXML, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxImport,
-                  reinterpret_cast<void**>(xml.GetAddressOf())),
-        S_OK);
-    result = 7;
-    EXPECT_EQ(xml->OpenDataSource(nullptr, source.GetAddressOf(), &result), E_INVALIDARG);
-    EXPECT_EQ(result, 7);
-    SetLastFile("ImportFilters", CLSID_KdxImportXML, glimmora::test::HomePath("missing.xml"));
-    EXPECT_EQ(xml->OpenDataSource(nullptr, source.GetAddressOf(), &result), E_FAIL);
-    EXPECT_EQ(result, -2);
-
-    // An export folder that cannot be made (a file stands in its way): -5.
-    glimmora::test::WriteFileBytes(glimmora::test::HomePath("blocker"), "x");
-    SetLastFile("ExportFilters", CLSID_KdxExportTxt, glimmora::test::HomePath("blocker/sub/x.txt"));
     ComPtr<IKdxExport> exporter;
     ASSERT_EQ(CoCreateInstance(CLSID_KdxExportTxt, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxExport,
                   reinterpret_cast<void**>(exporter.GetAddressOf())),
         S_OK);
+    EXPECT_EQ(exporter->CreateDataSource(nullptr, nullptr, &result), E_INVALIDARG);
     EXPECT_EQ(exporter->CreateDataSource(nullptr, source.GetAddressOf(), &result), S_OK);
-    EXPECT_EQ(result, -5);
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(source);
+
+    ASSERT_EQ(CoCreateInstance(CLSID_KdxExportXML, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxExport,
+                  reinterpret_cast<void**>(exporter.ReleaseAndGetAddressOf())),
+        S_OK);
+    result = 7;
+    EXPECT_EQ(exporter->CreateDataSource(nullptr, source.GetAddressOf(), &result), E_INVALIDARG);
+    EXPECT_EQ(result, 7);
+
+    ComPtr<IKdxImport> importer;
+    ASSERT_EQ(CoCreateInstance(CLSID_KdxImportXML, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxImport,
+                  reinterpret_cast<void**>(importer.GetAddressOf())),
+        S_OK);
+    EXPECT_EQ(importer->OpenDataSource(nullptr, source.GetAddressOf(), &result), E_INVALIDARG);
+    EXPECT_FALSE(source);
+    EXPECT_EQ(GetFileAttributes(text.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributes(xml.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(CorvaCnvMissing, AFilterWhoseLibraryIsMissingGivesTheLoadError)

@@ -253,9 +253,10 @@ TEST(DelimitedText, ReadModeRefusesWritingAndWriteModeReading)
     EXPECT_EQ(writer->CreateField(CTextDataSource::kMaxFieldNumber + 1, name, 0), E_INVALIDARG);
     EXPECT_EQ(writer->SaveRecord(nullptr, &result), E_INVALIDARG);
     SysFreeString(name);
-    // Released without Close after a complete write: the file is kept.
+    // Released before anything was handed over (no Start, no record): the file stays as it
+    // was, not emptied.
     writer = nullptr;
-    EXPECT_EQ(glimmora::test::ReadFileBytes(path), "");
+    EXPECT_EQ(glimmora::test::ReadFileBytes(path), "a\n");
 
     // A read-only file or a folder in the way refuses the export before anything is written.
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
