@@ -196,6 +196,9 @@ void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
         SynchronizeOnStart();
     if (!noRestart)
         StartMonitoring();
+    // The keyword pick lists are filled from the index, which follows the items from here on.
+    if (m_pStorage)
+        StartKeywordIndex();
 }
 
 void CAlbumDoc::CloseContents()
@@ -203,7 +206,24 @@ void CAlbumDoc::CloseContents()
     // Stops the keyword thread and writes the list while the storage is still held; the
     // mosaic close then stops the watch through StopMonitoring.
     m_keywordIndex.SaveKeywords();
+    m_keywordIndex.Forget();
     CMosaicDoc::CloseContents();
+}
+
+BOOL CAlbumDoc::WriteItem(CBaseItem* item)
+{
+    const BOOL written = CMosaicDoc::WriteItem(item);
+    if (written)
+        m_keywordIndex.ItemsChanged();
+    return written;
+}
+
+BOOL CAlbumDoc::StoreItem(CBaseItem* item)
+{
+    const BOOL stored = CMosaicDoc::StoreItem(item);
+    if (stored)
+        m_keywordIndex.ItemsChanged();
+    return stored;
 }
 
 // ---- the maintenance engines --------------------------------------------------------------------
@@ -270,26 +290,18 @@ void CAlbumDoc::StopKeywordIndex()
     m_keywordIndex.StopKeywordIndex();
 }
 
-void CAlbumDoc::Import()
+const ImportFilterOpener& GetImportFilterOpener()
 {
-    const ImportFilterOpener& opener = InstalledImportOpener();
-    if (!opener || !m_pStorage || IsStorageReadOnly())
-        return;
-    const HWND frame = GetFrameWindow();
-    opener(frame, [this, frame](IImportDataSource& source) {
-        CMappingDialogMapper mapper(frame);
-        CConflictDialogResolver conflicts(frame);
-        return ImportFrom(source, &mapper, &conflicts);
-    });
+    return InstalledImportOpener();
 }
 
-BOOL CAlbumDoc::ImportFrom(
-    IImportDataSource& source, IFieldsMapper* mapper, IDataConflictResolver* resolver)
+BOOL CAlbumDoc::ImportFrom(IImportDataSource& source, IFieldsMapper* mapper,
+    IDataConflictResolver* resolver, IMaintenanceProgress* progress)
 {
     if (!m_pStorage || IsStorageReadOnly())
         return FALSE;
     return InBatch([&] {
-        CAlbumRestore restore(*this, GetFrameWindow(), nullptr, mapper, resolver);
+        CAlbumRestore restore(*this, GetFrameWindow(), progress, mapper, resolver);
         return restore.Import(source);
     });
 }
@@ -370,6 +382,8 @@ BOOL CAlbumDoc::InBatch(const std::function<BOOL()>& run)
     const BOOL result = run();
     if (batch)
         EndUpdate();
+    // Once the run's items are all in the map, the keyword index reads them again.
+    m_keywordIndex.ItemsChanged();
     if (result)
         Notify(nullptr, kHintDisplayChanged, 0);
     return result;
@@ -400,6 +414,8 @@ BOOL CAlbumDoc::StoreItem(CImageItem* item)
         item->m_dirty = 0; // just written
         SaveItemOrder();
     }
+    // Told once the item is in the map, where the keyword index looks for it.
+    m_keywordIndex.ItemsChanged();
     return TRUE;
 }
 
@@ -422,6 +438,7 @@ void CAlbumDoc::ReloadItems()
 {
     m_currentRoot = GetPathRoot(m_strPathName);
     LoadStoredItems();
+    m_keywordIndex.ItemsChanged();
 }
 
 // ---- where items live ---------------------------------------------------------------------------
@@ -816,6 +833,7 @@ void CAlbumDoc::RemoveItem(LPCTSTR path)
     Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(item.get()));
     UnmapItem(item->m_path);
     SaveItemOrder();
+    m_keywordIndex.ItemsChanged();
 }
 
 void CAlbumDoc::CheckItemFiles(BOOL check)

@@ -27,12 +27,15 @@
 
 #include <functional>
 
-// The import filters are components of a layer above the album; that layer installs how the
-// user picks one and how its data source is reached: the opener calls import with the source
-// and answers its result (FALSE when the user cancelled or no filter could be made).
+// How the import reaches a filter's data source: the opener calls import with the source and
+// answers its result (FALSE when the user cancelled or no filter could be made). Without one
+// installed, the album's own opener runs (OpenChosenImportFilter: the person picks the filter
+// and its file); a chooser of another layer, or a test, installs its own.
 using ImportFilterOpener
     = std::function<BOOL(HWND owner, const std::function<BOOL(IImportDataSource&)>& import)>;
 void SetImportFilterOpener(ImportFilterOpener opener);
+// The installed opener; empty when none is.
+const ImportFilterOpener& GetImportFilterOpener();
 
 class CAlbumDoc : public CMosaicDoc, public IAlbumMaintenanceDoc {
     DECLARE_DYNCREATE(CAlbumDoc)
@@ -100,11 +103,12 @@ public:
     // Waits until the keyword thread finished a rebuild (FALSE after timeoutMs).
     BOOL WaitForKeywords(DWORD timeoutMs) { return m_keywordIndex.WaitForRebuild(timeoutMs); }
     // Engine hook (restore, merge and import): the album's import, run by the command
-    // "I&mport...": the installed opener picks the filter and hands its source to ImportFrom.
+    // "I&mport...": the opener picks the filter and its file and hands its source to
+    // ImportFrom, with the fields mapping and conflict dialogs and the "Import data" progress.
     virtual void Import();
     // Records of an import filter's source, inside a batch of item changes.
     BOOL ImportFrom(IImportDataSource& source, IFieldsMapper* mapper = nullptr,
-        IDataConflictResolver* resolver = nullptr);
+        IDataConflictResolver* resolver = nullptr, IMaintenanceProgress* progress = nullptr);
 
     // ---- backup, restore, merge and path repair -----------------------------------------------
     // Each runs on the window's thread with the frame (when there is one) as owner of its
@@ -142,6 +146,9 @@ public:
     {
         ResolveItemPath(resolved, storedPath);
     }
+    // Each write and store of an item also tells the keyword index.
+    BOOL WriteItem(CBaseItem* item) override;
+    BOOL StoreItem(CBaseItem* item) override;
     // Gives a new item its id, writes it and maps it.
     BOOL StoreItem(CImageItem* item) override;
     using CMosaicDoc::StoreItem;

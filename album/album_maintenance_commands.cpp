@@ -7,12 +7,14 @@
 #include "album/album_document.h"
 #include "album/album_setup_pages.h"
 #include "album/album_storage.h"
+#include "album/import_command.h"
 #include "album/maintenance_dialogs.h"
 #include "album/new_album_wizard.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/small_dialogs.h"
 #include "core/file_functions.h"
 #include "core/mail_sending.h"
+#include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
 
@@ -27,6 +29,7 @@ constexpr UINT kScanningText = 59439;
 constexpr UINT kBackupText = 59753;
 constexpr UINT kPrepareCDText = 59780;
 constexpr UINT kRestoreText = 59766;
+constexpr UINT kImportText = 59781;
 constexpr UINT kCannotOpenAlbum = 59539;
 constexpr UINT kReadOnlyCannotCompact = 59563;
 constexpr UINT kCannotCompact = 59583;
@@ -464,4 +467,76 @@ void CAlbumDoc::OnMergeCommand()
     CMappingDialogMapper mapper(frame);
     CConflictDialogResolver conflicts(frame, [&](BOOL show) { progress.ShowWhileRunning(show); });
     Merge(options, &progress, &mapper, &conflicts);
+}
+
+// ---- import -----------------------------------------------------------------------------------
+
+void CAlbumDoc::Import()
+{
+    if (!m_pStorage || IsStorageReadOnly())
+        return;
+    const HWND frame = GetFrameWindow();
+    const ImportFilterOpener& installed = GetImportFilterOpener();
+    const ImportFilterOpener opener
+        = installed ? installed : ImportFilterOpener(&OpenChosenImportFilter);
+    opener(frame, [this, frame](IImportDataSource& source) {
+        RepaintFrame(frame);
+        CScanningProgress progress(frame, kImportText);
+        CMappingDialogMapper mapper(frame);
+        CConflictDialogResolver conflicts(
+            frame, [&](BOOL show) { progress.ShowWhileRunning(show); });
+        return ImportFrom(source, &mapper, &conflicts, &progress);
+    });
+}
+
+// ---- restore into a new album -----------------------------------------------------------------
+
+BOOL RestoreIntoNewAlbum(HWND owner, CString& albumPath)
+{
+    CAlbumDoc* doc = NewAlbumDoc();
+    doc->LoadSettings();
+    CString path;
+    BOOL restored = FALSE;
+    // Both questions come before the file is made, so that a cancel leaves no file behind
+    // and never overwrites an album for nothing.
+    CRestoreOptions options;
+    options.LoadRestoreSettings();
+    if (doc->RunNewAlbumWizard(owner, TRUE, nullptr, path, nullptr)) {
+        CRestoreDlg dialog(CWnd::FromHandle(owner), &options);
+        if (dialog.DoModal() == IDOK) {
+            RepaintFrame(owner);
+            options.SaveRestoreSettings();
+            const CString name = doc->GetSettings().albumName;
+            doc->SetPathName(path, FALSE);
+            doc->GetSettings().itemRoot = GetPathRoot(path);
+            const BOOL made = CreateAlbumFile(owner, path);
+            if (made && doc->OpenStorage(path, FALSE)) {
+                doc->SetWriteCategories(TRUE);
+                doc->SaveDocData();
+                {
+                    CScanningProgress progress(owner, kRestoreText);
+                    CMappingDialogMapper mapper(owner);
+                    CConflictDialogResolver conflicts(
+                        owner, [&](BOOL show) { progress.ShowWhileRunning(show); });
+                    CAlbumRestore restore(*doc, owner, &progress, &mapper, &conflicts);
+                    restored = restore.Restore(options, TRUE);
+                }
+                if (restored) {
+                    // The backup's settings came with it; the name is the one just given.
+                    doc->GetSettings().albumName = name;
+                    doc->GetSettings().settingsChanged = 1;
+                    doc->SetWriteCategories(TRUE);
+                    doc->SaveDocData();
+                }
+                doc->ReleaseStorage();
+            }
+            if (made && !restored)
+                DeleteFile(path);
+        }
+    }
+    doc->Release();
+    if (!restored || !ConnectNewAlbum(owner, path))
+        return FALSE;
+    albumPath = path;
+    return TRUE;
 }

@@ -4,7 +4,9 @@
 // album, and its frame's broadcasts. See album_man_doc.h.
 #include "album/album_man_doc.h"
 
+#include "album/new_album_wizard.h"
 #include "core/frame/master_frame.h"
+#include "core/open_request.h"
 #include "core/string_resources.h"
 #include "resources/corvan/album_manager_resources.h"
 
@@ -13,6 +15,13 @@
 
 IMPLEMENT_DYNCREATE(CAlbumManDoc, CAlbumDoc)
 IMPLEMENT_DYNCREATE(CAlbumManFrame, CAlbumFrame)
+
+BEGIN_MESSAGE_MAP(CAlbumManFrame, CAlbumFrame)
+ON_COMMAND(ID_ALBUM_MAN_NEW, OnNewAlbum)
+ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_NEW, OnUpdateAlways)
+ON_COMMAND(ID_ALBUM_MAN_RESTORE, OnRestoreNewAlbum)
+ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_RESTORE, OnUpdateAlways)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -217,4 +226,28 @@ BOOL CAlbumManFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerI
         break;
     }
     return CAlbumFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CAlbumManFrame::OnNewAlbum()
+{
+    CString path;
+    if (CreateNewAlbum(m_hWnd, path))
+        ShowNewAlbum(path);
+}
+
+void CAlbumManFrame::OnRestoreNewAlbum()
+{
+    CString path;
+    if (RestoreIntoNewAlbum(m_hWnd, path))
+        ShowNewAlbum(path);
+}
+
+void CAlbumManFrame::ShowNewAlbum(const CString& path)
+{
+    // The album list was told nothing: the connection's broadcast skips its sender.
+    if (auto* doc = dynamic_cast<CAlbumManDoc*>(GetActiveDocument())) {
+        doc->Notify(nullptr, kHintAlbumListAdd, reinterpret_cast<DWORD_PTR>(path.GetString()));
+        doc->Notify(nullptr, kHintAlbumListSelect, reinterpret_cast<DWORD_PTR>(path.GetString()));
+    }
+    RequestOpenWindow(kOpenAlbum, path, nullptr, 0);
 }

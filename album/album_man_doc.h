@@ -70,4 +70,17 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     // The album list of the window, or null.
     CView* GetAlbumListView();
+
+    // "New...": the new-album wizard; the album made gets a row, chosen, and its own window.
+    void OnNewAlbum();
+    // "Restore...": a new album restored from a backup the person chooses; it gets a row,
+    // chosen, and its own window.
+    void OnRestoreNewAlbum();
+    void OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+
+protected:
+    // The album at path listed (a row, chosen) and opened in its window.
+    void ShowNewAlbum(const CString& path);
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -595,6 +595,17 @@ BOOL CAlbumRestore::UpdateExisting(CImageItem* existing, CImageItem* item, Sourc
 
 // --- Import ------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kImportUnreadable
+    = "The file cannot be imported: it is damaged or is not a file of the chosen kind.\n"
+      "Nothing was changed in the album.";
+constexpr const char* kImportCutShort
+    = "The import stopped at a record that cannot be read (the file is damaged or a line is "
+      "too long).\nThe records before it were imported.";
+
+} // namespace
+
 void GetImportFilterList(CStringArray& classIds)
 {
     static constexpr const char* kSection = "Plugins\\ImportFilters";
@@ -621,8 +632,12 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
     m_message.Empty();
     m_mode = kConflictAsk;
     m_stopped = m_writeFailed = FALSE;
-    if (!filter.Start())
+    if (!filter.Start()) {
+        // The filter refused its file as a whole (not of its kind, damaged, or declaring
+        // entities it will not expand): the album is left as it was.
+        Show(kImportUnreadable, MB_ICONEXCLAMATION);
         return FALSE;
+    }
     std::vector<CFieldListEntry> sources, targets;
     LONG count = 0;
     if (filter.GetFieldCount(count)) {
@@ -684,16 +699,21 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
         if (!TransferItem(item.get(), 0, none, options, onto, next, !listed))
             break;
     }
+    // The end of the records and a record the filter could not read look alike to the loop;
+    // the second is a failure, told as such, and what came before it stays imported.
+    const BOOL readFailed = !m_stopped && !m_writeFailed && filter.ReadFailed();
     m_doc.SaveItemOrder();
     if (!m_stopped && !m_writeFailed)
         m_doc.Notify(nullptr, kHintItemsTransferred, 0);
     if (m_owner)
         EnableWindow(m_owner, TRUE);
     m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
-    if (!m_writeFailed)
+    if (readFailed)
+        Show(kImportCutShort, MB_ICONEXCLAMATION);
+    else if (!m_writeFailed)
         Show(LoadResString(m_stopped ? 59591 : 59717), MB_ICONINFORMATION);
     filter.Stop();
-    return !m_stopped && !m_writeFailed;
+    return !m_stopped && !m_writeFailed && !readFailed;
 }
 
 BOOL CAlbumRestore::ImportFromFilter(LPCTSTR classId)

@@ -110,6 +110,9 @@ public:
     virtual BOOL GetNextRecord() = 0;
     // A value of the current record; FALSE when the filter has none for that field.
     virtual BOOL GetFieldValue(int index, CString& value) = 0;
+    // TRUE once GetNextRecord answered FALSE because a record could not be read (a damaged
+    // file) rather than because the records had ended.
+    virtual BOOL ReadFailed() { return FALSE; }
 
 protected:
     ~IImportDataSource() = default;

@@ -20,7 +20,26 @@ CString TakeText(BSTR text)
     return out;
 }
 
+bool IsBuiltInFilter(REFCLSID clsid)
+{
+    for (const CLSID* known :
+        { &CLSID_KdxImportTxt, &CLSID_KdxImportXML, &CLSID_KdxExportTxt, &CLSID_KdxExportXML })
+        if (IsEqualGUID(clsid, *known))
+            return true;
+    return false;
+}
+
 } // namespace
+
+HRESULT CreateFilterInstance(REFCLSID clsid, REFIID iid, void** out)
+{
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+    if (hr != REGDB_E_CLASSNOTREG || !IsBuiltInFilter(clsid))
+        return hr;
+    if (FAILED(glimmora::RegisterServerModule("CorvaCnv", false)))
+        return hr;
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+}
 
 void ListFilterClassIds(
     LPCTSTR section, const char* const* builtIns, int builtInCount, CStringArray& classIds)
@@ -124,8 +143,15 @@ BOOL CImportFilterSource::GetNextRecord()
     if (!m_source)
         return FALSE;
     const HRESULT hr = m_source->GetNextRecord(m_record.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        // The end of the records is a null record or E_FAIL (the XML filter's answer after
+        // the last one). Any other failure is a record the filter could not read (a damaged
+        // file, a line beyond its limit): it ends the records too, but must not pass for the
+        // end of the file.
+        if (hr != E_FAIL)
+            m_readFailed = TRUE;
         m_record.Reset();
+    }
     return m_record ? TRUE : FALSE;
 }
 
@@ -140,9 +166,12 @@ BOOL CImportFilterSource::GetFieldValue(int index, CString& value)
     return TRUE;
 }
 
-int OpenImportFilter(LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterSource>& out)
+int OpenImportFilter(
+    LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterSource>& out, LONG* filterResult)
 {
     out.reset();
+    if (filterResult)
+        *filterResult = KDX_RESULT_CANCELLED;
     BOOL invalidId = FALSE;
     ComPtr<IKdxImport> filter;
     if (FAILED(CreateFilterObject(classId, filter, &invalidId)) || !filter)
@@ -150,8 +179,14 @@ int OpenImportFilter(LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterS
     ComPtr<IKdxDataSource> source;
     LONG result = KDX_RESULT_CANCELLED;
     const HRESULT hr = filter->OpenDataSource(owner, source.GetAddressOf(), &result);
-    if (FAILED(hr) || result != KDX_RESULT_OK || !source)
+    if (filterResult)
+        *filterResult = result;
+    if (FAILED(hr) || result != KDX_RESULT_OK || !source) {
+        // A filter that failed without saying why could not read its file.
+        if (filterResult && FAILED(hr) && result == KDX_RESULT_OK)
+            *filterResult = KDX_RESULT_FILE;
         return kImportFilterDeclined;
+    }
     out = std::make_unique<CImportFilterSource>(std::move(filter), std::move(source));
     return kImportFilterOpened;
 }

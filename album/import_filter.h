@@ -20,6 +20,11 @@
 void ListFilterClassIds(
     LPCTSTR section, const char* const* builtIns, int builtInCount, CStringArray& classIds);
 
+// A filter object of the class, created in process. The program's own text and XML filters
+// are known built in: when their classes are not registered yet, the filter library beside
+// the program registers them (as an installation would have) and the creation is tried again.
+HRESULT CreateFilterInstance(REFCLSID clsid, REFIID iid, void** out);
+
 // A filter object of the class id text, created in process for interface T. invalidId is set
 // when the text is not a class id.
 template <class T> HRESULT CreateFilterObject(LPCTSTR classId, ComPtr<T>& out, BOOL* invalidId)
@@ -30,8 +35,8 @@ template <class T> HRESULT CreateFilterObject(LPCTSTR classId, ComPtr<T>& out, B
             *invalidId = TRUE;
         return CO_E_CLASSSTRING;
     }
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, *kInterfaceId<T>,
-        reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
+    return CreateFilterInstance(
+        clsid, *kInterfaceId<T>, reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
 }
 
 // A filter of the import list: its class id in registry form and the texts it gives for the
@@ -62,11 +67,13 @@ public:
     BOOL GetFieldName(int index, CString& name) override;
     BOOL GetNextRecord() override;
     BOOL GetFieldValue(int index, CString& value) override;
+    BOOL ReadFailed() override { return m_readFailed; }
 
 private:
     ComPtr<IKdxImport> m_filter;
     ComPtr<IKdxDataSource> m_source;
     ComPtr<IKdxRecord> m_record; // the current record, none before the first and after the last
+    BOOL m_readFailed = FALSE; // the filter failed on a record, as distinct from the end
 };
 
 enum ImportFilterOpen {
@@ -76,5 +83,8 @@ enum ImportFilterOpen {
 };
 
 // Creates the import filter of the class id text and has it open its data source (its own
-// file and options dialogs, owned by owner). On kImportFilterOpened, out holds the source.
-int OpenImportFilter(LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterSource>& out);
+// file and options dialogs, owned by owner). On kImportFilterOpened, out holds the source;
+// filterResult, when given, receives what the filter answered (KDX_RESULT_CANCELLED when it
+// was not created).
+int OpenImportFilter(LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterSource>& out,
+    LONG* filterResult = nullptr);

@@ -63,9 +63,16 @@ DWORD CKeywordIndex::Run()
 {
     const HANDLE handles[2] = { m_stopEvent, m_rebuildEvent };
     for (;;) {
-        const DWORD r = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+        DWORD r = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (r != WAIT_OBJECT_0 + 1)
             return 0;
+        // A burst of item changes (an import, a folder scan: one request per item) gives one
+        // rebuild once it is over; a rebuild per request would read every item each time.
+        while ((r = WaitForMultipleObjects(2, handles, FALSE, kQuietMs)) == WAIT_OBJECT_0 + 1) { }
+        if (r != static_cast<DWORD>(WAIT_TIMEOUT)) {
+            SetEvent(m_rebuildEvent); // still owed: SaveKeywords does it
+            return 0;
+        }
         Rebuild();
         SetEvent(m_rebuiltEvent);
     }
@@ -126,6 +133,26 @@ BOOL CKeywordIndex::SaveKeywords()
     CAlbumStorage* storage = m_doc.GetAlbumStorage();
     if (!storage)
         return FALSE;
+    // Changes the thread had not come to yet are read now, so the list written is whole.
+    if (m_loaded && WaitForSingleObject(m_rebuildEvent, 0) == WAIT_OBJECT_0)
+        Rebuild();
     std::lock_guard<std::mutex> guard(m_setLock);
     return storage->SaveKeywords(m_keywords);
+}
+
+void CKeywordIndex::ItemsChanged()
+{
+    std::lock_guard<std::mutex> guard(m_threadLock);
+    if (!m_thread)
+        return;
+    ResetEvent(m_rebuiltEvent);
+    SetEvent(m_rebuildEvent);
+}
+
+void CKeywordIndex::Forget()
+{
+    StopKeywordIndex();
+    std::lock_guard<std::mutex> guard(m_setLock);
+    m_keywords.RemoveAll();
+    m_loaded = FALSE;
 }

@@ -51,14 +51,22 @@ public:
     // Adds every keyword to a list box (LB_ADDSTRING), in the set's order.
     void FillKeywordList(HWND listBox);
     void GetKeywords(CStringArray& out);
+    // An item's keywords may have changed: a running thread rebuilds the set (requests that
+    // come while it rebuilds give one more rebuild). Nothing before StartKeywordIndex.
+    void ItemsChanged();
     // At close: stops the thread and writes the set into the album file.
     BOOL SaveKeywords();
+    // After the album was closed: the set emptied, the next start loads the stored list again
+    // (the album manager's document shows one album after another).
+    void Forget();
     // Rebuilds the set from the items in the calling thread (the thread's own work).
     void Rebuild();
     // TRUE once a rebuild finished since the last StartKeywordIndex (tests wait on it).
     BOOL WaitForRebuild(DWORD timeoutMs);
 
 private:
+    static constexpr DWORD kQuietMs = 200; // no request for this long: the rebuild runs
+
     static DWORD WINAPI ThreadMain(LPVOID self);
     DWORD Run();
 

@@ -23,6 +23,7 @@ IMPLEMENT_DYNCREATE(CMosaicFrame, CBaseFrame)
 BEGIN_MESSAGE_MAP(CMosaicFrame, CBaseFrame)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(WM_CORVA_MONITORING_NOTIFY, OnMonitoringNotify)
 ON_MESSAGE(WM_CTLCOLOR, OnCtlColor)
 ON_COMMAND_RANGE(ID_DOCK_CUSTOM, ID_DOCK_BOTTOM, OnDockCommand)
@@ -536,8 +537,29 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
 
 // ---- closing ------------------------------------------------------------------------------------
 
+namespace {
+constexpr UINT_PTR kRetryCloseTimer = 0x4C43;
+constexpr UINT kRetryCloseMs = 250;
+} // namespace
+
+void CMosaicFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kRetryCloseTimer) {
+        CBaseFrame::OnTimer(nIDEvent);
+        return;
+    }
+    ::KillTimer(m_hWnd, kRetryCloseTimer);
+    ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+}
+
 void CMosaicFrame::OnClose()
 {
+    // A synchronisation, import or restore disables the frame and pumps its messages between
+    // items: closing now would destroy the document under the run.
+    if (!::IsWindowEnabled(m_hWnd)) {
+        ::SetTimer(m_hWnd, kRetryCloseTimer, kRetryCloseMs, nullptr);
+        return;
+    }
     CMosaicDoc* doc = GetMosaicDoc();
     if (doc) {
         CWindowLayout& layout = doc->GetWindowLayout();

@@ -79,7 +79,10 @@ protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     // The document's first list view becomes the frame's mosaic view.
     void PickMosaicView(CDocument* doc);
+    // While a long run has the frame disabled (it pumps the window's messages), the close
+    // waits: it is tried again every kRetryCloseMs until the run gave the frame back.
     void OnClose();
+    void OnTimer(UINT_PTR nIDEvent);
     LRESULT OnMonitoringNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtlColor(WPARAM wParam, LPARAM lParam);
     void OnDockCommand(UINT nID);

@@ -400,13 +400,18 @@ BOOL CreateNewAlbum(HWND owner, CString& albumPath)
         }
     }
     doc->Release();
-    if (!made)
+    if (!made || !ConnectNewAlbum(owner, path))
         return FALSE;
+    albumPath = path;
+    return TRUE;
+}
+
+BOOL ConnectNewAlbum(HWND owner, LPCTSTR path)
+{
     // An album written over one already listed stays listed as it was.
     if (!IsListedAlbum(path) && !ConnectAlbum(owner, path)) {
         AppMessageBox(owner, LoadResString(kCannotCreateAlbum), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    albumPath = path;
     return TRUE;
 }

@@ -78,3 +78,14 @@ struct NewAlbumScan {
 // becomes one of its synchronised folders and is scanned, and the album joins the album
 // list. TRUE and the album's path when one was made.
 BOOL CreateNewAlbum(HWND owner, CString& albumPath);
+
+// A new album file joins the album list (unless listed already); "Unable to create album!"
+// and FALSE when it cannot.
+BOOL ConnectNewAlbum(HWND owner, LPCTSTR path);
+
+// Restore into a new album: the wizard's location page alone, the restore dialog (a backup
+// and what to take from it), then a new album file at that place filled from the backup,
+// which keeps the name given in the wizard. The album joins the album list only when the
+// restore succeeded; otherwise the new file is deleted. Nothing is made when the person
+// cancels either dialog. TRUE and the album's path when one was made.
+BOOL RestoreIntoNewAlbum(HWND owner, CString& albumPath);

@@ -16,12 +16,14 @@ using glimmora::user::MenuTemplateItem;
 
 constexpr MenuTemplateItem kManagerMenu[] = {
     { MF_POPUP, 0, "&File" },
+    { MF_STRING, ID_ALBUM_MAN_NEW, "&New..." },
     { MF_STRING, ID_ALBUM_MAN_OPEN, "&Open" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, ID_ALBUM_MAN_CONNECT, "&Connect..." },
     { MF_STRING, ID_ALBUM_MAN_DISCONNECT, "Di&sconnect" },
     { MF_STRING, ID_ALBUM_MAN_SEARCH, "&Search for Albums..." },
     { MF_STRING, ID_ALBUM_MAN_CREATE, "C&reate New Albums..." },
+    { MF_STRING, ID_ALBUM_MAN_RESTORE, "&Restore..." },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, ID_ALBUM_MAN_RENAME, "&Rename Album\tF2" },
     { MF_STRING, ID_ALBUM_MAN_COMPACT, "Com&pact" },

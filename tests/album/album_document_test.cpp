@@ -17,6 +17,7 @@
 #include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
+#include "platform/ole/com_runtime.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "tests/album/master_here.h"
@@ -688,7 +689,18 @@ TEST_F(AlbumDocTest, ImportRunsThroughTheInstalledFilterInOneBatch)
     doc->EndUpdate();
     view.codes.clear();
 
-    doc->Import(); // no filter installed: nothing happens
+    // Without an opener installed the album's own asks for the filter and its file; the
+    // person cancels: nothing happens.
+    bool asked = false;
+    glimmora::automation::PushDialogResponder([&](HWND chooser) {
+        asked = true;
+        ::SendMessage(chooser, WM_COMMAND, IDCANCEL, 0);
+    });
+    const bool com = SUCCEEDED(CoInitialize(nullptr)); // the filters are components
+    doc->Import();
+    if (com)
+        CoUninitialize();
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(view.codes.empty());
 
     int opened = 0;

@@ -20,6 +20,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/album_dialogs.h"
+#include "resources/corvan/album_manager_resources.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
@@ -607,4 +608,295 @@ TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
     EXPECT_EQ(incoming, "Caption 0");
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     EXPECT_EQ(Records(album), typed);
+}
+
+namespace {
+
+// The album manager window, opened as Run > Album Manager opens it, once its list is there.
+HWND OpenAlbumManager(MasterOnTestThread& app)
+{
+    StartAlbumManager();
+    HWND list = nullptr;
+    if (!app.PumpUntil([&] {
+            CFrameWnd* frame = GetAlbumManagerFrame();
+            list = frame ? automation::FindWindowByClass(WC_LISTVIEW, frame->m_hWnd) : nullptr;
+            return list != nullptr;
+        }))
+        return nullptr;
+    app.Barrier();
+    return GetAlbumManagerFrame()->m_hWnd;
+}
+
+// The manager's album list: the list control whose fourth column is "File".
+HWND AlbumList(HWND manager)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        manager,
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            if (automation::WindowClassName(hwnd) != WC_LISTVIEW)
+                return TRUE;
+            char text[64] = {};
+            LVCOLUMN column {};
+            column.mask = LVCF_TEXT;
+            column.pszText = text;
+            column.cchTextMax = sizeof text;
+            if (SendMessage(hwnd, LVM_GETCOLUMN, 3, reinterpret_cast<LPARAM>(&column))
+                && std::string(text).rfind("File", 0) == 0) {
+                *reinterpret_cast<HWND*>(lParam) = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The row whose file column shows path, or -1; selected tells whether it is the chosen one.
+int ListedRow(HWND list, const std::string& path, bool* selected = nullptr)
+{
+    const int rows = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        char text[512] = {};
+        LVITEM item {};
+        item.iSubItem = 3;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessage(
+            list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        if (path != text)
+            continue;
+        if (selected)
+            *selected
+                = (SendMessage(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED)
+                      & LVIS_SELECTED)
+                != 0;
+        return row;
+    }
+    return -1;
+}
+
+// Answers the new-album wizard's location page (the only page in its short form) with the
+// name and folder, then the rest of the pages as offered, and finishes.
+automation::DialogResponder NewAlbumWizard(const std::string& name, const std::string& folder)
+{
+    return [=](HWND sheet) {
+        Pump(sheet);
+        HWND page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), name);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_FOLDER), folder);
+        for (int i = 0; i < 4; ++i) {
+            Press(sheet, PSBTN_NEXT);
+            if (CurrentPage(sheet) == page)
+                break; // the last page: Next does not leave it
+            page = CurrentPage(sheet);
+        }
+        Press(sheet, PSBTN_FINISH);
+    };
+}
+
+} // namespace
+
+TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("My albums");
+    fs::create_directories(folder);
+    const std::string album = folder + "/Garden.kda";
+
+    MasterOnTestThread app;
+    const HWND manager = OpenAlbumManager(app);
+    ASSERT_TRUE(manager);
+    const HWND list = AlbumList(manager);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ListedRow(list, album), -1);
+
+    std::atomic<bool> finished { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        NewAlbumWizard("Garden", folder)(sheet);
+        finished = true;
+    });
+    // File > New..., as the manager's menu gives it.
+    ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_NEW));
+    ASSERT_TRUE(app.PumpUntil([&] { return finished.load(); }));
+    // A row for the album, chosen, and the album's own window.
+    bool selected = false;
+    EXPECT_TRUE(app.PumpUntil([&] { return ListedRow(list, album, &selected) >= 0 && selected; }));
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return IsDocumentOpen(kOpenKindMosaic, album.c_str()) && app.Frames().size() == 2;
+    }));
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(manager).find("Album Manager - Garden") != std::string::npos;
+    })) << automation::WindowText(manager);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_TRUE(fs::exists(album));
+    CPtrArray listed;
+    LoadAlbumList(listed);
+    ASSERT_EQ(listed.GetSize(), 1);
+    EXPECT_EQ(std::string(static_cast<CAlbumListEntry*>(listed[0])->path), album);
+    delete static_cast<CAlbumListEntry*>(listed[0]);
+}
+
+TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string source = MakeFilledAlbum("Source.kda", HomePath("Source"), 3);
+    const auto typed = Records(source);
+    ASSERT_EQ(typed.size(), 3u);
+    const std::string backup = HomePath("source.kdb");
+    {
+        FakeAlbumDoc doc(source);
+        CArray<CImageItem*, CImageItem*> items;
+        doc.GetAllItems(items);
+        CBackupOptions options;
+        options.SetTargetPath(backup.c_str());
+        options.SetCategories(1);
+        CAlbumBackup backupRun(doc, nullptr);
+        EXPECT_TRUE(backupRun.Backup(items, options));
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            items[i]->Release();
+    }
+    const std::string damaged = HomePath("damaged.kdb");
+    WriteFileBytes(damaged, ReadFileBytes(backup).substr(0, 700));
+    const std::string folder = HomePath("Restored");
+    fs::create_directories(folder);
+
+    MasterOnTestThread app;
+    const HWND manager = OpenAlbumManager(app);
+    ASSERT_TRUE(manager);
+    const HWND list = AlbumList(manager);
+    ASSERT_TRUE(list);
+
+    // Each row: the backup chosen in the restore dialog (none: the dialog is cancelled), the
+    // message at the end, and whether the album is made.
+    struct Case {
+        const char* name;
+        std::string backup;
+        std::string message;
+        bool made;
+    };
+    const Case cases[] = {
+        { "Cancelled", "", "", false },
+        { "Damaged", damaged, "Cannot open backup file \"" + damaged + "\"!", false },
+        { "Back again", backup, "Operation complete.", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string album = folder + "/" + c.name + ".kda";
+        automation::ClearShownMessageBoxes();
+        if (!c.message.empty())
+            automation::PushMessageBoxAnswer(IDOK);
+        std::atomic<int> answered { 0 };
+        automation::PushDialogResponder([&](HWND sheet) {
+            NewAlbumWizard(c.name, folder)(sheet);
+            ++answered;
+        });
+        automation::PushDialogResponder([&](HWND dialog) {
+            EXPECT_EQ(automation::WindowText(dialog), "Album restore");
+            ++answered;
+            if (c.backup.empty()) {
+                ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), c.backup);
+            ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_UNCHECKED);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_UNCHECKED);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        });
+        if (c.made) // the fields mapping, taken as offered
+            automation::PushDialogResponder(
+                [&](HWND dialog) { ::SendMessage(dialog, WM_COMMAND, IDOK, 0); });
+        ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_RESTORE));
+        ASSERT_TRUE(app.PumpUntil([&] {
+            return answered.load() == 2
+                && automation::ShownMessageBoxes().size() == (c.message.empty() ? 0u : 1u);
+        }));
+        app.Barrier();
+        EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+        automation::ClearDialogResponders();
+        if (!c.message.empty()) {
+            ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+            EXPECT_EQ(automation::ShownMessageBoxes()[0].text, c.message);
+        }
+        if (!c.made) {
+            EXPECT_FALSE(fs::exists(album));
+            EXPECT_EQ(ListedRow(list, album), -1);
+            continue;
+        }
+        bool selected = false;
+        EXPECT_TRUE(
+            app.PumpUntil([&] { return ListedRow(list, album, &selected) >= 0 && selected; }));
+        EXPECT_TRUE(app.PumpUntil([&] {
+            return IsDocumentOpen(kOpenKindMosaic, album.c_str()) && app.Frames().size() == 2;
+        }));
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    const std::string restored = folder + "/Back again.kda";
+    EXPECT_EQ(Records(restored), typed);
+    FakeAlbumDoc doc(restored);
+    EXPECT_EQ(doc.GetDocumentSettings().albumName, "Back again"); // the name given
+}
+
+TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string photos = HomePath("Synced");
+    const std::string album = MakeFilledAlbum("Synced.kda", photos, 3);
+    {
+        FakeAlbumDoc doc(album);
+        SyncSettings& sync = *doc.GetDocumentSettings().sync;
+        auto folder = std::make_unique<SyncFolder>();
+        folder->path = photos.c_str();
+        folder->selected = 1;
+        sync.folders.push_back(std::move(folder));
+        sync.markBrokenLinks = 1;
+        sync.monitoring = 0;
+        sync.onAlbumStart = 0;
+        ASSERT_TRUE(doc.GetAlbumStorage()->SaveSettings(doc.GetDocumentSettings()));
+    }
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 3);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 3);
+    // On disk, behind the album's back: one file added, one renamed, one deleted.
+    fs::copy_file(photos + "/photo 0.jpg", photos + "/added.jpg");
+    fs::rename(photos + "/photo 1.jpg", photos + "/renamed.jpg");
+    fs::remove(photos + "/photo 2.jpg");
+    std::string title;
+    RunDialogCommand(app, frame, { "File", "Synchronize..." },
+        [&](HWND dialog) {
+            title = automation::WindowText(dialog);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        {});
+    EXPECT_EQ(title, "Synchronize");
+    EXPECT_TRUE(
+        app.PumpUntil([&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 5; }));
+    // The run ends by giving the window back (the broken links are looked for after the scan).
+    EXPECT_TRUE(app.PumpUntil([&] { return ::IsWindowEnabled(frame) != FALSE; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+
+    // The new names became items; the records of the files gone stay (the run marks them as
+    // broken links on screen) with what was typed for them.
+    FakeAlbumDoc doc(album);
+    struct Expect {
+        const char* name;
+        const char* keywords;
+    };
+    const Expect expected[] = {
+        { "photo 0.jpg", "sea, beach" },
+        { "photo 1.jpg", "sea, beach" },
+        { "photo 2.jpg", "sea, beach" },
+        { "added.jpg", "" },
+        { "renamed.jpg", "" },
+    };
+    EXPECT_EQ(doc.ItemCount(), std::size(expected));
+    for (const Expect& e : expected) {
+        CImageItem* item = doc.Item(photos + "/" + e.name);
+        ASSERT_NE(item, nullptr) << e.name;
+        EXPECT_STREQ(item->m_fields.keywords, e.keywords) << e.name;
+    }
 }
