@@ -15,6 +15,7 @@
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
 
+#include <atomic>
 #include <cstring>
 #include <strings.h>
 
@@ -30,10 +31,13 @@ ON_COMMAND_RANGE(ID_DOCK_CUSTOM, ID_DOCK_BOTTOM, OnDockCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_DOCK_CUSTOM, ID_DOCK_BOTTOM, OnUpdateDockCommand)
 ON_COMMAND(ID_DOCK_CYCLE, OnDockCycle)
 ON_COMMAND(ID_TILE_WITH, OnTileWith)
+ON_UPDATE_COMMAND_UI(ID_TILE_WITH, OnUpdateTileWith)
 ON_COMMAND(kCommandNewAlbum, OnNewAlbum)
 END_MESSAGE_MAP()
 
 namespace {
+
+std::atomic<TileWithChooser> g_tileWithChooser { nullptr };
 
 // The position each dock command stands for.
 DWORD PositionOfCommand(UINT id)
@@ -402,15 +406,23 @@ void CMosaicFrame::TileWith(HWND other, DWORD side)
     ::SetForegroundWindow(other);
 }
 
+void SetTileWithChooser(TileWithChooser chooser)
+{
+    g_tileWithChooser = chooser;
+}
+
 void CMosaicFrame::OnTileWith()
 {
-    // The window chooser sits with the shared dialogs; without it, the window beside this one
-    // in the z order is the natural partner.
-    HWND other = ::GetWindow(m_hWnd, GW_HWNDNEXT);
-    while (other && (!::IsWindowVisible(other) || ::GetParent(other)))
-        other = ::GetWindow(other, GW_HWNDNEXT);
-    if (other)
-        TileWith(other, 2);
+    const TileWithChooser choose = g_tileWithChooser;
+    HWND other = nullptr;
+    DWORD side = 0;
+    if (choose && choose(this, &other, &side))
+        TileWith(other, side);
+}
+
+void CMosaicFrame::OnUpdateTileWith(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(g_tileWithChooser.load() != nullptr);
 }
 
 // ---- notices --------------------------------------------------------------------------------

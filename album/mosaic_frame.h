@@ -40,6 +40,12 @@ BOOL ComputeDockRect(DWORD position, const RECT& work, LONG cx, LONG cy, LONG ba
 // The position after one press of the Layout button: 0, 4, 1, 2, 3, 0...
 DWORD NextDockPosition(DWORD position);
 
+// The window chooser of "Tile With...": TRUE with the window picked and the side of the
+// frame (0 left, 1 top, 2 right, 3 bottom). The dialog belongs to the print layer above this
+// one, which installs it when the library starts; without it the command stays disabled.
+using TileWithChooser = BOOL (*)(CWnd* frame, HWND* picked, DWORD* side);
+void SetTileWithChooser(TileWithChooser chooser);
+
 class CMosaicFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CMosaicFrame)
 public:
@@ -88,7 +94,9 @@ protected:
     void OnDockCommand(UINT nID);
     void OnUpdateDockCommand(CCmdUI* pCmdUI);
     void OnDockCycle();
+    // "Tile With...": the window and the side chosen in the dialog, then TileWith.
     void OnTileWith();
+    void OnUpdateTileWith(CCmdUI* pCmdUI);
     // "New Album...": the new-album wizard, then a window on the album it made.
     void OnNewAlbum();
     // A folder notice or its timer: the document refreshes (the album synchronises).

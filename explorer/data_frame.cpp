@@ -39,6 +39,8 @@ ON_COMMAND_RANGE(kCommandDataLinkToFirst, kCommandDataLinkToLast, OnLinkTo)
 ON_UPDATE_COMMAND_UI_RANGE(kCommandDataLinkToFirst, kCommandDataLinkToLast, OnUpdateLinkTo)
 ON_COMMAND_RANGE(kCommandDataLinkToParking, kCommandDataLinkToParking, OnLinkTo)
 ON_UPDATE_COMMAND_UI(kCommandDataLinkToParking, OnUpdateLinkTo)
+ON_COMMAND(kCommandDataPrint, OnPrint)
+ON_UPDATE_COMMAND_UI(kCommandDataPrint, OnUpdatePrint)
 END_MESSAGE_MAP()
 
 namespace {

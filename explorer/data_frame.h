@@ -29,6 +29,7 @@ inline constexpr UINT kCommandDataCopyToBrowse = 36400;
 inline constexpr UINT kCommandDataLinkToFirst = 36000; // the albums of the album list
 inline constexpr UINT kCommandDataLinkToLast = 36099;
 inline constexpr UINT kCommandDataLinkToParking = 37117;
+inline constexpr UINT kCommandDataPrint = 33436; // "&Image...": the record's picture, one a page
 BOOL IsDataItemCommand(UINT id);
 
 class CDataFrame : public CBaseFrame {
@@ -68,6 +69,10 @@ public:
     // "&Link To": the record into an album of the album list or the parking window.
     void OnLinkTo(UINT id);
     void OnUpdateLinkTo(CCmdUI* pCmdUI);
+    // "&Image...": the record's picture printed one a page with its fields, through the
+    // print dialog; not for a record that is itself an album file.
+    void OnPrint();
+    void OnUpdatePrint(CCmdUI* pCmdUI);
     // The form's unsaved edits are saved or dropped, as the user answers, before the close.
     void OnClose();
     // Another file for this window (lParam: new CString[2] {file, source}, freed here); while

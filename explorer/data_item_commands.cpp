@@ -1,9 +1,9 @@
 // explorer/data_item_commands.cpp
 //
-// The data window's commands on the record's file: its sound, mailing it, and copying it to
-// a folder or linking it into an album. They act on the file the window shows (the document's
-// path) and on a fresh record of it taken from its source, so that the edits of the form are
-// stored in the source first and travel with the link.
+// The data window's commands on the record's file: its sound, mailing it, printing it, and
+// copying it to a folder or linking it into an album. They act on the file the window shows (the
+// document's path) and on a fresh record of it taken from its source, so that the edits of the form
+// are stored in the source first and travel with the link.
 #include "album/album_document.h"
 #include "album/document_helpers.h"
 #include "core/file_functions.h"
@@ -16,6 +16,7 @@
 #include "core/string_resources.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_frame.h"
+#include "mosaic/mosaic_print.h"
 #include "platform/media/media.h"
 #include "platform/win32/user/user.h"
 
@@ -49,7 +50,52 @@ BOOL IsDataItemCommand(UINT id)
     return id == kCommandDataPlaySound || id == kCommandDataSend
         || (id >= kCommandDataCopyToFirst && id <= kCommandDataCopyToBrowse)
         || (id >= kCommandDataLinkToFirst && id <= kCommandDataLinkToLast)
-        || id == kCommandDataLinkToParking;
+        || id == kCommandDataLinkToParking || id == kCommandDataPrint;
+}
+
+// ---- printing the record ---------------------------------------------------------------------
+
+void CDataFrame::OnUpdatePrint(CCmdUI* pCmdUI)
+{
+    CDataDoc* doc = GetDataDoc();
+    CImageItem* item = doc ? doc->GetCurrentItem() : nullptr;
+    pCmdUI->Enable(HasMosaicPrintHooks() && item && !item->m_albumFile);
+}
+
+void CDataFrame::OnPrint()
+{
+    constexpr DWORD kHintQueryShownPage = 74; // the picture pane answers with its page
+    MosaicPrintHooks hooks {};
+    CDataDoc* doc = GetDataDoc();
+    CImageItem* item = doc ? doc->GetCurrentItem() : nullptr;
+    if (!GetMosaicPrintHooks(&hooks) || !item || item->m_albumFile)
+        return;
+    PrintImageRequest request;
+    auto* copy = new CImageItem;
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        copy->CopyFrom(*item);
+    }
+    doc->ResolveItemPath(copy->m_path, item->m_path);
+    if (copy->m_path.IsEmpty())
+        copy->m_path = doc->GetPathName();
+    request.item = copy;
+    doc->Notify(nullptr, kHintQueryShownPage, reinterpret_cast<DWORD_PTR>(&request.page));
+    PrintImageRequestArray requests { request };
+    // The dialog is modal: the window may close while it shows, and the document with it.
+    doc->AddRef();
+    const BOOL album = doc->IsAlbum();
+    // A folder's field masks are every folder window's: the stored ones are the current ones,
+    // and what the dialog changes is stored for the others.
+    if (!album)
+        doc->LoadFieldMasks();
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    const HRESULT hr = hooks.printImages(m_hWnd, &requests, doc, masks, album ? 1 : 0);
+    if (!album && hr >= 0)
+        doc->SaveFieldMasks();
+    copy->Release();
+    doc->Release();
 }
 
 // ---- the record's sound -------------------------------------------------------------------------

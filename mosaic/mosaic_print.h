@@ -35,10 +35,10 @@ enum class MosaicPrintJob { Thumbnails, Photos };
 
 // Each start function makes the job, runs it and lets it go; the result is the job's start.
 struct MosaicPrintHooks {
-    HRESULT (*printItems)
+    HRESULT(*printItems)
     (MosaicPrintJob job, HWND owner, const PrintEntryArray* entries, CMosaicDoc* document,
         FieldMaskSet* masks, BYTE album, LPCTSTR title);
-    HRESULT (*printImages)
+    HRESULT(*printImages)
     (HWND owner, const PrintImageRequestArray* entries, CMosaicDoc* document, FieldMaskSet* masks,
         BYTE album);
 };
@@ -46,3 +46,6 @@ struct MosaicPrintHooks {
 // The hooks are copied; null removes them.
 void SetMosaicPrintHooks(const MosaicPrintHooks* hooks);
 BOOL HasMosaicPrintHooks();
+// The hooks installed; FALSE (out untouched) when there are none. The data window prints its
+// record through them too.
+BOOL GetMosaicPrintHooks(MosaicPrintHooks* out);

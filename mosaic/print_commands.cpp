@@ -56,6 +56,15 @@ void SetMosaicPrintHooks(const MosaicPrintHooks* hooks)
     g_hooks = g_hooksSet ? *hooks : MosaicPrintHooks {};
 }
 
+BOOL GetMosaicPrintHooks(MosaicPrintHooks* out)
+{
+    MosaicPrintHooks hooks;
+    if (!out || !GetHooks(hooks))
+        return FALSE;
+    *out = hooks;
+    return TRUE;
+}
+
 BOOL HasMosaicPrintHooks()
 {
     std::lock_guard<std::mutex> guard(g_hooksLock);

@@ -1,12 +1,14 @@
 // print/print_services.cpp
 //
 // Registers the contact sheet step with the scenario functions when libCorvan.so starts, and
-// gives the mosaic views their print jobs, the jobs their dialogs and the frames their
-// "Print setup": the core and the views cannot name this layer, so
-// the loader is added to the core's settings loaders when the library is loaded.
+// gives the mosaic views their print jobs, the jobs their dialogs, the frames their "Print
+// setup" and the thumbnail frames their "Tile With..." dialog: the core and the views cannot
+// name this layer, so the loader is added to the core's settings loaders when the library is
+// loaded.
 #include "print/print_services.h"
 
 #include "album/mosaic_document.h"
+#include "album/mosaic_frame.h"
 #include "core/frame/frame_hooks.h"
 #include "core/start_entry.h"
 #include "imagewindow/image_print.h"
@@ -14,6 +16,7 @@
 #include "print/contact_sheet_function.h"
 #include "print/print_dialogs.h"
 #include "print/print_sources.h"
+#include "print/tile_with_dialog.h"
 
 namespace {
 
@@ -85,6 +88,7 @@ void LoadPrintSettings()
     FrameCommandHooks frameHooks;
     frameHooks.printSetup = [](HWND owner) { return ShowPrintSetupDialog(owner, nullptr); };
     InstallFrameCommandHooks(&frameHooks);
+    SetTileWithChooser(&ChooseTileWithWindow);
 }
 
 namespace {

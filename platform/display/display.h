@@ -102,6 +102,27 @@ struct InputSink {
         trayClicked;
 };
 
+// One size of a window's icon: 0xAARRGGBB pixels (straight alpha), row by row.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+// Another program's top-level window as the window manager lists it.
+struct ForeignWindow {
+    std::uint64_t id = 0; // the X window's id
+    std::string title; // UTF-8; empty when it has none
+    // Its place on the screen, the window manager's frame included ([left, right) x [top,
+    // bottom)).
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool visible = false; // shown and not minimised
+    IconImage icon; // its small icon (the size nearest 16 pixels); empty when it has none
+};
+
 // What the clipboard holds in the forms programs exchange: text, a picture, a file list.
 struct ClipboardContent {
     bool hasText = false;
@@ -109,13 +130,6 @@ struct ClipboardContent {
     // A packed device-independent bitmap (header, colours, pixels); empty: no picture.
     std::vector<std::uint8_t> dib;
     std::vector<std::string> files; // absolute paths
-};
-
-// One size of a window's icon: 0xAARRGGBB pixels (straight alpha), row by row.
-struct IconImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;
 };
 
 class Display {
@@ -197,6 +211,25 @@ public:
     {
         return false;
     }
+
+    // The top-level windows of other programs that the window manager lists, the topmost
+    // first (programs of this product are left out: the window layer reaches them itself).
+    // Empty where the display has no other programs.
+    virtual std::vector<std::uint64_t> ForeignWindows() { return {}; }
+    // One of them as it is now; false when it is gone.
+    virtual bool ForeignWindowInfo(std::uint64_t /*foreignId*/, ForeignWindow* /*out*/)
+    {
+        return false;
+    }
+    // Asks the window manager to place it (frame included) at the rectangle, restored from
+    // maximised; false when it is gone.
+    virtual bool MoveForeignWindow(
+        std::uint64_t /*foreignId*/, int /*x*/, int /*y*/, int /*width*/, int /*height*/)
+    {
+        return false;
+    }
+    // Asks the window manager to bring it to the front with the focus; false when it is gone.
+    virtual bool ActivateForeignWindow(std::uint64_t /*foreignId*/) { return false; }
 
     // Whether other programs share the clipboard through this display (the calls below do
     // something).

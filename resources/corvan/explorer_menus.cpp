@@ -48,6 +48,8 @@ constexpr MenuTemplateItem kDataMenu[] = {
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 36420, "&Play Sound\tCtrl+S" },
     { MF_STRING, 36421, "Sen&d..." },
+    { MF_POPUP, 0, "P&rint" },
+    { MF_END, 33436, "&Image...\tCtrl+P" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 36899, "F&ile Attributes..." },
     { MF_SEPARATOR, 0, nullptr },

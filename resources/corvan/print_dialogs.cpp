@@ -250,6 +250,25 @@ const DLGITEMTEMPLATE kGotoPageItems[] = {
 const DLGTEMPLATE kGotoPage = { kDialog, 0, "Go to page", 8, "MS Sans Serif", 0, 0, 122, 48,
     kGotoPageItems, static_cast<WORD>(std::size(kGotoPageItems)) };
 
+// The other programs' windows in a list, the side for this program's window under it.
+const DLGITEMTEMPLATE kTileWithItems[] = {
+    { "Static", "Window you selected in the list", 0xFFFF, kText, 0, 7, 7, 236, 8 },
+    { "SysListView32", "", IDC_TILE_WINDOWS,
+        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS
+            | LVS_NOCOLUMNHEADER,
+        0, 7, 18, 236, 110 },
+    { "Button", "Where to put the program's window", 0xFFFF, kGroup, 0, 7, 132, 236, 28 },
+    { "Button", "&Left", IDC_TILE_LEFT, kRadio | WS_GROUP | WS_TABSTOP, 0, 14, 144, 50, 10 },
+    { "Button", "&Top", IDC_TILE_TOP, kRadio, 0, 70, 144, 50, 10 },
+    { "Button", "&Right", IDC_TILE_RIGHT, kRadio, 0, 126, 144, 50, 10 },
+    { "Button", "&Bottom", IDC_TILE_BOTTOM, kRadio, 0, 182, 144, 54, 10 },
+    { "Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 131, 166, 52,
+        14 },
+    { "Button", "Cancel", IDCANCEL, kButton, 0, 191, 166, 52, 14 },
+};
+const DLGTEMPLATE kTileWith = { kDialog, 0, "Tile with the window", 8, "MS Sans Serif", 0, 0, 250,
+    188, kTileWithItems, static_cast<WORD>(std::size(kTileWithItems)) };
+
 } // namespace
 
 const DLGTEMPLATE* FindPrintDialog(UINT id)
@@ -271,6 +290,8 @@ const DLGTEMPLATE* FindPrintDialog(UINT id)
         return &kHeaderFooter;
     case IDD_PRINT_PHOTOS:
         return &kPrintPhotos;
+    case IDD_TILE_WITH:
+        return &kTileWith;
     default:
         return nullptr;
     }

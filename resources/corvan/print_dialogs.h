@@ -2,7 +2,8 @@
 //
 // The templates of the printing dialogs: Print setup, the print dialogs of the image, photo
 // and thumbnail layouts, the header/footer editor, the print preview with its "Go to page"
-// and the printing progress.
+// and the printing progress; and "Tile with the window", which shares the print dialogs'
+// subsystem.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -16,6 +17,7 @@ enum : UINT {
     IDD_PRINT_THUMBNAILS = 421,
     IDD_HEADER_FOOTER = 670,
     IDD_PRINT_PHOTOS = 718,
+    IDD_TILE_WITH = 429,
 };
 
 enum : WORD {
@@ -109,6 +111,13 @@ enum : WORD {
     // the progress
     IDC_PRN_PROGRESS_BAR = 1384,
     IDC_PRN_PROGRESS_TEXT = 1385,
+    // "Tile with the window": the windows, and the side of the program's window (the radios
+    // in the group's order: left, top, right, bottom)
+    IDC_TILE_WINDOWS = 1383,
+    IDC_TILE_LEFT = 1415,
+    IDC_TILE_TOP = 1414,
+    IDC_TILE_RIGHT = 1416,
+    IDC_TILE_BOTTOM = 1417,
 };
 
 // The template of dialog id, or null when it is none of these.

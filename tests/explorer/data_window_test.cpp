@@ -876,13 +876,16 @@ TEST_F(DataWindowTest, MenuBarItemsReachTheirHandlersOrNameWhyTheyAreGreyed)
         bool readOnly;
         std::vector<UINT> greyed; // the window's own rules for this record
     };
+    // The record has no sound, no album is in the album list to link it into, and the print
+    // layer, which gives printing its dialogs when the library starts, is not here.
     const Case cases[] = {
-        // The record has no sound, and no album is in the album list to link it into.
         { "writable record, empty clipboard", false,
-            { kCommandPasteAllFields, kCommandDataPlaySound, kCommandDataLinkToFirst } },
+            { kCommandPasteAllFields, kCommandDataPlaySound, kCommandDataLinkToFirst,
+                kCommandDataPrint } },
         { "read-only record", true,
             { kCommandPasteAllFields, kCommandCutAllFields, kCommandClearAllFields,
-                kCommandUndoAllChanges, kCommandDataPlaySound, kCommandDataLinkToFirst } },
+                kCommandUndoAllChanges, kCommandDataPlaySound, kCommandDataLinkToFirst,
+                kCommandDataPrint } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

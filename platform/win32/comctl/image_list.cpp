@@ -5,6 +5,8 @@
 // instead of being followed.
 #include "platform/win32/comctl/image_list.h"
 
+#include "platform/win32/user/user.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
@@ -184,6 +186,33 @@ BOOL ImageList_Replace(HIMAGELIST himl, int i, HBITMAP hbmImage, HBITMAP hbmMask
         return FALSE;
     il->images[static_cast<size_t>(i)] = std::move(images.front());
     return TRUE;
+}
+
+int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon)
+{
+    ImageList* il = Checked(himl);
+    int w = 0, h = 0;
+    std::vector<DWORD> argb;
+    if (!il || i < -1 || i >= static_cast<int>(il->images.size())
+        || !glimmora::user::GetIconPixels(hicon, &w, &h, &argb) || w <= 0 || h <= 0)
+        return -1;
+    // Nearest neighbour, as icons are drawn elsewhere: a small icon stays sharp.
+    ImageList::Image img;
+    img.pixels.resize(static_cast<size_t>(il->cx * il->cy));
+    img.opaque.assign(static_cast<size_t>(il->cx * il->cy), true);
+    for (int y = 0; y < il->cy; ++y)
+        for (int x = 0; x < il->cx; ++x) {
+            const DWORD p = argb[static_cast<size_t>(y * h / il->cy) * w + x * w / il->cx];
+            const size_t at = static_cast<size_t>(y * il->cx + x);
+            img.pixels[at] = 0xFF000000u | (p & 0xFFFFFFu);
+            img.opaque[at] = (p >> 24) >= 0x80;
+        }
+    if (i == -1) {
+        il->images.push_back(std::move(img));
+        return static_cast<int>(il->images.size()) - 1;
+    }
+    il->images[static_cast<size_t>(i)] = std::move(img);
+    return i;
 }
 
 BOOL ImageList_Remove(HIMAGELIST himl, int i)

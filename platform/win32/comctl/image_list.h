@@ -47,6 +47,11 @@ int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
 int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
 // Replaces image i with the first image of the bitmap; FALSE for a bad index.
 BOOL ImageList_Replace(HIMAGELIST himl, int i, HBITMAP hbmImage, HBITMAP hbmMask);
+// Replaces image i with an icon's picture scaled to the list's size, or with i -1 appends it;
+// pixels less than half opaque are left out. The index of the image, -1 for a bad index or
+// an icon without pixels.
+int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
+#define ImageList_AddIcon(himl, hicon) ImageList_ReplaceIcon(himl, -1, hicon)
 // Removes image i (-1: all of them); later images move down.
 BOOL ImageList_Remove(HIMAGELIST himl, int i);
 #define ImageList_RemoveAll(himl) ImageList_Remove(himl, -1)

@@ -3,6 +3,7 @@
 // Visibility and enabled state as the product asks for them, keyboard focus, activation,
 // the foreground window and mouse capture. Focus, activation and capture are each thread's
 // own; the foreground window is the process's.
+#include "platform/win32/user/internal/foreign.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -17,6 +18,10 @@ BOOL IsWindowVisible(HWND hWnd)
         auto lock = Lock();
         if (auto w = FindLocked(hWnd))
             return IsVisibleLocked(*w) ? TRUE : FALSE;
+    }
+    if (IsForeignHandle(hWnd)) {
+        glimmora::display::ForeignWindow foreign;
+        return QueryForeignWindow(hWnd, &foreign) && foreign.visible ? TRUE : FALSE;
     }
     RemoteWindow info;
     if (QueryRemoteWindow(hWnd, &info))
@@ -172,6 +177,9 @@ BOOL SetForegroundWindow(HWND hWnd)
         auto w = FindLocked(hWnd);
         if (!w) {
             lock.unlock();
+            // Another program's window: its window manager brings it forward.
+            if (IsForeignHandle(hWnd))
+                return ActivateForeignWindow(hWnd) ? TRUE : FALSE;
             // A window of another process: it is that process's to bring forward; the
             // headless display has no foreground to hand over.
             return IsRemoteHandle(hWnd) && IsWindow(hWnd) ? TRUE : FALSE;

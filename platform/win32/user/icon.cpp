@@ -242,6 +242,17 @@ BOOL GetIconPixels(HICON icon, int* cx, int* cy, std::vector<DWORD>* argb)
     return TRUE;
 }
 
+HICON CreateIconFromPixels(int cx, int cy, const std::vector<DWORD>& argb)
+{
+    if (cx <= 0 || cy <= 0 || argb.size() < static_cast<size_t>(cx) * static_cast<size_t>(cy))
+        return nullptr;
+    IconRecord record;
+    record.cx = cx;
+    record.cy = cy;
+    record.argb.assign(argb.begin(), argb.begin() + static_cast<ptrdiff_t>(cx) * cy);
+    return Store(std::move(record));
+}
+
 // A module's icon resource made into an icon at the size asked (0: its own).
 HICON LoadIconResource(HINSTANCE module, LPCSTR name, int cx, int cy)
 {

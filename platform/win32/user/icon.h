@@ -90,6 +90,9 @@ BOOL GetCursorPicture(
 // An icon's pixels, 0xAARRGGBB with straight alpha, row by row; FALSE for a handle that has
 // none (a system icon or no icon).
 BOOL GetIconPixels(HICON icon, int* cx, int* cy, std::vector<DWORD>* argb);
+// An icon of cx x cy pixels, 0xAARRGGBB with straight alpha, row by row (another program's
+// icon, read from the display); null for a size the pixels do not fill. DestroyIcon frees it.
+HICON CreateIconFromPixels(int cx, int cy, const std::vector<DWORD>& argb);
 
 // A window's icon in the desktop's notification area, named by the window and id (what the
 // shell's Shell_NotifyIcon stands on). add: a new one (FALSE when it is there already),

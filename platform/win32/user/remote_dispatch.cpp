@@ -4,6 +4,7 @@
 // waiting and serving the sends addressed to its own thread meanwhile), notifications,
 // InSendMessage and ReplyMessage, and the hand-over of sends and posts for windows of other
 // processes to remote.cpp.
+#include "platform/win32/user/internal/foreign.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -178,6 +179,9 @@ LRESULT SendImpl(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, DWORD timeou
         if (IsRemoteHandle(hWnd)
             && RemoteSend(hWnd, Msg, wParam, lParam, timeout, &result, timedOut))
             return result;
+        // Another program's window answers what the display knows of it.
+        if (IsForeignHandle(hWnd))
+            return ForeignWindowAnswer(hWnd, Msg, wParam, lParam);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }

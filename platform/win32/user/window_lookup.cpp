@@ -4,6 +4,7 @@
 // child and owner links, and the searches that also reach other processes' windows
 // (FindWindow, EnumWindows, IsWindow, GetWindowThreadProcessId). Changing a parent is here
 // too: it is a move within the same links.
+#include "platform/win32/user/internal/foreign.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -147,6 +148,10 @@ BOOL IsWindow(HWND hWnd)
         auto lock = Lock();
         if (FindLocked(hWnd))
             return TRUE;
+    }
+    if (IsForeignHandle(hWnd)) {
+        glimmora::display::ForeignWindow foreign;
+        return QueryForeignWindow(hWnd, &foreign) ? TRUE : FALSE;
     }
     RemoteWindow info;
     return QueryRemoteWindow(hWnd, &info) ? TRUE : FALSE;
@@ -426,6 +431,9 @@ BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
         if (!r.parent)
             all.push_back(r.hwnd);
     }
+    // Then the other programs on the display, as a desktop lists every program's windows.
+    for (HWND h : ListForeignWindows())
+        all.push_back(h);
     for (HWND h : all) {
         if (!lpEnumFunc(h, lParam))
             return TRUE;

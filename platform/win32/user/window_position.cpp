@@ -4,6 +4,7 @@
 // coordinate mapping. The client area is the window less the insets of its frame
 // (nonclient.cpp).
 #include "platform/win32/user/foreign_window.h"
+#include "platform/win32/user/internal/foreign.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
@@ -400,6 +401,13 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
             return TRUE;
         }
     }
+    if (IsForeignHandle(hWnd)) {
+        glimmora::display::ForeignWindow foreign;
+        if (QueryForeignWindow(hWnd, &foreign)) {
+            *lpRect = RECT { foreign.left, foreign.top, foreign.right, foreign.bottom };
+            return TRUE;
+        }
+    }
     RemoteWindow info;
     if (QueryRemoteWindow(hWnd, &info)) {
         *lpRect = info.rect;
@@ -432,6 +440,9 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
 
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
 {
+    // Another program's window is placed by its window manager; it paints itself.
+    if (IsForeignHandle(hWnd))
+        return PlaceForeignWindow(hWnd, X, Y, nWidth, nHeight) ? TRUE : FALSE;
     return SetWindowPosImpl(hWnd, nullptr, X, Y, nWidth, nHeight,
         SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
 }

@@ -3,6 +3,7 @@
 // Window text and the default window procedure: what a window does with a message its
 // procedure passes on (its text, painting and erasing, closing, the size and place messages
 // that follow a move).
+#include "platform/win32/user/internal/foreign.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/gdi/gdi.h"
@@ -203,6 +204,9 @@ int GetWindowText(HWND hWnd, LPSTR lpString, int nMaxCount)
         if (w)
             text = w->text;
     }
+    if (IsForeignHandle(hWnd))
+        return static_cast<int>(ForeignWindowAnswer(
+            hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
     if (!IsWindow(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -228,6 +232,8 @@ int GetWindowTextLength(HWND hWnd)
         if (w)
             return static_cast<int>(w->text.size());
     }
+    if (IsForeignHandle(hWnd))
+        return static_cast<int>(ForeignWindowAnswer(hWnd, WM_GETTEXTLENGTH, 0, 0));
     RemoteWindow info;
     if (QueryRemoteWindow(hWnd, &info))
         return static_cast<int>(info.title.size());

@@ -2341,6 +2341,113 @@ TEST_F(X11DisplayTest, APopupMenuWaitsUntilAClickChoosesAnItem)
 // A window shown while its owner is disabled (a modal dialog or message box) goes to the
 // window manager as transient for the owner and modal, which keeps it above the owner and
 // hands it the focus when the owner is clicked.
+// Another program's windows as the window manager lists them: the test plays the window
+// manager's part (the client list, a frame's extents) for a plain X client, and the window
+// layer reaches that client through EnumWindows, its title, place, icon, MoveWindow and
+// SetForegroundWindow; a window of the product's own class is left to the window layer.
+TEST_F(X11DisplayTest, OtherProgramsWindowsAreReachedThroughTheWindowLayer)
+{
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    const ::Window root = DefaultRootWindow(x);
+    auto atom = [&](const char* name) { return XInternAtom(x, name, False); };
+    auto makeClient = [&](const char* cls) {
+        ::Window w = XCreateSimpleWindow(x, root, 60, 70, 200, 100, 0, 0, 0xFFFFFF);
+        XClassHint hint {};
+        hint.res_name = const_cast<char*>(cls);
+        hint.res_class = const_cast<char*>(cls);
+        XSetClassHint(x, w, &hint);
+        XMapWindow(x, w);
+        return w;
+    };
+    const ::Window editor = makeClient("Editor");
+    const ::Window ours = makeClient("Glimmora");
+    const char* title = "Editor \xC3\xA9t\xC3\xA9"; // UTF-8
+    XChangeProperty(x, editor, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+    XStoreName(x, ours, "Ours");
+    // Its frame: 2 pixels at the sides and the bottom, a caption of 20.
+    long frame[4] = { 2, 2, 20, 2 };
+    XChangeProperty(x, editor, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(frame), 4);
+    // Two icon sizes: 32 pixels of blue, then 16 of green; the window layer takes the 16.
+    std::vector<long> icon { 32, 32 };
+    icon.insert(icon.end(), 32 * 32, 0xFF0000FFL);
+    icon.push_back(16);
+    icon.push_back(16);
+    icon.insert(icon.end(), 16 * 16, 0xFF00C000L);
+    XChangeProperty(x, editor, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+    // No window manager runs here: the test lists the clients, and says none checks in.
+    XDeleteProperty(x, root, atom("_NET_SUPPORTING_WM_CHECK"));
+    ::Window clients[2] = { ours, editor };
+    XChangeProperty(x, root, atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(clients), 2);
+    XSync(x, False);
+    ASSERT_TRUE(glimmora::test::WaitUntil([&] {
+        XWindowAttributes a {};
+        return XGetWindowAttributes(x, editor, &a) && a.map_state == IsViewable;
+    }));
+
+    std::vector<HWND> all;
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    HWND found = nullptr;
+    int oursListed = 0;
+    for (HWND h : all) {
+        char text[512] = {};
+        GetWindowText(h, text, sizeof text);
+        if (std::string(text) == title)
+            found = h;
+        oursListed += std::string(text) == "Ours";
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(oursListed, 0);
+    EXPECT_TRUE(IsWindow(found));
+    EXPECT_TRUE(IsWindowVisible(found));
+    EXPECT_EQ(GetWindowTextLength(found), static_cast<int>(std::strlen(title)));
+    RECT place {};
+    ASSERT_TRUE(GetWindowRect(found, &place));
+    EXPECT_EQ(place.left, 60 - 2);
+    EXPECT_EQ(place.top, 70 - 20);
+    EXPECT_EQ(place.right, 60 + 200 + 2);
+    EXPECT_EQ(place.bottom, 70 + 100 + 2);
+    auto small = reinterpret_cast<HICON>(SendMessage(found, WM_GETICON, ICON_SMALL, 0));
+    int cx = 0, cy = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(glimmora::user::GetIconPixels(small, &cx, &cy, &pixels));
+    EXPECT_EQ(cx, 16);
+    EXPECT_EQ(cy, 16);
+    EXPECT_EQ(pixels[0], 0xFF00C000u);
+
+    // Placed with its frame at (10, 20), 300 x 200 in all: the client inside the frame.
+    ASSERT_TRUE(MoveWindow(found, 10, 20, 300, 200, TRUE));
+    ASSERT_TRUE(glimmora::test::WaitUntil([&] {
+        XWindowAttributes a {};
+        XGetWindowAttributes(x, editor, &a);
+        return a.width == 300 - 4 && a.height == 200 - 22 && a.x == 10 && a.y == 20;
+    }));
+    EXPECT_TRUE(SetForegroundWindow(found));
+    ASSERT_TRUE(glimmora::test::WaitUntil([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x, &focus, &revert);
+        return focus == editor;
+    }));
+
+    // Gone, it is no window any more.
+    XDestroyWindow(x, editor);
+    XSync(x, False);
+    EXPECT_FALSE(IsWindow(found));
+    XDeleteProperty(x, root, atom("_NET_CLIENT_LIST_STACKING"));
+    XDestroyWindow(x, ours);
+    XCloseDisplay(x);
+}
+
 TEST_F(X11DisplayTest, AModalDialogIsTransientForItsOwnerAndModal)
 {
     ASSERT_NE(RegisterTestClass("GlimmoraX11ModalOwner", TestProc), 0);

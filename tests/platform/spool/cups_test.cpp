@@ -1,98 +1,28 @@
 // tests/platform/spool/cups_test.cpp
 //
-// The spooler over a CUPS server of the test's own: cupsd started with a private
-// configuration, listening only on a socket in a temporary folder, with one queue that writes
-// what it receives to a file. The queue is listed with its capabilities, receives a PDF job,
-// and a queue removed between listing and printing fails the job cleanly. Skipped, saying
-// why, where cupsd is not installed or will not start.
+// The spooler over a CUPS server of the test's own (tests/support/cups_test_server.h) with one
+// queue that writes what it receives to a file. The queue is listed with its capabilities, receives
+// a PDF job, and a queue removed between listing and printing fails the job cleanly. Skipped,
+// saying why, where cupsd is not installed or will not start.
 #include "platform/spool/spool.h"
 
+#include "tests/support/cups_test_server.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
-#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 using glimmora::test::RunTool;
 
 namespace {
 
 const char* const kQueue = "GlimmoraTest";
-// Only against a hang: cupsd runs a job through filter programs of its own.
-constexpr std::chrono::seconds kJobLimit { 60 };
-
-// A printer description that takes PDF as it is (CUPS's own pass-through filter), with A4 and
-// Letter, two resolutions, two sources and margins of 1/4 inch at the sides and 1/2 inch at
-// top and bottom.
-const char* const kPpd = R"PPD(*PPD-Adobe: "4.3"
-*FormatVersion: "4.3"
-*FileVersion: "1.0"
-*LanguageVersion: English
-*LanguageEncoding: ISOLatin1
-*PCFileName: "GLMPDF.PPD"
-*Manufacturer: "Glimmora"
-*Product: "(Glimmora Test PDF)"
-*ModelName: "Glimmora Test PDF"
-*ShortNickName: "Glimmora Test PDF"
-*NickName: "Glimmora Test PDF"
-*PSVersion: "(3010.000) 0"
-*LanguageLevel: "3"
-*ColorDevice: True
-*DefaultColorSpace: RGB
-*FileSystem: False
-*Throughput: "1"
-*LandscapeOrientation: Plus90
-*TTRasterizer: Type42
-*cupsFilter2: "application/pdf application/pdf 0 gziptoany"
-*OpenUI *PageSize/Media Size: PickOne
-*OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: A4
-*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
-*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageSize
-*OpenUI *PageRegion: PickOne
-*OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: A4
-*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
-*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageRegion
-*DefaultImageableArea: A4
-*ImageableArea Letter/US Letter: "18 36 594 756"
-*ImageableArea A4/A4: "18 36 577 806"
-*DefaultPaperDimension: A4
-*PaperDimension Letter/US Letter: "612 792"
-*PaperDimension A4/A4: "595 842"
-*OpenUI *Resolution/Resolution: PickOne
-*OrderDependency: 10 AnySetup *Resolution
-*DefaultResolution: 300dpi
-*Resolution 300dpi/300 DPI: ""
-*Resolution 600dpi/600 DPI: ""
-*CloseUI: *Resolution
-*OpenUI *InputSlot/Media Source: PickOne
-*OrderDependency: 10 AnySetup *InputSlot
-*DefaultInputSlot: Auto
-*InputSlot Auto/Automatic: ""
-*InputSlot Manual/Manual Feed: ""
-*CloseUI: *InputSlot
-)PPD";
-
-void Write(const std::string& path, const std::string& text)
-{
-    glimmora::test::WriteFileBytes(path, text);
-}
 
 bool Exists(const std::string& path)
 {
@@ -104,51 +34,14 @@ class Cups : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_cupsd = glimmora::test::FindTool("cupsd");
-        m_lpadmin = glimmora::test::FindTool("lpadmin");
-        if (m_cupsd.empty() || m_lpadmin.empty())
-            GTEST_SKIP() << "CUPS (cupsd, lpadmin) is not installed";
-        // Outside the test's home: cupsd runs its jobs as another user, who must reach the
-        // output folder.
-        char pattern[] = "/tmp/glimmora-cups-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        chmod(m_dir.c_str(), 0755);
-        for (const char* sub : { "state", "cache", "spool", "tmp", "log", "out" })
-            mkdir((m_dir + "/" + sub).c_str(), 0755);
-        chmod((m_dir + "/out").c_str(), 0777);
-        chmod((m_dir + "/tmp").c_str(), 01777);
-        m_socket = m_dir + "/cups.sock";
-        Write(m_dir + "/cupsd.conf",
-            "Listen " + m_socket
-                + "\nLogLevel warn\nBrowsing Off\nDefaultAuthType None\nWebInterface No\n"
-                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                  "</Policy>\n");
-        Write(m_dir + "/cups-files.conf",
-            "ServerRoot " + m_dir + "\nStateDir " + m_dir + "/state\nCacheDir " + m_dir
-                + "/cache\nRequestRoot " + m_dir + "/spool\nTempDir " + m_dir + "/tmp\nAccessLog "
-                + m_dir + "/log/access_log\nErrorLog " + m_dir + "/log/error_log\nPageLog " + m_dir
-                + "/log/page_log\nPrintcap " + m_dir + "/printcap\nFileDevice Yes\n");
-        Write(m_dir + "/test.ppd", kPpd);
-
-        const std::string conf = m_dir + "/cupsd.conf";
-        const std::string files = m_dir + "/cups-files.conf";
-        std::vector<const char*> argv { m_cupsd.c_str(), "-f", "-c", conf.c_str(), "-s",
-            files.c_str(), nullptr };
-        if (posix_spawn(
-                &m_pid, m_cupsd.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()), environ)
-            != 0) {
-            m_pid = -1;
-            GTEST_SKIP() << "cupsd could not be started";
-        }
-        if (!glimmora::test::WaitUntil([&] { return Exists(m_socket); }))
-            GTEST_SKIP() << "cupsd did not start (see " << m_dir << "/log/error_log)";
+        std::string why;
+        if (!m_server.Start(&why))
+            GTEST_SKIP() << why;
+        m_dir = m_server.Folder();
+        m_socket = m_server.Socket();
+        m_lpadmin = m_server.Lpadmin();
         std::string said;
-        if (RunTool({ m_lpadmin, "-h", m_socket, "-p", kQueue, "-E", "-v",
-                        "file://" + m_dir + "/out/job.pdf", "-P", m_dir + "/test.ppd" },
-                &said)
-            != 0)
+        if (!m_server.AddFileQueue(kQueue, "job.pdf", &said))
             GTEST_SKIP() << "cupsd did not take a queue: " << said;
         setenv("CUPS_SERVER", m_socket.c_str(), 1);
         glimmora::spool::RefreshPrinters();
@@ -158,36 +51,16 @@ protected:
     {
         unsetenv("CUPS_SERVER");
         glimmora::spool::RefreshPrinters();
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (!m_dir.empty())
-            RunTool({ "rm", "-rf", m_dir });
+        m_server.Stop();
     }
 
     // Waits for cupsd to write the job's file and end the job; the file's path, or empty.
-    std::string WaitForOutput()
-    {
-        const std::string out = m_dir + "/out/job.pdf";
-        const bool written = glimmora::test::WaitUntil(
-            [&] {
-                struct stat st;
-                if (stat(out.c_str(), &st) != 0 || st.st_size == 0)
-                    return false;
-                std::string lines;
-                RunTool({ "lpstat", "-h", m_socket, "-o", kQueue }, &lines);
-                return lines.empty();
-            },
-            kJobLimit, [](std::chrono::milliseconds slice) { std::this_thread::sleep_for(slice); });
-        return written ? out : "";
-    }
+    std::string WaitForOutput() { return m_server.WaitForOutput(kQueue, "job.pdf"); }
 
-    std::string m_cupsd;
+    glimmora::test::CupsTestServer m_server;
     std::string m_lpadmin;
     std::string m_dir;
     std::string m_socket;
-    pid_t m_pid = -1;
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "platform/display/display.h"
 #include "platform/display/input_sink_store.h"
 #include "platform/display/x11/x11_clipboard.h"
+#include "platform/display/x11/x11_foreign_windows.h"
 #include "platform/display/x11/x11_keys.h"
 
 #include <X11/XKBlib.h>
@@ -296,6 +297,25 @@ public:
         const std::string& tip) override;
 
     bool ForeignWindowSize(std::uint64_t foreignId, int* width, int* height) override;
+    std::vector<std::uint64_t> ForeignWindows() override
+    {
+        if (g_connectionLost)
+            return {};
+        return ListForeignX11Windows(m_displayName);
+    }
+    bool ForeignWindowInfo(std::uint64_t foreignId, ForeignWindow* out) override
+    {
+        return !g_connectionLost && ReadForeignX11Window(m_displayName, foreignId, out);
+    }
+    bool MoveForeignWindow(std::uint64_t foreignId, int x, int y, int width, int height) override
+    {
+        return !g_connectionLost
+            && MoveForeignX11Window(m_displayName, foreignId, x, y, width, height);
+    }
+    bool ActivateForeignWindow(std::uint64_t foreignId) override
+    {
+        return !g_connectionLost && ActivateForeignX11Window(m_displayName, foreignId);
+    }
 
     bool WindowInside(std::uint32_t windowId, std::uint64_t foreignId) override;
 
