@@ -195,7 +195,7 @@ CView* CAlbumManFrame::GetAlbumListView()
     auto* doc = dynamic_cast<CCorvaDoc*>(GetActiveDocument());
     for (POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;) {
         CView* view = doc->GetNextView(pos);
-        if (doc->QueryView(view, kHintQueryViewInfo, 99) == kViewStyleAlbumList)
+        if (doc->QueryView(view, kHintQueryViewStyle, 99) == kViewStyleAlbumList)
             return view;
     }
     return nullptr;

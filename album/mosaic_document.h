@@ -23,38 +23,13 @@
 #include "album/field_document.h"
 #include "album/folder_watch.h"
 #include "core/corva_doc.h"
+#include "core/view_hints.h"
 
 #include <memory>
 #include <mutex>
 
 class CThumbnailSaver;
 
-// View hints of the mosaic family (ViewHint codes; the views' answers are theirs). Codes 10
-// (categories changed) and 33 (item added) come with the maintenance engines' hints.
-constexpr DWORD kHintAlbumGone = 2; // param 0: the album file disappeared
-constexpr DWORD kHintRescan = 4;
-constexpr DWORD kHintDisplayChanged = 5; // also: items were added
-constexpr DWORD kHintReloadFinished = 6;
-constexpr DWORD kHintCustomFieldsChanged = 11;
-constexpr DWORD kHintSetupOpening = 17;
-constexpr DWORD kHintReloadStarts = 20;
-constexpr DWORD kHintEndUpdate = 21;
-constexpr DWORD kHintBeginUpdate = 22;
-constexpr DWORD kHintAlbumSettingsChanged = 23;
-constexpr DWORD kHintCollectChosenItems = 25; // param: CPtrArray* the views fill, AddRef'ed
-constexpr DWORD kHintAlbumRenamed = 30;
-constexpr DWORD kHintItemRemoved = 46;
-constexpr DWORD kHintStopViewWork = 51;
-constexpr DWORD kHintReloadMore = 60;
-constexpr DWORD kQuerySortKey = 85; // the view's sort key
-constexpr DWORD kHintItemUpdated = 2; // param: the item (param 0: the album is gone)
-constexpr DWORD kHintItemMark = 7; // param: ItemMark*
-constexpr DWORD kHintItemRelinked = 80; // param: the item whose path changed
-constexpr DWORD kHintSelectionMarkOn = 91;
-constexpr DWORD kHintSelectionMarkOff = 92;
-constexpr DWORD kQueryCellSize = 26; // low word cx, high word cy
-constexpr DWORD kQueryAny = 45;
-constexpr DWORD kQueryFocusedItem = 87; // the item, AddRef'ed, or 0
 constexpr DWORD kBroadcastFolderReload = 28;
 
 // What the hints about one path carry (30: a new title; 78 and 66: a value).
@@ -73,9 +48,6 @@ struct ItemMark {
     CImageItem* item;
 };
 // UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block.
-constexpr DWORD kHintFolderContentsChanged = 62; // the folder watch's refresh changed items
-constexpr DWORD kHintContentsClosing = 64;
-constexpr DWORD kHintQueryPaste = 48; // a view answers non-zero when it took the paste
 
 // Broadcast codes the mosaic family sends through the master window.
 constexpr DWORD kBroadcastAlbumRenamed = 10;

@@ -166,7 +166,7 @@ void CMosaicFrame::PickMosaicView(CDocument* document)
     auto* doc = dynamic_cast<CCorvaDoc*>(document);
     for (POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;) {
         CView* view = doc->GetNextView(pos);
-        if (doc->QueryView(view, kHintQueryViewInfo, 99) <= 3) {
+        if (doc->QueryView(view, kHintQueryViewStyle, 99) <= 3) {
             SetMosaicView(view);
             return;
         }

@@ -8,13 +8,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
-
-// View hints the data window sends its views.
-inline constexpr DWORD kHintDataShowItem = 2; // param: the current item
-inline constexpr DWORD kHintDataSetItems = 54; // param: CPtrArray* of items, or null
-inline constexpr DWORD kHintDataStoreEdits = 64;
-inline constexpr DWORD kHintDataSaveAsking = 20;
-inline constexpr DWORD kHintDataLayout = 89;
+#include "core/view_hints.h"
 
 // Pane view styles of the data window.
 inline constexpr DWORD kViewStyleImage = 4;

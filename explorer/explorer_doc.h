@@ -9,11 +9,10 @@
 
 #include "album/mosaic_document.h"
 #include "core/frame/ui_threads.h"
+#include "core/view_hints.h"
 
-// The view style of the folder tree, and the query the views answer about navigation.
+// The view style of the folder tree.
 inline constexpr DWORD kViewStyleFolderTree = 6;
-inline constexpr DWORD kQueryNavigate = 49; // param: LPCTSTR folder; the tree answers 1
-inline constexpr DWORD kQueryRootSelected = 12; // the tree answers 1 when its root is chosen
 inline constexpr UINT kCommandMosaicOfFolder = 32772;
 
 class CExplorerDoc : public CMosaicDoc {

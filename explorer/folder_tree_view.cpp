@@ -763,19 +763,19 @@ void CDirView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
             if (LPITEMIDLIST pidl = GetItemIdList(tree.GetSelectedItem()))
                 *out = pidl;
         break;
-    case kQueryRootSelected:
+    case kHintQueryRootSelected:
         hint->param = IsRootItem(tree.GetSelectedItem()) ? 1 : 0;
         break;
-    case kHintQueryViewKind:
+    case kHintQueryPane:
         hint->param = m_paneBit;
         break;
-    case kHintQueryViewInfo:
+    case kHintQueryViewStyle:
         hint->param = kViewStyleTree;
         break;
     case 15:
         m_paneBit = static_cast<DWORD>(hint->param);
         break;
-    case kQueryNavigate:
+    case kHintNavigate:
         m_history.StartRecording();
         SelectFolderByPath(reinterpret_cast<LPCTSTR>(hint->param));
         hint->param = 1;

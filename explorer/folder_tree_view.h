@@ -13,6 +13,7 @@
 // absolute list is the one form every item can hold.
 #pragma once
 
+#include "core/view_hints.h"
 #include "explorer/folder_history.h"
 #include "platform/afx/ole_drag_drop.h"
 #include "platform/afx/views.h"
@@ -33,11 +34,6 @@ inline constexpr UINT ID_DIR_UP_ONE_LEVEL = 36424;
 inline constexpr UINT ID_DIR_EXPLORE = 36767;
 inline constexpr UINT ID_DIR_RESCAN = 33417;
 inline constexpr UINT ID_DIR_PASTE = 57637;
-
-// View hints the tree sends and answers.
-inline constexpr DWORD kHintFolderChosen = 1; // param: the folder's absolute id list
-inline constexpr DWORD kHintQuerySelectedIdList = 8; // param: LPITEMIDLIST* (asker frees)
-inline constexpr DWORD kHintSelectByIdList = 50; // param: the absolute id list
 
 // The drop effects of the tree (DROPEFFECT_*).
 inline constexpr DWORD kTreeDropNone = 0;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "album/album_document.h"
+#include "core/view_hints.h"
 #include "explorer/album_search.h"
 #include "explorer/search_params.h"
 
@@ -37,11 +38,6 @@ inline constexpr WPARAM kSearchActionFolderResults = 2;
 inline constexpr WPARAM kSearchActionState = 3;
 inline constexpr WPARAM kSearchActionFinished = 4;
 inline constexpr WPARAM kSearchActionAlbumResults = 5;
-
-// View hints of the search window.
-inline constexpr DWORD kHintResultsCleared = 20; // kHintReloadStarts, param 0
-inline constexpr DWORD kHintSearchState = 32; // param 0 searching, 1 idle
-inline constexpr DWORD kHintSimilarSearch = 72; // param: CStringArray* {location, sample|page}
 
 // "Sa&ve As..." of the search window keeps the results as an album.
 inline constexpr UINT kCommandSaveResults = 33415;

@@ -21,13 +21,6 @@ ON_WM_CLOSE()
 ON_REGISTERED_MESSAGE(WM_CORVA_SEARCH_ACTION, OnSearchAction)
 END_MESSAGE_MAP()
 
-namespace {
-
-constexpr DWORD kHintItemsRefreshed = 63;
-constexpr DWORD kHintAlbumSettingsApplied = 23;
-
-} // namespace
-
 CSearchDoc* CSearchFrame::GetSearchDoc()
 {
     return dynamic_cast<CSearchDoc*>(GetActiveDocument());
@@ -131,7 +124,7 @@ LRESULT CSearchFrame::OnSearchAction(WPARAM wParam, LPARAM lParam)
         doc->EndResultsBatch();
         doc->Notify(nullptr, kHintSearchState, 1);
         doc->Notify(nullptr, kHintItemsRefreshed, 0);
-        doc->Notify(nullptr, kHintAlbumSettingsApplied, 0);
+        doc->Notify(nullptr, kHintAlbumSettingsChanged, 0);
         break;
     default:
         break;

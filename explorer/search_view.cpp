@@ -411,10 +411,10 @@ void CSearchView::OnUpdate(CView* pSender, LPARAM lHint, CObject* /*pHint*/)
     if (!hint || pSender == this)
         return;
     switch (hint->code) {
-    case kHintQueryViewKind:
+    case kHintQueryPane:
         hint->param = m_viewValue;
         break;
-    case kHintQueryViewInfo:
+    case kHintQueryViewStyle:
         hint->param = 8; // the search form's view style
         break;
     case 15:
@@ -439,7 +439,7 @@ void CSearchView::OnUpdate(CView* pSender, LPARAM lHint, CObject* /*pHint*/)
             rect->bottom = rect->top + total.cy;
         }
         break;
-    case kHintSimilarSearch:
+    case kHintPrepareSimilarSearch:
         if (auto* pair = reinterpret_cast<const CStringArray*>(hint->param))
             PrepareSimilarSearch(*pair);
         break;

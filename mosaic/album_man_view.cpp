@@ -502,10 +502,10 @@ void CAlbumManView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
     if (!hint || pSender == this || !m_hWnd)
         return;
     switch (hint->code) {
-    case kHintQueryViewKind:
+    case kHintQueryPane:
         hint->param = m_paneBit;
         break;
-    case kHintQueryViewInfo:
+    case kHintQueryViewStyle:
         hint->param = kViewStyleAlbumList;
         break;
     case 15:

@@ -30,9 +30,6 @@
 
 namespace {
 
-// View hints around file operations: the views let go of the files, then take them again.
-constexpr DWORD kHintFilesBusy = 75;
-constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 } // namespace

@@ -610,9 +610,9 @@ void CMosaicBaseView::OnSelectionChanged(BOOL notifyFocus)
     const int focus = GetCaretIndex();
     CImageItem* item = GetItemData(focus);
     if (!item) {
-        doc->Notify(this, kHintFocusChanged, 0);
+        doc->Notify(this, kHintCurrentItem, 0);
     } else if (item != doc->GetCurrentItem() && notifyFocus) {
-        doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
+        doc->Notify(this, kHintCurrentItem, reinterpret_cast<DWORD_PTR>(item));
     }
     doc->SetCurrentItem(item);
 

@@ -13,6 +13,7 @@
 
 #include "album/mosaic_document.h"
 #include "core/album_list.h"
+#include "core/view_hints.h"
 #include "mosaic/mosaic_print.h"
 #include "platform/afx/views.h"
 #include "platform/win32/comctl/comctl.h"
@@ -26,34 +27,6 @@ class COleDropTarget;
 
 // A search window's document: an album of results gathered from many albums and folders.
 BOOL IsSearchResultDocument(const CObject* doc);
-
-// View hints the mosaic views answer or send (ViewHint codes), beyond those the documents
-// already name.
-constexpr DWORD kHintFocusChanged = 2; // param: the focused item, 0 none
-constexpr DWORD kHintItemInvalidate = 7; // param: {word, item}
-constexpr DWORD kHintItemsChanged = 9; // param: CPtrArray* of items
-constexpr DWORD kHintQueryPane = 13;
-constexpr DWORD kHintQueryViewStyle = 14;
-constexpr DWORD kHintSetPane = 15;
-constexpr DWORD kHintSelectionReport = 18; // param: SelectionReport*
-constexpr DWORD kHintCollectAllItems = 24;
-constexpr DWORD kHintQueryCellSize = 26;
-constexpr DWORD kHintSelectLast = 34;
-constexpr DWORD kHintSelectFirst = 37;
-constexpr DWORD kHintShowFocus = 38;
-constexpr DWORD kHintQueryCount = 39;
-constexpr DWORD kHintQueryFocusSelected = 40;
-constexpr DWORD kHintSyncSelect = 43;
-constexpr DWORD kHintSyncDeselect = 44;
-constexpr DWORD kHintItemRedraw = 52;
-constexpr DWORD kHintCoverChanged = 53;
-constexpr DWORD kHintCustomOrderChanged = 55;
-constexpr DWORD kHintRedrawSelection = 67;
-constexpr DWORD kHintItemRedrawToo = 80;
-constexpr DWORD kHintQuerySortKey = 85;
-constexpr DWORD kHintMetadataRead = 86; // param: CPtrArray* holding the item
-constexpr DWORD kHintQueryFocusItem = 87; // param: CImageItem** (out, AddRef'ed)
-constexpr DWORD kHintReannounceFocus = 90;
 
 // The record of hint 18: the selected items, then the focused one.
 struct SelectionReport {

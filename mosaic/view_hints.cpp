@@ -100,7 +100,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         StartThumbnailWorker();
         break;
     }
-    case kHintItemInvalidate:
+    case kHintItemMark:
         if (auto* wi = reinterpret_cast<WordItem*>(param))
             InvalidateItem(FindItemIndex(wi->item));
         break;
@@ -185,7 +185,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
                 OnSelectionChanged(TRUE);
                 doc->Notify(this, 77, iv->value);
             }
-            doc->Notify(this, kHintBossShow, 0);
+            doc->Notify(this, kHintFilesFree, 0);
         }
         break;
     case kHintItemAdded:
@@ -247,10 +247,10 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         StopThumbnailWorker();
         break;
     case kHintItemRedraw:
-    case kHintItemRedrawToo:
+    case kHintItemRelinked:
         InvalidateItem(FindItemIndex(reinterpret_cast<CImageItem*>(param)));
         break;
-    case kHintCoverChanged:
+    case kHintRedrawAll:
         Invalidate(TRUE);
         break;
     case kHintCustomOrderChanged:
@@ -380,7 +380,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         break;
     case kHintReannounceFocus:
         doc->Notify(
-            this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(GetItemData(GetFocusedItem())));
+            this, kHintCurrentItem, reinterpret_cast<DWORD_PTR>(GetItemData(GetFocusedItem())));
         break;
     default:
         return FALSE;

@@ -8,6 +8,7 @@
 // frame chrome (status panes, extra menus, which view bars apply) for the frame.
 #pragma once
 
+#include "core/view_hints.h"
 #include "platform/afx/splitter.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -50,10 +51,6 @@ struct FrameChrome {
     BOOL imageBar = FALSE;
     BOOL fileListBar = FALSE;
 };
-
-constexpr DWORD kHintLayoutChanged = 5;
-constexpr DWORD kHintPaneSlot = 15;
-constexpr DWORD kHintFrameChrome = 41;
 
 // The static splitter of the layouts. A child control asking for its colours is first asked
 // for a brush of its own (WM_CORVA_GET_CTLCOLOR): views that paint their own background

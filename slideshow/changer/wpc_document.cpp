@@ -283,7 +283,7 @@ void CWPCDoc::SwitchProfile(LPCTSTR path)
     SetPathName(path, FALSE);
     LoadContents();
     Rescan(0, FALSE);
-    Notify(nullptr, kHintOpened, 0);
+    Notify(nullptr, kHintReloadFinished, 0);
     SetBusy(0);
 }
 

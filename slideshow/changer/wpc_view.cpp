@@ -154,7 +154,7 @@ void CWPCView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
     if (!hint || pSender == this)
         return;
     switch (hint->code) {
-    case kHintOpened:
+    case kHintReloadFinished:
         ExchangePage(1);
         break;
     case 13:

@@ -642,7 +642,7 @@ TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
     doc->Release();
     // The list's column widths are kept for its kind of list and come back with a new list.
     ::SendMessage(list, LVM_SETCOLUMNWIDTH, 1, 150);
-    m_doc->Notify(nullptr, kHintDataStoreEdits, 0);
+    m_doc->Notify(nullptr, kHintStoreEdits, 0);
     DWORD labelWidth = 0, dataWidth = 0;
     ASSERT_TRUE(m_doc->GetDataEntryLayout(2, labelWidth, dataWidth));
     EXPECT_EQ(dataWidth, 150u);

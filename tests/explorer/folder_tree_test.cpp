@@ -418,7 +418,7 @@ TEST_F(FolderTreeTest, ARebuildFollowsTheFoldersMadeAndRemovedOnDisk)
     fs::remove_all(folder + "/Old");
     m_view->OnRescan();
     EXPECT_EQ(Selected(), Tree().GetRootItem());
-    EXPECT_EQ(m_doc->QueryView(m_view, kQueryRootSelected, 0), 1u);
+    EXPECT_EQ(m_doc->QueryView(m_view, kHintQueryRootSelected, 0), 1u);
     // Closing now keeps no last folder.
     EXPECT_TRUE(m_doc->GetPathName().IsEmpty() || !fs::exists(m_doc->GetPathName().GetString()));
 }

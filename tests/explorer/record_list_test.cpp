@@ -107,7 +107,7 @@ protected:
         ASSERT_NE(m_form, nullptr);
         m_frame->SetActiveView(m_list);
         // As a window's pane layout does: the pane bits, the first update, the first fill.
-        m_doc->Notify(nullptr, kHintPaneSlot, 1);
+        m_doc->Notify(nullptr, kHintSetPane, 1);
         m_list->OnInitialUpdate();
         m_form->OnInitialUpdate();
         m_doc->Notify(nullptr, 6, 0);

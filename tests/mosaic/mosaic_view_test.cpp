@@ -362,11 +362,11 @@ TEST_F(MosaicViewTest, FullScreenReturnSelectsTheFirstItemToo)
     doc->Notify(nullptr, 27, reinterpret_cast<DWORD_PTR>(&back));
     EXPECT_EQ(Selected(), (std::vector<int> { 0 }));
     EXPECT_EQ(view->GetFocusedItem(), 0);
-    EXPECT_EQ(log->Count(kHintBossShow), 1);
+    EXPECT_EQ(log->Count(kHintFilesFree), 1);
     back.index = 5; // past the end: nothing selected, still the closing hint
     doc->Notify(nullptr, 27, reinterpret_cast<DWORD_PTR>(&back));
     EXPECT_EQ(Selected(), (std::vector<int> { 0 }));
-    EXPECT_EQ(log->Count(kHintBossShow), 2);
+    EXPECT_EQ(log->Count(kHintFilesFree), 2);
 }
 
 // The loader of the worker test: records the order of the files asked for.
