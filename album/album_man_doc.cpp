@@ -169,7 +169,7 @@ void CAlbumManFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
 {
     // A disconnected album closes its own windows; the manager only loses the row, which its
     // list has taken away already. A renamed album (10) reaches the list through the mosaic
-    // frame's hint 30.
+    // frame's kHintAlbumRenamed.
     if (code != 16)
         CAlbumFrame::OnBroadcast(code, record);
     auto* doc = dynamic_cast<CAlbumManDoc*>(GetActiveDocument());

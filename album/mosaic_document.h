@@ -32,7 +32,8 @@ class CThumbnailSaver;
 
 constexpr DWORD kBroadcastFolderReload = 28;
 
-// What the hints about one path carry (30: a new title; 78 and 66: a value).
+// What the hints about one path carry (kHintAlbumRenamed: a new name; kHintAlbumCoverChanged and
+// kHintFocusPath: a value).
 struct PathText {
     LPCTSTR path;
     LPCTSTR text;
@@ -42,7 +43,7 @@ struct PathValue {
     DWORD value;
 };
 
-// What hint 7 carries: an item's new bookmark value.
+// What kHintItemMark carries: an item's new bookmark value.
 struct ItemMark {
     DWORD value;
     CImageItem* item;
@@ -183,7 +184,7 @@ public:
     // The base's answer, then, when the thumbnail quality option changed (or force), every
     // thumbnail is to be made again: broadcast 27, the engine hook, hint 5.
     void OnOptionsChanged(DWORD force) override;
-    // Offers the paste to the views (query 48) until one takes it.
+    // Offers the paste to the views (kHintQueryPaste) until one takes it.
     void Paste() override;
     void SaveThumbnailSettings() override;
     void GetFieldMasks(FieldMaskSet** out) override { *out = &m_settings.fieldMasks; }
@@ -279,8 +280,9 @@ public:
 
     // ---- items changed elsewhere ----------------------------------------------------------------
     // The item (mapped here, already carrying its new path) got another file: another item of
-    // that path is dropped (hint 46), the item is mapped under its new key, written, and its
-    // thumbnail remade when its file is there (else it is marked missing); hints 80 and 2.
+    // that path is dropped (kHintItemRemoved), the item is mapped under its new key, written, and
+    // its thumbnail remade when its file is there (else it is marked missing); kHintItemRelinked
+    // and kHintCurrentItem.
     void OnItemPathChanged(CImageItem* item);
     // TRUE when no other item is mapped under path, or the user agreed to replace its link.
     BOOL ConfirmReplaceLink(LPCTSTR path, CImageItem* item);
@@ -325,8 +327,8 @@ public:
 
     // ---- small queries
     // ----------------------------------------------------------------------------- The frame's
-    // active view when it is a mosaic view, else the first view that answers query 14 with 0 to 3;
-    // null without one.
+    // active view when it is a mosaic view, else the first view that answers kHintQueryViewStyle
+    // with 0 to 3; null without one.
     CView* GetMosaicView();
     // An album: the file name of path; a folder mosaic: path.
     void GetItemName(CString& out, LPCTSTR path);
@@ -344,7 +346,7 @@ public:
     BOOL GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial);
 
     // ---- found items, saved results and orders ------------------------------------------------
-    // The "&Rescan" command: the views rescan (hint 4).
+    // The "&Rescan" command: the views rescan (kHintRescan).
     void RequestRescan() { Notify(nullptr, kHintRescan, 0); }
     // Takes the list and marks it to be written.
     void SetFoundList(const CDWordArray& ids);

@@ -195,7 +195,7 @@ BOOL CMosaicFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
         return FALSE;
     // The window shows one pane: the view learns it is pane 1 before its first update.
     if (doc) {
-        doc->Notify(nullptr, 15, 1);
+        doc->Notify(nullptr, kHintSetPane, 1);
         CPaneLayout(this, doc).UpdateFrameChrome();
     }
     return TRUE;
@@ -211,7 +211,8 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
         // A pane of the splitters: the active view's, exchanged in its place. The caller has
         // set the pane's new style.
         CView* active = GetActiveView();
-        const DWORD paneBit = active ? static_cast<DWORD>(doc->QueryView(active, 13, 0)) : 0;
+        const DWORD paneBit
+            = active ? static_cast<DWORD>(doc->QueryView(active, kHintQueryPane, 0)) : 0;
         if (PaneSlotIndex(paneBit) < 0)
             return FALSE;
         doc->AddRef();
@@ -237,7 +238,7 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
     SetActiveView(view, FALSE);
     old->DestroyWindow();
     RecalcLayout();
-    doc->Notify(nullptr, 15, 1);
+    doc->Notify(nullptr, kHintSetPane, 1);
     view->OnInitialUpdate();
     doc->Notify(nullptr, kHintReloadFinished, 0);
     view->ShowWindow(SW_SHOW);
@@ -261,7 +262,7 @@ void CMosaicFrame::RebuildPanes()
         doc->Release();
         return;
     }
-    doc->Notify(nullptr, 15, 1);
+    doc->Notify(nullptr, kHintSetPane, 1);
     doc->Notify(nullptr, kHintDisplayChanged, 0);
 }
 
@@ -492,7 +493,7 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
                 doc->ReloadItem(item);
                 CPtrArray changed;
                 changed.Add(item);
-                doc->Notify(nullptr, 9, reinterpret_cast<DWORD_PTR>(&changed));
+                doc->Notify(nullptr, kHintItemsChanged, reinterpret_cast<DWORD_PTR>(&changed));
                 item->Release();
             }
             doc->EndUpdate();
@@ -505,7 +506,7 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     case 27:
         if (strings >= 1 && !doc->IsAlbum() && samePath(0)) {
             doc->MarkThumbnailsForRemaking();
-            doc->Notify(nullptr, 70, 0);
+            doc->Notify(nullptr, kHintThumbnailsMarked, 0);
         }
         break;
     case 28:
@@ -515,7 +516,7 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     case 31:
         if (strings >= 1 && values >= 1) {
             PathValue pv { record.strings[0], record.values[0] };
-            doc->Notify(nullptr, 78, reinterpret_cast<DWORD_PTR>(&pv));
+            doc->Notify(nullptr, kHintAlbumCoverChanged, reinterpret_cast<DWORD_PTR>(&pv));
         }
         break;
     case 33:

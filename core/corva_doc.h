@@ -119,7 +119,7 @@ public:
     // title stays as it was.
     void SetTitle(LPCTSTR lpszTitle) override;
     BOOL OnNewDocument() override;
-    // Hint 84 to the views, the framework's closing; a document that is not auto-deleted (a
+    // kHintClosing to the views, the framework's closing; a document that is not auto-deleted (a
     // shared one) is then released once.
     void OnCloseDocument() override;
 

@@ -20,8 +20,8 @@ inline constexpr DWORD kHintReloadFinished = 6;
 // The panes' layout or the display settings changed: views take their pane's look again and
 // refill. param 0.
 inline constexpr DWORD kHintDisplayChanged = 5;
-// Asks the view's pane bit, which also tells the kind of view (1 the mosaic list); the view
-// answers in param (the entry form writes it to the DWORD* param when one is given).
+// Asks the view's pane bit (1 the first pane, where a window's list is); answered in param,
+// or by the entry form into the DWORD* param when one is given.
 inline constexpr DWORD kHintQueryPane = 13;
 // Asks the view's style (0..3 the mosaic lists, 4 image, 5 entry form, 6 tree, 7 album list,
 // 8 search form, 9 changer form); answered in param, or into the DWORD* param of the form.
@@ -62,7 +62,7 @@ inline constexpr DWORD kHintRescan = 4;
 inline constexpr DWORD kHintItemMark = 7;
 // These items' records changed: their rows and forms show them anew. param: CPtrArray*.
 inline constexpr DWORD kHintItemsChanged = 9;
-// The album's categories changed. param 0 (lists refill) or non-zero (forms only).
+// The album's categories changed: forms read them again; lists refill when param is 0.
 inline constexpr DWORD kHintCategoriesChanged = 10;
 // The custom fields changed: columns and forms are built anew. param 0.
 inline constexpr DWORD kHintCustomFieldsChanged = 11;
@@ -121,7 +121,7 @@ inline constexpr DWORD kHintSyncDeselect = 44;
 inline constexpr DWORD kHintQueryAny = 45;
 // An item was removed: lists drop its row. param: CImageItem*.
 inline constexpr DWORD kHintItemRemoved = 46;
-// A paste reaches the views; one answers non-zero when it took it.
+// A paste is offered to each view in turn; one answers non-zero in param when it took it.
 inline constexpr DWORD kHintQueryPaste = 48;
 // Views stop their thumbnail work. param 0.
 inline constexpr DWORD kHintStopViewWork = 51;
@@ -177,10 +177,11 @@ inline constexpr DWORD kHintPanesChanged = 88;
 inline constexpr DWORD kHintLayout = 89;
 // The list announces its focused item again (paths changed under it). param 0.
 inline constexpr DWORD kHintReannounceFocus = 90;
-// Marks the items of the selection. param: the mark. Shares code 91 with
-// kHintForwardHistoryMenu of the folder tree.
+// The selection's mark is shown (no view acts on it yet). param: the caller's value.
+// Shares code 91 with kHintForwardHistoryMenu of the folder tree.
 inline constexpr DWORD kHintSelectionMarkOn = 91;
-// Clears the mark of kHintSelectionMarkOn. Shares code 92 with kHintBackHistoryMenu.
+// The selection's mark is taken away (no view acts on it yet). param: the caller's value.
+// Shares code 92 with kHintBackHistoryMenu of the folder tree.
 inline constexpr DWORD kHintSelectionMarkOff = 92;
 
 // ---- Image and data windows ------------------------------------------------------------------

@@ -33,7 +33,8 @@ public:
 
     // The first record of a new window: the item of the file as its source document keeps it.
     void AttachItem(LPCTSTR filePath);
-    // Hands the current item to the views: layout (hint 89), the items (54), the picture (2).
+    // Hands the current item to the views: layout (kHintLayout), the items (kHintSetItems),
+    // the picture (kHintShowItem).
     void RefreshViews();
     // Another file in the same window: the edits of the current record go to its source first.
     void SwitchItem(LPCTSTR filePath, LPCTSTR sourcePath);
@@ -61,7 +62,8 @@ public:
     BOOL GetStoragePath(CString& out) override;
     void UpdateTitle(LPCTSTR name) override;
     void ReloadItem(CImageItem* item) override;
-    // The category list as the source album keeps it now; the views refill (hint 10).
+    // The category list as the source album keeps it now; the views refill
+    // (kHintCategoriesChanged).
     void ReloadCategories() override;
     CString GetTitleName() override { return m_strPathName; }
 

@@ -772,7 +772,7 @@ void CDirView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
     case kHintQueryViewStyle:
         hint->param = kViewStyleTree;
         break;
-    case 15:
+    case kHintSetPane:
         m_paneBit = static_cast<DWORD>(hint->param);
         break;
     case kHintNavigate:
@@ -784,9 +784,10 @@ void CDirView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
         SelectFolderByPidl(reinterpret_cast<PCIDLIST_ABSOLUTE>(hint->param));
         hint->param = 1;
         break;
-    case 91:
-    case 92:
-        m_history.BuildHistoryMenu(reinterpret_cast<HMENU>(hint->param), hint->code == 91);
+    case kHintForwardHistoryMenu:
+    case kHintBackHistoryMenu:
+        m_history.BuildHistoryMenu(
+            reinterpret_cast<HMENU>(hint->param), hint->code == kHintForwardHistoryMenu);
         break;
     default:
         break;

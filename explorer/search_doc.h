@@ -70,8 +70,8 @@ public:
     BOOL SearchAlbum(LPCTSTR path);
 
     // ---- results ---------------------------------------------------------------------------
-    // Releases every item and starts a batch of item changes (hint 22) that the next result
-    // or the end of the next search ends; hint 20.
+    // Releases every item and starts a batch of item changes (kHintBeginUpdate) that the next
+    // result or the end of the next search ends; kHintReloadStarts.
     void ClearResults();
     // Takes the waiting results into the document.
     void FlushResults();
@@ -94,7 +94,7 @@ public:
     BOOL SaveResultsAsAlbum(LPCTSTR albumPath);
     // "Search_results_ " and the local time as %m_%d_%Y_%H_%M.
     static CString MakeResultsAlbumName();
-    // The views prepare a looks-like search (hint 72 with {location, sample|page}).
+    // The views prepare a looks-like search (kHintPrepareSimilarSearch).
     void StartSimilarSearch(LPCTSTR location, LPCTSTR sample, DWORD page);
 
     // ---- item sources ---------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // CImageDoc: the document of the single-image window. It knows which image the window shows,
 // the album it came from (if any) and, once the user steps to a neighbour, the images of that
 // folder or album in their display order. It never touches pixels: it tells its views which
-// item to show (hints 2 and 3) and the view loads it.
+// item to show (kHintShowItem and kHintShowNextItem) and the view loads it.
 #pragma once
 
 #include "core/corva_doc.h"

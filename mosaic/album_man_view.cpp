@@ -508,7 +508,7 @@ void CAlbumManView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
     case kHintQueryViewStyle:
         hint->param = kViewStyleAlbumList;
         break;
-    case 15:
+    case kHintSetPane:
         m_paneBit = static_cast<DWORD>(hint->param);
         break;
     case kHintAlbumRenamed: {

@@ -561,7 +561,7 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
         doc->MapItem(item);
         RedrawItem(caret, FALSE);
         doc->WriteItem(item);
-        doc->Notify(this, 52, reinterpret_cast<DWORD_PTR>(item));
+        doc->Notify(this, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
         SetFocusedItem(caret, FALSE);
         item->Release();
     }

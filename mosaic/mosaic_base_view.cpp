@@ -184,7 +184,7 @@ CMosaicBaseView::CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle)
 
 CMosaicBaseView::~CMosaicBaseView()
 {
-    // The thread was stopped before (hint 51 or WM_DESTROY); stop it here too rather than
+    // The thread was stopped before (kHintStopViewWork or WM_DESTROY); stop it here too rather than
     // leave it running on a deleted view.
     StopThumbnailWorker();
     CloseHandle(m_hStopEvent);

@@ -28,7 +28,7 @@ class COleDropTarget;
 // A search window's document: an album of results gathered from many albums and folders.
 BOOL IsSearchResultDocument(const CObject* doc);
 
-// The record of hint 18: the selected items, then the focused one.
+// The record of kHintSelectionReport: the selected items, then the focused one.
 struct SelectionReport {
     CPtrArray items; // CImageItem*, no references
     CImageItem* focused = nullptr;
@@ -271,7 +271,8 @@ public:
     void MarkCut(BOOL set);
     virtual void MarkSelectedAsCut();
     virtual void ClearCutMarks();
-    // Hint 69: the rows whose items were cut and pasted elsewhere go; TRUE when any went.
+    // kHintCutItemsPasted: the rows whose items were cut and pasted elsewhere go; TRUE when any
+    // went.
     BOOL RemoveCutRows();
     // The album-link commands of the "&Link To" popup as it was last filled.
     AlbumCommandMap m_linkCommands;
@@ -490,7 +491,7 @@ protected:
     // is the tool-tip template expanded for the item when the tip asks for it.
     LRESULT OnMouseMoveMessage(WPARAM wParam, LPARAM lParam);
     void OnItemTipText(NMHDR* pNotify, LRESULT* pResult);
-    // Tells the other views that the row's item has new contents (hint 86); nothing for a
+    // Tells the other views that the row's item has new contents (kHintMetadataRead); nothing for a
     // row without an item.
     void NotifyItemRedrawn(int index);
     // Stores the top index in the pane record after a scroll.
@@ -508,7 +509,7 @@ protected:
     void SortItems(CPtrArray& items, DWORD key, DWORD currentKey, BOOL descending);
     // Keeps the items a filtered pane shows (the subset list); the others are released.
     void FilterItems(CPtrArray& items);
-    // Hint 18 from another view: take over its selection.
+    // kHintSelectionReport from another view: take over its selection.
     void TakeOverSelection(const SelectionReport& report);
     // Answers one hint; FALSE for a code the base view does not know.
     BOOL OnHint(CView* pSender, ViewHint& hint);
@@ -524,7 +525,7 @@ protected:
     // The last steps of one item's work: the metadata read once (the item stored when it
     // came), then the view told when anything changed (not when index is -1: the rows changed).
     void FinishItemWork(CImageItem* item, int index, LPCTSTR path, BOOL changed);
-    // Hint 89 to the other views before this one changes its appearance.
+    // kHintLayout to the other views before this one changes its appearance.
     void Notify89();
 
     DWORD m_nPane = 0;

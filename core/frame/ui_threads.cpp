@@ -167,7 +167,7 @@ void ActivateFrame(CFrameWnd* frame)
     frame->UpdateWindow();
 }
 
-// Hint 68: the views focus the item of that name (read during the call).
+// kHintFocusItem: the views focus the item of that name (read during the call).
 void NotifyFocusItem(CCorvaDoc* doc, const CString& name)
 {
     doc->Notify(nullptr, kHintFocusItem, reinterpret_cast<DWORD_PTR>(name.GetString()));

@@ -24,7 +24,7 @@ void FitFormPane(CWPCDoc* doc)
     if (!form)
         return;
     RECT size {};
-    ViewHint hint { 47, reinterpret_cast<DWORD_PTR>(&size) };
+    ViewHint hint { kHintQueryFormSize, reinterpret_cast<DWORD_PTR>(&size) };
     form->OnUpdate(nullptr, reinterpret_cast<LPARAM>(&hint), nullptr);
     if (size.right <= size.left || size.bottom <= size.top)
         return;

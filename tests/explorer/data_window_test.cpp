@@ -784,11 +784,11 @@ TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)
                   m_view->GetCategoriesPanel()->m_hWnd, IDC_PANEL_LIST, LVM_GETITEMCOUNT, 0, 0),
         3);
 
-    // The record itself changed elsewhere (hint 86): the form shows its new values.
+    // The record itself changed elsewhere (kHintMetadataRead): the form shows its new values.
     m_doc->GetCurrentItem()->m_fields.keywords = "from elsewhere";
     CPtrArray changed;
     changed.Add(m_doc->GetCurrentItem());
-    m_doc->Notify(nullptr, 86, reinterpret_cast<DWORD_PTR>(&changed));
+    m_doc->Notify(nullptr, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
     EXPECT_EQ(automation::WindowText(FieldBox(12)), "from elsewhere");
 }
 

@@ -618,7 +618,8 @@ TEST_F(FolderTreeTest, PathsSelectTheirFolderAndCollapsingMovesTheChoiceUp)
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
     EXPECT_EQ(Tree().GetChildItem(a), nullptr);
 
-    // By item id list (hint 50), and the chosen folder's list handed out (hint 8).
+    // By item id list (kHintSelectByIdList), and the chosen folder's list handed out
+    // (kHintQuerySelectedIdList).
     LPITEMIDLIST wanted = ILCreateFromPath((folder + "/A/B").c_str());
     ASSERT_NE(wanted, nullptr);
     EXPECT_EQ(
