@@ -232,10 +232,9 @@ void CAlbumDoc::OnSetupCommand()
     Notify(nullptr, kHintAlbumSettingsChanged, 0);
     if (general.m_albumName != m_settings.albumName) {
         m_settings.albumName = general.m_albumName;
-        CStringArray pair;
-        pair.Add(m_strPathName);
-        pair.Add(general.m_albumName);
-        Notify(nullptr, kHintAlbumRenamed, reinterpret_cast<DWORD_PTR>(&pair));
+        // The views read the hint as a PathText, as the renames from other windows come.
+        PathText renamed { m_strPathName, general.m_albumName };
+        Notify(nullptr, kHintAlbumRenamed, reinterpret_cast<DWORD_PTR>(&renamed));
         Broadcast(kBroadcastNameChanged, m_strPathName, general.m_albumName);
         UpdateTitle(general.m_albumName);
     }
