@@ -211,7 +211,7 @@ public:
     // changes, the stored items reloaded, and when anything came hint 5 and broadcast 19.
     BOOL ScanFolderWithProgress(
         HWND owner, LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial);
-    // One acquired file, mapped but not stored (the next SaveContents writes it); hint 33.
+    // One acquired file, mapped but not stored (the next SaveContents writes it); kHintItemAdded.
     // FALSE when the path is already in the album.
     BOOL AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
         const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark);

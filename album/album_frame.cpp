@@ -69,7 +69,7 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
         break;
     case 17:
         doc->EndUpdate();
-        doc->Notify(nullptr, 90, 0);
+        doc->Notify(nullptr, kHintReannounceFocus, 0);
         break;
     case 19:
         if (strings >= 1 && strcmp(record.strings[0], path) == 0)
@@ -77,7 +77,7 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
         break;
     case 24:
         if (strings >= 1 && strcasecmp(record.strings[0], path) == 0)
-            doc->Notify(nullptr, 69, 0);
+            doc->Notify(nullptr, kHintCutItemsPasted, 0);
         break;
     case 29:
         if (strings >= 1 && strcmp(record.strings[0], path) == 0) {

@@ -33,8 +33,6 @@ constexpr UINT kImportText = 59781;
 constexpr UINT kCannotOpenAlbum = 59539;
 constexpr UINT kReadOnlyCannotCompact = 59563;
 constexpr UINT kCannotCompact = 59583;
-constexpr DWORD kHintNameChanged = 30;
-constexpr DWORD kHintCustomFields = 11;
 constexpr DWORD kBroadcastNameChanged = 10;
 constexpr DWORD kFirstCustomField = 48;
 constexpr const char* kSection = "Album";
@@ -185,7 +183,7 @@ void CAlbumDoc::OnSetupCommand()
 {
     if (!m_pStorage || IsStorageReadOnly())
         return;
-    Notify(nullptr, kHintSetupOpening, 0);
+    Notify(nullptr, kHintStoreControls, 0);
     const HWND frame = GetFrameWindow();
 
     CAlbumGeneralPage general;
@@ -234,13 +232,12 @@ void CAlbumDoc::OnSetupCommand()
 
     m_settings.settingsChanged = 1;
     m_writeCategories = 1;
-    Notify(nullptr, kHintItemsTransferred, 0);
+    Notify(nullptr, kHintAlbumSettingsChanged, 0);
     if (general.m_albumName != m_settings.albumName) {
         m_settings.albumName = general.m_albumName;
-        CStringArray pair;
-        pair.Add(m_strPathName);
-        pair.Add(general.m_albumName);
-        Notify(nullptr, kHintNameChanged, reinterpret_cast<DWORD_PTR>(&pair));
+        // The views read the hint as a PathText, as the renames from other windows come.
+        PathText renamed { m_strPathName, general.m_albumName };
+        Notify(nullptr, kHintAlbumRenamed, reinterpret_cast<DWORD_PTR>(&renamed));
         Broadcast(kBroadcastNameChanged, m_strPathName, general.m_albumName);
         UpdateTitle(general.m_albumName);
     }
@@ -295,7 +292,7 @@ void CAlbumDoc::OnSetupCommand()
         }
         m_settings.customFieldNames.Copy(fieldNames);
         SaveContents();
-        Notify(nullptr, kHintCustomFields, 0);
+        Notify(nullptr, kHintCustomFieldsChanged, 0);
         EndUpdate();
         Broadcast(kBroadcastCustomFieldsChanged, m_strPathName);
     } else {

@@ -15,6 +15,7 @@
 #include "album/document_settings.h"
 #include "album/item_records.h"
 #include "album/stored_blob.h"
+#include "core/view_hints.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 
@@ -105,13 +106,7 @@ protected:
     ~IMaintenanceProgress() = default;
 };
 
-// View hints and broadcasts of the maintenance runs.
-constexpr DWORD kHintViewsReapply = 5;
-constexpr DWORD kHintCategoriesChanged = 10;
-constexpr DWORD kHintItemsTransferred = 23;
-constexpr DWORD kHintItemAdded = 33;
-constexpr DWORD kHintBrokenLinks = 53;
-constexpr DWORD kHintPathsChanged = 90;
+// Broadcasts of the maintenance runs.
 constexpr DWORD kBroadcastAlbumChanged = 19;
 constexpr DWORD kBroadcastItemChanged = 20;
 constexpr DWORD kBroadcastCategories = 23;

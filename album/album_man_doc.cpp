@@ -178,7 +178,7 @@ void CAlbumManFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
 {
     // A disconnected album closes its own windows; the manager only loses the row, which its
     // list has taken away already. A renamed album (10) reaches the list through the mosaic
-    // frame's hint 30.
+    // frame's kHintAlbumRenamed.
     if (code != 16)
         CAlbumFrame::OnBroadcast(code, record);
     auto* doc = dynamic_cast<CAlbumManDoc*>(GetActiveDocument());
@@ -204,7 +204,7 @@ CView* CAlbumManFrame::GetAlbumListView()
     auto* doc = dynamic_cast<CCorvaDoc*>(GetActiveDocument());
     for (POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;) {
         CView* view = doc->GetNextView(pos);
-        if (doc->QueryView(view, kHintQueryViewInfo, 99) == kViewStyleAlbumList)
+        if (doc->QueryView(view, kHintQueryViewStyle, 99) == kViewStyleAlbumList)
             return view;
     }
     return nullptr;

@@ -15,11 +15,9 @@
 
 #include "album/album_document.h"
 #include "album/album_frame.h"
+#include "core/view_hints.h"
 
-// Hints between the album manager's document and its album list.
-constexpr DWORD kHintAlbumListAdd = 31; // param: LPCTSTR album path; a row for it
-constexpr DWORD kHintAlbumListReload = 56; // the list is read again and sorted
-constexpr DWORD kHintAlbumListSelect = 83; // param: LPCTSTR album path; its row is chosen
+// The view style of the album list.
 constexpr DWORD kViewStyleAlbumList = 7;
 
 // The pane layout a stored "AlbumMan" layout becomes so that the album list (view style 7)

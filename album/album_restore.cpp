@@ -378,7 +378,7 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
     m_doc.PostBroadcast(kBroadcastAlbumRestored, m_doc.GetPathName());
     if (!m_stopped && !m_writeFailed)
-        m_doc.Notify(nullptr, kHintItemsTransferred, 0);
+        m_doc.Notify(nullptr, kHintAlbumSettingsChanged, 0);
     // A file that could not be written was reported where it happened (and stays the run's
     // message); such a run does not then claim the user stopped it.
     if (!m_writeFailed)
@@ -704,7 +704,7 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
     const BOOL readFailed = !m_stopped && !m_writeFailed && filter.ReadFailed();
     m_doc.SaveItemOrder();
     if (!m_stopped && !m_writeFailed)
-        m_doc.Notify(nullptr, kHintItemsTransferred, 0);
+        m_doc.Notify(nullptr, kHintAlbumSettingsChanged, 0);
     if (m_owner)
         EnableWindow(m_owner, TRUE);
     m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());

@@ -194,12 +194,12 @@ int CAlbumSync::Synchronise(HWND owner, ItemInitialValues& initialValues, BOOL s
     }
     if (added) {
         m_doc.ReloadItems();
-        m_doc.Notify(nullptr, kHintViewsReapply, 0);
+        m_doc.Notify(nullptr, kHintDisplayChanged, 0);
         m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
     }
     if (sync && sync->markBrokenLinks
         && MarkMissingFiles(m_doc, dialog, LoadResString(59715), TRUE))
-        m_doc.Notify(nullptr, kHintBrokenLinks, 0);
+        m_doc.Notify(nullptr, kHintRedrawAll, 0);
     if (dialog)
         dialog->SetText(LoadResString(59567));
     if (owner)

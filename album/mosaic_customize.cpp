@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr DWORD kQueryPaneBit = 13; // a view answers its pane bit
-constexpr DWORD kQueryRefresh = 5; // a view takes its pane's look again
-constexpr DWORD kHintPanesChanged = 88;
 const DWORD kPaneBits[4] = { 1, 2, 4, 8 };
 
 std::mutex g_hookLock;
@@ -87,7 +84,7 @@ void CMosaicDoc::OnCustomize()
     CustomizeValues values;
     values.windowKind = frame->GetWindowKind();
     if (CView* active = frame->GetActiveView())
-        if (const DWORD_PTR bit = QueryView(active, kQueryPaneBit, 0);
+        if (const DWORD_PTR bit = QueryView(active, kHintQueryPane, 0);
             PaneSlotIndex(static_cast<DWORD>(bit)) >= 0)
             values.activePane = static_cast<DWORD>(bit);
     values.layoutCode = m_layout.layoutMosaic;
@@ -146,13 +143,13 @@ void CMosaicDoc::ApplyCustomize(const CustomizeValues& values)
             CView* view = nullptr;
             for (POSITION pos = GetFirstViewPosition(); pos && !view;) {
                 CView* candidate = GetNextView(pos);
-                if (QueryView(candidate, kQueryPaneBit, 0) == kPaneBits[i])
+                if (QueryView(candidate, kHintQueryPane, 0) == kPaneBits[i])
                     view = candidate;
             }
             if (!view)
                 continue;
             if (!(changedStyles & kPaneBits[i])) {
-                QueryView(view, kQueryRefresh, 0);
+                QueryView(view, kHintDisplayChanged, 0);
                 continue;
             }
             SetCurrentItem(nullptr);

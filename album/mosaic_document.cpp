@@ -736,7 +736,7 @@ void CMosaicDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 
 void CMosaicDoc::CloseContents()
 {
-    Notify(nullptr, kHintContentsClosing, 0);
+    Notify(nullptr, kHintStoreEdits, 0);
     StopMonitoring();
     StopThumbnailSaver();
     Notify(nullptr, kHintStopViewWork, 0);
@@ -787,7 +787,7 @@ void CMosaicDoc::Reload(BOOL reset, DWORD rescanFlag, BOOL notifyMore)
     if (!m_strPathName.IsEmpty()) {
         if (IsAlbum() && !IsExistingFile(m_strPathName)) {
             SetPathName("", FALSE);
-            Notify(nullptr, kHintAlbumGone, 0);
+            Notify(nullptr, kHintCurrentItem, 0);
         } else {
             m_settings.customFieldNames.RemoveAll();
             LoadContents();
@@ -1157,7 +1157,8 @@ void CMosaicDoc::BuildSortMenu(HMENU menu)
     int sortedField = -1;
     if (CFrameWnd* frame = GetFrame()) {
         if (CView* active = frame->GetActiveView())
-            sortedField = SortKeyToFieldId(static_cast<DWORD>(QueryView(active, kQuerySortKey, 0)));
+            sortedField
+                = SortKeyToFieldId(static_cast<DWORD>(QueryView(active, kHintQuerySortKey, 0)));
     }
     CDWordArray fields;
     m_settings.fieldMasks.GetFieldList(2, fields, this);

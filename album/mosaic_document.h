@@ -23,41 +23,17 @@
 #include "album/field_document.h"
 #include "album/folder_watch.h"
 #include "core/corva_doc.h"
+#include "core/view_hints.h"
 
 #include <memory>
 #include <mutex>
 
 class CThumbnailSaver;
 
-// View hints of the mosaic family (ViewHint codes; the views' answers are theirs). Codes 10
-// (categories changed) and 33 (item added) come with the maintenance engines' hints.
-constexpr DWORD kHintAlbumGone = 2; // param 0: the album file disappeared
-constexpr DWORD kHintRescan = 4;
-constexpr DWORD kHintDisplayChanged = 5; // also: items were added
-constexpr DWORD kHintReloadFinished = 6;
-constexpr DWORD kHintCustomFieldsChanged = 11;
-constexpr DWORD kHintSetupOpening = 17;
-constexpr DWORD kHintReloadStarts = 20;
-constexpr DWORD kHintEndUpdate = 21;
-constexpr DWORD kHintBeginUpdate = 22;
-constexpr DWORD kHintAlbumSettingsChanged = 23;
-constexpr DWORD kHintCollectChosenItems = 25; // param: CPtrArray* the views fill, AddRef'ed
-constexpr DWORD kHintAlbumRenamed = 30;
-constexpr DWORD kHintItemRemoved = 46;
-constexpr DWORD kHintStopViewWork = 51;
-constexpr DWORD kHintReloadMore = 60;
-constexpr DWORD kQuerySortKey = 85; // the view's sort key
-constexpr DWORD kHintItemUpdated = 2; // param: the item (param 0: the album is gone)
-constexpr DWORD kHintItemMark = 7; // param: ItemMark*
-constexpr DWORD kHintItemRelinked = 80; // param: the item whose path changed
-constexpr DWORD kHintSelectionMarkOn = 91;
-constexpr DWORD kHintSelectionMarkOff = 92;
-constexpr DWORD kQueryCellSize = 26; // low word cx, high word cy
-constexpr DWORD kQueryAny = 45;
-constexpr DWORD kQueryFocusedItem = 87; // the item, AddRef'ed, or 0
 constexpr DWORD kBroadcastFolderReload = 28;
 
-// What the hints about one path carry (30: a new title; 78 and 66: a value).
+// What the hints about one path carry (kHintAlbumRenamed: a new name; kHintAlbumCoverChanged and
+// kHintFocusPath: a value).
 struct PathText {
     LPCTSTR path;
     LPCTSTR text;
@@ -67,15 +43,12 @@ struct PathValue {
     DWORD value;
 };
 
-// What hint 7 carries: an item's new bookmark value.
+// What kHintItemMark carries: an item's new bookmark value.
 struct ItemMark {
     DWORD value;
     CImageItem* item;
 };
 // UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block.
-constexpr DWORD kHintFolderContentsChanged = 62; // the folder watch's refresh changed items
-constexpr DWORD kHintContentsClosing = 64;
-constexpr DWORD kHintQueryPaste = 48; // a view answers non-zero when it took the paste
 
 // Broadcast codes the mosaic family sends through the master window.
 constexpr DWORD kBroadcastAlbumRenamed = 10;
@@ -211,7 +184,7 @@ public:
     // The base's answer, then, when the thumbnail quality option changed (or force), every
     // thumbnail is to be made again: broadcast 27, the engine hook, hint 5.
     void OnOptionsChanged(DWORD force) override;
-    // Offers the paste to the views (query 48) until one takes it.
+    // Offers the paste to the views (kHintQueryPaste) until one takes it.
     void Paste() override;
     void SaveThumbnailSettings() override;
     void GetFieldMasks(FieldMaskSet** out) override { *out = &m_settings.fieldMasks; }
@@ -307,8 +280,9 @@ public:
 
     // ---- items changed elsewhere ----------------------------------------------------------------
     // The item (mapped here, already carrying its new path) got another file: another item of
-    // that path is dropped (hint 46), the item is mapped under its new key, written, and its
-    // thumbnail remade when its file is there (else it is marked missing); hints 80 and 2.
+    // that path is dropped (kHintItemRemoved), the item is mapped under its new key, written, and
+    // its thumbnail remade when its file is there (else it is marked missing); kHintItemRelinked
+    // and kHintCurrentItem.
     void OnItemPathChanged(CImageItem* item);
     // TRUE when no other item is mapped under path, or the user agreed to replace its link.
     BOOL ConfirmReplaceLink(LPCTSTR path, CImageItem* item);
@@ -353,8 +327,8 @@ public:
 
     // ---- small queries
     // ----------------------------------------------------------------------------- The frame's
-    // active view when it is a mosaic view, else the first view that answers query 14 with 0 to 3;
-    // null without one.
+    // active view when it is a mosaic view, else the first view that answers kHintQueryViewStyle
+    // with 0 to 3; null without one.
     CView* GetMosaicView();
     // An album: the file name of path; a folder mosaic: path.
     void GetItemName(CString& out, LPCTSTR path);
@@ -372,7 +346,7 @@ public:
     BOOL GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial);
 
     // ---- found items, saved results and orders ------------------------------------------------
-    // The "&Rescan" command: the views rescan (hint 4).
+    // The "&Rescan" command: the views rescan (kHintRescan).
     void RequestRescan() { Notify(nullptr, kHintRescan, 0); }
     // Takes the list and marks it to be written.
     void SetFoundList(const CDWordArray& ids);

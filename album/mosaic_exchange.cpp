@@ -82,7 +82,7 @@ void CMosaicDoc::OnItemPathChanged(CImageItem* item)
     Notify(nullptr, kHintItemRelinked, reinterpret_cast<DWORD_PTR>(item));
     if (remake)
         EndUpdate(); // the views start their thumbnail work again
-    Notify(nullptr, kHintItemUpdated, reinterpret_cast<DWORD_PTR>(item));
+    Notify(nullptr, kHintCurrentItem, reinterpret_cast<DWORD_PTR>(item));
 }
 
 BOOL CMosaicDoc::ConfirmReplaceLink(LPCTSTR path, CImageItem* item)
@@ -349,12 +349,12 @@ CView* CMosaicDoc::GetMosaicView()
     if (CFrameWnd* frame = GetFrame()) {
         CView* active = frame->GetActiveView();
         if (active && active->GetDocument() == this
-            && QueryView(active, kHintQueryViewInfo, 0) <= 3)
+            && QueryView(active, kHintQueryViewStyle, 0) <= 3)
             return active;
     }
     for (POSITION pos = GetFirstViewPosition(); pos;) {
         CView* view = GetNextView(pos);
-        if (QueryView(view, kHintQueryViewInfo, 0) <= 3)
+        if (QueryView(view, kHintQueryViewStyle, 0) <= 3)
             return view;
     }
     return nullptr;
@@ -389,9 +389,9 @@ SIZE CMosaicDoc::GetCellSize()
 {
     for (POSITION pos = GetFirstViewPosition(); pos;) {
         CView* view = GetNextView(pos);
-        if (QueryView(view, kHintQueryViewKind, 0) != 1)
+        if (QueryView(view, kHintQueryPane, 0) != 1)
             continue;
-        const DWORD_PTR size = QueryView(view, kQueryCellSize, 0);
+        const DWORD_PTR size = QueryView(view, kHintQueryCellSize, 0);
         return SIZE { static_cast<LONG>(size & 0xFFFF), static_cast<LONG>((size >> 16) & 0xFFFF) };
     }
     return SIZE { 0, 0 };
@@ -400,7 +400,7 @@ SIZE CMosaicDoc::GetCellSize()
 DWORD_PTR CMosaicDoc::AskViewsAny(DWORD_PTR param)
 {
     for (POSITION pos = GetFirstViewPosition(); pos;) {
-        if (const DWORD_PTR answer = QueryView(GetNextView(pos), kQueryAny, param))
+        if (const DWORD_PTR answer = QueryView(GetNextView(pos), kHintQueryAny, param))
             return answer;
     }
     return 0;
@@ -414,7 +414,7 @@ void CMosaicDoc::NotifySelectionMark(DWORD_PTR param, BOOL on)
 CImageItem* CMosaicDoc::GetFocusedItem()
 {
     CView* view = GetMosaicView();
-    return view ? reinterpret_cast<CImageItem*>(QueryView(view, kQueryFocusedItem, 0)) : nullptr;
+    return view ? reinterpret_cast<CImageItem*>(QueryView(view, kHintQueryFocusItem, 0)) : nullptr;
 }
 
 BOOL CMosaicDoc::GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial)

@@ -171,7 +171,7 @@ void CMosaicFrame::PickMosaicView(CDocument* document)
     auto* doc = dynamic_cast<CCorvaDoc*>(document);
     for (POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;) {
         CView* view = doc->GetNextView(pos);
-        if (doc->QueryView(view, kHintQueryViewInfo, 99) <= 3) {
+        if (doc->QueryView(view, kHintQueryViewStyle, 99) <= 3) {
             SetMosaicView(view);
             return;
         }
@@ -200,7 +200,7 @@ BOOL CMosaicFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
         return FALSE;
     // The window shows one pane: the view learns it is pane 1 before its first update.
     if (doc) {
-        doc->Notify(nullptr, 15, 1);
+        doc->Notify(nullptr, kHintSetPane, 1);
         CPaneLayout(this, doc).UpdateFrameChrome();
     }
     return TRUE;
@@ -216,7 +216,8 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
         // A pane of the splitters: the active view's, exchanged in its place. The caller has
         // set the pane's new style.
         CView* active = GetActiveView();
-        const DWORD paneBit = active ? static_cast<DWORD>(doc->QueryView(active, 13, 0)) : 0;
+        const DWORD paneBit
+            = active ? static_cast<DWORD>(doc->QueryView(active, kHintQueryPane, 0)) : 0;
         if (PaneSlotIndex(paneBit) < 0)
             return FALSE;
         doc->AddRef();
@@ -242,7 +243,7 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
     SetActiveView(view, FALSE);
     old->DestroyWindow();
     RecalcLayout();
-    doc->Notify(nullptr, 15, 1);
+    doc->Notify(nullptr, kHintSetPane, 1);
     view->OnInitialUpdate();
     doc->Notify(nullptr, kHintReloadFinished, 0);
     view->ShowWindow(SW_SHOW);
@@ -266,7 +267,7 @@ void CMosaicFrame::RebuildPanes()
         doc->Release();
         return;
     }
-    doc->Notify(nullptr, 15, 1);
+    doc->Notify(nullptr, kHintSetPane, 1);
     doc->Notify(nullptr, kHintDisplayChanged, 0);
 }
 
@@ -505,7 +506,7 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
                 doc->ReloadItem(item);
                 CPtrArray changed;
                 changed.Add(item);
-                doc->Notify(nullptr, 9, reinterpret_cast<DWORD_PTR>(&changed));
+                doc->Notify(nullptr, kHintItemsChanged, reinterpret_cast<DWORD_PTR>(&changed));
                 item->Release();
             }
             doc->EndUpdate();
@@ -518,7 +519,7 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     case 27:
         if (strings >= 1 && !doc->IsAlbum() && samePath(0)) {
             doc->MarkThumbnailsForRemaking();
-            doc->Notify(nullptr, 70, 0);
+            doc->Notify(nullptr, kHintThumbnailsMarked, 0);
         }
         break;
     case 28:
@@ -528,7 +529,7 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     case 31:
         if (strings >= 1 && values >= 1) {
             PathValue pv { record.strings[0], record.values[0] };
-            doc->Notify(nullptr, 78, reinterpret_cast<DWORD_PTR>(&pv));
+            doc->Notify(nullptr, kHintAlbumCoverChanged, reinterpret_cast<DWORD_PTR>(&pv));
         }
         break;
     case 33:

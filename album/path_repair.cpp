@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kSection = "Album";
-constexpr DWORD kHintNewLink = 81;
 
 CString Lower(CString s)
 {
@@ -196,8 +195,8 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
         if (storage)
             storage->SaveSettings(settings);
     }
-    doc.Notify(nullptr, kHintViewsReapply, 0);
-    doc.Notify(nullptr, kHintPathsChanged, 0);
+    doc.Notify(nullptr, kHintDisplayChanged, 0);
+    doc.Notify(nullptr, kHintReannounceFocus, 0);
     return changedCount;
 }
 
@@ -229,7 +228,7 @@ int DetectBrokenLinks(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgres
 {
     const int broken = MarkMissingFiles(doc, progress, "", FALSE);
     if (broken)
-        doc.Notify(nullptr, kHintBrokenLinks, 0);
+        doc.Notify(nullptr, kHintRedrawAll, 0);
     if (progress)
         progress->Finish();
     if (owner) {

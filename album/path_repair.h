@@ -51,12 +51,12 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
 int MarkMissingFiles(
     IAlbumMaintenanceDoc& doc, IMaintenanceProgress* progress, LPCTSTR prefix, BOOL newlyOnly);
 
-// Flags every item whose file is gone (flags are only ever set here); hint 53 when any was
+// Flags every item whose file is gone (flags are only ever set here); kHintRedrawAll when any was
 // set. Returns the number flagged; with an owner, tells the user the count.
 int DetectBrokenLinks(
     IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgress* progress = nullptr);
 
-// A new placeholder item "Undefined<ticks>"; it is stored and announced (hint 81). Returns
+// A new placeholder item "Undefined<ticks>"; it is stored and announced (kHintNewLink). Returns
 // the item with a reference for the caller, or null.
 CImageItem* NewLink(IAlbumMaintenanceDoc& doc);
 

@@ -71,7 +71,7 @@ void CCorvaDoc::SendHintToEachView(DWORD_PTR param)
 {
     const std::vector<CView*> views = m_viewList;
     for (CView* v : views)
-        QueryView(v, kHintEachView, param);
+        QueryView(v, kHintFrameChrome, param);
 }
 
 CFrameWnd* CCorvaDoc::GetFrame()
@@ -85,10 +85,10 @@ CView* CCorvaDoc::FindViewByKind(DWORD kind, DWORD_PTR* pInfo)
 {
     const std::vector<CView*> views = m_viewList;
     for (CView* v : views) {
-        if (QueryView(v, kHintQueryViewKind, 0) != kind)
+        if (QueryView(v, kHintQueryPane, 0) != kind)
             continue;
         if (pInfo)
-            *pInfo = QueryView(v, kHintQueryViewInfo, 0);
+            *pInfo = QueryView(v, kHintQueryViewStyle, 0);
         return v;
     }
     return nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/frame/window_layout.h"
+#include "core/view_hints.h"
 #include "platform/afx/document.h"
 #include "platform/afx/view.h"
 
@@ -16,18 +17,6 @@ struct ViewHint {
     DWORD code;
     DWORD_PTR param;
 };
-
-// Hint codes of the core.
-constexpr DWORD kHintOpened = 6; // the frame is up: views fill themselves
-constexpr DWORD kHintQueryViewKind = 13;
-constexpr DWORD kHintQueryViewInfo = 14;
-constexpr DWORD kHintEachView = 41;
-constexpr DWORD kHintFocusItem = 68; // param points to the item's name
-constexpr DWORD kHintPrepareSimilarSearch = 72; // param: CStringArray* {folder, sample|page}
-constexpr DWORD kHintBossHide = 75;
-constexpr DWORD kHintBossShow = 76;
-constexpr DWORD kHintClosing = 84;
-constexpr DWORD kHintSoundEnded = 95;
 
 // The item records and field masks belong to the album layer above; documents pass them on.
 class CBaseItem;
@@ -130,7 +119,7 @@ public:
     // title stays as it was.
     void SetTitle(LPCTSTR lpszTitle) override;
     BOOL OnNewDocument() override;
-    // Hint 84 to the views, the framework's closing; a document that is not auto-deleted (a
+    // kHintClosing to the views, the framework's closing; a document that is not auto-deleted (a
     // shared one) is then released once.
     void OnCloseDocument() override;
 

@@ -36,8 +36,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void FillRows();
     void Layout();
-    // The rows as the album's new category list: stored, the views told (hint 10 with param),
-    // every window of the album told (broadcast 23).
+    // The rows as the album's new category list: stored, the views told (kHintCategoriesChanged
+    // with param), every window of the album told (broadcast 23).
     void CommitCategories(DWORD param);
     // The name prompt; empty when cancelled.
     CString AskName(LPCTSTR initial);

@@ -77,19 +77,19 @@ void CDataDoc::AttachItem(LPCTSTR filePath)
 
 void CDataDoc::RefreshViews()
 {
-    Notify(nullptr, kHintDataLayout, 0);
+    Notify(nullptr, kHintLayout, 0);
     CPtrArray items;
     if (m_pCurrentItem)
         items.Add(m_pCurrentItem);
-    Notify(nullptr, kHintDataSetItems, reinterpret_cast<DWORD_PTR>(&items));
-    Notify(nullptr, kHintDataShowItem, reinterpret_cast<DWORD_PTR>(m_pCurrentItem));
+    Notify(nullptr, kHintSetItems, reinterpret_cast<DWORD_PTR>(&items));
+    Notify(nullptr, kHintShowItem, reinterpret_cast<DWORD_PTR>(m_pCurrentItem));
 }
 
 void CDataDoc::SwitchItem(LPCTSTR filePath, LPCTSTR sourcePath)
 {
     if (m_pCurrentItem) {
         // The views hand their edits over first; the record then goes to its own source.
-        Notify(nullptr, kHintDataStoreEdits, 0);
+        Notify(nullptr, kHintStoreEdits, 0);
         StoreItem(m_pCurrentItem);
     }
     CImageItem* previous = m_pCurrentItem;

@@ -8,13 +8,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
-
-// View hints the data window sends its views.
-inline constexpr DWORD kHintDataShowItem = 2; // param: the current item
-inline constexpr DWORD kHintDataSetItems = 54; // param: CPtrArray* of items, or null
-inline constexpr DWORD kHintDataStoreEdits = 64;
-inline constexpr DWORD kHintDataSaveAsking = 20;
-inline constexpr DWORD kHintDataLayout = 89;
+#include "core/view_hints.h"
 
 // Pane view styles of the data window.
 inline constexpr DWORD kViewStyleImage = 4;
@@ -39,7 +33,8 @@ public:
 
     // The first record of a new window: the item of the file as its source document keeps it.
     void AttachItem(LPCTSTR filePath);
-    // Hands the current item to the views: layout (hint 89), the items (54), the picture (2).
+    // Hands the current item to the views: layout (kHintLayout), the items (kHintSetItems),
+    // the picture (kHintShowItem).
     void RefreshViews();
     // Another file in the same window: the edits of the current record go to its source first.
     void SwitchItem(LPCTSTR filePath, LPCTSTR sourcePath);
@@ -67,7 +62,8 @@ public:
     BOOL GetStoragePath(CString& out) override;
     void UpdateTitle(LPCTSTR name) override;
     void ReloadItem(CImageItem* item) override;
-    // The category list as the source album keeps it now; the views refill (hint 10).
+    // The category list as the source album keeps it now; the views refill
+    // (kHintCategoriesChanged).
     void ReloadCategories() override;
     CString GetTitleName() override { return m_strPathName; }
 

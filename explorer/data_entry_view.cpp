@@ -33,20 +33,6 @@ IMPLEMENT_DYNCREATE(CDataEntryView, CFormView)
 
 namespace {
 
-constexpr DWORD kHintCategories = 10;
-constexpr DWORD kHintFieldMasks = 11;
-constexpr DWORD kHintQueryStyle = 14;
-constexpr DWORD kHintSetPaneId = 15;
-constexpr DWORD kHintStoreControls = 17;
-constexpr DWORD kHintLoadSelection = 18;
-constexpr DWORD kHintSaveAsking = 20;
-constexpr DWORD kHintSaveAsking2 = 73;
-constexpr DWORD kHintItemLeaving = 44;
-constexpr DWORD kHintSetItems = 54;
-constexpr DWORD kHintNoItems = 60;
-constexpr DWORD kHintSaveSilently = 64;
-constexpr DWORD kHintLayout = 89;
-constexpr DWORD kHintItemsChangedElsewhere = 86;
 constexpr int kFirstCustomField = 48;
 constexpr int kFieldName = 0;
 constexpr int kFieldKeywords = 12;
@@ -1121,16 +1107,16 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     if (!hint || pSender == this || hint->code < 9 || hint->code > 95)
         return;
     switch (hint->code) {
-    case kHintItemsSaved:
+    case kHintItemsChanged:
         for (CDataEntryPage* page : GetPages())
             if (page->GetValues())
                 page->GetValues()->TransferData(FALSE, FALSE), page->ShowValues();
         break;
-    case kHintCategories:
+    case kHintCategoriesChanged:
         for (CDataEntryPage* page : GetPages())
             page->RefillCategories();
         break;
-    case kHintFieldMasks:
+    case kHintCustomFieldsChanged:
         for (CDataEntryPage* page : GetPages())
             page->Rebuild(FALSE);
         break;
@@ -1138,7 +1124,7 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         if (auto* out = reinterpret_cast<DWORD*>(hint->param))
             *out = m_paneId;
         break;
-    case kHintQueryStyle:
+    case kHintQueryViewStyle:
         // Asked with an out DWORD, or with none (the document's search for its mosaic view
         // then reads the answer from the hint itself).
         if (auto* out = reinterpret_cast<DWORD*>(hint->param))
@@ -1146,7 +1132,7 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         else
             hint->param = 5;
         break;
-    case kHintSetPaneId:
+    case kHintSetPane:
         m_paneId = static_cast<DWORD>(hint->param);
         break;
     case kHintStoreControls:
@@ -1155,11 +1141,11 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
                 page->GetValues()->TransferData(TRUE, FALSE);
         break;
     case kHintSaveAsking:
-    case kHintSaveAsking2:
+    case kHintCanLeave:
         if (m_current)
             m_current->SaveChanges(FALSE);
         break;
-    case kHintItemLeaving:
+    case kHintSyncDeselect:
         for (CDataEntryPage* page : GetPages())
             if (page->GetValues()) {
                 page->GetValues()->OnItemLeaving(reinterpret_cast<CBaseItem*>(hint->param));
@@ -1169,20 +1155,20 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     case kHintSetItems:
         SetItemsOfAll(reinterpret_cast<const CPtrArray*>(hint->param));
         break;
-    case kHintLoadSelection:
+    case kHintSelectionReport:
         LoadSelection();
         break;
     case kHintNoItems:
         SetItemsOfAll(nullptr);
         break;
-    case kHintSaveSilently:
+    case kHintStoreEdits:
         if (m_current)
             m_current->SaveChanges(TRUE);
         for (CEntryForm* form : { &m_all, &m_exif, &m_custom })
             if (form->m_hWnd)
                 form->StoreListLayout();
         break;
-    case kHintItemsChangedElsewhere: {
+    case kHintMetadataRead: {
         // The forms that edit one of the items show its new values, metadata left as shown.
         const auto* changed = reinterpret_cast<const CPtrArray*>(hint->param);
         for (CEntryForm* form : { &m_all, &m_exif }) {

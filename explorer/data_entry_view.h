@@ -69,7 +69,7 @@ public:
     virtual void ShowValues() = 0;
     // The controls made again (forms) or the rows refilled (panel); the values reloaded.
     virtual void Rebuild(BOOL saveFirst) = 0;
-    // The category rows read again from the document (view hint 10).
+    // The category rows read again from the document (kHintCategoriesChanged).
     virtual void RefillCategories();
     void SetItems(const std::vector<CBaseItem*>* items);
     BOOL SaveChanges(BOOL silent);

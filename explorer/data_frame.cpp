@@ -120,7 +120,7 @@ void CDataFrame::RebuildPanes()
     CDataDoc* doc = GetDataDoc();
     if (!doc)
         return;
-    doc->Notify(nullptr, kHintDataStoreEdits, 0);
+    doc->Notify(nullptr, kHintStoreEdits, 0);
     if (doc->GetCurrentItem())
         doc->StoreItem(doc->GetCurrentItem());
     SetActiveView(nullptr);
@@ -171,7 +171,7 @@ void CDataFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
 void CDataFrame::OnClose()
 {
     if (CDataDoc* doc = GetDataDoc())
-        doc->Notify(nullptr, kHintDataSaveAsking, 0);
+        doc->Notify(nullptr, kHintSaveAsking, 0);
     CBaseFrame::OnClose();
 }
 

@@ -223,7 +223,7 @@ void CDataFrame::OnLinkTo(UINT id)
     if (id == kCommandDataLinkToParking && IsParkingAlbumPath(source))
         return;
     // The form's edits go to the source first: the link carries the record as it is now.
-    doc->Notify(nullptr, kHintDataStoreEdits, 0);
+    doc->Notify(nullptr, kHintStoreEdits, 0);
     doc->StoreItem(doc->GetCurrentItem());
     ItemRef<CImageItem> record(GetItemForFile(
         doc->GetPathName(), source.IsEmpty() ? nullptr : source.GetString(), nullptr));

@@ -109,7 +109,7 @@ void CExplorerDoc::OnCloseDocument()
     CView* first = nullptr;
     if (POSITION pos = GetFirstViewPosition())
         first = GetNextView(pos);
-    const BOOL rootSelected = first && QueryView(first, kQueryRootSelected, 0) == 1;
+    const BOOL rootSelected = first && QueryView(first, kHintQueryRootSelected, 0) == 1;
     WriteSettingString(kSection, "LVDir", rootSelected ? "" : static_cast<LPCTSTR>(m_strPathName));
     CMosaicDoc::OnCloseDocument();
 }
@@ -189,7 +189,7 @@ void CExplorerDoc::NavigateToFolder(LPCTSTR path)
     for (POSITION pos = GetFirstViewPosition(); pos;) {
         CView* view = GetNextView(pos);
         if (QueryView(
-                view, kQueryNavigate, reinterpret_cast<DWORD_PTR>(static_cast<LPCTSTR>(folder)))
+                view, kHintNavigate, reinterpret_cast<DWORD_PTR>(static_cast<LPCTSTR>(folder)))
             == 1)
             return;
     }

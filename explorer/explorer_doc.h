@@ -3,17 +3,16 @@
 // CExplorerDoc: the document of the explorer window, a folder mosaic whose items are those of
 // the folder chosen in the window's folder tree. What the explorer adds to the folder mosaic:
 // its settings section "Explorer" with the rule that one visible pane is always the folder
-// tree, navigation by path through the views (query 49, which the tree answers), the last
+// tree, navigation by path through the views (kHintNavigate, which the tree answers), the last
 // visited folder, and an empty folder's mosaic file let go when the document saves.
 #pragma once
 
 #include "album/mosaic_document.h"
 #include "core/frame/ui_threads.h"
+#include "core/view_hints.h"
 
-// The view style of the folder tree, and the query the views answer about navigation.
+// The view style of the folder tree.
 inline constexpr DWORD kViewStyleFolderTree = 6;
-inline constexpr DWORD kQueryNavigate = 49; // param: LPCTSTR folder; the tree answers 1
-inline constexpr DWORD kQueryRootSelected = 12; // the tree answers 1 when its root is chosen
 inline constexpr UINT kCommandMosaicOfFolder = 32772;
 
 class CExplorerDoc : public CMosaicDoc {
@@ -36,8 +35,8 @@ public:
     // Hands the folder (empty when the option RestoreDir is off) to the views until one takes
     // it (the folder tree).
     void NavigateToFolder(LPCTSTR path);
-    // The folder the tree chose (hint 1): the one shown is saved and let go, then this one is
-    // read and shown; an empty or missing folder leaves the grid empty.
+    // The folder the tree chose (kHintFolderChosen): the one shown is saved and let go, then this
+    // one is read and shown; an empty or missing folder leaves the grid empty.
     void ShowFolder(LPCTSTR path);
     // "&Mosaic": a mosaic window for the document's folder.
     void OnMosaicOfFolder();

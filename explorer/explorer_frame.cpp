@@ -93,7 +93,7 @@ void FinishExplorer(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
     }
     explorerFrame->SetWindowLayoutRecord(&layout);
     explorerFrame->ApplySplitterLayout();
-    explorer->Notify(nullptr, kHintOpened, 0);
+    explorer->Notify(nullptr, kHintReloadFinished, 0);
     explorer->NavigateToFolder(path);
 }
 

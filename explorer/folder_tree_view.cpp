@@ -763,19 +763,19 @@ void CDirView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
             if (LPITEMIDLIST pidl = GetItemIdList(tree.GetSelectedItem()))
                 *out = pidl;
         break;
-    case kQueryRootSelected:
+    case kHintQueryRootSelected:
         hint->param = IsRootItem(tree.GetSelectedItem()) ? 1 : 0;
         break;
-    case kHintQueryViewKind:
+    case kHintQueryPane:
         hint->param = m_paneBit;
         break;
-    case kHintQueryViewInfo:
+    case kHintQueryViewStyle:
         hint->param = kViewStyleTree;
         break;
-    case 15:
+    case kHintSetPane:
         m_paneBit = static_cast<DWORD>(hint->param);
         break;
-    case kQueryNavigate:
+    case kHintNavigate:
         m_history.StartRecording();
         SelectFolderByPath(reinterpret_cast<LPCTSTR>(hint->param));
         hint->param = 1;
@@ -784,9 +784,10 @@ void CDirView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
         SelectFolderByPidl(reinterpret_cast<PCIDLIST_ABSOLUTE>(hint->param));
         hint->param = 1;
         break;
-    case 91:
-    case 92:
-        m_history.BuildHistoryMenu(reinterpret_cast<HMENU>(hint->param), hint->code == 91);
+    case kHintForwardHistoryMenu:
+    case kHintBackHistoryMenu:
+        m_history.BuildHistoryMenu(
+            reinterpret_cast<HMENU>(hint->param), hint->code == kHintForwardHistoryMenu);
         break;
     default:
         break;

@@ -3,8 +3,8 @@
 // CDirView: the folder tree of the explorer window (view style 6), a tree control over the
 // shell's places rooted at the desktop: the desktop holds Computer and the desktop folder's
 // own folders, Computer holds the file system's root, and every folder below lists its
-// subfolders when it is first expanded. Choosing a folder tells the document (hint 1), and
-// the explorer document shows that folder in its grid. The tree also creates, renames and
+// subfolders when it is first expanded. Choosing a folder tells the document (kHintFolderChosen),
+// and the explorer document shows that folder in its grid. The tree also creates, renames and
 // deletes folders, rebuilds itself when folders change elsewhere, keeps the folder history
 // of its window, and takes files dropped onto its folders (folder_tree_drop.cpp).
 //
@@ -13,6 +13,7 @@
 // absolute list is the one form every item can hold.
 #pragma once
 
+#include "core/view_hints.h"
 #include "explorer/folder_history.h"
 #include "platform/afx/ole_drag_drop.h"
 #include "platform/afx/views.h"
@@ -33,11 +34,6 @@ inline constexpr UINT ID_DIR_UP_ONE_LEVEL = 36424;
 inline constexpr UINT ID_DIR_EXPLORE = 36767;
 inline constexpr UINT ID_DIR_RESCAN = 33417;
 inline constexpr UINT ID_DIR_PASTE = 57637;
-
-// View hints the tree sends and answers.
-inline constexpr DWORD kHintFolderChosen = 1; // param: the folder's absolute id list
-inline constexpr DWORD kHintQuerySelectedIdList = 8; // param: LPITEMIDLIST* (asker frees)
-inline constexpr DWORD kHintSelectByIdList = 50; // param: the absolute id list
 
 // The drop effects of the tree (DROPEFFECT_*).
 inline constexpr DWORD kTreeDropNone = 0;
@@ -71,7 +67,7 @@ public:
     BOOL SelectFolderByPath(LPCTSTR path) override;
     HWND GetTreeWindow() const override { return m_hWnd; }
     BOOL SelectFolderByPidl(PCIDLIST_ABSOLUTE pidl);
-    // The document is told of the item's folder (hint 1) and shows it.
+    // The document is told of the item's folder (kHintFolderChosen) and shows it.
     void OnFolderSelected(HTREEITEM item);
     CFolderHistory& GetHistory() { return m_history; }
 
@@ -148,7 +144,7 @@ private:
         CStringArray& files, HGLOBAL url, int urlKind, DWORD effect, LPCTSTR target, BOOL transfer);
     BOOL DropThumbnailItems(HGLOBAL thumbnails, DWORD effect, LPCTSTR target);
 
-    DWORD m_paneBit = 0; // given by the pane builder (hint 15), answered to query 13
+    DWORD m_paneBit = 0; // set by kHintSetPane, answered to kHintQueryPane
     BOOL m_rebuilding = TRUE; // selection changes are not passed on while set
     HTREEITEM m_dropTarget = nullptr; // the drop-highlighted folder
     std::unique_ptr<COleDropTarget> m_pOleTarget; // from the first update to the window's end

@@ -299,7 +299,7 @@ void CSearchDoc::ClearResults()
     }
     ReleaseAllItems();
     m_settings.customFieldNames.RemoveAll();
-    Notify(nullptr, kHintResultsCleared, 0);
+    Notify(nullptr, kHintReloadStarts, 0);
 }
 
 void CSearchDoc::FlushResults()
@@ -460,7 +460,7 @@ void CSearchDoc::StartSimilarSearch(LPCTSTR location, LPCTSTR sample, DWORD page
     CString withPage;
     withPage.Format("%s|%u", sample ? sample : "", page);
     pair->Add(withPage);
-    Notify(nullptr, kHintSimilarSearch, reinterpret_cast<DWORD_PTR>(pair));
+    Notify(nullptr, kHintPrepareSimilarSearch, reinterpret_cast<DWORD_PTR>(pair));
     delete pair;
 }
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "album/album_document.h"
+#include "core/view_hints.h"
 #include "explorer/album_search.h"
 #include "explorer/search_params.h"
 
@@ -37,11 +38,6 @@ inline constexpr WPARAM kSearchActionFolderResults = 2;
 inline constexpr WPARAM kSearchActionState = 3;
 inline constexpr WPARAM kSearchActionFinished = 4;
 inline constexpr WPARAM kSearchActionAlbumResults = 5;
-
-// View hints of the search window.
-inline constexpr DWORD kHintResultsCleared = 20; // kHintReloadStarts, param 0
-inline constexpr DWORD kHintSearchState = 32; // param 0 searching, 1 idle
-inline constexpr DWORD kHintSimilarSearch = 72; // param: CStringArray* {location, sample|page}
 
 // "Sa&ve As..." of the search window keeps the results as an album.
 inline constexpr UINT kCommandSaveResults = 33415;
@@ -74,8 +70,8 @@ public:
     BOOL SearchAlbum(LPCTSTR path);
 
     // ---- results ---------------------------------------------------------------------------
-    // Releases every item and starts a batch of item changes (hint 22) that the next result
-    // or the end of the next search ends; hint 20.
+    // Releases every item and starts a batch of item changes (kHintBeginUpdate) that the next
+    // result or the end of the next search ends; kHintReloadStarts.
     void ClearResults();
     // Takes the waiting results into the document.
     void FlushResults();
@@ -98,7 +94,7 @@ public:
     BOOL SaveResultsAsAlbum(LPCTSTR albumPath);
     // "Search_results_ " and the local time as %m_%d_%Y_%H_%M.
     static CString MakeResultsAlbumName();
-    // The views prepare a looks-like search (hint 72 with {location, sample|page}).
+    // The views prepare a looks-like search (kHintPrepareSimilarSearch).
     void StartSimilarSearch(LPCTSTR location, LPCTSTR sample, DWORD page);
 
     // ---- item sources ---------------------------------------------------------------------

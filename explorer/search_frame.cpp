@@ -21,13 +21,6 @@ ON_WM_CLOSE()
 ON_REGISTERED_MESSAGE(WM_CORVA_SEARCH_ACTION, OnSearchAction)
 END_MESSAGE_MAP()
 
-namespace {
-
-constexpr DWORD kHintItemsRefreshed = 63;
-constexpr DWORD kHintAlbumSettingsApplied = 23;
-
-} // namespace
-
 CSearchDoc* CSearchFrame::GetSearchDoc()
 {
     return dynamic_cast<CSearchDoc*>(GetActiveDocument());
@@ -56,7 +49,7 @@ int CSearchFrame::OnCreate(LPCREATESTRUCT lpcs)
 
 BOOL CSearchFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 {
-    // The form's pane is fitted to the form once the form knows its size (hint 47).
+    // The form's pane is fitted to the form once the form knows its size (kHintQueryFormSize).
     if (!m_wndSplitter.CreateStatic(this, 1, 2)
         || !m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CSearchView), SIZE { 560, 200 }, pContext)
         || !m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CMosaic), SIZE { 200, 200 }, pContext))
@@ -84,7 +77,7 @@ void CSearchFrame::FitFormPane()
     if (!form)
         return;
     RECT size {};
-    ViewHint hint { 47, reinterpret_cast<DWORD_PTR>(&size) };
+    ViewHint hint { kHintQueryFormSize, reinterpret_cast<DWORD_PTR>(&size) };
     form->OnUpdate(nullptr, reinterpret_cast<LPARAM>(&hint), nullptr);
     if (size.right - size.left <= 0)
         return;
@@ -131,7 +124,7 @@ LRESULT CSearchFrame::OnSearchAction(WPARAM wParam, LPARAM lParam)
         doc->EndResultsBatch();
         doc->Notify(nullptr, kHintSearchState, 1);
         doc->Notify(nullptr, kHintItemsRefreshed, 0);
-        doc->Notify(nullptr, kHintAlbumSettingsApplied, 0);
+        doc->Notify(nullptr, kHintAlbumSettingsChanged, 0);
         break;
     default:
         break;
@@ -149,17 +142,17 @@ void CSearchFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
                 CStringArray pair;
                 pair.Add(record.strings[0]);
                 pair.Add(record.strings[1]);
-                doc->Notify(nullptr, 30, reinterpret_cast<DWORD_PTR>(&pair));
+                doc->Notify(nullptr, kHintSearchAlbumRenamed, reinterpret_cast<DWORD_PTR>(&pair));
             }
             break;
         case 15:
             if (record.strings.GetSize() >= 1)
-                doc->Notify(nullptr, 31,
+                doc->Notify(nullptr, kHintAlbumListAdd,
                     reinterpret_cast<DWORD_PTR>(static_cast<LPCTSTR>(record.strings[0])));
             break;
         case 16:
             if (record.strings.GetSize() >= 1)
-                doc->Notify(nullptr, 29,
+                doc->Notify(nullptr, kHintAlbumRemoved,
                     reinterpret_cast<DWORD_PTR>(static_cast<LPCTSTR>(record.strings[0])));
             break;
         default:

@@ -411,20 +411,20 @@ void CSearchView::OnUpdate(CView* pSender, LPARAM lHint, CObject* /*pHint*/)
     if (!hint || pSender == this)
         return;
     switch (hint->code) {
-    case kHintQueryViewKind:
+    case kHintQueryPane:
         hint->param = m_viewValue;
         break;
-    case kHintQueryViewInfo:
+    case kHintQueryViewStyle:
         hint->param = 8; // the search form's view style
         break;
-    case 15:
+    case kHintSetPane:
         m_viewValue = static_cast<DWORD>(hint->param);
         break;
-    case 29:
+    case kHintAlbumRemoved:
         if (auto* path = reinterpret_cast<LPCTSTR>(hint->param))
             m_wherePage.AlbumRemoved(path);
         break;
-    case 30:
+    case kHintSearchAlbumRenamed:
         if (auto* pair = reinterpret_cast<const CStringArray*>(hint->param);
             pair && pair->GetSize() >= 2)
             m_wherePage.AlbumRenamed((*pair)[0], (*pair)[1]);
@@ -432,14 +432,14 @@ void CSearchView::OnUpdate(CView* pSender, LPARAM lHint, CObject* /*pHint*/)
     case kHintSearchState:
         SetSearching(hint->param == 0);
         break;
-    case 47:
+    case kHintQueryFormSize:
         if (auto* rect = reinterpret_cast<RECT*>(hint->param)) {
             const SIZE total = GetTotalSize();
             rect->right = rect->left + total.cx;
             rect->bottom = rect->top + total.cy;
         }
         break;
-    case kHintSimilarSearch:
+    case kHintPrepareSimilarSearch:
         if (auto* pair = reinterpret_cast<const CStringArray*>(hint->param))
             PrepareSimilarSearch(*pair);
         break;

@@ -3,25 +3,14 @@
 // CImageDoc: the document of the single-image window. It knows which image the window shows,
 // the album it came from (if any) and, once the user steps to a neighbour, the images of that
 // folder or album in their display order. It never touches pixels: it tells its views which
-// item to show (hints 2 and 3) and the view loads it.
+// item to show (kHintShowItem and kHintShowNextItem) and the view loads it.
 #pragma once
 
 #include "core/corva_doc.h"
+#include "core/view_hints.h"
 #include "platform/afx/collections.h"
 
 #include <memory>
-
-// Hints of the image window's document to its views.
-constexpr DWORD kHintShowItem = 2; // param: the item (CImageItem*) or null
-constexpr DWORD kHintShowNextItem = 3; // the same, as a navigation step
-constexpr DWORD kHintImageShown = 61; // to the other views after a successful load
-constexpr DWORD kHintPrintImage = 65;
-constexpr DWORD kHintCanLeave = 73; // param: BOOL*, cleared by a view that must stay
-constexpr DWORD kHintCurrentPage = 74; // param: int*
-constexpr DWORD kHintShowPage = 77;
-constexpr DWORD kHintEditMode = 82; // param: 1 enter, 0 leave
-constexpr DWORD kHintRefresh = 93;
-constexpr DWORD kHintMoviePosition = 94; // param: double*, the shown movie's position in seconds
 
 // Document commands of the image window.
 constexpr UINT ID_IMAGE_CLOSE_ALL = 32773;

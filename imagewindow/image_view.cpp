@@ -436,14 +436,14 @@ void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         ShowItem(
             reinterpret_cast<CImageItem*>(hint->param), kShowSnap | kShowOpening | kShowStep, 1);
         break;
-    case kHintQueryViewInfo:
+    case kHintQueryViewStyle:
         hint->param = 4;
         break;
     case kHintCanLeave:
         if (auto* answer = reinterpret_cast<BOOL*>(hint->param); answer && *answer)
             *answer = CanLeaveImage(nullptr);
         break;
-    case kHintCurrentPage:
+    case kHintQueryPage:
         if (auto* page = reinterpret_cast<int*>(hint->param))
             *page = m_page;
         break;
@@ -465,10 +465,10 @@ void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     case kHintRefresh:
         Refresh();
         break;
-    case kHintBossHide:
+    case kHintFilesBusy:
         CloseMovie();
         break;
-    case kHintBossShow:
+    case kHintFilesFree:
         CloseMovie();
         if (m_item && GetFormatMediaKind(m_item->m_fileInfo.format) == 2 && OpenMovie(m_path)) {
             UpdateScrollSizes(0, 0);

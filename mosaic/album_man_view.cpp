@@ -502,13 +502,13 @@ void CAlbumManView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
     if (!hint || pSender == this || !m_hWnd)
         return;
     switch (hint->code) {
-    case kHintQueryViewKind:
+    case kHintQueryPane:
         hint->param = m_paneBit;
         break;
-    case kHintQueryViewInfo:
+    case kHintQueryViewStyle:
         hint->param = kViewStyleAlbumList;
         break;
-    case 15:
+    case kHintSetPane:
         m_paneBit = static_cast<DWORD>(hint->param);
         break;
     case kHintAlbumRenamed: {

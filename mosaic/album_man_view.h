@@ -126,7 +126,7 @@ protected:
     DWORD m_sortColumn = 0;
     DWORD m_sortDir = 1; // greater than 0: ascending
     DWORD m_mode = 1; // 0 large icons, 1 details, 2 small icons, 3 list
-    DWORD m_paneBit = 0; // the view value of query 13 and hint 15
+    DWORD m_paneBit = 0; // answered to kHintQueryPane, set by kHintSetPane
     BOOL m_columnsApplied = FALSE;
     BOOL m_filling = FALSE; // rows come and go: no focus reaches the document
     HACCEL m_savedAccel = nullptr; // the frame's keys while a label is edited

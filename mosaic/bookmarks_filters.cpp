@@ -66,7 +66,7 @@ void CMosaicBaseView::SetBookmark(int index, DWORD flag)
     item->m_dirty = 1;
     InvalidateItem(index);
     FlagItem hint { flag, item };
-    doc->Notify(this, kHintItemInvalidate, reinterpret_cast<DWORD_PTR>(&hint));
+    doc->Notify(this, kHintItemMark, reinterpret_cast<DWORD_PTR>(&hint));
     doc->WriteItem(item);
 }
 

@@ -31,8 +31,6 @@ namespace {
 constexpr UINT kUnableToOpen = 59461; // "Unable to open %1!"
 constexpr UINT kAllSoundFiles = 59618;
 constexpr UINT kSingleSoundTypes = 59416;
-constexpr DWORD kHintQueryPage = 74;
-constexpr DWORD kHintPresentationStarts = 75;
 constexpr DWORD kBroadcastSoundAttached = 20;
 constexpr DWORD kBroadcastMainItem = 31;
 
@@ -416,7 +414,7 @@ BOOL CMosaicBaseView::SetMainItem()
         return FALSE;
     doc->GetSettings().pictureItem = item->m_id;
     doc->GetStorage()->SaveSettings(doc->GetSettings());
-    doc->Notify(nullptr, kHintCoverChanged, reinterpret_cast<DWORD_PTR>(item));
+    doc->Notify(nullptr, kHintRedrawAll, reinterpret_cast<DWORD_PTR>(item));
     const DWORD id = item->m_id;
     Broadcast(GetOwnerWindow(), kBroadcastMainItem, doc->GetPathName(), &id);
     return TRUE;
@@ -572,7 +570,7 @@ BOOL CMosaicBaseView::StartFullScreen(DWORD param)
     doc->Notify(nullptr, kHintQueryPage, reinterpret_cast<DWORD_PTR>(&request.page));
     request.selected = GetSelectedRows();
     request.start = GetFocusedItem() >= 0 ? GetFocusedItem() : 0;
-    doc->Notify(nullptr, kHintPresentationStarts, 0);
+    doc->Notify(nullptr, kHintFilesBusy, 0);
     request.frame = GetOwnerWindow();
     request.album = doc->IsAlbum();
     request.items = items;

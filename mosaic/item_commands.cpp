@@ -30,9 +30,6 @@
 
 namespace {
 
-// View hints around file operations: the views let go of the files, then take them again.
-constexpr DWORD kHintFilesBusy = 75;
-constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 } // namespace
@@ -564,7 +561,7 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
         doc->MapItem(item);
         RedrawItem(caret, FALSE);
         doc->WriteItem(item);
-        doc->Notify(this, 52, reinterpret_cast<DWORD_PTR>(item));
+        doc->Notify(this, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
         SetFocusedItem(caret, FALSE);
         item->Release();
     }

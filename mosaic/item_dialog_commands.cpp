@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr DWORD kHintPageOnShow = 74; // param: DWORD* the page of a multi-page file on show
-constexpr DWORD kHintMovieFrame = 94; // param: double*, the shown movie's position in seconds
 constexpr UINT kStringInsertDisk = 59790;
 constexpr UINT kStringUnableToOpen = 59461;
 constexpr int kMediaKindMovie = 2;
@@ -79,7 +77,7 @@ void CMosaicBaseView::OnItemProperties()
     copy->CopyMetadata(*item);
     copy->m_path = path;
     DWORD page = 0;
-    doc->Notify(nullptr, kHintPageOnShow, reinterpret_cast<DWORD_PTR>(&page));
+    doc->Notify(nullptr, kHintQueryPage, reinterpret_cast<DWORD_PTR>(&page));
     show(GetOwnerWindow(), copy.get(), doc, page);
 }
 
@@ -108,7 +106,7 @@ void CMosaicBaseView::OnItemSaveAs()
         != 0)
         return;
     DWORD page = 0;
-    doc->Notify(nullptr, kHintPageOnShow, reinterpret_cast<DWORD_PTR>(&page));
+    doc->Notify(nullptr, kHintQueryPage, reinterpret_cast<DWORD_PTR>(&page));
     // The dialog works on a copy that carries the full path.
     ItemRef<CImageItem> copy(doc->CreateItem());
     copy->CopyFrom(*item);
@@ -249,7 +247,7 @@ void CMosaicBaseView::OnSetFrameAsThumbnail()
     CWaitCursor wait;
     // The view that plays the movie says where it stands.
     double seconds = 0;
-    doc->Notify(nullptr, kHintMovieFrame, reinterpret_cast<DWORD_PTR>(&seconds));
+    doc->Notify(nullptr, kHintMoviePosition, reinterpret_cast<DWORD_PTR>(&seconds));
     const DWORD milliseconds = seconds > 0 ? static_cast<DWORD>(seconds * 1000) : 0;
     {
         std::lock_guard<std::recursive_mutex> guard(item->m_lock);

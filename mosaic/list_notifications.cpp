@@ -61,7 +61,7 @@ void CMosaicBaseView::NoteSelectionChange(int focusedRow)
         CImageItem* item = GetItemData(focusedRow);
         if (item && item != doc->GetCurrentItem() && !IsReloading()) {
             doc->SetCurrentItem(item);
-            doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
+            doc->Notify(this, kHintCurrentItem, reinterpret_cast<DWORD_PTR>(item));
         }
     }
     if (m_bSyncing || IsReloading())

@@ -184,7 +184,7 @@ CMosaicBaseView::CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle)
 
 CMosaicBaseView::~CMosaicBaseView()
 {
-    // The thread was stopped before (hint 51 or WM_DESTROY); stop it here too rather than
+    // The thread was stopped before (kHintStopViewWork or WM_DESTROY); stop it here too rather than
     // leave it running on a deleted view.
     StopThumbnailWorker();
     CloseHandle(m_hStopEvent);
@@ -610,9 +610,9 @@ void CMosaicBaseView::OnSelectionChanged(BOOL notifyFocus)
     const int focus = GetCaretIndex();
     CImageItem* item = GetItemData(focus);
     if (!item) {
-        doc->Notify(this, kHintFocusChanged, 0);
+        doc->Notify(this, kHintCurrentItem, 0);
     } else if (item != doc->GetCurrentItem() && notifyFocus) {
-        doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
+        doc->Notify(this, kHintCurrentItem, reinterpret_cast<DWORD_PTR>(item));
     }
     doc->SetCurrentItem(item);
 

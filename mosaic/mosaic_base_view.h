@@ -13,6 +13,7 @@
 
 #include "album/mosaic_document.h"
 #include "core/album_list.h"
+#include "core/view_hints.h"
 #include "mosaic/mosaic_print.h"
 #include "platform/afx/views.h"
 #include "platform/win32/comctl/comctl.h"
@@ -27,35 +28,7 @@ class COleDropTarget;
 // A search window's document: an album of results gathered from many albums and folders.
 BOOL IsSearchResultDocument(const CObject* doc);
 
-// View hints the mosaic views answer or send (ViewHint codes), beyond those the documents
-// already name.
-constexpr DWORD kHintFocusChanged = 2; // param: the focused item, 0 none
-constexpr DWORD kHintItemInvalidate = 7; // param: {word, item}
-constexpr DWORD kHintItemsChanged = 9; // param: CPtrArray* of items
-constexpr DWORD kHintQueryPane = 13;
-constexpr DWORD kHintQueryViewStyle = 14;
-constexpr DWORD kHintSetPane = 15;
-constexpr DWORD kHintSelectionReport = 18; // param: SelectionReport*
-constexpr DWORD kHintCollectAllItems = 24;
-constexpr DWORD kHintQueryCellSize = 26;
-constexpr DWORD kHintSelectLast = 34;
-constexpr DWORD kHintSelectFirst = 37;
-constexpr DWORD kHintShowFocus = 38;
-constexpr DWORD kHintQueryCount = 39;
-constexpr DWORD kHintQueryFocusSelected = 40;
-constexpr DWORD kHintSyncSelect = 43;
-constexpr DWORD kHintSyncDeselect = 44;
-constexpr DWORD kHintItemRedraw = 52;
-constexpr DWORD kHintCoverChanged = 53;
-constexpr DWORD kHintCustomOrderChanged = 55;
-constexpr DWORD kHintRedrawSelection = 67;
-constexpr DWORD kHintItemRedrawToo = 80;
-constexpr DWORD kHintQuerySortKey = 85;
-constexpr DWORD kHintMetadataRead = 86; // param: CPtrArray* holding the item
-constexpr DWORD kHintQueryFocusItem = 87; // param: CImageItem** (out, AddRef'ed)
-constexpr DWORD kHintReannounceFocus = 90;
-
-// The record of hint 18: the selected items, then the focused one.
+// The record of kHintSelectionReport: the selected items, then the focused one.
 struct SelectionReport {
     CPtrArray items; // CImageItem*, no references
     CImageItem* focused = nullptr;
@@ -298,7 +271,8 @@ public:
     void MarkCut(BOOL set);
     virtual void MarkSelectedAsCut();
     virtual void ClearCutMarks();
-    // Hint 69: the rows whose items were cut and pasted elsewhere go; TRUE when any went.
+    // kHintCutItemsPasted: the rows whose items were cut and pasted elsewhere go; TRUE when any
+    // went.
     BOOL RemoveCutRows();
     // The album-link commands of the "&Link To" popup as it was last filled.
     AlbumCommandMap m_linkCommands;
@@ -517,7 +491,7 @@ protected:
     // is the tool-tip template expanded for the item when the tip asks for it.
     LRESULT OnMouseMoveMessage(WPARAM wParam, LPARAM lParam);
     void OnItemTipText(NMHDR* pNotify, LRESULT* pResult);
-    // Tells the other views that the row's item has new contents (hint 86); nothing for a
+    // Tells the other views that the row's item has new contents (kHintMetadataRead); nothing for a
     // row without an item.
     void NotifyItemRedrawn(int index);
     // Stores the top index in the pane record after a scroll.
@@ -535,7 +509,7 @@ protected:
     void SortItems(CPtrArray& items, DWORD key, DWORD currentKey, BOOL descending);
     // Keeps the items a filtered pane shows (the subset list); the others are released.
     void FilterItems(CPtrArray& items);
-    // Hint 18 from another view: take over its selection.
+    // kHintSelectionReport from another view: take over its selection.
     void TakeOverSelection(const SelectionReport& report);
     // Answers one hint; FALSE for a code the base view does not know.
     BOOL OnHint(CView* pSender, ViewHint& hint);
@@ -551,7 +525,7 @@ protected:
     // The last steps of one item's work: the metadata read once (the item stored when it
     // came), then the view told when anything changed (not when index is -1: the rows changed).
     void FinishItemWork(CImageItem* item, int index, LPCTSTR path, BOOL changed);
-    // Hint 89 to the other views before this one changes its appearance.
+    // kHintLayout to the other views before this one changes its appearance.
     void Notify89();
 
     DWORD m_nPane = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/frame/base_frame.h"
+#include "core/view_hints.h"
 #include "platform/afx/collections.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -105,9 +106,8 @@ struct MosaicPresentationHooks {
 };
 // The hooks are copied; null removes them.
 void SetMosaicPresentationHooks(const MosaicPresentationHooks* hooks);
-// Back from the full-screen view: the document's views get this hint with the row shown last
-// (it becomes the selection and the focus) and the request's parameter.
-constexpr DWORD kHintFullScreenReturn = 27;
+// What kHintFullScreenReturn carries back from the full-screen view: the row shown last (it
+// becomes the selection and the focus) and the request's parameter.
 struct FullScreenReturn {
     int index;
     DWORD value;

@@ -26,8 +26,6 @@ namespace {
 // rearrange while it does.
 thread_local bool t_inSize = false;
 
-constexpr DWORD kHintQueryCellSizeCode = 26;
-
 } // namespace
 
 CMosaic::CMosaic()
@@ -101,7 +99,7 @@ void CMosaic::OnInitialUpdate()
 void CMosaic::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     auto* hint = reinterpret_cast<ViewHint*>(lHint);
-    if (hint && pSender != this && hint->code == kHintQueryCellSizeCode) {
+    if (hint && pSender != this && hint->code == kHintQueryCellSize) {
         hint->param = MAKELONG(m_cxCell + 3 * GetSystemMetrics(SM_CXVSCROLL), m_cyCell);
         return;
     }

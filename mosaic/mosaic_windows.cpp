@@ -64,7 +64,7 @@ void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
         mosaic->Rescan(0, FALSE);
     if (auto* album = dynamic_cast<CAlbumDoc*>(doc); album && !doc->IsParkingDocument())
         album->SynchronizeOnStart();
-    mosaic->Notify(nullptr, kHintOpened, 0);
+    mosaic->Notify(nullptr, kHintReloadFinished, 0);
     if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
         // The splitters take their sizes now that the window has its own.
         mosaicFrame->SetWindowLayoutRecord(&mosaic->GetWindowLayout());
@@ -94,7 +94,7 @@ void FinishAlbumManager(CCorvaDoc* doc, CFrameWnd* frame, const CString&)
         mosaicFrame->ApplySplitterLayout();
     }
     manager->UpdateTitle(manager->GetTitleName());
-    manager->Notify(nullptr, kHintOpened, 0);
+    manager->Notify(nullptr, kHintReloadFinished, 0);
 }
 
 void LoadMosaicWindows()

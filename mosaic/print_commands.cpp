@@ -14,9 +14,6 @@
 
 namespace {
 
-// The views answer with the page on show of a multi-page picture.
-constexpr DWORD kHintQueryShownPage = 74;
-
 std::mutex g_hooksLock;
 MosaicPrintHooks g_hooks {};
 BOOL g_hooksSet = FALSE;
@@ -169,7 +166,7 @@ void CMosaicBaseView::OnPrintImage()
         copy->CopyFrom(*item);
         copy->m_path = full;
         request.item = copy;
-        doc->Notify(nullptr, kHintQueryShownPage, reinterpret_cast<DWORD_PTR>(&request.page));
+        doc->Notify(nullptr, kHintQueryPage, reinterpret_cast<DWORD_PTR>(&request.page));
         request.albumImagePath = AlbumImagePath(item, full);
         requests.push_back(std::move(request));
     }

@@ -21,8 +21,6 @@
 
 IMPLEMENT_DYNAMIC(CThumbnailView, CMosaicBaseView)
 
-constexpr DWORD kHintRepaintAll = 71;
-
 namespace {
 
 RECT Grown(RECT r, int by)
@@ -597,7 +595,7 @@ CMosaicBaseView::WorkChoice CThumbnailView::ChooseItemWork(CImageItem* item, int
 void CThumbnailView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     const auto* hint = reinterpret_cast<const ViewHint*>(lHint);
-    if (hint && hint->code == kHintRepaintAll && pSender != this) {
+    if (hint && hint->code == kHintGammaChanged && pSender != this) {
         Invalidate(TRUE);
         return;
     }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr DWORD kHintFilesBusy = 75;
-constexpr DWORD kHintFilesFree = 76;
 constexpr UINT kCopyToTitle = 59552; // "Copy selected files to:"
 constexpr UINT kMoveToTitle = 59504; // "Move selected files to:"
 

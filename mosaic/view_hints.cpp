@@ -58,11 +58,11 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         CreateStateImages();
     };
     switch (hint.code) {
-    case 69: // cut items were pasted elsewhere
+    case kHintCutItemsPasted:
         RemoveCutRows();
         break;
     case kHintRescan:
-    case 62:
+    case kHintFolderContentsChanged:
         OnRescan();
         break;
     case kHintDisplayChanged: {
@@ -100,11 +100,11 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         StartThumbnailWorker();
         break;
     }
-    case kHintItemInvalidate:
+    case kHintItemMark:
         if (auto* wi = reinterpret_cast<WordItem*>(param))
             InvalidateItem(FindItemIndex(wi->item));
         break;
-    case 9:
+    case kHintItemsChanged:
         if (auto* items = reinterpret_cast<CPtrArray*>(param))
             for (INT_PTR i = 0; i < items->GetSize(); ++i)
                 if (auto* item = static_cast<CImageItem*>(items->GetAt(i)))
@@ -183,9 +183,9 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
                 doc->SetCurrentItem(nullptr);
                 SetFocusedItem(iv->index, TRUE);
                 OnSelectionChanged(TRUE);
-                doc->Notify(this, 77, iv->value);
+                doc->Notify(this, kHintShowPage, iv->value);
             }
-            doc->Notify(this, kHintBossShow, 0);
+            doc->Notify(this, kHintFilesFree, 0);
         }
         break;
     case kHintItemAdded:
@@ -247,20 +247,20 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         StopThumbnailWorker();
         break;
     case kHintItemRedraw:
-    case kHintItemRedrawToo:
+    case kHintItemRelinked:
         InvalidateItem(FindItemIndex(reinterpret_cast<CImageItem*>(param)));
         break;
-    case kHintCoverChanged:
+    case kHintRedrawAll:
         Invalidate(TRUE);
         break;
     case kHintCustomOrderChanged:
         if (pane && pane->sortKey == 1 && !pane->foundFilterA && !pane->foundFilterB)
             Refill(TRUE);
         break;
-    case 63:
+    case kHintItemsRefreshed:
         UpdateStatusBar();
         break;
-    case 66:
+    case kHintFocusPath:
         if (auto* pv = reinterpret_cast<PathValue*>(param)) {
             m_strFocusName = pv->path ? (doc->IsAlbum() ? pv->path : NameOf(pv->path)) : "";
             if (m_strFocusName.IsEmpty())
@@ -284,7 +284,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
             }
             ScrollIntoView(found);
             OnSelectionChanged(TRUE);
-            doc->Notify(this, 77, pv->value);
+            doc->Notify(this, kHintShowPage, pv->value);
         }
         break;
     case kHintAlbumRenamed:
@@ -302,7 +302,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
                 }
         }
         break;
-    case 78:
+    case kHintAlbumCoverChanged:
         // An album's cover changed: the items showing that album make their thumbnail anew.
         if (auto* pv = reinterpret_cast<PathValue*>(param); pv && pv->path) {
             const int n = GetItemCount();
@@ -356,7 +356,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
             }
         }
         break;
-    case 81:
+    case kHintNewLink:
         if (auto* item = reinterpret_cast<CImageItem*>(param)) {
             SetItemSelected(-1, FALSE);
             const int index = InsertItemAt(0, item);
@@ -380,7 +380,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         break;
     case kHintReannounceFocus:
         doc->Notify(
-            this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(GetItemData(GetFocusedItem())));
+            this, kHintCurrentItem, reinterpret_cast<DWORD_PTR>(GetItemData(GetFocusedItem())));
         break;
     default:
         return FALSE;
@@ -391,5 +391,5 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
 void CMosaicBaseView::Notify89()
 {
     if (CMosaicDoc* doc = GetMosaicDoc())
-        doc->Notify(this, 89, 0);
+        doc->Notify(this, kHintLayout, 0);
 }

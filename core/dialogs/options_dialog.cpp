@@ -38,7 +38,6 @@ constexpr DWORD kBroadcastGamma = 25;
 constexpr DWORD kBroadcastResolutions = 34;
 constexpr DWORD kBroadcastDisplay = 36;
 constexpr DWORD kBroadcastOrientation = 37;
-constexpr DWORD kHintRawSettings = 93;
 
 std::mutex g_hooksLock; // guards g_hooks: layers install while windows may read
 OptionsDialogHooks g_hooks;
@@ -1109,7 +1108,7 @@ INT_PTR ShowOptionsDialog(CWnd* frame, CCorvaDoc* document)
             hooks.flushImageCache();
         if (document) {
             if (mrw.m_changed)
-                document->Notify(nullptr, kHintRawSettings, 0);
+                document->Notify(nullptr, kHintRefresh, 0);
             document->OnOptionsChanged(mrw.m_changed);
         }
         const BOOL crwChanged = crw && hooks.commitCrwPage(crw);
@@ -1117,7 +1116,7 @@ INT_PTR ShowOptionsDialog(CWnd* frame, CCorvaDoc* document)
             hooks.flushImageCache();
         if (document) {
             if (crwChanged)
-                document->Notify(nullptr, kHintRawSettings, 0);
+                document->Notify(nullptr, kHintRefresh, 0);
             document->OnOptionsChanged(crwChanged);
         }
     }

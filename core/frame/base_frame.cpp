@@ -47,7 +47,6 @@ constexpr RunCommand kRunCommands[] = {
 
 constexpr UINT kCannotOpenAlbum = 59539;
 constexpr DWORD kBroadcastGammaChanged = 25;
-constexpr DWORD kHintGammaChanged = 71;
 
 } // namespace
 
@@ -224,13 +223,13 @@ LRESULT CBaseFrame::OnBossKey(WPARAM wParam, LPARAM lParam)
     if (lParam) {
         m_bossWasVisible = IsWindowVisible();
         if (doc)
-            doc->Notify(nullptr, kHintBossHide, 0);
+            doc->Notify(nullptr, kHintFilesBusy, 0);
         ShowWindow(SW_HIDE);
     } else {
         if (m_bossWasVisible)
             ShowWindow(SW_SHOW);
         if (doc)
-            doc->Notify(nullptr, kHintBossShow, 0);
+            doc->Notify(nullptr, kHintFilesFree, 0);
     }
     return 0;
 }

@@ -31,9 +31,6 @@ constexpr UINT kFavoritesMenuText = 59729; // "Fav&orites"
 constexpr UINT kToolsMenuText = 59524; // "&Tools"
 constexpr UINT kCannotRunFavorite = 59728;
 constexpr int kFavoritesPerColumn = 20;
-// The view hints that fill a history drop-down: forward and back.
-constexpr DWORD kHintForwardHistoryMenu = 91;
-constexpr DWORD kHintBackHistoryMenu = 92;
 
 std::mutex g_hooksLock;
 FrameCommandHooks g_hooks; // guarded by g_hooksLock

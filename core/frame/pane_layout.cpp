@@ -238,7 +238,7 @@ BOOL CPaneLayout::Build()
         if (!splitter->CreateView(r, c, context.m_pNewViewClass, SIZE { 0, 0 }, &context))
             return FALSE;
         auto* view = dynamic_cast<CView*>(splitter->GetPane(r, c));
-        m_document->QueryView(view, kHintPaneSlot, kPaneSlots[i]);
+        m_document->QueryView(view, kHintSetPane, kPaneSlots[i]);
         anyPane = TRUE;
     }
     if (!anyPane) {
@@ -248,7 +248,7 @@ BOOL CPaneLayout::Build()
         CView* view = MakeFrameView(context);
         if (!view)
             return FALSE;
-        m_document->QueryView(view, kHintPaneSlot, 1);
+        m_document->QueryView(view, kHintSetPane, 1);
     }
     UpdateFrameChrome();
     m_frame->ApplySplitterLayout();
@@ -260,7 +260,7 @@ BOOL CPaneLayout::Rebuild()
     const BOOL built = Build();
     if (m_document) {
         m_document->ReinitViews();
-        m_document->Notify(nullptr, kHintLayoutChanged, 0);
+        m_document->Notify(nullptr, kHintDisplayChanged, 0);
     }
     if (m_frame && m_frame->GetSafeHwnd())
         m_frame->RecalcLayout();
@@ -308,19 +308,19 @@ void CPaneLayout::ChangeView(CView* oldView, DWORD paneBit)
         view = dynamic_cast<CView*>(splitter->GetPane(r, c));
         if (!view)
             return;
-        m_document->QueryView(view, kHintPaneSlot, paneBit);
+        m_document->QueryView(view, kHintSetPane, paneBit);
         view->OnInitialUpdate();
         m_frame->ApplySplitterLayout();
     } else {
         view = MakeFrameView(context);
         if (!view)
             return;
-        m_document->QueryView(view, kHintPaneSlot, paneBit);
+        m_document->QueryView(view, kHintSetPane, paneBit);
         view->OnInitialUpdate();
         m_frame->RecalcLayout();
     }
     UpdateFrameChrome();
-    m_document->QueryView(view, kHintLayoutChanged, 0);
+    m_document->QueryView(view, kHintDisplayChanged, 0);
     if (wasActive)
         m_frame->SetActiveView(view, TRUE);
     if (wasMosaic)

@@ -8,6 +8,7 @@
 // frame chrome (status panes, extra menus, which view bars apply) for the frame.
 #pragma once
 
+#include "core/view_hints.h"
 #include "platform/afx/splitter.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -41,7 +42,7 @@ std::vector<DWORD> GetLayoutCodes();
 // Index of a pane slot bit (1, 2, 4, 8) in LayoutSplitters::slot; -1 for another value.
 int PaneSlotIndex(DWORD paneBit);
 
-// What the views of a document ask of their frame. Each view answers view hint 41 with the
+// What the views of a document ask of their frame. Each view answers kHintFrameChrome with the
 // record's address by appending its status pane ids and menu resource ids and setting the bars
 // that apply to it.
 struct FrameChrome {
@@ -50,10 +51,6 @@ struct FrameChrome {
     BOOL imageBar = FALSE;
     BOOL fileListBar = FALSE;
 };
-
-constexpr DWORD kHintLayoutChanged = 5;
-constexpr DWORD kHintPaneSlot = 15;
-constexpr DWORD kHintFrameChrome = 41;
 
 // The static splitter of the layouts. A child control asking for its colours is first asked
 // for a brush of its own (WM_CORVA_GET_CTLCOLOR): views that paint their own background
@@ -74,7 +71,8 @@ public:
     // Splitters and views for the document's layout code; FALSE for an unknown code or when a
     // view cannot be made (the panes made before it stay).
     BOOL Build();
-    // Build, then the views initialised again, hint 5 to the document and the frame laid out.
+    // Build, then the views initialised again, kHintDisplayChanged to the document and the frame
+    // laid out.
     BOOL Rebuild();
     // The view of one pane replaced by one of the style now set for its slot; the pane stays
     // empty when the new view cannot be made.

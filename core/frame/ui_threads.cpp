@@ -167,7 +167,7 @@ void ActivateFrame(CFrameWnd* frame)
     frame->UpdateWindow();
 }
 
-// Hint 68: the views focus the item of that name (read during the call).
+// kHintFocusItem: the views focus the item of that name (read during the call).
 void NotifyFocusItem(CCorvaDoc* doc, const CString& name)
 {
     doc->Notify(nullptr, kHintFocusItem, reinterpret_cast<DWORD_PTR>(name.GetString()));
@@ -356,7 +356,7 @@ void CMosaicThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     if (!FinishOwnKind(kKindMosaic, doc, frame, m_path)) {
         doc->SetPathName(m_path, FALSE);
-        doc->Notify(nullptr, kHintOpened, 0);
+        doc->Notify(nullptr, kHintReloadFinished, 0);
     }
     ActivateFrame(frame);
     if (!m_argument.IsEmpty())
@@ -377,7 +377,7 @@ void CAlbumThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
     UpdateRecentList(kRecentAlbums, m_path, FALSE);
     if (!FinishOwnKind(kKindAlbum, doc, frame, m_path)) {
         doc->SetPathName(m_path, FALSE);
-        doc->Notify(nullptr, kHintOpened, 0);
+        doc->Notify(nullptr, kHintReloadFinished, 0);
     }
     ActivateFrame(frame);
     if (!m_argument.IsEmpty())
@@ -397,7 +397,7 @@ void CWPCThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     if (!FinishOwnKind(kKindChanger, doc, frame, m_path)) {
         doc->SetPathName(m_path, FALSE);
-        doc->Notify(nullptr, kHintOpened, 0);
+        doc->Notify(nullptr, kHintReloadFinished, 0);
     }
     ActivateFrame(frame);
 }
@@ -474,7 +474,7 @@ void CAlbumManThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
     LeaveCriticalSection(&SharedLists().albumManLock);
     if (!FinishOwnKind(kKindAlbumMan, doc, frame, m_path)) {
         doc->SetPathName("", FALSE);
-        doc->Notify(nullptr, kHintOpened, 0);
+        doc->Notify(nullptr, kHintReloadFinished, 0);
     }
     ActivateFrame(frame);
 }
@@ -490,7 +490,7 @@ void CSearchThread::PrepareDocument(CCorvaDoc* doc)
 void CSearchThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     doc->SetPathName(m_path, FALSE);
-    doc->Notify(nullptr, kHintOpened, 0);
+    doc->Notify(nullptr, kHintReloadFinished, 0);
     // Opened for pictures like a sample ("Looks Like"): the text is the folder to search in,
     // the argument the sample with its page; the search form takes them as its criteria.
     if (!m_argument.IsEmpty() && !m_path.IsEmpty()) {
@@ -539,7 +539,7 @@ void CParkThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
     LeaveCriticalSection(&SharedLists().parkLock);
     if (!FinishOwnKind(kKindPark, doc, frame, m_path)) {
         doc->SetPathName(m_path, FALSE);
-        doc->Notify(nullptr, kHintOpened, 0);
+        doc->Notify(nullptr, kHintReloadFinished, 0);
     }
     ActivateFrame(frame);
 }

@@ -6,6 +6,7 @@
 
 #include "album/mosaic_document.h"
 #include "core/frame/master_frame.h"
+#include "core/view_hints.h"
 #include "explorer/data_doc.h"
 #include "explorer/entry_form_values.h"
 #include "platform/win32/user/user.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 
 inline constexpr UINT kBroadcastItemSaved = 20;
-inline constexpr DWORD kHintItemsSaved = 9;
 
 inline HWND FrameOf(CMosaicDoc* doc)
 {
@@ -72,7 +72,7 @@ public:
         CPtrArray list;
         for (CBaseItem* item : items)
             list.Add(item);
-        m_doc->Notify(nullptr, kHintItemsSaved, reinterpret_cast<DWORD_PTR>(&list));
+        m_doc->Notify(nullptr, kHintItemsChanged, reinterpret_cast<DWORD_PTR>(&list));
     }
     void GetCategoryRows(std::vector<std::pair<CString, DWORD>>& rows) const override
     {

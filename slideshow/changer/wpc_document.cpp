@@ -264,7 +264,7 @@ void CWPCDoc::SaveContents()
 void CWPCDoc::CloseContents()
 {
     const CString path = m_strPathName;
-    CAlbumDoc::CloseContents(); // hint 64 first: the form hands the page's edits over
+    CAlbumDoc::CloseContents(); // kHintStoreEdits first: the form hands the page's edits over
     if (m_listed)
         RemoveOpenDocument(kOpenKindChanger, m_strPathName);
     m_listed = FALSE;
@@ -283,7 +283,7 @@ void CWPCDoc::SwitchProfile(LPCTSTR path)
     SetPathName(path, FALSE);
     LoadContents();
     Rescan(0, FALSE);
-    Notify(nullptr, kHintOpened, 0);
+    Notify(nullptr, kHintReloadFinished, 0);
     SetBusy(0);
 }
 

@@ -154,29 +154,29 @@ void CWPCView::OnUpdate(CView* pSender, LPARAM lHint, CObject*)
     if (!hint || pSender == this)
         return;
     switch (hint->code) {
-    case kHintOpened:
+    case kHintReloadFinished:
         ExchangePage(1);
         break;
-    case 13:
+    case kHintQueryPane:
         hint->param = m_pane;
         break;
-    case 14:
+    case kHintQueryViewStyle:
         hint->param = 9; // the changer form's view style
         break;
-    case 15:
+    case kHintSetPane:
         m_pane = static_cast<DWORD>(hint->param);
         break;
-    case 47:
+    case kHintQueryFormSize:
         if (auto* rect = reinterpret_cast<RECT*>(hint->param)) {
             const SIZE total = GetTotalSize();
             rect->right = rect->left + total.cx;
             rect->bottom = rect->top + total.cy;
         }
         break;
-    case 64:
+    case kHintStoreEdits:
         ExchangePage(2);
         break;
-    case 88:
+    case kHintPanesChanged:
         CreateEnginePage();
         break;
     default:

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The frame's panes were made: the form places the engine's page (view hint 88).
-constexpr DWORD kHintCreateEnginePage = 88;
-
 // The splitters around the form give it its own size (the form with the page below it), as
 // far as the frame allows: each splitter that holds it in its first row or column.
 void FitFormPane(CWPCDoc* doc)
@@ -27,7 +24,7 @@ void FitFormPane(CWPCDoc* doc)
     if (!form)
         return;
     RECT size {};
-    ViewHint hint { 47, reinterpret_cast<DWORD_PTR>(&size) };
+    ViewHint hint { kHintQueryFormSize, reinterpret_cast<DWORD_PTR>(&size) };
     form->OnUpdate(nullptr, reinterpret_cast<LPARAM>(&hint), nullptr);
     if (size.right <= size.left || size.bottom <= size.top)
         return;
@@ -59,14 +56,14 @@ void FinishChanger(CCorvaDoc* doc, CFrameWnd* frame, const CString&)
 {
     auto* changer = static_cast<CWPCDoc*>(doc);
     changer->SetPathName(changer->GetPathName(), FALSE);
-    changer->Notify(nullptr, kHintCreateEnginePage, 0);
+    changer->Notify(nullptr, kHintPanesChanged, 0);
     if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
         mosaicFrame->SetWindowLayoutRecord(&changer->GetWindowLayout());
         mosaicFrame->ApplySplitterLayout();
     }
     FitFormPane(changer);
     changer->Rescan(0, FALSE);
-    changer->Notify(nullptr, kHintOpened, 0);
+    changer->Notify(nullptr, kHintReloadFinished, 0);
     // What went wrong with the engine is told once the window is there to own the message.
     if (!changer->GetEngineProblem().IsEmpty())
         ::PostMessage(frame->m_hWnd, WM_CHANGER_PROBLEM, 0, 0);

@@ -582,7 +582,7 @@ TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)
     doc->ReleaseStorage();
     ASSERT_EQ(unlink(inside.c_str()), 0);
     doc->Reload(FALSE, 0, FALSE);
-    EXPECT_TRUE(view.Saw(kHintAlbumGone));
+    EXPECT_TRUE(view.Saw(kHintCurrentItem));
     EXPECT_TRUE(doc->GetPathName().IsEmpty());
     EXPECT_EQ(doc->GetItemCount(), 0);
     doc->RemoveView(&view);
@@ -797,7 +797,7 @@ TEST_F(AlbumDocTest, PathRepairRemapsItemsAndFlagsBrokenLinks)
     EXPECT_EQ(doc->GetItemCount(), 3);
 
     EXPECT_EQ(doc->DetectBrokenLinks(), 2);
-    EXPECT_TRUE(view.Saw(kHintBrokenLinks));
+    EXPECT_TRUE(view.Saw(kHintRedrawAll));
     EXPECT_EQ(Find(doc, present)->m_brokenLink, 0u);
 
     ItemRef<CImageItem> link(doc->NewLink());

@@ -251,7 +251,7 @@ TEST(AlbumSync, RunScansChangedFoldersOrAllAndReloadsOnlyWhenItemsCame)
     engine.Synchronise(nullptr, sync.initialValues, TRUE, TRUE, nullptr);
     EXPECT_EQ(doc.scanned.size(), 2u); // the unselected folder is never scanned
     EXPECT_EQ(doc.reloads, 1);
-    EXPECT_TRUE(doc.HasHint(kHintViewsReapply));
+    EXPECT_TRUE(doc.HasHint(kHintDisplayChanged));
 }
 
 TEST(AlbumSync, RunIsNotReenteredAndMarksMissingFiles)
@@ -283,5 +283,5 @@ TEST(AlbumSync, RunIsNotReenteredAndMarksMissingFiles)
     EXPECT_EQ(progress.inner, 1);
     EXPECT_EQ(doc.Item(present)->m_brokenLink, 0u);
     EXPECT_EQ(doc.Item(HomePath("gone.jpg"))->m_brokenLink, 1u);
-    EXPECT_TRUE(doc.HasHint(kHintBrokenLinks));
+    EXPECT_TRUE(doc.HasHint(kHintRedrawAll));
 }

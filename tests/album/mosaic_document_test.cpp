@@ -610,7 +610,7 @@ public:
     {
         CHintRecorder::OnUpdate(sender, lHint, hintObject);
         auto* hint = reinterpret_cast<ViewHint*>(lHint);
-        if (hint->code == kQuerySortKey)
+        if (hint->code == kHintQuerySortKey)
             hint->param = sortKey;
     }
     DWORD sortKey = 0;
@@ -839,7 +839,7 @@ TEST_F(FolderMosaicTest, AFileGivenAnotherItemsNameDropsThatItemFirst)
     };
     ASSERT_TRUE(view.Saw(kHintItemRemoved));
     EXPECT_LT(at(kHintItemRemoved), at(kHintItemRelinked));
-    EXPECT_TRUE(view.Saw(kHintItemUpdated));
+    EXPECT_TRUE(view.Saw(kHintCurrentItem));
     EXPECT_EQ(a->m_brokenLink, 0u);
 
     a->m_path = "nowhere.jpg"; // linked to a file that is not there

@@ -89,7 +89,7 @@ TEST(PathRepair, RelinksItemsAfterThePhotoFolderMoved)
         options.findWhat = oldFolder.c_str();
         options.replaceWith = newFolder.c_str();
         EXPECT_EQ(ChangeImagePath(doc, options, nullptr, "", ""), 2);
-        EXPECT_TRUE(doc.HasHint(kHintPathsChanged));
+        EXPECT_TRUE(doc.HasHint(kHintReannounceFocus));
     }
 
     // The items were written: a fresh read of the album file sees the new paths.
@@ -145,12 +145,12 @@ TEST(PathRepair, DetectBrokenLinksOnlyAddsFlags)
     EXPECT_EQ(DetectBrokenLinks(doc, nullptr), 1);
     EXPECT_EQ(doc.Item(present)->m_brokenLink, 1u);
     EXPECT_EQ(doc.Item(HomePath("gone.jpg"))->m_brokenLink, 1u);
-    EXPECT_TRUE(doc.HasHint(kHintBrokenLinks));
+    EXPECT_TRUE(doc.HasHint(kHintRedrawAll));
 
     FakeAlbumDoc whole(NewAlbumPath("whole.kda"));
     whole.AddItem(present);
     EXPECT_EQ(DetectBrokenLinks(whole, nullptr), 0);
-    EXPECT_FALSE(whole.HasHint(kHintBrokenLinks));
+    EXPECT_FALSE(whole.HasHint(kHintRedrawAll));
 }
 
 TEST(PathRepair, NewLinkIsAStoredPlaceholder)

@@ -23,11 +23,11 @@ public:
     {
         auto* hint = reinterpret_cast<ViewHint*>(lHint);
         m_codes.push_back(hint->code);
-        if (hint->code == kHintQueryViewKind)
+        if (hint->code == kHintQueryPane)
             hint->param = m_kind;
-        else if (hint->code == kHintQueryViewInfo)
+        else if (hint->code == kHintQueryViewStyle)
             hint->param = m_info;
-        else if (hint->code == kHintEachView)
+        else if (hint->code == kHintFrameChrome)
             hint->param += 1; // a query may write its answer
     }
     DWORD m_kind, m_info;
@@ -83,15 +83,15 @@ TEST(CorvaDoc, HintsAndQueries)
     doc->AddView(&b);
     doc->AddView(&c);
 
-    doc->Notify(&b, kHintOpened, 0);
-    EXPECT_EQ(a.m_codes, std::vector<DWORD> { kHintOpened });
+    doc->Notify(&b, kHintReloadFinished, 0);
+    EXPECT_EQ(a.m_codes, std::vector<DWORD> { kHintReloadFinished });
     EXPECT_TRUE(b.m_codes.empty()); // the sender
-    EXPECT_EQ(c.m_codes, std::vector<DWORD> { kHintOpened });
+    EXPECT_EQ(c.m_codes, std::vector<DWORD> { kHintReloadFinished });
 
-    EXPECT_EQ(doc->QueryView(&a, kHintQueryViewKind, 0), 7u);
-    EXPECT_EQ(doc->QueryView(nullptr, kHintQueryViewKind, 0), static_cast<DWORD_PTR>(-1));
+    EXPECT_EQ(doc->QueryView(&a, kHintQueryPane, 0), 7u);
+    EXPECT_EQ(doc->QueryView(nullptr, kHintQueryPane, 0), static_cast<DWORD_PTR>(-1));
     EXPECT_EQ(doc->QueryView(nullptr, 99, 5), static_cast<DWORD_PTR>(-1));
-    EXPECT_EQ(doc->QueryView(&a, kHintEachView, 4), 5u);
+    EXPECT_EQ(doc->QueryView(&a, kHintFrameChrome, 4), 5u);
 
     DWORD_PTR info = 0;
     EXPECT_EQ(doc->FindViewByKind(8, &info), &b);
@@ -100,7 +100,7 @@ TEST(CorvaDoc, HintsAndQueries)
 
     a.m_codes.clear();
     doc->SendHintToEachView(3);
-    EXPECT_EQ(a.m_codes, std::vector<DWORD> { kHintEachView });
+    EXPECT_EQ(a.m_codes, std::vector<DWORD> { kHintFrameChrome });
 
     doc->RemoveView(&a);
     doc->RemoveView(&b);

@@ -37,9 +37,9 @@ public:
             CView::OnUpdate(sender, lHint, hint);
             return;
         }
-        if (record->code == kHintPaneSlot)
+        if (record->code == kHintSetPane)
             slot = static_cast<DWORD>(record->param);
-        if (record->code == kHintLayoutChanged)
+        if (record->code == kHintDisplayChanged)
             ++layoutHints;
         if (record->code == kHintFrameChrome) {
             auto* chrome = reinterpret_cast<FrameChrome*>(record->param);

@@ -642,7 +642,7 @@ TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
     doc->Release();
     // The list's column widths are kept for its kind of list and come back with a new list.
     ::SendMessage(list, LVM_SETCOLUMNWIDTH, 1, 150);
-    m_doc->Notify(nullptr, kHintDataStoreEdits, 0);
+    m_doc->Notify(nullptr, kHintStoreEdits, 0);
     DWORD labelWidth = 0, dataWidth = 0;
     ASSERT_TRUE(m_doc->GetDataEntryLayout(2, labelWidth, dataWidth));
     EXPECT_EQ(dataWidth, 150u);
@@ -784,11 +784,11 @@ TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)
                   m_view->GetCategoriesPanel()->m_hWnd, IDC_PANEL_LIST, LVM_GETITEMCOUNT, 0, 0),
         3);
 
-    // The record itself changed elsewhere (hint 86): the form shows its new values.
+    // The record itself changed elsewhere (kHintMetadataRead): the form shows its new values.
     m_doc->GetCurrentItem()->m_fields.keywords = "from elsewhere";
     CPtrArray changed;
     changed.Add(m_doc->GetCurrentItem());
-    m_doc->Notify(nullptr, 86, reinterpret_cast<DWORD_PTR>(&changed));
+    m_doc->Notify(nullptr, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
     EXPECT_EQ(automation::WindowText(FieldBox(12)), "from elsewhere");
 }
 

@@ -31,11 +31,11 @@ public:
     void OnUpdate(CView*, LPARAM lHint, CObject*) override
     {
         auto* hint = reinterpret_cast<ViewHint*>(lHint);
-        if (hint->code == kQueryNavigate) {
+        if (hint->code == kHintNavigate) {
             asked.emplace_back(reinterpret_cast<LPCTSTR>(hint->param));
             if (takes)
                 hint->param = 1;
-        } else if (hint->code == kQueryRootSelected) {
+        } else if (hint->code == kHintQueryRootSelected) {
             hint->param = rootSelected ? 1 : 0;
         }
     }

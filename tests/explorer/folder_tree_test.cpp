@@ -418,7 +418,7 @@ TEST_F(FolderTreeTest, ARebuildFollowsTheFoldersMadeAndRemovedOnDisk)
     fs::remove_all(folder + "/Old");
     m_view->OnRescan();
     EXPECT_EQ(Selected(), Tree().GetRootItem());
-    EXPECT_EQ(m_doc->QueryView(m_view, kQueryRootSelected, 0), 1u);
+    EXPECT_EQ(m_doc->QueryView(m_view, kHintQueryRootSelected, 0), 1u);
     // Closing now keeps no last folder.
     EXPECT_TRUE(m_doc->GetPathName().IsEmpty() || !fs::exists(m_doc->GetPathName().GetString()));
 }
@@ -618,7 +618,8 @@ TEST_F(FolderTreeTest, PathsSelectTheirFolderAndCollapsingMovesTheChoiceUp)
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
     EXPECT_EQ(Tree().GetChildItem(a), nullptr);
 
-    // By item id list (hint 50), and the chosen folder's list handed out (hint 8).
+    // By item id list (kHintSelectByIdList), and the chosen folder's list handed out
+    // (kHintQuerySelectedIdList).
     LPITEMIDLIST wanted = ILCreateFromPath((folder + "/A/B").c_str());
     ASSERT_NE(wanted, nullptr);
     EXPECT_EQ(

@@ -107,16 +107,16 @@ protected:
         ASSERT_NE(m_form, nullptr);
         m_frame->SetActiveView(m_list);
         // As a window's pane layout does: the pane bits, the first update, the first fill.
-        m_doc->Notify(nullptr, kHintPaneSlot, 1);
+        m_doc->Notify(nullptr, kHintSetPane, 1);
         m_list->OnInitialUpdate();
         m_form->OnInitialUpdate();
-        m_doc->Notify(nullptr, 6, 0);
+        m_doc->Notify(nullptr, kHintReloadFinished, 0);
         Pump([] { return false; }, 200);
     }
     void CloseWindow()
     {
         if (m_frame) {
-            m_doc->Notify(nullptr, 51, 0);
+            m_doc->Notify(nullptr, kHintStopViewWork, 0);
             m_frame->DestroyWindow();
             m_frame = nullptr;
             m_doc->CloseContents();

@@ -71,7 +71,7 @@ protected:
         m_frame = static_cast<CSearchFrame*>(m_view->GetParentFrame());
         ::MoveWindow(m_frame->m_hWnd, 0, 0, width, height, TRUE);
         m_frame->RecalcLayout();
-        m_doc->Notify(nullptr, kHintOpened, 0); // as the window's thread does once it is up
+        m_doc->Notify(nullptr, kHintReloadFinished, 0); // as the window's thread does once it is up
         m_frame->ShowWindow(SW_SHOW);
         Pump([] { return false; }, 50);
     }

@@ -2170,12 +2170,12 @@ TEST_F(ImageWindowTest, MoviesPlayInTheViewOrShowTheirIconWhileDisabled)
     EXPECT_LT(position(), 0.05);
 
     // Hiding the window closes the movie and showing it again opens it anew.
-    ViewHint hide { kHintBossHide, 0 };
+    ViewHint hide { kHintFilesBusy, 0 };
     m_doc->UpdateAllViews(nullptr, reinterpret_cast<LPARAM>(&hide), nullptr);
     EXPECT_EQ(m_view->GetMoviePlayer(), nullptr);
     EXPECT_EQ(m_view->GetPlayerState(), 8u);
     EXPECT_EQ(FindWindowEx(m_view->m_hWnd, nullptr, nullptr, nullptr), nullptr);
-    ViewHint show { kHintBossShow, 0 };
+    ViewHint show { kHintFilesFree, 0 };
     m_doc->UpdateAllViews(nullptr, reinterpret_cast<LPARAM>(&show), nullptr);
     ASSERT_NE(m_view->GetMoviePlayer(), nullptr);
 

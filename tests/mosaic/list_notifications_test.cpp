@@ -139,7 +139,7 @@ TEST_F(ListNotificationsTest, TheFocusIsToldAtEachRowAndTheSelectionOnce)
     for (int i = 0; i < 10; ++i)
         automation::PressKeys(frame->m_hWnd, 0, VK_RIGHT);
     Pump(10);
-    EXPECT_EQ(log->Count(kHintFocusChanged), 10) << "each new current item at once";
+    EXPECT_EQ(log->Count(kHintCurrentItem), 10) << "each new current item at once";
     EXPECT_EQ(doc->GetCurrentItem(), list->GetItemData(10));
     ASSERT_TRUE(PumpUntil([&] { return log->Count(kHintSelectionReport) > 0; }));
     Pump(200);

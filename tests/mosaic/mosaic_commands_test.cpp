@@ -182,7 +182,7 @@ TEST_F(MosaicCommandsTest, BookmarksWrapAroundAndBlinkForElevenTicks)
     Command(ID_BOOKMARK_TOGGLE);
     EXPECT_EQ(view->GetItemData(6)->m_bookmark, 1u);
     EXPECT_EQ(view->GetItemData(8)->m_bookmark, 1u);
-    EXPECT_EQ(log->Count(kHintItemInvalidate), 2);
+    EXPECT_EQ(log->Count(kHintItemMark), 2);
 
     // From row 6: next is 8, then round to 2; previous from 2 wraps to 8.
     view->SelectOnly(6);

@@ -73,7 +73,7 @@ TEST_F(MosaicViewTest, CellsFollowTheThumbnailSizeAndTheWindowWidth)
     ASSERT_TRUE(view->GetItemRect(widerRow - 1, &after));
     EXPECT_EQ(after.top, first.top);
 
-    // Hint 26 answers the cell size (with room for scroll bars in the width).
+    // kHintQueryCellSize answers the cell size (with room for scroll bars in the width).
     DWORD_PTR size = doc->QueryView(view, kHintQueryCellSize, 0);
     EXPECT_GE(static_cast<int>(LOWORD(size)), view->m_cxCell);
     EXPECT_EQ(static_cast<int>(HIWORD(size)), view->m_cyCell);
@@ -224,7 +224,7 @@ TEST_F(MosaicViewTest, ScrollingAndTheFocusKeptInSight)
     EXPECT_EQ(view->GetTopIndex(), 0);
     EXPECT_TRUE(focusInSight());
 
-    // Hint 38 brings the focused item back into sight after a scroll elsewhere.
+    // kHintShowFocus brings the focused item back into sight after a scroll elsewhere.
     view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
     EXPECT_FALSE(focusInSight());
     doc->Notify(nullptr, kHintShowFocus, 0);
@@ -359,14 +359,14 @@ TEST_F(MosaicViewTest, FullScreenReturnSelectsTheFirstItemToo)
         DWORD value;
     } back { 0, 0 };
     log->codes.clear();
-    doc->Notify(nullptr, 27, reinterpret_cast<DWORD_PTR>(&back));
+    doc->Notify(nullptr, kHintFullScreenReturn, reinterpret_cast<DWORD_PTR>(&back));
     EXPECT_EQ(Selected(), (std::vector<int> { 0 }));
     EXPECT_EQ(view->GetFocusedItem(), 0);
-    EXPECT_EQ(log->Count(kHintBossShow), 1);
+    EXPECT_EQ(log->Count(kHintFilesFree), 1);
     back.index = 5; // past the end: nothing selected, still the closing hint
-    doc->Notify(nullptr, 27, reinterpret_cast<DWORD_PTR>(&back));
+    doc->Notify(nullptr, kHintFullScreenReturn, reinterpret_cast<DWORD_PTR>(&back));
     EXPECT_EQ(Selected(), (std::vector<int> { 0 }));
-    EXPECT_EQ(log->Count(kHintBossShow), 2);
+    EXPECT_EQ(log->Count(kHintFilesFree), 2);
 }
 
 // The loader of the worker test: records the order of the files asked for.
@@ -543,7 +543,7 @@ TEST_F(MosaicViewTest, ACoverChangeMakesTheAlbumsThumbnailAnew)
         LPCTSTR path;
         DWORD value;
     } cover { full, 7 };
-    doc->Notify(nullptr, 78, reinterpret_cast<DWORD_PTR>(&cover));
+    doc->Notify(nullptr, kHintAlbumCoverChanged, reinterpret_cast<DWORD_PTR>(&cover));
     ASSERT_TRUE(PumpUntil([&] {
         std::lock_guard<std::mutex> guard(g_loadLock);
         return !g_loaded.empty() && HasPicture(album);
