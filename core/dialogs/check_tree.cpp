@@ -149,6 +149,27 @@ BOOL OnCheckTreeKeyDown(HWND tree, const NMTVKEYDOWN* key)
     return TRUE;
 }
 
+BOOL OnCheckTreeNotify(const NMHDR* header, LRESULT* result)
+{
+    LRESULT answer = 0;
+    switch (header->code) {
+    case NM_CLICK:
+        OnCheckTreeClick(header->hwndFrom);
+        break;
+    case NM_DBLCLK:
+        answer = IsOnTreeStateIcon(header->hwndFrom);
+        break;
+    case TVN_KEYDOWN:
+        answer = OnCheckTreeKeyDown(header->hwndFrom, reinterpret_cast<const NMTVKEYDOWN*>(header));
+        break;
+    default:
+        return FALSE;
+    }
+    if (result)
+        *result = answer;
+    return TRUE;
+}
+
 BOOL CreateCheckStateImages(CImageList& images)
 {
     constexpr int kSize = 16;

@@ -40,6 +40,9 @@ void OnCheckTreeClick(HWND tree);
 BOOL IsOnTreeStateIcon(HWND tree);
 // TVN_KEYDOWN: the space bar toggles the selected item; TRUE when it did.
 BOOL OnCheckTreeKeyDown(HWND tree, const NMTVKEYDOWN* key);
+// The three above by the notification's code: TRUE when header is a click, double click or
+// key of the tree, with *result what the owner answers for it.
+BOOL OnCheckTreeNotify(const NMHDR* header, LRESULT* result);
 
 // The three state images (unchecked, checked, partly checked), 16 pixels square, drawn.
 BOOL CreateCheckStateImages(CImageList& images);

@@ -388,33 +388,20 @@ BOOL CShapeTreeDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             != std::end(kTreeIds);
     if (!ours)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
-    HWND tree = header->hwndFrom;
-    LRESULT result = 0;
-    switch (header->code) {
-    case NM_CLICK:
-        OnCheckTreeClick(tree);
-        break;
-    case NM_DBLCLK:
-        result = IsOnTreeStateIcon(tree);
-        break;
-    case TVN_KEYDOWN:
-        result = OnCheckTreeKeyDown(tree, reinterpret_cast<const NMTVKEYDOWN*>(lParam));
-        break;
-    case TVN_SELCHANGED:
-        if (m_filling)
-            break;
+    if (OnCheckTreeNotify(header, pResult))
+        return TRUE;
+    if (header->code != TVN_SELCHANGED)
+        return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
+    if (!m_filling) {
         if (header->idFrom == IDC_SHP_SHAPES)
             ApplyShapeRule();
         else if (header->idFrom == IDC_SHP_BACKS)
             ApplyBackRule();
         else if (header->idFrom == IDC_SHP_BORDERS)
             ApplyBorderRule(m_borderStyle == static_cast<LONG>(kSolidBorder));
-        break;
-    default:
-        return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
     }
     if (pResult)
-        *pResult = result;
+        *pResult = 0;
     return TRUE;
 }
 

@@ -7,8 +7,8 @@
 
 #include "album/field_mask_set.h"
 #include "album/mosaic_document.h"
-#include "core/dialogs/check_tree.h"
 #include "core/color_pairs.h"
+#include "core/dialogs/check_tree.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/gradient_fill_dialog.h"
 #include "core/registered_messages.h"
@@ -407,32 +407,19 @@ BOOL CTextPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult
             != std::end(kTreeIds);
     if (!ours)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
-    HWND tree = header->hwndFrom;
-    LRESULT result = 0;
-    switch (header->code) {
-    case NM_CLICK:
-        OnCheckTreeClick(tree);
-        break;
-    case NM_DBLCLK:
-        result = IsOnTreeStateIcon(tree);
-        break;
-    case TVN_KEYDOWN:
-        result = OnCheckTreeKeyDown(tree, reinterpret_cast<const NMTVKEYDOWN*>(lParam));
-        break;
-    case TVN_SELCHANGED:
-        if (m_filling)
-            break;
+    if (OnCheckTreeNotify(header, pResult))
+        return TRUE;
+    if (header->code != TVN_SELCHANGED)
+        return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
+    if (!m_filling) {
         if (header->idFrom == IDC_TTL_STYLES)
             ApplyShadowRule();
         else
             ApplyBackRule();
         Repaint();
-        break;
-    default:
-        return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
     }
     if (pResult)
-        *pResult = result;
+        *pResult = 0;
     return TRUE;
 }
 

@@ -811,10 +811,12 @@ TEST_F(AlbumDocTest, PathRepairRemapsItemsAndFlagsBrokenLinks)
     EXPECT_NE(std::find(order.begin(), order.end(), "/new/b.jpg"), order.end());
 }
 
-TEST_F(AlbumDocTest, AHundredThousandItemsAllLoadWithTheirRecords)
+TEST_F(AlbumDocTest, TwentyThousandItemsAllLoadWithTheirRecords)
 {
-    // Written through the storage directly, as an album grown over years would be.
-    constexpr long kItems = 100000;
+    // Written through the storage directly, as an album grown over years would be. Enough
+    // items to span many blocks of every stored list; albums of 100,000 items are measured
+    // by the album benchmark, where a sanitized two-core machine does not bound the run.
+    constexpr long kItems = 20000;
     auto ItemPath = [](long i) {
         CString path;
         path.Format("/photos/%ld/img_%06ld.jpg", i / 1000, i);
