@@ -197,7 +197,8 @@ CShapeTreeDlg::CShapeTreeDlg(CSlideShapes* shapes)
 BOOL CShapeTreeDlg::OnInitDialog()
 {
     CSlideShowSetupPage::OnInitDialog();
-    if (CreateCheckStateImages(m_stateImages))
+    // An item has one frame, not a choice of them: its trees have no check marks.
+    if (!IsItemMode() && CreateCheckStateImages(m_stateImages))
         for (int id : kTreeIds)
             ::SendDlgItemMessage(m_hWnd, id, TVM_SETIMAGELIST, TVSIL_STATE,
                 reinterpret_cast<LPARAM>(m_stateImages.m_hImageList));
@@ -206,8 +207,18 @@ BOOL CShapeTreeDlg::OnInitDialog()
     m_ySpin.SetRange(-kShadowLimit, kShadowLimit);
     m_occupySpin.SetRange(0, 100);
     m_borderPair.SetTwoColors(FALSE);
+    m_fillPair.SetCheckMode(!IsItemMode());
+    m_borderPair.SetCheckMode(!IsItemMode());
     FillTrees();
+    ApplyItemEnabling();
     return TRUE;
+}
+
+void CShapeTreeDlg::ApplyPageRules()
+{
+    ApplyShapeRule();
+    ApplyBackRule();
+    ApplyBorderRule(FALSE);
 }
 
 void CShapeTreeDlg::FillTrees()
@@ -388,7 +399,7 @@ BOOL CShapeTreeDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             != std::end(kTreeIds);
     if (!ours)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
-    if (OnCheckTreeNotify(header, pResult))
+    if (!IsItemMode() && OnCheckTreeNotify(header, pResult))
         return TRUE;
     if (header->code != TVN_SELCHANGED)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
@@ -431,7 +442,7 @@ void CShapeTreeDlg::DoDataExchange(CDataExchange* pDX)
         m_occupy = s.occupyPercent;
     }
     for (size_t i = 0; i < std::size(kOrders); ++i)
-        DDX_Radio(pDX, kOrders[i].randomId, m_orders[i]);
+        DDX_OptionalRadio(pDX, kOrders[i].randomId, m_orders[i]);
     DDX_Check(pDX, IDC_SHP_FIT, m_fit);
     DDX_Text(pDX, IDC_SHP_SHADOW_X, m_shadowX);
     if (m_checkValues)
@@ -483,8 +494,11 @@ void CShapeTreeDlg::DoDataExchange(CDataExchange* pDX)
         const LONG selected = GetSelected(list.tree);
         if (selected >= 0)
             *list.current = static_cast<DWORD>(selected);
-        *list.choices = ChoicesOf(::GetDlgItem(m_hWnd, list.tree));
+        if (!IsItemMode())
+            *list.choices = ChoicesOf(::GetDlgItem(m_hWnd, list.tree));
     }
+    if (IsItemMode())
+        return; // an item's trees and pairs have no check marks to keep
     s.fillPairIds = FromArray(m_fillPairIds);
     s.borderPairIds = FromArray(m_borderPairIds);
     s.gradientPairIds = FromArray(m_gradientPairIds);
