@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -297,6 +298,7 @@ void CShapeTreeDlg::ApplyBorderRule(BOOL leavingSolid)
 void CShapeTreeDlg::EditImage()
 {
     CBackgroundImageDlg dialog(this);
+    dialog.m_imageFileOnly = IsItemMode();
     // A stored source outside 1 to 3 is offered as an image file.
     dialog.m_source = m_shapes->imageSource >= 1 && m_shapes->imageSource <= 3
         ? static_cast<int>(m_shapes->imageSource) - 1
@@ -328,8 +330,12 @@ void CShapeTreeDlg::EditGradient()
     values.states = std::map<DWORD, DWORD>(s.gradientChoices.begin(), s.gradientChoices.end());
     ColorPairList empty;
     ColorPairList* pairs = GetColorPairList(kGradientPairList);
-    CGradientFillDlg dialog(&values, pairs ? pairs : &empty, &m_gradientPairIds, this);
-    if (dialog.DoModal() != IDOK)
+    // An item has one gradient; a show checks the kinds and pairs it deals from.
+    std::unique_ptr<CGradientFillDlg> dialog = IsItemMode()
+        ? std::make_unique<CGradientFillDlg>(&values, pairs ? pairs : &empty, this)
+        : std::make_unique<CGradientFillDlg>(
+            &values, pairs ? pairs : &empty, &m_gradientPairIds, this);
+    if (dialog->DoModal() != IDOK)
         return;
     s.stepsFrom = values.steps;
     s.stepsTo = values.stepsTo;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -306,6 +307,7 @@ void CTextPropertiesDlg::EditImage()
 {
     CTextBlock& b = *m_block;
     CBackgroundImageDlg dialog(this);
+    dialog.m_imageFileOnly = IsItemMode();
     dialog.m_source
         = b.imageSource >= 1 && b.imageSource <= 3 ? static_cast<int>(b.imageSource) - 1 : 0;
     dialog.m_path = b.imagePath;
@@ -336,8 +338,12 @@ void CTextPropertiesDlg::EditGradient()
     values.states = std::map<DWORD, DWORD>(b.gradientChoices.begin(), b.gradientChoices.end());
     ColorPairList empty;
     ColorPairList* pairs = GetColorPairList(kGradientPairList);
-    CGradientFillDlg dialog(&values, pairs ? pairs : &empty, &m_gradientPairIds, this);
-    if (dialog.DoModal() != IDOK)
+    // An item has one gradient; a show checks the kinds and pairs it deals from.
+    std::unique_ptr<CGradientFillDlg> dialog = IsItemMode()
+        ? std::make_unique<CGradientFillDlg>(&values, pairs ? pairs : &empty, this)
+        : std::make_unique<CGradientFillDlg>(
+            &values, pairs ? pairs : &empty, &m_gradientPairIds, this);
+    if (dialog->DoModal() != IDOK)
         return;
     b.stepsFrom = values.steps;
     b.stepsTo = values.stepsTo;

@@ -1368,3 +1368,50 @@ TEST(SlideshowSetupItem, TheItemsBoxesEnableThePages)
         Press(d.m_hWnd, IDCANCEL);
     });
 }
+
+// An item's frame and title have one picture file and one gradient: their dialogs open
+// without the choice of a folder or an album and without the show's check marks and orders.
+TEST(SlideshowSetupItem, TheItemsPictureAndGradientDialogsOfferOneOfEach)
+{
+    const struct {
+        int page, useOwn, image, gradient;
+    } kPages[] = { { kItemPageShapes, IDC_ITEM_USE_OWN, IDC_SHP_IMAGE, IDC_SHP_GRADIENT },
+        { kItemPageTitle, IDC_ITEM_USE_OWN, IDC_TTL_IMAGE, IDC_TTL_GRADIENT } };
+    for (const auto& row : kPages) {
+        SCOPED_TRACE(row.page);
+        for (const bool gradient : { false, true }) {
+            CSlideShowProfile profile(FALSE);
+            profile.settings.showShapes = profile.settings.showTitle = 1;
+            // Pictures (3) or a gradient (5) behind the frame; an image (1) or a gradient (2)
+            // behind the title's letters.
+            profile.settings.shapes.backStyle = gradient ? 5 : 3;
+            profile.settings.title.backStyle = gradient ? 2 : 1;
+            profile.settings.shapes.imagePath = profile.settings.title.imagePath = "/p/one.jpg";
+            bool opened = false;
+            RunItemSetup(profile, [&](CSlideShowSetupDlg& d) {
+                HWND page = Page(d, row.page);
+                ShowTab(d, row.page);
+                Toggle(page, row.useOwn);
+                const int button = gradient ? row.gradient : row.image;
+                ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, button)));
+                automation::PushDialogResponder([&](HWND dialog) {
+                    opened = true;
+                    if (gradient) {
+                        EXPECT_NE(GetDlgItem(dialog, IDC_GRAD_TREE), nullptr);
+                        EXPECT_EQ(GetDlgItem(dialog, IDC_GRAD_CHECK_ALL), nullptr);
+                        EXPECT_EQ(GetDlgItem(dialog, IDC_GRAD_PAIR_RANDOM), nullptr);
+                    } else {
+                        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_BKI_FOLDER)));
+                        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_BKI_ALBUM)));
+                        EXPECT_EQ(
+                            automation::WindowText(GetDlgItem(dialog, IDC_BKI_PATH)), "/p/one.jpg");
+                    }
+                    Press(dialog, IDCANCEL);
+                });
+                Press(page, button);
+                Press(d.m_hWnd, IDCANCEL);
+            });
+            EXPECT_TRUE(opened) << (gradient ? "gradient" : "picture");
+        }
+    }
+}
