@@ -221,8 +221,11 @@ TEST_F(PlayerMasterTest, TheFrameRunsOnAThreadOfItsOwnAndClosingItEndsTheProgram
     EXPECT_EQ(master->GetFrameCount(), 0u);
     EXPECT_EQ(master->GetPendingJoinCount(), 0u);
     EXPECT_EQ(frame->WaitForThread(0), WAIT_FAILED) << "the master has waited and closed it";
-    // What the frame held lived on its thread and went there, before the master's join.
+    // What the frame held lived on its thread and went there, before the master's join: the
+    // object the master let go of (and this test still holds) is only what is left.
     EXPECT_EQ(threads.released, frameThread);
+    EXPECT_EQ(frame->Player(), nullptr);
+    EXPECT_EQ(frame->Sound(), nullptr);
 }
 
 TEST_F(PlayerMasterTest, EachEndedFrameIsJoinedOnceAndOnlyTheLastEndsTheProgram)
