@@ -1,9 +1,10 @@
 // tests/player/windows/player_on_screen_test.cpp
 //
 // The real kdplayer on a private X server, as a person starts it on a show: the player's
-// window comes up and stays while the show plays, and closing it (what a window manager's
-// close button asks for) ends the program with exit code 0 once the window's thread has
-// been joined. Skipped where Xvfb is missing.
+// window comes up and stays while the show plays (or, for a show it cannot play, says so in
+// a message box and stays without one), and closing it (what a window manager's close
+// button asks for) ends the program with exit code 0 once the window's thread has been
+// joined. Skipped where Xvfb is missing.
 #include "tests/player/windows/test_shows.h"
 
 
@@ -84,6 +85,17 @@ protected:
         XFlush(m_dpy);
     }
 
+    // The window of the shown ones that is not the screen-filling player: a message box.
+    Window SmallerOf(const std::vector<Window>& shown)
+    {
+        for (Window w : shown) {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(m_dpy, w, &a) && a.width < WidthOfScreen(a.screen))
+                return w;
+        }
+        return 0;
+    }
+
     glimmora::test::PrivateXvfb m_xvfb { 640, 480 };
     Display* m_dpy = nullptr;
 };
@@ -93,22 +105,43 @@ TEST_F(PlayerOnScreen, ClosingThePlayersWindowEndsTheProgram)
     RememberStillShows();
     TestShow show;
     show.slides = 2;
-    const std::string path = WriteTestShow(HomePath("harbour.kds"), show);
+    const std::string good = WriteTestShow(HomePath("harbour.kds"), show);
+    const std::string refused = HomePath("garbage.kds");
+    glimmora::test::WriteFileBytes(refused, std::string(10000, '\x5A'));
 
-    glimmora::test::ProgramOnDisplay player(
-        KDPLAYER_PATH, m_xvfb.Name(), { path }, HomePath("player.err"));
-    std::vector<Window> shown;
-    ASSERT_TRUE(WaitUntil([&] {
-        shown = ShownWindowsOf(player.Pid());
-        return player.Ended() || !shown.empty();
-    })) << player.Errors();
-    ASSERT_FALSE(player.Ended()) << player.Errors();
-    // The hidden master window never shows: the player's window is the only one.
-    ASSERT_EQ(shown.size(), 1u);
-
-    AskToClose(shown[0]);
-    ASSERT_TRUE(WaitUntil([&] { return player.Ended(); })) << player.Errors();
-    EXPECT_EQ(player.Code(), 0) << player.Errors();
+    // Each row: the show named, and whether the player's window says first that it cannot
+    // play it. Either way the program ends with 0 when the window is closed.
+    struct Case {
+        std::string path;
+        bool refusedFirst;
+    };
+    for (const Case& c : { Case { good, false }, Case { refused, true } }) {
+        SCOPED_TRACE(c.path);
+        glimmora::test::ProgramOnDisplay player(
+            KDPLAYER_PATH, m_xvfb.Name(), { c.path }, HomePath("player.err"));
+        std::vector<Window> shown;
+        const size_t windows = c.refusedFirst ? 2 : 1;
+        ASSERT_TRUE(WaitUntil([&] {
+            shown = ShownWindowsOf(player.Pid());
+            return player.Ended() || shown.size() >= windows;
+        })) << player.Errors();
+        ASSERT_FALSE(player.Ended()) << player.Errors();
+        // The hidden master window never shows.
+        ASSERT_EQ(shown.size(), windows);
+        if (c.refusedFirst) {
+            const Window box = SmallerOf(shown);
+            ASSERT_NE(box, 0u);
+            AskToClose(box);
+            ASSERT_TRUE(WaitUntil([&] {
+                shown = ShownWindowsOf(player.Pid());
+                return player.Ended() || shown.size() == 1;
+            })) << player.Errors();
+            ASSERT_FALSE(player.Ended()) << "the player's window stays without a show";
+        }
+        AskToClose(shown[0]);
+        ASSERT_TRUE(WaitUntil([&] { return player.Ended(); })) << player.Errors();
+        EXPECT_EQ(player.Code(), 0) << player.Errors();
+    }
 }
 
 } // namespace
