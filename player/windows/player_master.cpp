@@ -20,9 +20,10 @@
 #include "platform/win32/user/user.h"
 
 #include <exception>
-#include <utility>
 
 namespace {
+
+const char kWindowFailed[] = "kdplayer: the player's window cannot be made\n";
 
 const char kUsage[] = "usage: kdplayer [show.kds]\n"
                       "       kdplayer /install | /uninstall [/silent]\n"
@@ -298,7 +299,7 @@ BOOL CPlayerMaster::WalkShow(const CString& givenPath)
 HRESULT CPlayerMaster::PlayInFrame(const CString& givenPath)
 {
     if (!CreateMasterWindow()) {
-        std::fputs("kdplayer: the player's window cannot be made\n", m_err);
+        std::fputs(kWindowFailed, m_err);
         return E_FAIL;
     }
     CString path;
@@ -309,7 +310,7 @@ HRESULT CPlayerMaster::PlayInFrame(const CString& givenPath)
     if (SUCCEEDED(hr))
         hr = frame->Start(source.Get(), TRUE);
     if (FAILED(hr)) {
-        std::fputs("kdplayer: the player's window cannot be made\n", m_err);
+        std::fputs(kWindowFailed, m_err);
         DestroyWindow();
     }
     return hr;
@@ -414,7 +415,7 @@ void CPlayerMaster::JoinFinishedFrame()
 void CPlayerMaster::OnFrameWindowFailed()
 {
     if (!m_frameWindowFailed.exchange(true))
-        std::fputs("kdplayer: the player's window cannot be made\n", m_err);
+        std::fputs(kWindowFailed, m_err);
 }
 
 LRESULT CPlayerMaster::OnClose(UINT, WPARAM, LPARAM, BOOL&)

@@ -11,10 +11,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <vector>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace glimmora::test {
 

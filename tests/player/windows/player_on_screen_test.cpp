@@ -7,7 +7,6 @@
 // joined. Skipped where Xvfb is missing.
 #include "tests/player/windows/test_shows.h"
 
-
 #include "tests/support/private_xvfb.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
