@@ -4,7 +4,8 @@
 // window comes up and stays while the show plays (or, for a show it cannot play, says so in
 // a message box and stays without one), and closing it (what a window manager's close
 // button asks for) ends the program with exit code 0 once the window's thread has been
-// joined. Skipped where Xvfb is missing.
+// joined. The screen saver kdplayss, whose hidden master only serves the image loader,
+// shows its one window and ends on input. Skipped where Xvfb is missing.
 #include "tests/player/windows/test_shows.h"
 
 #include "tests/support/private_xvfb.h"
@@ -32,6 +33,9 @@ protected:
             GTEST_SKIP() << m_xvfb.Why();
         m_dpy = XOpenDisplay(m_xvfb.Name().c_str());
         ASSERT_NE(m_dpy, nullptr);
+        // A window that goes between the listing and the look (a message box closing) is
+        // simply no longer there.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override
     {
@@ -141,6 +145,31 @@ TEST_F(PlayerOnScreen, ClosingThePlayersWindowEndsTheProgram)
         ASSERT_TRUE(WaitUntil([&] { return player.Ended(); })) << player.Errors();
         EXPECT_EQ(player.Code(), 0) << player.Errors();
     }
+}
+
+TEST_F(PlayerOnScreen, TheScreenSaverEndsOnAMoveWithItsMasterNeverShown)
+{
+    // A saver without a show of its own: an empty screen until the mouse moves.
+    glimmora::test::ProgramOnDisplay saver(
+        KDPLAYSS_PATH, m_xvfb.Name(), { "/s" }, HomePath("saver.err"));
+    std::vector<Window> shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = ShownWindowsOf(saver.Pid());
+        return saver.Ended() || !shown.empty();
+    })) << saver.Errors();
+    ASSERT_FALSE(saver.Ended()) << saver.Errors();
+    EXPECT_EQ(shown.size(), 1u) << "the saver's window only";
+
+    // The first move only says where the mouse rests; the next one, further away, ends it.
+    const Window root = DefaultRootWindow(m_dpy);
+    int step = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        XWarpPointer(m_dpy, None, root, 0, 0, 0, 0, 100 + 40 * (step % 2), 100);
+        XFlush(m_dpy);
+        ++step;
+        return WaitUntil([&] { return saver.Ended(); }, 200);
+    })) << saver.Errors();
+    EXPECT_EQ(saver.Code(), 0) << saver.Errors();
 }
 
 } // namespace
