@@ -228,6 +228,48 @@ TEST_F(PlayerMasterTest, TheFrameRunsOnAThreadOfItsOwnAndClosingItEndsTheProgram
     EXPECT_EQ(frame->Sound(), nullptr);
 }
 
+TEST_F(PlayerMasterTest, TwoFramesOnThreadsOfTheirOwnEndTheProgramOnlyWhenBothHaveClosed)
+{
+    RememberStillShows();
+    const std::string path = WriteTestShow(HomePath("harbour.kds"), TestShow {});
+    CPlayerMaster* master = GetPlayerMaster();
+    const HWND masterWindow = MakeMaster();
+    std::vector<ComPtr<CPlayerFrame>> frames(2);
+    for (ComPtr<CPlayerFrame>& frame : frames) {
+        ComPtr<IShowSource> source;
+        ASSERT_EQ(CreateShowSource(source.GetAddressOf()), S_OK);
+        source->SetPath(path.c_str());
+        ASSERT_EQ(CreatePlayerFrame(frame.GetAddressOf()), S_OK);
+        ASSERT_EQ(frame->Start(source.Get(), FALSE), S_OK);
+    }
+    // Both threads make their first windows of the player's classes at once.
+    std::vector<HWND> shown;
+    ASSERT_TRUE(Serve([&] {
+        shown.clear();
+        for (HWND w = nullptr; (w = FindWindowEx(nullptr, w, "KdxPlayerBrowser", nullptr));)
+            if (IsWindowVisible(w))
+                shown.push_back(w);
+        return shown.size() == 2;
+    }));
+    EXPECT_NE(
+        GetWindowThreadProcessId(shown[0], nullptr), GetWindowThreadProcessId(shown[1], nullptr));
+
+    PostMessage(shown[0], WM_CLOSE, 0, 0);
+    ASSERT_TRUE(
+        Serve([&] { return master->GetFrameCount() == 1 && master->GetPendingJoinCount() == 0; }));
+    ServeQueued();
+    EXPECT_TRUE(IsWindow(masterWindow));
+    EXPECT_TRUE(IsWindow(shown[1]));
+    EXPECT_FALSE(m_quit);
+
+    PostMessage(shown[1], WM_CLOSE, 0, 0);
+    ASSERT_TRUE(ServeUntilQuit());
+    EXPECT_EQ(m_quitCode, 0u);
+    EXPECT_FALSE(IsWindow(masterWindow));
+    for (ComPtr<CPlayerFrame>& frame : frames)
+        EXPECT_EQ(frame->WaitForThread(0), WAIT_FAILED) << "joined by the master";
+}
+
 TEST_F(PlayerMasterTest, EachEndedFrameIsJoinedOnceAndOnlyTheLastEndsTheProgram)
 {
     CPlayerMaster* master = GetPlayerMaster();
