@@ -208,6 +208,9 @@ private:
         case Frei0rParamType::Double:
             ::SetDlgItemText(m_hWnd, first, Number(v.number).c_str());
             ::SendDlgItemMessage(m_hWnd, second, TBM_SETRANGE, FALSE, MAKELPARAM(0, kSliderSteps));
+            // A key moves it by a hundredth, a click beside the thumb by a tenth.
+            ::SendDlgItemMessage(m_hWnd, second, TBM_SETLINESIZE, 0, kSliderSteps / 100);
+            ::SendDlgItemMessage(m_hWnd, second, TBM_SETPAGESIZE, 0, kSliderSteps / 10);
             ::SendDlgItemMessage(m_hWnd, second, TBM_SETPOS, TRUE,
                 static_cast<LPARAM>(std::lround(v.number * kSliderSteps)));
             break;

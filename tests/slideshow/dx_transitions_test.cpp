@@ -483,6 +483,15 @@ TEST_F(DxTransitions, ThePropertyDialogShowsEveryParameterAndKeepsWhatOkConfirms
         HWND originX = automation::FindWindowByText(dialog, "0.250");
         ASSERT_NE(originX, nullptr);
         automation::SetText(originX, "5"); // beyond the range: clamped
+        // A number has an edit and a slider that moves it.
+        HWND softness = automation::FindWindowByText(dialog, "0.500");
+        ASSERT_NE(softness, nullptr);
+        HWND slider = automation::FindWindowByClass(TRACKBAR_CLASS, dialog);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(SendMessage(slider, TBM_GETPOS, 0, 0), 500);
+        SendMessage(slider, TBM_SETPOS, TRUE, 750);
+        SendMessage(dialog, WM_HSCROLL, TB_THUMBPOSITION, reinterpret_cast<LPARAM>(slider));
+        EXPECT_EQ(automation::WindowText(softness), "0.750");
         EXPECT_TRUE(SaveLook(dialog, "frei0r_properties.png"));
         automation::Click(automation::FindWindowByText(dialog, "OK"));
     });
@@ -499,6 +508,8 @@ TEST_F(DxTransitions, ThePropertyDialogShowsEveryParameterAndKeepsWhatOkConfirms
     EXPECT_STREQ(label, "edited");
     EXPECT_TRUE(back->TryGetDoubleByName("origin.x", &x));
     EXPECT_EQ(x, 1.0);
+    EXPECT_TRUE(back->TryGetDoubleByName("softness", &x));
+    EXPECT_EQ(x, 0.75);
 
     // Cancel keeps what was there.
     automation::PushDialogResponder([&](HWND dialog) {

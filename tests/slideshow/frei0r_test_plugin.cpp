@@ -33,16 +33,18 @@ struct Instance {
     f0r_param_color_t border { 1.0f, 0.0f, 0.0f };
     f0r_param_position_t origin { 0.25, 0.75 };
     std::string label = "plain";
+    double softness = 0.5;
 };
 
 #if defined(TEST_PLUGIN_wipe)
-constexpr int kParams = 5;
+constexpr int kParams = 6;
 const f0r_param_info_t kParamInfo[kParams] = {
     { "position", F0R_PARAM_DOUBLE, "progress of the wipe" },
     { "reverse", F0R_PARAM_BOOL, "wipe from the right" },
     { "border", F0R_PARAM_COLOR, "unused colour" },
     { "origin", F0R_PARAM_POSITION, "unused position" },
     { "label", F0R_PARAM_STRING, "throw: fail the step" },
+    { "softness", F0R_PARAM_DOUBLE, "unused number" },
 };
 #elif defined(TEST_PLUGIN_bad_params)
 constexpr int kParams = 1;
@@ -137,6 +139,9 @@ void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int index)
     case 4:
         self->label = *static_cast<char**>(param);
         break;
+    case 5:
+        self->softness = *static_cast<double*>(param);
+        break;
     default:
         break;
     }
@@ -160,6 +165,9 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index)
         break;
     case 4:
         *static_cast<char**>(param) = const_cast<char*>(self->label.c_str());
+        break;
+    case 5:
+        *static_cast<double*>(param) = self->softness;
         break;
     default:
         break;
