@@ -8,15 +8,13 @@
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 #include "platform/afx/exceptions.h"
+#include "platform/ole/hglobal_stream.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
+#include "slideshow/model/dx_transitions.h"
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
 
-#include "slideshow/model/dx_transitions.h"
-
 #include "player/engine/transitions.h"
-
-#include "platform/ole/hglobal_stream.h"
 
 namespace {
 
