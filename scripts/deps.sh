@@ -21,6 +21,7 @@ packages=(
     gstreamer1.0-plugins-good gstreamer1.0-tools
     libtiff-tools gifsicle exiv2
     libsane-dev libsane1 libgphoto2-dev
+    frei0r-plugins frei0r-plugins-dev
 )
 # Only the benchmarks link libvips (scripts/bench.sh asks with "bench"): its headers bring in
 # some eighty packages that the build and the tests have no use for.

@@ -2,7 +2,8 @@
 # Builds the tests of the threaded layers (the user layer's queues, the kernel's threads and
 # waits, the storage engine, the shared album storages, the folder watch and the thumbnail
 # workers, the batch processor's workers, the image view's load thread, the imaging kit's
-# bands of rows: the units marked THREADED in tests/) with ThreadSanitizer into build-tsan/,
+# bands of rows, the player's master window and its frames' threads: the units marked
+# THREADED in tests/) with ThreadSanitizer into build-tsan/,
 # as one program per area (the target threaded_tests), and runs them. Only those are built:
 # the AddressSanitizer build covers the rest, and a CI run is short on time. Arguments are
 # passed to ctest (for example -R MessageQueue).

@@ -445,54 +445,9 @@ void DrawItem(const DRAWITEMSTRUCT& draw)
     SetTextColor(dc, oldInk);
 }
 
-// ---- the About box ---------------------------------------------------------------------------
-
-const DWORD kChild = WS_CHILD | WS_VISIBLE;
-const DLGITEMTEMPLATE kAboutItems[] = {
-    { "Static", "Glimmora 1.9.4", 0xFFFF, kChild, 0, 10, 10, 180, 10 },
-    { "Static", "", 1045, kChild, 0, 10, 24, 180, 10 },
-    { "Edit", "", 2160, kChild | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 10, 38, 180, 24 },
-    { "Button", "OK", IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 70, 68, 50, 14 },
-};
-const DLGTEMPLATE kAboutTemplate
-    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0,
-          "About Glimmora Quick Access", 8, "MS Sans Serif", 0, 0, 200, 88, kAboutItems,
-          static_cast<WORD>(std::size(kAboutItems)) };
-
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
-    switch (message) {
-    case WM_INITDIALOG:
-        g_quick.about = dialog;
-        SetDlgItemText(dialog, 1045, "Build date: Mar 10 2007");
-        SetDlgItemText(dialog, 2160, "Web:\tglimmora.example\r\nMail:\tsupport@glimmora.example");
-        SetFocus(GetDlgItem(dialog, IDOK));
-        return FALSE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        break;
-    case WM_CLOSE:
-        EndDialog(dialog, IDOK);
-        return TRUE;
-    case WM_DESTROY:
-        g_quick.about = nullptr;
-        break;
-    default:
-        break;
-    }
-    return FALSE;
-}
-
 void ShowAbout()
 {
-    if (g_quick.about) {
-        SetForegroundWindow(g_quick.about);
-        return;
-    }
-    DialogBoxIndirectParam(nullptr, &kAboutTemplate, nullptr, &AboutProc, 0);
+    ShowCompanionAbout(nullptr, "About Glimmora Quick Access", &g_quick.about);
 }
 
 // ---- the window ------------------------------------------------------------------------------

@@ -96,19 +96,20 @@ const DLGITEMTEMPLATE kAboutItems[] = {
     { "Edit", "", 2160, kChild | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 10, 38, 180, 24 },
     { "Button", "OK", IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 70, 68, 50, 14 },
 };
-const DLGTEMPLATE kAboutTemplate
-    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0,
-          "About Glimmora Screen Saver", 8, "MS Sans Serif", 0, 0, 200, 88, kAboutItems,
-          static_cast<WORD>(std::size(kAboutItems)) };
 
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+        auto* open = reinterpret_cast<HWND*>(lParam);
+        SetWindowLongPtr(dialog, DWLP_USER, lParam);
+        if (open)
+            *open = dialog;
         SetDlgItemText(dialog, 1045, "Build date: Mar 10 2007");
         SetDlgItemText(dialog, 2160, "Web:\tglimmora.example\r\nMail:\tsupport@glimmora.example");
         SetFocus(GetDlgItem(dialog, IDOK));
         return FALSE;
+    }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, IDOK);
@@ -118,6 +119,10 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case WM_CLOSE:
         EndDialog(dialog, IDOK);
         return TRUE;
+    case WM_DESTROY:
+        if (auto* open = reinterpret_cast<HWND*>(GetWindowLongPtr(dialog, DWLP_USER)))
+            *open = nullptr;
+        break;
     default:
         break;
     }
@@ -613,5 +618,18 @@ INT_PTR RunSaverSetupDialog(HWND owner)
 
 void ShowAboutDialog(HWND owner)
 {
-    DialogBoxIndirectParam(nullptr, &kAboutTemplate, owner, &AboutProc, 0);
+    ShowCompanionAbout(owner, "About Glimmora Screen Saver", nullptr);
+}
+
+void ShowCompanionAbout(HWND owner, LPCTSTR title, HWND* open)
+{
+    if (open && *open) {
+        SetForegroundWindow(*open);
+        return;
+    }
+    const DLGTEMPLATE about
+        = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0,
+              title, 8, "MS Sans Serif", 0, 0, 200, 88, kAboutItems,
+              static_cast<WORD>(std::size(kAboutItems)) };
+    DialogBoxIndirectParam(nullptr, &about, owner, &AboutProc, reinterpret_cast<LPARAM>(open));
 }

@@ -96,3 +96,6 @@ BOOL RegisterDialogClasses(HINSTANCE instance);
 INT_PTR RunSaverSetupDialog(HWND owner);
 // The About box (dialog 263) owned by owner.
 void ShowAboutDialog(HWND owner);
+// The same box for any of the companion programs, under its own title. With open given, it
+// holds the box while it is up, and a second request brings that box forward instead.
+void ShowCompanionAbout(HWND owner, LPCTSTR title, HWND* open);

@@ -7,6 +7,7 @@
 #include "platform/win32/comctl/comctl.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -48,8 +49,12 @@ BOOL CWindow::ModifyStyleEx(DWORD remove, DWORD add, UINT flags)
 
 ATOM CWndClassInfo::Register(WNDPROC procedure)
 {
-    if (atom != 0)
-        return atom;
+    if (const ATOM known = atom.load(std::memory_order_acquire))
+        return known;
+    static std::mutex registering; // one registration at a time, for every class
+    std::lock_guard<std::mutex> hold(registering);
+    if (const ATOM known = atom.load(std::memory_order_relaxed))
+        return known;
     WNDCLASS wc {};
     wc.style = style;
     wc.lpfnWndProc = procedure;
@@ -57,12 +62,13 @@ ATOM CWndClassInfo::Register(WNDPROC procedure)
     wc.hCursor = cursor ? LoadCursor(nullptr, cursor) : nullptr;
     wc.hbrBackground = background;
     wc.lpszClassName = name;
-    atom = RegisterClass(&wc);
+    ATOM registered = RegisterClass(&wc);
     // A class of this name that is there already (registered by the same template in a
     // test's earlier fixture, say) serves as well: only "registered" is remembered.
-    if (atom == 0 && GetClassInfo(nullptr, name, &wc))
-        atom = 1;
-    return atom;
+    if (registered == 0 && GetClassInfo(nullptr, name, &wc))
+        registered = 1;
+    atom.store(registered, std::memory_order_release);
+    return registered;
 }
 
 CWindowImplRoot::~CWindowImplRoot()

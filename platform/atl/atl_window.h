@@ -13,6 +13,7 @@
 
 #include "platform/win32/user/user.h"
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -146,13 +147,14 @@ public:                                                                         
 // --- Window classes and windows --------------------------------------------------------------
 
 // A window class of our own: registered on first use in the process, its procedure the
-// shared one that routes to the object's message map.
+// shared one that routes to the object's message map. Threads that make their first windows
+// of one class at once register it once.
 struct CWndClassInfo {
     LPCSTR name;
     UINT style;
     HBRUSH background; // a brush or COLOR_* + 1; null paints nothing
     LPCSTR cursor; // IDC_* or null
-    ATOM atom;
+    std::atomic<ATOM> atom; // 0 until registered
 
     ATOM Register(WNDPROC procedure);
 };

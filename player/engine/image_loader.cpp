@@ -31,79 +31,11 @@ UINT GetImageLoadNotifyMessage()
 
 // Notifications waiting to be fetched, by request id, in posting order; each record keeps
 // the windows that have not fetched it yet.
-struct CImageLoader::Registry {
-    struct Record {
-        LoadNotification notification;
-        std::vector<HWND> windows;
-    };
-
-    // Appends the record, then tells each window outside the lock.
-    void Post(DWORD id, const LoadNotification& notification, const std::vector<HWND>& windows)
+struct CImageLoader::Registry : CNotifyRegistry<LoadNotification> {
+    Registry()
+        : CNotifyRegistry(&GetImageLoadNotifyMessage)
     {
-        if (windows.empty())
-            return;
-        LoadNotifyPoster post;
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            records[id].push_back(Record { notification, windows });
-            post = poster;
-        }
-        const UINT message = GetImageLoadNotifyMessage();
-        for (HWND window : windows) {
-            if (post)
-                post(window, message, id);
-            else
-                SendNotifyMessage(window, message, id, 0);
-        }
     }
-
-    BOOL Get(DWORD id, HWND window, LoadNotification* out)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        auto found = records.find(id);
-        if (found == records.end())
-            return FALSE;
-        auto& list = found->second;
-        for (auto record = list.begin(); record != list.end(); ++record) {
-            if (std::find(record->windows.begin(), record->windows.end(), window)
-                == record->windows.end())
-                continue;
-            *out = record->notification;
-            EraseFirst(record->windows, window);
-            if (record->windows.empty())
-                list.erase(record);
-            if (list.empty())
-                records.erase(found);
-            return TRUE;
-        }
-        return FALSE;
-    }
-
-    // Every occurrence of the window in the id's records.
-    void Forget(DWORD id, HWND window)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        auto found = records.find(id);
-        if (found == records.end())
-            return;
-        auto& list = found->second;
-        for (auto record = list.begin(); record != list.end();) {
-            std::erase(record->windows, window);
-            record = record->windows.empty() ? list.erase(record) : std::next(record);
-        }
-        if (list.empty())
-            records.erase(found);
-    }
-
-    void Clear()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        records.clear();
-    }
-
-    std::mutex lock; // guards records and poster
-    std::map<DWORD, std::list<Record>> records;
-    LoadNotifyPoster poster;
 };
 
 struct CImageLoader::Request {
@@ -230,8 +162,7 @@ CImageLoader::~CImageLoader()
 
 void CImageLoader::SetPoster(LoadNotifyPoster poster)
 {
-    std::lock_guard<std::mutex> hold(m_registry->lock);
-    m_registry->poster = std::move(poster);
+    m_registry->SetPoster(std::move(poster));
 }
 
 void CImageLoader::SetNotifyWindow(HWND window)

@@ -20,6 +20,7 @@
 // lock, so waiting for a request while holding it cannot block.
 #pragma once
 
+#include "player/engine/notify_registry.h"
 #include "player/engine/player_image.h"
 #include "player/engine/show_database.h"
 
@@ -58,7 +59,7 @@ struct LoadNotification {
 UINT GetImageLoadNotifyMessage();
 
 // How a notification reaches a window: SendNotifyMessage(window, message, id, 0) by default.
-using LoadNotifyPoster = std::function<void(HWND window, UINT message, DWORD id)>;
+using LoadNotifyPoster = NotifyPoster;
 
 class CImageLoader {
 public:

@@ -4,9 +4,9 @@
 #include "player/saver/screen_saver.h"
 
 #include "player/windows/player_commands.h"
+#include "player/windows/player_master.h"
 
 #include "player/engine/image_decoders.h"
-#include "player/engine/image_loader.h"
 #include "player/engine/packaged_show.h"
 #include "player/engine/settings_store.h"
 #include "player/engine/show_player.h"
@@ -354,7 +354,15 @@ int SaverMain(const std::vector<std::string>& words, FILE* out, FILE* err)
         }
         RegisterImageDecoders();
         const HRESULT com = CoInitialize(nullptr);
-        {
+        // The player's application object in screen-saver mode: its hidden master window
+        // takes the image loader's preloads; the saver's own window plays on this thread.
+        CPlayerMaster* master = GetPlayerMaster();
+        master->SetStreams(out, err);
+        master->ProcessCommandLine({ "/screensaver" });
+        if (FAILED(master->Start())) {
+            std::fputs("kdplayss: the screen saver's window cannot be made\n", err);
+            code = 1;
+        } else {
             CScreenSaver saver;
             if (saver.Start())
                 saver.Run();
@@ -363,8 +371,7 @@ int SaverMain(const std::vector<std::string>& words, FILE* out, FILE* err)
                 code = 1;
             }
         }
-        GetImageLoader()->CancelAll();
-        GetDecoderList().Clear();
+        master->Shutdown(TRUE);
         if (SUCCEEDED(com))
             CoUninitialize();
     } catch (const std::exception& e) {

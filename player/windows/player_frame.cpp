@@ -5,12 +5,15 @@
 
 #include "player/windows/about_dialog.h"
 #include "player/windows/option_pages.h"
+#include "player/windows/player_master.h"
 
 #include "player/engine/packaged_show.h"
 
+#include "platform/ole/com_runtime.h"
 #include "platform/win32/comctl/comctl.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -42,6 +45,17 @@ CPlayerFrame::CPlayerFrame()
             UIAddCommand(kPlayerMenu[i].id, UPDUI_MENUPOPUP);
 }
 
+const IID IID_IFrameThread
+    = { 0x00A51032, 0xB592, 0x4637, { 0x85, 0x82, 0x07, 0xF9, 0xA0, 0xFA, 0x9A, 0xD0 } };
+
+HRESULT CreatePlayerFrame(CPlayerFrame** frame)
+{
+    if (!frame)
+        return E_INVALIDARG;
+    *frame = new (std::nothrow) CPlayerFrame();
+    return *frame ? S_OK : E_OUTOFMEMORY;
+}
+
 CPlayerFrame::~CPlayerFrame()
 {
     if (IsWindow())
@@ -50,6 +64,106 @@ CPlayerFrame::~CPlayerFrame()
         m_tokens->Clear();
     if (m_accelerators)
         DestroyAcceleratorTable(m_accelerators);
+    if (m_thread)
+        CloseHandle(m_thread);
+}
+
+void CPlayerFrame::ReleaseThreadObjects()
+{
+    // The views and the sound side keep plain pointers to the show player: they let go first.
+    m_view.Attach(nullptr, nullptr);
+    m_list.Attach(nullptr);
+    if (m_sound)
+        m_sound->Detach();
+    if (m_tokens)
+        m_tokens->Clear();
+    m_tokens.Reset();
+    m_sound.Reset();
+    m_player.Reset();
+    m_source.Reset();
+    if (m_accelerators)
+        DestroyAcceleratorTable(m_accelerators);
+    m_accelerators = nullptr;
+}
+
+HRESULT CPlayerFrame::Start(IShowSource* source, BOOL fullScreen)
+{
+    HANDLE thread = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_threadLock);
+        if (m_started || m_hWnd)
+            return E_FAIL;
+        m_source = ComPtr<IShowSource>(source);
+        m_startFullScreen = fullScreen;
+        m_underMaster = TRUE;
+        m_thread = CreateThread(nullptr, 0, &ThreadRoutine, this, CREATE_SUSPENDED, &m_threadId);
+        if (!m_thread) {
+            m_threadId = 0;
+            return E_FAIL;
+        }
+        m_started = TRUE;
+        thread = m_thread;
+    }
+    // In the set before the thread runs: however soon it ends, its end finds it there.
+    GetPlayerMaster()->AddFrame(this);
+    if (ResumeThread(thread) != static_cast<DWORD>(-1))
+        return S_OK;
+    const DWORD error = GetLastError();
+    {
+        // The thread never runs: without a handle the master's join lets the frame go at once.
+        std::lock_guard<std::mutex> hold(m_threadLock);
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+        m_threadId = 0;
+    }
+    GetPlayerMaster()->RemoveFrame(this);
+    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+DWORD WINAPI CPlayerFrame::ThreadRoutine(LPVOID parameter)
+{
+    auto* frame = static_cast<CPlayerFrame*>(parameter);
+    const HRESULT com = CoInitialize(nullptr);
+    frame->RunThread();
+    // The master's reference keeps the frame until it has joined this thread; nothing of the
+    // frame is touched after this.
+    GetPlayerMaster()->RemoveFrame(frame);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return 0;
+}
+
+void CPlayerFrame::RunThread()
+{
+    CString path;
+    if (m_source)
+        m_source->GetPath(path);
+    if (Open(m_source.Get(), path, m_startFullScreen))
+        Run();
+    else
+        GetPlayerMaster()->OnFrameWindowFailed();
+    if (m_source)
+        m_source->Stop();
+    ReleaseThreadObjects();
+}
+
+DWORD CPlayerFrame::WaitForThread(DWORD milliseconds)
+{
+    HANDLE thread = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_threadLock);
+        thread = m_thread;
+    }
+    if (!thread)
+        return WAIT_FAILED;
+    const DWORD result = WaitForSingleObject(thread, milliseconds);
+    std::lock_guard<std::mutex> hold(m_threadLock);
+    if (m_thread == thread) {
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+        m_threadId = 0;
+    }
+    return result;
 }
 
 BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const RECT* rect)
@@ -151,7 +265,8 @@ LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     // The mixer tells the view of changes to the speakers' switch, made here or elsewhere;
     // the image loader tells it of the pictures the player has decoded ahead of time.
     m_player->OpenMixer(m_view.m_hWnd);
-    GetImageLoader()->SetNotifyWindow(m_view.m_hWnd);
+    if (!m_underMaster)
+        GetImageLoader()->SetNotifyWindow(m_view.m_hWnd);
     m_list.Attach(m_player.Get());
     if (!m_list.Create(m_hWnd, &tiny, nullptr, WS_CHILD | WS_CLIPSIBLINGS))
         return -1;
@@ -639,9 +754,13 @@ LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         m_player->StopAndDetach();
         m_player->OpenMixer(nullptr);
     }
-    // The preloads for this view end with it; nothing else of the loader's is in use here.
-    GetImageLoader()->SetNotifyWindow(nullptr);
-    GetImageLoader()->CancelAll();
+    // A frame of its own: the preloads for this view end with it, nothing else of the
+    // loader's is in use here. Under the master the loader serves every frame, and the
+    // master's end cancels its work.
+    if (!m_underMaster) {
+        GetImageLoader()->SetNotifyWindow(nullptr);
+        GetImageLoader()->CancelAll();
+    }
     if (m_sound)
         m_sound->Detach();
     m_view.Attach(nullptr, nullptr);

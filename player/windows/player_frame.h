@@ -13,11 +13,22 @@
 // Escape, Exit, Alt+F4, the show's end rule) -> the window's end stops and closes the show.
 // Everything runs on the thread that calls Open.
 //
+// In the player program the frame runs on a user-interface thread of its own: Start (on the
+// main thread) registers the frame with the master (player_master.h) and lets the thread run
+// Open and Run; when the loop ends the thread stops the show source, lets go of everything
+// that lives on it (the show player, the sound side, the token registry), and hands the
+// frame back to the master, which joins the thread and releases the frame. The master is
+// then the image loader's notification window, not the frame's view.
+//
+//   created --Start--> thread running (in the master's frame set) --window closed-->
+//   thread ending (handed back) --master's join--> joined --last Release--> destroyed
+//
 // Full screen: the caption, borders and menu bar go, the window becomes a top-most pop-up
 // over the whole screen (the display's full-screen state where it has one); leaving it gives
 // back the style, menu and placement it had.
 #pragma once
 
+#include "player/windows/frame_thread.h"
 #include "player/windows/password_dialog.h"
 #include "player/windows/player_commands.h"
 #include "player/windows/player_image_view.h"
@@ -26,7 +37,12 @@
 
 #include "player/engine/show_source.h"
 
-class CPlayerFrame final : public CWindowImpl<CPlayerFrame>,
+#include "platform/ole/ref_counted.h"
+
+#include <mutex>
+
+class CPlayerFrame final : public CRefCounted<Implements<IFrameThread, IID_IFrameThread>>,
+                           public CWindowImpl<CPlayerFrame>,
                            public IPlayerSite,
                            public IPlayerImageViewSite,
                            public CMessageFilter,
@@ -37,6 +53,14 @@ public:
 
     CPlayerFrame();
     ~CPlayerFrame() override;
+
+    // Starts the frame's user-interface thread, which opens source's show (full screen when
+    // asked) and runs until the window is closed. E_FAIL when the frame was started before
+    // or its thread cannot be made. The frame is in the master's frame set before its
+    // thread runs.
+    HRESULT Start(IShowSource* source, BOOL fullScreen);
+    // IFrameThread (the master's thread)
+    STDMETHODIMP_(DWORD) WaitForThread(DWORD milliseconds) override;
 
     // Creates the window (at rect, or the display's default place) and plays the show at
     // path from source (a packaged show plays whatever the path). FALSE when the window could
@@ -120,6 +144,12 @@ public:
 private:
     static constexpr UINT_PTR kSlideTimer = 1;
 
+    static DWORD WINAPI ThreadRoutine(LPVOID parameter);
+    // The thread's whole life but its hand-back to the master.
+    void RunThread();
+    // What was made for the frame's thread goes on that thread.
+    void ReleaseThreadObjects();
+
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
@@ -172,4 +202,15 @@ private:
     BOOL m_fullScreen = FALSE;
     int m_lastSetupPage = 0; // where the setup sheet opens next
     WINDOWPLACEMENT m_placement {};
+
+    // Written by Start before the thread runs, read by the thread after.
+    BOOL m_underMaster = FALSE; // started by Start: the master serves the image loader
+    BOOL m_startFullScreen = FALSE;
+    std::mutex m_threadLock; // guards the three fields below
+    BOOL m_started = FALSE;
+    HANDLE m_thread = nullptr; // until the master has waited for it
+    DWORD m_threadId = 0;
 };
+
+// A new frame with one reference; E_INVALIDARG for a null out pointer.
+HRESULT CreatePlayerFrame(CPlayerFrame** frame);

@@ -1,6 +1,7 @@
 // player/windows/player_master.cpp
 //
-// Start-up of the player program and its headless walk through a show.
+// Start-up of the player program, its master window with the frame set and the joins of
+// the frames' threads, and its headless walk through a show.
 #include "player/windows/player_master.h"
 
 #include "player/windows/headless_play.h"
@@ -16,10 +17,13 @@
 #include "player/engine/show_source.h"
 
 #include "platform/ole/com_runtime.h"
+#include "platform/win32/user/user.h"
 
 #include <exception>
 
 namespace {
+
+const char kWindowFailed[] = "kdplayer: the player's window cannot be made\n";
 
 const char kUsage[] = "usage: kdplayer [show.kds]\n"
                       "       kdplayer /install | /uninstall [/silent]\n"
@@ -175,12 +179,16 @@ HRESULT CPlayerMaster::Start()
         return kExitRefused;
     }
     const BOOL packaged = m_commandLine.screensaver || GetPackagedShowInfo(nullptr);
+    const bool display = CString(glimmora::user::DisplayName()) != "headless";
     if (m_commandLine.screensaver) {
-        std::fputs("kdplayer: the screen saver needs a display; nothing is shown\n", m_err);
-        return S_OK;
+        // The saver's own window plays; the master only serves the image loader.
+        if (!display) {
+            std::fputs("kdplayer: the screen saver needs a display; nothing is shown\n", m_err);
+            return S_OK;
+        }
+        return CreateMasterWindow() ? S_OK : E_FAIL;
     }
     CString path = packaged ? CString() : m_commandLine.showPath;
-    const bool display = CString(glimmora::user::DisplayName()) != "headless";
     if (!packaged && path.IsEmpty()) {
         // On a display the shows beside the program are offered; without windows there is
         // no chooser to ask.
@@ -290,37 +298,215 @@ BOOL CPlayerMaster::WalkShow(const CString& givenPath)
 
 HRESULT CPlayerMaster::PlayInFrame(const CString& givenPath)
 {
+    if (!CreateMasterWindow()) {
+        std::fputs(kWindowFailed, m_err);
+        return E_FAIL;
+    }
     CString path;
     ComPtr<IShowSource> source = MakeSource(givenPath, path);
-    if (!source)
-        return S_OK;
-    // The frame's sound players are made through COM (a filter graph, else MCI).
-    const HRESULT com = CoInitialize(nullptr);
-    HRESULT result = S_OK;
-    {
-        CPlayerFrame frame;
-        if (frame.Open(source.Get(), path, TRUE)) {
-            frame.Run();
-        } else {
-            std::fputs("kdplayer: the player's window cannot be made\n", m_err);
-            result = kExitUnexpected;
-        }
+    ComPtr<CPlayerFrame> frame;
+    HRESULT hr = source ? CreatePlayerFrame(frame.GetAddressOf()) : E_OUTOFMEMORY;
+    // The frame registers itself and opens the show on its own thread.
+    if (SUCCEEDED(hr))
+        hr = frame->Start(source.Get(), TRUE);
+    if (FAILED(hr)) {
+        std::fputs(kWindowFailed, m_err);
+        DestroyWindow();
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
-    return result;
+    return hr;
 }
 
-void CPlayerMaster::Shutdown(BOOL)
+// --- The master window and the frame set -------------------------------------------------
+
+UINT GetMasterRotMessage()
+{
+    static const UINT message = RegisterWindowMessage("WM_KDX_MASTER_ROT");
+    return message;
+}
+
+CPlayerMaster::~CPlayerMaster()
+{
+    // At the process's end: references only, nobody is waited for.
+    m_pendingJoins.Clear();
+    std::map<IFrameThread*, ComPtr<IFrameThread>> frames;
+    std::lock_guard<std::mutex> hold(m_frameLock);
+    frames.swap(m_frames);
+}
+
+BOOL CPlayerMaster::CreateMasterWindow()
+{
+    if (m_hWnd)
+        return TRUE;
+    const RECT empty {};
+    if (!Create(GetDesktopWindow(), &empty, nullptr, 0, 0))
+        return FALSE;
+    ShowWindow(SW_HIDE);
+    {
+        std::lock_guard<std::mutex> hold(m_frameLock);
+        m_masterWindow = m_hWnd;
+    }
+    GetImageLoader()->SetNotifyWindow(m_hWnd);
+    return TRUE;
+}
+
+void CPlayerMaster::AddFrame(IFrameThread* frame)
+{
+    if (!frame)
+        return;
+    std::lock_guard<std::mutex> hold(m_frameLock);
+    m_frames.try_emplace(frame, ComPtr<IFrameThread>(frame));
+}
+
+void CPlayerMaster::RemoveFrame(IFrameThread* frame)
+{
+    const ComPtr<IFrameThread> held(frame);
+    HWND master = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_frameLock);
+        auto found = m_frames.find(frame);
+        if (found == m_frames.end())
+            return;
+        // Without a master window to tell, the record waits for Shutdown to join it.
+        master = m_masterWindow;
+        m_pendingJoins.Add(
+            kMasterRotKey, held, master ? std::vector<HWND> { master } : std::vector<HWND> {});
+        m_frames.erase(found);
+    }
+    // A notification, told outside the frame lock: this thread never waits for the main
+    // thread, which may be about to wait for this one, and a master on this very thread
+    // (its handler runs at once) finds the set as it now is. The join waits for this thread
+    // anyway, so it cannot come before the set has let the frame go.
+    if (master)
+        m_pendingJoins.Tell(kMasterRotKey, { master });
+}
+
+size_t CPlayerMaster::GetFrameCount()
+{
+    std::lock_guard<std::mutex> hold(m_frameLock);
+    return m_frames.size();
+}
+
+void CPlayerMaster::CloseAllFrames()
+{
+    std::map<IFrameThread*, ComPtr<IFrameThread>> frames;
+    {
+        std::lock_guard<std::mutex> hold(m_frameLock);
+        frames.swap(m_frames);
+    }
+    for (auto& [pointer, frame] : frames)
+        frame->WaitForThread(INFINITE);
+}
+
+void CPlayerMaster::ClearPendingJoins()
+{
+    for (ComPtr<IFrameThread>& frame : m_pendingJoins.TakeAll())
+        frame->WaitForThread(INFINITE);
+}
+
+void CPlayerMaster::JoinFinishedFrame()
+{
+    ComPtr<IFrameThread> frame;
+    if (!m_pendingJoins.Get(kMasterRotKey, m_hWnd, &frame))
+        return;
+    // The thread has left its loop and is leaving RemoveFrame: a short wait.
+    frame->WaitForThread(INFINITE);
+}
+
+void CPlayerMaster::OnFrameWindowFailed()
+{
+    if (!m_frameWindowFailed.exchange(true))
+        std::fputs(kWindowFailed, m_err);
+}
+
+LRESULT CPlayerMaster::OnClose(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // While a frame runs the program goes on; its end closes the master.
+    if (GetFrameCount() == 0)
+        DestroyWindow();
+    return 0;
+}
+
+LRESULT CPlayerMaster::OnDestroy(UINT, WPARAM, LPARAM, BOOL&)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_frameLock);
+        m_masterWindow = nullptr;
+    }
+    GetImageLoader()->SetNotifyWindow(nullptr);
+    // The saver's own loop ends with its window, and Shutdown destroys this one.
+    if (!m_commandLine.screensaver)
+        PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT CPlayerMaster::OnMasterRot(UINT, WPARAM, LPARAM, BOOL&)
+{
+    JoinFinishedFrame();
+    if (GetFrameCount() == 0 && !m_commandLine.screensaver)
+        PostMessage(WM_CLOSE);
+    return 0;
+}
+
+LRESULT CPlayerMaster::OnImageLoadNotify(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // A preload has news: its picture goes into the loader's cache, where a frame's view
+    // finds it.
+    const DWORD id = static_cast<DWORD>(wParam);
+    CImageLoader* loader = GetImageLoader();
+    LoadNotification notification;
+    if (loader->GetNotification(id, m_hWnd, &notification) && notification.status != E_PENDING)
+        loader->ReleaseRequest(
+            id, m_hWnd, SUCCEEDED(notification.status) ? notification.image.Get() : nullptr);
+    return 0;
+}
+
+void CPlayerMaster::Shutdown(BOOL destroyMasterWindow)
 {
     GetImageLoader()->CancelAll();
+    // The frames still running first: once the set is empty no new pending join can come,
+    // and the table's are joined after.
+    CloseAllFrames();
+    ClearPendingJoins();
+    if (destroyMasterWindow && m_hWnd)
+        DestroyWindow();
     GetDecoderList().Clear();
 }
+
+CPlayerMaster* GetPlayerMaster()
+{
+    static CPlayerMaster master; // made on first use; its end lets its frames go unwaited
+    return &master;
+}
+
+namespace {
+
+HRESULT RunPlayer(CPlayerMaster& master, const std::vector<std::string>& words, FILE* err)
+{
+    const int processed = master.ProcessCommandLine(words);
+    if (processed != 0)
+        return processed;
+    if (master.IsScreenSaver()) {
+        // The saver is kdplayss: this program shows no saver of its own.
+        std::fputs("kdplayer: the screen saver needs a display; nothing is shown\n", err);
+        return S_OK;
+    }
+    const HRESULT started = master.Start();
+    if (started != S_OK || !master.IsWindow())
+        return started; // walked headless, refused, or nothing to play
+    // The main thread serves the master window until the last frame has ended.
+    CMessageLoop loop;
+    loop.Run();
+    return master.FrameWindowFailed() ? kExitUnexpected : S_OK;
+}
+
+} // namespace
 
 int PlayerMain(const std::vector<std::string>& words, FILE* out, FILE* err)
 {
     HANDLE mutex = nullptr;
     HRESULT code = S_OK;
+    CPlayerMaster* master = GetPlayerMaster();
+    master->SetStreams(out, err);
     try {
         SetLastError(0);
         mutex = CreateMutex(nullptr, FALSE, "GlimmoraPlayer");
@@ -331,13 +517,7 @@ int PlayerMain(const std::vector<std::string>& words, FILE* out, FILE* err)
         } else if (!mutex && error != 0) {
             code = HRESULT_FROM_WIN32(error);
         } else {
-            CPlayerMaster master(out, err);
-            const int processed = master.ProcessCommandLine(words);
-            if (processed != 0)
-                code = processed;
-            else
-                code = master.Start();
-            master.Shutdown(FALSE);
+            code = RunPlayer(*master, words, err);
         }
     } catch (const std::exception& e) {
         std::fprintf(err, "kdplayer: %s\n", e.what());
@@ -345,6 +525,7 @@ int PlayerMain(const std::vector<std::string>& words, FILE* out, FILE* err)
     } catch (...) {
         code = kExitUnexpected;
     }
+    master->Shutdown(FALSE);
     if (mutex)
         CloseHandle(mutex);
     std::fflush(out);

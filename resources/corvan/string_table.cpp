@@ -268,6 +268,7 @@ const StringEntry kStrings[] = {
     { 59895, "Record" },
     { 59896, "Unknown" },
     { 59897, "Record volume: %u%%" },
+    { 59898, "frei0r effects" },
     { 59903, "Select folder to place newly recorded sounds" },
     { 59904, "Built in" },
     { 59905, "DirectX" },

@@ -20,104 +20,22 @@
 #include <algorithm>
 #include <cstring>
 
-// ---- CSlideSurface -----------------------------------------------------------------------------
-
-BOOL CSlideSurface::Create(LONG width, LONG height)
-{
-    if (m_dc && width == m_width && height == m_height)
-        return TRUE;
-    Free();
-    if (width <= 0 || height <= 0)
-        return FALSE;
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = m_dc ? CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    if (!m_bitmap || !bits) {
-        Free();
-        return FALSE;
-    }
-    m_old = SelectObject(m_dc, m_bitmap);
-    m_bits = static_cast<DWORD*>(bits);
-    m_width = width;
-    m_height = height;
-    return TRUE;
-}
-
-void CSlideSurface::Free()
-{
-    if (m_dc && m_old)
-        SelectObject(m_dc, m_old);
-    if (m_bitmap)
-        DeleteObject(m_bitmap);
-    if (m_dc)
-        DeleteDC(m_dc);
-    m_dc = nullptr;
-    m_bitmap = nullptr;
-    m_old = nullptr;
-    m_bits = nullptr;
-    m_width = m_height = 0;
-}
-
-DWORD CSlideSurface::Pixel(LONG x, LONG y) const
-{
-    if (!m_bits || x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return 0;
-    return m_bits[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)]
-        & 0xFFFFFF;
-}
-
-BOOL CSlideSurface::CopyToKit(KitBitmap* bitmap) const
-{
-    if (!m_bits || !bitmap)
-        return FALSE;
-    if (KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, m_width, m_height, 24, KIT_ORDER_BGR,
-            nullptr, KIT_VIEW_TOP_LEFT)
-        != KIT_SUCCESS)
-        return FALSE;
-    for (LONG y = 0; y < m_height; ++y) {
-        const DWORD* from = m_bits + static_cast<size_t>(y) * static_cast<size_t>(m_width);
-        BYTE* to
-            = bitmap->Data + static_cast<size_t>(y) * static_cast<size_t>(bitmap->BytesPerLine);
-        for (LONG x = 0; x < m_width; ++x) {
-            to[3 * x] = static_cast<BYTE>(from[x]);
-            to[3 * x + 1] = static_cast<BYTE>(from[x] >> 8);
-            to[3 * x + 2] = static_cast<BYTE>(from[x] >> 16);
-        }
-    }
-    return TRUE;
-}
-
-void CSlideSurface::Swap(CSlideSurface& other)
-{
-    std::swap(m_dc, other.m_dc);
-    std::swap(m_bitmap, other.m_bitmap);
-    std::swap(m_old, other.m_old);
-    std::swap(m_bits, other.m_bits);
-    std::swap(m_width, other.m_width);
-    std::swap(m_height, other.m_height);
-}
-
 namespace {
 
 // The effect painter of one slide: the kit's effects paint the composed slide onto the
 // screen; a plug-in transition goes from the picture on screen to the composed slide through
-// the player program's transitions.
+// the player program's transitions, or through an installed one (a frei0r plug-in) of the
+// player's catalogue when the player program has none of that id.
 class CPresentEffectPainter : public IEffectPainter {
 public:
     CPresentEffectPainter(HDC dc, const CSlideSurface& from, const CSlideSurface& to,
-        const KitBitmap* toKit, int& steps)
+        const KitBitmap* toKit, int& steps, CSlideShowPlayer& player)
         : m_dc(dc)
         , m_from(from)
         , m_to(to)
         , m_kit(dc, toKit)
         , m_steps(steps)
+        , m_player(player)
     {
     }
 
@@ -127,44 +45,32 @@ public:
         return m_kit.PaintKitPass(pass, status);
     }
 
-    BOOL PrepareTransform(const EffectKey& key, DWORD direction, IStream*) override
+    BOOL PrepareTransform(const EffectKey& key, DWORD direction, IStream* properties) override
     {
         if (key.kind != kEffectKindTransform || key.IsNumeric())
             return FALSE;
         const TransitionEntry entry { 0, key.setting.GetClsid(), direction, 32 };
-        if (FAILED(CTransitionCatalog::CreateTransition(entry, m_transition.GetAddressOf())))
-            return FALSE;
-        const LONG w = m_to.Width(), h = m_to.Height();
-        if (FAILED(m_transition->CreateSurface(1, w, h))
-            || FAILED(m_transition->CreateSurface(2, w, h)))
-            return FALSE;
-        // Input 1 is where a forward transition starts.
-        const CSlideSurface* pictures[2] = { &m_from, &m_to };
-        for (DWORD index = 1; index <= 2; ++index) {
-            const CSlideSurface* picture = pictures[(index == 1) == (direction == 0) ? 0 : 1];
-            ComPtr<IPlayerImage> surface;
-            HDC dc = nullptr;
-            if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
-                || FAILED(surface->GetDC(&dc)))
-                return FALSE;
-            if (picture->IsValid())
-                BitBlt(dc, 0, 0, w, h, picture->GetDC(), 0, 0, SRCCOPY);
-            else
-                PatBlt(dc, 0, 0, w, h, BLACKNESS);
-            surface->ReleaseDC(dc);
-        }
-        return SUCCEEDED(m_transition->Setup())
-            && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
+        if (SUCCEEDED(CTransitionCatalog::CreateTransition(entry, m_transition.GetAddressOf())))
+            return PreparePlayerTransition(direction);
+        return PrepareInstalledTransition(key, direction, properties);
     }
 
     BOOL DrawTransformStep(DWORD progress, const RECT& dest) override
     {
+        const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
+        if (m_installed && m_installedOutput) {
+            if (FAILED(m_installed->Step(static_cast<BYTE>(std::min<DWORD>(progress, 255))))
+                || FAILED(m_installedOutput->StretchBltTo(
+                    m_dc, dest.left, dest.top, w, h, 0, 0, m_to.Width(), m_to.Height())))
+                return FALSE;
+            ++m_steps;
+            return TRUE;
+        }
         if (!m_transition || !m_output)
             return FALSE;
         if (FAILED(m_transition->SetProgress(static_cast<float>(progress) / 255.0f))
             || FAILED(m_transition->Execute()))
             return FALSE;
-        const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
         m_output->DrawStretched(m_dc, dest.left, dest.top, w, h, 0, 0, m_to.Width(), m_to.Height());
         ++m_steps;
         return TRUE;
@@ -174,18 +80,88 @@ public:
     {
         m_output = nullptr;
         m_transition = nullptr;
+        m_installedOutput = nullptr;
+        m_installed = nullptr;
     }
 
     void Wait(DWORD milliseconds) override { Sleep(milliseconds); }
 
 private:
+    // The picture that input index (1 or 2) receives: the one on screen is where a forward
+    // transition starts.
+    const CSlideSurface& InputPicture(DWORD index, DWORD direction) const
+    {
+        return (index == 1) == (direction == 0) ? m_from : m_to;
+    }
+
+    void DrawInput(HDC dc, DWORD index, DWORD direction) const
+    {
+        const CSlideSurface& picture = InputPicture(index, direction);
+        if (picture.IsValid())
+            BitBlt(dc, 0, 0, m_to.Width(), m_to.Height(), picture.GetDC(), 0, 0, SRCCOPY);
+        else
+            PatBlt(dc, 0, 0, m_to.Width(), m_to.Height(), BLACKNESS);
+    }
+
+    BOOL PreparePlayerTransition(DWORD direction)
+    {
+        const LONG w = m_to.Width(), h = m_to.Height();
+        if (FAILED(m_transition->CreateSurface(1, w, h))
+            || FAILED(m_transition->CreateSurface(2, w, h)))
+            return FALSE;
+        for (DWORD index = 1; index <= 2; ++index) {
+            ComPtr<IPlayerImage> surface;
+            HDC dc = nullptr;
+            if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
+                || FAILED(surface->GetDC(&dc)))
+                return FALSE;
+            DrawInput(dc, index, direction);
+            surface->ReleaseDC(dc);
+        }
+        return SUCCEEDED(m_transition->Setup())
+            && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
+    }
+
+    BOOL PrepareInstalledTransition(const EffectKey& key, DWORD direction, IStream* properties)
+    {
+        ComPtr<CDxTransitionCatalog> catalog = m_player.GetTransitionCatalog(kEffectKindTransform);
+        if (!catalog || FAILED(catalog->CreateTransition(&key.setting, m_installed.GetAddressOf())))
+            return FALSE;
+        const LONG w = m_to.Width(), h = m_to.Height();
+        if (FAILED(m_installed->CreateSurface(1, w, h))
+            || FAILED(m_installed->CreateSurface(2, w, h)))
+            return FALSE;
+        for (DWORD index = 1; index <= 2; ++index) {
+            ComPtr<CDxSurface> surface;
+            HDC dc = nullptr;
+            if (FAILED(m_installed->GetSurface(index, surface.GetAddressOf()))
+                || FAILED(surface->GetDC(&dc)))
+                return FALSE;
+            DrawInput(dc, index, direction);
+            surface->ReleaseDC();
+        }
+        // The entry's saved parameters; a stream that cannot be read leaves the defaults.
+        ComPtr<IDxTransitionSettings> settings
+            = m_installed.As<IDxTransitionSettings>(IID_IDxTransitionSettings);
+        if (settings && properties) {
+            LARGE_INTEGER zero {};
+            if (SUCCEEDED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
+                settings->LoadSettings(properties);
+        }
+        return SUCCEEDED(m_installed->Setup())
+            && SUCCEEDED(m_installed->GetSurface(3, m_installedOutput.GetAddressOf()));
+    }
+
     HDC m_dc;
     const CSlideSurface& m_from;
     const CSlideSurface& m_to;
     CKitEffectPainter m_kit;
     int& m_steps;
-    ComPtr<ITransition> m_transition;
+    CSlideShowPlayer& m_player;
+    ComPtr<ITransition> m_transition; // the player program's
     ComPtr<IPlayerImage> m_output;
+    ComPtr<IDxTransition> m_installed; // an installed plug-in's
+    ComPtr<CDxSurface> m_installedOutput;
 };
 
 // The picture's size fitted into the area, centred both ways, never enlarged.
@@ -272,7 +248,7 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, const EffectStatus& sta
         KitBitmap composed {};
         const BOOL kit = effect.key.kind == kEffectKindKit && m_next.CopyToKit(&composed);
         CPresentEffectPainter painter(
-            dc, m_current, m_next, kit ? &composed : nullptr, m_stepsDrawn);
+            dc, m_current, m_next, kit ? &composed : nullptr, m_stepsDrawn, m_player);
         if (effect.key.kind == kEffectKindTransform || kit) {
             m_lastKind = effect.key.kind;
             result = effect.Paint(painter, SIZE { width, height }, rect, status);

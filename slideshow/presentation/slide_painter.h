@@ -5,48 +5,20 @@
 // caption and file information), then brought onto the screen by the profile's image effect
 // from the picture that was there: the imaging kit's effects through the kit painter of the
 // model, plug-in transitions through the player program's transition catalogue (the same
-// transitions kdplayer draws, so a show looks and runs alike in both). The composed slide
-// is kept, so a repaint shows it again without an effect and the next transition starts
-// from it.
+// transitions kdplayer draws, so a show looks and runs alike in both), or through the
+// installed frei0r transitions of the player's catalogue (slideshow/model/dx_transitions.h). The
+// composed slide is kept, so a repaint shows it again without an effect and the next transition
+// starts from it.
 //
 // Used on the thread of the presentation frame; no lock.
 #pragma once
 
 #include "slideshow/model/effect_paint.h"
+#include "slideshow/model/slide_surface.h"
 
-#include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/gdi/gdi.h"
 
 class CSlideShowPlayer;
-
-// A 32-bit top-down memory surface with its own DC.
-class CSlideSurface {
-public:
-    CSlideSurface() = default;
-    ~CSlideSurface() { Free(); }
-    CSlideSurface(const CSlideSurface&) = delete;
-    CSlideSurface& operator=(const CSlideSurface&) = delete;
-
-    BOOL Create(LONG width, LONG height);
-    void Free();
-    BOOL IsValid() const { return m_dc != nullptr; }
-    HDC GetDC() const { return m_dc; }
-    LONG Width() const { return m_width; }
-    LONG Height() const { return m_height; }
-    // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
-    DWORD Pixel(LONG x, LONG y) const;
-    // A 24-bit kit bitmap of the surface's pixels (for the kit's effects).
-    BOOL CopyToKit(KitBitmap* bitmap) const;
-    void Swap(CSlideSurface& other);
-
-private:
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-    DWORD* m_bits = nullptr;
-    LONG m_width = 0;
-    LONG m_height = 0;
-};
 
 class CSlidePainter {
 public:

@@ -586,6 +586,20 @@ CString CSlideShowPlayer::GetTitleText() const
     return TitleText(title, &field);
 }
 
+ComPtr<CDxTransitionCatalog> CSlideShowPlayer::GetTransitionCatalog(DWORD kind)
+{
+    const auto kept = m_catalogs.find(kind);
+    if (kept != m_catalogs.end())
+        return kept->second;
+    ComPtr<CDxEffectProvider> provider;
+    ComPtr<CDxTransitionCatalog> catalog;
+    if (FAILED(CreateDxEffectProvider(provider.GetAddressOf()))
+        || FAILED(provider->CreateCatalog(kind, catalog.GetAddressOf())))
+        return nullptr;
+    m_catalogs[kind] = catalog;
+    return catalog;
+}
+
 CString CSlideShowPlayer::GetInfoText() const
 {
     CString text;

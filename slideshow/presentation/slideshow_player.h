@@ -22,6 +22,7 @@
 // Everything runs on the owner window's thread; no locks.
 #pragma once
 
+#include "slideshow/model/dx_transitions.h"
 #include "slideshow/model/slideshow_profile.h"
 #include "slideshow/player/sound_player.h"
 
@@ -29,6 +30,7 @@
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/user/user.h"
 
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -133,6 +135,10 @@ public:
     // How many pictures could not be loaded and were skipped.
     int GetSkippedCount() const { return m_skippedTotal; }
     HWND GetOwner() const { return m_owner; }
+    // The installed-transition catalogue of an effect kind, made on the first request and
+    // kept for the show (one scan of the plug-in folders per show, not per slide); null when
+    // the kind has none.
+    ComPtr<CDxTransitionCatalog> GetTransitionCatalog(DWORD kind);
 
 private:
     BOOL ShowItem(int direction);
@@ -176,6 +182,7 @@ private:
     int m_nextTrack = 0;
     ComPtr<slideshow_sound::ISoundPlayer> m_musicPlayer;
     ComPtr<slideshow_sound::ISoundPlayer> m_itemSound;
+    std::map<DWORD, ComPtr<CDxTransitionCatalog>> m_catalogs; // by effect kind
 };
 
 // A picture of the show's file: the loaded 24-bit bitmap; FALSE (bitmap empty) for a file

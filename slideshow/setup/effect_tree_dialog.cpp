@@ -8,7 +8,9 @@
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 #include "platform/afx/exceptions.h"
+#include "platform/ole/hglobal_stream.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
+#include "slideshow/model/dx_transitions.h"
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
 
@@ -214,10 +216,9 @@ void CEffectTreeDlg::BuildTree()
 
 HTREEITEM CEffectTreeDlg::AddTransforms(HTREEITEM root)
 {
-    // The plug-in transforms are the transitions of the player program's catalogue, the ones
-    // a show plays and a packed show names; the catalogue has no categories, so they stand
-    // right under the root, in catalogue order.
-    HWND tree = m_tree.m_hWnd;
+    // The player program's transitions come first, right under the root: they are the ones
+    // kdplayer draws and a packed show names. The transitions installed on the machine (the
+    // frei0r catalogue) follow under a node named by their catalogue.
     std::vector<TransitionInfo> listed;
     CTransitionCatalog::Enumerate(listed);
     HTREEITEM current = nullptr;
@@ -232,24 +233,73 @@ HTREEITEM CEffectTreeDlg::AddTransforms(HTREEITEM root)
         DWORD capability = 0;
         if (FAILED(transition->GetInfo(&head, &name, &capability)))
             continue;
-        auto leaf = std::make_unique<CEffectSet>(kEffectKindTransform, 0, 0);
-        leaf->key.setting.SetClsid(listed[i].clsid);
-        leaf->key.orderKey = static_cast<DWORD>(i);
-        leaf->currentParams = CopyOf(m_set->LookupEffectParams(leaf->key));
-        leaf->reserved[0] = capability & 1; // has property pages
-        if (!m_table || !ApplyEffectEntry(*m_table, *leaf))
-            leaf->grain = kTransformGrain;
-        HTREEITEM item = InsertTreeItem(tree, root, name, reinterpret_cast<LPARAM>(leaf.get()));
-        // A transform the set never mentioned starts unchecked, unlike the kit's effects.
-        const int state = leaf->currentParams && leaf->currentParams->checked == 1 ? kTreeChecked
-                                                                                   : kTreeUnchecked;
-        SetTreeCheck(tree, item, state);
-        UpdateTreeChecks(tree, item, state, FALSE);
-        if (SameEffect(leaf->key, m_workingKey))
+        TransitionSetting record;
+        record.SetClsid(listed[i].clsid);
+        if (HTREEITEM item
+            = AddTransformLeaf(root, record, static_cast<DWORD>(i), name, capability, nullptr))
             current = item;
-        m_leaves.push_back(std::move(leaf));
+    }
+    // The slideshow creator's page chooses what kdplayer plays in a packed show, and kdplayer
+    // draws only its own transitions.
+    if (!m_directXOnly)
+        if (HTREEITEM item = AddInstalledTransforms(root, static_cast<DWORD>(listed.size())))
+            current = item;
+    return current;
+}
+
+HTREEITEM CEffectTreeDlg::AddInstalledTransforms(HTREEITEM root, DWORD firstOrder)
+{
+    ComPtr<CDxEffectProvider> provider;
+    ComPtr<CDxTransitionCatalog> catalog;
+    if (FAILED(CreateDxEffectProvider(provider.GetAddressOf()))
+        || FAILED(provider->CreateCatalog(kEffectKindTransform, catalog.GetAddressOf())))
+        return nullptr;
+    std::vector<TransitionSetting> records;
+    if (FAILED(catalog->Enumerate(0, &records)) || records.empty())
+        return nullptr;
+    CString catalogName;
+    catalog->GetName(&catalogName, nullptr);
+    HWND tree = m_tree.m_hWnd;
+    HTREEITEM node = InsertTreeItem(tree, root, catalogName, 0);
+    SetTreeCheck(tree, node, kTreeUnchecked);
+    HTREEITEM current = nullptr;
+    for (size_t i = 0; i < records.size(); ++i) {
+        ComPtr<IDxTransition> transition;
+        if (FAILED(catalog->CreateTransition(&records[i], transition.GetAddressOf()))
+            || !transition)
+            continue;
+        CString name;
+        DWORD capability = 0;
+        if (FAILED(transition->GetInfo(nullptr, &name, &capability)))
+            continue;
+        if (HTREEITEM item = AddTransformLeaf(node, records[i], firstOrder + static_cast<DWORD>(i),
+                name, capability, transition.Get()))
+            current = item;
     }
     return current;
+}
+
+HTREEITEM CEffectTreeDlg::AddTransformLeaf(HTREEITEM parent, const TransitionSetting& record,
+    DWORD order, const CString& name, DWORD capability, IUnknown* transition)
+{
+    HWND tree = m_tree.m_hWnd;
+    auto leaf = std::make_unique<CEffectSet>(kEffectKindTransform, 0, 0);
+    leaf->key.setting = record;
+    leaf->key.orderKey = order;
+    leaf->dxTransform = ComPtr<IUnknown>(transition);
+    leaf->currentParams = CopyOf(m_set->LookupEffectParams(leaf->key));
+    leaf->reserved[0] = capability & 1; // has property pages
+    if (!m_table || !ApplyEffectEntry(*m_table, *leaf))
+        leaf->grain = kTransformGrain;
+    HTREEITEM item = InsertTreeItem(tree, parent, name, reinterpret_cast<LPARAM>(leaf.get()));
+    // A transform the set never mentioned starts unchecked, unlike the kit's effects.
+    const int state
+        = leaf->currentParams && leaf->currentParams->checked == 1 ? kTreeChecked : kTreeUnchecked;
+    SetTreeCheck(tree, item, state);
+    UpdateTreeChecks(tree, item, state, FALSE);
+    const BOOL isCurrent = SameEffect(leaf->key, m_workingKey);
+    m_leaves.push_back(std::move(leaf));
+    return isCurrent ? item : nullptr;
 }
 
 HTREEITEM CEffectTreeDlg::FindEffectItem(const EffectKey& key) const
@@ -447,14 +497,50 @@ BOOL CEffectTreeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             SetDefaults();
             return TRUE;
         case IDC_EFF_ADVANCED:
-            // Only plug-in transforms could have property pages; the player's transitions have
-            // none, so the button stays disabled and this answers a stray click.
-            AfxMessageBox(LoadResString(59906), MB_OK | MB_ICONERROR);
+            if (!ShowAdvancedProperties())
+                AfxMessageBox(LoadResString(59906), MB_OK | MB_ICONERROR);
             return TRUE;
         default:
             break;
         }
     return CSlideShowSetupPage::OnCommand(wParam, lParam);
+}
+
+BOOL CEffectTreeDlg::ShowAdvancedProperties()
+{
+    // Only installed transitions have pages; the player program's have no object here.
+    CEffectSet* leaf = LeafSet(m_tree.GetSelectedItem());
+    ComPtr<IDxTransition> transition = leaf && leaf->dxTransform
+        ? leaf->dxTransform.As<IDxTransition>(IID_IDxTransition)
+        : nullptr;
+    if (!transition)
+        return FALSE;
+    ComPtr<IDxTransitionSettings> settings
+        = transition.As<IDxTransitionSettings>(IID_IDxTransitionSettings);
+    EffectParams* params = leaf->GetCurrentParams();
+    LARGE_INTEGER zero {};
+    if (settings && params && params->stream) {
+        params->stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        settings->LoadSettings(params->stream.Get());
+    }
+    if (FAILED(transition->ShowPropertyPages(m_hWnd)))
+        return FALSE;
+    if (!settings)
+        return TRUE;
+    if (!params) {
+        leaf->currentParams = std::make_unique<EffectParams>();
+        params = leaf->currentParams.get();
+    }
+    if (!params->stream
+        && FAILED(CreateStreamOnHGlobal(nullptr, TRUE, params->stream.GetAddressOf())))
+        return TRUE;
+    // The stream holds only the new settings: what was longer than them goes.
+    ULARGE_INTEGER none {};
+    params->stream->SetSize(none);
+    params->stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    settings->SaveSettings(params->stream.Get());
+    m_set->SetCurrentParams(params);
+    return TRUE;
 }
 
 LRESULT CEffectTreeDlg::OnReloadProfile(WPARAM, LPARAM)

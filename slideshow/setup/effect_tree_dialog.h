@@ -63,6 +63,16 @@ private:
     void BuildTree();
     // The plug-in transforms under root; the leaf of the working key, when among them.
     HTREEITEM AddTransforms(HTREEITEM root);
+    // The installed transitions in a node of their catalogue under root (none without any),
+    // ordered from firstOrder on.
+    HTREEITEM AddInstalledTransforms(HTREEITEM root, DWORD firstOrder);
+    // A transform leaf under parent; itself when it is the working key's, else null.
+    // transition: the installed transition object the leaf keeps, null for the player's.
+    HTREEITEM AddTransformLeaf(HTREEITEM parent, const TransitionSetting& record, DWORD order,
+        const CString& name, DWORD capability, IUnknown* transition);
+    // The selected installed transition's parameters dialog, its settings loaded from and
+    // saved into the leaf's stream; FALSE when the leaf has none or it cannot be shown.
+    BOOL ShowAdvancedProperties();
     void ClearTree();
     CEffectSet* LeafSet(HTREEITEM item) const;
     void ShowSelectedEffect();

@@ -29,11 +29,17 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
+#include "platform/ole/hglobal_stream.h"
+#include "platform/win32/kernel/kernel.h"
+#include "property_set/property_set.h"
+#include "slideshow/model/frei0r_plugins.h"
+
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +145,21 @@ void Key(UINT key)
     PostMessage(CPresentFrame::GetActiveWindow(), WM_KEYDOWN, key, 0);
 }
 
+// The profile's image effect becomes the plug-in transition of that id alone, in big steps.
+void UseTransformEffect(CSlideShowProfile& profile, const CLSID& id, const EffectParams& params)
+{
+    CEffectSet& effect = profile.settings.imageEffect;
+    EffectKey key;
+    key.kind = kEffectKindTransform;
+    key.setting.SetClsid(id);
+    effect.SetEffectParams(key, params, 1);
+    effect.grain = 32;
+    effect.delay = 0;
+    effect.deck.clear();
+    effect.deckExhausted = FALSE;
+    profile.settings.showEffects = 1;
+}
+
 // The profile's image effect becomes the first transition of the player's catalogue, in big
 // steps.
 bool UseCatalogueTransition(CSlideShowProfile& profile)
@@ -147,17 +168,7 @@ bool UseCatalogueTransition(CSlideShowProfile& profile)
     CTransitionCatalog::Enumerate(list);
     if (list.empty())
         return false;
-    CEffectSet& effect = profile.settings.imageEffect;
-    EffectKey key;
-    key.kind = kEffectKindTransform;
-    key.setting.SetClsid(list[0].clsid);
-    EffectParams params;
-    effect.SetEffectParams(key, params, 1);
-    effect.grain = 32;
-    effect.delay = 0;
-    effect.deck.clear();
-    effect.deckExhausted = FALSE;
-    profile.settings.showEffects = 1;
+    UseTransformEffect(profile, list[0].clsid, EffectParams());
     return true;
 }
 
@@ -306,6 +317,74 @@ TEST_F(Presentation, ASlideComesOnWithTheTransitionOfThePlayerProgram)
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// The profile's image effect becomes an installed transition (the tests' frei0r wipe, its
+// saved settings making it run from the right), in big steps.
+void UseInstalledTransition(CSlideShowProfile& profile, const std::string& pluginFolders)
+{
+    setenv("FREI0R_PATH", pluginFolders.c_str(), 1);
+    EffectParams params;
+    ComPtr<IPropertySet> settings;
+    ASSERT_EQ(CreatePropertySet(settings.GetAddressOf()), S_OK);
+    settings->SetBoolByName("reverse", TRUE);
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, params.stream.GetAddressOf()), S_OK);
+    ASSERT_EQ(settings->Save(params.stream.Get()), S_OK);
+    UseTransformEffect(profile, Frei0rPluginId("test wipe"), params);
+}
+
+std::string TestPluginFolder()
+{
+    char self[1024] = {};
+    GetModuleFileName(nullptr, self, sizeof self);
+    const std::string path = self;
+    return path.substr(0, path.rfind('/')) + "/frei0r-test";
+}
+
+// A slide comes on through an installed transition where the plug-in is there, and plainly
+// (the built-in path) where it is not: the show goes on either way.
+TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
+{
+    const std::string empty = HomePath("no-plugins");
+    std::filesystem::create_directories(empty);
+    struct Case {
+        std::string folders;
+        bool stepped; // by the plug-in
+    };
+    const Case kCases[] = { { TestPluginFolder(), true }, { empty, false } };
+    // Held here, the wipe stays loaded between transitions and counts every step it draws.
+    HMODULE wipe = LoadLibrary((TestPluginFolder() + "/wipe.so").c_str());
+    ASSERT_NE(wipe, nullptr);
+    auto* updates
+        = reinterpret_cast<std::atomic<int>*>(GetProcAddress(wipe, "test_plugin_updates"));
+    ASSERT_NE(updates, nullptr);
+    const std::string photos = HomePath("Wipes");
+    MakePhotos(photos, 2);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.folders);
+        SlideShowDefaultProfile.delayMs = 60000;
+        UseInstalledTransition(SlideShowDefaultProfile, c.folders);
+        updates->store(0);
+        MasterOnTestThread app;
+        const HWND frame = OpenFolder(app, photos, 2);
+        ASSERT_NE(frame, nullptr);
+        SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+        ASSERT_TRUE(app.PumpUntil([] { return PadShows("(1 of 2)"); })) << PadText();
+        Key(VK_RIGHT);
+        ASSERT_TRUE(app.PumpUntil([] { return PadShows("(2 of 2)"); })) << PadText();
+        EXPECT_TRUE(app.PumpUntil([] { return CentreShows(kColours[1]); }))
+            << "the slide ends on the new picture";
+        // 0, 32, ..., 224 and the last step at 255 for each slide.
+        if (c.stepped)
+            EXPECT_GE(updates->load(), 9);
+        else
+            EXPECT_EQ(updates->load(), 0);
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    FreeLibrary(wipe);
+    unsetenv("FREI0R_PATH");
 }
 
 // How many pixels of the show's window, as it is on screen, are near colour.

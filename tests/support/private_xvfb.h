@@ -3,7 +3,7 @@
 // A private Xvfb server for one test: started with -displayfd so the server picks a free display
 // number itself, ended (and waited for) with the test. Tests that need an X display of their
 // own (the root window's wallpaper) use it; without Xvfb installed Running() is false and Why()
-// says so, for a skip.
+// says so, for a skip. ProgramOnDisplay runs one of the product's programs as a child on it.
 #pragma once
 
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace glimmora::test {
 
@@ -97,6 +98,72 @@ private:
     pid_t m_pid = -1;
     std::string m_name;
     std::string m_why;
+};
+
+// A program of ours run as a child on a test's X display (never the headless one), its error
+// stream in errPath; killed with the test if it is still running then.
+class ProgramOnDisplay {
+public:
+    ProgramOnDisplay(const std::string& program, const std::string& display,
+        const std::vector<std::string>& args, const std::string& errPath)
+        : m_errPath(errPath)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("GLIMMORA_DISPLAY");
+            alarm(300); // a program that hangs is ended, and the test sees the signal
+            std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~ProgramOnDisplay()
+    {
+        if (m_pid > 0 && m_code < 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ProgramOnDisplay(const ProgramOnDisplay&) = delete;
+    ProgramOnDisplay& operator=(const ProgramOnDisplay&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // True once the program ended (its code in Code()).
+    bool Ended()
+    {
+        if (m_code >= 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+    int Code() const { return m_code; }
+    // What it wrote to its error stream so far.
+    std::string Errors() const
+    {
+        std::string text;
+        const int fd = open(m_errPath.c_str(), O_RDONLY);
+        char buffer[4096];
+        ssize_t n = 0;
+        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        if (fd >= 0)
+            close(fd);
+        return text;
+    }
+
+private:
+    std::string m_errPath;
+    pid_t m_pid = -1;
+    int m_code = -1;
 };
 
 } // namespace glimmora::test

@@ -87,52 +87,12 @@ bool Near(unsigned long pixel, COLORREF colour)
 }
 
 // The program as a child on the test's X server; its error stream goes to a file.
-class SaverProcess {
+class SaverProcess : public glimmora::test::ProgramOnDisplay {
 public:
     SaverProcess(const std::string& display, const std::vector<std::string>& args)
+        : ProgramOnDisplay(CORVASCR_PATH, display, args, HomePath("saver.err"))
     {
-        const std::string errPath = HomePath("saver.err");
-        m_errPath = errPath;
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("GLIMMORA_DISPLAY");
-            alarm(300); // a saver that hangs is ended, and the test sees the signal
-            std::vector<char*> argv { const_cast<char*>(CORVASCR_PATH) };
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(CORVASCR_PATH, argv.data());
-            _exit(127);
-        }
     }
-    ~SaverProcess()
-    {
-        if (m_pid > 0 && m_code < 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // True once the program ended (its code in Code()).
-    bool Ended()
-    {
-        if (m_code >= 0)
-            return true;
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) != m_pid)
-            return false;
-        m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-    int Code() const { return m_code; }
-    std::string Errors() const { return ReadFileBytes(m_errPath); }
-
-private:
-    pid_t m_pid = -1;
-    int m_code = -1;
-    std::string m_errPath;
 };
 
 class SaverOnScreen : public ::testing::Test {

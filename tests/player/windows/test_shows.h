@@ -5,6 +5,8 @@
 // spoken sounds, music and a password as a test asks.
 #pragma once
 
+#include "player/engine/player_settings.h"
+
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
 
@@ -63,6 +65,19 @@ struct TestShow {
     // instead of inside it.
     bool onDisk = false;
 };
+
+// Remembers for the test shows a minute a slide and no transitions, film strip or hidden
+// cursor: a show stays on its first slide, as it came, while a test looks.
+inline void RememberStillShows()
+{
+    ShowSettings remembered;
+    remembered.Reset();
+    remembered.created = kTestShowCreated;
+    remembered.options.delay = 60;
+    remembered.options.onend = 1;
+    remembered.options.show &= ~(kShowTransitions | kShowThumbnails | kShowHideCursor);
+    SavePlayerSettings(remembered, FALSE);
+}
 
 // Writes the show to path (which must not exist) with the slideshow export's writer.
 inline std::string WriteTestShow(const std::string& path, const TestShow& show)

@@ -9,11 +9,13 @@
 #include "album/album_storage.h"
 #include "album/document_settings.h"
 #include "album/saved_settings_files.h"
+#include "core/dialogs/check_tree.h"
 #include "core/frame/ui_threads.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
@@ -24,9 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace automation = glimmora::automation;
 using glimmora::test::HomePath;
@@ -53,7 +58,84 @@ int Greyed(HWND frame, UINT id)
     return -1;
 }
 
+// Shows the setup dialog's tab of that text, as a click on it does; FALSE when it has none.
+bool ShowTabNamed(HWND dialog, const std::string& name)
+{
+    HWND tabs = GetDlgItem(dialog, IDC_SETUP_TABS);
+    for (int i = 0; i < SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0); ++i) {
+        char text[32] = {};
+        TCITEM item {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessage(tabs, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        if (name != text)
+            continue;
+        SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(i), 0);
+        NMHDR change { tabs, IDC_SETUP_TABS, TCN_SELCHANGE };
+        SendMessage(dialog, WM_NOTIFY, IDC_SETUP_TABS, reinterpret_cast<LPARAM>(&change));
+        return true;
+    }
+    return false;
+}
+
+// The texts of a tree's items, depth first.
+std::vector<std::string> TreeTexts(HWND tree)
+{
+    std::vector<std::string> texts;
+    ForEachTreeItem(tree, [&](HTREEITEM item, int) {
+        char text[128] = {};
+        TVITEM tv {};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = item;
+        tv.pszText = text;
+        tv.cchTextMax = sizeof text;
+        SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
+        texts.emplace_back(text);
+    });
+    return texts;
+}
+
 } // namespace
+
+// From a grid: Slideshow Setup, the Transitions tab, and the frei0r transitions installed on
+// the machine (here the tests' own) stand in its tree.
+TEST(SlideshowSetupCommand, TheTransitionsTabReachedFromAGridListsTheInstalledTransitions)
+{
+    char self[1024] = {};
+    GetModuleFileName(nullptr, self, sizeof self);
+    const std::string program = self;
+    setenv("FREI0R_PATH", (program.substr(0, program.rfind('/')) + "/frei0r-test").c_str(), 1);
+    RegisterMosaicWindowKinds();
+    SetMosaicPresentationHooks(nullptr);
+    InstallSlideshowSetupHook();
+    g_SL_ProfileType = 0;
+    CSlideShowProfile saved(FALSE);
+    saved = SlideShowDefaultProfile;
+    SlideShowDefaultProfile.settings.showTransitions = 1;
+    const std::string folder = HomePath("Show");
+    std::filesystem::create_directories(folder);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, kWindowGuardMs));
+    app.Barrier();
+    std::vector<std::string> texts;
+    automation::PushDialogResponder([&](HWND dialog) {
+        EXPECT_TRUE(ShowTabNamed(dialog, "Transitions"));
+        HWND tree = automation::FindWindowByControlId(dialog, IDC_EFF_TREE);
+        EXPECT_TRUE(automation::IsVisible(tree));
+        texts = TreeTexts(tree);
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessage(app.Frames().back(), WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    const auto at = std::find(texts.begin(), texts.end(), "frei0r effects");
+    ASSERT_NE(at, texts.end());
+    EXPECT_NE(std::find(at, texts.end(), "test wipe"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), at, "Built in"), at);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    SlideShowDefaultProfile = saved;
+    unsetenv("FREI0R_PATH");
+}
 
 TEST(SlideshowSetupCommand, TheGridsSetupCommandOpensTheDialogAndStoresTheDefault)
 {
@@ -108,22 +190,7 @@ TEST(SlideshowSetupCommand, TheGridsSetupCommandOpensTheDialogAndStoresTheDefaul
     // The Effects tab: only the first effect of the first group left checked, in turn.
     SlideShowDefaultProfile.settings.showEffects = 1;
     automation::PushDialogResponder([&](HWND dialog) {
-        HWND tabs = GetDlgItem(dialog, IDC_SETUP_TABS);
-        int at = -1;
-        for (int i = 0; i < SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0) && at < 0; ++i) {
-            char text[32] = {};
-            TCITEM item {};
-            item.mask = TCIF_TEXT;
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessage(tabs, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-            if (std::string(text) == "Effects")
-                at = i;
-        }
-        ASSERT_GE(at, 0) << "the Effects tab is offered";
-        SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(at), 0);
-        NMHDR change { tabs, IDC_SETUP_TABS, TCN_SELCHANGE };
-        SendMessage(dialog, WM_NOTIFY, IDC_SETUP_TABS, reinterpret_cast<LPARAM>(&change));
+        ASSERT_TRUE(ShowTabNamed(dialog, "Effects")) << "the Effects tab is offered";
         HWND tree = automation::FindWindowByControlId(dialog, IDC_EFF_TREE);
         HWND page = GetParent(tree);
         EXPECT_TRUE(automation::IsVisible(page));

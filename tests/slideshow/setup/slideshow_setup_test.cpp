@@ -12,12 +12,15 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "platform/imaging/kit.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "property_set/property_set.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
+#include "slideshow/model/frei0r_plugins.h"
 #include "slideshow/model/stored_forms.h"
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/hatch_tracker.h"
@@ -1126,6 +1129,34 @@ std::vector<BYTE> ItemForm(CSlideShowProfile& profile)
     return slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.SerializeItemPart(ar); });
 }
 
+std::string TreeText(HWND tree, HTREEITEM item)
+{
+    char text[128] = {};
+    TVITEM tv {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
+}
+
+EffectKey InstalledKey(const char* name)
+{
+    EffectKey key;
+    key.kind = kEffectKindTransform;
+    key.setting.SetClsid(Frei0rPluginId(name));
+    return key;
+}
+
+std::string FrameworkPluginFolder()
+{
+    char self[1024] = {};
+    GetModuleFileName(nullptr, self, sizeof self);
+    const std::string path = self;
+    return path.substr(0, path.rfind('/')) + "/frei0r-test";
+}
+
 } // namespace
 
 // An item's settings: the item's title, its five pages on their own templates whatever the
@@ -1413,5 +1444,80 @@ TEST(SlideshowSetupItem, TheItemsPictureAndGradientDialogsOfferOneOfEach)
             });
             EXPECT_TRUE(opened) << (gradient ? "gradient" : "picture");
         }
+    }
+}
+
+// The installed transitions stand on the transitions page beside the built-in effects, in a
+// node of their catalogue under "DirectX"; Advanced Properties opens the plug-in's dialog,
+// and what it confirms is kept with the choice.
+TEST(SlideshowSetup, TheTransitionsPageListsTheInstalledTransitionsAndKeepsTheirProperties)
+{
+    setenv("FREI0R_PATH", FrameworkPluginFolder().c_str(), 1);
+    CSlideShowProfile profile(FALSE);
+    const char* keep = getenv("GLIMMORA_KEEP_FREI0R_PNG");
+    const std::string folder = keep ? std::string(keep) : glimmora::test::TempHome();
+    ASSERT_EQ(
+        RunSetup(profile,
+            [&](CSlideShowSetupDlg& d) {
+                auto* page = static_cast<CTransitionTreeDlg*>(d.GetPage(kSetupPageTransitions));
+                ASSERT_NE(page, nullptr);
+                Toggle(Page(d, kSetupPageGeneral), IDC_GEN_TRANSITIONS);
+                ShowTab(d, 2);
+                HWND p = page->m_hWnd;
+                HWND tree = GetDlgItem(p, IDC_EFF_TREE);
+                HTREEITEM wipe = page->FindEffectItem(InstalledKey("test wipe"));
+                HTREEITEM time = page->FindEffectItem(InstalledKey("test time"));
+                ASSERT_NE(wipe, nullptr);
+                ASSERT_NE(time, nullptr);
+                EXPECT_EQ(TreeText(tree, wipe), "test wipe");
+                EXPECT_EQ(TreeText(tree, Parent(tree, wipe)), "frei0r effects");
+                EXPECT_EQ(TreeText(tree, Parent(tree, Parent(tree, wipe))), "DirectX");
+                EXPECT_NE(page->FindEffectItem(EffectKey::Kit(2000)), nullptr)
+                    << "beside the built-in effects";
+
+                // A plug-in without parameters has no properties to show.
+                SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(time));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, IDC_EFF_ADVANCED)));
+                SelectAndPressSpace(tree, wipe);
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_EFF_ADVANCED)));
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_EFF_DIRECTION)));
+                SendMessage(tree, TVM_EXPAND, TVE_EXPAND,
+                    reinterpret_cast<LPARAM>(Parent(tree, Parent(tree, wipe))));
+                SendMessage(
+                    tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(Parent(tree, wipe)));
+                ::RedrawWindow(d.m_hWnd, nullptr, nullptr,
+                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                EXPECT_TRUE(
+                    automation::SaveWindowPng(d.m_hWnd, folder + "/frei0r_transitions_page.png"));
+
+                bool shown = false;
+                automation::PushDialogResponder([&](HWND dialog) {
+                    shown = true;
+                    automation::Click(automation::FindWindowByText(dialog, "reverse"));
+                    automation::Click(automation::FindWindowByText(dialog, "OK"));
+                });
+                Press(p, IDC_EFF_ADVANCED);
+                EXPECT_TRUE(shown);
+                Press(d.m_hWnd, IDOK);
+            }),
+        IDOK);
+    unsetenv("FREI0R_PATH");
+
+    CSlideShowProfile stored = StoredAndRead(profile);
+    for (CSlideShowProfile* p : { &profile, &stored }) {
+        const CEffectSet& effect = p->settings.transition.effect;
+        EXPECT_TRUE(SameEffect(effect.key, InstalledKey("test wipe")));
+        const EffectParams* params = effect.LookupEffectParams(InstalledKey("test wipe"));
+        ASSERT_NE(params, nullptr);
+        EXPECT_EQ(params->checked, 1u);
+        ASSERT_TRUE(params->stream);
+        LARGE_INTEGER zero {};
+        params->stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        ComPtr<IPropertySet> set;
+        ASSERT_EQ(CreatePropertySet(set.GetAddressOf()), S_OK);
+        ASSERT_EQ(set->Load(params->stream.Get()), S_OK);
+        BOOL reverse = FALSE;
+        EXPECT_TRUE(set->TryGetBoolByName("reverse", &reverse));
+        EXPECT_TRUE(reverse) << "the dialog's choice is kept with the effect";
     }
 }

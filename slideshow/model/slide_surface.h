@@ -1,0 +1,40 @@
+// slideshow/model/slide_surface.h
+//
+// CSlideSurface: a 32-bit top-down memory bitmap selected into a DC of its own, whose rows
+// may also be written straight. The slide painter composes slides in them; installed
+// transitions keep their input and output pictures in them.
+#pragma once
+
+#include "platform/imaging/kit_bitmap.h"
+#include "platform/win32/gdi/gdi.h"
+
+// A 32-bit top-down memory surface with its own DC.
+class CSlideSurface {
+public:
+    CSlideSurface() = default;
+    ~CSlideSurface() { Free(); }
+    CSlideSurface(const CSlideSurface&) = delete;
+    CSlideSurface& operator=(const CSlideSurface&) = delete;
+
+    BOOL Create(LONG width, LONG height);
+    void Free();
+    BOOL IsValid() const { return m_dc != nullptr; }
+    HDC GetDC() const { return m_dc; }
+    // Rows of Width() pixels (0x00RRGGBB), top row first; null before Create.
+    DWORD* Bits() const { return m_bits; }
+    LONG Width() const { return m_width; }
+    LONG Height() const { return m_height; }
+    // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
+    DWORD Pixel(LONG x, LONG y) const;
+    // A 24-bit kit bitmap of the surface's pixels (for the kit's effects).
+    BOOL CopyToKit(KitBitmap* bitmap) const;
+    void Swap(CSlideSurface& other);
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    DWORD* m_bits = nullptr;
+    LONG m_width = 0;
+    LONG m_height = 0;
+};

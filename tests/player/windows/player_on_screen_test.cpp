@@ -1,0 +1,175 @@
+// tests/player/windows/player_on_screen_test.cpp
+//
+// The real kdplayer on a private X server, as a person starts it on a show: the player's
+// window comes up and stays while the show plays (or, for a show it cannot play, says so in
+// a message box and stays without one), and closing it (what a window manager's close
+// button asks for) ends the program with exit code 0 once the window's thread has been
+// joined. The screen saver kdplayss, whose hidden master only serves the image loader,
+// shows its one window and ends on input. Skipped where Xvfb is missing.
+#include "tests/player/windows/test_shows.h"
+
+#include "tests/support/private_xvfb.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using glimmora::test::HomePath;
+using glimmora::test::WaitUntil;
+
+namespace {
+
+class PlayerOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_xvfb.Running())
+            GTEST_SKIP() << m_xvfb.Why();
+        m_dpy = XOpenDisplay(m_xvfb.Name().c_str());
+        ASSERT_NE(m_dpy, nullptr);
+        // A window that goes between the listing and the look (a message box closing) is
+        // simply no longer there.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    void TearDown() override
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+
+    // The top-level windows of process pid that are on screen.
+    std::vector<Window> ShownWindowsOf(pid_t pid)
+    {
+        std::vector<Window> shown;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_dpy, DefaultRootWindow(m_dpy), &root, &parent, &children, &count))
+            return shown;
+        const Atom pidAtom = XInternAtom(m_dpy, "_NET_WM_PID", False);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a {};
+            if (!XGetWindowAttributes(m_dpy, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                    &format, &items, &after, &data)
+                    == Success
+                && data && items == 1 && format == 32
+                && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid))
+                shown.push_back(children[i]);
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+        return shown;
+    }
+
+    // What a window manager's close button sends.
+    void AskToClose(Window window)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(m_dpy, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_dpy, window, False, NoEventMask, &e);
+        XFlush(m_dpy);
+    }
+
+    // The window of the shown ones that is not the screen-filling player: a message box.
+    Window SmallerOf(const std::vector<Window>& shown)
+    {
+        for (Window w : shown) {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes(m_dpy, w, &a) && a.width < WidthOfScreen(a.screen))
+                return w;
+        }
+        return 0;
+    }
+
+    glimmora::test::PrivateXvfb m_xvfb { 640, 480 };
+    Display* m_dpy = nullptr;
+};
+
+TEST_F(PlayerOnScreen, ClosingThePlayersWindowEndsTheProgram)
+{
+    RememberStillShows();
+    TestShow show;
+    show.slides = 2;
+    const std::string good = WriteTestShow(HomePath("harbour.kds"), show);
+    const std::string refused = HomePath("garbage.kds");
+    glimmora::test::WriteFileBytes(refused, std::string(10000, '\x5A'));
+
+    // Each row: the show named, and whether the player's window says first that it cannot
+    // play it. Either way the program ends with 0 when the window is closed.
+    struct Case {
+        std::string path;
+        bool refusedFirst;
+    };
+    for (const Case& c : { Case { good, false }, Case { refused, true } }) {
+        SCOPED_TRACE(c.path);
+        glimmora::test::ProgramOnDisplay player(
+            KDPLAYER_PATH, m_xvfb.Name(), { c.path }, HomePath("player.err"));
+        std::vector<Window> shown;
+        const size_t windows = c.refusedFirst ? 2 : 1;
+        ASSERT_TRUE(WaitUntil([&] {
+            shown = ShownWindowsOf(player.Pid());
+            return player.Ended() || shown.size() >= windows;
+        })) << player.Errors();
+        ASSERT_FALSE(player.Ended()) << player.Errors();
+        // The hidden master window never shows.
+        ASSERT_EQ(shown.size(), windows);
+        if (c.refusedFirst) {
+            const Window box = SmallerOf(shown);
+            ASSERT_NE(box, 0u);
+            AskToClose(box);
+            ASSERT_TRUE(WaitUntil([&] {
+                shown = ShownWindowsOf(player.Pid());
+                return player.Ended() || shown.size() == 1;
+            })) << player.Errors();
+            ASSERT_FALSE(player.Ended()) << "the player's window stays without a show";
+        }
+        AskToClose(shown[0]);
+        ASSERT_TRUE(WaitUntil([&] { return player.Ended(); })) << player.Errors();
+        EXPECT_EQ(player.Code(), 0) << player.Errors();
+    }
+}
+
+TEST_F(PlayerOnScreen, TheScreenSaverEndsOnAMoveWithItsMasterNeverShown)
+{
+    // A saver without a show of its own: an empty screen until the mouse moves.
+    glimmora::test::ProgramOnDisplay saver(
+        KDPLAYSS_PATH, m_xvfb.Name(), { "/s" }, HomePath("saver.err"));
+    std::vector<Window> shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = ShownWindowsOf(saver.Pid());
+        return saver.Ended() || !shown.empty();
+    })) << saver.Errors();
+    ASSERT_FALSE(saver.Ended()) << saver.Errors();
+    EXPECT_EQ(shown.size(), 1u) << "the saver's window only";
+
+    // The first move only says where the mouse rests; the next one, further away, ends it.
+    const Window root = DefaultRootWindow(m_dpy);
+    int step = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        XWarpPointer(m_dpy, None, root, 0, 0, 0, 0, 100 + 40 * (step % 2), 100);
+        XFlush(m_dpy);
+        ++step;
+        return WaitUntil([&] { return saver.Ended(); }, 200);
+    })) << saver.Errors();
+    EXPECT_EQ(saver.Code(), 0) << saver.Errors();
+}
+
+} // namespace
