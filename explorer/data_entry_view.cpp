@@ -8,6 +8,7 @@
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
 #include "core/frame/master_frame.h"
+#include "core/item_slideshow_hook.h"
 #include "core/record_sound_hook.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
@@ -679,6 +680,7 @@ void CEntryForm::ShowValues()
             break;
         }
         case 6:
+            ShowSlideShowField(record);
             break;
         default:
             ::SetWindowText(record.control, text);
@@ -740,7 +742,12 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
             ::SendDlgItemMessage(m_hWnd, IDC_ENTRY_OWN_SLIDESHOW, BM_GETCHECK, 0, 0)
                 == BST_CHECKED);
         if (!m_loading && m_values)
-            m_values->SetModified(TRUE);
+            m_values->SetOwnSlideShow(
+                ::SendDlgItemMessage(m_hWnd, IDC_ENTRY_OWN_SLIDESHOW, BM_GETCHECK, 0, 0)
+                == BST_CHECKED);
+        return TRUE;
+    case IDC_ENTRY_SLIDESHOW_SETTINGS:
+        EditSlideShowSettings();
         return TRUE;
     default:
         break;
@@ -817,6 +824,30 @@ void CEntryForm::BrowseSound()
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, this);
     if (dialog.DoModal() == IDOK)
         ::SetWindowText(edit, dialog.GetPathName());
+}
+
+void CEntryForm::ShowSlideShowField(const Record& record)
+{
+    // One item of a writable document: the box shows whether it keeps settings of its own and
+    // the button, which edits them, follows the box. Several items have none to show.
+    const BOOL one = m_values->GetItems().size() == 1 && !m_values->IsSeveral();
+    const BOOL writable = !(m_adapter && m_adapter->IsReadOnly());
+    const BOOL own = one && m_values->GetOwnSlideShow();
+    ::SendMessage(record.control, BM_SETCHECK, own ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::EnableWindow(record.control, one && writable);
+    for (HWND button : record.extras)
+        ::EnableWindow(button, one && writable && own);
+}
+
+void CEntryForm::EditSlideShowSettings()
+{
+    if (!m_values || m_values->GetItems().size() != 1 || (m_adapter && m_adapter->IsReadOnly()))
+        return;
+    std::vector<BYTE> settings = m_values->GetSlideShowSettings();
+    const BOOL album = m_doc && m_doc->IsAlbum();
+    // The settings reach the item when the form is stored, as its other fields do.
+    if (EditItemSlideShowSettings(settings, album, m_doc, this))
+        m_values->SetSlideShowSettings(settings);
 }
 
 void CEntryForm::RecordSound()

@@ -129,6 +129,9 @@ public:
     HWND FindFieldControl(int id) const;
     // The Sound Recorder for the Sound field (its record button and the context menu).
     void RecordSound();
+    // The slideshow setup on the item's own slideshow settings ("Parameters for slideshow");
+    // OK makes them an edit of the record.
+    void EditSlideShowSettings();
     void ShowValues() override;
     int GetContentHeight() const { return m_contentHeight; }
     int GetContentWidth() const { return m_contentWidth; }
@@ -151,6 +154,8 @@ protected:
     void Build();
     void DestroyControls();
     BOOL ShowsField(int id) const;
+    // The own-settings box and its button as the values say.
+    void ShowSlideShowField(const Record& record);
     HWND MakeControl(LPCTSTR cls, LPCTSTR text, DWORD style, DWORD exStyle, int id, int height);
     // The URL with the desktop's browser; a failure is told.
     void OpenUrl();

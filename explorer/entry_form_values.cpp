@@ -4,6 +4,7 @@
 #include "explorer/entry_form_values.h"
 
 #include "core/archive_values.h"
+#include "core/item_slideshow_hook.h"
 #include "platform/afx/archive.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/file.h"
@@ -282,7 +283,11 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
     m_several = m_items.size() > 1;
     const IFieldDocument* doc = m_document.GetFieldDocument();
     for (int id : m_fields) {
-        if (IsInert(id) || id == kFieldSlideshow || (skipMetadata && IsMetadata(id)))
+        if (id == kFieldSlideshow) {
+            LoadSlideShow();
+            continue;
+        }
+        if (IsInert(id) || (skipMetadata && IsMetadata(id)))
             continue;
         if (id == kFieldCategories) {
             LoadCategoryChecks();
@@ -322,6 +327,26 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
     m_loading = FALSE;
 }
 
+void CEntryFormValues::LoadSlideShow()
+{
+    const auto* item = m_items.size() == 1 ? dynamic_cast<const CImageItem*>(m_items[0]) : nullptr;
+    m_ownSlideShow = item && item->m_ownSlideShow ? TRUE : FALSE;
+    m_slideShow = item ? item->m_slideShow : ItemSlideShowPart();
+}
+
+void CEntryFormValues::SetOwnSlideShow(BOOL own)
+{
+    m_ownSlideShow = own;
+    if (!m_loading)
+        m_modified = TRUE;
+}
+
+void CEntryFormValues::SetSlideShowSettings(const std::vector<BYTE>& bytes)
+{
+    m_slideShow.bytes = bytes;
+    m_modified = TRUE;
+}
+
 void CEntryFormValues::StoreIntoItems()
 {
     const BOOL one = m_items.size() == 1;
@@ -329,6 +354,17 @@ void CEntryFormValues::StoreIntoItems()
     BOOL pathChanged = FALSE;
     for (int id : m_fields) {
         auto it = m_values.find(id);
+        if (id == kFieldSlideshow) {
+            if (auto* item = one ? dynamic_cast<CImageItem*>(m_items[0]) : nullptr) {
+                // An item told to use its own settings before any were edited keeps the
+                // show's defaults as its own: an item keeps the flag only with settings.
+                if (m_ownSlideShow && m_slideShow.bytes.empty())
+                    GetDefaultItemSlideShowSettings(m_slideShow.bytes);
+                item->m_ownSlideShow = m_ownSlideShow ? 1 : 0;
+                item->m_slideShow = m_slideShow;
+            }
+            continue;
+        }
         if (id == kFieldCategories) {
             if (one) {
                 CDWordArray& ids = m_items[0]->m_fields.categoryIds;
@@ -425,6 +461,7 @@ void CEntryFormValues::ClearFields(BOOL all)
     const BOOL wasLoading = m_loading;
     m_loading = TRUE;
     std::fill(m_checks.begin(), m_checks.end(), CategoryCheck::Unchecked);
+    m_ownSlideShow = FALSE;
     for (auto& value : m_values) {
         const int id = value.first;
         if (!all && (id == kFieldName || id == 18 || id == 19 || IsMetadata(id)))

@@ -82,6 +82,14 @@ public:
     BOOL IsModified() const { return m_modified; }
     void SetModified(BOOL on) { m_modified = on; }
 
+    // The slideshow settings of one item (field "Parameters for slideshow"): whether it uses
+    // its own, and the form's copy of them (the item's stored settings, empty for none).
+    // Several items have neither. Setting one is an edit.
+    BOOL GetOwnSlideShow() const { return m_ownSlideShow; }
+    void SetOwnSlideShow(BOOL own);
+    const std::vector<BYTE>& GetSlideShowSettings() const { return m_slideShow.bytes; }
+    void SetSlideShowSettings(const std::vector<BYTE>& bytes);
+
     // --- Field clipboard -----------------------------------------------------------------------
     void CollectFieldValues(CFieldValueTable& table) const;
     void ApplyFieldValues(const CFieldValueTable& table);
@@ -101,6 +109,7 @@ private:
     BOOL HasField(int id) const;
     void StoreIntoItems();
     void LoadCategoryChecks();
+    void LoadSlideShow();
 
     IEntryFormDocument& m_document;
     std::vector<int> m_fields;
@@ -111,4 +120,6 @@ private:
     std::map<int, CString> m_values;
     std::vector<std::pair<CString, DWORD>> m_rows;
     std::vector<CategoryCheck> m_checks;
+    BOOL m_ownSlideShow = FALSE;
+    ItemSlideShowPart m_slideShow;
 };

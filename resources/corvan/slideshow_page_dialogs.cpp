@@ -2,11 +2,17 @@
 //
 // The effects page of the slideshow setup (the size of the setup dialog's tab area), the
 // 3D border dialog and the gradient fill dialog, as tables in dialog units with the
-// library's 8-point sans font.
+// library's 8-point sans font. An item's variant of each tree page is made from the show's
+// table when it is first asked for.
 #include "resources/corvan/slideshow_page_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
 #include "resources/corvan/internal/dialog_styles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -378,6 +384,89 @@ const Row kDialogs[] = {
     { IDD_GRADIENT_FILL, &kGradient },
 };
 
+// ---- An item's pages -------------------------------------------------------------------------
+
+// An item's page is the show's page without what only a show has (the buttons that set every
+// check mark, the Random/Cycle orders and the notes about check marks), under a row with the
+// item's two boxes; the rest is pressed into the height left below that row.
+class ItemPage {
+public:
+    ItemPage(const DLGTEMPLATE& show, const char* useOwn, const char* disable,
+        std::initializer_list<WORD> dropped)
+    {
+        constexpr short kRow = 13; // the boxes' row
+        m_items.push_back({ "Button", useOwn, IDC_ITEM_USE_OWN, kCheck, 0, 4, 1, 146, 10 });
+        m_items.push_back({ "Button", disable, IDC_ITEM_DISABLE, kCheck, 0, 152, 1, 144, 10 });
+        const int left = show.cy - kRow;
+        for (WORD i = 0; i < show.cdit; ++i) {
+            DLGITEMTEMPLATE item = show.items[i];
+            if (std::find(dropped.begin(), dropped.end(), item.id) != dropped.end()
+                || (item.id == kStatic && ShowOnlyNote(item.text)))
+                continue;
+            item.y = static_cast<short>(kRow + item.y * left / show.cy);
+            // Lists and frames shrink with the page; a line of text keeps its height.
+            if (item.cy > 14 && std::strcmp(item.windowClass, "ComboBox") != 0)
+                item.cy = static_cast<short>(item.cy * left / show.cy);
+            m_items.push_back(item);
+        }
+        m_template = show;
+        m_template.items = m_items.data();
+        m_template.cdit = static_cast<WORD>(m_items.size());
+    }
+    const DLGTEMPLATE* Template() const { return &m_template; }
+
+private:
+    static bool ShowOnlyNote(const char* text)
+    {
+        return std::strcmp(text, "Iteration order:") == 0 || std::strncmp(text, "Only ", 5) == 0;
+    }
+
+    std::vector<DLGITEMTEMPLATE> m_items;
+    DLGTEMPLATE m_template {};
+};
+
+const DLGTEMPLATE* FindItemPage(UINT id)
+{
+    // Made once, on the first ask; kept for the life of the library.
+    static const struct {
+        ItemPage effects { kEffects, "&Use preferred settings for effect",
+            "Disable effect for this item",
+            { IDC_EFF_CHECK_ALL, IDC_EFF_CLEAR_ALL, IDC_EFF_RANDOM, IDC_EFF_CYCLE } };
+        ItemPage transitions { kTransitions, "&Use preferred settings for transition",
+            "Disable transition for this item",
+            { IDC_TRN_CHECK_ALL, IDC_TRN_CLEAR_ALL, IDC_EFF_RANDOM, IDC_EFF_CYCLE,
+                IDC_TRN_GRADIENT_CHECK_ALL, IDC_TRN_GRADIENT_CLEAR_ALL, IDC_TRN_GRADIENT_RANDOM,
+                IDC_TRN_GRADIENT_CYCLE, IDC_TRN_FILL_CHECK_ALL, IDC_TRN_FILL_CLEAR_ALL,
+                IDC_TRN_FILL_RANDOM, IDC_TRN_FILL_CYCLE, IDC_TRN_PAIR_RANDOM,
+                IDC_TRN_PAIR_CYCLE } };
+        ItemPage shapes { kShapes, "&Use preferred settings for shape",
+            "Disable shape for this item",
+            { IDC_SHP_SHAPES_CHECK_ALL, IDC_SHP_SHAPES_CLEAR_ALL, IDC_SHP_SHAPES_RANDOM,
+                IDC_SHP_SHAPES_CYCLE, IDC_SHP_BACKS_CHECK_ALL, IDC_SHP_BACKS_CLEAR_ALL,
+                IDC_SHP_BACKS_RANDOM, IDC_SHP_BACKS_CYCLE, IDC_SHP_FILLS_CHECK_ALL,
+                IDC_SHP_FILLS_CLEAR_ALL, IDC_SHP_FILLS_RANDOM, IDC_SHP_FILLS_CYCLE,
+                IDC_SHP_FILL_PAIR_RANDOM, IDC_SHP_FILL_PAIR_CYCLE, IDC_SHP_BORDERS_RANDOM,
+                IDC_SHP_BORDERS_CYCLE, IDC_SHP_BORDER_PAIR_RANDOM, IDC_SHP_BORDER_PAIR_CYCLE } };
+        ItemPage title { kTitle, "&Use preferred settings for title", "Disable title for this item",
+            { IDC_TTL_STYLES_CHECK_ALL, IDC_TTL_STYLES_CLEAR_ALL, IDC_TTL_STYLES_RANDOM,
+                IDC_TTL_STYLES_CYCLE, IDC_TTL_BACKS_CHECK_ALL, IDC_TTL_BACKS_CLEAR_ALL,
+                IDC_TTL_BACKS_RANDOM, IDC_TTL_BACKS_CYCLE, IDC_TTL_PAIR_RANDOM,
+                IDC_TTL_PAIR_CYCLE } };
+    } pages;
+    switch (id) {
+    case IDD_ITEM_EFFECTS:
+        return pages.effects.Template();
+    case IDD_ITEM_TRANSITIONS:
+        return pages.transitions.Template();
+    case IDD_ITEM_SHAPES:
+        return pages.shapes.Template();
+    case IDD_ITEM_TITLE:
+        return pages.title.Template();
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 const DLGTEMPLATE* FindSlideshowPageDialog(UINT id)
@@ -385,5 +474,5 @@ const DLGTEMPLATE* FindSlideshowPageDialog(UINT id)
     for (const Row& row : kDialogs)
         if (row.id == id)
             return row.dialog;
-    return nullptr;
+    return FindItemPage(id);
 }

@@ -2,8 +2,8 @@
 //
 // The templates of the slideshow setup's tree pages and of the small dialogs they open: the
 // effects page, the 3D border dialog and the gradient fill dialog (the last two are also
-// opened by the frame image function's dialog). Control ids are the ones the code and the
-// tests name.
+// opened by the frame image function's dialog). Each tree page has an item's variant, which
+// edits the settings one item overrides. Control ids are the ones the code and the tests name.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -18,9 +18,19 @@ enum : UINT {
     IDD_GRADIENT_FILL_SHOW = 573,
     IDD_GRADIENT_FILL = 580,
     IDD_SHOW_TRANSITIONS = 716, // the slideshow creator's transitions page
+    // An item's pages: the show's without check marks and orders, with the item's two boxes.
+    IDD_ITEM_EFFECTS = 552,
+    IDD_ITEM_TRANSITIONS = 569,
+    IDD_ITEM_SHAPES = 572,
+    IDD_ITEM_TITLE = 575,
 };
 
 enum : WORD {
+    // An item's pages: the item has its own settings for the page's part; the part is
+    // switched off for the item.
+    IDC_ITEM_USE_OWN = 2100,
+    IDC_ITEM_DISABLE = 1844,
+
     // The effects page.
     IDC_EFF_TREE = 1829,
     IDC_EFF_GRAIN_LABEL = 1231,

@@ -187,6 +187,30 @@ const DLGITEMTEMPLATE kShowCaptionsItems[] = {
 const DLGTEMPLATE kShowCaptions = { kPage, 0, "Captions", 8, "Sans", 0, 0, kCreatorPageW, kPageH,
     kShowCaptionsItems, Count(kShowCaptionsItems) };
 
+// ---- An item's general page ------------------------------------------------------------------
+
+constexpr DWORD kItemSpin = kSpin | UDS_AUTOBUDDY;
+const DLGITEMTEMPLATE kItemGeneralItems[] = {
+    { "Button", "&Use preferred settings for this item", IDC_ITEM_USE_PREFERRED, kCheck, 0, 7, 7,
+        200, 10 },
+    { "Static", "&Delay:", IDC_ITEM_DELAY_LABEL, kVisible, 0, 7, 28, 40, 8 },
+    { "Edit", "", IDC_ITEM_DELAY, kNumber, 0, 50, 26, 34, 12 },
+    { "msctls_updown32", "", IDC_ITEM_DELAY_SPIN, kItemSpin, 0, 84, 26, 10, 12 },
+    { "Static", "sec", IDC_ITEM_DELAY_UNIT, kVisible, 0, 98, 28, 20, 8 },
+    { "Static", "&Zoom:", IDC_ITEM_ZOOM_LABEL, kVisible, 0, 7, 46, 40, 8 },
+    { "Edit", "", IDC_ITEM_ZOOM, kNumber, 0, 50, 44, 34, 12 },
+    { "msctls_updown32", "", IDC_ITEM_ZOOM_SPIN, kItemSpin, 0, 84, 44, 10, 12 },
+    { "Static", "%", IDC_ITEM_ZOOM_UNIT, kVisible, 0, 98, 46, 20, 8 },
+    { "Button", "Background", IDC_ITEM_BACKGROUND_GROUP, kGroup, 0, 7, 64, 210, 52 },
+    { "Button", "Color:", IDC_GEN_COLOR_RADIO, kFirstRadio, 0, 14, 78, 44, 10 },
+    { "Button", "", IDC_GEN_COLOR, kColorButton, 0, 60, 76, 40, 14 },
+    { "Button", "Texture:", IDC_GEN_TEXTURE_RADIO, kRadio, 0, 14, 97, 44, 10 },
+    { "ComboBox", "", IDC_GEN_TEXTURE, kDropDown | CBS_SORT | WS_GROUP, 0, 60, 95, 132, 80 },
+    { "Button", "...", IDC_GEN_BROWSE, kPush, 0, 195, 94, 16, 14 },
+};
+const DLGTEMPLATE kItemGeneral = { kPage, 0, "General", 8, "Sans", 0, 0, kPageW, kPageH,
+    kItemGeneralItems, Count(kItemGeneralItems) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -196,6 +220,7 @@ const Row kDialogs[] = {
     { IDD_SLIDESHOW_GENERAL, &kGeneral },
     { IDD_SLIDESHOW_MUSIC, &kMusic },
     { IDD_SLIDESHOW_CAPTIONS, &kCaptions },
+    { IDD_SLIDESHOW_ITEM_GENERAL, &kItemGeneral },
     { IDD_SHOW_MUSIC, &kShowMusic },
     { IDD_SHOW_CAPTIONS, &kShowCaptions },
 };

@@ -12,6 +12,7 @@ enum : UINT {
     IDD_SLIDESHOW_GENERAL = 546,
     IDD_SLIDESHOW_MUSIC = 550,
     IDD_SLIDESHOW_CAPTIONS = 554,
+    IDD_SLIDESHOW_ITEM_GENERAL = 688, // an item's own delay, zoom and background
     IDD_SHOW_MUSIC = 713, // the slideshow creator's music page
     IDD_SHOW_CAPTIONS = 714, // the slideshow creator's captions page
 };
@@ -68,6 +69,18 @@ enum : WORD {
     IDC_GEN_PROFILE_NEW = 1972,
     IDC_GEN_PROFILE_SAVE = 1252,
     IDC_GEN_PROFILE_DELETE = 1973,
+
+    // An item's general page (its background controls are the general page's).
+    IDC_ITEM_USE_PREFERRED = 2100,
+    IDC_ITEM_DELAY_LABEL = 2559,
+    IDC_ITEM_DELAY = 2560,
+    IDC_ITEM_DELAY_SPIN = 2562,
+    IDC_ITEM_DELAY_UNIT = 2561,
+    IDC_ITEM_ZOOM_LABEL = 2555,
+    IDC_ITEM_ZOOM = 2323,
+    IDC_ITEM_ZOOM_SPIN = 2554,
+    IDC_ITEM_ZOOM_UNIT = 2556,
+    IDC_ITEM_BACKGROUND_GROUP = 2710,
 
     // The music page.
     IDC_MUSIC_LIST = 1080,

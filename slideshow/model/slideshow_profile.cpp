@@ -564,6 +564,11 @@ void CSlideShowSettings::Serialize(CArchive& ar)
 // zoomLimitPercent, itemUsePreferred, itemBackgroundColor, itemDelayMs; [v >= 0x10008]
 // effectWholeFrame, CString backgroundTexture, imageMargin, imageBorder; then imageEffect's
 // effect record, the transition, the shapes and the title.
+//
+// The item part has no word for the background's kind (colour or texture), so an item that
+// chose its colour would come back as a texture whenever it kept a texture's name: the item
+// stores its texture only while the texture is its background, and reading takes a texture
+// for the choice of one.
 void CSlideShowSettings::StoreItemForm(CArchive& ar, DWORD v) const
 {
     ar << v << showEffects << showTransitions << showShapes << showTitle;
@@ -574,7 +579,8 @@ void CSlideShowSettings::StoreItemForm(CArchive& ar, DWORD v) const
         ar << zoomLimitPercent << itemUsePreferred << static_cast<DWORD>(itemBackgroundColor)
            << itemDelayMs;
     if (v >= 0x10008)
-        ar << effectWholeFrame << backgroundTexture << imageMargin << imageBorder;
+        ar << effectWholeFrame << (backgroundUseTexture ? backgroundTexture : CString())
+           << imageMargin << imageBorder;
     StoreParts(ar, *this, v);
 }
 
@@ -603,6 +609,7 @@ void CSlideShowSettings::SerializeItemPart(CArchive& ar)
     if (v >= 0x10008) {
         effectWholeFrame = ReadDword(ar);
         ar >> backgroundTexture;
+        backgroundUseTexture = backgroundTexture.IsEmpty() ? 0 : 1;
         imageMargin = ReadDword(ar);
         imageBorder = ReadDword(ar);
     }

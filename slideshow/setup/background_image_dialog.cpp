@@ -37,8 +37,13 @@ INT_PTR CBackgroundImageDlg::DoModal()
 
 BOOL CBackgroundImageDlg::OnInitDialog()
 {
-    if (m_source < kSourceFile || m_source > kSourceAlbum)
+    if (m_source < kSourceFile || m_source > kSourceAlbum || m_imageFileOnly)
         m_source = kSourceFile;
+    if (m_imageFileOnly)
+        for (int id : { IDC_BKI_FILE, IDC_BKI_FOLDER, IDC_BKI_ALBUM }) {
+            ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
+            ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
+        }
     HWND box = ::GetDlgItem(m_hWnd, IDC_BKI_PATH);
     LoadComboHistory(
         box, kSection, m_source == kSourceFolder ? kFolderHistory : kFileHistory, TRUE);

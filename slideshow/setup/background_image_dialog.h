@@ -18,6 +18,8 @@ public:
 
     // In and out: 0 image file, 1 folder, 2 album (the caller's stored source minus one).
     int m_source = 0;
+    // An item's picture: an image file only, without the choice of a folder or an album.
+    BOOL m_imageFileOnly = FALSE;
     CString m_path; // the file, the folder, or the album's name
     BOOL m_tiled = FALSE;
     COLORREF m_fillColor = 0;

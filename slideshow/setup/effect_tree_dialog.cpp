@@ -127,14 +127,21 @@ BOOL CEffectTreeDlg::OnInitDialog()
     for (const char* text : kDirections)
         ::SendMessage(direction, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     CSlideShowSetupPage::OnInitDialog();
-    if (CreateCheckStateImages(m_stateImages))
+    // An item has one effect, not a choice of them: its tree has no check marks.
+    if (!IsItemMode() && CreateCheckStateImages(m_stateImages))
         m_tree.SetImageList(&m_stateImages, TVSIL_STATE);
     m_grainSpin.SetRange(static_cast<short>(kMinGrain), static_cast<short>(kMaxGrain));
     m_delaySpin.SetRange(0, static_cast<short>(kMaxDelay));
     m_wandSpin.SetRange(0, static_cast<short>(kMaxWand));
     m_passesSpin.SetRange(1, static_cast<short>(kMaxPasses));
     BuildTree();
+    ApplyItemEnabling();
     return TRUE;
+}
+
+void CEffectTreeDlg::ApplyPageRules()
+{
+    ShowSelectedEffect();
 }
 
 // ---- the tree ---------------------------------------------------------------------------------
@@ -412,10 +419,14 @@ void CEffectTreeDlg::StoreEffectValues(HTREEITEM item)
         entry.wandColor = leaf->wandColor;
         StoreEffectEntry(*m_table, entry);
     }
-    // The set keeps its own check marks; the tree puts them back when the page is saved.
+    // The set keeps its own check marks (the tree puts them back when the page is saved) and
+    // its item's flags.
     EffectParamMap marks = m_set->paramMap;
+    const BOOL enabled = m_set->itemEnabled, useOwn = m_set->itemUseOwn;
     *m_set = *leaf;
     m_set->paramMap = marks;
+    m_set->itemEnabled = enabled;
+    m_set->itemUseOwn = useOwn;
 }
 
 void CEffectTreeDlg::SetDefaults()
@@ -455,18 +466,21 @@ void CEffectTreeDlg::OnTreeSelChanged(NMHDR*, LRESULT* result)
 
 void CEffectTreeDlg::OnTreeClick(NMHDR*, LRESULT* result)
 {
-    OnCheckTreeClick(m_tree.m_hWnd);
+    if (!IsItemMode())
+        OnCheckTreeClick(m_tree.m_hWnd);
     *result = 0;
 }
 
 void CEffectTreeDlg::OnTreeDoubleClick(NMHDR*, LRESULT* result)
 {
-    *result = IsOnTreeStateIcon(m_tree.m_hWnd);
+    *result = IsItemMode() ? 0 : IsOnTreeStateIcon(m_tree.m_hWnd);
 }
 
 void CEffectTreeDlg::OnTreeKeyDown(NMHDR* header, LRESULT* result)
 {
-    *result = OnCheckTreeKeyDown(m_tree.m_hWnd, reinterpret_cast<const NMTVKEYDOWN*>(header));
+    *result = IsItemMode()
+        ? 0
+        : OnCheckTreeKeyDown(m_tree.m_hWnd, reinterpret_cast<const NMTVKEYDOWN*>(header));
 }
 
 BOOL CEffectTreeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -569,7 +583,7 @@ void CEffectTreeDlg::DoDataExchange(CDataExchange* pDX)
     if (m_wholeFrameSwitch && ::GetDlgItem(m_hWnd, IDC_EFF_WHOLE_FRAME))
         DDX_Check(pDX, IDC_EFF_WHOLE_FRAME, m_wholeFrame);
     DDX_CBIndex(pDX, IDC_EFF_DIRECTION, m_direction);
-    DDX_Radio(pDX, IDC_EFF_RANDOM, m_order);
+    DDX_OptionalRadio(pDX, IDC_EFF_RANDOM, m_order);
     if (!pDX->m_bSaveAndValidate)
         return;
     StoreEffectValues(m_tree.GetSelectedItem());
@@ -584,6 +598,8 @@ void CEffectTreeDlg::DoDataExchange(CDataExchange* pDX)
         m_set->SetDirection(static_cast<DWORD>(m_direction));
     if (m_wholeFrameSwitch)
         *m_wholeFrameSwitch = m_wholeFrame ? TRUE : FALSE;
+    if (IsItemMode())
+        return; // an item's tree has no check marks to keep
     // The tree's check marks replace the whole map: an unchecked effect is kept as unchecked.
     m_set->paramMap.RemoveAll();
     HWND tree = m_tree.m_hWnd;

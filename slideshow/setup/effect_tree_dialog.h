@@ -48,6 +48,7 @@ protected:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void ApplyPageRules() override;
     void OnTreeSelChanging(NMHDR* header, LRESULT* result);
     void OnTreeSelChanged(NMHDR* header, LRESULT* result);
     void OnTreeClick(NMHDR* header, LRESULT* result);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -197,7 +198,8 @@ CShapeTreeDlg::CShapeTreeDlg(CSlideShapes* shapes)
 BOOL CShapeTreeDlg::OnInitDialog()
 {
     CSlideShowSetupPage::OnInitDialog();
-    if (CreateCheckStateImages(m_stateImages))
+    // An item has one frame, not a choice of them: its trees have no check marks.
+    if (!IsItemMode() && CreateCheckStateImages(m_stateImages))
         for (int id : kTreeIds)
             ::SendDlgItemMessage(m_hWnd, id, TVM_SETIMAGELIST, TVSIL_STATE,
                 reinterpret_cast<LPARAM>(m_stateImages.m_hImageList));
@@ -206,8 +208,18 @@ BOOL CShapeTreeDlg::OnInitDialog()
     m_ySpin.SetRange(-kShadowLimit, kShadowLimit);
     m_occupySpin.SetRange(0, 100);
     m_borderPair.SetTwoColors(FALSE);
+    m_fillPair.SetCheckMode(!IsItemMode());
+    m_borderPair.SetCheckMode(!IsItemMode());
     FillTrees();
+    ApplyItemEnabling();
     return TRUE;
+}
+
+void CShapeTreeDlg::ApplyPageRules()
+{
+    ApplyShapeRule();
+    ApplyBackRule();
+    ApplyBorderRule(FALSE);
 }
 
 void CShapeTreeDlg::FillTrees()
@@ -286,6 +298,7 @@ void CShapeTreeDlg::ApplyBorderRule(BOOL leavingSolid)
 void CShapeTreeDlg::EditImage()
 {
     CBackgroundImageDlg dialog(this);
+    dialog.m_imageFileOnly = IsItemMode();
     // A stored source outside 1 to 3 is offered as an image file.
     dialog.m_source = m_shapes->imageSource >= 1 && m_shapes->imageSource <= 3
         ? static_cast<int>(m_shapes->imageSource) - 1
@@ -317,8 +330,12 @@ void CShapeTreeDlg::EditGradient()
     values.states = std::map<DWORD, DWORD>(s.gradientChoices.begin(), s.gradientChoices.end());
     ColorPairList empty;
     ColorPairList* pairs = GetColorPairList(kGradientPairList);
-    CGradientFillDlg dialog(&values, pairs ? pairs : &empty, &m_gradientPairIds, this);
-    if (dialog.DoModal() != IDOK)
+    // An item has one gradient; a show checks the kinds and pairs it deals from.
+    std::unique_ptr<CGradientFillDlg> dialog = IsItemMode()
+        ? std::make_unique<CGradientFillDlg>(&values, pairs ? pairs : &empty, this)
+        : std::make_unique<CGradientFillDlg>(
+            &values, pairs ? pairs : &empty, &m_gradientPairIds, this);
+    if (dialog->DoModal() != IDOK)
         return;
     s.stepsFrom = values.steps;
     s.stepsTo = values.stepsTo;
@@ -388,7 +405,7 @@ BOOL CShapeTreeDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             != std::end(kTreeIds);
     if (!ours)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
-    if (OnCheckTreeNotify(header, pResult))
+    if (!IsItemMode() && OnCheckTreeNotify(header, pResult))
         return TRUE;
     if (header->code != TVN_SELCHANGED)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
@@ -431,7 +448,7 @@ void CShapeTreeDlg::DoDataExchange(CDataExchange* pDX)
         m_occupy = s.occupyPercent;
     }
     for (size_t i = 0; i < std::size(kOrders); ++i)
-        DDX_Radio(pDX, kOrders[i].randomId, m_orders[i]);
+        DDX_OptionalRadio(pDX, kOrders[i].randomId, m_orders[i]);
     DDX_Check(pDX, IDC_SHP_FIT, m_fit);
     DDX_Text(pDX, IDC_SHP_SHADOW_X, m_shadowX);
     if (m_checkValues)
@@ -483,8 +500,11 @@ void CShapeTreeDlg::DoDataExchange(CDataExchange* pDX)
         const LONG selected = GetSelected(list.tree);
         if (selected >= 0)
             *list.current = static_cast<DWORD>(selected);
-        *list.choices = ChoicesOf(::GetDlgItem(m_hWnd, list.tree));
+        if (!IsItemMode())
+            *list.choices = ChoicesOf(::GetDlgItem(m_hWnd, list.tree));
     }
+    if (IsItemMode())
+        return; // an item's trees and pairs have no check marks to keep
     s.fillPairIds = FromArray(m_fillPairIds);
     s.borderPairIds = FromArray(m_borderPairIds);
     s.gradientPairIds = FromArray(m_gradientPairIds);

@@ -201,8 +201,17 @@ void CSlideShowGeneralPage::DoDataExchange(CDataExchange* pDX)
 
 void CSlideShowGeneralPage::FillTextures()
 {
-    HWND textures = ::GetDlgItem(m_hWnd, IDC_GEN_TEXTURE);
-    for (int n = 0; n < kTextureHistory; ++n) {
+    FillTextureHistory(::GetDlgItem(m_hWnd, IDC_GEN_TEXTURE));
+}
+
+void CSlideShowGeneralPage::SaveTextureHistory()
+{
+    ::SaveTextureHistory(::GetDlgItem(m_hWnd, IDC_GEN_TEXTURE), m_texture);
+}
+
+void FillTextureHistory(HWND textures)
+{
+    for (int n = 0; n < CSlideShowGeneralPage::kTextureHistory; ++n) {
         CString name;
         name.Format("LRUBkImage%d", n);
         const CString path = ReadSettingString("General", name, "");
@@ -218,13 +227,12 @@ void CSlideShowGeneralPage::FillTextures()
     }
 }
 
-void CSlideShowGeneralPage::SaveTextureHistory()
+void SaveTextureHistory(HWND textures, const CString& chosen)
 {
-    WriteSettingString("General", "LRUBkImage0", m_texture);
-    HWND textures = ::GetDlgItem(m_hWnd, IDC_GEN_TEXTURE);
+    WriteSettingString("General", "LRUBkImage0", chosen);
     const int count = static_cast<int>(::SendMessage(textures, CB_GETCOUNT, 0, 0));
     int number = 1;
-    for (int i = 0; i < count && number < kTextureHistory; ++i) {
+    for (int i = 0; i < count && number < CSlideShowGeneralPage::kTextureHistory; ++i) {
         const LRESULT length = ::SendMessage(textures, CB_GETLBTEXTLEN, i, 0);
         if (length <= 0)
             continue;
@@ -232,12 +240,24 @@ void CSlideShowGeneralPage::SaveTextureHistory()
         ::SendMessage(textures, CB_GETLBTEXT, i,
             reinterpret_cast<LPARAM>(entry.GetBuffer(static_cast<int>(length) + 1)));
         entry.ReleaseBuffer();
-        if (entry.CompareNoCase(m_texture) == 0)
+        if (entry.CompareNoCase(chosen) == 0)
             continue;
         CString name;
         name.Format("LRUBkImage%d", number++);
         WriteSettingString("General", name, entry);
     }
+}
+
+void BrowseTexture(HWND page)
+{
+    const auto open = GetOptionsDialogHooks().openImageDialog;
+    if (!open)
+        return;
+    char path[MAX_PATH] = {};
+    const CString current = GetDlgItemString(page, IDC_GEN_TEXTURE);
+    strncpy(path, current.GetString(), MAX_PATH - 1);
+    if (open(page, path) == 1)
+        ::SetDlgItemText(page, IDC_GEN_TEXTURE, path);
 }
 
 // ---- profiles ---------------------------------------------------------------------------------
@@ -442,13 +462,7 @@ BOOL CSlideShowGeneralPage::OnCommand(WPARAM wParam, LPARAM lParam)
         ApplyTextureRule();
         return TRUE;
     case IDC_GEN_BROWSE:
-        if (const auto open = GetOptionsDialogHooks().openImageDialog) {
-            char path[MAX_PATH] = {};
-            const CString current = GetDlgItemString(m_hWnd, IDC_GEN_TEXTURE);
-            strncpy(path, current.GetString(), MAX_PATH - 1);
-            if (open(m_hWnd, path) == 1)
-                ::SetDlgItemText(m_hWnd, IDC_GEN_TEXTURE, path);
-        }
+        BrowseTexture(m_hWnd);
         return TRUE;
     case IDC_GEN_FRAMES:
         if (code == CBN_SELCHANGE)

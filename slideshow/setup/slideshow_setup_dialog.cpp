@@ -17,6 +17,7 @@
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/shape_tree_dialog.h"
+#include "slideshow/setup/slide_item_settings_dialog.h"
 #include "slideshow/setup/slideshow_general_page.h"
 #include "slideshow/setup/text_layout_dialog.h"
 #include "slideshow/setup/text_properties_dialog.h"
@@ -27,7 +28,10 @@
 namespace {
 
 constexpr DWORD kHelpShowMode = 7800;
+constexpr DWORD kHelpItemMode = 12300;
+constexpr DWORD kHelpItemEffects = 9600;
 constexpr UINT kCloseText = 59637;
+constexpr UINT kItemTitleText = 59670;
 
 // The sample slide of the preview: a landscape in three bands, drawn, not loaded; the
 // profile's title over it when the show writes one.
@@ -71,6 +75,64 @@ BOOL CSlideShowSetupPage::CreatePage(CWnd* parent)
     return CreateIndirect(dialog, parent);
 }
 
+void CSlideShowSetupPage::SetItemMode(UINT templateId, BOOL* useOwn, BOOL* enabled)
+{
+    m_templateId = templateId;
+    m_itemMode = TRUE;
+    m_useOwn = useOwn;
+    m_itemEnabled = enabled;
+}
+
+void CSlideShowSetupPage::DoDataExchange(CDataExchange* pDX)
+{
+    CContextHelpDialog::DoDataExchange(pDX);
+    if (!m_itemMode)
+        return;
+    if (m_useOwn && ::GetDlgItem(m_hWnd, IDC_ITEM_USE_OWN)) {
+        int own = *m_useOwn ? 1 : 0;
+        DDX_Check(pDX, IDC_ITEM_USE_OWN, own);
+        *m_useOwn = own == BST_CHECKED;
+    }
+    if (m_itemEnabled && ::GetDlgItem(m_hWnd, IDC_ITEM_DISABLE)) {
+        int disabled = *m_itemEnabled ? 0 : 1;
+        DDX_Check(pDX, IDC_ITEM_DISABLE, disabled);
+        *m_itemEnabled = disabled != BST_CHECKED;
+    }
+}
+
+BOOL CSlideShowSetupPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (m_itemMode && HIWORD(wParam) == BN_CLICKED
+        && (LOWORD(wParam) == IDC_ITEM_USE_OWN || LOWORD(wParam) == IDC_ITEM_DISABLE)) {
+        ApplyItemEnabling();
+        return TRUE;
+    }
+    return CContextHelpDialog::OnCommand(wParam, lParam);
+}
+
+void CSlideShowSetupPage::ApplyItemEnabling()
+{
+    if (!m_itemMode)
+        return;
+    const BOOL own = ::IsDlgButtonChecked(m_hWnd, IDC_ITEM_USE_OWN) == BST_CHECKED;
+    const BOOL off = ::IsDlgButtonChecked(m_hWnd, IDC_ITEM_DISABLE) == BST_CHECKED;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const int id = ::GetDlgCtrlID(child);
+        if (id == IDC_ITEM_USE_OWN)
+            continue;
+        ::EnableWindow(child, id == IDC_ITEM_DISABLE ? own : own && !off);
+    }
+    if (own && !off)
+        ApplyPageRules();
+}
+
+void CSlideShowSetupPage::DDX_OptionalRadio(CDataExchange* pDX, int nIDC, int& value)
+{
+    if (::GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nIDC))
+        DDX_Radio(pDX, nIDC, value);
+}
+
 BEGIN_MESSAGE_MAP(CSlideShowSetupDlg, CContextHelpDialog)
 ON_BN_CLICKED(IDC_SETUP_START, OnStart)
 ON_BN_CLICKED(IDC_SETUP_SHOW, OnShowPreview)
@@ -95,6 +157,15 @@ CSlideShowSetupDlg::CSlideShowSetupDlg(CSlideShowProfile* target, CStringArray* 
     m_nIDHelp = kHelpShowMode;
 }
 
+CSlideShowSetupDlg::CSlideShowSetupDlg(
+    CSlideShowProfile* target, BOOL album, CCorvaDoc* document, CWnd* parent)
+    : CSlideShowSetupDlg(target, nullptr, album, document, FALSE, parent)
+{
+    m_showMode = FALSE;
+    m_canStart = FALSE;
+    m_nIDHelp = kHelpItemMode;
+}
+
 CSlideShowSetupDlg::~CSlideShowSetupDlg() = default;
 
 INT_PTR CSlideShowSetupDlg::DoModal()
@@ -115,17 +186,49 @@ CSlideShowSetupPage* CSlideShowSetupDlg::GetPage(int index) const
 BOOL CSlideShowSetupDlg::OnInitDialog()
 {
     CContextHelpDialog::OnInitDialog();
-    if (m_screenSaver || !m_canStart) {
+    if (!m_showMode)
+        ::SetWindowText(m_hWnd, LoadResString(kItemTitleText));
+    if (!m_showMode || m_screenSaver || !m_canStart) {
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SETUP_START), FALSE);
         ::ShowWindow(::GetDlgItem(m_hWnd, IDC_SETUP_START), SW_HIDE);
     }
-    CreatePages();
-    int tab = static_cast<int>(ReadSettingDword("Presentation", "CurrentTab", 0));
+    if (m_showMode)
+        CreatePages();
+    else
+        CreateItemPages();
+    int tab = static_cast<int>(ReadSettingDword("Presentation", TabSetting(), 0));
     if (tab < 0 || tab >= m_tabs.GetItemCount())
         tab = 0;
     m_tabs.SetCurSel(tab);
     ShowCurrentPage();
     return TRUE;
+}
+
+void CSlideShowSetupDlg::CreateItemPages()
+{
+    CSlideShowSettings& s = m_working.settings;
+    m_pages.clear();
+    m_pages.resize(kItemPageCount);
+    m_pages[kItemPageGeneral] = std::make_unique<CSlideItemSettingsDlg>(&m_working);
+    auto transitions
+        = std::make_unique<CTransitionTreeDlg>(&s.transition, &m_working.transitionEffectTable);
+    transitions->SetItemMode(
+        IDD_ITEM_TRANSITIONS, &s.transition.itemUseOwn, &s.transition.itemEnabled);
+    m_pages[kItemPageTransitions] = std::move(transitions);
+    auto effects = std::make_unique<CEffectTreeDlg>(
+        &s.imageEffect, &m_wholeFrame, &m_working.effectTable, FALSE, kHelpItemEffects);
+    effects->SetItemMode(IDD_ITEM_EFFECTS, &s.imageEffect.itemUseOwn, &s.imageEffect.itemEnabled);
+    m_pages[kItemPageEffects] = std::move(effects);
+    auto shapes = std::make_unique<CShapeTreeDlg>(&s.shapes);
+    shapes->SetItemMode(IDD_ITEM_SHAPES, &s.shapes.itemUseOwn, &s.shapes.itemEnabled);
+    m_pages[kItemPageShapes] = std::move(shapes);
+    auto title = std::make_unique<CTextPropertiesDlg>(&s.title, m_document, m_album);
+    title->SetItemMode(IDD_ITEM_TITLE, &s.title.itemUseOwn, &s.title.itemEnabled);
+    m_pages[kItemPageTitle] = std::move(title);
+    PlacePages();
+    // Every page of an item has its tab, in page order.
+    for (int index = 0; index < kItemPageCount; ++index)
+        AddTab(index, m_tabs.GetItemCount());
 }
 
 void CSlideShowSetupDlg::CreatePages()
@@ -143,27 +246,30 @@ void CSlideShowSetupDlg::CreatePages()
     m_pages[kSetupPageTitle]
         = std::make_unique<CTextPropertiesDlg>(&m_working.settings.title, m_document, m_album);
     m_pages[kSetupPageCaptions] = std::make_unique<CTextLayoutDlg>(&m_working, m_document);
+    PlacePages();
+    AddTab(kSetupPageGeneral, 0);
+    AddTabsBySwitches();
+}
 
+void CSlideShowSetupDlg::PlacePages()
+{
     // The pages sit in the tab control's display area, after the preview's label.
     RECT area {};
     ::GetWindowRect(m_tabs.m_hWnd, &area);
     ::SendMessage(m_tabs.m_hWnd, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     ScreenToClient(&area);
     HWND label = ::GetDlgItem(m_hWnd, IDC_SETUP_PREVIEW_LABEL);
-    for (int index = 0; index < kSetupPageCount; ++index) {
-        CSlideShowSetupPage* page = GetPage(index);
+    for (auto& page : m_pages) {
         if (!page)
             continue;
         if (!page->CreatePage(this)) {
-            m_pages[static_cast<size_t>(index)].reset();
+            page.reset();
             continue;
         }
         ::SetWindowPos(page->m_hWnd, label, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         ::EnableWindow(page->m_hWnd, FALSE);
         ::ShowWindow(page->m_hWnd, SW_HIDE);
     }
-    AddTab(kSetupPageGeneral, 0);
-    AddTabsBySwitches();
 }
 
 void CSlideShowSetupDlg::AddTabsBySwitches()
@@ -287,8 +393,8 @@ LRESULT CSlideShowSetupDlg::OnTabStatus(WPARAM pageIndex, LPARAM add)
 
 BOOL CSlideShowSetupDlg::ValidatePages()
 {
-    for (int index = 0; index < kSetupPageCount; ++index) {
-        CSlideShowSetupPage* page = GetPage(index);
+    for (const auto& owned : m_pages) {
+        CSlideShowSetupPage* page = owned.get();
         if (!page || !page->m_hWnd)
             continue;
         if (page->UpdateDataWithCheck(TRUE, TRUE))
@@ -299,6 +405,14 @@ BOOL CSlideShowSetupDlg::ValidatePages()
             ShowCurrentPage();
         }
         return FALSE;
+    }
+    if (!m_showMode) {
+        // An item's switches are its parts' enabled flags.
+        CSlideShowSettings& s = m_working.settings;
+        s.showEffects = s.imageEffect.itemEnabled ? 1 : 0;
+        s.showTransitions = s.transition.itemEnabled ? 1 : 0;
+        s.showShapes = s.shapes.itemEnabled ? 1 : 0;
+        s.showTitle = s.title.itemEnabled ? 1 : 0;
     }
     return TRUE;
 }
@@ -318,6 +432,15 @@ void CSlideShowSetupDlg::DoDataExchange(CDataExchange* pDX)
             if (!m_working.legacyMusicFile.IsEmpty())
                 music.push_back(m_working.legacyMusicFile);
         }
+        if (!m_showMode) {
+            // The pages show an item's switches as their parts' enabled flags.
+            CSlideShowSettings& s = m_working.settings;
+            const CSlideShowSettings& t = m_target->settings;
+            s.imageEffect.itemEnabled = t.showEffects ? TRUE : FALSE;
+            s.transition.itemEnabled = t.showTransitions ? TRUE : FALSE;
+            s.shapes.itemEnabled = t.showShapes ? TRUE : FALSE;
+            s.title.itemEnabled = t.showTitle ? TRUE : FALSE;
+        }
         m_wholeFrame = m_target->settings.effectWholeFrame ? TRUE : FALSE;
         return;
     }
@@ -327,9 +450,21 @@ void CSlideShowSetupDlg::DoDataExchange(CDataExchange* pDX)
     if (m_oldMusic)
         m_oldMusic->RemoveAll();
     m_target->legacyMusicFile.Empty();
+    if (!m_showMode) {
+        CSlideShowSettings& t = m_target->settings;
+        t.showEffects = t.imageEffect.itemEnabled ? 1 : 0;
+        t.showTransitions = t.transition.itemEnabled ? 1 : 0;
+        t.showShapes = t.shapes.itemEnabled ? 1 : 0;
+        t.showTitle = t.title.itemEnabled ? 1 : 0;
+    }
     m_target->settings.effectWholeFrame = m_wholeFrame ? 1 : 0;
     WriteSettingDword(
-        "Presentation", "CurrentTab", static_cast<DWORD>(std::max(0, m_tabs.GetCurSel())));
+        "Presentation", TabSetting(), static_cast<DWORD>(std::max(0, m_tabs.GetCurSel())));
+}
+
+const char* CSlideShowSetupDlg::TabSetting() const
+{
+    return m_showMode ? "CurrentTab" : "CurrentTabItem";
 }
 
 void CSlideShowSetupDlg::OnOK()

@@ -6,9 +6,11 @@
 #include "slideshow/setup/slideshow_setup_services.h"
 
 #include "album/mosaic_document.h"
+#include "core/item_slideshow_hook.h"
 #include "core/start_entry.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/wnd.h"
+#include "slideshow/model/stored_forms.h"
 #include "slideshow/setup/document_profiles.h"
 #include "slideshow/setup/slideshow_setup_dialog.h"
 
@@ -39,11 +41,36 @@ BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner)
     return dialog.IsStartRequested();
 }
 
+void DefaultItemSlideshowSettings(std::vector<BYTE>& settings)
+{
+    CSlideShowProfile profile(TRUE);
+    settings = slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.SerializeItemPart(ar); });
+}
+
+BOOL RunItemSlideshowSetup(
+    std::vector<BYTE>& settings, BOOL album, CCorvaDoc* document, CWnd* parent)
+{
+    // An item without settings of its own, or with a damaged form, starts from the show's
+    // defaults.
+    CSlideShowProfile profile(TRUE);
+    if (!settings.empty()
+        && !slideshow_forms::LoadFromBytes(
+            settings.data(), settings.size(), [&](CArchive& ar) { profile.SerializeItemPart(ar); }))
+        profile.Reset(TRUE);
+    CSlideShowSetupDlg dialog(&profile, album, document, parent);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    settings = slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.SerializeItemPart(ar); });
+    return TRUE;
+}
+
 void InstallSlideshowSetupHook()
 {
     MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
     hooks.editSlideshowSettings = &EditMosaicSlideshowSettings;
     SetMosaicPresentationHooks(&hooks);
+    const ItemSlideShowSetup setup { &RunItemSlideshowSetup, &DefaultItemSlideshowSettings };
+    SetItemSlideShowSetup(&setup);
 }
 
 namespace {

@@ -6,7 +6,10 @@
 // editSlideshowSettings (the presentation itself installs the others).
 #pragma once
 
+#include "platform/afx/wnd.h"
 #include "platform/win32/user/user.h"
+
+#include <vector>
 
 class CCorvaDoc;
 class CMosaicDoc;
@@ -15,5 +18,15 @@ class CMosaicDoc;
 // default) and stores it on OK. TRUE when the user asked the show to start.
 BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner);
 
-// Sets the mosaic's editSlideshowSettings hook, leaving the other hooks as they are.
+// Runs the setup dialog in item mode on one item's settings in their stored form (empty: the
+// item has none; the show's defaults are offered). On OK the settings hold what was confirmed
+// and the result is TRUE; otherwise they are as they were.
+BOOL RunItemSlideshowSetup(
+    std::vector<BYTE>& settings, BOOL album, CCorvaDoc* document, CWnd* parent);
+
+// The show's defaults (the global default profile) in an item's stored form.
+void DefaultItemSlideshowSettings(std::vector<BYTE>& settings);
+
+// Sets the mosaic's editSlideshowSettings hook, leaving the other hooks as they are, and
+// makes the item's setup the one of the windows below this layer (the data-entry form).
 void InstallSlideshowSetupHook();

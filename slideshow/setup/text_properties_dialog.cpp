@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -168,7 +169,8 @@ BOOL CTextPropertiesDlg::OnInitDialog()
         SendDlgItemMessage(IDC_TTL_VALIGN, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     FillFields();
     CSlideShowSetupPage::OnInitDialog();
-    if (CreateCheckStateImages(m_stateImages))
+    // An item has one title look, not a choice of them: its trees have no check marks.
+    if (!IsItemMode() && CreateCheckStateImages(m_stateImages))
         for (int id : kTreeIds)
             ::SendDlgItemMessage(m_hWnd, id, TVM_SETIMAGELIST, TVSIL_STATE,
                 reinterpret_cast<LPARAM>(m_stateImages.m_hImageList));
@@ -177,7 +179,16 @@ BOOL CTextPropertiesDlg::OnInitDialog()
     m_xSpin.SetRange(-kShadowLimit, kShadowLimit);
     m_ySpin.SetRange(-kShadowLimit, kShadowLimit);
     FillTrees();
+    ApplyItemEnabling();
     return TRUE;
+}
+
+void CTextPropertiesDlg::ApplyPageRules()
+{
+    ApplyShadowRule();
+    ApplyBackRule();
+    ApplyAngleRule();
+    ApplySourceRule();
 }
 
 void CTextPropertiesDlg::FillFields()
@@ -213,7 +224,7 @@ void CTextPropertiesDlg::FillTrees()
     m_filling = TRUE;
     ToArray(b.textPairIds, m_pairIds);
     ToArray(b.gradientPairIds, m_gradientPairIds);
-    m_pair.SetCheckMode(TRUE);
+    m_pair.SetCheckMode(!IsItemMode());
     m_pair.SetPairs(GetColorPairList(kTextPairList), &m_pairIds, b.textPairIndex);
     m_shadowColor.SetColor(b.shadowColor);
     FillList(::GetDlgItem(m_hWnd, IDC_TTL_STYLES), kTextStyles, b.textStyleChoices, b.textStyle);
@@ -296,6 +307,7 @@ void CTextPropertiesDlg::EditImage()
 {
     CTextBlock& b = *m_block;
     CBackgroundImageDlg dialog(this);
+    dialog.m_imageFileOnly = IsItemMode();
     dialog.m_source
         = b.imageSource >= 1 && b.imageSource <= 3 ? static_cast<int>(b.imageSource) - 1 : 0;
     dialog.m_path = b.imagePath;
@@ -326,8 +338,12 @@ void CTextPropertiesDlg::EditGradient()
     values.states = std::map<DWORD, DWORD>(b.gradientChoices.begin(), b.gradientChoices.end());
     ColorPairList empty;
     ColorPairList* pairs = GetColorPairList(kGradientPairList);
-    CGradientFillDlg dialog(&values, pairs ? pairs : &empty, &m_gradientPairIds, this);
-    if (dialog.DoModal() != IDOK)
+    // An item has one gradient; a show checks the kinds and pairs it deals from.
+    std::unique_ptr<CGradientFillDlg> dialog = IsItemMode()
+        ? std::make_unique<CGradientFillDlg>(&values, pairs ? pairs : &empty, this)
+        : std::make_unique<CGradientFillDlg>(
+            &values, pairs ? pairs : &empty, &m_gradientPairIds, this);
+    if (dialog->DoModal() != IDOK)
         return;
     b.stepsFrom = values.steps;
     b.stepsTo = values.stepsTo;
@@ -407,7 +423,7 @@ BOOL CTextPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult
             != std::end(kTreeIds);
     if (!ours)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
-    if (OnCheckTreeNotify(header, pResult))
+    if (!IsItemMode() && OnCheckTreeNotify(header, pResult))
         return TRUE;
     if (header->code != TVN_SELCHANGED)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
@@ -530,7 +546,7 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, IDC_TTL_HALIGN, m_hAlign);
     DDX_CBIndex(pDX, IDC_TTL_VALIGN, m_vAlign);
     for (size_t i = 0; i < std::size(kOrders); ++i)
-        DDX_Radio(pDX, kOrders[i].randomId, m_orders[i]);
+        DDX_OptionalRadio(pDX, kOrders[i].randomId, m_orders[i]);
     if (!pDX->m_bSaveAndValidate)
         return; // the lists follow in OnInitDialog, or on WM_CORVA_RELOAD_PROFILE
     // The pair lists may be empty before the options are loaded: the stored index stays.
@@ -568,6 +584,8 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     b.fieldId = field >= 0
         ? static_cast<LONG>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(field), 0))
         : -1;
+    if (IsItemMode())
+        return; // an item's trees and pairs have no check marks to keep
     b.textStyleChoices = ChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_STYLES));
     b.backChoices = ChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_BACKS));
     b.textPairIds = FromArray(m_pairIds);

@@ -31,6 +31,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void ApplyPageRules() override;
     LRESULT OnReloadProfile(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 

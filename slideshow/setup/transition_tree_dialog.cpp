@@ -106,13 +106,21 @@ CTransitionTreeDlg::CTransitionTreeDlg(CSlideTransition* transition, EffectTable
 BOOL CTransitionTreeDlg::OnInitDialog()
 {
     CEffectTreeDlg::OnInitDialog();
-    m_pair.SetCheckMode(TRUE);
+    // An item has one colour pair; a show checks the pairs it deals from.
+    m_pair.SetCheckMode(!IsItemMode());
     m_stepsSpin.SetRange(kMinSteps, kMaxSteps);
     m_stepsToSpin.SetRange(kMinSteps, kMaxSteps);
     m_stepsSpin.SetPos(static_cast<int>(m_transition->stepsFrom & 0xFFFF));
     m_stepsToSpin.SetPos(static_cast<int>(m_transition->stepsTo & 0xFFFF));
     FillTrees();
+    ApplyItemEnabling();
     return TRUE;
+}
+
+void CTransitionTreeDlg::ApplyPageRules()
+{
+    CEffectTreeDlg::ApplyPageRules();
+    ApplyFillRule();
 }
 
 void CTransitionTreeDlg::FillTrees()
@@ -230,7 +238,7 @@ BOOL CTransitionTreeDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult
         return CEffectTreeDlg::OnNotify(wParam, lParam, pResult);
     LRESULT result = 0;
     HWND tree = header->hwndFrom;
-    if (!CheckTreeNotice(tree, *header, &result)) {
+    if (IsItemMode() || !CheckTreeNotice(tree, *header, &result)) {
         if (header->code == TVN_SELCHANGED && header->idFrom == IDC_TRN_FILL_TREE
             && !m_fillingTrees)
             ApplyFillRule();
@@ -272,9 +280,9 @@ void CTransitionTreeDlg::DoDataExchange(CDataExchange* pDX)
     if (m_checkValues)
         DDV_MinMaxUInt(pDX, stepsTo, kMinSteps, kMaxSteps);
     DDX_Check(pDX, IDC_TRN_RANDOM_STEPS, m_randomSteps);
-    DDX_Radio(pDX, IDC_TRN_FILL_RANDOM, m_fillOrder);
-    DDX_Radio(pDX, IDC_TRN_PAIR_RANDOM, m_pairOrder);
-    DDX_Radio(pDX, IDC_TRN_GRADIENT_RANDOM, m_gradientOrder);
+    DDX_OptionalRadio(pDX, IDC_TRN_FILL_RANDOM, m_fillOrder);
+    DDX_OptionalRadio(pDX, IDC_TRN_PAIR_RANDOM, m_pairOrder);
+    DDX_OptionalRadio(pDX, IDC_TRN_GRADIENT_RANDOM, m_gradientOrder);
     if (!pDX->m_bSaveAndValidate)
         return;
     t.stepsFrom = steps;
@@ -291,11 +299,14 @@ void CTransitionTreeDlg::DoDataExchange(CDataExchange* pDX)
         t.color1 = (*pairs)[static_cast<size_t>(index)].crFirst;
         t.color2 = (*pairs)[static_cast<size_t>(index)].crSecond;
     }
-    t.pairIds.clear();
-    for (INT_PTR i = 0; i < m_pairIds.GetSize(); ++i)
-        t.pairIds.push_back(m_pairIds.GetAt(i));
-    t.fillChoices = ChoicesOf(m_fills.m_hWnd);
-    t.gradientChoices = ChoicesOf(m_gradients.m_hWnd);
+    if (!IsItemMode()) {
+        // A show's check marks; an item's trees have none.
+        t.pairIds.clear();
+        for (INT_PTR i = 0; i < m_pairIds.GetSize(); ++i)
+            t.pairIds.push_back(m_pairIds.GetAt(i));
+        t.fillChoices = ChoicesOf(m_fills.m_hWnd);
+        t.gradientChoices = ChoicesOf(m_gradients.m_hWnd);
+    }
     const LONG fill = GetSelectedFill();
     if (fill >= 0)
         t.fillStyle = static_cast<DWORD>(fill);

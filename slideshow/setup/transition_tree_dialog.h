@@ -25,6 +25,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void ApplyPageRules() override;
     LRESULT OnReloadTransition(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 

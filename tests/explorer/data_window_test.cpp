@@ -30,8 +30,15 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
 #include "resources/corvan/sound_recorder_dialog.h"
+#include "slideshow/model/stored_forms.h"
 #include "slideshow/player/sound_recorder_dlg.h"
+#include "slideshow/presentation/slideshow_player.h"
+#include "slideshow/setup/effect_tree_dialog.h"
+#include "slideshow/setup/slideshow_setup_dialog.h"
+#include "slideshow/setup/slideshow_setup_services.h"
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
@@ -1065,4 +1072,238 @@ TEST_F(DataWindowTest, TheKeywordsButtonOpensAListUnderTheBox)
     EXPECT_EQ(::GetFocus(), FieldBox(12));
     Pump([&] { return !::IsWindow(list); }, 2000);
     EXPECT_FALSE(::IsWindow(list));
+}
+
+namespace {
+
+// The page behind a tab of the slideshow setup (the tab's item data).
+CSlideShowSetupPage* SetupPage(HWND dialog, int tab)
+{
+    TCITEM item {};
+    item.mask = TCIF_PARAM;
+    ::SendDlgItemMessage(dialog, IDC_SETUP_TABS, TCM_GETITEM, static_cast<WPARAM>(tab),
+        reinterpret_cast<LPARAM>(&item));
+    return reinterpret_cast<CSlideShowSetupPage*>(item.lParam);
+}
+
+// The messages the automation's input left in the queue.
+void Settle()
+{
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+}
+
+// A tab of the slideshow setup clicked, which shows its page.
+void ClickSetupTab(HWND dialog, int tab)
+{
+    HWND tabs = ::GetDlgItem(dialog, IDC_SETUP_TABS);
+    RECT r {};
+    ::SendMessage(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&r));
+    automation::ClickAt(tabs, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Settle();
+}
+
+// A check box clicked as a person clicks it.
+void Tick(HWND page, int id, bool on)
+{
+    HWND box = ::GetDlgItem(page, id);
+    if ((::SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != on)
+        automation::Click(box);
+    Settle();
+    EXPECT_EQ(::SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED, on) << id;
+}
+
+CSlideShowProfile ItemSettings(const CImageItem& item)
+{
+    CSlideShowProfile own(FALSE);
+    const std::vector<BYTE>& bytes = item.m_slideShow.bytes;
+    EXPECT_TRUE(slideshow_forms::LoadFromBytes(
+        bytes.data(), bytes.size(), [&](CArchive& ar) { own.SerializeItemPart(ar); }));
+    return own;
+}
+
+} // namespace
+
+// The record's "Parameters for slideshow": its box gives the item settings of its own, its
+// button opens the slideshow setup on them in item mode (on the show's defaults while the item
+// has none). Cancel changes nothing; what OK confirms on each page is saved with the record,
+// comes back from the album, and is what the presentation plays the item with.
+TEST_F(DataWindowTest, TheItemsOwnSlideshowSettingsAreEditedSavedAndPlayed)
+{
+    InstallSlideshowSetupHook();
+    const std::string picture = HomePath("pics/own.png");
+    WritePicture(picture, 64, 48, RGB(30, 90, 160));
+    const std::string plain = HomePath("pics/plain.png");
+    WritePicture(plain, 48, 48, RGB(160, 90, 30));
+    const std::string album = HomePath("own.kda");
+    MakeAlbum(album, { picture, plain });
+    const DWORD defaultDelay = SlideShowDefaultProfile.settings.itemDelayMs;
+    SlideShowDefaultProfile.settings.itemDelayMs = 8000; // the show's defaults, told apart
+    Open(picture, album);
+
+    HWND form = m_view->GetAllForm()->m_hWnd;
+    HWND box = automation::FindWindowByControlId(form, IDC_ENTRY_OWN_SLIDESHOW);
+    HWND button = automation::FindWindowByControlId(form, IDC_ENTRY_SLIDESHOW_SETTINGS);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(automation::IsEnabled(box));
+    EXPECT_EQ(automation::CheckState(box), BST_UNCHECKED);
+    EXPECT_FALSE(automation::IsEnabled(button)) << "the button follows the box";
+    ASSERT_TRUE(automation::Click(box));
+    Drain();
+    EXPECT_TRUE(automation::IsEnabled(button));
+    CEntryFormValues* values = m_view->GetAllForm()->GetValues();
+    EXPECT_TRUE(values->IsModified());
+
+    // Opened on the show's defaults; Cancel changes nothing.
+    bool opened = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        opened = true;
+        EXPECT_EQ(
+            automation::WindowText(dialog), "Slideshow preferred parameter for selected item");
+        EXPECT_EQ(::SendDlgItemMessage(dialog, IDC_SETUP_TABS, TCM_GETITEMCOUNT, 0, 0), 5);
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, IDC_SETUP_START)));
+        EXPECT_EQ(
+            automation::WindowText(::GetDlgItem(SetupPage(dialog, 0)->m_hWnd, IDC_ITEM_DELAY)),
+            "8");
+        automation::Click(::GetDlgItem(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(automation::Click(button));
+    Drain();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(values->GetSlideShowSettings().empty()) << "Cancel";
+
+    // A value changed on each page, then OK.
+    struct Case {
+        const char* what;
+        int tab;
+        std::function<void(HWND page, CSlideShowSetupPage* object)> act;
+        std::function<bool(const CSlideShowProfile&)> holds;
+    };
+    using P = CSlideShowProfile;
+    const Case kCases[] = {
+        { "delay", kItemPageGeneral,
+            [](HWND p, CSlideShowSetupPage*) {
+                Tick(p, IDC_ITEM_USE_PREFERRED, true);
+                automation::SetText(::GetDlgItem(p, IDC_ITEM_DELAY), "12");
+            },
+            [](const P& p) {
+                return p.settings.itemUsePreferred == 1 && p.settings.itemDelayMs == 12000;
+            } },
+        { "transition", kItemPageTransitions,
+            [](HWND p, CSlideShowSetupPage*) { Tick(p, IDC_ITEM_USE_OWN, true); },
+            [](const P& p) { return p.settings.transition.itemUseOwn == TRUE; } },
+        { "effect", kItemPageEffects,
+            [](HWND p, CSlideShowSetupPage* page) {
+                Tick(p, IDC_ITEM_USE_OWN, true);
+                Tick(p, IDC_ITEM_DISABLE, false);
+                HTREEITEM wipe
+                    = static_cast<CEffectTreeDlg*>(page)->FindEffectItem(EffectKey::Kit(3002));
+                ASSERT_NE(wipe, nullptr);
+                ::SendDlgItemMessage(
+                    p, IDC_EFF_TREE, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wipe));
+            },
+            [](const P& p) {
+                return p.settings.imageEffect.itemUseOwn && p.settings.imageEffect.itemEnabled
+                    && SameEffect(p.settings.imageEffect.key, EffectKey::Kit(3002));
+            } },
+        { "frame switched off", kItemPageShapes,
+            [](HWND p, CSlideShowSetupPage*) {
+                Tick(p, IDC_ITEM_USE_OWN, true);
+                Tick(p, IDC_ITEM_DISABLE, true);
+            },
+            [](const P& p) {
+                return p.settings.shapes.itemUseOwn && !p.settings.shapes.itemEnabled
+                    && p.settings.showShapes == 0;
+            } },
+        { "title", kItemPageTitle,
+            [](HWND p, CSlideShowSetupPage*) {
+                Tick(p, IDC_ITEM_USE_OWN, true);
+                Tick(p, IDC_ITEM_DISABLE, false);
+                automation::SetText(::GetDlgItem(p, IDC_TTL_TEXT), "ITEM");
+            },
+            [](const P& p) {
+                return p.settings.title.itemUseOwn && p.settings.title.itemEnabled
+                    && p.settings.title.text == "ITEM";
+            } },
+    };
+    automation::PushDialogResponder([&](HWND dialog) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.what);
+            CSlideShowSetupPage* page = SetupPage(dialog, c.tab);
+            ASSERT_NE(page, nullptr);
+            ClickSetupTab(dialog, c.tab);
+            ASSERT_TRUE(::IsWindowVisible(page->m_hWnd));
+            c.act(page->m_hWnd, page);
+        }
+        automation::Click(::GetDlgItem(dialog, IDOK));
+    });
+    ASSERT_TRUE(automation::Click(button));
+    Drain();
+    EXPECT_FALSE(values->GetSlideShowSettings().empty());
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    Close(IDYES);
+
+    // What the album keeps.
+    ItemRef<CImageItem> stored(StoredItem(album, picture));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->m_ownSlideShow, 1u);
+    const CSlideShowProfile own = ItemSettings(*stored);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.holds(own));
+    }
+
+    // The presentation plays the item with them.
+    CSlideShowProfile show(FALSE);
+    show.delayMs = 7000;
+    show.settings.showTitle = 1;
+    show.settings.title.text = "SHOW";
+    CPtrArray items;
+    items.Add(stored.get());
+    CSlideShowPlayer player;
+    player.Init(nullptr, items, nullptr, &show, 0, nullptr);
+    player.Start();
+    ASSERT_EQ(player.GetCurrentItem(), stored.get());
+    ASSERT_NE(player.GetItemSettings(), nullptr);
+    EXPECT_EQ(player.GetSlideDelay(), 12000u);
+    EXPECT_EQ(std::string(player.GetTitleText()), "ITEM");
+    const CEffectSet* effect = player.GetSlideEffect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(SameEffect(effect->key, EffectKey::Kit(3002)));
+    player.Stop(TRUE);
+
+    // Opened again, the record shows its own settings and the setup opens on them.
+    Open(picture, album);
+    form = m_view->GetAllForm()->m_hWnd;
+    EXPECT_EQ(
+        automation::CheckState(automation::FindWindowByControlId(form, IDC_ENTRY_OWN_SLIDESHOW)),
+        BST_CHECKED);
+    std::string delay;
+    automation::PushDialogResponder([&](HWND dialog) {
+        delay = automation::WindowText(::GetDlgItem(SetupPage(dialog, 0)->m_hWnd, IDC_ITEM_DELAY));
+        automation::Click(::GetDlgItem(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(
+        automation::Click(automation::FindWindowByControlId(form, IDC_ENTRY_SLIDESHOW_SETTINGS)));
+    Drain();
+    EXPECT_EQ(delay, "12");
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified()) << "Cancel is no edit";
+    Close(IDYES);
+
+    // The box ticked and nothing edited: the record keeps the show's defaults as its own.
+    Open(plain, album);
+    ASSERT_TRUE(automation::Click(
+        automation::FindWindowByControlId(m_view->GetAllForm()->m_hWnd, IDC_ENTRY_OWN_SLIDESHOW)));
+    Drain();
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    Close(IDYES);
+    ItemRef<CImageItem> ticked(StoredItem(album, plain));
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(ticked->m_ownSlideShow, 1u);
+    EXPECT_EQ(ItemSettings(*ticked).settings.itemDelayMs, 8000u);
+    SlideShowDefaultProfile.settings.itemDelayMs = defaultDelay;
 }

@@ -318,6 +318,35 @@ TEST(SlideShowProfile, ItemPartRoundTrips)
     EXPECT_EQ(b.settings.framesIndex, CSlideShowSettings().framesIndex) << "not in the item part";
 }
 
+// The item part keeps no word for the background's kind: an item's texture is kept only
+// while it is the item's background, so a colour chosen over a typed texture comes back as
+// the colour, and a texture as the texture.
+TEST(SlideShowProfile, TheItemPartKeepsTheBackgroundsKind)
+{
+    const struct {
+        const char* what;
+        DWORD useTexture;
+        const char* texture;
+        DWORD backUseTexture;
+        const char* backTexture;
+    } kCases[] = {
+        { "texture", 1, "/t/paper.png", 1, "/t/paper.png" },
+        { "colour over a typed texture", 0, "/t/paper.png", 0, "" },
+        { "colour", 0, "", 0, "" },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile a(FALSE);
+        a.settings.backgroundUseTexture = c.useTexture;
+        a.settings.backgroundTexture = c.texture;
+        CSlideShowProfile b(FALSE);
+        b.settings.backgroundUseTexture = 1 - c.backUseTexture; // what reading must replace
+        ASSERT_TRUE(LoadItem(b, StoreItem(a)));
+        EXPECT_EQ(b.settings.backgroundUseTexture, c.backUseTexture);
+        EXPECT_STREQ(b.settings.backgroundTexture, c.backTexture);
+    }
+}
+
 // One stored field: its name, the first version that carries it, and its value as text.
 struct Field {
     const char* name;

@@ -1115,6 +1115,20 @@ TEST(SlideshowSetup, TheTitlePageFollowsItsRules)
 
 namespace {
 
+// Runs the dialog in item mode on an item's settings.
+INT_PTR RunItemSetup(
+    CSlideShowProfile& profile, const std::function<void(CSlideShowSetupDlg&)>& act)
+{
+    CSlideShowSetupDlg dialog(&profile, TRUE, nullptr, nullptr);
+    automation::PushDialogResponder([&](HWND) { act(dialog); });
+    return dialog.DoModal();
+}
+
+std::vector<BYTE> ItemForm(CSlideShowProfile& profile)
+{
+    return slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.SerializeItemPart(ar); });
+}
+
 std::string TreeText(HWND tree, HTREEITEM item)
 {
     char text[128] = {};
@@ -1144,6 +1158,294 @@ std::string FrameworkPluginFolder()
 }
 
 } // namespace
+
+// An item's settings: the item's title, its five pages on their own templates whatever the
+// switches say, no Start, its own help and its own remembered tab; the trees without check
+// marks and the pages without the show's orders.
+TEST(SlideshowSetupItem, OpensTheItemsFivePagesWithoutStart)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.playMusic = 1;
+    profile.settings.showCaptions = 1;
+    profile.settings.showTransitions = 0;
+    profile.settings.showShapes = 0;
+    profile.settings.showTitle = 0;
+    WriteSettingDword("Presentation", "CurrentTab", 5);
+    WriteSettingDword("Presentation", "CurrentTabItem", 3);
+    const INT_PTR result = RunItemSetup(profile, [](CSlideShowSetupDlg& d) {
+        EXPECT_FALSE(d.IsShowMode());
+        EXPECT_EQ(
+            automation::WindowText(d.m_hWnd), "Slideshow preferred parameter for selected item");
+        EXPECT_EQ(Tabs(d),
+            (std::vector<std::string> { "General", "Transitions", "Effects", "Shapes", "Title" }));
+        EXPECT_EQ(SendDlgItemMessage(d.m_hWnd, IDC_SETUP_TABS, TCM_GETCURSEL, 0, 0), 3)
+            << "the tab the item's setup showed last";
+        EXPECT_TRUE(IsWindowVisible(Page(d, kItemPageShapes)));
+        HWND start = GetDlgItem(d.m_hWnd, IDC_SETUP_START);
+        EXPECT_FALSE(IsWindowVisible(start));
+        EXPECT_FALSE(IsWindowEnabled(start));
+        EXPECT_EQ(d.m_nIDHelp, 12300u);
+
+        const UINT kTemplates[] = { 688, 569, 552, 572, 575 };
+        for (int index = 0; index < kItemPageCount; ++index) {
+            SCOPED_TRACE(index);
+            CSlideShowSetupPage* page = d.GetPage(index);
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->IsItemMode());
+            EXPECT_EQ(page->GetTemplateId(), kTemplates[index]);
+            EXPECT_NE(GetDlgItem(page->m_hWnd, IDC_ITEM_USE_OWN), nullptr);
+            // Every part but the general one can be switched off for the item.
+            EXPECT_EQ(GetDlgItem(page->m_hWnd, IDC_ITEM_DISABLE) != nullptr, index != 0);
+        }
+        EXPECT_EQ(d.GetPage(kItemPageEffects)->m_nIDHelp, 9600u);
+        const struct {
+            int page, tree, absent;
+        } kTrees[] = { { kItemPageTransitions, IDC_TRN_FILL_TREE, IDC_TRN_FILL_RANDOM },
+            { kItemPageEffects, IDC_EFF_TREE, IDC_EFF_CHECK_ALL },
+            { kItemPageShapes, IDC_SHP_SHAPES, IDC_SHP_SHAPES_CYCLE },
+            { kItemPageTitle, IDC_TTL_STYLES, IDC_TTL_BACKS_CHECK_ALL } };
+        for (const auto& row : kTrees) {
+            SCOPED_TRACE(row.page);
+            HWND page = Page(d, row.page);
+            EXPECT_EQ(SendDlgItemMessage(page, row.tree, TVM_GETIMAGELIST, TVSIL_STATE, 0), 0)
+                << "no check marks";
+            EXPECT_EQ(GetDlgItem(page, row.absent), nullptr) << "a show's control";
+        }
+        ShowTab(d, 1);
+        Press(d.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(ReadSettingDword("Presentation", "CurrentTabItem", 0), 1u);
+    EXPECT_EQ(ReadSettingDword("Presentation", "CurrentTab", 0), 5u) << "the show's is its own";
+}
+
+// Each row changes one control of one page; all of them together, then OK: the item's
+// settings hold every change, in the profile and through the item's stored form.
+TEST(SlideshowSetupItem, AControlChangedOnEachPageGoesIntoTheItemsSettings)
+{
+    struct Case {
+        const char* what;
+        int page;
+        std::function<void(CSlideShowSetupDlg& d, HWND page)> act;
+        std::function<bool(const CSlideShowProfile&)> holds;
+    };
+    using P = CSlideShowProfile;
+    const Case kCases[] = {
+        { "own settings of the item", kItemPageGeneral,
+            [](CSlideShowSetupDlg&, HWND p) { Toggle(p, IDC_ITEM_USE_PREFERRED); },
+            [](const P& p) { return p.settings.itemUsePreferred == 1; } },
+        { "delay", kItemPageGeneral,
+            [](CSlideShowSetupDlg&, HWND p) { SetDlgItemText(p, IDC_ITEM_DELAY, "12"); },
+            [](const P& p) { return p.settings.itemDelayMs == 12000; } },
+        { "zoom", kItemPageGeneral,
+            [](CSlideShowSetupDlg&, HWND p) { SetDlgItemText(p, IDC_ITEM_ZOOM, "250"); },
+            [](const P& p) { return p.settings.zoomLimitPercent == 250; } },
+        { "texture", kItemPageGeneral,
+            [](CSlideShowSetupDlg&, HWND p) {
+                SendDlgItemMessage(p, IDC_GEN_COLOR_RADIO, BM_SETCHECK, BST_UNCHECKED, 0);
+                SendDlgItemMessage(p, IDC_GEN_TEXTURE_RADIO, BM_SETCHECK, BST_CHECKED, 0);
+                Press(p, IDC_GEN_TEXTURE_RADIO);
+                SetDlgItemText(p, IDC_GEN_TEXTURE, "/t/paper.png");
+            },
+            [](const P& p) {
+                return p.settings.backgroundUseTexture == 1
+                    && p.settings.backgroundTexture == "/t/paper.png";
+            } },
+        { "own transition", kItemPageTransitions,
+            [](CSlideShowSetupDlg&, HWND p) { Toggle(p, IDC_ITEM_USE_OWN); },
+            [](const P& p) { return p.settings.transition.itemUseOwn == TRUE; } },
+        { "transition's effect and grain", kItemPageTransitions,
+            [](CSlideShowSetupDlg& d, HWND p) {
+                auto* page = static_cast<CTransitionTreeDlg*>(d.GetPage(kItemPageTransitions));
+                HTREEITEM push = page->FindEffectItem(EffectKey::Kit(5001));
+                ASSERT_NE(push, nullptr);
+                SendDlgItemMessage(
+                    p, IDC_EFF_TREE, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(push));
+                SetDlgItemText(p, IDC_EFF_GRAIN, "14");
+            },
+            [](const P& p) {
+                return SameEffect(p.settings.transition.effect.key, EffectKey::Kit(5001))
+                    && p.settings.transition.effect.grain == 14;
+            } },
+        { "own effect", kItemPageEffects,
+            [](CSlideShowSetupDlg&, HWND p) { Toggle(p, IDC_ITEM_USE_OWN); },
+            [](const P& p) { return p.settings.imageEffect.itemUseOwn == TRUE; } },
+        { "effect", kItemPageEffects,
+            [](CSlideShowSetupDlg& d, HWND p) {
+                auto* page = static_cast<CEffectTreeDlg*>(d.GetPage(kItemPageEffects));
+                HTREEITEM wipe = page->FindEffectItem(EffectKey::Kit(3002));
+                ASSERT_NE(wipe, nullptr);
+                SendDlgItemMessage(
+                    p, IDC_EFF_TREE, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wipe));
+            },
+            [](const P& p) {
+                return SameEffect(p.settings.imageEffect.key, EffectKey::Kit(3002))
+                    && p.settings.imageEffect.itemEnabled && p.settings.showEffects == 1;
+            } },
+        { "own frame, switched off", kItemPageShapes,
+            [](CSlideShowSetupDlg&, HWND p) {
+                Toggle(p, IDC_ITEM_USE_OWN);
+                Toggle(p, IDC_ITEM_DISABLE);
+            },
+            [](const P& p) {
+                return p.settings.shapes.itemUseOwn && !p.settings.shapes.itemEnabled
+                    && p.settings.showShapes == 0;
+            } },
+        { "own title", kItemPageTitle,
+            [](CSlideShowSetupDlg&, HWND p) {
+                Toggle(p, IDC_ITEM_USE_OWN);
+                EXPECT_EQ(IsDlgButtonChecked(p, IDC_ITEM_DISABLE), BST_CHECKED)
+                    << "the item's title switch was off";
+                Toggle(p, IDC_ITEM_DISABLE);
+                SetDlgItemText(p, IDC_TTL_TEXT, "Harbour at dawn");
+            },
+            [](const P& p) {
+                return p.settings.title.itemUseOwn && p.settings.title.itemEnabled
+                    && p.settings.title.text == "Harbour at dawn" && p.settings.showTitle == 1;
+            } },
+    };
+    CSlideShowProfile profile(FALSE);
+    profile.settings.showEffects = 1;
+    profile.settings.showShapes = 1;
+    profile.settings.showTitle = 0; // the item's switches show as its parts' disable boxes
+    ASSERT_EQ(RunItemSetup(profile,
+                  [&](CSlideShowSetupDlg& d) {
+                      for (const Case& c : kCases) {
+                          SCOPED_TRACE(c.what);
+                          c.act(d, Page(d, c.page));
+                      }
+                      Press(d.m_hWnd, IDOK);
+                  }),
+        IDOK);
+    const std::vector<BYTE> bytes = ItemForm(profile);
+    CSlideShowProfile back(TRUE);
+    ASSERT_TRUE(slideshow_forms::LoadFromBytes(
+        bytes.data(), bytes.size(), [&](CArchive& ar) { back.SerializeItemPart(ar); }));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.holds(profile));
+        EXPECT_TRUE(c.holds(back)) << "through the item's stored form";
+    }
+}
+
+TEST(SlideshowSetupItem, CancelLeavesTheItemsSettingsAsTheyWere)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.itemUsePreferred = 1;
+    profile.settings.itemDelayMs = 3000;
+    profile.settings.title.itemUseOwn = TRUE;
+    profile.settings.title.text = "kept";
+    const std::vector<BYTE> before = ItemForm(profile);
+    WriteSettingDword("Presentation", "CurrentTabItem", 0);
+    EXPECT_EQ(RunItemSetup(profile,
+                  [](CSlideShowSetupDlg& d) {
+                      Toggle(Page(d, kItemPageGeneral), IDC_ITEM_USE_PREFERRED);
+                      SetDlgItemText(Page(d, kItemPageGeneral), IDC_ITEM_DELAY, "99");
+                      Toggle(Page(d, kItemPageTitle), IDC_ITEM_DISABLE);
+                      ShowTab(d, 4);
+                      Press(d.m_hWnd, IDCANCEL);
+                  }),
+        IDCANCEL);
+    EXPECT_EQ(ItemForm(profile), before);
+    EXPECT_EQ(ReadSettingDword("Presentation", "CurrentTabItem", 7), 0u) << "Cancel writes nothing";
+}
+
+// Without its own settings a part's controls are off; switched off, only its two boxes are
+// on; otherwise the page's own rules decide (here the background's texture box).
+TEST(SlideshowSetupItem, TheItemsBoxesEnableThePages)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.backgroundUseTexture = 0;
+    profile.settings.showShapes = 1; // the frame is not switched off for the item
+    RunItemSetup(profile, [](CSlideShowSetupDlg& d) {
+        HWND general = Page(d, kItemPageGeneral);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(general, IDC_ITEM_DELAY)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(general, IDC_ITEM_USE_PREFERRED)));
+        Toggle(general, IDC_ITEM_USE_PREFERRED);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(general, IDC_ITEM_DELAY)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(general, IDC_GEN_COLOR)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(general, IDC_GEN_TEXTURE))) << "colour chosen";
+
+        HWND shapes = Page(d, kItemPageShapes);
+        for (int id : { IDC_ITEM_DISABLE, IDC_SHP_SHAPES, IDC_SHP_SHADOW_X })
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(shapes, id))) << id;
+        Toggle(shapes, IDC_ITEM_USE_OWN);
+        for (int id : { IDC_ITEM_DISABLE, IDC_SHP_SHAPES, IDC_SHP_SHADOW_X })
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(shapes, id))) << id;
+        Toggle(shapes, IDC_ITEM_DISABLE);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(shapes, IDC_ITEM_DISABLE)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(shapes, IDC_ITEM_USE_OWN)));
+        for (int id : { IDC_SHP_SHAPES, IDC_SHP_SHADOW_X })
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(shapes, id))) << id;
+        Toggle(shapes, IDC_ITEM_USE_OWN);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(shapes, IDC_ITEM_DISABLE)));
+
+        // The effects page's parameters follow the selected effect once the box is on.
+        HWND effects = Page(d, kItemPageEffects);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(effects, IDC_EFF_TREE)));
+        Toggle(effects, IDC_ITEM_USE_OWN);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(effects, IDC_EFF_TREE)));
+
+        // The item's pages as a person sees them.
+        if (const char* keep = getenv("GLIMMORA_KEEP_ITEM_PNG"))
+            for (int tab = 0; tab < kItemPageCount; ++tab) {
+                ShowTab(d, tab);
+                ::RedrawWindow(
+                    d.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+                ::UpdateWindow(d.m_hWnd);
+                automation::SaveWindowPng(
+                    d.m_hWnd, std::string(keep) + "/item_page_" + std::to_string(tab) + ".png");
+            }
+        Press(d.m_hWnd, IDCANCEL);
+    });
+}
+
+// An item's frame and title have one picture file and one gradient: their dialogs open
+// without the choice of a folder or an album and without the show's check marks and orders.
+TEST(SlideshowSetupItem, TheItemsPictureAndGradientDialogsOfferOneOfEach)
+{
+    const struct {
+        int page, useOwn, image, gradient;
+    } kPages[] = { { kItemPageShapes, IDC_ITEM_USE_OWN, IDC_SHP_IMAGE, IDC_SHP_GRADIENT },
+        { kItemPageTitle, IDC_ITEM_USE_OWN, IDC_TTL_IMAGE, IDC_TTL_GRADIENT } };
+    for (const auto& row : kPages) {
+        SCOPED_TRACE(row.page);
+        for (const bool gradient : { false, true }) {
+            CSlideShowProfile profile(FALSE);
+            profile.settings.showShapes = profile.settings.showTitle = 1;
+            // Pictures (3) or a gradient (5) behind the frame; an image (1) or a gradient (2)
+            // behind the title's letters.
+            profile.settings.shapes.backStyle = gradient ? 5 : 3;
+            profile.settings.title.backStyle = gradient ? 2 : 1;
+            profile.settings.shapes.imagePath = profile.settings.title.imagePath = "/p/one.jpg";
+            bool opened = false;
+            RunItemSetup(profile, [&](CSlideShowSetupDlg& d) {
+                HWND page = Page(d, row.page);
+                ShowTab(d, row.page);
+                Toggle(page, row.useOwn);
+                const int button = gradient ? row.gradient : row.image;
+                ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, button)));
+                automation::PushDialogResponder([&](HWND dialog) {
+                    opened = true;
+                    if (gradient) {
+                        EXPECT_NE(GetDlgItem(dialog, IDC_GRAD_TREE), nullptr);
+                        EXPECT_EQ(GetDlgItem(dialog, IDC_GRAD_CHECK_ALL), nullptr);
+                        EXPECT_EQ(GetDlgItem(dialog, IDC_GRAD_PAIR_RANDOM), nullptr);
+                    } else {
+                        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_BKI_FOLDER)));
+                        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_BKI_ALBUM)));
+                        EXPECT_EQ(
+                            automation::WindowText(GetDlgItem(dialog, IDC_BKI_PATH)), "/p/one.jpg");
+                    }
+                    Press(dialog, IDCANCEL);
+                });
+                Press(page, button);
+                Press(d.m_hWnd, IDCANCEL);
+            });
+            EXPECT_TRUE(opened) << (gradient ? "gradient" : "picture");
+        }
+    }
+}
 
 // The installed transitions stand on the transitions page beside the built-in effects, in a
 // node of their catalogue under "DirectX"; Advanced Properties opens the plug-in's dialog,
