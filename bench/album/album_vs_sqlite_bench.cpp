@@ -6,14 +6,36 @@
 // durable commit, the album in transacted mode with its own order of calls (StoreItem,
 // SaveThumbnail, SaveItemIds). SQLite keeps one row per item, the thumbnail as a blob, in
 // WAL mode with synchronous FULL, an index on the keywords, and adds a row per transaction.
+// Beside these, what a person waits for in the album's window:
+//   docopen   the album document opened as its window opens it (the storage borrowed, the
+//             settings and every item record loaded), beside SQLite opening the database
+//             and reading every record without its thumbnail;
+//   add files the "Add Files" command's run (CAlbumDoc::ScanFolderWithProgress: the folder
+//             listed, each new file made an item and stored, the items reloaded) over a
+//             folder of --add-photos JPEGs, and the album closed (its writes on the file),
+//             beside SQLite listing the folder, reading each file's size and time and
+//             inserting the rows in one transaction;
+//   search    the search window's album search for a keyword (the worker opening the album
+//             and testing every item), beside SQLite's query on the indexed keywords, both
+//             making an item of every match.
 // Every phase runs in a child process of its own, so that the peak memory it reports (VmHWM)
 // is that phase's. Bytes written are what the process handed to write calls (wchar of
 // /proc/self/io) and what reached the block layer (write_bytes).
 //
 //   bash scripts/bench.sh bench_album [--sizes=1000,10000,100000] [--adds=20]
-//                                     [--thumb-bytes=6000] [--folder=/var/tmp]
+//                                     [--add-photos=500] [--thumb-bytes=6000] [--folder=/var/tmp]
+//                                     [--phases=open,addfiles,...]
+#include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/document_settings.h"
+#include "bench/explorer/bench_search.h"
+#include "core/frame/master_frame.h"
 #include "core/settings.h"
+#include "core/start_entry.h"
+#include "imagefile/image_file_services.h"
+
+#include "platform/imaging/kit.h"
+#include "platform/win32/user/user.h"
 
 #include <sqlite3.h>
 
@@ -25,9 +47,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -36,8 +60,10 @@ namespace {
 
 std::vector<long> g_sizes { 1000, 10000, 100000 };
 int g_adds = 20;
+int g_addPhotos = 500;
 size_t g_thumbBytes = 6000;
 std::string g_folder;
+std::string g_phases; // the phases to run after the fill (all when empty)
 
 void Fail(const char* what)
 {
@@ -100,6 +126,7 @@ struct Result {
     double diskPerOp = 0;
     double peakMb = 0;
     long found = 0;
+    double part = 0; // add files: the command's run alone, before the album is closed
 };
 
 Result InChild(const std::function<Result()>& phase)
@@ -115,8 +142,8 @@ Result InChild(const std::function<Result()>& phase)
         close(fds[0]);
         const Result r = phase();
         char line[256];
-        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld\n", r.seconds,
-            r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found);
+        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld %.9f\n",
+            r.seconds, r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found, r.part);
         if (write(fds[1], line, static_cast<size_t>(n)) != n)
             _exit(1);
         _exit(0);
@@ -134,7 +161,7 @@ Result InChild(const std::function<Result()>& phase)
         Fail("a measuring child");
     Result r;
     std::istringstream in(text);
-    in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found;
+    in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found >> r.part;
     return r;
 }
 
@@ -310,6 +337,132 @@ Result AlbumAdd(long n)
     return r;
 }
 
+// --- The album's window -----------------------------------------------------------------------
+
+// The folder "Add Files" is pointed at: small JPEGs, each of its own colour.
+std::string PhotoFolder()
+{
+    return g_folder + "/photos";
+}
+
+void MakePhotos()
+{
+    std::filesystem::create_directories(PhotoFolder());
+    KitBitmap bitmap {};
+    KitCreateBitmap(
+        &bitmap, KIT_MEMORY_CONVENTIONAL, 160, 120, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    for (int i = 0; i < g_addPhotos; ++i) {
+        KitFillBitmap(&bitmap, RGB(i % 256, (i * 7) % 256, (i * 13) % 256));
+        char name[64];
+        std::snprintf(name, sizeof name, "/photo%04d.jpg", i);
+        if (KitSaveFile((PhotoFolder() + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
+                KIT_SAVE_OVERWRITE, nullptr)
+            != KIT_SUCCESS)
+            Fail("writing a photo");
+    }
+    KitFreeBitmap(&bitmap);
+}
+
+// The main library's start as far as the window's phases need it: the master window, which
+// lends the albums' storages, and the file types.
+void StartLibrary()
+{
+    // The library's start holds the process to the first processor; the bench stays on the
+    // cores it was given.
+    cpu_set_t cores;
+    sched_getaffinity(0, sizeof cores, &cores);
+    GetMainApp().AfxWinInit("corva");
+    sched_setaffinity(0, sizeof cores, &cores);
+    if (!CreateMasterFrame())
+        Fail("CreateMasterFrame");
+    LoadImageFileSettings();
+}
+
+// The album document as its window opens it.
+CAlbumDoc* OpenAlbumDoc(const std::string& path)
+{
+    CAlbumDoc* doc = NewAlbumDoc();
+    doc->SetPathName(path.c_str(), FALSE);
+    if (!doc->LoadContents())
+        Fail("CAlbumDoc::LoadContents");
+    doc->Rescan(0, TRUE);
+    return doc;
+}
+
+void CloseAlbumDoc(CAlbumDoc* doc)
+{
+    doc->CloseContents();
+    doc->Release();
+}
+
+long StoredItemCount(const std::string& path)
+{
+    CAlbumStorage* album = OpenAlbumAt(path);
+    CDWordArray ids;
+    album->LoadItemIds(ids);
+    CloseAlbum(album);
+    // The document's directory may end in empty places.
+    return static_cast<long>(std::count_if(
+        ids.GetData(), ids.GetData() + ids.GetSize(), [](DWORD id) { return id != 0; }));
+}
+
+Result AlbumDocOpen(long n)
+{
+    StartLibrary();
+    const double t0 = Now();
+    CAlbumDoc* doc = OpenAlbumDoc(AlbumPath(n));
+    Result r;
+    r.seconds = Now() - t0;
+    r.found = doc->GetItemCount();
+    CloseAlbumDoc(doc);
+    return r;
+}
+
+Result AlbumAddFiles(long n)
+{
+    StartLibrary();
+    const std::string path = AlbumPath(n) + ".copy";
+    std::filesystem::copy_file(
+        AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
+    CAlbumDoc* doc = OpenAlbumDoc(path);
+    // The command's scratch record: the bench's album has no custom fields or categories.
+    ItemInitialValues initial;
+    const IoCounts before = Io();
+    const double t0 = Now();
+    if (!doc->ScanFolderWithProgress(nullptr, PhotoFolder().c_str(), FALSE, "*.*", &initial))
+        Fail("Add Files");
+    Result r;
+    r.part = Now() - t0;
+    CloseAlbumDoc(doc);
+    r.seconds = Now() - t0;
+    const IoCounts after = Io();
+    r.wcharPerOp = static_cast<double>(after.wchar - before.wchar);
+    r.diskPerOp = static_cast<double>(after.writeBytes - before.writeBytes);
+    r.found = StoredItemCount(path) - n;
+    std::filesystem::remove(path);
+    return r;
+}
+
+// The search window's search of one album, as its worker runs it: the album opened, every
+// item tested, each match copied for the window.
+Result AlbumSearch(long n)
+{
+    StartLibrary();
+    const double t0 = Now();
+    CSearchParams criteria;
+    criteria.m_useText = 1;
+    criteria.m_textFields = kTextKeywords;
+    criteria.m_textMode = kTextAnyWord;
+    criteria.m_exactWords = 1;
+    criteria.m_searchText = "needle";
+    criteria.m_albumPaths.Add(AlbumPath(n).c_str());
+    const long found = bench_search::SearchAlbums(criteria);
+    Result r;
+    r.seconds = Now() - t0;
+    r.found = found;
+    return r;
+}
+
 // --- SQLite -----------------------------------------------------------------------------------
 
 std::string SqlitePath(long n)
@@ -351,13 +504,15 @@ void InsertRow(sqlite3_stmt* insert, long i)
     sqlite3_bind_text(insert, 3, label.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 4, keywords.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 5, "Taken on a walk by the river.", -1, SQLITE_STATIC);
-    sqlite3_bind_blob(insert, 6, thumb.data(), static_cast<int>(thumb.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 6, 1262304000 + i * 600);
+    sqlite3_bind_int64(insert, 7, 100000 + i);
+    sqlite3_bind_blob(insert, 8, thumb.data(), static_cast<int>(thumb.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(insert) != SQLITE_DONE)
         Fail("insert");
     sqlite3_reset(insert);
 }
 
-const char kInsert[] = "INSERT INTO items VALUES(?, ?, ?, ?, ?, ?)";
+const char kInsert[] = "INSERT INTO items VALUES(?, ?, ?, ?, ?, ?, ?, ?)";
 
 Result SqliteFill(long n)
 {
@@ -369,7 +524,7 @@ Result SqliteFill(long n)
     sqlite3* db = OpenDb(path);
     Exec(db,
         "CREATE TABLE items(id INTEGER PRIMARY KEY, path TEXT, label TEXT, keywords TEXT, "
-        "comments TEXT, thumb BLOB)");
+        "comments TEXT, mtime INTEGER, size INTEGER, thumb BLOB)");
     Exec(db, "CREATE INDEX items_keywords ON items(keywords)");
     sqlite3_stmt* insert = Prepare(db, kInsert);
     Exec(db, "BEGIN");
@@ -390,12 +545,15 @@ Result SqliteOpen(long n)
 {
     const double t0 = Now();
     sqlite3* db = OpenDb(SqlitePath(n));
-    sqlite3_stmt* count = Prepare(db, "SELECT count(*) FROM items");
+    // The first read: the list of item ids, what the album's item directory gives.
+    sqlite3_stmt* list = Prepare(db, "SELECT id FROM items");
+    std::vector<sqlite3_int64> ids;
+    while (sqlite3_step(list) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(list, 0));
     Result r;
-    if (sqlite3_step(count) == SQLITE_ROW)
-        r.found = static_cast<long>(sqlite3_column_int64(count, 0));
     r.seconds = Now() - t0;
-    sqlite3_finalize(count);
+    r.found = static_cast<long>(ids.size());
+    sqlite3_finalize(list);
     sqlite3_close(db);
     return r;
 }
@@ -471,6 +629,84 @@ Result SqliteAdd(long n)
     return r;
 }
 
+CAlbumItem* ItemOfRow(sqlite3_stmt* row)
+{
+    auto* item = new CAlbumItem;
+    item->m_id = static_cast<DWORD>(sqlite3_column_int64(row, 0));
+    item->m_path = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+    item->m_fields.thumbLabel = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+    item->m_fields.keywords = reinterpret_cast<const char*>(sqlite3_column_text(row, 3));
+    item->m_fields.comments = reinterpret_cast<const char*>(sqlite3_column_text(row, 4));
+    item->m_fileSize = static_cast<DWORD>(sqlite3_column_int64(row, 6));
+    return item;
+}
+
+const char kSelectRecord[] = "SELECT id, path, label, keywords, comments, mtime, size FROM items";
+
+// A fresh connection's rows made items: every record (where empty: as the album document
+// loads its items) or those of a query (the indexed keywords searched).
+Result SqliteItems(long n, const char* where)
+{
+    const double t0 = Now();
+    sqlite3* db = OpenDb(SqlitePath(n));
+    sqlite3_stmt* rows = Prepare(db, (std::string(kSelectRecord) + where).c_str());
+    std::vector<CAlbumItem*> items;
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        items.push_back(ItemOfRow(rows));
+    Result r;
+    r.seconds = Now() - t0;
+    r.found = static_cast<long>(items.size());
+    for (CAlbumItem* item : items)
+        item->Release();
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    return r;
+}
+
+// The folder listed, each file's size and time read and its row inserted, in one transaction.
+Result SqliteAddFiles(long n)
+{
+    const std::string path = SqlitePath(n) + ".copy";
+    std::filesystem::copy_file(
+        SqlitePath(n), path, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = OpenDb(path);
+    sqlite3_stmt* insert = Prepare(db,
+        "INSERT INTO items(path, label, keywords, comments, mtime, size) "
+        "VALUES(?, '', '', '', ?, ?)");
+    const IoCounts before = Io();
+    const double t0 = Now();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(PhotoFolder()))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    Exec(db, "BEGIN");
+    for (const std::string& file : files) {
+        struct stat st { };
+        if (stat(file.c_str(), &st) != 0)
+            Fail("stat");
+        sqlite3_bind_text(insert, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 2, st.st_mtime);
+        sqlite3_bind_int64(insert, 3, st.st_size);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            Fail("insert");
+        sqlite3_reset(insert);
+    }
+    Exec(db, "COMMIT");
+    Result r;
+    r.seconds = Now() - t0;
+    r.part = r.seconds;
+    const IoCounts after = Io();
+    r.wcharPerOp = static_cast<double>(after.wchar - before.wchar);
+    r.diskPerOp = static_cast<double>(after.writeBytes - before.writeBytes);
+    r.found = static_cast<long>(files.size());
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    for (const char* tail : { "", "-wal", "-shm" })
+        std::filesystem::remove(path + tail);
+    return r;
+}
+
 // --- Running ----------------------------------------------------------------------------------
 
 std::string Ms(double seconds)
@@ -502,8 +738,22 @@ void Row(const char* phase, long n, const Result& album, const Result& sqlite, b
         std::printf("  cpu ms %s / %s", Ms(album.cpu).c_str(), Ms(sqlite.cpu).c_str());
     if (album.found || sqlite.found)
         std::printf("  (%ld / %ld)", album.found, sqlite.found);
+    if (album.part > 0 && album.part < album.seconds)
+        std::printf("  the command alone: %s ms", Ms(album.part).c_str());
+    if (album.seconds > 0 && sqlite.seconds > 0)
+        std::printf("  ratio %.2f", album.seconds / sqlite.seconds);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// One phase on both sides, each in a child; the fill always runs, the others when asked.
+void Phase(const char* phase, long n, const std::function<Result()>& album,
+    const std::function<Result()>& sqlite, bool bytes)
+{
+    const bool asked = g_phases.empty()
+        || ("," + g_phases + ",").find("," + std::string(phase) + ",") != std::string::npos;
+    if (asked || std::strcmp(phase, "fill") == 0)
+        Row(phase, n, InChild(album), InChild(sqlite), bytes);
 }
 
 std::vector<long> ParseSizes(const char* text)
@@ -528,6 +778,10 @@ int main(int argc, char** argv)
             g_sizes = ParseSizes(a.c_str() + 8);
         else if (a.rfind("--adds=", 0) == 0)
             g_adds = std::max(1, std::atoi(a.c_str() + 7));
+        else if (a.rfind("--phases=", 0) == 0)
+            g_phases = a.substr(9);
+        else if (a.rfind("--add-photos=", 0) == 0)
+            g_addPhotos = std::max(1, std::atoi(a.c_str() + 13));
         else if (a.rfind("--thumb-bytes=", 0) == 0)
             g_thumbBytes = static_cast<size_t>(std::atol(a.c_str() + 14));
         else if (a.rfind("--folder=", 0) == 0)
@@ -544,22 +798,33 @@ int main(int argc, char** argv)
     // Settings go to a home of the benchmark's own.
     setenv("GLIMMORA_HOME", g_folder.c_str(), 1);
 
-    std::printf("times in ms (fill, open, read, find: whole phase; add: median per item, and "
-                "mean CPU time per item), written KB (fill: whole; add: mean per item; w: handed "
-                "to write calls, d: reached the disk), peak MB of the phase\n");
+    std::printf("times in ms (fill, open, read, find, docopen, addfiles, search: whole phase; "
+                "add: median per item, and mean CPU time per item), written KB (fill, addfiles: "
+                "whole; add: mean per item; w: handed to write calls, d: reached the disk), peak "
+                "MB of the phase\n");
+    MakePhotos();
     std::printf("%-8s %7s  %12s %12s  %10s %10s %10s %10s  %8s %8s\n", "phase", "items", "album ms",
         "sqlite ms", "album wKB", "album dKB", "sqlite wKB", "sqlite dKB", "album MB", "sqlite MB");
     for (long n : g_sizes) {
-        Row("fill", n, InChild([&] { return AlbumFill(n); }),
-            InChild([&] { return SqliteFill(n); }), true);
-        Row("open", n, InChild([&] { return AlbumOpen(n); }),
-            InChild([&] { return SqliteOpen(n); }), false);
-        Row("read", n, InChild([&] { return AlbumScan(n, true); }),
-            InChild([&] { return SqliteReadAll(n); }), false);
-        Row("find", n, InChild([&] { return AlbumScan(n, false); }),
-            InChild([&] { return SqliteFind(n); }), false);
-        Row("add", n, InChild([&] { return AlbumAdd(n); }), InChild([&] { return SqliteAdd(n); }),
+        Phase(
+            "fill", n, [&] { return AlbumFill(n); }, [&] { return SqliteFill(n); }, true);
+        Phase(
+            "open", n, [&] { return AlbumOpen(n); }, [&] { return SqliteOpen(n); }, false);
+        Phase(
+            "read", n, [&] { return AlbumScan(n, true); }, [&] { return SqliteReadAll(n); }, false);
+        Phase(
+            "find", n, [&] { return AlbumScan(n, false); }, [&] { return SqliteFind(n); }, false);
+        Phase(
+            "add", n, [&] { return AlbumAdd(n); }, [&] { return SqliteAdd(n); }, true);
+        Phase(
+            "docopen", n, [&] { return AlbumDocOpen(n); }, [&] { return SqliteItems(n, ""); },
+            false);
+        Phase(
+            "addfiles", n, [&] { return AlbumAddFiles(n); }, [&] { return SqliteAddFiles(n); },
             true);
+        Phase(
+            "search", n, [&] { return AlbumSearch(n); },
+            [&] { return SqliteItems(n, " WHERE keywords = 'needle'"); }, false);
         std::filesystem::remove(AlbumPath(n));
         for (const char* tail : { "", "-wal", "-shm" })
             std::filesystem::remove(SqlitePath(n) + tail);

@@ -13,6 +13,7 @@
 //   bash scripts/bench.sh bench_explorer_search [--items=100000] [--runs=5] [--folder=/var/tmp]
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
+#include "bench/explorer/bench_search.h"
 #include "core/frame/master_frame.h"
 #include "core/start_entry.h"
 #include "explorer/album_search.h"
@@ -246,24 +247,9 @@ long SearchLoaded(const CPtrArray& items, CSearchParams& criteria)
 
 long SearchWhole(CSearchParams& criteria)
 {
-    auto* doc = new CSearchDoc;
-    doc->m_bAutoDelete = FALSE;
-    criteria.m_searchAlbums = 1;
     criteria.m_albumPaths.RemoveAll();
     criteria.m_albumPaths.Add(AlbumPath().c_str());
-    doc->StartSearch(&criteria);
-    // The worker borrows the album's storage from the master window on this thread.
-    while (!doc->WaitForSearch(0)) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-    }
-    doc->StopSearch();
-    doc->FlushResults();
-    const long found = doc->GetItemCount();
-    doc->Release();
-    return found;
+    return bench_search::SearchAlbums(criteria);
 }
 
 } // namespace

@@ -258,6 +258,44 @@ void CopyStraight(DeviceContext& dst, const DeviceContext& src, const Plan& plan
     }
 }
 
+// A copy to another size between two surfaces, each destination pixel taking the source pixel
+// at its centre, written straight into the destination: what Sample and Write give for it
+// without the block between them. A full-screen transition that scales the picture every
+// step (a rotation about an edge, a zoom) spent most of each step making that block.
+void CopyScaled(DeviceContext& dst, const DeviceContext& src, const Plan& plan)
+{
+    glimmora::display::Surface& to = *dst.surface;
+    const glimmora::display::Surface& from = *src.surface;
+    const bool toFirst = static_cast<const void*>(&to) < static_cast<const void*>(&from);
+    auto first = toFirst ? to.Lock() : from.Lock();
+    auto second = toFirst ? from.Lock() : to.Lock();
+    const LONG width = plan.visible.right - plan.visible.left;
+    // The source column of each visible column; -1 where it lies outside the source.
+    std::vector<LONG> columns(static_cast<size_t>(width));
+    for (LONG i = 0; i < width; ++i) {
+        LONG c = 0, unused = 0;
+        SourceSpan(
+            plan.visible.left + i - plan.dx, plan.dw, plan.sx, plan.sw, false, false, &c, &unused);
+        columns[static_cast<size_t>(i)] = c >= 0 && c < from.Width() ? c : -1;
+    }
+    for (const RECT& clip : DeviceClipRects(dst)) {
+        const RECT part = ClipIntersection(clip, plan.visible);
+        for (LONG y = part.top; y < part.bottom; ++y) {
+            LONG r = 0, unused = 0;
+            SourceSpan(y - plan.dy, plan.dh, plan.sy, plan.sh, false, false, &r, &unused);
+            if (r < 0 || r >= from.Height())
+                continue;
+            const std::uint32_t* in = from.Row(static_cast<int>(r));
+            std::uint32_t* out = to.Row(y);
+            const LONG* column = columns.data() - plan.visible.left;
+            for (LONG x = part.left; x < part.right; ++x) {
+                if (column[x] >= 0)
+                    out[x] = in[column[x]] & 0x00FFFFFFu;
+            }
+        }
+    }
+}
+
 BOOL RopBlt(
     HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, int ws, int hs, DWORD rop)
 {
@@ -281,6 +319,14 @@ BOOL RopBlt(
     if (code == 0xCC && src && src->surface != dst->surface && plan.dw == plan.sw
         && plan.dh == plan.sh && !plan.mirrorX && !plan.mirrorY) {
         CopyStraight(*dst, *src, plan);
+        return TRUE;
+    }
+    // Averaging only ever happens where HALFTONE shrinks.
+    const bool averages
+        = dst->state.stretchMode == HALFTONE && (plan.sw > plan.dw || plan.sh > plan.dh);
+    if (code == 0xCC && src && src->surface != dst->surface && !plan.mirrorX && !plan.mirrorY
+        && !averages) {
+        CopyScaled(*dst, *src, plan);
         return TRUE;
     }
     const BrushPaint brush

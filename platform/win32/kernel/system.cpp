@@ -18,6 +18,25 @@ namespace {
 thread_local DWORD t_lastError = 0; // GetLastError() of this thread
 
 const HANDLE kCurrentProcessPseudo = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+
+// The CPUs the process was started on (all of the machine's, or those a taskset or a
+// container left it): what the system's mask is for this process, as a job's limit is on
+// Windows. Read before the first change of the affinity, which may narrow it but never leave
+// it; a program that asks for the first processor must not move onto a CPU it was kept off.
+const cpu_set_t& StartingCpus()
+{
+    static const cpu_set_t cpus = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) {
+            const long count = sysconf(_SC_NPROCESSORS_CONF);
+            for (long cpu = 0; cpu < count && cpu < CPU_SETSIZE; ++cpu)
+                CPU_SET(cpu, &set);
+        }
+        return set;
+    }();
+    return cpus;
+}
 } // namespace
 
 DWORD GetLastError()
@@ -123,14 +142,20 @@ BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    const cpu_set_t& starting = StartingCpus();
     cpu_set_t set;
     CPU_ZERO(&set);
+    bool outside = false;
     for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit) {
-        if (dwProcessAffinityMask & (static_cast<DWORD_PTR>(1) << bit))
+        if (!(dwProcessAffinityMask & (static_cast<DWORD_PTR>(1) << bit)))
+            continue;
+        if (CPU_ISSET(bit, &starting))
             CPU_SET(bit, &set);
+        else
+            outside = true;
     }
     // Only the calling thread is moved; threads it starts afterwards inherit the set.
-    if (CPU_COUNT(&set) == 0 || sched_setaffinity(0, sizeof set, &set) != 0) {
+    if (outside || CPU_COUNT(&set) == 0 || sched_setaffinity(0, sizeof set, &set) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -159,10 +184,11 @@ BOOL GetProcessAffinityMask(
         if (CPU_ISSET(bit, &set))
             mask |= static_cast<DWORD_PTR>(1) << bit;
     }
-    long cpus = sysconf(_SC_NPROCESSORS_CONF);
     DWORD_PTR all = 0;
-    for (long bit = 0; bit < cpus && bit < static_cast<long>(sizeof(DWORD_PTR) * 8); ++bit)
-        all |= static_cast<DWORD_PTR>(1) << bit;
+    for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit) {
+        if (CPU_ISSET(bit, &StartingCpus()))
+            all |= static_cast<DWORD_PTR>(1) << bit;
+    }
     *lpProcessAffinityMask = mask;
     *lpSystemAffinityMask = all;
     return TRUE;

@@ -160,6 +160,67 @@ TEST(Blits, StretchingSamplesByTheModeAndMirrors)
     EXPECT_EQ(GetRValue(GetPixel(dst.dc, 1, 1)), 200);
 }
 
+// A stretch from another DC takes the same pixels as one within a single surface (which
+// samples through a block of its own): shrinking and enlarging, a source hanging over the
+// picture's edge, and a clip region on the destination.
+TEST(Blits, StretchingFromAnotherDcTakesThePixelsOfTheGeneralSampling)
+{
+    constexpr int kW = 11, kH = 7;
+    auto colour = [](int x, int y) { return RGB(20 * x + 3, 30 * y + 5, (x * 7 + y * 13) % 256); };
+    struct Case {
+        const char* what;
+        int dx, dy, dw, dh, sx, sy, sw, sh;
+        bool clip;
+    };
+    const Case kCases[] = {
+        { "shrink", 1, 2, 5, 3, 0, 0, kW, kH, false },
+        { "enlarge", 0, 0, 23, 17, 2, 1, 5, 4, false },
+        { "over the edge", 3, 1, 20, 12, 6, 3, 10, 8, false },
+        { "clipped", 0, 0, 19, 15, 1, 1, 9, 6, true },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MemoryDc src(kW, kH);
+        // The same picture at the left of a wide DC: the stretch within it is the reference.
+        MemoryDc both(kW + 32, 32);
+        MemoryDc dst(32, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                SetPixel(dst.dc, x, y, kWhite);
+                SetPixel(both.dc, kW + x, y, kWhite);
+            }
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                SetPixel(src.dc, x, y, colour(x, y));
+                SetPixel(both.dc, x, y, colour(x, y));
+            }
+        HRGN region = CreateEllipticRgn(2, 2, 16, 12);
+        HRGN shifted = CreateEllipticRgn(kW + 2, 2, kW + 16, 12);
+        if (c.clip) {
+            SelectClipRgn(dst.dc, region);
+            SelectClipRgn(both.dc, shifted);
+        }
+        SetStretchBltMode(dst.dc, COLORONCOLOR);
+        SetStretchBltMode(both.dc, COLORONCOLOR);
+        ASSERT_TRUE(
+            StretchBlt(dst.dc, c.dx, c.dy, c.dw, c.dh, src.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+        ASSERT_TRUE(StretchBlt(
+            both.dc, kW + c.dx, c.dy, c.dw, c.dh, both.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+        SelectClipRgn(dst.dc, nullptr);
+        SelectClipRgn(both.dc, nullptr);
+        DeleteObject(region);
+        DeleteObject(shifted);
+        int changed = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                ASSERT_EQ(GetPixel(dst.dc, x, y), GetPixel(both.dc, kW + x, y))
+                    << "at " << x << ", " << y;
+                changed += GetPixel(dst.dc, x, y) != kWhite;
+            }
+        EXPECT_GT(changed, 0);
+    }
+}
+
 TEST(Blits, AlphaBlendFollowsTheFormulas)
 {
     MemoryDc src(4, 1);

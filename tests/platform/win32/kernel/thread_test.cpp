@@ -218,6 +218,19 @@ TEST(System, AffinityPinsTheCallerAndLaterThreads)
     std::thread([&] {
         EXPECT_FALSE(SetProcessAffinityMask(GetCurrentProcess(), 0));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        // A process started on some CPUs (taskset -c 2-7) is never moved onto another, not
+        // even by a program that asks for the first processor of the machine.
+        DWORD_PTR process = 0, system = 0;
+        ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+        EXPECT_EQ(system & (DWORD_PTR { 1 } << first), DWORD_PTR { 1 } << first);
+        if (first > 0) {
+            EXPECT_EQ(system & 1, DWORD_PTR { 0 });
+            EXPECT_FALSE(SetProcessAffinityMask(GetCurrentProcess(), 1));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+            cpu_set_t still;
+            sched_getaffinity(0, sizeof still, &still);
+            EXPECT_TRUE(CPU_EQUAL(&still, &allowed));
+        }
         ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR { 1 } << first));
         int count = -1;
         std::thread([&] {
@@ -227,7 +240,6 @@ TEST(System, AffinityPinsTheCallerAndLaterThreads)
             EXPECT_TRUE(CPU_ISSET(first, &now));
         }).join();
         EXPECT_EQ(count, 1);
-        DWORD_PTR process = 0, system = 0;
         EXPECT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
         EXPECT_EQ(process, DWORD_PTR { 1 } << first);
     }).join();
