@@ -10,6 +10,7 @@
 #include "album/album_storage.h"
 #include "album/export_filter.h"
 #include "album/field_mask_set.h"
+#include "core/filter_classes.h"
 #include "core/settings.h"
 #include "core/frame/ui_threads.h"
 #include "imagefile/image_file_services.h"
@@ -44,6 +45,10 @@ constexpr const char* kXmlExport = "{1AFE1D47-9B50-4920-8299-4F90234729C3}";
 
 // The fields an import fills (the path, the built-in fields it takes, the custom field) but
 // "Added at", which an import sets to the time of the import.
+// The filter chooser's list, and the box that names the text filter's file in its options
+// dialog (the XML filter asks with a file chooser, whose box is edt1).
+constexpr int kPluginList = 2255;
+constexpr int kTextFile = 117;
 constexpr DWORD kComparedFields[] = { 0, 10, 11, 12, 14, 15, 16, 18, 19, 48 };
 
 struct ImageFiles {
@@ -223,11 +228,18 @@ std::string MakeExportedAlbum(const std::string& csv, const std::string& xml)
         items.Add(item);
     }
     for (const auto& [classId, file] : { std::pair { kTextExport, csv }, { kXmlExport, xml } }) {
-        WriteSettingString(CString("Plugins\\ExportFilters\\") + classId, "LastFile", file.c_str());
+        // Each filter asks for its file: the text filter in its options, the XML filter with
+        // a file chooser.
+        const int box = classId == kTextExport ? kTextFile : edt1;
+        automation::PushDialogResponder([box, file = file](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, box), file);
+            automation::Click(::GetDlgItem(dialog, IDOK));
+        });
         CString message;
         EXPECT_EQ(
             ExportItemsThroughFilter(*doc, items, classId, nullptr, TRUE, message), kExportDone)
             << file << ": " << (LPCTSTR)message;
+        EXPECT_EQ(automation::ClearDialogResponders(), 0u) << file;
     }
     for (void* item : items)
         static_cast<CImageItem*>(item)->Release();
@@ -235,31 +247,38 @@ std::string MakeExportedAlbum(const std::string& csv, const std::string& xml)
     return album;
 }
 
-// Answers the import's file chooser: the file type whose text holds kind, then the file.
-automation::DialogResponder ChooseFile(
-    const std::string& kind, const std::string& path, std::vector<std::string>* types = nullptr)
+// Answers the import's two questions: in the filter chooser the filter whose title holds
+// kind (the titles offered kept in titles), then the filter's own dialog with path.
+std::vector<automation::DialogResponder> ChooseFile(
+    const std::string& kind, const std::string& path, std::vector<std::string>* titles = nullptr)
 {
-    return [=](HWND chooser) {
-        HWND combo = ::GetDlgItem(chooser, cmb1);
-        const std::vector<std::string> offered = automation::ListItems(combo);
-        if (types)
-            *types = offered;
-        for (size_t i = 0; i < offered.size(); ++i)
-            if (offered[i].find(kind) != std::string::npos)
-                automation::Select(combo, static_cast<int>(i));
-        automation::SetText(::GetDlgItem(chooser, edt1), path);
-        automation::Click(::GetDlgItem(chooser, IDOK));
+    return {
+        [=](HWND chooser) {
+            HWND list = ::GetDlgItem(chooser, kPluginList);
+            const std::vector<std::string> offered = automation::ListItems(list);
+            if (titles)
+                *titles = offered;
+            for (size_t i = 0; i < offered.size(); ++i)
+                if (offered[i].find(kind) != std::string::npos)
+                    automation::Select(list, static_cast<int>(i));
+            automation::Click(::GetDlgItem(chooser, IDOK));
+        },
+        [=](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, kind == "Text" ? kTextFile : edt1), path);
+            automation::Click(::GetDlgItem(dialog, IDOK));
+        },
     };
 }
 
-// "Import..." of the File menu on frame with the file chooser answered by choose, the fields
-// mapping taken as offered when mapped; the one message shown at the end.
-std::string RunImport(
-    MasterOnTestThread& app, HWND frame, automation::DialogResponder choose, bool mapped)
+// "Import..." of the File menu on frame with the filter and its file answered by choose, the
+// fields mapping taken as offered when mapped; the one message shown at the end.
+std::string RunImport(MasterOnTestThread& app, HWND frame,
+    std::vector<automation::DialogResponder> choose, bool mapped)
 {
     automation::ClearShownMessageBoxes();
     automation::PushMessageBoxAnswer(IDOK);
-    automation::PushDialogResponder(std::move(choose));
+    for (automation::DialogResponder& answer : choose)
+        automation::PushDialogResponder(std::move(answer));
     if (mapped)
         automation::PushDialogResponder(
             [](HWND dialog) { ::SendMessage(dialog, WM_COMMAND, IDOK, 0); });
@@ -284,6 +303,9 @@ bool IsUtf8(const std::string& text)
 TEST(AlbumImportWindows, FilesMadeByTheExportComeBackFieldForField)
 {
     RegisterMosaicWindowKinds();
+    // The filters run in this process, as the program offers them, so their dialogs are
+    // answered here.
+    OfferFilterClasses();
     ImageFiles imageFiles;
     MasterOnTestThread app;
     ComHere com;
@@ -309,13 +331,13 @@ TEST(AlbumImportWindows, FilesMadeByTheExportComeBackFieldForField)
         SCOPED_TRACE(c.kind);
         const HWND frame = OpenAlbumWindow(app, targetOf(c), 0);
         ASSERT_TRUE(frame);
-        std::vector<std::string> types;
-        EXPECT_EQ(
-            RunImport(app, frame, ChooseFile(c.kind, c.file, &types), true), "Operation complete.");
-        // Both filters are offered, each with the files it reads.
-        ASSERT_EQ(types.size(), 2u);
-        EXPECT_NE(types[0].find("*.csv"), std::string::npos);
-        EXPECT_NE(types[1].find("*.xml"), std::string::npos);
+        std::vector<std::string> titles;
+        EXPECT_EQ(RunImport(app, frame, ChooseFile(c.kind, c.file, &titles), true),
+            "Operation complete.");
+        // Both filters are offered.
+        ASSERT_EQ(titles.size(), 2u);
+        EXPECT_NE(titles[0].find("Text"), std::string::npos);
+        EXPECT_NE(titles[1].find("XML"), std::string::npos);
         EXPECT_TRUE(app.PumpUntil([&] { return GridRows(frame) == 3; }));
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
@@ -341,6 +363,7 @@ TEST(AlbumImportWindows, FilesMadeByTheExportComeBackFieldForField)
 TEST(AlbumImportWindows, DamagedAndHostileFilesAreRefusedOrReadSafely)
 {
     RegisterMosaicWindowKinds();
+    OfferFilterClasses();
     ImageFiles imageFiles;
     MasterOnTestThread app;
     const std::string album = HomePath("Albums/Kept.kda");
@@ -456,34 +479,47 @@ TEST(AlbumImportWindows, DamagedAndHostileFilesAreRefusedOrReadSafely)
     EXPECT_STREQ(longRow->m_fields.keywords, "k");
 }
 
-TEST(AlbumImportWindows, CancellingTheFileChooserLeavesTheAlbumAlone)
+TEST(AlbumImportWindows, CancellingTheChooserOrTheFiltersDialogLeavesTheAlbumAlone)
 {
     RegisterMosaicWindowKinds();
+    OfferFilterClasses();
     ImageFiles imageFiles;
     MasterOnTestThread app;
     const std::string album = HomePath("Albums/Alone.kda");
     fs::create_directories(HomePath("Albums"));
     MakeAlbumWithPlace(album);
+    const std::string csv = HomePath("two.csv");
+    WriteFileBytes(csv, "Name,Thumb label\r\n/photos/one.jpg,One\r\n");
     const HWND frame = OpenAlbumWindow(app, album, 0);
     ASSERT_TRUE(frame);
-    std::atomic<bool> asked { false };
-    automation::ClearShownMessageBoxes();
-    automation::PushDialogResponder([&](HWND chooser) {
-        asked = true;
-        automation::Click(::GetDlgItem(chooser, IDCANCEL));
-    });
-    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Import..." }));
-    ASSERT_TRUE(app.PumpUntil([&] { return asked.load(); }));
-    app.Barrier();
-    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
-    EXPECT_TRUE(::IsWindowEnabled(frame));
-    EXPECT_EQ(GridRows(frame), 0);
+    for (const char* kind : { "Text", "XML" })
+        for (size_t cancelled = 0; cancelled < 2; ++cancelled) {
+            SCOPED_TRACE(std::string(kind) + (cancelled ? ": its dialog" : ": the chooser"));
+            std::vector<automation::DialogResponder> answers = ChooseFile(kind, csv);
+            std::atomic<bool> asked { false };
+            answers[cancelled] = [&](HWND dialog) {
+                asked = true;
+                automation::Click(::GetDlgItem(dialog, IDCANCEL));
+            };
+            answers.resize(cancelled + 1);
+            automation::ClearShownMessageBoxes();
+            for (automation::DialogResponder& answer : answers)
+                automation::PushDialogResponder(std::move(answer));
+            ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Import..." }));
+            ASSERT_TRUE(app.PumpUntil([&] { return asked.load(); }));
+            app.Barrier();
+            EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+            EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+            EXPECT_TRUE(::IsWindowEnabled(frame));
+            EXPECT_EQ(GridRows(frame), 0);
+        }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
 TEST(AlbumImportWindows, AWindowClosedDuringAnImportClosesOnceTheImportIsDone)
 {
     RegisterMosaicWindowKinds();
+    OfferFilterClasses();
     ImageFiles imageFiles;
     MasterOnTestThread app;
     const std::string album = HomePath("Albums/Closing.kda");
@@ -496,7 +532,8 @@ TEST(AlbumImportWindows, AWindowClosedDuringAnImportClosesOnceTheImportIsDone)
 
     automation::ClearShownMessageBoxes();
     automation::PushMessageBoxAnswer(IDOK);
-    automation::PushDialogResponder(ChooseFile("Text", csv));
+    for (automation::DialogResponder& answer : ChooseFile("Text", csv))
+        automation::PushDialogResponder(std::move(answer));
     // The window is asked to close while the import has it (as the program's end asks every
     // window): the close waits for the run, which pumps the window's messages meanwhile.
     automation::PushDialogResponder([frame](HWND mapping) {
