@@ -194,6 +194,16 @@ void StopEngine()
         FreeLibrary(library);
     g_host.engine->SetNtfWindow(nullptr, 0, 0);
     g_host.engine->Action(kChangerDropProducers);
+    // The producers have stopped, but an event one of them posted just before still waits
+    // in this window's queue with the reference it carries: nothing will hand it to the
+    // engine now, so the reference is let go here.
+    if (g_host.window) {
+        const UINT event = Registered().engineEvent;
+        MSG pending {};
+        while (PeekMessage(&pending, g_host.window, event, event, PM_REMOVE))
+            if (auto* producer = reinterpret_cast<IUnknown*>(pending.lParam))
+                producer->Release();
+    }
     g_host.engine->Release();
     g_host.engine = nullptr;
     ReleaseMutex(g_host.mutex);

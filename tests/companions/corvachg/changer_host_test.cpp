@@ -161,3 +161,31 @@ TEST(ChangerHost, RunsTheEngineShowsItsStateAndHandsItToTheChangerWindow)
     SetChangerStorageEntry(nullptr);
     CoUninitialize();
 }
+
+// A suite of its own: the host keeps its state in the process, and this test needs a new one.
+TEST(ChangerHostShutdown, AnEventPostedJustBeforeTheEngineGoesIsLetGoWithIt)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    SetChangerStorageEntry(&CountingStorage);
+    const HWND host = CreateChangerHostWindow();
+    ASSERT_NE(host, nullptr);
+    const UINT event = RegisterWindowMessage("WM_CORVACHG_NOTIFY_MSG");
+    // "Next" makes the periodic producer post an event, with a reference to itself, to the
+    // host; the host does not serve its queue before the changer window takes the engine.
+    IKdxChanger* engine = ChangerHostEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->Action(kChangerNextPicture);
+    engine->Release();
+    MSG waiting {};
+    ASSERT_TRUE(glimmora::test::WaitUntil(
+        [&] { return PeekMessage(&waiting, host, event, event, PM_NOREMOVE) != FALSE; }));
+    SendMessage(host, RegisterWindowMessage("KDX_CHANGER_SYNC_MESSAGE"), 1, 0);
+    EXPECT_FALSE(HasEngine());
+    // The event went with the engine: no reference is left behind in the queue (the leak
+    // check at the end of the process would name the producer).
+    EXPECT_FALSE(PeekMessage(&waiting, host, event, event, PM_NOREMOVE));
+    PostMessage(host, WM_CLOSE, 0, 0);
+    glimmora::test::PumpUntil([&] { return !IsWindow(host); });
+    SetChangerStorageEntry(nullptr);
+    CoUninitialize();
+}
