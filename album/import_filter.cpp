@@ -59,11 +59,9 @@ void ListFilterClassIds(
     }
 }
 
-void ListImportFilters(std::vector<ImportFilterEntry>& out)
+void ListFilterEntries(const CStringArray& classIds, std::vector<ImportFilterEntry>& out)
 {
     out.clear();
-    CStringArray classIds;
-    GetImportFilterList(classIds);
     for (const CString& classId : classIds) {
         ComPtr<IKdxInfo> info;
         if (FAILED(CreateFilterObject(classId, info, nullptr)) || !info)
@@ -77,6 +75,13 @@ void ListImportFilters(std::vector<ImportFilterEntry>& out)
         }
         out.push_back({ classId, TakeText(title), TakeText(comments) });
     }
+}
+
+void ListImportFilters(std::vector<ImportFilterEntry>& out)
+{
+    CStringArray classIds;
+    GetImportFilterList(classIds);
+    ListFilterEntries(classIds, out);
 }
 
 CImportFilterSource::CImportFilterSource(ComPtr<IKdxImport> filter, ComPtr<IKdxDataSource> source)

@@ -39,8 +39,8 @@ template <class T> HRESULT CreateFilterObject(LPCTSTR classId, ComPtr<T>& out, B
         clsid, *kInterfaceId<T>, reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
 }
 
-// A filter of the import list: its class id in registry form and the texts it gives for the
-// chooser.
+// A filter of an import or export list: its class id in registry form and the texts it gives
+// for the chooser.
 struct ImportFilterEntry {
     CString classId;
     CString title;
@@ -50,6 +50,8 @@ struct ImportFilterEntry {
 // The filters of "Plugins\ImportFilters" (GetImportFilterList) that can be created, in list
 // order; one that cannot be created or gives no texts is left out.
 void ListImportFilters(std::vector<ImportFilterEntry>& out);
+// The same for any list of filters' class ids, in its order.
+void ListFilterEntries(const CStringArray& classIds, std::vector<ImportFilterEntry>& out);
 
 // An import filter's data source, read record by record. Holds the filter object as well, so
 // both are released together; Stop is left to the import run.

@@ -7,22 +7,6 @@
 #include "album/import_filter.h"
 #include "resources/corvan/filter_dialogs.h"
 
-#include <string_view>
-
-namespace {
-
-// Takes over a BSTR the filter allocated: its text, and the string freed.
-CString TakeText(BSTR text)
-{
-    CString out;
-    if (text)
-        out = glimmora::os::Utf8FromWide(std::u16string_view(text, SysStringLen(text))).c_str();
-    SysFreeString(text);
-    return out;
-}
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(CSelectPluginDlg, CContextHelpDialog)
 ON_LBN_SELCHANGE(IDC_PLUGIN_LIST, OnSelectionChange)
 END_MESSAGE_MAP()
@@ -39,22 +23,9 @@ BOOL CSelectPluginDlg::OnInitDialog()
     CContextHelpDialog::OnInitDialog();
     SetWindowText(m_title);
     HWND list = ::GetDlgItem(m_hWnd, IDC_PLUGIN_LIST);
-    m_entries.clear();
-    for (const CString& classId : m_classIds) {
-        ComPtr<IKdxInfo> info;
-        if (FAILED(CreateFilterObject(classId, info, nullptr)) || !info)
-            continue;
-        BSTR title = nullptr;
-        BSTR comments = nullptr;
-        if (FAILED(info->GetTitleAndComments(&title, &comments))) {
-            SysFreeString(title);
-            SysFreeString(comments);
-            continue;
-        }
-        const CString shown = TakeText(title);
-        ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.GetString()));
-        m_entries.push_back({ classId, TakeText(comments) });
-    }
+    ListFilterEntries(m_classIds, m_entries);
+    for (const ImportFilterEntry& entry : m_entries)
+        ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.title.GetString()));
     ::SendMessage(list, LB_SETCURSEL, 0, 0);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), !m_entries.empty());
     OnSelectionChange();

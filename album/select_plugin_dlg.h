@@ -6,6 +6,7 @@
 // their filter here.
 #pragma once
 
+#include "album/import_filter.h"
 #include "core/dialogs/base_sheet.h"
 #include "platform/afx/collections.h"
 
@@ -24,14 +25,9 @@ public:
 protected:
     void OnSelectionChange();
 
-    struct Entry {
-        CString classId;
-        CString comments;
-    };
-
     CStringArray m_classIds;
     CString m_title;
-    std::vector<Entry> m_entries; // by list index
+    std::vector<ImportFilterEntry> m_entries; // by list index
     CString m_chosen;
 
     DECLARE_MESSAGE_MAP()
