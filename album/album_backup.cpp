@@ -369,6 +369,8 @@ ItemRef<CImageItem> CAlbumBackup::NextCopy(CImageItem* item, CString& resolved, 
     ItemRef<CImageItem> copy(CloneItemRecord(m_doc, item));
     if (!copy)
         ok = FALSE;
+    else
+        copy->m_orderPosition = item->m_orderPosition; // the record holds its low 16 bits only
     return copy;
 }
 

@@ -398,7 +398,7 @@ void CAlbumDoc::GetAllItems(CArray<CImageItem*, CImageItem*>& items)
     for (INT_PTR i = 0; i < all.GetSize(); ++i)
         sorted.push_back(static_cast<CImageItem*>(all[i]));
     std::stable_sort(sorted.begin(), sorted.end(), [](CImageItem* a, CImageItem* b) {
-        return (a->m_orderPosition & 0xFFFF) < (b->m_orderPosition & 0xFFFF);
+        return a->m_orderPosition < b->m_orderPosition;
     });
     for (CImageItem* item : sorted)
         items.Add(item);
@@ -474,7 +474,7 @@ LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
     ids.RemoveAll();
     LONG highest = -1;
     ForEachItem([&](CImageItem* item) {
-        const INT_PTR p = item->m_orderPosition & 0xFFFF;
+        const INT_PTR p = static_cast<INT_PTR>(item->m_orderPosition);
         if (p < ids.GetSize()) {
             if (ids[p] != 0)
                 ids.InsertAt(p, item->m_id);
@@ -605,7 +605,7 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
             ItemRef<CImageItem> item(CreateItem());
             item->SetDateAdded(LocalFileTimeNow());
             item->m_path = path;
-            item->m_orderPosition = next++ & 0xFFFF;
+            item->m_orderPosition = next++;
             item->m_dirty = 1;
             if (initial)
                 initial->ApplyToItem(item.get(), fieldValues);
@@ -704,7 +704,7 @@ BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     item->SetDateAdded(LocalFileTimeNow());
     item->m_bookmark = bookmark ? 1 : 0;
     item->m_path = path;
-    item->m_orderPosition = static_cast<DWORD>(highest + 1) & 0xFFFF;
+    item->m_orderPosition = static_cast<DWORD>(highest + 1);
     item->m_dirty = 1;
     FillFromFile(item.get());
     if (initial)
@@ -742,7 +742,7 @@ void CAlbumDoc::AddItemRecords(const CPtrArray& items, LPCTSTR folder)
         item->SetDateAdded(LocalFileTimeNow());
         item->m_path
             = folder && *folder ? CombinePath(folder, source->m_path) : CString(source->m_path);
-        item->m_orderPosition = next++ & 0xFFFF;
+        item->m_orderPosition = next++;
         item->m_dirty = 1;
         FillFromFile(item.get());
         item->m_adjust.Copy(source->m_adjust);

@@ -145,11 +145,14 @@ BOOL CAlbumFileSource::Read(
         if (present.GetSize() > 0)
             return FALSE;
     }
-    for (DWORD id : ids) {
-        ItemRef<CImageItem> item(storage->LoadItem(id, creator));
+    // An item's place is its place in the list, as when the album itself is opened: the
+    // record's own copy of it can be older than the list.
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        ItemRef<CImageItem> item(storage->LoadItem(ids[i], creator));
         if (!item || item->m_dirty)
             return FALSE;
-        items.emplace_back(id, std::move(item));
+        item->m_orderPosition = static_cast<DWORD>(i);
+        items.emplace_back(ids[i], std::move(item));
     }
     return TRUE;
 }
@@ -493,7 +496,7 @@ BOOL CAlbumRestore::TransferItem(CImageItem* item, DWORD sourceId, Source& sourc
     }
 
     item->m_id = 0;
-    item->m_orderPosition = (item->m_orderPosition + highestPosition) & 0xFFFF;
+    item->m_orderPosition += highestPosition;
     WIN32_FIND_DATA data {};
     if (item->m_fileSize == 0 && FindFileData(item->m_path, &data)) {
         item->m_fileTime = data.ftLastWriteTime;

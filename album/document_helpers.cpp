@@ -40,7 +40,7 @@ int CompareItems(const void* pa, const void* pb, DWORD_PTR context)
     const auto* ctx = reinterpret_cast<const SortContext*>(context);
     // Sequence numbers keep ascending order whatever the direction.
     if (ctx->key == kSortSequence)
-        return Order(a->m_orderPosition & 0xFFFF, b->m_orderPosition & 0xFFFF);
+        return Order(a->m_orderPosition, b->m_orderPosition);
     const auto byNameThenType = [&] {
         const int c = strcmp(a->m_sortTexts[1], b->m_sortTexts[1]);
         return c != 0 ? c : strcmp(a->m_sortTexts[2], b->m_sortTexts[2]);
@@ -244,7 +244,7 @@ void SortItems(CPtrArray& items, DWORD key, BOOL number, BOOL descending, CMosai
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
         auto* item = static_cast<CImageItem*>(items[i]);
         if (number)
-            item->m_orderPosition = static_cast<DWORD>(i + 1) & 0xFFFF;
+            item->m_orderPosition = static_cast<DWORD>(i + 1);
         CString type;
         GetFileTypeName(item->m_path, &type);
         const CString name = Lower(SortName(item, labelUsage, album));

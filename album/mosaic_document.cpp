@@ -441,7 +441,7 @@ void CMosaicDoc::SaveItemOrder()
         for (INT_PTR i = 0; i <= n; ++i)
             ids[i] = 0;
         ForEachItem([&](CImageItem* item) {
-            const INT_PTR p = item->m_orderPosition & 0xFFFF;
+            const INT_PTR p = static_cast<INT_PTR>(item->m_orderPosition);
             if (p <= n && ids[p] == 0)
                 ids[p] = item->m_id;
             else

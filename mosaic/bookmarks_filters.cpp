@@ -183,7 +183,7 @@ void CMosaicBaseView::OnShowSelectedOnly()
     for (int i = 0; i < GetItemCount(); ++row) {
         CImageItem* item = GetItemData(i);
         if (item && custom)
-            item->m_orderPosition = static_cast<DWORD>(row + 1) & 0xFFFF;
+            item->m_orderPosition = static_cast<DWORD>(row + 1);
         if (!IsItemSelected(i)) {
             DeleteItem(i);
             continue;
@@ -219,7 +219,7 @@ void CMosaicBaseView::OnShowFoundOnly()
         const int n = GetItemCount();
         for (int i = 0; i < n; ++i)
             if (CImageItem* item = GetItemData(i))
-                item->m_orderPosition = static_cast<DWORD>(i + 1) & 0xFFFF;
+                item->m_orderPosition = static_cast<DWORD>(i + 1);
     }
     pane->foundFilterA = pane->foundFilterB = 0;
     Refill(TRUE);
@@ -251,7 +251,7 @@ void CMosaicBaseView::OnRescan()
         if (GetFocusedItem() == i)
             focused = item->m_path;
         if (GetSortKey() == 1 && doc->GetSettings().currentOrderName.IsEmpty())
-            item->m_orderPosition = static_cast<DWORD>(i + 1) & 0xFFFF;
+            item->m_orderPosition = static_cast<DWORD>(i + 1);
     }
     CString path;
     doc->GetPath(path);

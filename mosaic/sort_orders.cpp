@@ -129,7 +129,7 @@ void CMosaicBaseView::SortItems(CPtrArray& items, DWORD key, DWORD currentKey, B
         auto* item = static_cast<CImageItem*>(items[i]);
         // Leaving the custom order keeps the arrangement on screen as the custom positions.
         if (currentKey == 1 && key != 1)
-            item->m_orderPosition = static_cast<DWORD>(i + 1) & 0xFFFF;
+            item->m_orderPosition = static_cast<DWORD>(i + 1);
         // The image fields compare the file information, read now for an item without it.
         if (key >= 6 + 5 && key <= 6 + 8 && !item->m_fileInfo.filled && doc) {
             CString path;
@@ -152,7 +152,7 @@ void CMosaicBaseView::SortItems(CPtrArray& items, DWORD key, DWORD currentKey, B
     if (key == 1) {
         // The custom order has no direction.
         std::stable_sort(begin, begin + n, [](const CImageItem* a, const CImageItem* b) {
-            return (a->m_orderPosition & 0xFFFF) < (b->m_orderPosition & 0xFFFF);
+            return a->m_orderPosition < b->m_orderPosition;
         });
     } else {
         std::stable_sort(begin, begin + n, [&](const CImageItem* a, const CImageItem* b) {

@@ -80,7 +80,7 @@ DWORD HighestOrderPosition(CMosaicDoc* doc)
     doc->GetAllItems(all);
     DWORD highest = 0;
     for (INT_PTR i = 0; i < all.GetSize(); ++i)
-        highest = std::max(highest, static_cast<CImageItem*>(all[i])->m_orderPosition & 0xFFFF);
+        highest = std::max(highest, static_cast<CImageItem*>(all[i])->m_orderPosition);
     ReleaseItems(all);
     return highest;
 }
@@ -181,7 +181,7 @@ void CMosaicBaseView::RenumberCustomPositions()
     const int n = GetItemCount();
     for (int i = 0; i < n; ++i)
         if (CImageItem* item = GetItemData(i))
-            item->m_orderPosition = static_cast<DWORD>(i + 1) & 0xFFFF;
+            item->m_orderPosition = static_cast<DWORD>(i + 1);
 }
 
 // ---- records dropped or pasted ---------------------------------------------------------------
@@ -321,7 +321,7 @@ BOOL CMosaicBaseView::InsertThumbnailData(
         focus = row;
         ++inserted;
         item->m_id = 0;
-        item->m_orderPosition = next++ & 0xFFFF;
+        item->m_orderPosition = next++;
         doc->MapItem(item.get());
         doc->StoreItem(item.get());
         if (thumbnailFromAlbum && doc->GetStorage())

@@ -779,6 +779,60 @@ TEST_F(AlbumDocTest, ABackupRestoredIntoAnotherAlbumThroughItsDocument)
     Close(other);
 }
 
+TEST_F(AlbumDocTest, OrderPositionsBeyondSixteenBitsKeepTheirPlaceThroughSaveAndBackup)
+{
+    // The tail of an album of some 70,000 items: a 16-bit copy of these positions would fold
+    // c onto a's place and put d ahead of b, and an item added after them at the head.
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg" }), nullptr));
+    const std::pair<std::string, DWORD> kPlaces[]
+        = { { "/p/d.jpg", 70000 }, { "/p/c.jpg", 65536 }, { "/p/b.jpg", 65535 }, { "/p/a.jpg", 0 } };
+    for (const auto& [path, position] : kPlaces)
+        Find(doc, path)->m_orderPosition = position;
+    doc->SaveItemOrder();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/e.jpg" }), nullptr));
+    EXPECT_EQ(Find(doc, "/p/e.jpg")->m_orderPosition, 70001u);
+
+    const std::vector<std::string> expected
+        = { "/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg" };
+    auto shownOrder = [](CAlbumDoc* album) {
+        CArray<CImageItem*, CImageItem*> items;
+        album->GetAllItems(items);
+        std::vector<std::string> paths;
+        for (CImageItem* item : items) {
+            paths.emplace_back(item->m_path);
+            item->Release();
+        }
+        return paths;
+    };
+    EXPECT_EQ(shownOrder(doc), expected);
+
+    CArray<CImageItem*, CImageItem*> items;
+    doc->GetAllItems(items);
+    CBackupOptions backup;
+    const std::string backupFile = HomePath("backups/album.kdb");
+    backup.SetTargetPath(backupFile.c_str());
+    EXPECT_TRUE(doc->Backup(items, backup));
+    for (CImageItem* item : items)
+        item->Release();
+    Close(doc);
+    EXPECT_EQ(StoredOrder(), expected);
+
+    doc = Open();
+    EXPECT_EQ(shownOrder(doc), expected);
+    Close(doc);
+
+    const std::string otherPath = HomePath("other.kda");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, otherPath.c_str()));
+    CAlbumDoc* other = Open(FALSE, otherPath);
+    CRestoreOptions options;
+    options.SetSourceFile(backupFile.c_str());
+    options.SetData(1);
+    EXPECT_TRUE(other->Restore(options, FALSE));
+    EXPECT_EQ(shownOrder(other), expected);
+    Close(other);
+}
+
 TEST_F(AlbumDocTest, PathRepairRemapsItemsAndFlagsBrokenLinks)
 {
     const std::string present = HomePath("present.jpg");
