@@ -13,6 +13,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/user/user.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -63,12 +64,24 @@ CString CMosaicBaseView::GetMenuEntryText(UINT id)
 
 std::vector<DWORD> CMosaicBaseView::GetShownItemIds()
 {
+    // A folder's items get their ids when they are first stored, which the background save
+    // may not have done yet: such a row is stored now, or a list saved from it would name
+    // nothing in its place.
+    CMosaicDoc* doc = GetMosaicDoc();
     std::vector<DWORD> ids;
+    BOOL stored = FALSE;
     const int n = GetItemCount();
     ids.reserve(static_cast<size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i)
-        if (CImageItem* item = GetItemData(i))
-            ids.push_back(item->m_id);
+    for (int i = 0; i < n; ++i) {
+        CImageItem* item = GetItemData(i);
+        if (!item)
+            continue;
+        if (item->m_id == 0 && doc && doc->StoreItem(static_cast<CBaseItem*>(item)))
+            stored = TRUE;
+        ids.push_back(item->m_id);
+    }
+    if (stored)
+        doc->SaveItemOrder(); // the list that makes the new records the document's own
     return ids;
 }
 
@@ -133,25 +146,23 @@ void CMosaicBaseView::ApplySavedOrder(LPCTSTR name)
         // they stand in now.
         CPtrArray items;
         CollectItems(&items, FALSE, FALSE, FALSE);
-        std::vector<CImageItem*> rest;
-        int matched = 0;
+        std::unordered_map<DWORD, DWORD> placeOf;
+        for (INT_PTR k = order.GetSize(); k-- > 0;) // the first place wins for a repeated id
+            if (order[k] != 0)
+                placeOf[order[k]] = static_cast<DWORD>(k);
+        std::vector<bool> placed(static_cast<size_t>(items.GetSize()));
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             auto* item = static_cast<CImageItem*>(items[i]);
-            INT_PTR at = -1;
-            for (INT_PTR k = 0; k < order.GetSize() && at < 0; ++k)
-                if (order[k] == item->m_id && item->m_id != 0)
-                    at = k;
-            if (at >= 0) {
-                item->m_orderPosition = static_cast<DWORD>(at) & 0xFFFF;
-                ++matched;
-            } else {
-                item->m_orderPosition = 0xFFFF;
+            const auto found = item->m_id != 0 ? placeOf.find(item->m_id) : placeOf.end();
+            if (found != placeOf.end()) {
+                item->m_orderPosition = found->second;
+                placed[static_cast<size_t>(i)] = true;
             }
         }
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             auto* item = static_cast<CImageItem*>(items[i]);
-            if (item->m_orderPosition == 0xFFFF)
-                item->m_orderPosition = static_cast<DWORD>(matched + i + 1) & 0xFFFF;
+            if (!placed[static_cast<size_t>(i)])
+                item->m_orderPosition = static_cast<DWORD>(order.GetSize() + i);
             item->Release();
         }
     }
