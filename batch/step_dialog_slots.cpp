@@ -10,6 +10,7 @@
 #include "batch/step_dialogs.h"
 #include "core/corva_doc.h"
 #include "core/settings.h"
+#include "imagefile/acquisition/twain_acquisition.h"
 #include "imagefile/format_tables.h"
 #include "resources/corvan/batch_dialogs.h"
 
@@ -262,6 +263,9 @@ HRESULT CTwainGeneralFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check
     // feeder) stay the batch's own.
     twainFlags = settings.flags;
     SaveTwainSettings(settings);
+    // The scanner's values take effect for every later scan, this run's first.
+    CContextHelpDialog* dialog = LiveDialog();
+    ApplyTwainSettings(dialog ? dialog->m_hWnd : nullptr, settings);
     return S_OK;
 }
 
