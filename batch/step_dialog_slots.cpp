@@ -117,7 +117,8 @@ HRESULT CGeneralFunction::GetDialogValues(HWND, CParamBag* bag, int, BOOL check)
 HRESULT CDestFolderFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag* bag, int)
 {
     const BOOL hide = sourceIsAlbum || BagDword(bag, kBagHideRetainBox);
-    auto* dialog = new CDestFolderDlg(hide, hide ? FALSE : BagDword(bag, kBagIncludeSubFolders));
+    auto* dialog = new CDestFolderDlg(hide, hide ? FALSE : BagDword(bag, kBagIncludeSubFolders),
+        sourceIsAlbum ? albumItemDefaults : nullptr);
     dialog->m_folder = destFolder;
     dialog->m_existingFiles = static_cast<int>(existingFiles);
     dialog->m_retain = sourceIsAlbum ? 0 : static_cast<int>(retainFolderStructure);

@@ -4,7 +4,12 @@
 // "001", "002", ... that the scenario saves as files; a cancelled scan ends the run as
 // stopped with nothing written, a failing one as fatal with the error in the log, and no
 // message box either way.
+#include "album/album_document.h"
+#include "album/album_storage.h"
+#include "album/item_records.h"
+#include "album/scan_folder_dlg.h"
 #include "batch/acquire_wizard.h"
+#include "batch/batch_commands.h"
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
 #include "batch/builtin_functions.h"
@@ -16,6 +21,8 @@
 #include "core/file_functions.h"
 #include "core/settings.h"
 #include "imagefile/acquisition/twain_acquisition.h"
+#include "mosaic/edit_list_view.h"
+#include "mosaic/initial_values_dlg.h"
 #include "platform/imaging/kit.h"
 #include "platform/imaging/kit_twain.h"
 #include "platform/win32/comctl/comctl.h"
@@ -23,6 +30,8 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/acquisition_dialogs.h"
 #include "resources/corvan/batch_dialogs.h"
+#include "resources/corvan/shared_dialogs.h"
+#include "tests/core/master_test_support.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/sane_test_scanner.h"
 #include "tests/support/temp_home.h"
@@ -422,6 +431,111 @@ TEST_F(TwainWizard, CancelStoresNothingAndAFailingScannerWritesNothing)
         EXPECT_TRUE(FilesIn(dest).empty()) << row.status;
         KitTwainClose(nullptr);
     }
+}
+
+// ---- an album's values for its new items ----------------------------------------------------
+
+bool RowChecked(HWND list, int row)
+{
+    const UINT state = static_cast<UINT>(
+        ::SendMessage(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
+    return (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+}
+
+void CheckRow(HWND list, int row)
+{
+    LVITEM item {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(2);
+    ::SendMessage(
+        list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+TEST_F(TwainWizard, TheAlbumsScansCarryTheValuesSetOnTheDestinationPage)
+{
+    namespace automation = glimmora::automation;
+    glimmora::test::MasterOnTestThread here; // the album's storage is the master window's to lend
+    const std::string albumPath = HomePath("values.kda");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
+    CAlbumDoc* doc = NewAlbumDoc();
+    doc->SetPathName(albumPath.c_str(), FALSE);
+    ASSERT_TRUE(doc->LoadContents());
+    doc->GetSettings().customFieldNames.Add("Place");
+    CStringArray categories;
+    categories.Add("Letters");
+    categories.Add("Receipts");
+    CDWordArray ids;
+    ids.Add(1);
+    ids.Add(2);
+    doc->SetCategories(categories, ids);
+    InstallBatchCommands();
+    SetInitialValuesEditor(&RunInitialValuesDialog);
+
+    bool valuesShown = false, bookmarkShown = false;
+    std::vector<std::string> seen; // what the editor showed
+    automation::PushDialogResponder([&](HWND sheet) {
+        for (int page = 0; page < 12; ++page) {
+            glimmora::test::DispatchQueued();
+            HWND current = CurrentPage(sheet);
+            if (HWND values = Control(current, IDC_DEST_VALUES)) {
+                valuesShown = ::IsWindowVisible(values) && ::IsWindowEnabled(values);
+                bookmarkShown = ::IsWindowVisible(Control(current, IDC_DEST_BOOKMARK)) != FALSE;
+                automation::Click(Control(current, IDC_DEST_BOOKMARK));
+                Shot(sheet, "album-destination");
+                // Cancel first changes nothing; then OK keeps what was set.
+                for (int button : { IDCANCEL, IDOK }) {
+                    automation::PushDialogResponder([&, button](HWND dialog) {
+                        glimmora::test::DispatchQueued();
+                        HWND list = ::GetDlgItem(dialog, IDC_INIT_CATEGORIES);
+                        seen.push_back(
+                            automation::WindowText(::GetDlgItem(dialog, IDC_INIT_KEYWORDS)) + "|"
+                            + std::to_string(RowChecked(list, 1)));
+                        automation::SetText(::GetDlgItem(dialog, IDC_INIT_KEYWORDS), "paper; 2026");
+                        CheckRow(list, 1);
+                        HWND fields = ::GetDlgItem(dialog, IDC_INIT_FIELDS);
+                        automation::SetText(::GetDlgItem(fields, CEditListView::kEditId), "Bergen");
+                        if (button == IDOK)
+                            Shot(dialog, "initial-values");
+                        glimmora::test::DispatchQueued();
+                        automation::Click(::GetDlgItem(dialog, button));
+                    });
+                    automation::Click(values);
+                    glimmora::test::DispatchQueued();
+                }
+            }
+            HWND next = GetDlgItem(sheet, ID_WIZNEXT);
+            if (!::IsWindowVisible(next) || !::IsWindowEnabled(next))
+                break;
+            automation::Click(next);
+        }
+        automation::PushDialogResponder(
+            [](HWND done) { automation::Click(GetDlgItem(done, IDOK)); });
+        automation::Click(GetDlgItem(sheet, ID_WIZFINISH));
+    });
+    EXPECT_TRUE(doc->OnCmdMsg(kCommandTwainBatch, CN_COMMAND, nullptr, nullptr));
+    SetInitialValuesEditor(nullptr);
+    SetMosaicAcquireWizardHooks(nullptr);
+    EXPECT_TRUE(valuesShown) << "an album's destination page offers Set values...";
+    EXPECT_TRUE(bookmarkShown);
+    EXPECT_EQ(seen, (std::vector<std::string> { "|0", "|0" }));
+
+    CPtrArray items;
+    doc->GetAllItems(items);
+    EXPECT_GE(items.GetSize(), 1);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        EXPECT_EQ(item->m_fields.keywords, CString("paper; 2026"));
+        EXPECT_EQ(item->m_fields.categoryIds.GetSize(), 1);
+        if (item->m_fields.categoryIds.GetSize() == 1)
+            EXPECT_EQ(item->m_fields.categoryIds[0], 2u);
+        EXPECT_GE(item->m_fields.customValues.GetSize(), 1);
+        if (item->m_fields.customValues.GetSize() >= 1)
+            EXPECT_EQ(item->m_fields.customValues[0], CString("Bergen"));
+        EXPECT_EQ(item->m_bookmark, 1u);
+        item->Release();
+    }
+    doc->CloseContents();
+    doc->Release();
 }
 
 } // namespace
