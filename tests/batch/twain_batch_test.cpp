@@ -455,7 +455,10 @@ TEST_F(TwainWizard, TheAlbumsScansCarryTheValuesSetOnTheDestinationPage)
 {
     namespace automation = glimmora::automation;
     glimmora::test::MasterOnTestThread here; // the album's storage is the master window's to lend
-    const std::string albumPath = HomePath("values.kda");
+    // Where albums usually are: below a folder whose name has a dot.
+    const std::string albumFolder = HomePath(".local/Albums");
+    CreateFolderPath(nullptr, albumFolder.c_str(), FALSE, FALSE);
+    const std::string albumPath = albumFolder + "/values.kda";
     ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
     CAlbumDoc* doc = NewAlbumDoc();
     doc->SetPathName(albumPath.c_str(), FALSE);
@@ -522,8 +525,15 @@ TEST_F(TwainWizard, TheAlbumsScansCarryTheValuesSetOnTheDestinationPage)
     CPtrArray items;
     doc->GetAllItems(items);
     EXPECT_GE(items.GetSize(), 1);
+    // Every scan is a file of its own in the album's folder, and an item of the album.
+    std::set<std::string> scans = FilesIn(albumFolder);
+    scans.erase("values.kda");
+    EXPECT_EQ(scans.size(), static_cast<size_t>(items.GetSize()));
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
         auto* item = static_cast<CImageItem*>(items[i]);
+        const std::string path = item->m_path.GetString();
+        EXPECT_EQ(path.rfind(albumFolder + "/", 0), 0u) << path;
+        EXPECT_EQ(scans.count(path.substr(path.rfind('/') + 1)), 1u) << path;
         EXPECT_EQ(item->m_fields.keywords, CString("paper; 2026"));
         EXPECT_EQ(item->m_fields.categoryIds.GetSize(), 1);
         if (item->m_fields.categoryIds.GetSize() == 1)
