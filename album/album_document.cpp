@@ -716,12 +716,17 @@ BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     return TRUE;
 }
 
-void CAlbumDoc::AddAcquiredFiles(const CStringArray& files, const CStringArray& sounds)
+void CAlbumDoc::AddAcquiredFiles(const AcquireWizardRun& run)
 {
+    // The custom values in the order of the album's fields.
+    CStringArray values;
+    if (run.initialValues)
+        ImportCustomFieldValues(values, run.initialValues->fieldValues);
     BOOL added = FALSE;
-    for (INT_PTR i = 0; i < files.GetSize(); ++i) {
-        const CString sound = i < sounds.GetSize() ? sounds[i] : CString();
-        added |= AddFileItem(files[i], nullptr, nullptr, sound, g_BookMarkNew);
+    for (INT_PTR i = 0; i < run.pictures.GetSize(); ++i) {
+        const CString sound = i < run.sounds.GetSize() ? run.sounds[i] : CString();
+        added |= AddFileItem(run.pictures[i], run.initialValues,
+            run.initialValues ? &values : nullptr, sound, run.bookmark);
     }
     if (added)
         SaveContents();

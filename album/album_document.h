@@ -215,7 +215,7 @@ public:
     // FALSE when the path is already in the album.
     BOOL AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
         const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark);
-    void AddAcquiredFiles(const CStringArray& files, const CStringArray& sounds) override;
+    void AddAcquiredFiles(const AcquireWizardRun& run) override;
     // Records of another document stored into this album (not mapped); folder, when given,
     // is joined before each source path.
     void AddItemRecords(const CPtrArray& items, LPCTSTR folder);

@@ -102,40 +102,44 @@ void CMosaicDoc::OnSelectTwainSource()
         hooks->selectSource(FrameOf(*this));
 }
 
+void CMosaicDoc::RunAcquireWizard(
+    void (*wizard)(HWND owner, CMosaicDoc* doc, AcquireWizardRun* run))
+{
+    if (!wizard)
+        return;
+    AcquireWizardRun run;
+    GetDefaultFolder(run.folder);
+    // An album's new items start with its fields empty and no category; the wizard's
+    // destination page lets the person set them.
+    ItemInitialValues initial;
+    if (IsAlbumDocument()) {
+        ExportFieldVocabulary(initial);
+        run.initialValues = &initial;
+    }
+    BeginUpdate();
+    StopMonitoring();
+    wizard(FrameOf(*this), this, &run);
+    if (run.initialValues)
+        ResolveCategoryIds(initial);
+    AddAcquiredFiles(run);
+    StartMonitoring();
+    EndUpdate();
+    if (run.pictures.GetSize() > 0)
+        RequestRescan();
+}
+
 void CMosaicDoc::OnAcquireBatch()
 {
     const MosaicAcquireWizardHooks* hooks = g_wizardHooks;
-    if (!hooks || !hooks->twainBatch)
-        return;
-    CString folder;
-    GetDefaultFolder(folder);
-    BeginUpdate();
-    StopMonitoring();
-    CStringArray files;
-    hooks->twainBatch(FrameOf(*this), folder, this, &files);
-    AddAcquiredFiles(files, CStringArray());
-    StartMonitoring();
-    EndUpdate();
-    if (files.GetSize() > 0)
-        RequestRescan();
+    if (hooks)
+        RunAcquireWizard(hooks->twainBatch);
 }
 
 void CMosaicDoc::OnAcquireCamera()
 {
     const MosaicAcquireWizardHooks* hooks = g_wizardHooks;
-    if (!hooks || !hooks->camera)
-        return;
-    CString folder;
-    GetDefaultFolder(folder);
-    BeginUpdate();
-    StopMonitoring();
-    CStringArray pictures, sounds;
-    hooks->camera(FrameOf(*this), folder, this, &pictures, &sounds);
-    AddAcquiredFiles(pictures, sounds);
-    EndUpdate();
-    StartMonitoring();
-    if (pictures.GetSize() > 0)
-        RequestRescan();
+    if (hooks)
+        RunAcquireWizard(hooks->camera);
 }
 
 void CMosaicDoc::OnUpdateAcquireWizard(CCmdUI* pCmdUI)

@@ -29,6 +29,7 @@
 #include <mutex>
 
 class CThumbnailSaver;
+struct AcquireWizardRun;
 
 constexpr DWORD kBroadcastFolderReload = 28;
 
@@ -509,10 +510,11 @@ protected:
     void OnUpdateAcquire(CCmdUI* pCmdUI);
     void OnAcquireBatch();
     void OnAcquireCamera();
+    void RunAcquireWizard(void (*wizard)(HWND owner, CMosaicDoc* doc, AcquireWizardRun* run));
     void OnUpdateAcquireWizard(CCmdUI* pCmdUI);
-    // Makes items of the files an acquisition wrote (sounds: the attached sound of each, or
-    // empty); a folder's window finds them when it scans the folder again.
-    virtual void AddAcquiredFiles(const CStringArray& files, const CStringArray& sounds) { }
+    // Makes items of the files an acquisition wizard wrote, with the values and the bookmark
+    // it was given; a folder's window finds them when it scans the folder again.
+    virtual void AddAcquiredFiles(const AcquireWizardRun& run) { }
     // "From Clipboard": the clipboard's picture offered to the save dialog in the document
     // folder; enabled while the clipboard holds a picture.
     void OnAcquireClipboard();
@@ -536,13 +538,23 @@ struct MosaicAcquireHooks {
 const MosaicAcquireHooks* GetMosaicAcquireHooks();
 void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks);
 
+// One run of an acquisition wizard: what it starts from and what it hands back.
+struct AcquireWizardRun {
+    CString folder; // where the pictures go
+    // An album's values for the items it adds (the wizard's "Set values..." edits them);
+    // null for a folder.
+    ItemInitialValues* initialValues = nullptr;
+    CStringArray pictures; // the files the wizard wrote
+    CStringArray sounds; // beside each picture its sound file, empty when none
+    BOOL bookmark = FALSE; // the destination page's "Bookmark newly added images"
+};
+
 // The acquisition wizards, which batch processing (above this layer) installs.
 struct MosaicAcquireWizardHooks {
-    // The scanner's batch wizard for doc into folder; the files it wrote are appended.
-    void (*twainBatch)(HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* files);
-    // The camera wizard; each picture and its sound file (empty when none) side by side.
-    void (*camera)(
-        HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* pictures, CStringArray* sounds);
+    // The scanner's batch wizard for doc.
+    void (*twainBatch)(HWND owner, CMosaicDoc* doc, AcquireWizardRun* run);
+    // The camera wizard.
+    void (*camera)(HWND owner, CMosaicDoc* doc, AcquireWizardRun* run);
 };
 const MosaicAcquireWizardHooks* GetMosaicAcquireWizardHooks();
 void SetMosaicAcquireWizardHooks(const MosaicAcquireWizardHooks* hooks);

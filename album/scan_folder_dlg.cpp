@@ -45,6 +45,19 @@ InitialValuesEditor GetInitialValuesEditor()
     return g_initialValuesEditor;
 }
 
+BOOL EditInitialValues(HWND owner, ItemInitialValues* values)
+{
+    const InitialValuesEditor edit = GetInitialValuesEditor();
+    if (!values || !edit)
+        return FALSE;
+    ItemInitialValues copy;
+    copy.Copy(*values);
+    if (!edit(owner, &copy))
+        return FALSE;
+    values->Copy(copy);
+    return TRUE;
+}
+
 CScanFolderDlg::CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues)
     : m_initialValues(initialValues)
     , m_bookmarkNew(g_BookMarkNew)
@@ -141,11 +154,5 @@ void CScanFolderDlg::OnBrowse()
 
 void CScanFolderDlg::OnInitialValues()
 {
-    const InitialValuesEditor edit = GetInitialValuesEditor();
-    if (!m_initialValues || !edit)
-        return;
-    ItemInitialValues copy;
-    copy.Copy(*m_initialValues);
-    if (edit(m_hWnd, &copy))
-        m_initialValues->Copy(copy);
+    EditInitialValues(m_hWnd, m_initialValues);
 }

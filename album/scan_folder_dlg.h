@@ -16,6 +16,9 @@ class ItemInitialValues;
 using InitialValuesEditor = BOOL (*)(HWND owner, ItemInitialValues* values);
 void SetInitialValuesEditor(InitialValuesEditor editor);
 InitialValuesEditor GetInitialValuesEditor();
+// The installed editor on a copy of values, which takes the copy back on OK only; FALSE
+// without a record or an editor, and when the user cancelled.
+BOOL EditInitialValues(HWND owner, ItemInitialValues* values);
 
 // The folder and filter combo boxes of a scan (this dialog's and the album manager's "Create
 // albums"): the histories both keep, with the caller's filter first when the history lacks it.

@@ -13,6 +13,7 @@
 #include "batch/scenario.h"
 #include "batch/scenario_dialogs.h"
 #include "batch/scenario_store.h"
+#include "batch/step_dialogs.h"
 #include "core/start_entry.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_batch.h"
@@ -179,32 +180,33 @@ void RunBatchCommand(CMosaicBaseView* view, UINT id)
 }
 
 // The scanner's batch wizard over the predefined acquisition scenario.
-void RunTwainBatchWizard(HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* files)
+void RunTwainBatchWizard(HWND owner, CMosaicDoc* doc, AcquireWizardRun* run)
 {
-    CScenario* scenario = CreateAcquireScenario(nullptr);
+    CScenario* scenario = CreateAcquireScenario(run->initialValues);
     {
-        CAcquireWizardSheet wizard(CWnd::FromHandle(owner), folder, files);
+        CAcquireWizardSheet wizard(CWnd::FromHandle(owner), run->folder, &run->pictures);
         wizard.Run(scenario, doc);
     }
     delete scenario;
+    run->bookmark = GetBatchBookmarkChoice();
 }
 
 // The camera wizard over the predefined camera scenario.
-void RunCameraWizard(
-    HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* pictures, CStringArray* sounds)
+void RunCameraWizard(HWND owner, CMosaicDoc* doc, AcquireWizardRun* run)
 {
-    CScenario* scenario = CreateWiaGetScenario(nullptr);
+    CScenario* scenario = CreateWiaGetScenario(run->initialValues);
     std::vector<CStringPair> pairs;
     {
-        CWiaWizardSheet wizard(CWnd::FromHandle(owner), folder, &pairs);
+        CWiaWizardSheet wizard(CWnd::FromHandle(owner), run->folder, &pairs);
         wizard.Run(scenario, doc);
     }
     delete scenario;
+    run->bookmark = GetBatchBookmarkChoice();
     for (const CStringPair& pair : pairs) {
         if (pair.first.IsEmpty())
             continue;
-        pictures->Add(pair.first);
-        sounds->Add(pair.second);
+        run->pictures.Add(pair.first);
+        run->sounds.Add(pair.second);
     }
 }
 

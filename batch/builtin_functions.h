@@ -13,6 +13,8 @@
 #include "imagefile/resize_and_border.h"
 #include "platform/imaging/kit.h"
 
+class ItemInitialValues;
+
 // The image format of a step as scenarios store it: version 0x10009, then the format code,
 // bits per pixel, quality factor and progressive passes as four DWORDs. The record's other
 // fields are not stored and keep what the step set them to.
@@ -73,6 +75,9 @@ public:
     DWORD retainFolderStructure = 0;
     DWORD effectiveRetain = 0;
     BOOL sourceIsAlbum = FALSE;
+    // The values an album gives the items it adds, edited by the page's "Set values..." for
+    // an album's run; set by the acquisition scenarios' builders, neither stored nor copied.
+    ItemInitialValues* albumItemDefaults = nullptr;
 
 protected:
     void LoadFields(CArchive& ar, DWORD version) override;

@@ -202,8 +202,11 @@ void AppendPageSuffix(CString& path, DWORD page, DWORD pageCount)
 
 void ChangeFileExtension(CString& path, LPCTSTR extension)
 {
+    // Only a dot of the file name starts an extension: a dot in a folder's name (the data
+    // folders live below "~/.local") or a name's leading dot is kept.
+    const int slash = path.ReverseFind('/');
     const int dot = path.ReverseFind('.');
-    if (dot >= 0)
+    if (dot > slash + 1)
         path = path.Left(dot);
     path += ".";
     path += extension;

@@ -37,5 +37,5 @@ BOOL ApplyOutputNameRule(CString& name, const OutputNameRule& rule, const CParam
 void PlaceInDestFolder(LPCTSTR name, const CParamBag* bag, CString& path);
 // "scan.tif", page 3 of 12 -> "scan(03).tif".
 void AppendPageSuffix(CString& path, DWORD page, DWORD pageCount);
-// Cuts from the last dot on and appends "." + extension.
+// Cuts the file name's extension (from its last dot on) and appends "." + extension.
 void ChangeFileExtension(CString& path, LPCTSTR extension);

@@ -5,6 +5,7 @@
 // what it read ahead, so the next id follows the step's block directly.
 #include "batch/scenario.h"
 
+#include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
 #include "core/compound_file.h"
 #include "platform/ole/com_ptr.h"
@@ -286,30 +287,40 @@ void CScenario::CopySettingsFrom(CScenario* source)
 
 namespace {
 
-void AddById(CScenario* s, DWORD id)
+IScenarioFunction* AddById(CScenario* s, DWORD id)
 {
     IScenarioFunction* f = nullptr;
     if (SUCCEEDED(CreateScenarioFunction(&f, id)) && f)
         s->AddToEveryImage(f);
+    return f;
+}
+
+// The destination step offers the album's values for its new items.
+void AddDestination(CScenario* s, ItemInitialValues* initialValues)
+{
+    if (auto* f = static_cast<CDestFolderFunction*>(AddById(s, kFuncDestFolder)))
+        f->albumItemDefaults = initialValues;
 }
 
 } // namespace
 
-CScenario* CreateAcquireScenario(void*)
+CScenario* CreateAcquireScenario(ItemInitialValues* initialValues)
 {
     auto* s = new CScenario;
     s->SetName("Acquire scenario");
-    for (DWORD id : { kFuncGeneral, kFuncTwainGeneral, kFuncDestFolder, kFuncOutputName,
-             DWORD(1490), kFuncSaveFormat })
+    AddById(s, kFuncGeneral);
+    AddById(s, kFuncTwainGeneral);
+    AddDestination(s, initialValues);
+    for (DWORD id : { kFuncOutputName, DWORD(1490), kFuncSaveFormat })
         AddById(s, id);
     return s;
 }
 
-CScenario* CreateWiaGetScenario(void*)
+CScenario* CreateWiaGetScenario(ItemInitialValues* initialValues)
 {
     auto* s = new CScenario;
     s->SetName("Wia Get Scenario");
     AddById(s, kFuncGeneral);
-    AddById(s, kFuncDestFolder);
+    AddDestination(s, initialValues);
     return s;
 }

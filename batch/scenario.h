@@ -16,6 +16,7 @@
 #include <vector>
 
 class CParamBag;
+class ItemInitialValues;
 
 class CScenario {
 public:
@@ -84,5 +85,7 @@ private:
 };
 
 // "Acquire scenario" and "Wia Get Scenario": their steps in list 1 (the acquisition wizards).
-CScenario* CreateAcquireScenario(void* initialValues);
-CScenario* CreateWiaGetScenario(void* initialValues);
+// initialValues (an album's values for its new items, or null) is what the destination
+// step's "Set values..." edits; it stays the caller's and must outlive the scenario's runs.
+CScenario* CreateAcquireScenario(ItemInitialValues* initialValues);
+CScenario* CreateWiaGetScenario(ItemInitialValues* initialValues);

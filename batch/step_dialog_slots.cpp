@@ -10,6 +10,7 @@
 #include "batch/step_dialogs.h"
 #include "core/corva_doc.h"
 #include "core/settings.h"
+#include "imagefile/acquisition/twain_acquisition.h"
 #include "imagefile/format_tables.h"
 #include "resources/corvan/batch_dialogs.h"
 
@@ -116,7 +117,8 @@ HRESULT CGeneralFunction::GetDialogValues(HWND, CParamBag* bag, int, BOOL check)
 HRESULT CDestFolderFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag* bag, int)
 {
     const BOOL hide = sourceIsAlbum || BagDword(bag, kBagHideRetainBox);
-    auto* dialog = new CDestFolderDlg(hide, hide ? FALSE : BagDword(bag, kBagIncludeSubFolders));
+    auto* dialog = new CDestFolderDlg(hide, hide ? FALSE : BagDword(bag, kBagIncludeSubFolders),
+        sourceIsAlbum ? albumItemDefaults : nullptr);
     dialog->m_folder = destFolder;
     dialog->m_existingFiles = static_cast<int>(existingFiles);
     dialog->m_retain = sourceIsAlbum ? 0 : static_cast<int>(retainFolderStructure);
@@ -262,6 +264,9 @@ HRESULT CTwainGeneralFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check
     // feeder) stay the batch's own.
     twainFlags = settings.flags;
     SaveTwainSettings(settings);
+    // The scanner's values take effect for every later scan, this run's first.
+    CContextHelpDialog* dialog = LiveDialog();
+    ApplyTwainSettings(dialog ? dialog->m_hWnd : nullptr, settings);
     return S_OK;
 }
 

@@ -3,6 +3,7 @@
 // The settings dialogs of the built-in steps.
 #include "batch/step_dialogs.h"
 
+#include "album/scan_folder_dlg.h"
 #include "batch/internal/batch_texts.h"
 #include "batch/scenario_store.h"
 #include "batch/wizard_messages.h"
@@ -253,11 +254,14 @@ void CBatchGeneralDlg::OnProfileChosen()
 BEGIN_MESSAGE_MAP(CDestFolderDlg, CContextHelpDialog)
 ON_BN_CLICKED(IDC_DEST_BROWSE, OnBrowse)
 ON_CONTROL(CBN_SELENDOK, IDC_DEST_FOLDER, OnFolderChosen)
+ON_BN_CLICKED(IDC_DEST_VALUES, OnSetValues)
 END_MESSAGE_MAP()
 
-CDestFolderDlg::CDestFolderDlg(BOOL albumMode, BOOL includeSubfolders)
+CDestFolderDlg::CDestFolderDlg(
+    BOOL albumMode, BOOL includeSubfolders, ItemInitialValues* initialValues)
     : m_albumMode(albumMode)
     , m_includeSubfolders(includeSubfolders)
+    , m_initialValues(initialValues)
     , m_bookmark(g_bookmarkChoice)
 {
     m_nIDHelp = 7100;
@@ -280,9 +284,9 @@ BOOL CDestFolderDlg::OnInitDialog()
             ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder.GetString()));
     }
     CContextHelpDialog::OnInitDialog();
-    // Attached data of new album items is set by the acquisition wizards' own dialog.
-    ShowControl(m_hWnd, IDC_DEST_VALUES_LABEL, FALSE);
-    ShowControl(m_hWnd, IDC_DEST_VALUES, FALSE);
+    const BOOL values = m_initialValues != nullptr && GetInitialValuesEditor() != nullptr;
+    ShowControl(m_hWnd, IDC_DEST_VALUES_LABEL, values);
+    ShowControl(m_hWnd, IDC_DEST_VALUES, values);
     ShowControl(m_hWnd, IDC_DEST_BOOKMARK, m_albumMode);
     return TRUE;
 }
@@ -343,6 +347,11 @@ void CDestFolderDlg::OnBrowse()
         return;
     ::SetDlgItemText(m_hWnd, IDC_DEST_FOLDER, folder);
     ::SetFocus(::GetDlgItem(m_hWnd, IDC_DEST_FOLDER));
+}
+
+void CDestFolderDlg::OnSetValues()
+{
+    EditInitialValues(m_hWnd, m_initialValues);
 }
 
 void CDestFolderDlg::OnFolderChosen()

@@ -15,6 +15,7 @@
 #include "platform/afx/dialog.h"
 
 class CImageSaveOptions;
+class ItemInitialValues;
 
 class CBatchGeneralDlg : public CContextHelpDialog {
 public:
@@ -58,12 +59,13 @@ protected:
 
 class CDestFolderDlg : public CContextHelpDialog {
 public:
-    CDestFolderDlg(BOOL albumMode, BOOL includeSubfolders);
+    CDestFolderDlg(BOOL albumMode, BOOL includeSubfolders, ItemInitialValues* initialValues);
 
     BOOL OnInitDialog() override;
 
     BOOL m_albumMode;
     BOOL m_includeSubfolders;
+    ItemInitialValues* m_initialValues; // not owned; null hides "Set values..."
     CString m_folder;
     int m_existingFiles = 0; // 0 warn, 1 overwrite, 2 new name
     int m_retain = 0;
@@ -73,6 +75,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnBrowse();
     void OnFolderChosen();
+    void OnSetValues();
     DECLARE_MESSAGE_MAP()
 };
 

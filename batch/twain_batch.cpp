@@ -54,6 +54,9 @@ int AcquireTwainBatch(HWND window, CBatchProcessor* processor, CScenario* scenar
     if (CParamBag* bag = processor->GetParamBag())
         flags = bag->GetDwordOr(kBagTwainFlags, 3);
     const int code = KitTwainAcquireMulti(window, &page, flags, TwainPageCallback, processor);
+    // A choice of the options page that the scanner does not offer leaves the scan to the
+    // scanner's own value; the log says which.
+    processor->WriteLog(DescribeDeclinedTwainValues(), TRUE);
     KitTwainClose(window);
     KitFreeBitmap(&page);
     int result = kBatchCompleted;

@@ -66,6 +66,67 @@ void TwainSettingsFromKit(const KitTwainProperties& p, TwainSettings& s)
     EachField(p, s, [](const auto& from, auto& to) { Assign {}(to, from); });
 }
 
+void ApplyTwainSettings(HWND window, const TwainSettings& settings)
+{
+    KitTwainProperties properties {};
+    TwainSettingsToKit(settings, properties);
+    KitTwainSetProperties(window, &properties, KIT_TWAIN_SET_SOURCE | KIT_TWAIN_SET_VALUES);
+}
+
+namespace {
+
+CString PixelTypeName(int type)
+{
+    static const char* const names[] = { "line art", "grey", "palette colour", "colour" };
+    return type >= 0 && type < 4 ? CString(names[type]) : CString("its own mode");
+}
+
+CString Inches(int units)
+{
+    CString text;
+    text.Format("%.2f", units / 1440.0);
+    return text;
+}
+
+} // namespace
+
+CString DescribeDeclinedTwainValues()
+{
+    DWORD declined = 0;
+    KitTwainProperties used {};
+    KitTwainProperties asked {};
+    if (KitTwainGetDeclined(&declined, &used) != KIT_TWAIN_SUCCESS || declined == 0
+        || KitTwainGetProperties(&asked) != KIT_TWAIN_SUCCESS)
+        return CString();
+    CString text, line;
+    if (declined & KIT_TWAIN_DECLINED_PIXEL_TYPE) {
+        line.Format("The scanner does not offer the %s mode; it scanned in %s.\r\n",
+            PixelTypeName(asked.PixelType).GetString(), PixelTypeName(used.PixelType).GetString());
+        text += line;
+    }
+    if (declined & KIT_TWAIN_DECLINED_BITS) {
+        line.Format("The scanner does not offer %d bits per colour; it scanned with %d.\r\n",
+            asked.Bits, used.Bits);
+        text += line;
+    }
+    if (declined & KIT_TWAIN_DECLINED_RESOLUTION) {
+        line.Format("The scanner does not offer %d dpi; it scanned at %d dpi.\r\n",
+            asked.Resolution, used.Resolution);
+        text += line;
+    }
+    if (declined & KIT_TWAIN_DECLINED_AREA) {
+        line.Format("The scanner does not offer the scan area asked for; it scanned %s x %s "
+                    "inches.\r\n",
+            Inches(used.Width).GetString(), Inches(used.Height).GetString());
+        text += line;
+    }
+    if (declined & KIT_TWAIN_DECLINED_BRIGHTNESS)
+        text += "The scanner has no brightness setting; it scanned with its own.\r\n";
+    if (declined & KIT_TWAIN_DECLINED_CONTRAST)
+        text += "The scanner has no contrast setting; it scanned with its own.\r\n";
+    return text;
+}
+
 void FixTwainResolution(KitBitmap* bitmap)
 {
     if (bitmap->XResolution <= 0 || bitmap->YResolution <= 0)
@@ -92,9 +153,7 @@ int AcquireFromTwain(HWND window, KitBitmap** out, BOOL advanced)
         if (dialog.DoModal() != IDOK)
             return kTwainAdvancedCancelled;
         SaveTwainSettings(settings);
-        KitTwainProperties properties {};
-        TwainSettingsToKit(settings, properties);
-        KitTwainSetProperties(window, &properties, KIT_TWAIN_SET_SOURCE | KIT_TWAIN_SET_VALUES);
+        ApplyTwainSettings(window, settings);
     }
     auto* bitmap = new KitBitmap {};
     const int result = KitTwainAcquire(window, bitmap);

@@ -34,5 +34,10 @@ void AcquireOneForDocument(HWND owner, LPCTSTR folder);
 // The record as the kit takes it, field by field, and back.
 void TwainSettingsToKit(const TwainSettings& settings, KitTwainProperties& properties);
 void TwainSettingsFromKit(const KitTwainProperties& properties, TwainSettings& settings);
+// The record's source and acquisition values become the kit's for every later scan.
+void ApplyTwainSettings(HWND window, const TwainSettings& settings);
+// What the last scan's device did not take of the applied values, one line each ("\r\n"
+// after each), with the value it scanned with instead; empty when it took them all.
+CString DescribeDeclinedTwainValues();
 // Resolutions of 0 or less become 150 dpi.
 void FixTwainResolution(KitBitmap* bitmap);

@@ -28,6 +28,9 @@ struct TwainState {
     std::string current; // the chosen device, empty: the first
     KitTwainProperties properties {};
     bool propertiesSet = false;
+    // What the device of the last acquisition made of the applied values.
+    DWORD declined = 0;
+    KitTwainProperties used {};
 };
 
 TwainState& State()
@@ -153,18 +156,38 @@ public:
         }
     }
 
-    // A number in the option's own type (fixed or integer), clamped into its range.
-    void SetNumber(const char* name, double value)
+    // The option's number (fixed or integer), or false when the device has no such option.
+    bool GetNumber(const char* name, double* value) const
+    {
+        const SANE_Option_Descriptor* d = nullptr;
+        const SANE_Int index = Find(name, &d);
+        if (!index || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED)
+            || d->size != static_cast<SANE_Int>(sizeof(SANE_Word)))
+            return false;
+        SANE_Word word = 0;
+        if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, &word, nullptr)
+            != SANE_STATUS_GOOD)
+            return false;
+        *value = d->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : word;
+        return true;
+    }
+
+    // A number in the option's own type (fixed or integer), clamped into its range. True
+    // when the device now holds the value asked for, within the option's own step.
+    bool SetNumber(const char* name, double value)
     {
         const SANE_Option_Descriptor* d = nullptr;
         const SANE_Int index = Find(name, &d);
         if (!index || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED))
-            return;
+            return false;
         const bool fixed = d->type == SANE_TYPE_FIXED;
+        const double wanted = value;
+        double step = 0;
         if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
             const SANE_Range* r = d->constraint.range;
             const double low = fixed ? SANE_UNFIX(r->min) : r->min;
             const double high = fixed ? SANE_UNFIX(r->max) : r->max;
+            step = fixed ? SANE_UNFIX(r->quant) : r->quant;
             value = std::clamp(value, low, high);
         }
         SANE_Word word = fixed ? SANE_FIX(value) : static_cast<SANE_Word>(std::lround(value));
@@ -184,6 +207,9 @@ public:
         }
         SANE_Int info = 0;
         sane_control_option(m_handle, index, SANE_ACTION_SET_VALUE, &word, &info);
+        double now = 0;
+        return GetNumber(name, &now)
+            && std::fabs(now - wanted) <= std::max(step, fixed ? 0.01 : 0.5);
     }
 
     // The first of the wanted texts that the option's list offers (without case).
@@ -207,17 +233,51 @@ public:
         return false;
     }
 
-    // -1000..1000 onto the option's range.
-    void SetLevel(const char* name, int level)
+    // The option's range, or false when it has none.
+    bool GetRange(const char* name, double* low, double* high) const
     {
         const SANE_Option_Descriptor* d = nullptr;
         if (!Find(name, &d) || d->constraint_type != SANE_CONSTRAINT_RANGE)
-            return;
+            return false;
         const bool fixed = d->type == SANE_TYPE_FIXED;
-        const double low = fixed ? SANE_UNFIX(d->constraint.range->min) : d->constraint.range->min;
-        const double high = fixed ? SANE_UNFIX(d->constraint.range->max) : d->constraint.range->max;
-        SetNumber(name, low + (high - low) * (std::clamp(level, -1000, 1000) + 1000) / 2000.0);
+        *low = fixed ? SANE_UNFIX(d->constraint.range->min) : d->constraint.range->min;
+        *high = fixed ? SANE_UNFIX(d->constraint.range->max) : d->constraint.range->max;
+        return *high > *low;
     }
+
+    // -1000..1000 onto the option's range; false when the device has no such option.
+    bool SetLevel(const char* name, int level)
+    {
+        double low = 0, high = 0;
+        if (!GetRange(name, &low, &high))
+            return false;
+        SetNumber(name, low + (high - low) * (std::clamp(level, -1000, 1000) + 1000) / 2000.0);
+        return true;
+    }
+
+    // The option's value on -1000..1000, or kNoLevel without the option.
+    int GetLevel(const char* name) const
+    {
+        double low = 0, high = 0, value = 0;
+        if (!GetRange(name, &low, &high) || !GetNumber(name, &value))
+            return kNoLevel;
+        return static_cast<int>(std::lround((value - low) / (high - low) * 2000.0 - 1000.0));
+    }
+
+    std::string GetText(const char* name) const
+    {
+        const SANE_Option_Descriptor* d = nullptr;
+        const SANE_Int index = Find(name, &d);
+        if (!index || d->type != SANE_TYPE_STRING || d->size <= 0)
+            return {};
+        std::vector<char> value(static_cast<size_t>(d->size) + 1, 0);
+        if (sane_control_option(m_handle, index, SANE_ACTION_GET_VALUE, value.data(), nullptr)
+            != SANE_STATUS_GOOD)
+            return {};
+        return value.data();
+    }
+
+    static constexpr int kNoLevel = 2000;
 
 private:
     SANE_Handle m_handle = nullptr;
@@ -225,40 +285,91 @@ private:
 
 constexpr double kMillimetresPerUnit = 25.4 / 1440.0;
 
-void ApplyValues(Device& device, const KitTwainProperties& p)
+bool IsMode(const std::string& mode, std::initializer_list<const char*> names)
 {
+    return std::any_of(names.begin(), names.end(),
+        [&](const char* name) { return strcasecmp(mode.c_str(), name) == 0; });
+}
+
+// The applied values on the device; the ones it did not take as asked (KIT_TWAIN_DECLINED_*).
+DWORD ApplyValues(Device& device, const KitTwainProperties& p)
+{
+    DWORD declined = 0;
+    bool mode = true;
     switch (p.PixelType) {
     case 0:
-        device.SetChoice(SANE_NAME_SCAN_MODE, { "Lineart", "Binary", "Halftone" });
+        mode = device.SetChoice(SANE_NAME_SCAN_MODE, { "Lineart", "Binary", "Halftone" });
         break;
     case 1:
-        device.SetChoice(SANE_NAME_SCAN_MODE, { "Gray", "Grayscale" });
+        mode = device.SetChoice(SANE_NAME_SCAN_MODE, { "Gray", "Grayscale" });
         break;
     case 2:
     case 3:
-        device.SetChoice(SANE_NAME_SCAN_MODE, { "Color" });
+        mode = device.SetChoice(SANE_NAME_SCAN_MODE, { "Color" });
         break;
     default:
         break;
     }
-    if (p.Bits > 0)
-        device.SetNumber(SANE_NAME_BIT_DEPTH, p.Bits);
-    if (p.Resolution > 0)
-        device.SetNumber(SANE_NAME_SCAN_RESOLUTION, p.Resolution);
+    if (!mode)
+        declined |= KIT_TWAIN_DECLINED_PIXEL_TYPE;
+    if (p.Bits > 0 && !device.SetNumber(SANE_NAME_BIT_DEPTH, p.Bits))
+        declined |= KIT_TWAIN_DECLINED_BITS;
+    if (p.Resolution > 0 && !device.SetNumber(SANE_NAME_SCAN_RESOLUTION, p.Resolution))
+        declined |= KIT_TWAIN_DECLINED_RESOLUTION;
     const double left = p.XPos >= 0 ? p.XPos * kMillimetresPerUnit : 0;
     const double top = p.YPos >= 0 ? p.YPos * kMillimetresPerUnit : 0;
+    bool area = true;
     if (p.XPos >= 0)
-        device.SetNumber(SANE_NAME_SCAN_TL_X, left);
+        area &= device.SetNumber(SANE_NAME_SCAN_TL_X, left);
     if (p.YPos >= 0)
-        device.SetNumber(SANE_NAME_SCAN_TL_Y, top);
+        area &= device.SetNumber(SANE_NAME_SCAN_TL_Y, top);
     if (p.Width > 0)
-        device.SetNumber(SANE_NAME_SCAN_BR_X, left + p.Width * kMillimetresPerUnit);
+        area &= device.SetNumber(SANE_NAME_SCAN_BR_X, left + p.Width * kMillimetresPerUnit);
     if (p.Height > 0)
-        device.SetNumber(SANE_NAME_SCAN_BR_Y, top + p.Height * kMillimetresPerUnit);
-    if (p.Brightness >= -1000 && p.Brightness <= 1000)
-        device.SetLevel(SANE_NAME_BRIGHTNESS, p.Brightness);
-    if (p.Contrast >= -1000 && p.Contrast <= 1000)
-        device.SetLevel(SANE_NAME_CONTRAST, p.Contrast);
+        area &= device.SetNumber(SANE_NAME_SCAN_BR_Y, top + p.Height * kMillimetresPerUnit);
+    if (!area)
+        declined |= KIT_TWAIN_DECLINED_AREA;
+    if (p.Brightness >= -1000 && p.Brightness <= 1000
+        && !device.SetLevel(SANE_NAME_BRIGHTNESS, p.Brightness))
+        declined |= KIT_TWAIN_DECLINED_BRIGHTNESS;
+    if (p.Contrast >= -1000 && p.Contrast <= 1000
+        && !device.SetLevel(SANE_NAME_CONTRAST, p.Contrast))
+        declined |= KIT_TWAIN_DECLINED_CONTRAST;
+    return declined;
+}
+
+// The values the device scans with, in the kit's units.
+KitTwainProperties UsedValues(const Device& device)
+{
+    KitTwainProperties used;
+    SetDefaults(used);
+    const std::string mode = device.GetText(SANE_NAME_SCAN_MODE);
+    if (strcasecmp(mode.c_str(), "Color") == 0)
+        used.PixelType = 3;
+    else if (IsMode(mode, { "Gray", "Grayscale" }))
+        used.PixelType = 1;
+    else if (!mode.empty())
+        used.PixelType = 0;
+    auto whole = [&](const char* name, double scale, int* out) {
+        double value = 0;
+        if (device.GetNumber(name, &value))
+            *out = static_cast<int>(std::lround(value * scale));
+    };
+    whole(SANE_NAME_BIT_DEPTH, 1, &used.Bits);
+    whole(SANE_NAME_SCAN_RESOLUTION, 1, &used.Resolution);
+    const double unitsPerMillimetre = 1 / kMillimetresPerUnit;
+    whole(SANE_NAME_SCAN_TL_X, unitsPerMillimetre, &used.XPos);
+    whole(SANE_NAME_SCAN_TL_Y, unitsPerMillimetre, &used.YPos);
+    int right = -1, bottom = -1;
+    whole(SANE_NAME_SCAN_BR_X, unitsPerMillimetre, &right);
+    whole(SANE_NAME_SCAN_BR_Y, unitsPerMillimetre, &bottom);
+    if (right >= 0)
+        used.Width = right - std::max(used.XPos, 0);
+    if (bottom >= 0)
+        used.Height = bottom - std::max(used.YPos, 0);
+    used.Brightness = device.GetLevel(SANE_NAME_BRIGHTNESS);
+    used.Contrast = device.GetLevel(SANE_NAME_CONTRAST);
+    return used;
 }
 
 // --- Pages -----------------------------------------------------------------------------------
@@ -405,6 +516,8 @@ SANE_Status ScanPage(Device& device, int orientation, KitBitmap* out, int* code)
 
 int OpenDevice(TwainState& state, Device& device)
 {
+    state.declined = 0;
+    SetDefaults(state.used);
     std::string name;
     const int resolved = ResolveDevice(state, name);
     if (resolved != KIT_TWAIN_SUCCESS)
@@ -412,8 +525,8 @@ int OpenDevice(TwainState& state, Device& device)
     const SANE_Status status = device.Open(name);
     if (status != SANE_STATUS_GOOD)
         return status == SANE_STATUS_INVAL ? KIT_TWAIN_ERROR_NO_SOURCE : CodeOf(status);
-    if (state.propertiesSet)
-        ApplyValues(device, state.properties);
+    state.declined = state.propertiesSet ? ApplyValues(device, state.properties) : 0;
+    state.used = UsedValues(device);
     return KIT_TWAIN_SUCCESS;
 }
 
@@ -616,6 +729,19 @@ int KitTwainGetProperties(KitTwainProperties* properties)
     if (!properties->SourceName[0])
         std::strncpy(
             properties->SourceName, state.current.c_str(), sizeof properties->SourceName - 1);
+    return KIT_TWAIN_SUCCESS;
+}
+
+int KitTwainGetDeclined(DWORD* declined, KitTwainProperties* used)
+{
+    if (!declined && !used)
+        return KIT_TWAIN_ERROR_RANGE;
+    TwainState& state = State();
+    std::lock_guard lock(state.lock);
+    if (declined)
+        *declined = state.declined;
+    if (used)
+        *used = state.used;
     return KIT_TWAIN_SUCCESS;
 }
 

@@ -70,6 +70,20 @@ int KitTwainSelectSource(HWND window);
 int KitTwainSetProperties(HWND window, const KitTwainProperties* properties, DWORD what);
 // The properties in force for the current source (values left to the source as -1).
 int KitTwainGetProperties(KitTwainProperties* properties);
+
+// Applied values that the device of the last acquisition did not take as asked: it has no
+// such option, or the value lies outside what it offers. The scan goes on with the device's
+// own value.
+constexpr DWORD KIT_TWAIN_DECLINED_PIXEL_TYPE = 0x01;
+constexpr DWORD KIT_TWAIN_DECLINED_BITS = 0x02;
+constexpr DWORD KIT_TWAIN_DECLINED_RESOLUTION = 0x04;
+constexpr DWORD KIT_TWAIN_DECLINED_AREA = 0x08;
+constexpr DWORD KIT_TWAIN_DECLINED_BRIGHTNESS = 0x10;
+constexpr DWORD KIT_TWAIN_DECLINED_CONTRAST = 0x20;
+// The declined values of the last acquisition (0 when all were taken, or before any) and the
+// values the device scanned with (-1 where the device has no such option; brightness and
+// contrast on -1000..1000, 2000 without the option).
+int KitTwainGetDeclined(DWORD* declined, KitTwainProperties* used);
 // Ends the SANE connection; the next call starts it again.
 int KitTwainClose(HWND window);
 

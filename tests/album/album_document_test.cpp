@@ -417,20 +417,24 @@ TEST_F(AlbumDocTest, FromTwainAcquiresIntoTheAlbumsFolder)
     Close(doc);
 }
 
-TEST_F(AlbumDocTest, TheAcquisitionWizardsPicturesJoinTheAlbumWithTheirSounds)
+TEST_F(AlbumDocTest, TheAcquisitionWizardsPicturesJoinTheAlbumWithTheirSoundsAndValues)
 {
     static std::string folder;
     static const MosaicAcquireWizardHooks hooks = {
-        [](HWND, LPCTSTR where, CMosaicDoc*, CStringArray* files) {
-            folder = where;
-            files->Add("/scans/001.jpg");
-            files->Add("/scans/002.jpg");
+        [](HWND, CMosaicDoc*, AcquireWizardRun* run) {
+            folder = run->folder;
+            run->pictures.Add("/scans/001.jpg");
+            run->pictures.Add("/scans/002.jpg");
         },
-        [](HWND, LPCTSTR, CMosaicDoc*, CStringArray* pictures, CStringArray* sounds) {
-            pictures->Add("/cam/img_0012.jpg");
-            sounds->Add("/cam/snd_0012.wav");
-            pictures->Add("/cam/img_0013.jpg");
-            sounds->Add("");
+        [](HWND, CMosaicDoc*, AcquireWizardRun* run) {
+            // What the destination page's "Set values..." and bookmark box would leave.
+            ASSERT_NE(run->initialValues, nullptr);
+            run->initialValues->keywords = "camera";
+            run->bookmark = TRUE;
+            run->pictures.Add("/cam/img_0012.jpg");
+            run->sounds.Add("/cam/snd_0012.wav");
+            run->pictures.Add("/cam/img_0013.jpg");
+            run->sounds.Add("");
         },
     };
     CAlbumDoc* doc = Open();
@@ -451,6 +455,13 @@ TEST_F(AlbumDocTest, TheAcquisitionWizardsPicturesJoinTheAlbumWithTheirSounds)
     auto withSound = Find(doc, "/cam/img_0012.jpg");
     ASSERT_TRUE(withSound);
     EXPECT_STREQ(withSound->m_fields.sound, "/cam/snd_0012.wav");
+    // Each wizard's values and bookmark choice reach its own pictures only.
+    EXPECT_STREQ(withSound->m_fields.keywords, "camera");
+    EXPECT_EQ(withSound->m_bookmark, 1u);
+    auto scanned = Find(doc, "/scans/001.jpg");
+    ASSERT_TRUE(scanned);
+    EXPECT_STREQ(scanned->m_fields.keywords, "");
+    EXPECT_EQ(scanned->m_bookmark, 0u);
     Close(doc);
 }
 

@@ -121,10 +121,19 @@ TEST(OutputNaming, PageSuffixAndExtension)
         AppendPageSuffix(path, row.page, row.count);
         EXPECT_EQ(CString(row.result), path);
     }
-    CString path = "/a/b.c.tif";
-    ChangeFileExtension(path, "jpg");
-    EXPECT_EQ(CString("/a/b.c.jpg"), path);
-    path = "/a/b";
-    ChangeFileExtension(path, "png");
-    EXPECT_EQ(CString("/a/b.png"), path);
+    struct Extension {
+        const char* path;
+        const char* result;
+    };
+    // A dot in a folder's name, or a name's leading dot, starts no extension: the scanner's
+    // pages "001", "002"... below "~/.local" keep their names.
+    for (const Extension& row :
+        { Extension { "/a/b.c.tif", "/a/b.c.jpg" }, Extension { "/a/b", "/a/b.jpg" },
+            Extension { "/home/.local/share/Albums/001", "/home/.local/share/Albums/001.jpg" },
+            Extension { "/s.d/scan", "/s.d/scan.jpg" },
+            Extension { "/s/.hidden", "/s/.hidden.jpg" }, Extension { "scan.tif", "scan.jpg" } }) {
+        CString path = row.path;
+        ChangeFileExtension(path, "jpg");
+        EXPECT_EQ(CString(row.result), path) << row.path;
+    }
 }

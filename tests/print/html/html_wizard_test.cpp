@@ -11,6 +11,8 @@
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
 #include "batch/batch_services.h"
+#include "batch/builtin_functions.h"
+#include "batch/memory_stream.h"
 #include "batch/param_bag.h"
 #include "batch/wizard_messages.h"
 #include "core/corva_doc.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -293,6 +296,9 @@ TEST_F(HtmlWizardTest, TheBatchMenuMakesAGalleryThatValidatesAndLinksOnlyExistin
     ASSERT_GE(look->titles.size(), 4u);
     EXPECT_NE(look->titles[1].find("Select the type of generator"), std::string::npos)
         << look->titles[1];
+    // The gallery's thumbnails are sized on a page of their own on the way.
+    EXPECT_TRUE(std::any_of(look->titles.begin(), look->titles.end(),
+        [](const std::string& t) { return t.find("Thumbnail parameters") != std::string::npos; }));
 
     // 240 photos at 5 x 6: eight pages, every photo and its thumbnail copied.
     const std::vector<std::string> pages = PagesIn(output);
@@ -654,6 +660,69 @@ TEST_F(HtmlWizardTest, EachPageGivesBackTheSettingsItWasFilledWith)
     bag->Release();
     DestroyWindow(host);
     CWnd::DeleteTempMap(); // the host stood in for a framework window
+}
+
+TEST_F(HtmlWizardTest, TheThumbnailPageSizesTheGallerysThumbnailsAndIsKeptWithTheScenario)
+{
+    HWND host = CreateWindowEx(0, "Static", "host", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr,
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    ShowWindow(host, SW_SHOW); // the page takes clicks as shown
+    CParamBag* bag = CParamBag::Create();
+    IScenarioFunction* step = nullptr;
+    ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
+    auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+    CString title;
+    ASSERT_EQ(function->GetPageTitle(&title, 4), S_OK);
+    EXPECT_EQ(title, CString("Thumbnail parameters"));
+    // Only the kinds with thumbnails show the page.
+    for (DWORD kind : { 1u, 2u, 3u }) {
+        function->GetGenerator()->Settings.Kind = kind;
+        BOOL enabled = FALSE;
+        function->IsPageEnabled(&enabled, bag, 4);
+        EXPECT_EQ(enabled != FALSE, kind != 3) << kind;
+    }
+    function->GetGenerator()->Settings.Kind = 2;
+
+    HWND dialog = nullptr;
+    ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag, 4), S_OK);
+    ASSERT_EQ(function->SetDialogValues(dialog, bag, 4), S_OK);
+    automation::SetText(Control(dialog, IDC_RESIZE_WIDTH), "96");
+    automation::SetText(Control(dialog, IDC_RESIZE_HEIGHT), "72");
+    automation::Click(Control(dialog, IDC_RESIZE_BY_WIDTH));
+    automation::Click(Control(dialog, IDC_RESIZE_GROW));
+    glimmora::test::DispatchQueued();
+    // Width preferable: the height is not asked for.
+    EXPECT_FALSE(::IsWindowEnabled(Control(dialog, IDC_RESIZE_HEIGHT)));
+    EXPECT_TRUE(::IsWindowEnabled(Control(dialog, IDC_RESIZE_WIDTH)));
+    Shot(dialog, "page-thumbnail");
+    ASSERT_EQ(function->GetDialogValues(dialog, bag, 4, TRUE), S_OK);
+    const ResizeParams& taken = function->GetThumbnailFunction()->params;
+    EXPECT_EQ(taken.width, 96u);
+    EXPECT_EQ(taken.height, 72u);
+    EXPECT_EQ(taken.fitSide, 1u);
+    EXPECT_EQ(taken.allowGrow, 1u);
+    ASSERT_EQ(function->DestroySettingsDialog(dialog, 4), S_OK);
+
+    // The scenario's stored form carries the page's values.
+    ComPtr<IStream> stream = NewMemoryStream();
+    ASSERT_EQ(step->Save(stream.Get()), S_OK);
+    const std::vector<unsigned char> bytes = MemoryStreamBytes(stream.Get());
+    IScenarioFunction* loaded = nullptr;
+    ASSERT_EQ(CreateScenarioFunction(&loaded, kFuncHtmlGenerator), S_OK);
+    ComPtr<IStream> back = NewMemoryStream(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded->Load(back.Get()), S_OK);
+    const ResizeParams& restored
+        = static_cast<CHtmlGeneratorFunction*>(loaded)->GetThumbnailFunction()->params;
+    EXPECT_EQ(restored.width, 96u);
+    EXPECT_EQ(restored.height, 72u);
+    EXPECT_EQ(restored.fitSide, 1u);
+    EXPECT_EQ(restored.allowGrow, 1u);
+    loaded->Release();
+    step->Release();
+    bag->Release();
+    DestroyWindow(host);
+    CWnd::DeleteTempMap();
 }
 
 TEST_F(HtmlWizardTest, TheAdvancedDialogsTakeTheirValuesOnOkOnly)
