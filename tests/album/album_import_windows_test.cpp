@@ -506,9 +506,12 @@ TEST(AlbumImportWindows, CancellingTheChooserOrTheFiltersDialogLeavesTheAlbumAlo
             for (automation::DialogResponder& answer : answers)
                 automation::PushDialogResponder(std::move(answer));
             ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Import..." }));
-            ASSERT_TRUE(app.PumpUntil([&] { return asked.load(); }));
+            const bool wasAsked = app.PumpUntil([&] { return asked.load(); });
             app.Barrier();
+            // Cleared before anything can end the test: a responder left queued would run
+            // later on this scope's variables.
             EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+            ASSERT_TRUE(wasAsked);
             EXPECT_TRUE(automation::ShownMessageBoxes().empty());
             EXPECT_TRUE(::IsWindowEnabled(frame));
             EXPECT_EQ(GridRows(frame), 0);
