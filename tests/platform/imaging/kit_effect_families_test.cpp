@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -158,6 +160,55 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
         const int middle = NewPixels(run.steps[run.steps.size() / 2]);
         EXPECT_GT(middle, 0);
         EXPECT_LT(middle, kW * kH);
+    }
+}
+
+// The blinds worked out the slow way, pixel by pixel: where in its course (0..1) each pixel's
+// blind opens. Growing blinds open band by band, the later bands further on; crossed blinds
+// open every 16-pixel cell from its top-left corner.
+double BlindCourse(int code, double x, double y)
+{
+    const double u = x / kW, v = y / kH;
+    if (code <= 11005) {
+        const bool across = code <= 11003, forward = code == 11002 || code == 11004;
+        const double p = across ? (forward ? u : 1 - u) : (forward ? v : 1 - v);
+        const double inBand
+            = std::fmod(across ? x : y, double(KIT_EFFECT_BLIND)) / KIT_EFFECT_BLIND;
+        return p * 0.7 + inBand * 0.3;
+    }
+    return std::max(std::fmod(x, double(KIT_EFFECT_BLIND)) / KIT_EFFECT_BLIND,
+        std::fmod(y, double(KIT_EFFECT_BLIND)) / KIT_EFFECT_BLIND);
+}
+
+// Each step of the blinds shows the picture exactly at the pixels whose blind has opened by
+// then (the course scaled to the width, or the height, and cut into steps of the grain) and
+// the old picture everywhere else.
+TEST(KitEffectFamilies, BlindsOpenEachPixelAtItsOwnStep)
+{
+    for (int code = 11002; code <= 11006; ++code) {
+        const LONG length = code <= 11003 ? kW : kH;
+        std::vector<double> course(kW * kH);
+        double top = 0;
+        for (int i = 0; i < kW * kH; ++i) {
+            course[size_t(i)] = BlindCourse(code, i % kW + 0.5, i / kW + 0.5);
+            top = std::max(top, course[size_t(i)]);
+        }
+        for (const UINT grain : { 1u, 3u, 7u }) {
+            SCOPED_TRACE(::testing::Message() << code << " grain " << grain);
+            const Painted run = Paint(code, grain);
+            ASSERT_EQ(run.result, KIT_SUCCESS);
+            ASSERT_EQ(run.steps.size(), size_t((length + LONG(grain) - 1) / LONG(grain)) + 1);
+            for (size_t k = 0; k + 1 < run.steps.size(); ++k) {
+                const LONG shown = std::min<LONG>(length, LONG(k + 1) * LONG(grain));
+                for (int i = 0; i < kW * kH; ++i) {
+                    const LONG step
+                        = std::min(length - 1, LONG(course[size_t(i)] / top * double(length)));
+                    const COLORREF want = step < shown ? PictureAt(i % kW, i / kW) : kOld;
+                    ASSERT_TRUE(Near(run.steps[k][size_t(i)], want))
+                        << "step " << k << " pixel " << i % kW << "," << i / kW;
+                }
+            }
+        }
     }
 }
 
