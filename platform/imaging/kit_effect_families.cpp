@@ -16,6 +16,7 @@
 #include "platform/imaging/kit_paint.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -496,16 +497,112 @@ public:
     LONG Length() const { return m_length; }
     void Step(LONG a, LONG b)
     {
+        size_t count = 0;
+        RECT box { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
+        for (LONG t = a; t < b; ++t) {
+            count += m_rects[size_t(t)].size();
+            for (const Run& r : m_rects[size_t(t)]) {
+                box.left = std::min(box.left, r.x);
+                box.top = std::min(box.top, r.y);
+                box.right = std::max(box.right, r.x + r.w);
+                box.bottom = std::max(box.bottom, r.y + r.h);
+            }
+        }
+        if (count == 0)
+            return;
+        if (count > kManyRects && Composing()) {
+            // Many small pieces: they go into the picture as the screen shows it, and the part
+            // they lie in goes to the screen at once.
+            for (LONG t = a; t < b; ++t)
+                for (const Run& r : m_rects[size_t(t)])
+                    m_shown.CopyFrom(m_new, r);
+            BitBlt(m_hdc, m_dest.left + box.left, m_dest.top + box.top, box.right - box.left,
+                box.bottom - box.top, m_shown.dc, box.left, box.top, SRCCOPY);
+            return;
+        }
         for (LONG t = a; t < b; ++t)
-            for (const Run& r : m_rects[size_t(t)])
+            for (const Run& r : m_rects[size_t(t)]) {
                 BitBlt(m_hdc, m_dest.left + r.x, m_dest.top + r.y, r.w, r.h, m_picture, r.x, r.y,
                     SRCCOPY);
+                if (m_shown.bits)
+                    m_shown.CopyFrom(m_new, r);
+            }
     }
 
 private:
     struct Run {
         LONG x, y, w, h;
     };
+
+    // A 32-bit top-down memory picture whose pixels are at hand.
+    struct Pixels {
+        Pixels() = default;
+        Pixels(const Pixels&) = delete;
+        Pixels& operator=(const Pixels&) = delete;
+        ~Pixels()
+        {
+            if (dc && old)
+                SelectObject(dc, old);
+            if (bitmap)
+                DeleteObject(bitmap);
+            if (dc)
+                DeleteDC(dc);
+        }
+        bool Create(LONG width, LONG height)
+        {
+            BITMAPINFO info {};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = width;
+            info.bmiHeader.biHeight = -height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* pixels = nullptr;
+            dc = CreateCompatibleDC(nullptr);
+            bitmap
+                = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0) : nullptr;
+            if (!bitmap || !pixels)
+                return false;
+            old = SelectObject(dc, bitmap);
+            bits = static_cast<std::uint32_t*>(pixels);
+            w = width;
+            return true;
+        }
+        void CopyFrom(const Pixels& from, const Run& r)
+        {
+            for (LONG y = r.y; y < r.y + r.h; ++y)
+                std::copy_n(from.bits + size_t(y) * size_t(w) + size_t(r.x), size_t(r.w),
+                    bits + size_t(y) * size_t(w) + size_t(r.x));
+        }
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+        std::uint32_t* bits = nullptr;
+        LONG w = 0;
+    };
+
+    // A step of more pieces than this is composed in memory and shown in one copy: the
+    // crossed blinds open two pieces in every 16-pixel cell at once, thousands on a screen.
+    static constexpr size_t kManyRects = 512;
+
+    // Makes the pictures in memory that composing needs, the first time: the new picture and
+    // the destination as the screen shows it now. FALSE when they cannot be had (then every
+    // step copies its pieces one by one).
+    bool Composing()
+    {
+        if (m_shown.bits)
+            return true;
+        if (m_composeFailed)
+            return false;
+        const LONG w = m_dest.right - m_dest.left, h = m_dest.bottom - m_dest.top;
+        if (!m_new.Create(w, h) || !m_shown.Create(w, h)) {
+            m_composeFailed = true;
+            return false;
+        }
+        BitBlt(m_new.dc, 0, 0, w, h, m_picture, 0, 0, SRCCOPY);
+        BitBlt(m_shown.dc, 0, 0, w, h, m_hdc, m_dest.left, m_dest.top, SRCCOPY);
+        return true;
+    }
 
     // Adds the run (x, y, width) to threshold t's rectangles: below the rectangle of the
     // same columns that ends on the row above, or as a new one.
@@ -528,6 +625,9 @@ private:
     RECT m_dest;
     LONG m_length = 1;
     std::vector<std::vector<Run>> m_rects; // per threshold, the rectangles it shows
+    Pixels m_new; // the new picture, once a step composes
+    Pixels m_shown; // what the destination shows, kept from then on
+    bool m_composeFailed = false;
 };
 
 // --- Movements -----------------------------------------------------------------------------
