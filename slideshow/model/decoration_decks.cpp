@@ -60,6 +60,20 @@ DWORD TakeFromDeck(DwordList& deck, DWORD cycle, const RandomSource& random)
     return picked;
 }
 
+BOOL DealVariant(DwordList& deck, const SelectionMap& choices, BOOL& exhausted, DWORD cycle,
+    const RandomSource& random, DWORD& into, DWORD none)
+{
+    if (!exhausted && deck.empty())
+        RefillDeck(deck, choices);
+    if (exhausted || deck.empty()) {
+        into = none;
+        exhausted = TRUE;
+        return FALSE;
+    }
+    into = TakeFromDeck(deck, cycle, random);
+    return TRUE;
+}
+
 std::pair<COLORREF, COLORREF> PickColorPair(
     ColorPairDeck& deck, int list, const DwordList& ids, DWORD cycle, const RandomSource& random)
 {

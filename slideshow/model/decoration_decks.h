@@ -27,6 +27,11 @@ void RefillDeck(DwordList& deck, const SelectionMap& choices);
 // Takes the next entry out of deck (which must not be empty).
 DWORD TakeFromDeck(DwordList& deck, DWORD cycle, const RandomSource& random);
 
+// Deals into the next variant of deck, refilled from choices when empty: FALSE, with into
+// none and exhausted set, once nothing is left to deal for the rest of the show.
+BOOL DealVariant(DwordList& deck, const SelectionMap& choices, BOOL& exhausted, DWORD cycle,
+    const RandomSource& random, DWORD& into, DWORD none);
+
 // The next pair of the colour-pair list (1..6) as the ids name it, refilling the deck first
 // when empty (the pairs of the ids in their order; red and blue when none matches).
 std::pair<COLORREF, COLORREF> PickColorPair(

@@ -256,14 +256,9 @@ void CSlideShapes::ChooseNext(const RandomSource& random)
     gradientColor1 = gradient.first;
     gradientColor2 = gradient.second;
 
-    if (shapeDeck.empty() && !shapesExhausted)
-        RefillDeck(shapeDeck, shapeChoices);
-    if (shapeDeck.empty()) {
-        shape = 0;
-        shapesExhausted = TRUE;
+    if (!DealVariant(
+            shapeDeck, shapeChoices, shapesExhausted, orderFlags[kShapeOrder], random, shape, 0))
         return;
-    }
-    shape = TakeFromDeck(shapeDeck, orderFlags[kShapeOrder], random);
 
     if (!backsExhausted) {
         if (backDeck.empty())
@@ -287,40 +282,17 @@ void CSlideShapes::ChooseNext(const RandomSource& random)
                 backStyle = MulDiv(r, 1, 32767) != 0 ? kBackTranslucentGradient : kBackGradient;
             }
         }
-        if (IsGradientBack(backStyle) && !gradientsExhausted) {
-            if (gradientDeck.empty())
-                RefillDeck(gradientDeck, gradientChoices);
-            if (gradientDeck.empty()) {
-                gradientId = kNoGradient;
-                gradientsExhausted = TRUE;
-            } else {
-                gradientId = TakeFromDeck(gradientDeck, orderFlags[kGradientOrder], random);
-            }
-        }
+        if (IsGradientBack(backStyle))
+            DealVariant(gradientDeck, gradientChoices, gradientsExhausted,
+                orderFlags[kGradientOrder], random, gradientId, kNoGradient);
     }
     if (IsPictureBack(backStyle))
         currentImage = PickBackgroundPicture(imageSource, imagePath, random);
 
-    if (!fillsExhausted) {
-        if (fillDeck.empty())
-            RefillDeck(fillDeck, fillChoices);
-        if (fillDeck.empty()) {
-            fillStyle = KIT_SHAPE_FILL_NONE;
-            fillsExhausted = TRUE;
-        } else {
-            fillStyle = TakeFromDeck(fillDeck, orderFlags[kFillOrder], random);
-        }
-    }
-    if (!bordersExhausted) {
-        if (borderDeck.empty())
-            RefillDeck(borderDeck, borderChoices);
-        if (borderDeck.empty()) {
-            borderStyle = KIT_SHAPE_BORDER_SOLID;
-            bordersExhausted = TRUE;
-        } else {
-            borderStyle = TakeFromDeck(borderDeck, orderFlags[kBorderOrder], random);
-        }
-    }
+    DealVariant(fillDeck, fillChoices, fillsExhausted, orderFlags[kFillOrder], random, fillStyle,
+        KIT_SHAPE_FILL_NONE);
+    DealVariant(borderDeck, borderChoices, bordersExhausted, orderFlags[kBorderOrder], random,
+        borderStyle, KIT_SHAPE_BORDER_SOLID);
 }
 
 // ---- painting ----------------------------------------------------------------------------------

@@ -90,14 +90,9 @@ void CTextBlock::ChooseNext(const RandomSource& random)
     gradientColor1 = gradient.first;
     gradientColor2 = gradient.second;
 
-    if (styleDeck.empty() && !stylesExhausted)
-        RefillDeck(styleDeck, textStyleChoices);
-    if (styleDeck.empty()) {
-        textStyle = 0;
-        stylesExhausted = TRUE;
+    if (!DealVariant(styleDeck, textStyleChoices, stylesExhausted, orderFlags[kStyleOrder], random,
+            textStyle, 0))
         return;
-    }
-    textStyle = TakeFromDeck(styleDeck, orderFlags[kStyleOrder], random);
 
     if (!backsExhausted) {
         if (backDeck.empty())
@@ -114,16 +109,9 @@ void CTextBlock::ChooseNext(const RandomSource& random)
     // album as the source names no files here: the face keeps the text colour.
     if (backStyle == kBackImage)
         currentImage = PickBackgroundPicture(imageSource, imagePath, random);
-    if (backStyle == kBackGradient && !gradientsExhausted) {
-        if (gradientDeck.empty())
-            RefillDeck(gradientDeck, gradientChoices);
-        if (gradientDeck.empty()) {
-            gradientId = kNoGradient;
-            gradientsExhausted = TRUE;
-        } else {
-            gradientId = TakeFromDeck(gradientDeck, orderFlags[kGradientOrder], random);
-        }
-    }
+    if (backStyle == kBackGradient)
+        DealVariant(gradientDeck, gradientChoices, gradientsExhausted, orderFlags[kGradientOrder],
+            random, gradientId, kNoGradient);
 }
 
 // ---- painting ----------------------------------------------------------------------------------
