@@ -16,12 +16,14 @@
 #include "platform/imaging/kit_paint.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <numeric>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace glimmora::kit {
@@ -452,7 +454,6 @@ public:
         , m_dest(dest)
     {
         const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
-        m_w = w;
         m_length = std::max<LONG>(1, Measure(code, w, h));
         if (code == 12004)
             m_length = h;
@@ -468,50 +469,165 @@ public:
                 at[size_t(y) * size_t(w) + size_t(x)] = s;
                 top = std::max(top, s);
             }
-        // The pixels ordered by threshold (and by place within one threshold), with where
-        // each threshold's pixels start: a step reads only the pixels it changes.
+        // The pixels of each threshold as rectangles: runs of neighbours in a row, and the
+        // same run in the rows below it joined into one. A step copies only the rectangles of
+        // the thresholds it passes, each at once; blinds change the same columns in every
+        // row (or whole rows), so their steps are a handful of copies instead of one per run
+        // and row.
         std::vector<LONG> threshold(at.size());
-        m_start.assign(size_t(m_length) + 1, 0);
         for (size_t i = 0; i < at.size(); ++i) {
             const double s = top > 0 ? at[i] / top : 0;
             threshold[i] = std::min(m_length - 1, LONG(s * double(m_length)));
-            ++m_start[size_t(threshold[i]) + 1];
         }
-        for (size_t t = 1; t < m_start.size(); ++t)
-            m_start[t] += m_start[t - 1];
-        m_order.resize(at.size());
-        std::vector<size_t> next(m_start.begin(), m_start.end() - 1);
-        for (size_t i = 0; i < at.size(); ++i)
-            m_order[next[size_t(threshold[i])]++] = static_cast<std::uint32_t>(i);
+        m_rects.resize(size_t(m_length));
+        // Per threshold, the rectangle each column's run of the row above went into.
+        std::vector<std::unordered_map<std::uint64_t, size_t>> open(static_cast<size_t>(m_length));
+        for (LONG y = 0; y < h; ++y) {
+            const LONG* row = threshold.data() + size_t(y) * size_t(w);
+            for (LONG x = 0; x < w;) {
+                const LONG t = row[x];
+                LONG end = x + 1;
+                while (end < w && row[end] == t)
+                    ++end;
+                Extend(size_t(t), open[size_t(t)], x, y, end - x);
+                x = end;
+            }
+        }
     }
     LONG Length() const { return m_length; }
     void Step(LONG a, LONG b)
     {
-        std::vector<std::uint32_t> changed(m_order.begin() + std::ptrdiff_t(m_start[size_t(a)]),
-            m_order.begin() + std::ptrdiff_t(m_start[size_t(b)]));
-        std::sort(changed.begin(), changed.end());
-        // Runs of neighbours in one row, each copied at once.
-        for (size_t i = 0; i < changed.size();) {
-            const std::uint32_t first = changed[i];
-            const LONG y = LONG(first / std::uint32_t(m_w)), x = LONG(first % std::uint32_t(m_w));
-            size_t j = i + 1;
-            while (j < changed.size() && changed[j] == changed[j - 1] + 1
-                && LONG(changed[j] % std::uint32_t(m_w)) != 0)
-                ++j;
-            BitBlt(
-                m_hdc, m_dest.left + x, m_dest.top + y, LONG(j - i), 1, m_picture, x, y, SRCCOPY);
-            i = j;
+        size_t count = 0;
+        RECT box { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
+        for (LONG t = a; t < b; ++t) {
+            count += m_rects[size_t(t)].size();
+            for (const Run& r : m_rects[size_t(t)]) {
+                box.left = std::min(box.left, r.x);
+                box.top = std::min(box.top, r.y);
+                box.right = std::max(box.right, r.x + r.w);
+                box.bottom = std::max(box.bottom, r.y + r.h);
+            }
         }
+        if (count == 0)
+            return;
+        if (count > kManyRects && Composing()) {
+            // Many small pieces: they go into the picture as the screen shows it, and the part
+            // they lie in goes to the screen at once.
+            for (LONG t = a; t < b; ++t)
+                for (const Run& r : m_rects[size_t(t)])
+                    m_shown.CopyFrom(m_new, r);
+            BitBlt(m_hdc, m_dest.left + box.left, m_dest.top + box.top, box.right - box.left,
+                box.bottom - box.top, m_shown.dc, box.left, box.top, SRCCOPY);
+            return;
+        }
+        for (LONG t = a; t < b; ++t)
+            for (const Run& r : m_rects[size_t(t)]) {
+                BitBlt(m_hdc, m_dest.left + r.x, m_dest.top + r.y, r.w, r.h, m_picture, r.x, r.y,
+                    SRCCOPY);
+                if (m_shown.bits)
+                    m_shown.CopyFrom(m_new, r);
+            }
     }
 
 private:
+    struct Run {
+        LONG x, y, w, h;
+    };
+
+    // A 32-bit top-down memory picture whose pixels are at hand.
+    struct Pixels {
+        Pixels() = default;
+        Pixels(const Pixels&) = delete;
+        Pixels& operator=(const Pixels&) = delete;
+        ~Pixels()
+        {
+            if (dc && old)
+                SelectObject(dc, old);
+            if (bitmap)
+                DeleteObject(bitmap);
+            if (dc)
+                DeleteDC(dc);
+        }
+        bool Create(LONG width, LONG height)
+        {
+            BITMAPINFO info {};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = width;
+            info.bmiHeader.biHeight = -height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            void* pixels = nullptr;
+            dc = CreateCompatibleDC(nullptr);
+            bitmap
+                = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0) : nullptr;
+            if (!bitmap || !pixels)
+                return false;
+            old = SelectObject(dc, bitmap);
+            bits = static_cast<std::uint32_t*>(pixels);
+            w = width;
+            return true;
+        }
+        void CopyFrom(const Pixels& from, const Run& r)
+        {
+            for (LONG y = r.y; y < r.y + r.h; ++y)
+                std::copy_n(from.bits + size_t(y) * size_t(w) + size_t(r.x), size_t(r.w),
+                    bits + size_t(y) * size_t(w) + size_t(r.x));
+        }
+        HDC dc = nullptr;
+        HBITMAP bitmap = nullptr;
+        HGDIOBJ old = nullptr;
+        std::uint32_t* bits = nullptr;
+        LONG w = 0;
+    };
+
+    // A step of more pieces than this is composed in memory and shown in one copy: the
+    // crossed blinds open two pieces in every 16-pixel cell at once, thousands on a screen.
+    static constexpr size_t kManyRects = 512;
+
+    // Makes the pictures in memory that composing needs, the first time: the new picture and
+    // the destination as the screen shows it now. FALSE when they cannot be had (then every
+    // step copies its pieces one by one).
+    bool Composing()
+    {
+        if (m_shown.bits)
+            return true;
+        if (m_composeFailed)
+            return false;
+        const LONG w = m_dest.right - m_dest.left, h = m_dest.bottom - m_dest.top;
+        if (!m_new.Create(w, h) || !m_shown.Create(w, h)) {
+            m_composeFailed = true;
+            return false;
+        }
+        BitBlt(m_new.dc, 0, 0, w, h, m_picture, 0, 0, SRCCOPY);
+        BitBlt(m_shown.dc, 0, 0, w, h, m_hdc, m_dest.left, m_dest.top, SRCCOPY);
+        return true;
+    }
+
+    // Adds the run (x, y, width) to threshold t's rectangles: below the rectangle of the
+    // same columns that ends on the row above, or as a new one.
+    void Extend(
+        size_t t, std::unordered_map<std::uint64_t, size_t>& open, LONG x, LONG y, LONG width)
+    {
+        std::vector<Run>& rects = m_rects[t];
+        const std::uint64_t key = (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(width);
+        const auto found = open.find(key);
+        if (found != open.end() && rects[found->second].y + rects[found->second].h == y) {
+            ++rects[found->second].h;
+            return;
+        }
+        open[key] = rects.size();
+        rects.push_back(Run { x, y, width, 1 });
+    }
+
     HDC m_hdc;
     HDC m_picture;
     RECT m_dest;
-    LONG m_w = 0;
     LONG m_length = 1;
-    std::vector<std::uint32_t> m_order; // pixel indexes by threshold
-    std::vector<size_t> m_start; // m_start[t]: the first of threshold t in m_order
+    std::vector<std::vector<Run>> m_rects; // per threshold, the rectangles it shows
+    Pixels m_new; // the new picture, once a step composes
+    Pixels m_shown; // what the destination shows, kept from then on
+    bool m_composeFailed = false;
 };
 
 // --- Movements -----------------------------------------------------------------------------

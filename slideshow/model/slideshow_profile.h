@@ -20,6 +20,7 @@
 // the profile keeps what was read).
 #pragma once
 
+#include "slideshow/model/decoration_decks.h"
 #include "slideshow/model/effect_set.h"
 #include "slideshow/model/stored_forms.h"
 
@@ -68,6 +69,7 @@ public:
     LONG pairIndex = -1;
     BOOL fillExhausted = FALSE; // run-time
     BOOL gradientExhausted = FALSE; // run-time
+    BOOL fillDealt = FALSE; // run-time: ChooseNext dealt a fill for the next change
     BOOL canChoose = TRUE; // run-time switch
     BOOL itemEnabled = TRUE;
     BOOL itemUseOwn = FALSE;
@@ -77,7 +79,14 @@ public:
     DWORD fillCycle = 0;
     DWORD gradientCycle = 0;
     DWORD pairCycle = 0;
-    DwordList pairDeck; // run-time
+
+    // Deals the next slide's effect (with its parameters from table, when given), colour
+    // pair, fill style and gradient from the checked ones, so that a round uses each once.
+    // A transition that has nothing left to deal paints no fill (fillExhausted).
+    // (slide_decorations.cpp)
+    void ChooseNext(const EffectTable* table, const RandomSource& random = nullptr);
+
+    ColorPairDeck pairDeck; // run-time
     DwordList fillDeck; // run-time
     DwordList gradientDeck; // run-time
 };
@@ -140,6 +149,26 @@ public:
     // style, gradient: 0 random, 1 cycle
     DWORD orderFlags[8] = {};
     CString currentImage; // run-time
+
+    // Deals the next slide's colour pairs, shape, background, fill, border and gradient from
+    // the checked ones, so that a round uses each once; shape 0 when no shape is left.
+    // (slide_decorations.cpp)
+    void ChooseNext(const RandomSource& random = nullptr);
+
+    // Run-time decks of what this round has not used yet; never copied, never stored.
+    DwordList shapeDeck;
+    DwordList backDeck;
+    DwordList fillDeck;
+    DwordList borderDeck;
+    DwordList gradientDeck;
+    ColorPairDeck fillPairDeck;
+    ColorPairDeck borderPairDeck;
+    ColorPairDeck gradientPairDeck;
+    BOOL shapesExhausted = FALSE;
+    BOOL backsExhausted = FALSE;
+    BOOL fillsExhausted = FALSE;
+    BOOL bordersExhausted = FALSE;
+    BOOL gradientsExhausted = FALSE;
 };
 
 // A text block; here the slide title.
@@ -200,8 +229,8 @@ public:
     DwordList styleDeck;
     DwordList backDeck;
     DwordList gradientDeck;
-    std::vector<std::pair<COLORREF, COLORREF>> textPairDeck;
-    std::vector<std::pair<COLORREF, COLORREF>> gradientPairDeck;
+    ColorPairDeck textPairDeck;
+    ColorPairDeck gradientPairDeck;
     BOOL stylesExhausted = FALSE;
     BOOL backsExhausted = FALSE;
     BOOL gradientsExhausted = FALSE;

@@ -6,6 +6,7 @@
 #include "slideshow/presentation/slideshow_player.h"
 
 #include "slideshow/model/kit_effect_painter.h"
+#include "slideshow/model/slide_decorations.h"
 #include "slideshow/model/title_paint.h"
 
 #include "player/engine/transitions.h"
@@ -13,6 +14,7 @@
 #include "album/item_records.h"
 #include "core/options.h"
 
+#include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -203,14 +205,21 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height)
     HDC dc = surface.GetDC();
     const CSlideShowProfile& profile = m_player.GetProfile();
     const RECT slide { 0, 0, width, height };
-    HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground());
-    FillRect(dc, &slide, background);
-    DeleteObject(background);
+    // Without a background of its own the slide lies over the transition's fill.
+    const CSlideTransition* transition = m_player.GetSlideTransition();
+    if (profile.fillBackground || !transition || !TransitionHasFill(*transition)
+        || PaintTransitionFill(dc, *transition, slide, nullptr) != KIT_SUCCESS) {
+        HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground());
+        FillRect(dc, &slide, background);
+        DeleteObject(background);
+    }
     if (const KitBitmap* bitmap = m_player.GetBitmap()) {
         const RECT image = FitRect(bitmap->Width, bitmap->Height, slide);
         const RECT source { 0, 0, bitmap->Width, bitmap->Height };
         KitPaintDC(dc, bitmap, &source, nullptr, &image, nullptr, SRCCOPY);
-        // The title is part of the slide: it comes on with the picture's effect.
+        // Shape and title are part of the slide: they come on with the picture's effect.
+        if (const CSlideShapes* shapes = m_player.GetSlideShapes())
+            PaintSlideShape(dc, *shapes, slide, &image);
         const CTextBlock* title = m_player.GetSlideTitle();
         if (profile.settings.showTitle && title)
             PaintTitle(dc, *title, slide, &image, m_player.GetTitleText());
@@ -220,11 +229,45 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height)
         DrawFileInfo(dc, slide);
 }
 
+int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
+    const CSlideSurface& to, const EffectStatus& status)
+{
+    KitBitmap picture {};
+    const BOOL kit = effect.key.kind == kEffectKindKit && to.CopyToKit(&picture);
+    CPresentEffectPainter painter(
+        dc, m_current, to, kit ? &picture : nullptr, m_stepsDrawn, m_player);
+    int result = 0;
+    if (effect.key.kind == kEffectKindTransform || kit)
+        result = effect.Paint(painter, SIZE { to.Width(), to.Height() }, rect, status);
+    KitFreeBitmap(&picture);
+    return result;
+}
+
+BOOL CSlidePainter::PaintFillChange(HDC dc, const RECT& rect, const EffectStatus& status)
+{
+    const CSlideTransition* transition = m_player.GetSlideTransition();
+    if (!m_player.IsSlideshow() || !transition || !TransitionHasFill(*transition))
+        return TRUE;
+    CSlideSurface fill;
+    const RECT all { 0, 0, rect.right - rect.left, rect.bottom - rect.top };
+    if (!fill.Create(all.right, all.bottom)
+        || PaintTransitionFill(fill.GetDC(), *transition, all, nullptr) != KIT_SUCCESS)
+        return TRUE;
+    const int result = RunEffect(dc, rect, transition->effect, fill, status);
+    if (result != 1)
+        BitBlt(dc, rect.left, rect.top, all.right, all.bottom, fill.GetDC(), 0, 0, SRCCOPY);
+    // The fill is on screen now: the slide's own effect starts from it.
+    m_current.Swap(fill);
+    m_fillShown = TRUE;
+    return result != 0 && result != KIT_ERROR_USER_ABORT;
+}
+
 BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, const EffectStatus& status)
 {
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
     m_stepsDrawn = 0;
     m_lastKind = 0;
+    m_fillShown = FALSE;
     if (width <= 0 || height <= 0)
         return FALSE;
     Compose(m_next, width, height);
@@ -237,23 +280,19 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, const EffectStatus& sta
         DeleteObject(background);
     }
     const CSlideShowProfile& profile = m_player.GetProfile();
+    // A fill cut short by the user brings the slide on plainly.
+    const BOOL filled = PaintFillChange(dc, rect, status);
     // An item that switches its effect off is shown plainly.
     const CEffectSet* slideEffect = m_player.GetSlideEffect();
     const CEffectSet& effect = slideEffect ? *slideEffect : profile.settings.imageEffect;
-    int result = 0;
+    int result = filled ? 0 : -1;
     const KitBitmap* bitmap = m_player.GetBitmap();
-    const BOOL effects = profile.settings.showEffects && slideEffect && m_player.IsSlideshow()
-        && bitmap && bitmap->Width >= 6 && bitmap->Height >= 6;
+    const BOOL effects = filled && profile.settings.showEffects && slideEffect
+        && m_player.IsSlideshow() && bitmap && bitmap->Width >= 6 && bitmap->Height >= 6;
     if (effects && !(effect.key.kind == kEffectKindKit && effect.key.GetCode() == kEffectNormal)) {
-        KitBitmap composed {};
-        const BOOL kit = effect.key.kind == kEffectKindKit && m_next.CopyToKit(&composed);
-        CPresentEffectPainter painter(
-            dc, m_current, m_next, kit ? &composed : nullptr, m_stepsDrawn, m_player);
-        if (effect.key.kind == kEffectKindTransform || kit) {
+        if (effect.key.kind == kEffectKindTransform || effect.key.kind == kEffectKindKit)
             m_lastKind = effect.key.kind;
-            result = effect.Paint(painter, SIZE { width, height }, rect, status);
-        }
-        KitFreeBitmap(&composed);
+        result = RunEffect(dc, rect, effect, m_next, status);
     }
     // Interrupted, failed or plain: the slide is completed at once.
     if (result != 1)

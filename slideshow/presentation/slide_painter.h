@@ -1,8 +1,10 @@
 // slideshow/presentation/slide_painter.h
 //
 // CSlidePainter: paints the slide on show of a CSlideShowPlayer. The slide is composed whole
-// in a memory surface (background, the picture fitted and centred and never enlarged, its
-// caption and file information), then brought onto the screen by the profile's image effect
+// in a memory surface (background, the picture fitted and centred and never enlarged, the
+// shape and title over it, its caption and file information); the transition's fill, when
+// the profile has one, comes on first by its own effect; then the slide is brought onto the
+// screen by the profile's image effect
 // from the picture that was there: the imaging kit's effects through the kit painter of the
 // model, plug-in transitions through the player program's transition catalogue (the same
 // transitions kdplayer draws, so a show looks and runs alike in both), or through the
@@ -39,6 +41,8 @@ public:
     int GetStepsDrawn() const { return m_stepsDrawn; }
     // The kind of the last effect painted: 0 none or plain, 1 kit, 2 transition.
     DWORD GetLastEffectKind() const { return m_lastKind; }
+    // Whether the last PaintSlide brought a transition fill on before the slide.
+    BOOL GetFillShown() const { return m_fillShown; }
 
     // The caption of the slide, as the profile's caption settings say.
     void DrawCaptions(HDC dc, const RECT& slide);
@@ -47,10 +51,18 @@ public:
 
 private:
     void Compose(CSlideSurface& surface, LONG width, LONG height);
+    // Brings to onto dc at rect from the picture on screen (m_current) by effect; the
+    // effect set's result (1 completed, 0 stopped, -1 or 0 not run).
+    int RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect, const CSlideSurface& to,
+        const EffectStatus& status);
+    // The slide change's transition fill, brought on by its own effect; it is then the
+    // picture on screen. FALSE when the user cut it short.
+    BOOL PaintFillChange(HDC dc, const RECT& rect, const EffectStatus& status);
 
     CSlideShowPlayer& m_player;
     CSlideSurface m_current; // what the screen shows
     CSlideSurface m_next; // the slide being brought on
     int m_stepsDrawn = 0;
     DWORD m_lastKind = 0;
+    BOOL m_fillShown = FALSE;
 };

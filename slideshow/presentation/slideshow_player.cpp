@@ -87,7 +87,15 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
     m_profile.transitionEffectTable.RemoveAll();
     LoadEffectSetFile(m_profile.effectTable, kEffectKindKit);
     LoadEffectSetFile(m_profile.transitionEffectTable, kEffectKindTransform);
-    m_profile.settings.imageEffect.deckExhausted = FALSE;
+    // Every show deals its decorations' variants afresh.
+    CSlideShowSettings& parts = m_profile.settings;
+    parts.imageEffect.deckExhausted = FALSE;
+    parts.transition.fillExhausted = parts.transition.gradientExhausted = FALSE;
+    parts.shapes.shapesExhausted = parts.shapes.backsExhausted = FALSE;
+    parts.shapes.fillsExhausted = parts.shapes.bordersExhausted = FALSE;
+    parts.shapes.gradientsExhausted = FALSE;
+    parts.title.stylesExhausted = parts.title.backsExhausted = FALSE;
+    parts.title.gradientsExhausted = FALSE;
     if (document) {
         document->AddRef();
         m_document = document;
@@ -254,10 +262,16 @@ BOOL CSlideShowPlayer::ShowItem(int direction)
             item->Release();
         DrawNextRandom();
     }
-    if (IsSlideshow())
-        m_profile.settings.imageEffect.NextEffect(&m_profile.effectTable);
-    if (m_profile.settings.showTitle)
-        m_profile.settings.title.ChooseNext();
+    CSlideShowSettings& parts = m_profile.settings;
+    if (IsSlideshow()) {
+        parts.imageEffect.NextEffect(&m_profile.effectTable);
+        if (parts.showTransitions)
+            parts.transition.ChooseNext(&m_profile.transitionEffectTable);
+        if (parts.showShapes)
+            parts.shapes.ChooseNext();
+    }
+    if (parts.showTitle)
+        parts.title.ChooseNext();
     if (!loaded && m_skipped < m_skipLimit && direction >= 0) {
         // A picture that cannot be shown is passed over at once, but never more times in a
         // row than the show has items; at the limit its blank slide stays for its delay.
@@ -537,9 +551,16 @@ void CSlideShowPlayer::ReadItemSettings()
     // What the item leaves out keeps the built-in values; a damaged form overrides nothing.
     auto own = std::make_unique<CSlideShowProfile>(FALSE);
     const std::vector<BYTE>& bytes = m_shown->m_slideShow.bytes;
-    if (slideshow_forms::LoadFromBytes(
+    if (!slideshow_forms::LoadFromBytes(
             bytes.data(), bytes.size(), [&](CArchive& ar) { own->SerializeItemPart(ar); }))
-        m_itemSettings = std::move(own);
+        return;
+    // The item's own fill and shape are dealt from its own checked variants.
+    CSlideShowSettings& parts = own->settings;
+    if (parts.transition.itemUseOwn)
+        parts.transition.ChooseNext(&m_profile.transitionEffectTable);
+    if (parts.shapes.itemUseOwn)
+        parts.shapes.ChooseNext();
+    m_itemSettings = std::move(own);
 }
 
 const CEffectSet* CSlideShowPlayer::GetSlideEffect() const
@@ -558,6 +579,28 @@ const CTextBlock* CSlideShowPlayer::GetSlideTitle() const
         return own.itemEnabled ? &own : nullptr;
     }
     return &m_profile.settings.title;
+}
+
+const CSlideTransition* CSlideShowPlayer::GetSlideTransition() const
+{
+    if (!m_profile.settings.showTransitions)
+        return nullptr;
+    if (m_itemSettings && m_itemSettings->settings.transition.itemUseOwn) {
+        const CSlideTransition& own = m_itemSettings->settings.transition;
+        return own.itemEnabled ? &own : nullptr;
+    }
+    return &m_profile.settings.transition;
+}
+
+const CSlideShapes* CSlideShowPlayer::GetSlideShapes() const
+{
+    if (!m_profile.settings.showShapes)
+        return nullptr;
+    if (m_itemSettings && m_itemSettings->settings.shapes.itemUseOwn) {
+        const CSlideShapes& own = m_itemSettings->settings.shapes;
+        return own.itemEnabled ? &own : nullptr;
+    }
+    return &m_profile.settings.shapes;
 }
 
 DWORD CSlideShowPlayer::GetSlideDelay() const

@@ -124,6 +124,10 @@ public:
     // profile's (null when it switches the part off there), else the profile's.
     const CEffectSet* GetSlideEffect() const;
     const CTextBlock* GetSlideTitle() const;
+    // The slide's transition fill and shape, chosen the same way; null also while the
+    // profile's switch for the part is off.
+    const CSlideTransition* GetSlideTransition() const;
+    const CSlideShapes* GetSlideShapes() const;
     // How long the slide stays: the item's own delay where it overrides the profile's.
     DWORD GetSlideDelay() const;
     // The slide's background colour: the item's own where it overrides the profile's.

@@ -12,6 +12,7 @@
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/effect_files.h"
+#include "slideshow/model/slide_decorations.h"
 #include "slideshow/model/title_paint.h"
 #include "slideshow/setup/document_profiles.h"
 #include "slideshow/setup/effect_tree_dialog.h"
@@ -33,13 +34,16 @@ constexpr DWORD kHelpItemEffects = 9600;
 constexpr UINT kCloseText = 59637;
 constexpr UINT kItemTitleText = 59670;
 
-// The sample slide of the preview: a landscape in three bands, drawn, not loaded; the
-// profile's title over it when the show writes one.
+// The sample slide of the preview: a landscape in three bands, drawn, not loaded, over the
+// transition's fill, with the profile's shape and title over it when the show draws them.
 void PaintSample(HDC dc, const RECT& area, const CSlideShowProfile& profile)
 {
     const int w = area.right - area.left, h = area.bottom - area.top;
     RECT slide { area.left + w / 8, area.top + h / 8, area.right - w / 8, area.bottom - h / 8 };
     const int sh = slide.bottom - slide.top;
+    // The transition's fill is what the screen shows around the coming slide.
+    if (profile.settings.showTransitions)
+        PaintTransitionFill(dc, profile.settings.transition, area, nullptr);
     const struct {
         int from, to;
         COLORREF color;
@@ -52,6 +56,8 @@ void PaintSample(HDC dc, const RECT& area, const CSlideShowProfile& profile)
         FillRect(dc, &r, brush);
         DeleteObject(brush);
     }
+    if (profile.settings.showShapes)
+        PaintSlideShape(dc, profile.settings.shapes, area, &slide);
     if (profile.settings.showTitle) {
         // The title as large against the preview as it is against the screen.
         CTextBlock title = profile.settings.title;

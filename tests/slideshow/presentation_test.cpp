@@ -450,6 +450,156 @@ TEST_F(Presentation, TheTitleIsWrittenOverTheSlideInTheDealtColours)
     *texts = savedPairs;
 }
 
+// The profile's transition fill becomes the one pattern style in the colours of a pair of
+// its own, brought on by the kit's wipe of the given timing; its shape a rectangle over the
+// middle half of the slide, solid in the first colour of a fill pair of its own, with a
+// bevelled frame and a shadow.
+void UseFillAndShape(CSlideShowProfile& profile, DWORD fillStyle, COLORREF fill, COLORREF shape,
+    DWORD grain, DWORD delay)
+{
+    GetColorPairList(1)->push_back(ColorPair { fill, RGB(0, 0, 0), 4343, 1 });
+    GetColorPairList(2)->push_back(ColorPair { shape, RGB(0, 0, 0), 4344, 1 });
+    CSlideShowSettings& s = profile.settings;
+    s.showTransitions = 1;
+    s.transition.fillChoices = { { fillStyle, 1 } };
+    s.transition.pairIds = { 4343 };
+    s.transition.effect.SetEffectParams(EffectKey::Kit(2000), EffectParams {}, 1);
+    // The wipe's timing, in the effect files a show takes its effects' parameters from.
+    for (const DWORD kind : { kEffectKindKit, kEffectKindTransform }) {
+        EffectTable table;
+        auto entry = std::make_unique<EffectEntry>();
+        entry->key = EffectKey::Kit(2000);
+        entry->grain = grain;
+        entry->delay = delay;
+        table.Add(std::move(entry));
+        ASSERT_TRUE(SaveEffectSetFile(table, kind));
+    }
+    s.showShapes = 1;
+    s.shapes.shapeChoices = { { 2000, 1 } };
+    s.shapes.backChoices = { { 1, 1 } };
+    s.shapes.fillChoices = { { 0, 1 } };
+    s.shapes.borderChoices = { { 1, 1 } };
+    s.shapes.fillPairIds = { 4344 };
+    s.shapes.occupyPercent = 50;
+    s.shapes.border3DOuter = Border3DPart { 2, RGB(255, 255, 255), RGB(60, 60, 60), 4 };
+}
+
+// Between two slides the screen shows the transition's fill, brought on by its own effect,
+// before the next picture comes on by the image effect; the shape is part of every slide.
+TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach)
+{
+    constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(255, 255, 0);
+    const ColorPairList saved1 = *GetColorPairList(1), saved2 = *GetColorPairList(2);
+    const std::string folder = HomePath("Decorated");
+    MakePhotos(folder, 2);
+    CSlideShowProfile profile(FALSE);
+    profile.playMusic = 0;
+    profile.playItemSounds = 0;
+    UseFillAndShape(profile, 0, kFill, kShape, 64, 0);
+    profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), EffectParams {}, 1);
+    profile.settings.showEffects = 1;
+    CPtrArray items;
+    for (int i = 0; i < 2; ++i) {
+        auto* item = new CImageItem;
+        item->m_path = (folder + "/photo 0" + std::to_string(i) + ".jpg").c_str();
+        items.Add(item);
+    }
+    CSlideShowPlayer player;
+    player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+    player.Start();
+    CSlidePainter painter(player);
+    CSlideSurface screen;
+    ASSERT_TRUE(screen.Create(400, 300));
+    const RECT all { 0, 0, 400, 300 };
+    // What the screen shows between the effects' steps: the fill's colour, seen at the right
+    // edge while the wipes go from left to right.
+    int fillSeen = 0;
+    const EffectStatus look = [&] {
+        fillSeen += screen.Pixel(398, 150) == ((GetRValue(kFill) << 16) | GetBValue(kFill));
+        return 1;
+    };
+    for (int slide = 0; slide < 2; ++slide) {
+        SCOPED_TRACE(slide);
+        fillSeen = 0;
+        EXPECT_TRUE(painter.PaintSlide(screen.GetDC(), all, look));
+        EXPECT_TRUE(painter.GetFillShown());
+        EXPECT_GT(fillSeen, 0) << "the fill was on screen between the slides";
+        // The slide ends on its picture with the shape over the middle.
+        EXPECT_TRUE(Near(RGB(screen.Pixel(200, 150) >> 16, (screen.Pixel(200, 150) >> 8) & 0xFF,
+                             screen.Pixel(200, 150) & 0xFF),
+            kShape));
+        const DWORD picture = screen.Pixel(60, 150);
+        EXPECT_TRUE(
+            Near(RGB(picture >> 16, (picture >> 8) & 0xFF, picture & 0xFF), kColours[slide]));
+        if (slide == 0)
+            player.ShowNext();
+    }
+
+    // Without the profile's switches neither the fill nor the shape comes.
+    player.GetProfile().settings.showTransitions = 0;
+    player.GetProfile().settings.showShapes = 0;
+    player.ShowPrevious();
+    fillSeen = 0;
+    painter.PaintSlide(screen.GetDC(), all, look);
+    EXPECT_FALSE(painter.GetFillShown());
+    EXPECT_EQ(fillSeen, 0);
+    const DWORD middle = screen.Pixel(200, 150);
+    EXPECT_FALSE(Near(RGB(middle >> 16, (middle >> 8) & 0xFF, middle & 0xFF), kShape));
+    player.Stop(TRUE);
+    *GetColorPairList(1) = saved1;
+    *GetColorPairList(2) = saved2;
+}
+
+// The way in: a grid's Slideshow command plays the show with the profile's shape over every
+// slide and its fill between them. With GLIMMORA_SHOW_ON_X11 set (and DISPLAY naming a
+// screen) the show plays on that screen in slow steps, for a person or a screenshot to look
+// at the change mid-way.
+TEST_F(Presentation, AGridsSlideshowDrawsTheShapeAndTheFill)
+{
+    constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(255, 255, 0);
+    const bool onScreen = getenv("GLIMMORA_SHOW_ON_X11") != nullptr;
+    if (onScreen)
+        setenv("GLIMMORA_DISPLAY", "x11", 1);
+    const ColorPairList saved1 = *GetColorPairList(1), saved2 = *GetColorPairList(2);
+    SlideShowDefaultProfile.delayMs = 60000;
+    UseFillAndShape(SlideShowDefaultProfile, onScreen ? 1000 : 0, kFill, kShape, onScreen ? 8 : 64,
+        onScreen ? 40 : 0);
+    if (onScreen) {
+        SlideShowDefaultProfile.settings.transition.gradientChoices = { { 4000, 1 } };
+        SlideShowDefaultProfile.settings.shapes.shapeChoices = { { 9001, 1 } };
+        SlideShowDefaultProfile.settings.shapes.fillChoices = { { 7, 1 } };
+    }
+    SlideShowDefaultProfile.settings.showEffects = 0;
+    const std::string folder = HomePath("Shaped");
+    MakePhotos(folder, 3);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    const std::string png = HomePath("shape.png");
+    if (!onScreen)
+        EXPECT_TRUE(app.PumpUntil([&] { return CountShown(kShape, png) > 1000; }))
+            << "the shape over the slide";
+    for (int i = 1; i < 3; ++i) {
+        Key(VK_RIGHT);
+        const std::string line = "(" + std::to_string(i + 1) + " of 3)";
+        EXPECT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
+        if (onScreen)
+            app.PumpUntil([] { return false; }, 4000);
+    }
+    if (!onScreen)
+        EXPECT_TRUE(app.PumpUntil([&] { return CountShown(kShape, png) > 1000; }));
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    *GetColorPairList(1) = saved1;
+    *GetColorPairList(2) = saved2;
+}
+
 TEST_F(Presentation, APictureThatCannotBeDecodedIsPassedOver)
 {
     SlideShowDefaultProfile.delayMs = 60000;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -39,14 +41,21 @@ struct Painted {
     std::vector<Grid> steps; // after every step, then what the effect left
 };
 
+// A 32-bit memory surface of w x h showing the old colour, read back from its pixels.
 struct Surface {
-    Surface()
+    explicit Surface(LONG width = kW, LONG height = kH)
+        : w(width)
+        , h(height)
     {
+        BITMAPINFO info {};
+        info.bmiHeader = { sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB };
+        void* pixels = nullptr;
         dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, kW, kH);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
         old = SelectObject(dc, bitmap);
+        bits = static_cast<const DWORD*>(pixels);
         HBRUSH brush = CreateSolidBrush(kOld);
-        RECT all { 0, 0, kW, kH };
+        RECT all { 0, 0, w, h };
         FillRect(dc, &all, brush);
         DeleteObject(brush);
     }
@@ -58,15 +67,16 @@ struct Surface {
     }
     Grid Read() const
     {
-        Grid g(kW * kH);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                g[size_t(y * kW + x)] = GetPixel(dc, x, y) & 0xFFFFFF;
+        Grid g(size_t(w) * size_t(h));
+        for (size_t i = 0; i < g.size(); ++i) // 0x00RRGGBB to a COLORREF
+            g[i] = RGB(bits[i] >> 16 & 0xFF, bits[i] >> 8 & 0xFF, bits[i] & 0xFF);
         return g;
     }
+    LONG w, h;
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
+    const DWORD* bits = nullptr;
 };
 
 struct Capture {
@@ -82,25 +92,25 @@ int Record(void* data)
     return int(c->run->steps.size()) == c->stopAfter ? 0 : 1;
 }
 
-Painted Paint(int code, UINT grain, int stopAfter = -1)
+Painted Paint(int code, UINT grain, int stopAfter = -1, LONG w = kW, LONG h = kH)
 {
     KitBitmap picture {};
     KitCreateBitmap(
-        &picture, KIT_MEMORY_CONVENTIONAL, kW, kH, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
-    std::vector<BYTE> row(kW * 3);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
+        &picture, KIT_MEMORY_CONVENTIONAL, w, h, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    std::vector<BYTE> row(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
             row[size_t(x * 3)] = 200;
             row[size_t(x * 3 + 1)] = BYTE(y * 5);
             row[size_t(x * 3 + 2)] = BYTE(x * 3);
         }
         KitPutBitmapRow(&picture, row.data(), y, row.size());
     }
-    Surface surface;
+    Surface surface(w, h);
     Painted run;
     Capture capture { &surface, &run, stopAfter };
     const KitEffectOptions options { code, grain, 0, 0, 0 };
-    const RECT dest { 0, 0, kW, kH };
+    const RECT dest { 0, 0, w, h };
     run.result = KitPaintEffect(surface.dc, &picture, &dest, &options, Record, &capture);
     run.steps.push_back(surface.Read());
     KitFreeBitmap(&picture);
@@ -158,6 +168,66 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
         const int middle = NewPixels(run.steps[run.steps.size() / 2]);
         EXPECT_GT(middle, 0);
         EXPECT_LT(middle, kW * kH);
+    }
+}
+
+// The blinds worked out the slow way, pixel by pixel: where in its course (0..1) each pixel's
+// blind opens. Growing blinds open band by band, the later bands further on; crossed blinds
+// open every 16-pixel cell from its top-left corner.
+double BlindCourse(int code, double x, double y, LONG w, LONG h)
+{
+    const double u = x / w, v = y / h;
+    if (code <= 11005) {
+        const bool across = code <= 11003, forward = code == 11002 || code == 11004;
+        const double p = across ? (forward ? u : 1 - u) : (forward ? v : 1 - v);
+        const double inBand
+            = std::fmod(across ? x : y, double(KIT_EFFECT_BLIND)) / KIT_EFFECT_BLIND;
+        return p * 0.7 + inBand * 0.3;
+    }
+    return std::max(std::fmod(x, double(KIT_EFFECT_BLIND)) / KIT_EFFECT_BLIND,
+        std::fmod(y, double(KIT_EFFECT_BLIND)) / KIT_EFFECT_BLIND);
+}
+
+// Each step of the blinds shows the picture exactly at the pixels whose blind has opened by
+// then (the course scaled to the width, or the height, and cut into steps of the grain) and
+// the old picture everywhere else; on a small destination, and on one large enough for the
+// crossed blinds to open their pieces by the thousand.
+TEST(KitEffectFamilies, BlindsOpenEachPixelAtItsOwnStep)
+{
+    struct Size {
+        LONG w, h;
+        int firstCode;
+        std::vector<UINT> grains;
+    };
+    const Size kSizes[] = { { kW, kH, 11002, { 1, 3, 7 } }, { 300, 280, 11006, { 9, 23 } } };
+    for (const Size& size : kSizes) {
+        const LONG w = size.w, h = size.h;
+        for (int code = size.firstCode; code <= 11006; ++code) {
+            const LONG length = code <= 11003 ? w : h;
+            std::vector<double> course(size_t(w) * size_t(h));
+            double top = 0;
+            for (size_t i = 0; i < course.size(); ++i) {
+                course[i] = BlindCourse(code, LONG(i) % w + 0.5, LONG(i) / w + 0.5, w, h);
+                top = std::max(top, course[i]);
+            }
+            for (const UINT grain : size.grains) {
+                SCOPED_TRACE(::testing::Message() << code << " grain " << grain << " " << w);
+                const Painted run = Paint(code, grain, -1, w, h);
+                ASSERT_EQ(run.result, KIT_SUCCESS);
+                ASSERT_EQ(run.steps.size(), size_t((length + LONG(grain) - 1) / LONG(grain)) + 1);
+                for (size_t k = 0; k + 1 < run.steps.size(); ++k) {
+                    const LONG shown = std::min<LONG>(length, LONG(k + 1) * LONG(grain));
+                    for (size_t i = 0; i < course.size(); ++i) {
+                        const LONG step
+                            = std::min(length - 1, LONG(course[i] / top * double(length)));
+                        const COLORREF want
+                            = step < shown ? PictureAt(LONG(i) % w, LONG(i) / w) : kOld;
+                        ASSERT_TRUE(Near(run.steps[k][i], want))
+                            << "step " << k << " pixel " << i % size_t(w) << "," << i / size_t(w);
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -1021,6 +1021,55 @@ bool Enabled(HWND page, int id)
 
 } // namespace
 
+// The setup's preview shows the sample slide over the transition's fill and the shape over
+// it, as the show will draw them, and neither while the show leaves them out.
+TEST(SlideshowSetup, ThePreviewShowsTheFillAndTheShape)
+{
+    constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(240, 200, 0);
+    for (const bool on : { true, false }) {
+        SCOPED_TRACE(on);
+        CSlideShowProfile profile(FALSE);
+        profile.settings.showTransitions = on;
+        profile.settings.transition.fillStyle = 0;
+        profile.settings.transition.color1 = kFill;
+        profile.settings.showShapes = on;
+        CSlideShapes& shape = profile.settings.shapes;
+        shape.shape = 2000;
+        shape.backStyle = 1;
+        shape.fillStyle = 0;
+        shape.fillColor1 = kShape;
+        shape.occupyPercent = 50;
+        int fill = 0, drawn = 0;
+        RunSetup(profile, [&](CSlideShowSetupDlg& d) {
+            HWND preview = GetDlgItem(d.m_hWnd, IDC_SETUP_PREVIEW);
+            ASSERT_NE(preview, nullptr);
+            ::RedrawWindow(
+                d.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            ::UpdateWindow(d.m_hWnd);
+            const char* keep = getenv("GLIMMORA_KEEP_SETUP_PNG");
+            const std::string name = on ? "setup_preview.png" : "setup_preview_plain.png";
+            const std::string png
+                = keep ? std::string(keep) + "/" + name : glimmora::test::HomePath(name);
+            ASSERT_TRUE(automation::SaveWindowPng(d.m_hWnd, png));
+            RECT box {};
+            GetWindowRect(preview, &box);
+            MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&box), 2);
+            KitBitmap shot {};
+            ASSERT_EQ(KitLoadBitmap(png.c_str(), &shot, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+            for (LONG y = box.top; y < box.bottom; ++y)
+                for (LONG x = box.left; x < box.right; ++x) {
+                    const COLORREF c = KitGetPixelColor(&shot, y, x);
+                    fill += c == kFill;
+                    drawn += c == kShape;
+                }
+            KitFreeBitmap(&shot);
+            Press(d.m_hWnd, IDCANCEL);
+        });
+        EXPECT_EQ(fill > 30, on) << "the fill around the sample";
+        EXPECT_EQ(drawn > 30, on) << "the shape over the sample";
+    }
+}
+
 // The title page: the text style decides which shadow fields count, a turned text is not
 // wrapped, the text comes from the typed text or a field, the background's dialog follows the
 // background chosen, and the preview writes the sample in the chosen text colour.
