@@ -122,6 +122,9 @@ public:
         IDataConflictResolver* resolver = nullptr);
     BOOL Merge(const CRestoreOptions& options, IMaintenanceProgress* progress = nullptr,
         IFieldsMapper* mapper = nullptr, IDataConflictResolver* resolver = nullptr);
+    // The merge dialog preset with the album file sourcePath (the last merged one for the
+    // command, a dropped album in the album manager), then the merge it asks for.
+    void MergeAlbumFile(LPCTSTR sourcePath);
     // "Change Image Path" on the given items (all of them when null); how many changed.
     int ChangeImagePath(const CRelinkOptions& options,
         const CArray<CImageItem*, CImageItem*>* items, LPCTSTR initialRoot, LPCTSTR newRoot);

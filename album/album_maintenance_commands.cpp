@@ -450,11 +450,16 @@ void CAlbumDoc::OnRestoreCommand()
 
 void CAlbumDoc::OnMergeCommand()
 {
+    MergeAlbumFile(ReadSettingString(kSection, "MergeFileName", ""));
+}
+
+void CAlbumDoc::MergeAlbumFile(LPCTSTR sourcePath)
+{
     if (!m_pStorage || IsStorageReadOnly())
         return;
     const HWND frame = GetFrameWindow();
     CRestoreOptions options;
-    options.LoadMergeSettings(ReadSettingString(kSection, "MergeFileName", ""));
+    options.LoadMergeSettings(sourcePath);
     CMergeAlbumDlg dialog(CWnd::FromHandle(frame), &options, m_strPathName);
     if (dialog.DoModal() != IDOK)
         return;

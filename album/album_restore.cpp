@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -145,7 +146,12 @@ BOOL CAlbumFileSource::Read(
         if (present.GetSize() > 0)
             return FALSE;
     }
+    // An empty slot of the directory (0) names no record, and an id listed twice is read once,
+    // as the album itself reads them.
+    std::set<DWORD> seen;
     for (DWORD id : ids) {
+        if (id == 0 || !seen.insert(id).second)
+            continue;
         ItemRef<CImageItem> item(storage->LoadItem(id, creator));
         if (!item || item->m_dirty)
             return FALSE;
