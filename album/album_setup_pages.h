@@ -141,6 +141,11 @@ protected:
     CString NewRowName() override;
     DWORD NewRowId() override { return m_nextRowId++; }
     BOOL NewRowAtTop() override { return TRUE; }
+    // The rows saved as a field template, or a template's names taken as the rows; both
+    // choose in the name chooser, where templates can also be deleted.
+    void OnSaveTemplate();
+    void OnLoadTemplate();
+    void FillFromNames(const CStringArray& names);
 
     CStringArray* m_names;
     DWORD m_nextRowId = 0;
