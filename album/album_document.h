@@ -285,6 +285,9 @@ CAlbumDoc* NewAlbumDoc();
 // Stores the records into the album file through a document made for this alone; an album
 // that cannot be opened is reported with Retry and Cancel. FALSE when nothing was stored.
 BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner, LPCTSTR folder);
+// The album file as the one attachment of a new message in the desktop's mail program; a
+// missing file is told to the owner instead. TRUE when the mail program took it.
+BOOL SendAlbumByMail(HWND owner, LPCTSTR albumPath);
 
 // Removes the records of the paths (the album's stored item paths) from the album file; FALSE
 // when the album could not be opened.

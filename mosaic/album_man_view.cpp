@@ -214,6 +214,8 @@ ON_COMMAND(ID_ALBUM_MAN_COMPACT, OnCompact)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_COMPACT, OnUpdateCompact)
 ON_COMMAND(ID_ALBUM_MAN_RESCAN, OnRescan)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_RESCAN, OnUpdateAlways)
+ON_COMMAND(kCommandSendAlbum, OnSendAlbum)
+ON_UPDATE_COMMAND_UI(kCommandSendAlbum, OnUpdateSendAlbum)
 END_MESSAGE_MAP()
 
 CAlbumManView::CAlbumManView()
@@ -1143,6 +1145,22 @@ int CAlbumManView::CreateAlbumsFromFolder(
     if (RowOfPath(albumPath) < 0 && ConnectAlbum(owner, albumPath) && AddAlbum(albumPath) >= 0)
         ++listed;
     return listed;
+}
+
+void CAlbumManView::OnUpdateSendAlbum(CCmdUI* pCmdUI)
+{
+    const int row = static_cast<int>(
+        ::SendMessage(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const CAlbumListEntry* entry = row >= 0 ? EntryOf(row) : nullptr;
+    pCmdUI->Enable(entry && IsExistingFile(entry->path));
+}
+
+void CAlbumManView::OnSendAlbum()
+{
+    const int row = static_cast<int>(
+        ::SendMessage(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (const CAlbumListEntry* entry = row >= 0 ? EntryOf(row) : nullptr)
+        SendAlbumByMail(GetOwnerWindow(), entry->path);
 }
 
 void CAlbumManView::OnUpdateCompact(CCmdUI* pCmdUI)

@@ -94,6 +94,9 @@ public:
     void OnCompact();
     void OnUpdateCompact(CCmdUI* pCmdUI);
     void OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+    // Send > Album: the selected album's file by mail.
+    void OnSendAlbum();
+    void OnUpdateSendAlbum(CCmdUI* pCmdUI);
 
     // Connects and lists every album file under folder (and its subfolders with recurse);
     // how many were added.

@@ -27,6 +27,8 @@ constexpr MenuTemplateItem kManagerMenu[] = {
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, ID_ALBUM_MAN_RENAME, "&Rename Album\tF2" },
     { MF_STRING, ID_ALBUM_MAN_COMPACT, "Com&pact" },
+    { MF_POPUP, 0, "Sen&d To" },
+    { MF_END, 36438, "&Album" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_END, 33446, "&Close" },
 

@@ -5,8 +5,9 @@
 // (present, missing, damaged); opening a row opens the album's window, the label edit renames
 // the album in its file and in its open window, Disconnect without keeping the files sends the
 // album to the trash, and an album connected elsewhere gains a row. Rows dragged with the
-// mouse merge albums and leave for other windows; album files dropped in are connected. Also
-// the layout the manager corrects so that its list is always shown.
+// mouse merge albums and leave for other windows; album files dropped in are connected; Send To
+// > Album hands the album file to the mail program. Also the layout the manager corrects so
+// that its list is always shown.
 #include "album/album_man_doc.h"
 #include "album/album_storage_sharing.h"
 #include "core/album_list.h"
@@ -14,6 +15,7 @@
 #include "core/frame/base_frame.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/ui_threads.h"
+#include "core/mail_sending.h"
 #include "core/options.h"
 #include "mosaic/album_man_view.h"
 #include "mosaic/mosaic_windows.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace glimmora::test;
@@ -765,5 +768,103 @@ TEST(AlbumManagerDragDrop, AlbumFilesFromElsewhereAreConnectedAndRowsMovedAwayGo
     otherWnd.Detach();
     DestroyWindow(other);
     DestroyWindow(source);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+namespace {
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A stand-in "xdg-email" first on PATH that writes down its arguments, one a line.
+struct MailProgramHere {
+    MailProgramHere()
+    {
+        std::filesystem::create_directories(HomePath("bin"));
+        std::ofstream script(HomePath("bin/xdg-email"));
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+        script.close();
+        std::filesystem::permissions(HomePath("bin/xdg-email"), std::filesystem::perms::owner_all);
+        const char* old = std::getenv("PATH");
+        saved = old ? old : "";
+        setenv("PATH", (HomePath("bin") + ":" + saved).c_str(), 1);
+        SetMailProgram(nullptr);
+    }
+    ~MailProgramHere() { setenv("PATH", saved.c_str(), 1); }
+    std::string Args() const { return HomePath("bin/xdg-email.args"); }
+    std::string saved;
+};
+
+} // namespace
+
+// Send To > Album hands the album file to the desktop's mail program, from the manager (the
+// selected row's album; not offered for a missing one) and from the album's own window (a
+// file gone since it opened is told). The name reaches the program as it is, never through
+// a shell.
+TEST(AlbumManagerMail, SendToAlbumAttachesTheAlbumFileAsItIs)
+{
+    RegisterMosaicWindowKinds();
+    MailProgramHere mail;
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string odd = HomePath("Albums/-Trip \"one\" 'two'; $(touch hacked) `x`.kda");
+    const std::string gone = HomePath("Albums/Gone.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(odd));
+
+    MasterOnTestThread app;
+    ASSERT_TRUE(SetAlbumNameInFile(odd.c_str(), "Trip"));
+    ASSERT_TRUE(AddAlbumToList(odd.c_str()));
+    ASSERT_TRUE(AddAlbumToList(gone.c_str()));
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 2;
+    }));
+    app.Barrier();
+    const HWND manager = GetAlbumManagerFrame()->m_hWnd;
+    const HWND list = FindAlbumList(manager);
+
+    FocusRow(list, RowOf(list, gone));
+    app.Barrier();
+    EXPECT_FALSE(automation::ChooseMenuCommand(manager, kCommandSendAlbum)) << "a missing album";
+    FocusRow(list, RowOf(list, odd));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return automation::WindowText(manager).find("Trip") != std::string::npos; }));
+    ASSERT_TRUE(automation::ChooseMenuPath(manager, { "File", "Send To", "Album" }));
+    EXPECT_TRUE(app.PumpUntil([&] { return FileLines(mail.Args()).size() == 2; }));
+    EXPECT_EQ(FileLines(mail.Args()), (std::vector<std::string> { "--attach", odd }));
+    EXPECT_FALSE(std::filesystem::exists(HomePath("hacked")));
+    EXPECT_FALSE(std::filesystem::exists(HomePath("Albums/hacked")));
+
+    // From the album's own window.
+    std::filesystem::remove(mail.Args());
+    SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_OPEN, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
+    app.Barrier();
+    HWND album = nullptr;
+    for (HWND frame : app.Frames())
+        if (frame != manager)
+            album = frame;
+    ASSERT_NE(album, nullptr);
+    ASSERT_TRUE(automation::ChooseMenuPath(album, { "File", "Send To", "Album" }));
+    EXPECT_TRUE(app.PumpUntil([&] { return FileLines(mail.Args()).size() == 2; }));
+    EXPECT_EQ(FileLines(mail.Args()), (std::vector<std::string> { "--attach", odd }));
+
+    // The file taken away while the window is open: said so, nothing sent.
+    std::filesystem::remove(mail.Args());
+    std::filesystem::rename(odd, HomePath("Albums/Moved.kda"));
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(automation::ChooseMenuPath(album, { "File", "Send To", "Album" }));
+    EXPECT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Cannot open the album"), std::string::npos) << boxes[0].text;
+    EXPECT_FALSE(std::filesystem::exists(mail.Args()));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
