@@ -587,10 +587,11 @@ ON_BN_CLICKED(IDC_ALBUM_FIELD_LOAD, OnLoadTemplate)
 ON_BN_CLICKED(IDC_ALBUM_FIELD_SAVE, OnSaveTemplate)
 END_MESSAGE_MAP()
 
-CCustomFieldsPage::CCustomFieldsPage(CStringArray* names, BOOL wizard)
-    : CNameListPage(wizard ? IDD_NEW_ALBUM_FIELDS : IDD_ALBUM_FIELDS, IDC_ALBUM_FIELD_LIST,
-        IDC_ALBUM_FIELD_DELETE, wizard)
+CCustomFieldsPage::CCustomFieldsPage(CStringArray* names, BOOL wizard, BOOL dialog)
+    : CNameListPage(wizard ? IDD_NEW_ALBUM_FIELDS : (dialog ? IDD_CUSTOM_FIELDS : IDD_ALBUM_FIELDS),
+        IDC_ALBUM_FIELD_LIST, IDC_ALBUM_FIELD_DELETE, wizard)
     , m_names(names)
+    , m_dialog(dialog && !wizard)
 {
     m_nIDHelp = wizard ? 6000 : 2100;
 }
@@ -692,6 +693,25 @@ BOOL CCustomFieldsPage::OnWizardFinish()
 {
     Save();
     return TRUE;
+}
+
+BOOL CCustomFieldsPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_dialog || HIWORD(wParam) != BN_CLICKED)
+        return CNameListPage::OnCommand(wParam, lParam);
+    switch (LOWORD(wParam)) {
+    case IDOK: // Enter
+    case IDC_ALBUM_FIELD_OK:
+        Save();
+        EndDialog(IDOK);
+        return TRUE;
+    case IDCANCEL: // Escape and the close box
+    case IDC_ALBUM_FIELD_CANCEL:
+        EndDialog(IDCANCEL);
+        return TRUE;
+    default:
+        return CNameListPage::OnCommand(wParam, lParam);
+    }
 }
 
 // ---- Synchronize ------------------------------------------------------------------------------

@@ -421,6 +421,7 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
 
     // Start with no start folder is refused and the dialog stays; then the folder is given.
     bool refused = false;
+    std::string offeredFields;
     automation::PushDialogResponder([&](HWND dialog) {
         automation::PushMessageBoxAnswer(IDOK);
         // Start pressed at once, before anything is typed.
@@ -429,12 +430,27 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
             dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(start));
         refused = IsWindow(dialog) && automation::ShownMessageBoxes().size() == 1;
         automation::SetText(GetDlgItem(dialog, IDC_CREATE_START_FOLDER), trip);
+        // The new albums' custom fields: the usual two offered, "Location" taken out.
+        automation::PushDialogResponder([&](HWND fields) {
+            offeredFields = automation::WindowText(fields);
+            const HWND rows = GetDlgItem(fields, IDC_ALBUM_FIELD_LIST);
+            for (int row = 0; row < Rows(rows); ++row)
+                offeredFields += "|" + CellText(rows, row, 0);
+            FocusRow(rows, 1);
+            SendMessage(fields, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_FIELD_DELETE, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(fields, IDC_ALBUM_FIELD_DELETE)));
+            SendMessage(fields, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_FIELD_OK, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(fields, IDC_ALBUM_FIELD_OK)));
+        });
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_CREATE_CUSTOM_FIELDS, BN_CLICKED),
+            reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_CREATE_CUSTOM_FIELDS)));
         automation::Click(GetDlgItem(dialog, IDOK));
     });
     automation::ClearShownMessageBoxes();
     ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_CREATE));
     EXPECT_TRUE(app.PumpUntil([&] { return Rows(list) == 3; })) << Rows(list);
     EXPECT_TRUE(refused);
+    EXPECT_EQ(offeredFields, "Custom fields|Date|Location");
     const auto boxes = automation::ShownMessageBoxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes[0].text.find("start folder"), std::string::npos) << boxes[0].text;
@@ -459,6 +475,8 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
         ASSERT_TRUE(album->LoadContents()) << path;
         album->LoadStoredItems();
         EXPECT_EQ(album->GetItemCount(), items) << path;
+        ASSERT_EQ(album->GetSettings().customFieldNames.GetSize(), 1) << path;
+        EXPECT_EQ(album->GetSettings().customFieldNames[0], "Date") << path;
         album->CloseContents();
         album->Release();
     }
