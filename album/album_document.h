@@ -122,6 +122,9 @@ public:
         IDataConflictResolver* resolver = nullptr);
     BOOL Merge(const CRestoreOptions& options, IMaintenanceProgress* progress = nullptr,
         IFieldsMapper* mapper = nullptr, IDataConflictResolver* resolver = nullptr);
+    // The merge dialog preset with the album file sourcePath (the last merged one for the
+    // command, a dropped album in the album manager), then the merge it asks for.
+    void MergeAlbumFile(LPCTSTR sourcePath);
     // "Change Image Path" on the given items (all of them when null); how many changed.
     int ChangeImagePath(const CRelinkOptions& options,
         const CArray<CImageItem*, CImageItem*>* items, LPCTSTR initialRoot, LPCTSTR newRoot);
@@ -282,6 +285,9 @@ CAlbumDoc* NewAlbumDoc();
 // Stores the records into the album file through a document made for this alone; an album
 // that cannot be opened is reported with Retry and Cancel. FALSE when nothing was stored.
 BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner, LPCTSTR folder);
+// The album file as the one attachment of a new message in the desktop's mail program; a
+// missing file is told to the owner instead. TRUE when the mail program took it.
+BOOL SendAlbumByMail(HWND owner, LPCTSTR albumPath);
 
 // Removes the records of the paths (the album's stored item paths) from the album file; FALSE
 // when the album could not be opened.

@@ -360,17 +360,24 @@ void CAlbumDoc::OnNewLinkCommand()
 void CAlbumDoc::OnSendAlbumCommand()
 {
     // The album manager sends the album chosen in its list itself.
-    if (m_strPathName.IsEmpty() || IsAlbumManagerDocument())
+    if (IsAlbumManagerDocument())
         return;
-    const HWND frame = GetFrameWindow();
-    if (!IsExistingFile(m_strPathName)) {
-        AppMessageBox(frame, FormatResString(kCannotOpenAlbum, DisplayablePath(m_strPathName)),
-            MB_OK | MB_ICONSTOP);
-        return;
+    SendAlbumByMail(GetFrameWindow(), m_strPathName);
+}
+
+BOOL SendAlbumByMail(HWND owner, LPCTSTR albumPath)
+{
+    const CString path = albumPath ? albumPath : "";
+    if (path.IsEmpty())
+        return FALSE;
+    if (!IsExistingFile(path)) {
+        AppMessageBox(
+            owner, FormatResString(kCannotOpenAlbum, DisplayablePath(path)), MB_OK | MB_ICONSTOP);
+        return FALSE;
     }
     CStringArray paths;
-    paths.Add(m_strPathName);
-    SendFilesByMail(frame, paths);
+    paths.Add(path);
+    return SendFilesByMail(owner, paths);
 }
 
 // ---- backup and the CD package ----------------------------------------------------------------
@@ -450,11 +457,16 @@ void CAlbumDoc::OnRestoreCommand()
 
 void CAlbumDoc::OnMergeCommand()
 {
+    MergeAlbumFile(ReadSettingString(kSection, "MergeFileName", ""));
+}
+
+void CAlbumDoc::MergeAlbumFile(LPCTSTR sourcePath)
+{
     if (!m_pStorage || IsStorageReadOnly())
         return;
     const HWND frame = GetFrameWindow();
     CRestoreOptions options;
-    options.LoadMergeSettings(ReadSettingString(kSection, "MergeFileName", ""));
+    options.LoadMergeSettings(sourcePath);
     CMergeAlbumDlg dialog(CWnd::FromHandle(frame), &options, m_strPathName);
     if (dialog.DoModal() != IDOK)
         return;

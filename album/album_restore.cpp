@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -146,13 +147,18 @@ BOOL CAlbumFileSource::Read(
             return FALSE;
     }
     // An item's place is its place in the list, as when the album itself is opened: the
-    // record's own copy of it can be older than the list.
+    // record's own copy of it can be older than the list. An empty slot of the list (0) names
+    // no record, and an id listed twice is read once, as the album itself reads them.
+    std::set<DWORD> seen;
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-        ItemRef<CImageItem> item(storage->LoadItem(ids[i], creator));
+        const DWORD id = ids[i];
+        if (id == 0 || !seen.insert(id).second)
+            continue;
+        ItemRef<CImageItem> item(storage->LoadItem(id, creator));
         if (!item || item->m_dirty)
             return FALSE;
         item->m_orderPosition = static_cast<DWORD>(i);
-        items.emplace_back(ids[i], std::move(item));
+        items.emplace_back(id, std::move(item));
     }
     return TRUE;
 }

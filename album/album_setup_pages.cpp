@@ -6,8 +6,10 @@
 #include "album/album_setup_pages.h"
 
 #include "album/document_settings.h"
+#include "album/name_chooser_dialog.h"
 #include "core/default_actions.h"
 #include "core/dialogs/dialog_functions.h"
+#include "core/field_templates.h"
 #include "core/look_alike_search.h"
 #include "core/options.h"
 #include "core/string_resources.h"
@@ -26,6 +28,7 @@ namespace {
 constexpr UINT kBrowseIcon = 320;
 constexpr UINT kAddIcon = 330;
 constexpr UINT kDeleteIcon = 331;
+constexpr UINT kSaveIcon = 332;
 constexpr UINT kUpIcon = 355;
 constexpr UINT kDownIcon = 356;
 constexpr UINT kCopyIcon = 709;
@@ -35,6 +38,8 @@ constexpr UINT kSoundFolderTitle = 59903;
 constexpr UINT kRemoveThumbsQuestion = 59581;
 constexpr UINT kNewCategoryText = 59412;
 constexpr UINT kNewFieldText = 59457;
+constexpr UINT kSaveTemplateTitle = 59484;
+constexpr UINT kLoadTemplateTitle = 59485;
 constexpr UINT kSyncFolderTitle = 59592;
 constexpr UINT kTooManyFoldersText = 59988;
 constexpr int kMaxWatchedFolders = 63;
@@ -578,12 +583,15 @@ BOOL CAlbumCategoriesPage::OnKillActive()
 
 BEGIN_MESSAGE_MAP(CCustomFieldsPage, CNameListPage)
 ON_BN_CLICKED(IDC_ALBUM_FIELD_DELETE, OnDelete)
+ON_BN_CLICKED(IDC_ALBUM_FIELD_LOAD, OnLoadTemplate)
+ON_BN_CLICKED(IDC_ALBUM_FIELD_SAVE, OnSaveTemplate)
 END_MESSAGE_MAP()
 
-CCustomFieldsPage::CCustomFieldsPage(CStringArray* names, BOOL wizard)
-    : CNameListPage(wizard ? IDD_NEW_ALBUM_FIELDS : IDD_ALBUM_FIELDS, IDC_ALBUM_FIELD_LIST,
-        IDC_ALBUM_FIELD_DELETE, wizard)
+CCustomFieldsPage::CCustomFieldsPage(CStringArray* names, BOOL wizard, BOOL dialog)
+    : CNameListPage(wizard ? IDD_NEW_ALBUM_FIELDS : (dialog ? IDD_CUSTOM_FIELDS : IDD_ALBUM_FIELDS),
+        IDC_ALBUM_FIELD_LIST, IDC_ALBUM_FIELD_DELETE, wizard)
     , m_names(names)
+    , m_dialog(dialog && !wizard)
 {
     m_nIDHelp = wizard ? 6000 : 2100;
 }
@@ -594,9 +602,53 @@ void CCustomFieldsPage::FillRows()
     SetItemHelpId(m_hWnd, IDC_ALBUM_FIELD_LIST, base + 1);
     SetItemHelpId(m_hWnd, IDC_ALBUM_ADD, base + 2);
     SetItemHelpId(m_hWnd, IDC_ALBUM_FIELD_DELETE, base + 3);
-    for (INT_PTR i = 0; i < m_names->GetSize(); ++i)
-        InsertRow(RowCount(), (*m_names)[i], static_cast<DWORD>(i));
-    m_nextRowId = static_cast<DWORD>(m_names->GetSize());
+    // The wizard's page has no Up and Down help: its template buttons come next.
+    SetItemHelpId(m_hWnd, IDC_ALBUM_FIELD_LOAD, m_wizard ? 6004 : 2106);
+    SetItemHelpId(m_hWnd, IDC_ALBUM_FIELD_SAVE, m_wizard ? 6005 : 2107);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_FIELD_LOAD, kBrowseIcon, 16, 16);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_FIELD_SAVE, kSaveIcon, 16, 16);
+    FillFromNames(*m_names);
+}
+
+void CCustomFieldsPage::FillFromNames(const CStringArray& names)
+{
+    ::SendMessage(List(), LVM_DELETEALLITEMS, 0, 0);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        InsertRow(RowCount(), names[i], static_cast<DWORD>(i));
+    m_nextRowId = static_cast<DWORD>(names.GetSize());
+}
+
+void CCustomFieldsPage::OnSaveTemplate()
+{
+    CStringArray templates;
+    ListFieldTemplates(templates);
+    CNameChooserDialog chooser(&templates, LoadResString(kSaveTemplateTitle), this);
+    if (chooser.DoModal() != CNameChooserDialog::kSave)
+        return;
+    // Templates deleted in the chooser go from the file whatever else happens.
+    DeleteFieldTemplatesExcept(templates);
+    if (chooser.m_chosen.IsEmpty())
+        return;
+    CStringArray rows;
+    for (int row = 0; row < RowCount(); ++row)
+        rows.Add(RowText(row));
+    SaveFieldTemplate(chooser.m_chosen, rows);
+}
+
+void CCustomFieldsPage::OnLoadTemplate()
+{
+    CStringArray templates;
+    ListFieldTemplates(templates);
+    CNameChooserDialog chooser(&templates, LoadResString(kLoadTemplateTitle), this, TRUE);
+    if (chooser.DoModal() != CNameChooserDialog::kSave)
+        return;
+    DeleteFieldTemplatesExcept(templates);
+    CStringArray names;
+    if (chooser.m_chosen.IsEmpty() || !LoadFieldTemplate(chooser.m_chosen, names))
+        return;
+    FillFromNames(names);
+    m_modified = TRUE;
+    UpdateButtons();
 }
 
 CString CCustomFieldsPage::NewRowName()
@@ -641,6 +693,25 @@ BOOL CCustomFieldsPage::OnWizardFinish()
 {
     Save();
     return TRUE;
+}
+
+BOOL CCustomFieldsPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_dialog || HIWORD(wParam) != BN_CLICKED)
+        return CNameListPage::OnCommand(wParam, lParam);
+    switch (LOWORD(wParam)) {
+    case IDOK: // Enter
+    case IDC_ALBUM_FIELD_OK:
+        Save();
+        EndDialog(IDOK);
+        return TRUE;
+    case IDCANCEL: // Escape and the close box
+    case IDC_ALBUM_FIELD_CANCEL:
+        EndDialog(IDCANCEL);
+        return TRUE;
+    default:
+        return CNameListPage::OnCommand(wParam, lParam);
+    }
 }
 
 // ---- Synchronize ------------------------------------------------------------------------------

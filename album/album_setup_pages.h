@@ -124,9 +124,11 @@ protected:
 // "Custom fields" (241; 288 in the wizard): the album's custom field names. After a save in
 // the setup form, m_positions holds, in row order, each row's position in the list the page
 // started from (new rows count on past its end), so the sheet can carry the items' values.
+// With dialog set it is the modal "Custom fields" (445), run with DoModal: its OK saves the
+// rows and ends with IDOK; its Cancel, Escape and the close box end with IDCANCEL.
 class CCustomFieldsPage : public CNameListPage {
 public:
-    CCustomFieldsPage(CStringArray* names, BOOL wizard = FALSE);
+    CCustomFieldsPage(CStringArray* names, BOOL wizard = FALSE, BOOL dialog = FALSE);
 
     void OnOK() override;
     BOOL OnKillActive() override;
@@ -141,9 +143,17 @@ protected:
     CString NewRowName() override;
     DWORD NewRowId() override { return m_nextRowId++; }
     BOOL NewRowAtTop() override { return TRUE; }
+    // The rows saved as a field template, or a template's names taken as the rows; both
+    // choose in the name chooser, where templates can also be deleted.
+    void OnSaveTemplate();
+    void OnLoadTemplate();
+    void FillFromNames(const CStringArray& names);
+
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     CStringArray* m_names;
     DWORD m_nextRowId = 0;
+    BOOL m_dialog; // the modal form
 
     DECLARE_MESSAGE_MAP()
 };

@@ -2,6 +2,7 @@
 //
 // The "Create albums" dialog. See create_albums_dlg.h.
 #include "album/create_albums_dlg.h"
+#include "album/album_setup_pages.h"
 #include "album/scan_folder_dlg.h"
 
 #include "core/data_folders.h"
@@ -56,6 +57,7 @@ BEGIN_MESSAGE_MAP(CCreateAlbumsDlg, CDialog)
 ON_BN_CLICKED(IDC_CREATE_PUT_INTO_FOLDER, OnPutIntoFolder)
 ON_BN_CLICKED(IDC_CREATE_START_BROWSE, OnBrowseStart)
 ON_BN_CLICKED(IDC_CREATE_DESTINATION_BROWSE, OnBrowseDestination)
+ON_BN_CLICKED(IDC_CREATE_CUSTOM_FIELDS, OnCustomFields)
 END_MESSAGE_MAP()
 
 CCreateAlbumsDlg::CCreateAlbumsDlg(CWnd* parent, CStringArray* customFieldNames)
@@ -140,4 +142,13 @@ void CCreateAlbumsDlg::OnBrowseStart()
 void CCreateAlbumsDlg::OnBrowseDestination()
 {
     BrowseInto(m_hWnd, IDC_CREATE_DESTINATION, kDestinationBrowseTitle);
+}
+
+void CCreateAlbumsDlg::OnCustomFields()
+{
+    if (!m_customFieldNames)
+        return;
+    CCustomFieldsPage fields(m_customFieldNames, FALSE, TRUE);
+    fields.m_pParentWnd = this;
+    fields.DoModal();
 }

@@ -3,8 +3,10 @@
 // "Create albums": the choices for making one album per folder of a folder tree: the start
 // folder and filter (with their histories, section "AlbumMan", ScanPath and ScanFilter),
 // whether subfolders are included and thumbnails saved, and whether the new albums go into
-// one chosen folder (made after asking when it does not exist) or each into its own folder.
-// The dialog only fills its members; the album manager acts on them after Start.
+// one chosen folder (made after asking when it does not exist) or each into its own folder,
+// and, through "Custom fields...", the custom field names the new albums get (the caller's
+// list, edited in place). The dialog only fills its members; the album manager acts on them
+// after Start.
 #pragma once
 
 #include "platform/afx/collections.h"
@@ -30,6 +32,8 @@ protected:
     void OnPutIntoFolder();
     void OnBrowseStart();
     void OnBrowseDestination();
+    // "Custom fields...": the field names the new albums get, in the custom fields dialog.
+    void OnCustomFields();
     void EnableDestination();
 
     DECLARE_MESSAGE_MAP()

@@ -107,19 +107,22 @@ BOOL LoadFieldTemplate(LPCTSTR name, CStringArray& fieldNames)
     auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(file.Get(), name, STG_MODE_READONLY));
     BOOL ok = FALSE;
     if (stream) {
-        fieldNames.RemoveAll();
+        // Read aside: a damaged template leaves the caller's names as they were.
+        CStringArray read;
         CStreamFile in(stream.Get());
         try {
             CArchive ar(&in, CArchive::load);
             DWORD version = 0;
             ar >> version;
-            fieldNames.Serialize(ar);
+            read.Serialize(ar);
             ar.Close();
             ok = TRUE;
         } catch (CException* e) {
             e->Delete();
         }
         in.Detach();
+        if (ok)
+            fieldNames.Copy(read);
     }
     return ok;
 }

@@ -24,6 +24,7 @@
 #include "mosaic/disconnect_albums_dlg.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/common_dialogs.h"
+#include "platform/afx/ole_drag_drop.h"
 #include "platform/win32/kernel/kernel.h"
 #include "resources/corvan/album_manager_resources.h"
 
@@ -188,6 +189,7 @@ ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
 ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
 ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnDeleteItem)
+ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
 ON_COMMAND(ID_ALBUM_MAN_OPEN, OnOpenAlbum)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_OPEN, OnUpdateHasSelection)
 ON_COMMAND_RANGE(ID_ALBUM_MAN_LIST, ID_ALBUM_MAN_DETAILS, OnViewMode)
@@ -212,6 +214,8 @@ ON_COMMAND(ID_ALBUM_MAN_COMPACT, OnCompact)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_COMPACT, OnUpdateCompact)
 ON_COMMAND(ID_ALBUM_MAN_RESCAN, OnRescan)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_RESCAN, OnUpdateAlways)
+ON_COMMAND(kCommandSendAlbum, OnSendAlbum)
+ON_UPDATE_COMMAND_UI(kCommandSendAlbum, OnUpdateSendAlbum)
 END_MESSAGE_MAP()
 
 CAlbumManView::CAlbumManView()
@@ -227,6 +231,8 @@ CAlbumManView::CAlbumManView()
         m_sortColumn = 0;
     m_sortDir = ReadSettingDword(kSection, "SortDir", 1);
 }
+
+CAlbumManView::~CAlbumManView() = default;
 
 BOOL CAlbumManView::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -249,6 +255,11 @@ HWND CAlbumManView::GetOwnerWindow()
 void CAlbumManView::OnInitialUpdate()
 {
     ::SendMessage(m_hWnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    if (!m_pDropTarget) {
+        auto target = std::make_unique<COleDropTarget>();
+        if (target->Register(this))
+            m_pDropTarget = std::move(target);
+    }
     InsertColumns();
     if (m_mode == 1)
         ApplyColumnWidths();
@@ -302,6 +313,7 @@ void CAlbumManView::OnDestroy()
                 WriteSettingDword(kSection, kColumns[i].widthValue, width);
         }
     }
+    m_pDropTarget.reset(); // revoked while the window is still there
     // The rows let go of their entries before the control goes.
     m_filling = TRUE;
     ::SendMessage(m_hWnd, LVM_DELETEALLITEMS, 0, 0);
@@ -893,12 +905,132 @@ void CAlbumManView::OnPaste()
         return;
     CollectFilesFromHDrop(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP)), files);
     CloseClipboard();
+    ConnectAlbumFiles(files);
+}
+
+void CAlbumManView::ConnectAlbumFiles(const CStringArray& files)
+{
     for (INT_PTR i = 0; i < files.GetSize(); ++i)
         if (IsAlbumFile(files[i]) && RowOfPath(files[i]) < 0
             && ConnectAlbum(GetOwnerWindow(), files[i]))
             AddAlbum(files[i]);
     SaveRows();
     SortRows();
+}
+
+// ---- drag and drop ----------------------------------------------------------------------------
+
+void CAlbumManView::OnBeginDrag(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+    CStringArray paths;
+    std::vector<int> rows;
+    int row = -1;
+    while ((row = static_cast<int>(
+                ::SendMessage(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED)))
+        >= 0)
+        if (const CAlbumListEntry* entry = EntryOf(row)) {
+            paths.Add(entry->path);
+            rows.push_back(row);
+        }
+    HGLOBAL files = paths.GetSize() > 0 ? MakeDropFilesHandle(paths) : nullptr;
+    if (!files)
+        return;
+    COleDataSource source;
+    source.CacheGlobalData(CF_HDROP, files);
+    m_internalDrag = TRUE;
+    const DROPEFFECT effect
+        = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    // The albums moved somewhere else are no longer where their rows say. The list file is
+    // left alone: a rescan shows them missing until they are connected where they went.
+    HighlightDropRow(-1);
+    m_internalDrag = FALSE;
+    if (effect & DROPEFFECT_MOVE) {
+        const int focused = GetFocusedRow();
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            ::SendMessage(m_hWnd, LVM_DELETEITEM, static_cast<WPARAM>(*it), 0);
+        // The panes follow the list to an album that still has its row.
+        SelectAfterRemoval(focused);
+    }
+}
+
+int CAlbumManView::RowAt(POINT point)
+{
+    LVHITTESTINFO hit {};
+    hit.pt = point;
+    const int row
+        = static_cast<int>(::SendMessage(m_hWnd, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    return (hit.flags & LVHT_ONITEM) ? row : -1;
+}
+
+void CAlbumManView::HighlightDropRow(int row)
+{
+    if (row == m_dropRow)
+        return;
+    LVITEM state {};
+    state.stateMask = LVIS_DROPHILITED;
+    if (m_dropRow >= 0) {
+        state.state = 0;
+        ::SendMessage(m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(m_dropRow),
+            reinterpret_cast<LPARAM>(&state));
+    }
+    m_dropRow = row;
+    if (row >= 0) {
+        state.state = LVIS_DROPHILITED;
+        ::SendMessage(
+            m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    }
+}
+
+DWORD CAlbumManView::OnDragEnter(COleDataObject* pDataObject, DWORD, POINT)
+{
+    if (m_internalDrag || !pDataObject)
+        return DROPEFFECT_NONE;
+    return pDataObject->IsDataAvailable(CF_HDROP) ? DROPEFFECT_LINK : DROPEFFECT_NONE;
+}
+
+DWORD CAlbumManView::OnDragOver(COleDataObject* pDataObject, DWORD, POINT point)
+{
+    if (m_internalDrag) {
+        HighlightDropRow(RowAt(point));
+        return DROPEFFECT_COPY;
+    }
+    if (pDataObject && pDataObject->IsDataAvailable(CF_HDROP))
+        return DROPEFFECT_LINK;
+    return DROPEFFECT_NONE;
+}
+
+void CAlbumManView::OnDragLeave()
+{
+    HighlightDropRow(-1);
+}
+
+DWORD CAlbumManView::OnDropEx(COleDataObject* pDataObject, DWORD, DWORD, POINT point)
+{
+    HighlightDropRow(-1);
+    CStringArray files;
+    if (HGLOBAL block = pDataObject ? pDataObject->GetGlobalData(CF_HDROP) : nullptr) {
+        CollectFilesFromHDrop(block, files);
+        GlobalFree(block);
+    }
+    if (!m_internalDrag) {
+        ConnectAlbumFiles(files);
+        return DROPEFFECT_NONE;
+    }
+    // A row dropped on another: the album under the pointer is shown and takes the dropped
+    // album's items in.
+    for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+        const int row = RowAt(point);
+        const CAlbumListEntry* target = row >= 0 ? EntryOf(row) : nullptr;
+        if (!target || target->path.CompareNoCase(files[i]) == 0 || !IsAlbumFile(files[i]))
+            continue;
+        FocusRow(row);
+        ShowFocusedAlbum();
+        CAlbumManDoc* doc = GetManagerDoc();
+        if (doc && doc->GetPathName().CompareNoCase(target->path) == 0)
+            doc->MergeAlbumFile(files[i]);
+    }
+    return DROPEFFECT_NONE;
 }
 
 void CAlbumManView::OnRename()
@@ -1013,6 +1145,22 @@ int CAlbumManView::CreateAlbumsFromFolder(
     if (RowOfPath(albumPath) < 0 && ConnectAlbum(owner, albumPath) && AddAlbum(albumPath) >= 0)
         ++listed;
     return listed;
+}
+
+void CAlbumManView::OnUpdateSendAlbum(CCmdUI* pCmdUI)
+{
+    const int row = static_cast<int>(
+        ::SendMessage(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const CAlbumListEntry* entry = row >= 0 ? EntryOf(row) : nullptr;
+    pCmdUI->Enable(entry && IsExistingFile(entry->path));
+}
+
+void CAlbumManView::OnSendAlbum()
+{
+    const int row = static_cast<int>(
+        ::SendMessage(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (const CAlbumListEntry* entry = row >= 0 ? EntryOf(row) : nullptr)
+        SendAlbumByMail(GetOwnerWindow(), entry->path);
 }
 
 void CAlbumManView::OnUpdateCompact(CCmdUI* pCmdUI)

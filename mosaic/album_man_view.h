@@ -9,13 +9,20 @@
 // A row's state says whether its album can be shown: present, missing, on a removable medium
 // or a disc that is not in, or damaged (a file that does not open as an album). Only a present
 // album is loaded into the document.
+//
+// Drag and drop: rows dragged out carry their album files (a move elsewhere takes their rows
+// away); a row dropped on another row merges its album into that one; album files dropped
+// from elsewhere are connected.
 #pragma once
 
 #include "core/album_list.h"
 #include "platform/afx/views.h"
 #include "platform/win32/comctl/comctl.h"
 
+#include <memory>
+
 class CAlbumManDoc;
+class COleDropTarget;
 class CScanningDlg;
 
 // What "Create albums" makes: one album per folder that holds files of a known kind.
@@ -46,7 +53,7 @@ public:
     };
 
     CAlbumManView();
-    ~CAlbumManView() override = default;
+    ~CAlbumManView() override;
 
     CAlbumManDoc* GetManagerDoc();
     HWND GetOwnerWindow();
@@ -78,6 +85,8 @@ public:
     void OnCopy();
     void OnPaste();
     void OnUpdatePaste(CCmdUI* pCmdUI);
+    // Connects and lists every album file among files (others are passed over), then sorts.
+    void ConnectAlbumFiles(const CStringArray& files);
     void OnRename();
     void OnRescan();
     void OnCreateAlbums();
@@ -85,6 +94,9 @@ public:
     void OnCompact();
     void OnUpdateCompact(CCmdUI* pCmdUI);
     void OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+    // Send > Album: the selected album's file by mail.
+    void OnSendAlbum();
+    void OnUpdateSendAlbum(CCmdUI* pCmdUI);
 
     // Connects and lists every album file under folder (and its subfolders with recurse);
     // how many were added.
@@ -112,6 +124,19 @@ protected:
     void OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult);
     void OnItemChanged(NMHDR* pNotify, LRESULT* pResult);
     void OnDeleteItem(NMHDR* pNotify, LRESULT* pResult);
+    void OnBeginDrag(NMHDR* pNotify, LRESULT* pResult);
+
+    // ---- drag and drop ----------------------------------------------------------------------
+    DWORD OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, POINT point) override;
+    DWORD OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, POINT point) override;
+    void OnDragLeave() override;
+    // Always answers no effect: the source keeps what it dragged.
+    DWORD OnDropEx(
+        COleDataObject* pDataObject, DWORD dropDefault, DWORD dropList, POINT point) override;
+    // The row under point, or -1.
+    int RowAt(POINT point);
+    // The drop mark on row (none with -1); the row marked before loses it.
+    void HighlightDropRow(int row);
 
     void InsertColumns();
     void ApplyColumnWidths();
@@ -130,6 +155,9 @@ protected:
     BOOL m_columnsApplied = FALSE;
     BOOL m_filling = FALSE; // rows come and go: no focus reaches the document
     HACCEL m_savedAccel = nullptr; // the frame's keys while a label is edited
+    BOOL m_internalDrag = FALSE; // a drag that started in this list runs
+    int m_dropRow = -1; // the row that shows the drop mark
+    std::unique_ptr<COleDropTarget> m_pDropTarget; // from the first update to the window's end
 
     DECLARE_MESSAGE_MAP()
 };

@@ -6,10 +6,10 @@
 // in their text, which the handlers read back from the frame's menu; the names live in the
 // document's storage (nothing is listed, read or written without one).
 #include "album/field_mask_set.h"
+#include "album/name_chooser_dialog.h"
 #include "core/frame/master_frame.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
-#include "mosaic/name_chooser_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/user/user.h"
 

@@ -97,6 +97,8 @@ const DLGITEMTEMPLATE kNewFieldsItems[] = {
     { "Static", "Custom fields of the album's items:", kStatic, kVisible, 0, 100, 7, 180, 8 },
     { "SysListView32", "", IDC_ALBUM_FIELD_LIST, kNameList, 0, 100, 18, 160, 161 },
     NAME_LIST_BUTTONS(266, IDC_ALBUM_FIELD_DELETE),
+    { "Button", "&Load...", IDC_ALBUM_FIELD_LOAD, kPush, 0, 266, 96, 44, 14 },
+    { "Button", "&Save...", IDC_ALBUM_FIELD_SAVE, kPush, 0, 266, 114, 44, 14 },
 };
 const DLGTEMPLATE kNewFields = { kPage, 0, "New album - Custom fields", 8, "MS Sans Serif", 0, 0,
     kWizardW, kWizardH, kNewFieldsItems, Count(kNewFieldsItems) };
@@ -147,9 +149,24 @@ const DLGITEMTEMPLATE kFieldsItems[] = {
     { "Static", "Custom fields of the album's items:", kStatic, kVisible, 0, 7, 7, 200, 8 },
     { "SysListView32", "", IDC_ALBUM_FIELD_LIST, kNameList, 0, 7, 18, 208, 175 },
     NAME_LIST_BUTTONS(219, IDC_ALBUM_FIELD_DELETE),
+    { "Button", "&Load...", IDC_ALBUM_FIELD_LOAD, kPush, 0, 219, 96, 44, 14 },
+    { "Button", "&Save...", IDC_ALBUM_FIELD_SAVE, kPush, 0, 219, 114, 44, 14 },
 };
 const DLGTEMPLATE kFields = { kPage, 0, "Custom fields", 8, "MS Sans Serif", 0, 0, kSetupW, kSetupH,
     kFieldsItems, Count(kFieldsItems) };
+
+// The same list as a dialog of its own, with OK and Cancel of its own ids.
+const DLGITEMTEMPLATE kFieldsDialogItems[] = {
+    { "Static", "Custom fields of the new albums' items:", kStatic, kVisible, 0, 7, 7, 200, 8 },
+    { "SysListView32", "", IDC_ALBUM_FIELD_LIST, kNameList, 0, 7, 18, 208, 140 },
+    NAME_LIST_BUTTONS(219, IDC_ALBUM_FIELD_DELETE),
+    { "Button", "&Load...", IDC_ALBUM_FIELD_LOAD, kPush, 0, 219, 96, 44, 14 },
+    { "Button", "&Save...", IDC_ALBUM_FIELD_SAVE, kPush, 0, 219, 114, 44, 14 },
+    { "Button", "OK", IDC_ALBUM_FIELD_OK, kPush | BS_DEFPUSHBUTTON, 0, 157, 166, 50, 14 },
+    { "Button", "Cancel", IDC_ALBUM_FIELD_CANCEL, kPush, 0, 213, 166, 50, 14 },
+};
+const DLGTEMPLATE kFieldsDialog = { kModal, 0, "Custom fields", 8, "MS Sans Serif", 0, 0, 270, 187,
+    kFieldsDialogItems, Count(kFieldsDialogItems) };
 
 #undef NAME_LIST_BUTTONS
 
@@ -323,6 +340,7 @@ const Row kDialogs[] = {
     { IDD_ALBUM_GENERAL, &kGeneral },
     { IDD_ALBUM_CATEGORIES, &kCategories },
     { IDD_ALBUM_FIELDS, &kFields },
+    { IDD_CUSTOM_FIELDS, &kFieldsDialog },
     { IDD_ALBUM_SYNC_PAGE, &kSyncPage },
     { IDD_ALBUM_SYNC, &kSync },
     { IDD_BACKUP_ALBUM, &kBackup },

@@ -2,7 +2,8 @@
 //
 // The templates of an album's own dialogs: the new-album wizard's pages (289 location, 286
 // general properties, 743 categories, 288 custom fields), the album setup sheet's pages (239
-// General, 240 Categories, 241 Custom fields, 758 Synchronize), the Synchronize dialog (759)
+// General, 240 Categories, 241 Custom fields, 758 Synchronize), the custom fields dialog (445),
+// the Synchronize dialog (759)
 // and the maintenance dialogs (616 backup, 622 CD package, 617 restore, 624 merge).
 #pragma once
 
@@ -16,6 +17,7 @@ enum : UINT {
     IDD_ALBUM_GENERAL = 239,
     IDD_ALBUM_CATEGORIES = 240,
     IDD_ALBUM_FIELDS = 241,
+    IDD_CUSTOM_FIELDS = 445,
     IDD_ALBUM_SYNC_PAGE = 758,
     IDD_ALBUM_SYNC = 759,
     IDD_BACKUP_ALBUM = 616,
@@ -65,6 +67,8 @@ enum : WORD {
     IDC_ALBUM_FIELD_DELETE = 1018,
     IDC_ALBUM_FIELD_LOAD = 1014,
     IDC_ALBUM_FIELD_SAVE = 1252,
+    IDC_ALBUM_FIELD_OK = 1253,
+    IDC_ALBUM_FIELD_CANCEL = 1254,
     // synchronise
     IDC_SYNC_FOLDERS = 2701,
     IDC_SYNC_FILTER = 2112,

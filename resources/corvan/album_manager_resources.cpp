@@ -27,6 +27,8 @@ constexpr MenuTemplateItem kManagerMenu[] = {
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, ID_ALBUM_MAN_RENAME, "&Rename Album\tF2" },
     { MF_STRING, ID_ALBUM_MAN_COMPACT, "Com&pact" },
+    { MF_POPUP, 0, "Sen&d To" },
+    { MF_END, 36438, "&Album" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_END, 33446, "&Close" },
 
@@ -108,6 +110,7 @@ const DLGITEMTEMPLATE kCreateAlbumsItems[] = {
     { "Edit", "", IDC_CREATE_DESTINATION, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0,
         19, 99, 214, 12 },
     { "Button", "...", IDC_CREATE_DESTINATION_BROWSE, kButton, 0, 237, 98, 20, 14 },
+    { "Button", "Custom &fields...", IDC_CREATE_CUSTOM_FIELDS, kButton, 0, 7, 122, 70, 14 },
     { "Button", "&Start", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 147, 122, 52, 14 },
     { "Button", "Cancel", IDCANCEL, kButton, 0, 205, 122, 52, 14 },
 };

@@ -3,13 +3,15 @@
 // Albums as a person makes and keeps them, through the windows' menus: a new album made with
 // the wizard from the explorer's File menu and filled from a folder; an album backed up from
 // its window, its file damaged, and its records restored into another album from that
-// album's window; damaged backups refused before anything of the album changes; and the
-// setup sheet's changes reaching the album file.
+// album's window; damaged backups refused before anything of the album changes; the
+// setup sheet's changes reaching the album file; and custom field templates saved from and
+// loaded into the setup sheet's fields.
 #include "album/album_backup.h"
 #include "album/album_document.h"
 #include "album/album_storage.h"
 #include "core/album_list.h"
 #include "core/compound_file.h"
+#include "core/field_templates.h"
 #include "core/frame/ui_threads.h"
 #include "core/settings.h"
 #include "explorer/explorer_services.h"
@@ -21,12 +23,14 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/album_dialogs.h"
 #include "resources/corvan/album_manager_resources.h"
+#include "resources/corvan/mosaic_dialog_table.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -510,6 +514,129 @@ TEST(AlbumWindows, SetupRenamesTheAlbumAndKeepsItsCategoriesAndFields)
     ASSERT_EQ(doc.GetDocumentSettings().customFieldNames.GetSize(), 1);
     EXPECT_EQ(doc.GetDocumentSettings().customFieldNames[0], "New field");
     EXPECT_EQ(doc.ItemCount(), 2u);
+}
+
+namespace {
+
+std::vector<std::string> ListRows(HWND list)
+{
+    std::vector<std::string> rows;
+    const int count = static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        char text[256] = {};
+        LVITEM item {};
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        ::SendMessage(
+            list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+std::vector<std::string> Templates()
+{
+    CStringArray names;
+    ListFieldTemplates(names);
+    std::vector<std::string> out;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        out.push_back(names[i].GetString());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Picks the name in the chooser's list, as a click on it does.
+void PickInChooser(HWND chooser, const std::string& name)
+{
+    const HWND list = ::GetDlgItem(chooser, IDC_CHOOSER_LIST);
+    const int at = static_cast<int>(::SendMessage(
+        list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())));
+    ASSERT_GE(at, 0) << name;
+    ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    ::SendMessage(chooser, WM_COMMAND, MAKEWPARAM(IDC_CHOOSER_LIST, LBN_SELCHANGE),
+        reinterpret_cast<LPARAM>(list));
+}
+
+} // namespace
+
+// The fields of the setup sheet are saved as a template under a name chosen (templates
+// deleted in the chooser go at once, even when the sheet is cancelled) and a template loaded
+// later becomes the album's fields once the sheet is confirmed.
+TEST(AlbumWindows, CustomFieldTemplatesAreSavedFromTheSetupAndLoadedIntoIt)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string album = MakeFilledAlbum("Fields.kda", HomePath("Fields"), 2);
+    SaveFieldTemplate("Old", CStringArray());
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    std::string saveTitle;
+    RunDialogCommand(app, frame, { "File", "Setup..." },
+        [&](HWND sheet) {
+            Pump(sheet);
+            ::SendMessage(sheet, PSM_SETCURSEL, 2, 0);
+            Pump(sheet);
+            const HWND page = CurrentPage(sheet);
+            for (const char* name : { "Mood", "Weather" }) { // each new one goes on top
+                automation::Click(::GetDlgItem(page, IDC_ALBUM_ADD));
+                Pump(sheet);
+                automation::SetText(automation::FocusedWindow(), name);
+                automation::PressKey(automation::FocusedWindow(), VK_RETURN);
+                Pump(sheet);
+            }
+            automation::PushDialogResponder([&](HWND chooser) {
+                saveTitle = automation::WindowText(chooser);
+                PickInChooser(chooser, "Old");
+                automation::Click(::GetDlgItem(chooser, IDC_CHOOSER_DELETE));
+                Pump(chooser);
+                automation::SetText(::GetDlgItem(chooser, IDC_CHOOSER_NAME), "Outdoor; $(x) 'q'");
+                automation::Click(::GetDlgItem(chooser, IDC_CHOOSER_OK));
+            });
+            automation::Click(::GetDlgItem(page, IDC_ALBUM_FIELD_SAVE));
+            Pump(sheet);
+            Press(sheet, PSBTN_CANCEL);
+        },
+        {});
+    EXPECT_EQ(saveTitle, "Save the user fields template");
+    EXPECT_EQ(Templates(), (std::vector<std::string> { "Outdoor; $(x) 'q'" }));
+    CStringArray stored;
+    ASSERT_TRUE(LoadFieldTemplate("Outdoor; $(x) 'q'", stored));
+    ASSERT_EQ(stored.GetSize(), 2);
+    EXPECT_EQ(stored[0], "Weather");
+    EXPECT_EQ(stored[1], "Mood");
+
+    // Loaded: the chooser offers only what is there, the rows become the template's.
+    std::vector<std::string> rows;
+    bool offeredNew = true;
+    std::string loadTitle;
+    RunDialogCommand(app, frame, { "File", "Setup..." },
+        [&](HWND sheet) {
+            Pump(sheet);
+            ::SendMessage(sheet, PSM_SETCURSEL, 2, 0);
+            Pump(sheet);
+            const HWND page = CurrentPage(sheet);
+            automation::PushDialogResponder([&](HWND chooser) {
+                loadTitle = automation::WindowText(chooser);
+                offeredNew = ::GetDlgItem(chooser, IDC_CHOOSER_NEW) != nullptr;
+                PickInChooser(chooser, "Outdoor; $(x) 'q'");
+                automation::Click(::GetDlgItem(chooser, IDC_CHOOSER_OK));
+            });
+            automation::Click(::GetDlgItem(page, IDC_ALBUM_FIELD_LOAD));
+            Pump(sheet);
+            rows = ListRows(::GetDlgItem(page, IDC_ALBUM_FIELD_LIST));
+            Press(sheet, PSBTN_OK);
+        },
+        {});
+    EXPECT_EQ(loadTitle, "Load the user fields template");
+    EXPECT_FALSE(offeredNew);
+    EXPECT_EQ(rows, (std::vector<std::string> { "Weather", "Mood" }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    FakeAlbumDoc doc(album);
+    ASSERT_EQ(doc.GetDocumentSettings().customFieldNames.GetSize(), 2);
+    EXPECT_EQ(doc.GetDocumentSettings().customFieldNames[0], "Weather");
+    EXPECT_EQ(doc.GetDocumentSettings().customFieldNames[1], "Mood");
 }
 
 TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)

@@ -4,20 +4,26 @@
 // manager (not a plain placeholder), which lists the connected albums with the state of each
 // (present, missing, damaged); opening a row opens the album's window, the label edit renames
 // the album in its file and in its open window, Disconnect without keeping the files sends the
-// album to the trash, and an album connected elsewhere gains a row. Also the layout the
-// manager corrects so that its list is always shown.
+// album to the trash, and an album connected elsewhere gains a row. Rows dragged with the
+// mouse merge albums and leave for other windows; album files dropped in are connected; Send To
+// > Album hands the album file to the mail program. Also the layout the manager corrects so
+// that its list is always shown.
 #include "album/album_man_doc.h"
 #include "album/album_storage_sharing.h"
 #include "core/album_list.h"
+#include "core/clipboard_formats.h"
 #include "core/frame/base_frame.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/ui_threads.h"
+#include "core/mail_sending.h"
 #include "core/options.h"
 #include "mosaic/album_man_view.h"
 #include "mosaic/mosaic_windows.h"
+#include "platform/afx/ole_drag_drop.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/album_dialogs.h"
 #include "resources/corvan/album_manager_resources.h"
 #include "tests/core/master_test_support.h"
 #include "tests/mosaic/mosaic_window_support.h"
@@ -26,6 +32,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace glimmora::test;
@@ -414,6 +421,7 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
 
     // Start with no start folder is refused and the dialog stays; then the folder is given.
     bool refused = false;
+    std::string offeredFields;
     automation::PushDialogResponder([&](HWND dialog) {
         automation::PushMessageBoxAnswer(IDOK);
         // Start pressed at once, before anything is typed.
@@ -422,12 +430,27 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
             dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(start));
         refused = IsWindow(dialog) && automation::ShownMessageBoxes().size() == 1;
         automation::SetText(GetDlgItem(dialog, IDC_CREATE_START_FOLDER), trip);
+        // The new albums' custom fields: the usual two offered, "Location" taken out.
+        automation::PushDialogResponder([&](HWND fields) {
+            offeredFields = automation::WindowText(fields);
+            const HWND rows = GetDlgItem(fields, IDC_ALBUM_FIELD_LIST);
+            for (int row = 0; row < Rows(rows); ++row)
+                offeredFields += "|" + CellText(rows, row, 0);
+            FocusRow(rows, 1);
+            SendMessage(fields, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_FIELD_DELETE, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(fields, IDC_ALBUM_FIELD_DELETE)));
+            SendMessage(fields, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_FIELD_OK, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(fields, IDC_ALBUM_FIELD_OK)));
+        });
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_CREATE_CUSTOM_FIELDS, BN_CLICKED),
+            reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_CREATE_CUSTOM_FIELDS)));
         automation::Click(GetDlgItem(dialog, IDOK));
     });
     automation::ClearShownMessageBoxes();
     ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_CREATE));
     EXPECT_TRUE(app.PumpUntil([&] { return Rows(list) == 3; })) << Rows(list);
     EXPECT_TRUE(refused);
+    EXPECT_EQ(offeredFields, "Custom fields|Date|Location");
     const auto boxes = automation::ShownMessageBoxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes[0].text.find("start folder"), std::string::npos) << boxes[0].text;
@@ -452,6 +475,8 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
         ASSERT_TRUE(album->LoadContents()) << path;
         album->LoadStoredItems();
         EXPECT_EQ(album->GetItemCount(), items) << path;
+        ASSERT_EQ(album->GetSettings().customFieldNames.GetSize(), 1) << path;
+        EXPECT_EQ(album->GetSettings().customFieldNames[0], "Date") << path;
         album->CloseContents();
         album->Release();
     }
@@ -522,3 +547,342 @@ TEST(AlbumManager, TheStoredLayoutAlwaysShowsTheAlbumList)
 }
 
 } // namespace
+
+namespace {
+
+// The centre of a row of the list, in the list's client points.
+POINT RowCentre(HWND list, int row)
+{
+    RECT r {};
+    r.left = LVIR_BOUNDS;
+    SendMessage(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+}
+
+// Presses the button on a row of the list and moves it (the list starts the drag), then goes
+// to the screen point and lets the button go there; the drag runs on the list's thread.
+void DragRowTo(HWND list, int row, POINT screen)
+{
+    const POINT at = RowCentre(list, row);
+    PostMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessage(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 12, at.y + 12));
+    POINT over = screen;
+    ScreenToClient(list, &over);
+    PostMessage(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+    PostMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+}
+
+POINT ScreenPointOfRow(HWND list, int row)
+{
+    POINT p = RowCentre(list, row);
+    ClientToScreen(list, &p);
+    return p;
+}
+
+CAlbumManDoc* ManagerDoc()
+{
+    CFrameWnd* frame = GetAlbumManagerFrame();
+    return frame ? dynamic_cast<CAlbumManDoc*>(frame->GetActiveDocument()) : nullptr;
+}
+
+std::vector<std::string> ListedAlbums()
+{
+    std::vector<std::string> out;
+    CPtrArray entries;
+    LoadAlbumList(entries);
+    for (void* p : entries) {
+        out.push_back(static_cast<CAlbumListEntry*>(p)->path.GetString());
+        delete static_cast<CAlbumListEntry*>(p);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A window of the test's own thread that takes whatever is dropped on it with the effect
+// it is told to answer.
+class AnsweringTarget : public COleDropTarget {
+public:
+    DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD, POINT) override { return answer; }
+    DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD, POINT) override { return answer; }
+    BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, POINT) override
+    {
+        if (HGLOBAL block = data->GetGlobalData(CF_HDROP)) {
+            CollectFilesFromHDrop(block, dropped);
+            GlobalFree(block);
+        }
+        return TRUE;
+    }
+    DROPEFFECT answer = DROPEFFECT_NONE;
+    CStringArray dropped;
+};
+
+} // namespace
+
+// A row dragged onto another row merges its album into that one: the album under the pointer
+// becomes the one shown and the merge dialog comes with the dragged album chosen; both rows
+// stay. Dropped on its own row, or below the rows, nothing happens.
+TEST(AlbumManagerDragDrop, ARowDroppedOnAnotherMergesItsAlbumIntoThatOne)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string beach = HomePath("Albums/Beach.kda"), trips = HomePath("Albums/Trips.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(beach));
+    ASSERT_TRUE(MakeEmptyAlbum(trips));
+    const std::string folder = HomePath("Shore");
+    MakePhotoFolder(folder, 2);
+
+    MasterOnTestThread app;
+    ASSERT_TRUE(SetAlbumNameInFile(beach.c_str(), "Beach"));
+    ASSERT_TRUE(SetAlbumNameInFile(trips.c_str(), "Trips"));
+    {
+        CPtrArray items;
+        for (const char* name : { "photo 00.jpg", "photo 01.jpg" }) {
+            auto* item = new CImageItem;
+            item->m_path = (folder + "/" + name).c_str();
+            items.Add(item);
+        }
+        ASSERT_TRUE(LinkItemsToAlbumFile(beach.c_str(), items, nullptr, nullptr));
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            static_cast<CImageItem*>(items[i])->Release();
+    }
+    ASSERT_TRUE(AddAlbumToList(beach.c_str()));
+    ASSERT_TRUE(AddAlbumToList(trips.c_str()));
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 2;
+    }));
+    app.Barrier();
+    const HWND manager = GetAlbumManagerFrame()->m_hWnd;
+    const HWND list = FindAlbumList(manager);
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(manager).find("Album Manager - Beach") != std::string::npos;
+    }));
+
+    // Onto its own row, and below every row: no dialog, nothing merged.
+    int dialogs = 0;
+    automation::PushDialogResponder([&](HWND dialog) {
+        ++dialogs;
+        automation::Click(GetDlgItem(dialog, IDCANCEL));
+    });
+    DragRowTo(list, RowOf(list, beach), ScreenPointOfRow(list, RowOf(list, beach)));
+    RECT client {};
+    GetClientRect(list, &client);
+    POINT below { client.right / 2, client.bottom - 4 };
+    ClientToScreen(list, &below);
+    DragRowTo(list, RowOf(list, beach), below);
+    app.PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(dialogs, 0);
+    automation::ClearDialogResponders();
+
+    // Onto the other row: the merge dialog offers the dragged album; OK merges it.
+    std::string offered;
+    automation::PushDialogResponder([&](HWND dialog) {
+        offered = automation::WindowText(dialog);
+        const HWND albums = GetDlgItem(dialog, IDC_MERGE_ALBUMS);
+        const int at = static_cast<int>(SendMessage(albums, LB_GETCURSEL, 0, 0));
+        char text[256] = {};
+        if (at >= 0)
+            SendMessage(
+                albums, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+        offered += std::string("|") + text;
+        automation::Click(GetDlgItem(dialog, IDOK));
+    });
+    // The fields of the two albums are mapped as offered.
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::Click(GetDlgItem(dialog, IDOK)); });
+    DragRowTo(list, RowOf(list, beach), ScreenPointOfRow(list, RowOf(list, trips)));
+    EXPECT_TRUE(app.PumpUntil([&] {
+        CAlbumManDoc* doc = ManagerDoc();
+        return doc && doc->GetPathName() == trips.c_str() && doc->GetItemCount() == 2;
+    }));
+    EXPECT_NE(offered.find("|Beach"), std::string::npos) << offered;
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(manager).find("Album Manager - Trips") != std::string::npos;
+    })) << automation::WindowText(manager);
+    // Nothing was taken from where the drag started.
+    EXPECT_EQ(Rows(list), 2);
+    EXPECT_EQ(ListedAlbums(), (std::vector<std::string> { beach, trips }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// Album files dragged in from elsewhere are connected, each once; other files are passed
+// over, and the source is told nothing was taken. A row dragged out to a window that moves
+// it loses its row; one that copies it keeps it.
+TEST(AlbumManagerDragDrop, AlbumFilesFromElsewhereAreConnectedAndRowsMovedAwayGo)
+{
+    RegisterMosaicWindowKinds();
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string one = HomePath("Albums/One.kda");
+    const std::string lake = HomePath("Elsewhere/Lake Side $(x); 'q'.kda");
+    const std::string river = HomePath("Elsewhere/River.KDA");
+    std::filesystem::create_directories(HomePath("Elsewhere"));
+    for (const std::string& path : { one, lake, river })
+        ASSERT_TRUE(MakeEmptyAlbum(path)) << path;
+    WriteFileBytes(HomePath("Elsewhere/note.jpg"), "not an album");
+
+    MasterOnTestThread app;
+    ASSERT_TRUE(AddAlbumToList(one.c_str()));
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 1;
+    }));
+    app.Barrier();
+    const HWND manager = GetAlbumManagerFrame()->m_hWnd;
+    const HWND list = FindAlbumList(manager);
+
+    // The drag comes from a window of this thread, as from another program's.
+    const HWND source = CreateWindowEx(
+        0, "Static", "source", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(source, nullptr);
+    CStringArray files;
+    for (const std::string& path : { lake, HomePath("Elsewhere/note.jpg"), one, river })
+        files.Add(path.c_str());
+    COleDataSource data;
+    data.CacheGlobalData(CF_HDROP, MakeDropFilesHandle(files));
+    POINT over = ScreenPointOfRow(list, 0);
+    ScreenToClient(source, &over);
+    PostMessage(source, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+    PostMessage(source, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+    EXPECT_EQ(
+        data.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK), DROPEFFECT_NONE);
+    EXPECT_TRUE(app.PumpUntil([&] { return Rows(list) == 3; })) << Rows(list);
+    EXPECT_GE(RowOf(list, lake), 0);
+    EXPECT_GE(RowOf(list, river), 0);
+    std::vector<std::string> expected { one, lake, river };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListedAlbums(), expected);
+
+    // Out to a window beside the manager: a copy keeps the row, a move takes it away (the
+    // albums list is left as it was until the list is read again).
+    MoveWindow(manager, 0, 0, 640, 480, TRUE);
+    app.Barrier();
+    RECT frame {};
+    GetWindowRect(manager, &frame);
+    const HWND other = CreateWindowEx(0, "Static", "target", WS_POPUP | WS_VISIBLE,
+        frame.right + 40, frame.top, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    AnsweringTarget target;
+    CWnd otherWnd;
+    otherWnd.Attach(other);
+    ASSERT_TRUE(target.Register(&otherWnd));
+    const POINT inside { frame.right + 140, frame.top + 100 };
+    for (DROPEFFECT answer : { DROPEFFECT_COPY, DROPEFFECT_MOVE }) {
+        target.answer = answer;
+        target.dropped.RemoveAll();
+        DragRowTo(list, RowOf(list, river), inside);
+        EXPECT_TRUE(app.PumpUntil([&] { return target.dropped.GetSize() == 1; })) << answer;
+        if (target.dropped.GetSize() == 1)
+            EXPECT_EQ(std::string(target.dropped[0]), river);
+        EXPECT_TRUE(app.PumpUntil([&] {
+            return (RowOf(list, river) >= 0) == (answer == DROPEFFECT_COPY);
+        })) << answer;
+    }
+    EXPECT_EQ(Rows(list), 2);
+    EXPECT_EQ(ListedAlbums(), expected);
+    target.Revoke();
+    otherWnd.Detach();
+    DestroyWindow(other);
+    DestroyWindow(source);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+namespace {
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A stand-in "xdg-email" first on PATH that writes down its arguments, one a line.
+struct MailProgramHere {
+    MailProgramHere()
+    {
+        std::filesystem::create_directories(HomePath("bin"));
+        std::ofstream script(HomePath("bin/xdg-email"));
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+        script.close();
+        std::filesystem::permissions(HomePath("bin/xdg-email"), std::filesystem::perms::owner_all);
+        const char* old = std::getenv("PATH");
+        saved = old ? old : "";
+        setenv("PATH", (HomePath("bin") + ":" + saved).c_str(), 1);
+        SetMailProgram(nullptr);
+    }
+    ~MailProgramHere() { setenv("PATH", saved.c_str(), 1); }
+    std::string Args() const { return HomePath("bin/xdg-email.args"); }
+    std::string saved;
+};
+
+} // namespace
+
+// Send To > Album hands the album file to the desktop's mail program, from the manager (the
+// selected row's album; not offered for a missing one) and from the album's own window (a
+// file gone since it opened is told). The name reaches the program as it is, never through
+// a shell.
+TEST(AlbumManagerMail, SendToAlbumAttachesTheAlbumFileAsItIs)
+{
+    RegisterMosaicWindowKinds();
+    MailProgramHere mail;
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string odd = HomePath("Albums/-Trip \"one\" 'two'; $(touch hacked) `x`.kda");
+    const std::string gone = HomePath("Albums/Gone.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(odd));
+
+    MasterOnTestThread app;
+    ASSERT_TRUE(SetAlbumNameInFile(odd.c_str(), "Trip"));
+    ASSERT_TRUE(AddAlbumToList(odd.c_str()));
+    ASSERT_TRUE(AddAlbumToList(gone.c_str()));
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 2;
+    }));
+    app.Barrier();
+    const HWND manager = GetAlbumManagerFrame()->m_hWnd;
+    const HWND list = FindAlbumList(manager);
+
+    FocusRow(list, RowOf(list, gone));
+    app.Barrier();
+    EXPECT_FALSE(automation::ChooseMenuCommand(manager, kCommandSendAlbum)) << "a missing album";
+    FocusRow(list, RowOf(list, odd));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return automation::WindowText(manager).find("Trip") != std::string::npos; }));
+    ASSERT_TRUE(automation::ChooseMenuPath(manager, { "File", "Send To", "Album" }));
+    EXPECT_TRUE(app.PumpUntil([&] { return FileLines(mail.Args()).size() == 2; }));
+    EXPECT_EQ(FileLines(mail.Args()), (std::vector<std::string> { "--attach", odd }));
+    EXPECT_FALSE(std::filesystem::exists(HomePath("hacked")));
+    EXPECT_FALSE(std::filesystem::exists(HomePath("Albums/hacked")));
+
+    // From the album's own window.
+    std::filesystem::remove(mail.Args());
+    SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_OPEN, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
+    app.Barrier();
+    HWND album = nullptr;
+    for (HWND frame : app.Frames())
+        if (frame != manager)
+            album = frame;
+    ASSERT_NE(album, nullptr);
+    ASSERT_TRUE(automation::ChooseMenuPath(album, { "File", "Send To", "Album" }));
+    EXPECT_TRUE(app.PumpUntil([&] { return FileLines(mail.Args()).size() == 2; }));
+    EXPECT_EQ(FileLines(mail.Args()), (std::vector<std::string> { "--attach", odd }));
+
+    // The file taken away while the window is open: said so, nothing sent.
+    std::filesystem::remove(mail.Args());
+    std::filesystem::rename(odd, HomePath("Albums/Moved.kda"));
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(automation::ChooseMenuPath(album, { "File", "Send To", "Album" }));
+    EXPECT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Cannot open the album"), std::string::npos) << boxes[0].text;
+    EXPECT_FALSE(std::filesystem::exists(mail.Args()));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}

@@ -1,15 +1,16 @@
-// mosaic/name_chooser_dialog.cpp
+// album/name_chooser_dialog.cpp
 //
 // The name chooser: a name edit over the list of names; picking a name in the list puts it in
 // the edit, New empties the edit for a new name, Delete takes the picked name out of the list.
-#include "mosaic/name_chooser_dialog.h"
+#include "album/name_chooser_dialog.h"
 
 #include "platform/win32/user/user.h"
 #include "resources/corvan/mosaic_dialog_table.h"
 
-CNameChooserDialog::CNameChooserDialog(CStringArray* names, LPCTSTR title, CWnd* parent)
+CNameChooserDialog::CNameChooserDialog(CStringArray* names, LPCTSTR title, CWnd* parent, BOOL noNew)
     : m_pNames(names)
     , m_title(title ? title : "")
+    , m_noNew(noNew)
 {
     InitModalIndirect(FindMosaicDialog(IDD_NAME_CHOOSER), parent);
     if (m_pNames)
@@ -20,6 +21,15 @@ BOOL CNameChooserDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
     ::SetWindowText(m_hWnd, m_title);
+    if (m_noNew) {
+        const HWND add = ::GetDlgItem(m_hWnd, IDC_CHOOSER_NEW);
+        RECT place {};
+        ::GetWindowRect(add, &place);
+        ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&place));
+        ::DestroyWindow(add);
+        ::SetWindowPos(::GetDlgItem(m_hWnd, IDC_CHOOSER_DELETE), nullptr, place.left, place.top, 0,
+            0, SWP_NOSIZE | SWP_NOZORDER);
+    }
     FillList();
     return TRUE;
 }
@@ -69,6 +79,8 @@ BOOL CNameChooserDialog::OnCommand(WPARAM wParam, LPARAM lParam)
         }
         return TRUE;
     case IDC_CHOOSER_NEW:
+        if (m_noNew)
+            return TRUE;
         ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         ::SetDlgItemText(m_hWnd, IDC_CHOOSER_NAME, "");
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_CHOOSER_NAME));
