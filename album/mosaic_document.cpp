@@ -450,6 +450,8 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
         const BOOL idChanged = item->m_id != id;
         item->m_id = id;
         item->m_orderPosition = static_cast<DWORD>(i);
+        if (same != kept.end())
+            continue; // mapped already, and clean
         MapItem(item.get());
         // MapItem marks every item dirty; only a repaired record needs writing.
         item->m_dirty = idChanged ? 1 : 0;
