@@ -437,7 +437,7 @@ void CAlbumDoc::RemapItem(CImageItem* item, LPCTSTR oldPath)
 void CAlbumDoc::ReloadItems()
 {
     m_currentRoot = GetPathRoot(m_strPathName);
-    LoadStoredItems();
+    LoadStoredItems(TRUE);
     m_keywordIndex.ItemsChanged();
 }
 
@@ -679,7 +679,7 @@ BOOL CAlbumDoc::ScanFolderWithProgress(
     BeginUpdate();
     const BOOL added = ScanFolder(folder, recurse, filter, initial);
     m_currentRoot = GetPathRoot(m_strPathName);
-    LoadStoredItems();
+    LoadStoredItems(TRUE);
     if (added) {
         ResetFoundItems(TRUE);
         Notify(nullptr, kHintDisplayChanged, 0);

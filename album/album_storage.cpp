@@ -133,6 +133,8 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
     }
 
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_openStamp = TakeRecordStamp();
+    m_recordStamps.clear();
     m_readOnly = m_removable = m_cdrom = m_network = m_folderWritable = FALSE;
     m_serial = 0;
     m_writeBlocked = FALSE;
@@ -381,6 +383,7 @@ BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     IStorage* root = WriteStorage();
+    NoteRecordChanged(item->m_id);
     const BOOL ok = WriteStream(
         root, ElementNameFromId(item->m_id), [&](CArchive& ar) { item->Serialize(ar); });
     if (ok)
@@ -428,12 +431,34 @@ CImageItem* CAlbumStorage::LoadItem(DWORD id, const IItemCreator* creator)
     return item;
 }
 
+std::uint64_t CAlbumStorage::TakeRecordStamp()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
+void CAlbumStorage::NoteRecordChanged(DWORD id)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_recordStamps[id] = TakeRecordStamp();
+}
+
+BOOL CAlbumStorage::RecordUnchangedSince(DWORD id, std::uint64_t stamp) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (stamp <= m_openStamp || !m_pRead)
+        return FALSE;
+    const auto changed = m_recordStamps.find(id);
+    return changed == m_recordStamps.end() || changed->second < stamp;
+}
+
 BOOL CAlbumStorage::DeleteItem(DWORD id)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     IStorage* root = WriteStorage();
     if (!root)
         return FALSE;
+    NoteRecordChanged(id);
     const BOOL ok = DeleteStorageElementById(root, id);
     if (m_transacted)
         CommitRoot();
@@ -699,6 +724,7 @@ BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
     ComPtr<IStorage> thumbs
         = OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE);
     for (DWORD id : orphans) {
+        NoteRecordChanged(id);
         DeleteStorageElementById(root, id);
         DeleteStorageElementById(thumbs.Get(), id);
         if (EventSignalled(stopEvent))

@@ -37,9 +37,11 @@
 #include "platform/ole/com_ptr.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 // The document side of LoadItem: makes the item kind the document keeps.
 class IItemCreator {
@@ -99,6 +101,12 @@ public:
     BOOL LoadItemIds(CDWordArray& ids);
     void ListItemIds(CDWordArray& ids);
     BOOL RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent);
+    // Changes to item records: a document that read the records after taking a stamp rereads
+    // only those written or deleted through this object since (nothing else writes the file
+    // while this object holds it open). Every stamp is new, and one taken before this object
+    // last opened its file finds every record changed.
+    static std::uint64_t TakeRecordStamp();
+    BOOL RecordUnchangedSince(DWORD id, std::uint64_t stamp) const;
 
     // --- Named streams of the root ------------------------------------------------------------
     BOOL LoadSettings(DocumentSettings& settings);
@@ -165,6 +173,7 @@ private:
     void ListStreamsOf(LPCTSTR child, CStringArray& names);
     BOOL ReadItemFrom(IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out);
     BOOL ThumbnailsWanted() const;
+    void NoteRecordChanged(DWORD id);
     BOOL OldMosaicCarriedOver();
 
     CString m_path; // as given at open: the album file, or the folder of a mosaic
@@ -198,6 +207,9 @@ private:
     // saving a list grown at its end writes what changed.
     CDWordArray m_savedIds;
     BOOL m_savedIdsKnown = FALSE;
+    // The stamp of the last open, and of each record's last write or delete since.
+    std::uint64_t m_openStamp = 0;
+    std::unordered_map<DWORD, std::uint64_t> m_recordStamps;
 };
 
 // Creates a new, empty album file (asking before it replaces one); FALSE with the user told

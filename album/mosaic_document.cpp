@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <set>
+#include <unordered_map>
 
 IMPLEMENT_DYNCREATE(CMosaicDoc, CCorvaDoc)
 
@@ -398,7 +399,26 @@ BOOL CMosaicDoc::LoadDocData()
     return settingsRead;
 }
 
-BOOL CMosaicDoc::LoadStoredItems()
+std::unordered_map<DWORD, CImageItem*> CMosaicDoc::ItemsUnchangedSince(std::uint64_t stamp)
+{
+    std::unordered_map<DWORD, CImageItem*> kept;
+    if (stamp == 0)
+        return kept;
+    std::set<DWORD> twice;
+    ForEachItem([&](CImageItem* item) {
+        if (item->m_id == 0 || item->m_dirty || item->m_thumbDirty
+            || !m_pStorage->RecordUnchangedSince(item->m_id, stamp))
+            return;
+        if (!kept.emplace(item->m_id, item).second)
+            twice.insert(item->m_id);
+    });
+    // Two mapped items of one id: which of them the record is, only reading it tells.
+    for (DWORD id : twice)
+        kept.erase(id);
+    return kept;
+}
+
+BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
 {
     if (!m_pStorage || m_noStoredContents)
         return TRUE;
@@ -411,6 +431,10 @@ BOOL CMosaicDoc::LoadStoredItems()
     CDWordArray ids;
     if (!m_pStorage->LoadItemIds(ids) && IsAlbum())
         m_pStorage->ListItemIds(ids);
+    const std::uint64_t keptSince = m_itemsStamp;
+    m_itemsStamp = CAlbumStorage::TakeRecordStamp();
+    const std::unordered_map<DWORD, CImageItem*> kept
+        = keepUnchanged ? ItemsUnchangedSince(keptSince) : std::unordered_map<DWORD, CImageItem*>();
     // The stream an item was read from is its id: a record that names another id (a damaged
     // or hand-made album) would otherwise be written over that other item's record at the
     // next save. A directory that lists an id twice maps it once.
@@ -420,12 +444,18 @@ BOOL CMosaicDoc::LoadStoredItems()
         const DWORD id = ids[i];
         if (id == 0 || !seen.insert(id).second)
             continue;
-        ItemRef<CImageItem> item(m_pStorage->LoadItem(id, this));
+        const auto same = kept.find(id);
+        if (same != kept.end())
+            same->second->AddRef();
+        ItemRef<CImageItem> item(
+            same != kept.end() ? same->second : m_pStorage->LoadItem(id, this));
         if (!item)
             continue;
         const BOOL idChanged = item->m_id != id;
         item->m_id = id;
         item->m_orderPosition = static_cast<DWORD>(i);
+        if (same != kept.end())
+            continue; // mapped already, and clean
         MapItem(item.get());
         // MapItem marks every item dirty; only a repaired record needs writing.
         item->m_dirty = idChanged ? 1 : 0;

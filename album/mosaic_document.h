@@ -25,8 +25,10 @@
 #include "core/corva_doc.h"
 #include "core/view_hints.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 class CThumbnailSaver;
 struct AcquireWizardRun;
@@ -148,7 +150,11 @@ public:
     // Why the last OpenStorage got nothing (S_OK after one that worked).
     HRESULT GetStorageOpenResult() const { return m_storageOpenResult; }
     BOOL LoadDocData();
-    BOOL LoadStoredItems();
+    // Reads the stored items into the map. keepUnchanged: a mapped item whose record was read
+    // or written by the last load and is unchanged since (the item clean, the record neither
+    // written nor deleted since) stays as it is, only put at its place in the stored list: a
+    // reload after adding a few items to a large album reads those few.
+    BOOL LoadStoredItems(BOOL keepUnchanged = FALSE);
     void SaveItemOrder() override;
     void SaveDocData();
     void SaveAllItems();
@@ -472,6 +478,8 @@ protected:
 
     // Gives the item map at least count buckets (its bucket count only grows).
     void GrowItemMap(INT_PTR count);
+    // The mapped items, by id, that are clean and whose records are unchanged since stamp.
+    std::unordered_map<DWORD, CImageItem*> ItemsUnchangedSince(std::uint64_t stamp);
 
     int m_mode = 0;
     CMapStringToPtr m_items; // key -> CImageItem*, one reference each
@@ -500,6 +508,7 @@ protected:
     DWORD m_hqThumbs = 0; // the option HQThumbs as the thumbnails were made
     // The album family: the root of the album file's own path, refreshed at every Rescan.
     CString m_currentRoot;
+    std::uint64_t m_itemsStamp = 0; // taken as the stored items were last read (0: never)
     CFolderWatch m_folderWatch;
     std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
 

@@ -262,6 +262,7 @@ Result AlbumFill(long n)
 Result AlbumOpen(long n)
 {
     WriteSettingDword("General", "Transacted", 1);
+    const double cpu0 = CpuSeconds();
     const double t0 = Now();
     CAlbumStorage* album = OpenAlbumAt(AlbumPath(n));
     CDWordArray ids;
@@ -269,6 +270,7 @@ Result AlbumOpen(long n)
         Fail("LoadItemIds");
     Result r;
     r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
     r.found = static_cast<long>(ids.GetSize());
     CloseAlbum(album);
     return r;
@@ -409,10 +411,12 @@ long StoredItemCount(const std::string& path)
 Result AlbumDocOpen(long n)
 {
     StartLibrary();
+    const double cpu0 = CpuSeconds();
     const double t0 = Now();
     CAlbumDoc* doc = OpenAlbumDoc(AlbumPath(n));
     Result r;
     r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
     r.found = doc->GetItemCount();
     CloseAlbumDoc(doc);
     return r;
@@ -428,6 +432,7 @@ Result AlbumAddFiles(long n)
     // The command's scratch record: the bench's album has no custom fields or categories.
     ItemInitialValues initial;
     const IoCounts before = Io();
+    const double cpu0 = CpuSeconds();
     const double t0 = Now();
     if (!doc->ScanFolderWithProgress(nullptr, PhotoFolder().c_str(), FALSE, "*.*", &initial))
         Fail("Add Files");
@@ -435,6 +440,7 @@ Result AlbumAddFiles(long n)
     r.part = Now() - t0;
     CloseAlbumDoc(doc);
     r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
     const IoCounts after = Io();
     r.wcharPerOp = static_cast<double>(after.wchar - before.wchar);
     r.diskPerOp = static_cast<double>(after.writeBytes - before.writeBytes);
@@ -448,6 +454,7 @@ Result AlbumAddFiles(long n)
 Result AlbumSearch(long n)
 {
     StartLibrary();
+    const double cpu0 = CpuSeconds();
     const double t0 = Now();
     CSearchParams criteria;
     criteria.m_useText = 1;
@@ -459,6 +466,7 @@ Result AlbumSearch(long n)
     const long found = bench_search::SearchAlbums(criteria);
     Result r;
     r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
     r.found = found;
     return r;
 }
@@ -543,6 +551,7 @@ Result SqliteFill(long n)
 
 Result SqliteOpen(long n)
 {
+    const double cpu0 = CpuSeconds();
     const double t0 = Now();
     sqlite3* db = OpenDb(SqlitePath(n));
     // The first read: the list of item ids, what the album's item directory gives.
@@ -552,6 +561,7 @@ Result SqliteOpen(long n)
         ids.push_back(sqlite3_column_int64(list, 0));
     Result r;
     r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
     r.found = static_cast<long>(ids.size());
     sqlite3_finalize(list);
     sqlite3_close(db);
@@ -647,6 +657,7 @@ const char kSelectRecord[] = "SELECT id, path, label, keywords, comments, mtime,
 // loads its items) or those of a query (the indexed keywords searched).
 Result SqliteItems(long n, const char* where)
 {
+    const double cpu0 = CpuSeconds();
     const double t0 = Now();
     sqlite3* db = OpenDb(SqlitePath(n));
     sqlite3_stmt* rows = Prepare(db, (std::string(kSelectRecord) + where).c_str());
@@ -655,6 +666,7 @@ Result SqliteItems(long n, const char* where)
         items.push_back(ItemOfRow(rows));
     Result r;
     r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
     r.found = static_cast<long>(items.size());
     for (CAlbumItem* item : items)
         item->Release();
@@ -674,6 +686,7 @@ Result SqliteAddFiles(long n)
         "INSERT INTO items(path, label, keywords, comments, mtime, size) "
         "VALUES(?, '', '', '', ?, ?)");
     const IoCounts before = Io();
+    const double cpu0 = CpuSeconds();
     const double t0 = Now();
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(PhotoFolder()))
@@ -695,6 +708,7 @@ Result SqliteAddFiles(long n)
     Exec(db, "COMMIT");
     Result r;
     r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
     r.part = r.seconds;
     const IoCounts after = Io();
     r.wcharPerOp = static_cast<double>(after.wchar - before.wchar);
@@ -799,9 +813,10 @@ int main(int argc, char** argv)
     setenv("GLIMMORA_HOME", g_folder.c_str(), 1);
 
     std::printf("times in ms (fill, open, read, find, docopen, addfiles, search: whole phase; "
-                "add: median per item, and mean CPU time per item), written KB (fill, addfiles: "
-                "whole; add: mean per item; w: handed to write calls, d: reached the disk), peak "
-                "MB of the phase\n");
+                "add: median per item, and mean CPU time per item; open, docopen, addfiles, "
+                "search: also the phase's CPU time, which a loaded machine changes less), written "
+                "KB (fill, addfiles: whole; add: mean per item; w: handed to write calls, d: "
+                "reached the disk), peak MB of the phase\n");
     MakePhotos();
     std::printf("%-8s %7s  %12s %12s  %10s %10s %10s %10s  %8s %8s\n", "phase", "items", "album ms",
         "sqlite ms", "album wKB", "album dKB", "sqlite wKB", "sqlite dKB", "album MB", "sqlite MB");

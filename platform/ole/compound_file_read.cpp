@@ -27,6 +27,12 @@ public:
 
 private:
     HRESULT ReadSector(std::uint32_t sector, BYTE* out);
+    // Reads the sectors of a list into out, one sector after another; sectors that follow
+    // each other in the file are read in one call (a directory of 200,000 entries is 50,000
+    // sectors, written in a few runs).
+    HRESULT ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out);
+    // A table of sector numbers (the FAT, the mini FAT) held in the sectors given.
+    HRESULT ReadTable(const std::vector<std::uint32_t>& sectors, std::vector<std::uint32_t>& table);
     // The chain from start through the FAT (or the mini FAT). need == 0 walks to the end of
     // the chain; otherwise exactly need links. Every sector belongs to one chain at most,
     // so a loop, or two chains joined, is found the moment a sector comes round again.
@@ -71,6 +77,38 @@ HRESULT Reader::ReadSector(std::uint32_t sector, BYTE* out)
     return S_OK;
 }
 
+HRESULT Reader::ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out)
+{
+    constexpr std::size_t kMaxRun = 2048; // a megabyte at 512 bytes a sector
+    for (std::size_t i = 0; i < sectors.size();) {
+        std::size_t run = 1;
+        while (i + run < sectors.size() && run < kMaxRun && sectors[i + run] == sectors[i] + run)
+            ++run;
+        const std::size_t bytes = run * m_ss;
+        const std::uint64_t offset = (static_cast<std::uint64_t>(sectors[i]) + 1) * m_ss;
+        BYTE* at = out + i * m_ss;
+        const ssize_t got = os::PReadAll(m_image->fd, at, bytes, static_cast<off_t>(offset));
+        if (got < 0)
+            return STG_E_READFAULT;
+        std::memset(at + got, 0, bytes - static_cast<std::size_t>(got));
+        i += run;
+    }
+    return S_OK;
+}
+
+HRESULT Reader::ReadTable(
+    const std::vector<std::uint32_t>& sectors, std::vector<std::uint32_t>& table)
+{
+    std::vector<BYTE> bytes(sectors.size() * m_ss);
+    const HRESULT hr = ReadSectors(sectors, bytes.data());
+    if (FAILED(hr))
+        return hr;
+    table.resize(bytes.size() / 4);
+    for (std::size_t k = 0; k < table.size(); ++k)
+        table[k] = byte_order::LoadLE32(bytes.data() + 4 * k);
+    return S_OK;
+}
+
 HRESULT Reader::Walk(
     bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out)
 {
@@ -78,6 +116,8 @@ HRESULT Reader::Walk(
     std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
     const std::uint32_t count = mini ? m_miniUnits : m_sectors;
     out.clear();
+    if (need)
+        out.reserve(need);
     std::uint32_t cur = start;
     while (need == 0 || out.size() < need) {
         if (cur == kEndOfChain) {
@@ -145,18 +185,15 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
             fatSectors.push_back(byte_order::LoadLE32(sector.data() + 4 * i));
         difat = byte_order::LoadLE32(sector.data() + 4 * perDifat);
     }
-    m_fat.resize(static_cast<std::size_t>(fatCount) * (m_ss / 4));
-    for (std::size_t i = 0; i < fatSectors.size(); ++i) {
-        if (!Claim(fatSectors[i]))
+    for (std::uint32_t s : fatSectors) {
+        if (!Claim(s))
             return STG_E_DOCFILECORRUPT;
-        HRESULT hr = ReadSector(fatSectors[i], sector.data());
-        if (FAILED(hr))
-            return hr;
-        for (std::uint32_t k = 0; k < m_ss / 4; ++k)
-            m_fat[i * (m_ss / 4) + k] = byte_order::LoadLE32(sector.data() + 4 * k);
     }
+    HRESULT hr = ReadTable(fatSectors, m_fat);
+    if (FAILED(hr))
+        return hr;
 
-    HRESULT hr = ReadDirectory();
+    hr = ReadDirectory();
     if (FAILED(hr))
         return hr;
 
@@ -185,14 +222,9 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         if (FAILED(hr))
             return hr;
         m_miniFatChain = chain;
-        m_miniFat.resize(chain.size() * (m_ss / 4));
-        for (std::size_t i = 0; i < chain.size(); ++i) {
-            hr = ReadSector(chain[i], sector.data());
-            if (FAILED(hr))
-                return hr;
-            for (std::uint32_t k = 0; k < m_ss / 4; ++k)
-                m_miniFat[i * (m_ss / 4) + k] = byte_order::LoadLE32(sector.data() + 4 * k);
-        }
+        hr = ReadTable(chain, m_miniFat);
+        if (FAILED(hr))
+            return hr;
     }
     m_fatSectors = std::move(fatSectors);
     hr = BuildTree(root);
@@ -247,11 +279,9 @@ HRESULT Reader::ReadDirectory()
         return STG_E_DOCFILECORRUPT;
     m_dirChain = chain;
     m_dir.resize(chain.size() * m_ss);
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-        hr = ReadSector(chain[i], m_dir.data() + i * m_ss);
-        if (FAILED(hr))
-            return hr;
-    }
+    hr = ReadSectors(chain, m_dir.data());
+    if (FAILED(hr))
+        return hr;
     m_entries = static_cast<std::uint32_t>(m_dir.size() / kEntrySize);
     return S_OK;
 }
@@ -323,6 +353,9 @@ HRESULT Reader::MakeEntry(std::uint32_t id, std::shared_ptr<Entry>& out)
 
 HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
 {
+    // Every entry may be a stream read from this file.
+    m_image->onDisk.reserve(m_image->onDisk.size() + m_entries);
+    m_image->byStart.reserve(m_image->byStart.size() + m_entries);
     std::vector<bool> reached(m_entries, false);
     reached[0] = true;
     HRESULT hr = MakeEntry(0, root);

@@ -570,6 +570,53 @@ TEST_F(AlbumDocTest, EditingCommandsAreEnabledOnlyWhileTheAlbumTakesEdits)
     Close(doc);
 }
 
+TEST_F(AlbumDocTest, AddFilesRereadsOnlyTheRecordsThatChanged)
+{
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(
+        Paths({ "/p/0.jpg", "/p/1.jpg", "/p/2.jpg", "/p/3.jpg", "/p/4.jpg" }), nullptr));
+    Close(doc);
+    doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 5);
+    const ItemRef<CImageItem> untouched = Find(doc, "/p/0.jpg");
+    const ItemRef<CImageItem> rewritten = Find(doc, "/p/1.jpg");
+    // Another user of the album's storage writes one record.
+    {
+        ItemRef<CImageItem> copy(doc->GetStorage()->LoadItem(rewritten->m_id, nullptr));
+        ASSERT_TRUE(copy);
+        copy->m_fields.comments = "written elsewhere";
+        ASSERT_TRUE(doc->GetStorage()->WriteItem(copy.get(), TRUE));
+    }
+
+    const std::string folder = HomePath("new");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    WriteFileBytes(folder + "/b.jpg", "b");
+    WriteFileBytes(folder + "/a.jpg", "a");
+    CHintRecorder view;
+    doc->AddView(&view);
+    ASSERT_TRUE(doc->ScanFolderWithProgress(nullptr, folder.c_str(), FALSE, "*", nullptr));
+    EXPECT_TRUE(view.Saw(kHintDisplayChanged));
+    doc->RemoveView(&view);
+
+    // The unchanged item is the one the window had; the other is read again as the file has it.
+    EXPECT_EQ(Find(doc, "/p/0.jpg").get(), untouched.get());
+    EXPECT_NE(Find(doc, "/p/1.jpg").get(), rewritten.get());
+    EXPECT_EQ(Find(doc, "/p/1.jpg")->m_fields.comments, "written elsewhere");
+    // The window shows what a reload from the file shows: every item at its stored place, the
+    // new ones after the old in the folder's order.
+    const std::vector<std::string> expected = { "/p/0.jpg", "/p/1.jpg", "/p/2.jpg", "/p/3.jpg",
+        "/p/4.jpg", folder + "/a.jpg", folder + "/b.jpg" };
+    ASSERT_EQ(doc->GetItemCount(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ItemRef<CImageItem> item = Find(doc, expected[i]);
+        ASSERT_TRUE(item) << expected[i];
+        EXPECT_EQ(item->m_orderPosition, static_cast<DWORD>(i)) << expected[i];
+        EXPECT_FALSE(item->m_dirty) << expected[i];
+    }
+    Close(doc);
+    EXPECT_EQ(StoredOrder(), expected);
+}
+
 TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)
 {
     // An album kept among the pictures it lists.

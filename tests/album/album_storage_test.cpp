@@ -907,3 +907,40 @@ TEST(AlbumStorage, DamagedNamedStreamsFailTheirReaders)
     EXPECT_FALSE(album->LoadCustomOrder("o", ids));
     EXPECT_FALSE(album->LoadPlaylistMap(map));
 }
+
+TEST(AlbumStorage, RecordStampsTellWhichRecordsChangedSinceTheyWereRead)
+{
+    const std::string path = NewAlbum();
+    const std::uint64_t beforeOpen = CAlbumStorage::TakeRecordStamp();
+    OpenAlbum album(path);
+    ASSERT_TRUE(album.opened());
+    std::vector<DWORD> ids;
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new CAlbumItem;
+        item->m_path.Format("/p/%d.jpg", i);
+        ASSERT_TRUE(album->StoreItem(item));
+        ids.push_back(item->m_id);
+        item->Release();
+    }
+    const std::uint64_t read = CAlbumStorage::TakeRecordStamp();
+    // One record written again, one deleted; the third stays as it was read.
+    auto* again = static_cast<CAlbumItem*>(album->LoadItem(ids[0], nullptr));
+    ASSERT_NE(again, nullptr);
+    again->m_fields.comments = "changed";
+    ASSERT_TRUE(album->WriteItem(again, TRUE));
+    again->Release();
+    ASSERT_TRUE(album->DeleteItem(ids[1]));
+    EXPECT_FALSE(album->RecordUnchangedSince(ids[0], read));
+    EXPECT_FALSE(album->RecordUnchangedSince(ids[1], read));
+    EXPECT_TRUE(album->RecordUnchangedSince(ids[2], read));
+    // A stamp from before the file was opened knows nothing of it.
+    EXPECT_FALSE(album->RecordUnchangedSince(ids[2], beforeOpen));
+    const std::uint64_t later = CAlbumStorage::TakeRecordStamp();
+    EXPECT_TRUE(album->RecordUnchangedSince(ids[0], later));
+    // Closed and opened again, the file may have been written by anyone meanwhile.
+    album->Close();
+    EXPECT_FALSE(album->RecordUnchangedSince(ids[2], later));
+    ASSERT_TRUE(album->Reopen());
+    EXPECT_FALSE(album->RecordUnchangedSince(ids[2], later));
+    EXPECT_TRUE(album->RecordUnchangedSince(ids[2], CAlbumStorage::TakeRecordStamp()));
+}
