@@ -5,7 +5,7 @@
 // do many times, needs none of it, so GetDC leaves the composing to whoever reads pixels.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 namespace glimmora::user {
 
