@@ -6,6 +6,9 @@
 
 #include "core/settings.h"
 #include "platform/imaging/kit.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/screen_picture.h"
+#include "platform/win32/user/user.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +131,46 @@ BOOL PickColor(HWND owner, COLORREF* color)
     *color = chosen;
     SaveCustomColors(custom);
     return TRUE;
+}
+
+BOOL PickScreenColor(HWND window, HCURSOR cursor, COLORREF* color)
+{
+    if (!window || !color || !IsWindow(window))
+        return FALSE;
+    HCURSOR oldCursor = SetCursor(cursor);
+    SetCapture(window);
+    BOOL picked = FALSE;
+    MSG msg {};
+    for (;;) {
+        const BOOL got = GetMessage(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) // the program is ending: the loop that waits for it still must see it
+                PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (msg.message == WM_LBUTTONDOWN) {
+            POINT at { GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam) };
+            ClientToScreen(msg.hwnd, &at);
+            const COLORREF pixel = glimmora::user::ScreenPixel(at);
+            if (pixel != CLR_INVALID) {
+                *color = pixel;
+                picked = TRUE;
+            }
+            break;
+        }
+        if (msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN
+            || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE))
+            break;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        // Whoever took the capture away (or closed the window) ended the picking.
+        if (GetCapture() != window)
+            break;
+    }
+    if (GetCapture() == window)
+        ReleaseCapture();
+    SetCursor(oldCursor);
+    return picked;
 }
 
 COLORREF GetNearestPaletteColor(const KitBitmap* bitmap, COLORREF color)

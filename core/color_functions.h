@@ -39,6 +39,12 @@ ColorChooserProc SetColorChooser(ColorChooserProc chooser);
 // custom colours. FALSE on cancel, leaving both unchanged.
 BOOL PickColor(HWND owner, COLORREF* color);
 
+// Picks a colour from the screen with cursor shown and the mouse captured by window: a left
+// click writes the pixel under the pointer into *color (TRUE); Escape, a right or middle
+// click, losing the capture or the program ending give FALSE and leave *color. The old cursor
+// comes back and the capture is released.
+BOOL PickScreenColor(HWND window, HCURSOR cursor, COLORREF* color);
+
 struct KitBitmap;
 // For a bitmap of at most 8 bits per pixel, the palette entry nearest to color (least sum of
 // squared differences, the first of equal ones); other bitmaps give color unchanged.

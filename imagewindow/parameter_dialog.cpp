@@ -6,6 +6,7 @@
 #include "imagewindow/parameter_dialog.h"
 
 #include "core/color_functions.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/spin_control.h"
 #include "core/registered_messages.h"
 #include "imagefile/image_file_dialogs.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/cursor_pictures.h"
 #include "resources/corvan/image_function_dialogs.h"
 
 #include <algorithm>
@@ -34,6 +36,8 @@
 namespace {
 
 // ---- the layouts --------------------------------------------------------------------------------
+
+constexpr WORD kPickColorButton = 2859; // the pipette beside a colour button
 
 constexpr ParamChoice kRemapOperations[] = { { 1, "<Brightness of color channel>" },
     { 2, "<Contrast of color channel>" }, { 3, "<Invert color channel>" } };
@@ -67,6 +71,12 @@ constexpr ParamChoice kChannelRadios[] = { { 0, "All channels", 1748 }, { 1, "Re
     ParamRow                                                                                       \
     {                                                                                              \
         kParamColor, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, 0, nullptr, 0                     \
+    }
+// With a pick-from-screen button beside the colour button.
+#define PICK_COLOR_ROW(pid, label, id, pick)                                                       \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamColor, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, pick, nullptr, 0                  \
     }
 #define NUMBER_ROW(pid, label, lo, hi, edit, spin)                                                 \
     ParamRow                                                                                       \
@@ -105,13 +115,16 @@ const ParamRow kRemap[] = {
     RADIO_ROW(PID_REMAP_CHANNEL, "Color channel", kChannelRadios),
 };
 const ParamRow kFill[] = { COLOR_ROW(PID_FILL_COLOR, "Color:", 1926) };
-const ParamRow kWhitePoint[] = { COLOR_ROW(PID_WHITE_POINT_COLOR, "Color:", 1926),
-    CHECK_ROW(PID_POINT_BALANCE_RGB, "Balance RGB", 1861) };
-const ParamRow kBlackPoint[] = { COLOR_ROW(PID_BLACK_POINT_COLOR, "Color:", 1926),
-    CHECK_ROW(PID_POINT_BALANCE_RGB, "Balance RGB", 1861) };
-const ParamRow kGrayPoint[] = { COLOR_ROW(PID_GRAY_POINT_COLOR, "Color:", 1926),
-    CHOICE_ROW(PID_GRAY_LEVEL, "map to gray:", 1297, kGrayLevels),
-    CHECK_ROW(PID_GRAY_BALANCE_INTENSITY, "Balance Intensity", 1862) };
+const ParamRow kWhitePoint[]
+    = { PICK_COLOR_ROW(PID_WHITE_POINT_COLOR, "Color:", 1926, kPickColorButton),
+          CHECK_ROW(PID_POINT_BALANCE_RGB, "Balance RGB", 1861) };
+const ParamRow kBlackPoint[]
+    = { PICK_COLOR_ROW(PID_BLACK_POINT_COLOR, "Color:", 1926, kPickColorButton),
+          CHECK_ROW(PID_POINT_BALANCE_RGB, "Balance RGB", 1861) };
+const ParamRow kGrayPoint[]
+    = { PICK_COLOR_ROW(PID_GRAY_POINT_COLOR, "Color:", 1926, kPickColorButton),
+          CHOICE_ROW(PID_GRAY_LEVEL, "map to gray:", 1297, kGrayLevels),
+          CHECK_ROW(PID_GRAY_BALANCE_INTENSITY, "Balance Intensity", 1862) };
 const ParamRow kPosterize[]
     = { INT_ROW(PID_POSTERIZE_LEVELS, "Color levels:", "(from 2 to 64)", 2, 64, 1872, 1873, 1874) };
 const ParamRow kMosaic[]
@@ -171,6 +184,7 @@ const ParamRow kExpand[] = {
 #undef INT_ROW
 #undef CHECK_ROW
 #undef COLOR_ROW
+#undef PICK_COLOR_ROW
 #undef CHOICE_ROW
 #undef NUMBER_ROW
 #undef RADIO_ROW
@@ -764,6 +778,9 @@ void CImageFunctionParamDlg::BuildTemplate()
                 { "Static", row.label, 0xFFFF, kChild, 0, 4, static_cast<short>(y + 3), 60, 8 });
             m_items.push_back({ "Button", "Color...", row.controlId,
                 kChild | WS_TABSTOP | BS_OWNERDRAW, 0, 70, y, 60, 14 });
+            if (row.spinId)
+                m_items.push_back(
+                    { "Button", "", row.spinId, kChild | WS_TABSTOP | BS_ICON, 0, 134, y, 18, 14 });
             y += 18;
             break;
         case kParamNumber:
@@ -847,6 +864,10 @@ BOOL CImageFunctionParamDlg::OnInitDialog()
                     break;
                 ::SendMessage(control, CB_SETITEMDATA, index, row.choices[c].value);
             }
+            break;
+        case kParamColor:
+            if (row.spinId)
+                SetButtonIcon(m_hWnd, row.spinId, kIconPipette, 16, 16);
             break;
         default:
             break;
@@ -1178,10 +1199,19 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
         }
         if (row.kind == kParamColor && code == BN_CLICKED) {
             COLORREF color = static_cast<COLORREF>(m_values[static_cast<size_t>(index)]);
-            if (PickColor(m_hWnd, &color)
-                && color != static_cast<COLORREF>(m_values[static_cast<size_t>(index)])) {
+            BOOL chosen = FALSE;
+            if (id == row.controlId) {
+                chosen = PickColor(m_hWnd, &color);
+            } else {
+                // The pipette: a click anywhere on the screen, starting from black.
+                color = RGB(0, 0, 0);
+                chosen = PickScreenColor(m_hWnd,
+                    ::LoadCursor(::GetModuleHandle(nullptr), MAKEINTRESOURCE(kCursorPipette)),
+                    &color);
+            }
+            if (chosen && color != static_cast<COLORREF>(m_values[static_cast<size_t>(index)])) {
                 m_values[static_cast<size_t>(index)] = static_cast<int>(color);
-                ::InvalidateRect(::GetDlgItem(m_hWnd, id), nullptr, TRUE);
+                ::InvalidateRect(::GetDlgItem(m_hWnd, row.controlId), nullptr, TRUE);
                 if (m_initialized && m_function) {
                     m_function->ParametersFromDialog(m_hWnd);
                     if (!row.unseen)

@@ -231,6 +231,11 @@ public:
     // Asks the window manager to bring it to the front with the focus; false when it is gone.
     virtual bool ActivateForeignWindow(std::uint64_t /*foreignId*/) { return false; }
 
+    // The colour the screen shows at a point, as 0x00RRGGBB, other programs' windows
+    // included; false outside the screen or where the display cannot read its screen (the
+    // window layer then composes this program's own windows).
+    virtual bool ScreenPixel(int /*x*/, int /*y*/, std::uint32_t* /*rgb*/) { return false; }
+
     // Whether other programs share the clipboard through this display (the calls below do
     // something).
     virtual bool SharesClipboard() const { return false; }

@@ -49,7 +49,7 @@ const DLGITEMTEMPLATE kShowItems[] = {
     { "Edit", "", IDC_OPT_MARGINS, kNumber, 0, 168, 115, 40, 12 },
     { "msctls_updown32", "Spin2", IDC_OPT_MARGINS_SPIN, kSpin, 0, 208, 115, 10, 12 },
     { "Static", "&Border:", kNoId, kLabel, 0, 131, 138, 34, 8 },
-    { "ComboBox", "", IDC_OPT_BORDER,
+    { WC_COMBOBOXEX, "", IDC_OPT_BORDER,
         kChild | WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 168, 136, 62, 80 },
 };
 
@@ -146,6 +146,50 @@ struct BorderItem {
 };
 const BorderItem kBorders[]
     = { { "None", 0 }, { "Bump", 9 }, { "Etched", 6 }, { "Raised", 5 }, { "Sunken", 10 } };
+
+// The pictures of the border list, one 16-pixel square a border after "None" (which has
+// none): a small face framed with that edge, on magenta, the colour left clear. Each edge
+// is two rings, the outer and the inner one, each raised or sunken.
+HIMAGELIST MakeBorderImages()
+{
+    constexpr int kSide = 16;
+    constexpr int kCount = 4;
+    constexpr DWORD kClear = 0xFFFF00FFu;
+    constexpr DWORD kLight = 0xFFFFFFFFu, kShadow = 0xFF808080u, kDark = 0xFF404040u,
+                    kFace = 0xFFD4D0C8u;
+    struct Rings {
+        bool outerRaised, innerRaised;
+    };
+    const Rings kEdges[kCount] = { { true, false }, { false, true }, { true, true },
+        { false, false } }; // Bump, Etched, Raised, Sunken
+    std::vector<DWORD> strip(static_cast<size_t>(kSide * kCount * kSide), kClear);
+    auto put = [&](int k, int x, int y, DWORD c) {
+        strip[static_cast<size_t>(y * kSide * kCount + k * kSide + x)] = c;
+    };
+    for (int k = 0; k < kCount; ++k) {
+        for (int y = 2; y < 14; ++y)
+            for (int x = 2; x < 14; ++x)
+                put(k, x, y, kFace);
+        auto ring = [&](int inset, bool raised) {
+            const int lo = 2 + inset, hi = 13 - inset;
+            for (int i = lo; i <= hi; ++i) {
+                put(k, i, lo, raised ? kLight : kShadow);
+                put(k, lo, i, raised ? kLight : kShadow);
+                put(k, i, hi, raised ? kDark : kLight);
+                put(k, hi, i, raised ? kDark : kLight);
+            }
+        };
+        ring(0, kEdges[k].outerRaised);
+        ring(1, kEdges[k].innerRaised);
+    }
+    HBITMAP bitmap = CreateBitmap(kSide * kCount, kSide, 1, 32, strip.data());
+    HIMAGELIST images = ImageList_Create(kSide, kSide, ILC_COLOR24 | ILC_MASK, kCount, 0);
+    if (images && bitmap)
+        ImageList_AddMasked(images, bitmap, RGB(255, 0, 255));
+    if (bitmap)
+        DeleteObject(bitmap);
+    return images;
+}
 
 // The custom colours every colour chooser of the process shares, white at the start.
 COLORREF g_customColors[16]
@@ -495,10 +539,19 @@ void CShowPage::OnInitPage()
     Check(IDC_OPT_HIDECURSOR, (o.show & kShowHideCursor) != 0);
     const int end = o.onend <= 3 ? static_cast<int>(o.onend) : 0;
     CheckRadioButton(m_hWnd, IDC_OPT_ONEND_EXIT, IDC_OPT_ONEND_EXIT + 3, IDC_OPT_ONEND_EXIT + end);
+    if (!m_borderImages)
+        m_borderImages = MakeBorderImages();
+    SendDlgItemMessage(
+        m_hWnd, IDC_OPT_BORDER, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_borderImages));
     int selected = 0;
     for (size_t i = 0; i < std::size(kBorders); ++i) {
+        COMBOBOXEXITEM item {};
+        item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+        item.iItem = static_cast<INT_PTR>(i);
+        item.pszText = const_cast<char*>(kBorders[i].text);
+        item.iImage = item.iSelectedImage = static_cast<int>(i) - 1; // "None" has no picture
         SendDlgItemMessage(
-            m_hWnd, IDC_OPT_BORDER, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kBorders[i].text));
+            m_hWnd, IDC_OPT_BORDER, CBEM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
         if (i > 0 && kBorders[i].edge == o.frame)
             selected = static_cast<int>(i);
     }

@@ -141,6 +141,11 @@ public:
         : COptionPage(kShowPageId, settings)
     {
     }
+    ~CShowPage() override
+    {
+        if (m_borderImages)
+            ImageList_Destroy(m_borderImages);
+    }
 
 private:
     void OnInitPage() override;
@@ -149,6 +154,7 @@ private:
     void UpdateDelayState();
 
     CColorButton m_background;
+    HIMAGELIST m_borderImages = nullptr; // the border list's pictures, shown by the list
 };
 
 class CTransitionsPage final : public COptionPage {

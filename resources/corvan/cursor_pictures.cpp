@@ -3,8 +3,8 @@
 // The library's own cursors, drawn as character maps (one character a pixel, '.' clear) on a
 // 32 x 32 canvas, each with its hot spot: the hand that pans, the size box's arrows, the
 // magnifier over the zoom rectangle, the pipette that picks a colour from the screen, and the
-// cross hairs of the rectangle and ellipse selections. The maps keep the art readable and
-// reviewable in the source.
+// cross hairs of the rectangle and ellipse selections. The pipette is also the icon of the
+// buttons that start it. The maps keep the art readable and reviewable in the source.
 #include "resources/corvan/cursor_pictures.h"
 
 #include <array>
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kSide = 32;
+constexpr int kIconSide = 16;
 
 struct CursorPicture {
     UINT id;
@@ -37,156 +38,162 @@ DWORD ColourOf(char c)
     }
 }
 
-const CursorPicture kCursors[] = {
-    { kCursorHand, 9, 9,
-        {
-            "......kk..........",
-            "..kk.kwwkkk.......",
-            ".kwwkkwwkwwk......",
-            ".kwwkkwwkwwk.kk...",
-            "..kwwkwwkwwkkwwk..",
-            "..kwwkwwkwwkkwwk..",
-            "kk.kwwwwwwwkwwwk..",
-            "kwkkwwwwwwwwwwwk..",
-            "kwwkwwwwwwwwwwwk..",
-            ".kwwwwwwwwwwwwwk..",
-            "..kwwwwwwwwwwwwk..",
-            "..kwwwwwwwwwwwk...",
-            "...kwwwwwwwwwwk...",
-            "....kwwwwwwwwk....",
-            ".....kwwwwwwwk....",
-            ".....kwwwwwwwk....",
-            ".....kkkkkkkkk....",
-        } },
-    { kCursorSizeBox, 8, 8,
-        {
-            "kkkkkkk..........",
-            "kwwwwk...........",
-            "kwwwk............",
-            "kwwwwk...........",
-            "kwkwwwk..........",
-            "kk.kwwwk.........",
-            "k...kwwwk........",
-            ".....kwwwk.......",
-            "......kwwwk......",
-            ".......kwwwk...k.",
-            "........kwwwk.kk.",
-            ".........kwwwkwk.",
-            "..........kwwwwk.",
-            "...........kwwwk.",
-            "..........kwwwwk.",
-            ".........kkkkkkk.",
-        } },
-    { kCursorZoom, 5, 5,
-        {
-            "...kkkkk.......",
-            "..kllllllk.....",
-            ".kllllllllk....",
-            "kllllkllllk....",
-            "kllllkllllk....",
-            "klkkkkkkklk....",
-            "kllllkllllk....",
-            "kllllkllllk....",
-            ".kllllllllk....",
-            "..kllllllkkk...",
-            "...kkkkkkkwwk..",
-            "..........kwwk.",
-            "...........kwwk",
-            "............kwk",
-            ".............k.",
-        } },
-    { kCursorZoomIn, 5, 5,
-        {
-            "...kkkkk.......",
-            "..kllllllk.....",
-            ".kllllllllk....",
-            "kllllkllllk....",
-            "kllllkllllk....",
-            "klkkkkkkklk....",
-            "kllllkllllk....",
-            "kllllkllllk....",
-            ".kllllllllk....",
-            "..kllllllkkk...",
-            "...kkkkkkkwwk..",
-            "..........kwwk.",
-            "...........kwwk",
-            "............kwk",
-            ".............k.",
-        } },
-    { kCursorZoomOut, 5, 5,
-        {
-            "...kkkkk.......",
-            "..kllllllk.....",
-            ".kllllllllk....",
-            "klllllllllk....",
-            "klllllllllk....",
-            "klkkkkkkklk....",
-            "klllllllllk....",
-            "klllllllllk....",
-            ".kllllllllk....",
-            "..kllllllkkk...",
-            "...kkkkkkkwwk..",
-            "..........kwwk.",
-            "...........kwwk",
-            "............kwk",
-            ".............k.",
-        } },
-    { kCursorPipette, 0, 15,
-        {
-            "............kkk.",
-            "...........kwwwk",
-            "........k.kwwwwk",
-            ".........kwwwwk.",
-            "........kkwwwk..",
-            ".......kwkkkk...",
-            "......kwwwk.k...",
-            ".....kwwwk......",
-            "....kwwwk.......",
-            "...kbbbk........",
-            "..kbbbk.........",
-            ".kbbbk..........",
-            ".kbbk...........",
-            "kbbk............",
-            "kkk.............",
-            "k...............",
-        } },
-    { kCursorSelectRectangle, 7, 7,
-        {
-            ".......k..........",
-            ".......k..........",
-            ".......k..........",
-            ".......k..........",
-            ".......k..........",
-            "..................",
-            "..................",
-            "kkkkk.....kkkkk...",
-            "..................",
-            "..................",
-            ".......k..kkkkkkk.",
-            ".......k..kwwwwwk.",
-            ".......k..kwwwwwk.",
-            ".......k..kwwwwwk.",
-            ".......k..kkkkkkk.",
-        } },
-    { kCursorSelectEllipse, 7, 7,
-        {
-            ".......k..........",
-            ".......k..........",
-            ".......k..........",
-            ".......k..........",
-            ".......k..........",
-            "..................",
-            "..................",
-            "kkkkk.....kkkkk...",
-            "..................",
-            "..................",
-            ".......k....kkk...",
-            ".......k..kkwwwkk.",
-            ".......k..kwwwwwk.",
-            ".......k..kkwwwkk.",
-            ".......k....kkk...",
-        } },
-};
+// Made on first use: the library registers its cursors while the program's statics are
+// still being made, and a table made as a static of this file might not be there yet.
+const std::vector<CursorPicture>& Cursors()
+{
+    static const std::vector<CursorPicture> all = {
+        { kCursorHand, 9, 9,
+            {
+                "......kk..........",
+                "..kk.kwwkkk.......",
+                ".kwwkkwwkwwk......",
+                ".kwwkkwwkwwk.kk...",
+                "..kwwkwwkwwkkwwk..",
+                "..kwwkwwkwwkkwwk..",
+                "kk.kwwwwwwwkwwwk..",
+                "kwkkwwwwwwwwwwwk..",
+                "kwwkwwwwwwwwwwwk..",
+                ".kwwwwwwwwwwwwwk..",
+                "..kwwwwwwwwwwwwk..",
+                "..kwwwwwwwwwwwk...",
+                "...kwwwwwwwwwwk...",
+                "....kwwwwwwwwk....",
+                ".....kwwwwwwwk....",
+                ".....kwwwwwwwk....",
+                ".....kkkkkkkkk....",
+            } },
+        { kCursorSizeBox, 8, 8,
+            {
+                "kkkkkkk..........",
+                "kwwwwk...........",
+                "kwwwk............",
+                "kwwwwk...........",
+                "kwkwwwk..........",
+                "kk.kwwwk.........",
+                "k...kwwwk........",
+                ".....kwwwk.......",
+                "......kwwwk......",
+                ".......kwwwk...k.",
+                "........kwwwk.kk.",
+                ".........kwwwkwk.",
+                "..........kwwwwk.",
+                "...........kwwwk.",
+                "..........kwwwwk.",
+                ".........kkkkkkk.",
+            } },
+        { kCursorZoom, 5, 5,
+            {
+                "...kkkkk.......",
+                "..kllllllk.....",
+                ".kllllllllk....",
+                "kllllkllllk....",
+                "kllllkllllk....",
+                "klkkkkkkklk....",
+                "kllllkllllk....",
+                "kllllkllllk....",
+                ".kllllllllk....",
+                "..kllllllkkk...",
+                "...kkkkkkkwwk..",
+                "..........kwwk.",
+                "...........kwwk",
+                "............kwk",
+                ".............k.",
+            } },
+        { kCursorZoomIn, 5, 5,
+            {
+                "...kkkkk.......",
+                "..kllllllk.....",
+                ".kllllllllk....",
+                "kllllkllllk....",
+                "kllllkllllk....",
+                "klkkkkkkklk....",
+                "kllllkllllk....",
+                "kllllkllllk....",
+                ".kllllllllk....",
+                "..kllllllkkk...",
+                "...kkkkkkkwwk..",
+                "..........kwwk.",
+                "...........kwwk",
+                "............kwk",
+                ".............k.",
+            } },
+        { kCursorZoomOut, 5, 5,
+            {
+                "...kkkkk.......",
+                "..kllllllk.....",
+                ".kllllllllk....",
+                "klllllllllk....",
+                "klllllllllk....",
+                "klkkkkkkklk....",
+                "klllllllllk....",
+                "klllllllllk....",
+                ".kllllllllk....",
+                "..kllllllkkk...",
+                "...kkkkkkkwwk..",
+                "..........kwwk.",
+                "...........kwwk",
+                "............kwk",
+                ".............k.",
+            } },
+        { kCursorPipette, 0, 15,
+            {
+                "............kkk.",
+                "...........kwwwk",
+                "........k.kwwwwk",
+                ".........kwwwwk.",
+                "........kkwwwk..",
+                ".......kwkkkk...",
+                "......kwwwk.k...",
+                ".....kwwwk......",
+                "....kwwwk.......",
+                "...kbbbk........",
+                "..kbbbk.........",
+                ".kbbbk..........",
+                ".kbbk...........",
+                "kbbk............",
+                "kkk.............",
+                "k...............",
+            } },
+        { kCursorSelectRectangle, 7, 7,
+            {
+                ".......k..........",
+                ".......k..........",
+                ".......k..........",
+                ".......k..........",
+                ".......k..........",
+                "..................",
+                "..................",
+                "kkkkk.....kkkkk...",
+                "..................",
+                "..................",
+                ".......k..kkkkkkk.",
+                ".......k..kwwwwwk.",
+                ".......k..kwwwwwk.",
+                ".......k..kwwwwwk.",
+                ".......k..kkkkkkk.",
+            } },
+        { kCursorSelectEllipse, 7, 7,
+            {
+                ".......k..........",
+                ".......k..........",
+                ".......k..........",
+                ".......k..........",
+                ".......k..........",
+                "..................",
+                "..................",
+                "kkkkk.....kkkkk...",
+                "..................",
+                "..................",
+                ".......k....kkk...",
+                ".......k..kkwwwkk.",
+                ".......k..kwwwwwk.",
+                ".......k..kkwwwkk.",
+                ".......k....kkk...",
+            } },
+    };
+    return all;
+}
 
 // The canvas of one map: its characters at the top left, the rest clear.
 std::vector<DWORD> Draw(const CursorPicture& picture)
@@ -206,13 +213,23 @@ BOOL RegisterCorvanCursors(HINSTANCE module)
 {
     static std::mutex lock;
     static std::vector<std::vector<DWORD>> drawn; // the registered rows point into these
+    static std::vector<DWORD> pipetteIcon;
     std::lock_guard<std::mutex> guard(lock);
     if (drawn.empty())
-        for (const CursorPicture& picture : kCursors)
+        for (const CursorPicture& picture : Cursors()) {
             drawn.push_back(Draw(picture));
+            if (picture.id == kCursorPipette) // its top left 16 x 16 pixels hold all of it
+                for (int y = 0; y < kIconSide; ++y)
+                    pipetteIcon.insert(pipetteIcon.end(), drawn.back().begin() + y * kSide,
+                        drawn.back().begin() + y * kSide + kIconSide);
+        }
     std::vector<glimmora::user::CursorResource> rows;
-    for (size_t i = 0; i < std::size(kCursors); ++i)
-        rows.push_back(
-            { kCursors[i].id, kSide, kSide, kCursors[i].hotX, kCursors[i].hotY, drawn[i].data() });
-    return glimmora::user::RegisterCursorResources(module, rows.data(), rows.size());
+    for (size_t i = 0; i < Cursors().size(); ++i) {
+        const CursorPicture& picture = Cursors()[i];
+        rows.push_back({ picture.id, kSide, kSide, picture.hotX, picture.hotY, drawn[i].data() });
+    }
+    const glimmora::user::IconResource icon { kIconPipette, kIconSide, kIconSide,
+        pipetteIcon.data() };
+    return glimmora::user::RegisterCursorResources(module, rows.data(), rows.size())
+        && glimmora::user::RegisterIconResources(module, &icon, 1);
 }

@@ -1,7 +1,7 @@
 // resources/corvan/cursor_pictures.h
 //
 // The library's own cursors by their resource ids, made known to LoadCursor and LoadImage
-// (IMAGE_CURSOR) under a module.
+// (IMAGE_CURSOR) under a module, and the pipette's icon for the buttons that start it.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -17,5 +17,10 @@ enum : UINT {
     kCursorSelectEllipse = 658, // drawing an ellipse selection
 };
 
-// Registers every cursor under module (null: the program's own); idempotent.
+enum : UINT {
+    kIconPipette = 654, // 16 x 16: the buttons that pick a colour from the screen
+};
+
+// Registers every cursor and the pipette icon under module (null: the program's own);
+// idempotent.
 BOOL RegisterCorvanCursors(HINSTANCE module);

@@ -27,6 +27,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "property_set/property_set.h"
+#include "resources/corvan/cursor_pictures.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
@@ -638,6 +639,51 @@ TEST_F(ImageFunctionDialogTest, RedEyeAndBorderDialogsEditTheirRows)
     EXPECT_EQ(Parameter(border.Get(), PID_BORDER_LIGHT), 2u);
     EXPECT_EQ(static_cast<int>(Parameter(border.Get(), PID_BORDER_SHADOW)), -300);
     EXPECT_EQ(Parameter(border.Get(), PID_BORDER_WIDTH), 20u);
+    DestroyWindow(page);
+}
+
+// The pipette beside the balance colour: a left click on the screen takes the pixel there into
+// the parameter and tells the host; Escape keeps the colour and tells no one.
+TEST_F(ImageFunctionDialogTest, BalanceColorIsPickedFromTheScreen)
+{
+    ASSERT_TRUE(RegisterCorvanCursors(GetModuleHandle(nullptr)));
+    constexpr WORD kPick = 2859;
+    HWND page = NewPage();
+    // Something on the screen of a known colour: a static of its own background.
+    HWND patch = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, 700, 500, 40,
+        40, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(patch, nullptr);
+    UpdateWindow(patch);
+    auto white = MakeFunction(700);
+    HWND dialog = white->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    HWND pick = automation::FindWindowByControlId(dialog, kPick);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_NE(::SendMessage(pick, BM_GETIMAGE, IMAGE_ICON, 0), 0) << "the pipette icon";
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG_DIR")) {
+        ::ShowWindow(page, SW_SHOWNA);
+        ::UpdateWindow(page);
+        EXPECT_TRUE(automation::SaveWindowPng(page, std::string(keep) + "/white_point_pick.png"));
+        ::ShowWindow(page, SW_HIDE);
+    }
+    const DWORD before = Parameter(white.Get(), PID_WHITE_POINT_COLOR);
+    TakeNotices(page);
+
+    PostMessage(patch, WM_KEYDOWN, VK_ESCAPE, 0);
+    ClickNow(pick);
+    EXPECT_EQ(Parameter(white.Get(), PID_WHITE_POINT_COLOR), before);
+    EXPECT_EQ(TakeNotices(page), 0);
+
+    HDC dc = GetDC(patch);
+    const COLORREF shown = GetPixel(dc, 20, 20);
+    ReleaseDC(patch, dc);
+    ASSERT_NE(shown, before);
+    PostMessage(patch, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    ClickNow(pick);
+    EXPECT_EQ(Parameter(white.Get(), PID_WHITE_POINT_COLOR), shown);
+    EXPECT_EQ(TakeNotices(page), 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(patch);
     DestroyWindow(page);
 }
 

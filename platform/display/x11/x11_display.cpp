@@ -350,6 +350,40 @@ bool X11Display::ForeignWindowSize(std::uint64_t foreignId, int* width, int* hei
     return true;
 }
 
+bool X11Display::ScreenPixel(int x, int y, std::uint32_t* rgb)
+{
+    // A connection of its own, as above: a colour picker waits for the answer.
+    if (!rgb)
+        return false;
+    ::Display* dpy = XOpenDisplay(m_displayName.c_str());
+    if (!dpy)
+        return false;
+    const int screen = DefaultScreen(dpy);
+    bool read = false;
+    if (x >= 0 && y >= 0 && x < DisplayWidth(dpy, screen) && y < DisplayHeight(dpy, screen)) {
+        if (XImage* image
+            = XGetImage(dpy, RootWindow(dpy, screen), x, y, 1, 1, AllPlanes, ZPixmap)) {
+            // The visual's masks say where each channel sits in the pixel value.
+            auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
+                if (!mask)
+                    return 0;
+                int shift = 0;
+                while (!((mask >> shift) & 1))
+                    ++shift;
+                const unsigned long bits = mask >> shift;
+                return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255 / bits);
+            };
+            const unsigned long pixel = XGetPixel(image, 0, 0);
+            *rgb = channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8
+                | channel(pixel, image->blue_mask);
+            XDestroyImage(image);
+            read = true;
+        }
+    }
+    XCloseDisplay(dpy);
+    return read;
+}
+
 bool X11Display::WindowInside(std::uint32_t windowId, std::uint64_t foreignId)
 {
     if (!ForeignWindowSize(foreignId, nullptr, nullptr))

@@ -7,6 +7,7 @@
 // (file, colour and font choosers).
 #pragma once
 
+#include "platform/win32/comctl/combo_box_ex.h"
 #include "platform/win32/comctl/common_controls.h"
 #include "platform/win32/comctl/common_dialogs.h"
 #include "platform/win32/comctl/date_time.h"

@@ -2,6 +2,7 @@
 //
 // Registering the control classes, by the ICC_* group each belongs to.
 #include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/comctl/combo_box_ex.h"
 #include "platform/win32/comctl/date_time.h"
 
 #include "platform/win32/comctl/header.h"
@@ -38,6 +39,7 @@ const ClassRow kClasses[] = {
     { ICC_TAB_CLASSES, RegisterTabControlClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },
     { ICC_PROGRESS_CLASS, RegisterProgressClass },
+    { ICC_USEREX_CLASSES, RegisterComboBoxExClass },
 };
 
 bool RegisterGroups(DWORD groups)

@@ -398,7 +398,9 @@ bool Select(HWND hwnd, int index)
     if (!IsWindow(hwnd) || !TakesInput(hwnd))
         return false;
     std::string cls = WindowClassName(hwnd);
-    bool combo = strcasecmp(cls.c_str(), "ComboBox") == 0;
+    // The extended combo box ("ComboBoxEx32") takes the combo box's messages.
+    bool combo
+        = strcasecmp(cls.c_str(), "ComboBox") == 0 || strcasecmp(cls.c_str(), "ComboBoxEx32") == 0;
     UINT set = combo ? CB_SETCURSEL : LB_SETCURSEL;
     WORD notify = combo ? CBN_SELCHANGE : LBN_SELCHANGE;
     LRESULT result = SendMessage(hwnd, set, static_cast<WPARAM>(index), 0);

@@ -221,7 +221,23 @@ void Paint(HWND hwnd, ComboState& s)
         } else if (!enabled) {
             SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
         }
-        if (sel >= 0) {
+        if (sel >= 0 && (StyleOf(hwnd) & CBS_OWNERDRAWFIXED)) {
+            // The owner draws the field's item too, told so by ODS_COMBOBOXEDIT.
+            DRAWITEMSTRUCT dis {};
+            dis.CtlType = ODT_COMBOBOX;
+            dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+            dis.itemID = static_cast<UINT>(sel);
+            dis.itemAction = ODA_DRAWENTIRE;
+            dis.itemState = ODS_COMBOBOXEDIT
+                | (s.focused && !s.dropped ? ODS_SELECTED | ODS_FOCUS : 0u)
+                | (enabled ? 0u : ODS_DISABLED);
+            dis.hwndItem = hwnd;
+            dis.hDC = hdc;
+            dis.rcItem = field;
+            dis.itemData
+                = static_cast<ULONG_PTR>(ToList(s, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            SendMessage(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        } else if (sel >= 0) {
             std::string text = ItemText(s, sel);
             RECT t = field;
             t.left += 2;

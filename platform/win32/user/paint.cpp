@@ -407,4 +407,16 @@ void ComposeScreen()
     ComposeOnto(*ScreenSurface());
 }
 
+COLORREF ScreenPixel(POINT p)
+{
+    std::uint32_t rgb = 0;
+    if (glimmora::display::CurrentDisplay().ScreenPixel(p.x, p.y, &rgb))
+        return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    ComposeScreen();
+    HDC screen = GetDC(nullptr);
+    const COLORREF color = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return color;
+}
+
 } // namespace glimmora::user

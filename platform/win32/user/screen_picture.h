@@ -5,10 +5,17 @@
 // do many times, needs none of it, so GetDC leaves the composing to whoever reads pixels.
 #pragma once
 
+#include "platform/win32/kernel/kernel.h"
+
 namespace glimmora::user {
 
 // Lays this program's visible top-level windows, as they are now, over the desktop colour on
 // the surface of the screen's DC, the bottom one first (for the magnifier's capture).
 void ComposeScreen();
+
+// The colour the screen shows at p (screen coordinates): the display's own reading where it
+// has one, other programs' windows included, else this program's windows over the desktop
+// colour. CLR_INVALID (0xFFFFFFFF) outside the screen.
+COLORREF ScreenPixel(POINT p);
 
 } // namespace glimmora::user

@@ -13,6 +13,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
+#include "platform/win32/user/screen_picture.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/cursor_pictures.h"
 #include "tests/support/child_process.h"
@@ -2445,6 +2446,27 @@ TEST_F(X11DisplayTest, OtherProgramsWindowsAreReachedThroughTheWindowLayer)
     EXPECT_FALSE(IsWindow(found));
     XDeleteProperty(x, root, atom("_NET_CLIENT_LIST_STACKING"));
     XDestroyWindow(x, ours);
+    XCloseDisplay(x);
+}
+
+// The screen's pixels come from the X server: another program's window shows in them, and a
+// point off the screen has no colour.
+TEST_F(X11DisplayTest, ScreenPixelsAreReadFromTheServer)
+{
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 300, 200, 60, 40, 0, 0, 0x3C7A1E);
+    XSetWindowAttributes a {};
+    a.override_redirect = True; // where it was put, whatever window manager runs
+    XChangeWindowAttributes(x, other, CWOverrideRedirect, &a);
+    XMapRaised(x, other);
+    XSync(x, False);
+    EXPECT_TRUE(glimmora::test::WaitUntil([] {
+        return glimmora::user::ScreenPixel(POINT { 320, 220 }) == RGB(0x3C, 0x7A, 0x1E);
+    })) << std::hex
+        << glimmora::user::ScreenPixel(POINT { 320, 220 });
+    EXPECT_EQ(glimmora::user::ScreenPixel(POINT { -5, 10 }), 0xFFFFFFFFu);
+    XDestroyWindow(x, other);
     XCloseDisplay(x);
 }
 

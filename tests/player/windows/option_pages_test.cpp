@@ -136,6 +136,24 @@ TEST(OptionPages, ShowPageLoadsItsFieldsAndWritesUnknownValuesAsDefaults)
         EXPECT_FALSE(Checked(page, IDC_OPT_RANDOM));
         EXPECT_TRUE(Checked(page, IDC_OPT_ONEND_EXIT));
         EXPECT_EQ(SendDlgItemMessage(page, IDC_OPT_BORDER, CB_GETCURSEL, 0, 0), 0); // None
+        // Each border but "None" shows its picture from the list's strip.
+        HIMAGELIST pictures = reinterpret_cast<HIMAGELIST>(
+            SendDlgItemMessage(page, IDC_OPT_BORDER, CBEM_GETIMAGELIST, 0, 0));
+        ASSERT_NE(pictures, nullptr);
+        EXPECT_EQ(ImageList_GetImageCount(pictures), 4);
+        const char* const names[] = { "None", "Bump", "Etched", "Raised", "Sunken" };
+        for (int i = 0; i < 5; ++i) {
+            char text[32] = "";
+            COMBOBOXEXITEM item {};
+            item.mask = CBEIF_TEXT | CBEIF_IMAGE;
+            item.iItem = i;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            ASSERT_TRUE(SendDlgItemMessage(
+                page, IDC_OPT_BORDER, CBEM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)));
+            EXPECT_STREQ(text, names[i]);
+            EXPECT_EQ(item.iImage, i - 1);
+        }
         // Manual advance turns the delay off, and back on when it is cleared.
         EXPECT_FALSE(Enabled(page, IDC_OPT_DELAY));
         Click(page, IDC_OPT_MANUAL);

@@ -297,6 +297,7 @@ public:
         const std::string& tip) override;
 
     bool ForeignWindowSize(std::uint64_t foreignId, int* width, int* height) override;
+    bool ScreenPixel(int x, int y, std::uint32_t* rgb) override;
     std::vector<std::uint64_t> ForeignWindows() override
     {
         if (g_connectionLost)
