@@ -70,7 +70,11 @@ TEST(GridOptions, PreferencesFromTheToolsMenuRemakesTheThumbnailsAtTheNewQuality
                 ++shown;
         });
         ASSERT_TRUE(automation::ChooseMenuPath(frame, { "Tools", "Preferences..." }));
-        ASSERT_TRUE(app.PumpUntil([&] { return automation::PendingDialogResponders() == 0; }));
+        // The sheet is gone once its owner takes input again: the next command would find the
+        // window still disabled before that.
+        ASSERT_TRUE(app.PumpUntil([&] {
+            return automation::PendingDialogResponders() == 0 && ::IsWindowEnabled(frame);
+        }));
         app.Barrier();
     };
     toggleQuality(IDCANCEL);
