@@ -41,7 +41,7 @@ bool IsRawFaxFormat(DWORD format)
     return format >= 66 && format <= 68;
 }
 
-BOOL SamePath(LPCTSTR a, LPCTSTR b)
+BOOL SaveImagePagesSamePath(LPCTSTR a, LPCTSTR b)
 {
     return a && b && CString(a).CompareNoCase(b) == 0;
 }
@@ -104,7 +104,7 @@ int SaveImagePagesSafely(LPCTSTR path, KitBitmap* bitmap, const CImageSaveOption
     const RotateFlipOptions* rotateFlip, const CMetaTagList* value, const PagePlacement* placement,
     const SaveImageSource* source, const SIZE* resolution, const FILETIME* keepDate)
 {
-    if (!path || !source || !SamePath(path, source->path))
+    if (!path || !source || !SaveImagePagesSamePath(path, source->path))
         return SaveImagePages(
             path, bitmap, options, rotateFlip, value, placement, source, resolution, keepDate);
     CString extension;

@@ -26,7 +26,7 @@ public:
     Params m_params;
 };
 
-struct NoParams { };
+struct GeometryFunctionsNoParams { };
 
 // --- 1200 HalfTone, 1210 GrayScale, 1220 Color resolution -------------------------------------
 
@@ -67,7 +67,7 @@ protected:
     }
 };
 
-class CGrayScale : public CGeometryFunction<NoParams> {
+class CGrayScale : public CGeometryFunction<GeometryFunctionsNoParams> {
 protected:
     HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
     {
@@ -365,7 +365,8 @@ int Rotate270(KitBitmap* b)
     return Rotate(b, 270);
 }
 
-template <int (*Operation)(KitBitmap*)> class CFixedGeometry : public CGeometryFunction<NoParams> {
+template <int (*Operation)(KitBitmap*)>
+class CFixedGeometry : public CGeometryFunction<GeometryFunctionsNoParams> {
 protected:
     HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
     {

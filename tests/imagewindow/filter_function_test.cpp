@@ -17,17 +17,20 @@ using namespace property_set_test;
 
 namespace {
 
-struct Bitmap {
+struct FilterFunctionBitmap {
     KitBitmap b {};
-    Bitmap(LONG w, LONG h)
+    FilterFunctionBitmap(LONG w, LONG h)
     {
         EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, w, h, 24, KIT_ORDER_BGR, nullptr,
                       KIT_VIEW_TOP_LEFT),
             KIT_SUCCESS);
     }
-    Bitmap(const Bitmap& o) { EXPECT_EQ(KitCopyBitmap(&b, &o.b), KIT_SUCCESS); }
-    ~Bitmap() { KitFreeBitmap(&b); }
-    bool operator==(const Bitmap& o) const
+    FilterFunctionBitmap(const FilterFunctionBitmap& o)
+    {
+        EXPECT_EQ(KitCopyBitmap(&b, &o.b), KIT_SUCCESS);
+    }
+    ~FilterFunctionBitmap() { KitFreeBitmap(&b); }
+    bool operator==(const FilterFunctionBitmap& o) const
     {
         if (b.Width != o.b.Width || b.Height != o.b.Height)
             return false;
@@ -39,17 +42,17 @@ struct Bitmap {
     }
 };
 
-Bitmap Greys(const std::vector<int>& levels)
+FilterFunctionBitmap Greys(const std::vector<int>& levels)
 {
-    Bitmap bm(LONG(levels.size()), 1);
+    FilterFunctionBitmap bm(LONG(levels.size()), 1);
     for (size_t x = 0; x < levels.size(); ++x)
         KitPutPixelColor(&bm.b, 0, LONG(x), RGB(levels[x], levels[x], levels[x]));
     return bm;
 }
 
-Bitmap Ramp()
+FilterFunctionBitmap Ramp()
 {
-    Bitmap bm(12, 9);
+    FilterFunctionBitmap bm(12, 9);
     for (LONG y = 0; y < 9; ++y)
         for (LONG x = 0; x < 12; ++x)
             KitPutPixelColor(
@@ -83,7 +86,7 @@ ComPtr<IImageFunction> Make(
     return f;
 }
 
-HRESULT ApplyTo(IImageFunction* f, Bitmap& bm)
+HRESULT ApplyTo(IImageFunction* f, FilterFunctionBitmap& bm)
 {
     return f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -108,7 +111,7 @@ TEST(FilterFunctions, ExactLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bitmap bm = Greys(c.in);
+        FilterFunctionBitmap bm = Greys(c.in);
         auto f = Make(c.id, c.params);
         ASSERT_EQ(ApplyTo(f.Get(), bm), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
@@ -141,7 +144,7 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Bitmap a = Ramp(), b = Ramp();
+        FilterFunctionBitmap a = Ramp(), b = Ramp();
         ASSERT_EQ(ApplyTo(Make(c.id, c.given).Get(), a), S_OK);
         ASSERT_EQ(ApplyTo(Make(c.id, c.bound).Get(), b), S_OK);
         EXPECT_TRUE(a == b);
@@ -152,7 +155,7 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
 TEST(FilterFunctions, NeutralValuesMakeNoChange)
 {
     for (DWORD id : { 840u, 850u }) {
-        Bitmap bm = Ramp();
+        FilterFunctionBitmap bm = Ramp();
         ASSERT_EQ(ApplyTo(Make(id).Get(), bm), S_OK);
         EXPECT_TRUE(bm == Ramp()) << id;
     }
@@ -161,12 +164,12 @@ TEST(FilterFunctions, NeutralValuesMakeNoChange)
 TEST(FilterFunctions, NoiseRepeatsExactly)
 {
     auto f = Make(850, { { PID_NOISE_RANGE, 300 }, { PID_NOISE_CHANNEL, 2 } });
-    Bitmap a = Ramp(), b = Ramp();
+    FilterFunctionBitmap a = Ramp(), b = Ramp();
     ASSERT_EQ(ApplyTo(f.Get(), a), S_OK);
     ASSERT_EQ(ApplyTo(f.Get(), b), S_OK);
     EXPECT_TRUE(a == b);
     // Only the green channel moved.
-    const Bitmap before = Ramp();
+    const FilterFunctionBitmap before = Ramp();
     bool moved = false;
     for (LONG x = 0; x < 12; ++x) {
         const COLORREF now = KitGetPixelColor(&a.b, 4, x), was = KitGetPixelColor(&before.b, 4, x);
@@ -246,7 +249,7 @@ TEST(CustomFilter, DamagedStoredMatrixKeepsTheFilter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto f = Make(900, { { PID_CUSTOM_SIZE, c.size } }, c.matrix);
-        Bitmap a = Ramp(), b = Ramp();
+        FilterFunctionBitmap a = Ramp(), b = Ramp();
         ASSERT_EQ(ApplyTo(f.Get(), a), S_OK);
         ASSERT_EQ(ApplyTo(defaults.Get(), b), S_OK);
         EXPECT_TRUE(a == b);

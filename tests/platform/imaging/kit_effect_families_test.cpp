@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr int kW = 64;
-constexpr int kH = 48;
+constexpr int kKitEffectFamiliesW = 64;
+constexpr int kKitEffectFamiliesH = 48;
 constexpr COLORREF kOld = RGB(255, 0, 0);
 
 using Grid = std::vector<COLORREF>;
 
-bool Near(COLORREF a, COLORREF b)
+bool KitEffectFamiliesNear(COLORREF a, COLORREF b)
 {
     return std::abs(int(GetRValue(a)) - int(GetRValue(b))) <= 2
         && std::abs(int(GetGValue(a)) - int(GetGValue(b))) <= 2
@@ -43,10 +43,10 @@ struct Surface {
     Surface()
     {
         dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, kW, kH);
+        bitmap = CreateCompatibleBitmap(dc, kKitEffectFamiliesW, kKitEffectFamiliesH);
         old = SelectObject(dc, bitmap);
         HBRUSH brush = CreateSolidBrush(kOld);
-        RECT all { 0, 0, kW, kH };
+        RECT all { 0, 0, kKitEffectFamiliesW, kKitEffectFamiliesH };
         FillRect(dc, &all, brush);
         DeleteObject(brush);
     }
@@ -58,10 +58,10 @@ struct Surface {
     }
     Grid Read() const
     {
-        Grid g(kW * kH);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                g[size_t(y * kW + x)] = GetPixel(dc, x, y) & 0xFFFFFF;
+        Grid g(kKitEffectFamiliesW * kKitEffectFamiliesH);
+        for (int y = 0; y < kKitEffectFamiliesH; ++y)
+            for (int x = 0; x < kKitEffectFamiliesW; ++x)
+                g[size_t(y * kKitEffectFamiliesW + x)] = GetPixel(dc, x, y) & 0xFFFFFF;
         return g;
     }
     HDC dc = nullptr;
@@ -85,11 +85,11 @@ int Record(void* data)
 Painted Paint(int code, UINT grain, int stopAfter = -1)
 {
     KitBitmap picture {};
-    KitCreateBitmap(
-        &picture, KIT_MEMORY_CONVENTIONAL, kW, kH, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
-    std::vector<BYTE> row(kW * 3);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
+    KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kKitEffectFamiliesW, kKitEffectFamiliesH, 24,
+        KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    std::vector<BYTE> row(kKitEffectFamiliesW * 3);
+    for (int y = 0; y < kKitEffectFamiliesH; ++y) {
+        for (int x = 0; x < kKitEffectFamiliesW; ++x) {
             row[size_t(x * 3)] = 200;
             row[size_t(x * 3 + 1)] = BYTE(y * 5);
             row[size_t(x * 3 + 2)] = BYTE(x * 3);
@@ -100,7 +100,7 @@ Painted Paint(int code, UINT grain, int stopAfter = -1)
     Painted run;
     Capture capture { &surface, &run, stopAfter };
     const KitEffectOptions options { code, grain, 0, 0, 0 };
-    const RECT dest { 0, 0, kW, kH };
+    const RECT dest { 0, 0, kKitEffectFamiliesW, kKitEffectFamiliesH };
     run.result = KitPaintEffect(surface.dc, &picture, &dest, &options, Record, &capture);
     run.steps.push_back(surface.Read());
     KitFreeBitmap(&picture);
@@ -110,8 +110,9 @@ Painted Paint(int code, UINT grain, int stopAfter = -1)
 int NewPixels(const Grid& g)
 {
     int n = 0;
-    for (int i = 0; i < kW * kH; ++i)
-        n += Near(g[size_t(i)], PictureAt(i % kW, i / kW));
+    for (int i = 0; i < kKitEffectFamiliesW * kKitEffectFamiliesH; ++i)
+        n += KitEffectFamiliesNear(
+            g[size_t(i)], PictureAt(i % kKitEffectFamiliesW, i / kKitEffectFamiliesW));
     return n;
 }
 
@@ -136,16 +137,18 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
         const Painted run = Paint(code, 6);
         ASSERT_EQ(run.result, KIT_SUCCESS);
         ASSERT_GE(run.steps.size(), 4u);
-        Grid previous(kW * kH, kOld);
+        Grid previous(kKitEffectFamiliesW * kKitEffectFamiliesH, kOld);
         int grew = 0, before = 0;
         for (size_t k = 0; k < run.steps.size(); ++k) {
             const Grid& g = run.steps[k];
-            for (int i = 0; i < kW * kH; ++i) {
-                const COLORREF want = PictureAt(i % kW, i / kW);
-                ASSERT_TRUE(Near(g[size_t(i)], kOld) || Near(g[size_t(i)], want))
+            for (int i = 0; i < kKitEffectFamiliesW * kKitEffectFamiliesH; ++i) {
+                const COLORREF want = PictureAt(i % kKitEffectFamiliesW, i / kKitEffectFamiliesW);
+                ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], kOld)
+                    || KitEffectFamiliesNear(g[size_t(i)], want))
                     << "step " << k << " pixel " << i;
-                if (Near(previous[size_t(i)], want))
-                    ASSERT_TRUE(Near(g[size_t(i)], want)) << "step " << k << " pixel " << i;
+                if (KitEffectFamiliesNear(previous[size_t(i)], want))
+                    ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], want))
+                        << "step " << k << " pixel " << i;
             }
             const int now = NewPixels(g);
             grew += now > before;
@@ -153,11 +156,11 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
             previous = g;
         }
         EXPECT_GE(grew, 3);
-        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        EXPECT_EQ(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH);
         // Half way the effect has shown some of the picture and not all of it.
         const int middle = NewPixels(run.steps[run.steps.size() / 2]);
         EXPECT_GT(middle, 0);
-        EXPECT_LT(middle, kW * kH);
+        EXPECT_LT(middle, kKitEffectFamiliesW * kKitEffectFamiliesH);
     }
 }
 
@@ -171,12 +174,12 @@ TEST(KitEffectFamilies, MovementsEndWithThePicture)
         const Painted run = Paint(code, 6);
         ASSERT_EQ(run.result, KIT_SUCCESS);
         ASSERT_GE(run.steps.size(), 4u);
-        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        EXPECT_EQ(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH);
         // The old colour gives way as the effect goes on.
         auto old = [](const Grid& g) {
             int n = 0;
             for (COLORREF c : g)
-                n += Near(c, kOld);
+                n += KitEffectFamiliesNear(c, kOld);
             return n;
         };
         const Grid& first = run.steps.front();
@@ -192,9 +195,10 @@ TEST(KitEffectFamilies, APushMovesBothPictures)
     const Painted run = Paint(5001, 16);
     ASSERT_EQ(run.result, KIT_SUCCESS);
     const Grid& g = run.steps[1];
-    for (int y = 0; y < kH; y += 5)
-        for (int x = 0; x < kW; ++x)
-            ASSERT_TRUE(Near(g[size_t(y * kW + x)], x < 32 ? PictureAt(x + 32, y) : kOld))
+    for (int y = 0; y < kKitEffectFamiliesH; y += 5)
+        for (int x = 0; x < kKitEffectFamiliesW; ++x)
+            ASSERT_TRUE(KitEffectFamiliesNear(
+                g[size_t(y * kKitEffectFamiliesW + x)], x < 32 ? PictureAt(x + 32, y) : kOld))
                 << x << "," << y;
 }
 
@@ -203,9 +207,11 @@ TEST(KitEffectFamilies, ZoomFromTheCentreGrowsThePicture)
     const Painted run = Paint(9001, 8); // 48 long: six steps
     ASSERT_EQ(run.result, KIT_SUCCESS);
     const Grid& g = run.steps[2]; // half size
-    EXPECT_TRUE(Near(g[0], kOld));
-    EXPECT_FALSE(Near(g[size_t(kH / 2 * kW + kW / 2)], kOld));
-    EXPECT_TRUE(Near(g[size_t(kH / 2 * kW + 2)], kOld));
+    EXPECT_TRUE(KitEffectFamiliesNear(g[0], kOld));
+    EXPECT_FALSE(KitEffectFamiliesNear(
+        g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + kKitEffectFamiliesW / 2)], kOld));
+    EXPECT_TRUE(
+        KitEffectFamiliesNear(g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + 2)], kOld));
 }
 
 TEST(KitEffectFamilies, TheCallbackStopsAnEffectWhereItIs)
@@ -214,7 +220,7 @@ TEST(KitEffectFamilies, TheCallbackStopsAnEffectWhereItIs)
         const Painted run = Paint(code, 4, 2);
         EXPECT_EQ(run.result, KIT_ERROR_USER_ABORT) << code;
         EXPECT_EQ(run.steps.size(), 3u) << code; // two steps, then what was left
-        EXPECT_LT(NewPixels(run.steps.back()), kW * kH) << code;
+        EXPECT_LT(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH) << code;
     }
 }
 
@@ -227,7 +233,7 @@ TEST(KitEffectFamilies, TheRandomEffectIsOneOfTheSteppedOnes)
         const Painted run = Paint(KIT_EFFECT_RANDOM, 8);
         ASSERT_EQ(run.result, KIT_SUCCESS);
         EXPECT_GE(run.steps.size(), 3u);
-        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        EXPECT_EQ(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH);
     }
 }
 

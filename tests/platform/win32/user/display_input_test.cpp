@@ -33,7 +33,7 @@ enum : WORD {
 // A group box framing two radio buttons and a check box, created before them (on top of them
 // in the order, as templates make it), a label without SS_NOTIFY over the name field's left
 // end, and the name field.
-const DLGITEMTEMPLATE kItems[] = {
+const DLGITEMTEMPLATE kDisplayInputItems[] = {
     { "Button", "&Size", kSizeGroup, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 120, 62 },
     { "Button", "&Small", kSmall, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 14,
         19, 80, 10 },
@@ -47,9 +47,10 @@ const DLGITEMTEMPLATE kItems[] = {
     { "Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 160, 76, 50, 14 },
 };
 
-const DLGTEMPLATE kDialog { DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0,
-    "Picture size", 8, "MS Shell Dlg", 0, 0, 218, 97, kItems,
-    static_cast<WORD>(std::size(kItems)) };
+const DLGTEMPLATE kDisplayInputDialog { DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU
+        | WS_VISIBLE,
+    0, "Picture size", 8, "MS Shell Dlg", 0, 0, 218, 97, kDisplayInputItems,
+    static_cast<WORD>(std::size(kDisplayInputItems)) };
 
 std::vector<WORD> g_commands; // WM_COMMAND ids the dialog procedure saw, in order
 constexpr UINT kEndSoon = WM_APP + 1; // ends the dialog once what is queued before it ran
@@ -135,7 +136,8 @@ protected:
 // boxes and labels without SS_NOTIFY do (they lie over what they frame or name).
 TEST_F(DisplayInputTest, ClicksGoThroughGroupBoxesAndLabelsToTheControlsUnder)
 {
-    HWND dialog = CreateDialogIndirectParam(nullptr, &kDialog, nullptr, PictureSizeProc, 0);
+    HWND dialog
+        = CreateDialogIndirectParam(nullptr, &kDisplayInputDialog, nullptr, PictureSizeProc, 0);
     ASSERT_NE(dialog, nullptr);
     UpdateWindow(dialog);
     struct Case {
@@ -191,7 +193,7 @@ TEST_F(DisplayInputTest, ADialogOpenedByAnAcceleratorHoldsItsOwnersInput)
     TestWindow childBehaviour;
     auto open = [&] {
         ++opened;
-        DialogBoxIndirectParam(nullptr, &kDialog, owner, PictureSizeProc, 0);
+        DialogBoxIndirectParam(nullptr, &kDisplayInputDialog, owner, PictureSizeProc, 0);
     };
     ownerBehaviour.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
         if ((msg == WM_COMMAND && LOWORD(wParam) == kOpenCommand)

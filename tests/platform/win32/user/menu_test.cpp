@@ -20,7 +20,7 @@ namespace {
 enum : UINT { kOpen = 100, kSave, kClose, kRecent1, kRecent2, kSmall, kLarge };
 
 // File: Open, Save (grayed), separator, Recent > (one, two), Close.
-HMENU MakeBar(HMENU* file = nullptr, HMENU* recent = nullptr)
+HMENU MenuMakeBar(HMENU* file = nullptr, HMENU* recent = nullptr)
 {
     HMENU bar = CreateMenu();
     HMENU f = CreatePopupMenu();
@@ -44,7 +44,7 @@ TEST(Menu, ItemsAreFoundByCommandAnywhereAndByPositionInTheirMenu)
 {
     HMENU file = nullptr;
     HMENU recent = nullptr;
-    HMENU bar = MakeBar(&file, &recent);
+    HMENU bar = MenuMakeBar(&file, &recent);
     EXPECT_EQ(GetMenuItemCount(bar), 1);
     EXPECT_EQ(GetMenuItemCount(file), 5);
     EXPECT_EQ(GetSubMenu(bar, 0), file);
@@ -159,7 +159,7 @@ TEST(Menu, TablesOfModulesLoadAsFreshMenus)
 
 TEST(Menu, WindowsKeepTheirMenuBarAndTakeItWithThem)
 {
-    HMENU bar = MakeBar();
+    HMENU bar = MenuMakeBar();
     RegisterTestClass("MenuFrame");
     HWND frame = CreateWindowEx(0, "MenuFrame", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
         nullptr, bar, nullptr, nullptr);
@@ -173,7 +173,7 @@ TEST(Menu, WindowsKeepTheirMenuBarAndTakeItWithThem)
     DestroyWindow(frame);
     EXPECT_FALSE(IsMenu(bar));
 
-    HMENU kept = MakeBar();
+    HMENU kept = MenuMakeBar();
     HWND other = CreateWindowEx(0, "MenuFrame", "Other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
         nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(SetMenu(other, kept));
@@ -189,7 +189,7 @@ TEST(Menu, PopupMenusAskTheOwnerToUpdateThenTheResponderToChoose)
     HWND owner = CreateTestWindow("MenuOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
         100, nullptr, 0, &behaviour);
     HMENU file = nullptr;
-    HMENU bar = MakeBar(&file);
+    HMENU bar = MenuMakeBar(&file);
     // The owner enables Save when asked, as a command-update handler would.
     behaviour.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
         if (msg == WM_INITMENUPOPUP)
