@@ -9,6 +9,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/kit_results.h"
+#include "imagefile/metadata/exif_fields.h"
 #include "imagefile/raw_fax_params.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -33,12 +34,6 @@ PagePlacement PlacementOfPage(const PagePlacement& chosen, int p)
     default:
         return { p == 1 ? kPlaceNewFile : kPlaceAppend, 1 };
     }
-}
-
-// The raw fax formats keep their parameters by file name (66, 67, 68).
-bool IsRawFaxFormat(DWORD format)
-{
-    return format >= 66 && format <= 68;
 }
 
 BOOL SaveImagePagesSamePath(LPCTSTR a, LPCTSTR b)

@@ -161,7 +161,7 @@ protected:
 
 // --- 1400 Resize ----------------------------------------------------------------------------
 
-struct ResizeParams {
+struct ResizeFunctionParams {
     int width = 100;
     int height = 100;
     int aspect = 1; // 0 none, 1 by width, 2 by height
@@ -169,7 +169,7 @@ struct ResizeParams {
     bool resample = true;
 };
 
-class CResize : public CGeometryFunction<ResizeParams> {
+class CResize : public CGeometryFunction<ResizeFunctionParams> {
 public:
     STDMETHODIMP_(bool) SetParameter(WORD id, const PropertyValue& value) override
     {

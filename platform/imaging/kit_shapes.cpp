@@ -32,7 +32,7 @@ POINT P(double x, double y)
 }
 
 // The largest square centred in the box.
-Box Square(const KitShapesBox& b)
+KitShapesBox Square(const KitShapesBox& b)
 {
     const double s = std::min(b.w(), b.h());
     return { b.cx() - s / 2, b.cy() - s / 2, b.cx() + s / 2, b.cy() + s / 2 };

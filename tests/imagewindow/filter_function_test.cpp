@@ -191,7 +191,7 @@ TEST(FilterFunctions, PredefinedFiltersAreTheKitsMatrices)
         ASSERT_EQ(k->Dimension, 3);
         std::vector<long> m(k->Coefficients, k->Coefficients + 9);
         // The function applies exactly that matrix, as a custom filter would.
-        Bitmap a = Ramp(), b = Ramp();
+        FilterFunctionBitmap a = Ramp(), b = Ramp();
         ASSERT_EQ(ApplyTo(Make(890, { { PID_PREDEFINED_FILTER, DWORD(n) } }).Get(), a), S_OK);
         ASSERT_EQ(ApplyTo(Make(900,
                               { { PID_CUSTOM_SIZE, 3 }, { PID_CUSTOM_DIVISOR, DWORD(k->Divisor) },
@@ -217,14 +217,14 @@ TEST(CustomFilter, EmptyOuterRingIsAppliedAsThreeByThree)
     EXPECT_EQ(dim, 5);
 
     // The default filter is the same as its inner 3 x 3 stored on its own.
-    Bitmap a = Ramp(), b = Ramp();
+    FilterFunctionBitmap a = Ramp(), b = Ramp();
     ASSERT_EQ(ApplyTo(Make(900).Get(), a), S_OK);
     ASSERT_EQ(
         ApplyTo(Make(900, { { PID_CUSTOM_SIZE, 3 } }, { 1, -2, 1, -2, 8, -2, 1, -2, 1 }).Get(), b),
         S_OK);
     EXPECT_TRUE(a == b);
     // The identity as a 1 x 1 matrix leaves the picture.
-    Bitmap c = Ramp();
+    FilterFunctionBitmap c = Ramp();
     ASSERT_EQ(
         ApplyTo(Make(900, { { PID_CUSTOM_SIZE, 1 }, { PID_CUSTOM_DIVISOR, 1 } }, { 1 }).Get(), c),
         S_OK);

@@ -346,7 +346,7 @@ TEST(GeometryFunctions, CropBySelectionKeepsTheEllipseAndClearsItsCorners)
     EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), COLORREF(0));
     EXPECT_EQ(KitGetPixelColor(&bm.b, 3, 5), GeometryFunctionBitmap::Color(9, 5));
     // Without clearing, the corners keep their pixels.
-    Bitmap kept(20, 10);
+    GeometryFunctionBitmap kept(20, 10);
     ASSERT_EQ(GeometryFunctionApplyTo(
                   GeometryFunctionMake(1491, { { PID_CROP_CLEAR_OUTSIDE, 0, B } }).Get(), kept,
                   region.Get()),
@@ -378,7 +378,7 @@ TEST(GeometryFunctions, ResizeIgnoresTheSelection)
         S_OK);
     EXPECT_TRUE(SamePixels(c.b, b.b));
     // Crop by selection has nothing to keep there.
-    Bitmap d(40, 30);
+    GeometryFunctionBitmap d(40, 30);
     const GeometryFunctionBitmap before(d);
     EXPECT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1491).Get(), d, region.Get()), E_FAIL);
     EXPECT_TRUE(SamePixels(d.b, before.b));

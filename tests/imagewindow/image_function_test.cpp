@@ -49,7 +49,7 @@ struct ImageFunctionBitmap {
 };
 
 // A 4 x 1 bitmap of grey levels.
-Bitmap ImageFunctionGreys(std::initializer_list<int> levels)
+ImageFunctionBitmap ImageFunctionGreys(std::initializer_list<int> levels)
 {
     ImageFunctionBitmap bm(LONG(levels.size()), 1);
     LONG x = 0;
@@ -59,7 +59,7 @@ Bitmap ImageFunctionGreys(std::initializer_list<int> levels)
 }
 
 // A picture whose pixels all differ in each channel.
-Bitmap ImageFunctionRamp(LONG w, LONG h, int bits = 24)
+ImageFunctionBitmap ImageFunctionRamp(LONG w, LONG h, int bits = 24)
 {
     ImageFunctionBitmap bm(w, h, bits);
     for (LONG y = 0; y < h; ++y)

@@ -194,7 +194,7 @@ TEST_F(SavedOrdersTest, OrdersAndResultsSavedUnderNamesAreChosenAgainAfterTheWin
         const std::vector<std::string> custom = SavedOrdersRows(grid);
 
         // An order of two of the rows, saved while the pane shows only them.
-        SelectRows(grid, Photos({ 1, 3 }));
+        SavedOrdersSelectRows(grid, Photos({ 1, 3 }));
         ASSERT_TRUE(Choose(app, { "View", "Show Selected Only" }));
         // The pane is filled anew after the command; on a busy machine a moment later.
         app.PumpUntil([&] { return SavedOrdersRows(grid).size() == 2u; });

@@ -168,7 +168,7 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 
 BOOL MessageBeep(UINT uType)
 {
-    auto& s = glimmora::automation::State();
+    auto& s = glimmora::automation::MessageBoxState();
     std::lock_guard guard(s.lock);
     s.beeps.push_back(uType);
     return TRUE;

@@ -168,7 +168,7 @@ namespace glimmora::automation {
 std::vector<NotifyIconRecord> NotifyIcons()
 {
     std::vector<NotifyIconRecord> out;
-    auto& t = user::Icons();
+    auto& t = user::NotifyIconIcons();
     std::lock_guard<std::mutex> guard(t.lock);
     for (const auto& i : t.icons)
         out.push_back(
@@ -179,7 +179,7 @@ std::vector<NotifyIconRecord> NotifyIcons()
 bool ClickNotifyIcon(HWND owner, UINT id, bool right, bool twice)
 {
     {
-        auto& t = user::Icons();
+        auto& t = user::NotifyIconIcons();
         std::lock_guard<std::mutex> guard(t.lock);
         if (user::FindIcon(t.icons, owner, id) == t.icons.end())
             return false;

@@ -20,10 +20,10 @@ namespace automation = glimmora::automation;
 namespace {
 
 enum : WORD {
-    kSizeGroup = 200,
-    kSmall,
-    kMedium,
-    kLarge,
+    kDialogSizeGroup = 200,
+    kDialogSmall,
+    kDialogMedium,
+    kDialogLarge,
     kKeepRatio,
     kNameLabel,
     kShowName,
@@ -31,11 +31,11 @@ enum : WORD {
 };
 
 const DLGITEMTEMPLATE kDialogItems[] = {
-    { "Button", "&Size", kSizeGroup, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 100, 60 },
-    { "Button", "&Small", kSmall, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 14,
-        19, 80, 10 },
-    { "Button", "&Medium", kMedium, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 32, 80, 10 },
-    { "Button", "&Large", kLarge, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 45, 80, 10 },
+    { "Button", "&Size", kDialogSizeGroup, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 100, 60 },
+    { "Button", "&Small", kDialogSmall, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0,
+        14, 19, 80, 10 },
+    { "Button", "&Medium", kDialogMedium, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 32, 80, 10 },
+    { "Button", "&Large", kDialogLarge, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 45, 80, 10 },
     { "Button", "&Keep ratio", kKeepRatio, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0,
         115, 19, 90, 10 },
     { "Static", "&Name:", kNameLabel, SS_LEFT | WS_GROUP | WS_VISIBLE, 0, 115, 36, 40, 8 },
@@ -67,7 +67,7 @@ INT_PTR TestDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     MessageLog::Get().Add(LoggedMessage { hwnd, msg, wParam, lParam, GetCurrentThreadId() });
     switch (msg) {
     case WM_INITDIALOG:
-        CheckRadioButton(hwnd, kSmall, kLarge, kSmall);
+        CheckRadioButton(hwnd, kDialogSmall, kDialogLarge, kDialogSmall);
         return TRUE;
     case WM_COMMAND:
         g_seen.commands.push_back(LOWORD(wParam));
@@ -138,8 +138,8 @@ TEST_F(DialogTest, InitDialogComesAfterEveryControlHasItsFont)
     // WM_INITDIALOG's wParam is the first tab stop, which then has the focus.
     auto init = MessageLog::Get().Only({ WM_INITDIALOG });
     ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(reinterpret_cast<HWND>(init[0].wParam), GetDlgItem(dialog, kSmall));
-    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kSmall));
+    EXPECT_EQ(reinterpret_cast<HWND>(init[0].wParam), GetDlgItem(dialog, kDialogSmall));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kDialogSmall));
     EXPECT_TRUE(IsWindowVisible(dialog));
     DestroyWindow(dialog);
 }
@@ -204,29 +204,30 @@ TEST_F(DialogTest, KeyboardWalksTabStopsGroupsAndMnemonics)
         WORD checkedRadio; // which size is checked afterwards
     };
     const Step kSteps[] = {
-        { "Tab leaves the radio group", 0, VK_TAB, kKeepRatio, kSmall },
-        { "Tab skips the static", 0, VK_TAB, kShowName, kSmall },
-        { "Tab reaches OK", 0, VK_TAB, IDOK, kSmall },
-        { "Tab reaches Cancel", 0, VK_TAB, IDCANCEL, kSmall },
-        { "Tab wraps to the checked radio", 0, VK_TAB, kSmall, kSmall },
-        { "Shift+Tab goes back round", MOD_SHIFT, VK_TAB, IDCANCEL, kSmall },
-        { "Shift+Tab again", MOD_SHIFT, VK_TAB, IDOK, kSmall },
-        { "Alt+S reaches the group's mnemonic", MOD_ALT, 'S', kSmall, kSmall },
-        { "Down moves and checks", 0, VK_DOWN, kMedium, kMedium },
-        { "Down again", 0, VK_DOWN, kLarge, kLarge },
-        { "Down wraps in the group", 0, VK_DOWN, kSmall, kSmall },
-        { "Up wraps back", 0, VK_UP, kLarge, kLarge },
-        { "Tab from the group now starts at the checked one", MOD_SHIFT, VK_TAB, IDCANCEL, kLarge },
-        { "Tab", 0, VK_TAB, kLarge, kLarge },
-        { "Alt+N on a static goes to the next tab stop", MOD_ALT, 'N', kShowName, kLarge },
-        { "Alt+M clicks the radio", MOD_ALT, 'M', kMedium, kMedium },
+        { "Tab leaves the radio group", 0, VK_TAB, kKeepRatio, kDialogSmall },
+        { "Tab skips the static", 0, VK_TAB, kShowName, kDialogSmall },
+        { "Tab reaches OK", 0, VK_TAB, IDOK, kDialogSmall },
+        { "Tab reaches Cancel", 0, VK_TAB, IDCANCEL, kDialogSmall },
+        { "Tab wraps to the checked radio", 0, VK_TAB, kDialogSmall, kDialogSmall },
+        { "Shift+Tab goes back round", MOD_SHIFT, VK_TAB, IDCANCEL, kDialogSmall },
+        { "Shift+Tab again", MOD_SHIFT, VK_TAB, IDOK, kDialogSmall },
+        { "Alt+S reaches the group's mnemonic", MOD_ALT, 'S', kDialogSmall, kDialogSmall },
+        { "Down moves and checks", 0, VK_DOWN, kDialogMedium, kDialogMedium },
+        { "Down again", 0, VK_DOWN, kDialogLarge, kDialogLarge },
+        { "Down wraps in the group", 0, VK_DOWN, kDialogSmall, kDialogSmall },
+        { "Up wraps back", 0, VK_UP, kDialogLarge, kDialogLarge },
+        { "Tab from the group now starts at the checked one", MOD_SHIFT, VK_TAB, IDCANCEL,
+            kDialogLarge },
+        { "Tab", 0, VK_TAB, kDialogLarge, kDialogLarge },
+        { "Alt+N on a static goes to the next tab stop", MOD_ALT, 'N', kShowName, kDialogLarge },
+        { "Alt+M clicks the radio", MOD_ALT, 'M', kDialogMedium, kDialogMedium },
     };
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.what);
         ASSERT_TRUE(automation::PressKeys(dialog, s.modifiers, s.key));
         DialogPump(dialog);
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), s.focus);
-        for (WORD id : { kSmall, kMedium, kLarge })
+        for (WORD id : { kDialogSmall, kDialogMedium, kDialogLarge })
             EXPECT_EQ(IsDlgButtonChecked(dialog, id), id == s.checkedRadio ? BST_CHECKED : 0u)
                 << id;
     }
@@ -318,7 +319,8 @@ TEST_F(DialogTest, EnterPressesTheDefaultOrFocusedButtonAndEscCancels)
     SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cancel), TRUE);
     EXPECT_EQ(GetWindowLong(cancel, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_DEFPUSHBUTTON));
     EXPECT_EQ(GetWindowLong(ok, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_PUSHBUTTON));
-    SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kSmall)), TRUE);
+    SendMessage(
+        dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kDialogSmall)), TRUE);
     EXPECT_EQ(GetWindowLong(ok, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_DEFPUSHBUTTON));
     EXPECT_EQ(GetWindowLong(cancel, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_PUSHBUTTON));
 
@@ -422,9 +424,9 @@ TEST_F(DialogTest, ItemHelpersReadAndWriteControls)
     EXPECT_EQ(GetDlgItemText(dialog, 999, text, sizeof text), 0u);
     EXPECT_STREQ(text, "");
 
-    EXPECT_TRUE(CheckRadioButton(dialog, kSmall, kLarge, kLarge));
-    EXPECT_EQ(IsDlgButtonChecked(dialog, kSmall), 0u);
-    EXPECT_EQ(IsDlgButtonChecked(dialog, kLarge), BST_CHECKED);
+    EXPECT_TRUE(CheckRadioButton(dialog, kDialogSmall, kDialogLarge, kDialogLarge));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kDialogSmall), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kDialogLarge), BST_CHECKED);
     EXPECT_TRUE(CheckDlgButton(dialog, kKeepRatio, BST_CHECKED));
     EXPECT_EQ(SendDlgItemMessage(dialog, kKeepRatio, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dialog, kKeepRatio)), kKeepRatio);
