@@ -47,7 +47,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-enum class Kind { Missing, File, FileOperationFolder };
+enum class Kind { Missing, File, Folder };
 
 Kind KindOf(const std::string& path)
 {

@@ -156,7 +156,7 @@ bool SpecialFolderIsFolder(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-enum class Lookup { Found, SpecialFolderMissing, NoPath };
+enum class Lookup { Found, Missing, NoPath };
 
 Lookup Resolve(int csidl, bool create, bool defaultOnly, std::string& out)
 {
