@@ -60,19 +60,19 @@ FilterFunctionBitmap Ramp()
     return bm;
 }
 
-struct Param {
+struct FilterFunctionParam {
     WORD id;
     DWORD value;
 };
 
-ComPtr<IImageFunction> Make(
-    DWORD id, const std::vector<Param>& params = {}, const std::vector<long>& matrix = {})
+ComPtr<IImageFunction> FilterFunctionMake(DWORD id,
+    const std::vector<FilterFunctionParam>& params = {}, const std::vector<long>& matrix = {})
 {
     IImageFunction* raw = nullptr;
     EXPECT_EQ(CreateImageFunction(&raw, id), S_OK);
     auto f = ComPtr<IImageFunction>::Adopt(raw);
     ComPtr<IPropertySet> set = NewSet();
-    for (const Param& p : params)
+    for (const FilterFunctionParam& p : params)
         set->SetUInt32ById(p.id, p.value);
     if (!matrix.empty()) {
         std::vector<int32_t> m(matrix.begin(), matrix.end());
@@ -86,7 +86,7 @@ ComPtr<IImageFunction> Make(
     return f;
 }
 
-HRESULT ApplyTo(IImageFunction* f, FilterFunctionBitmap& bm)
+HRESULT FilterFunctionApplyTo(IImageFunction* f, FilterFunctionBitmap& bm)
 {
     return f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -96,7 +96,7 @@ TEST(FilterFunctions, ExactLevels)
     struct Case {
         const char* what;
         DWORD id;
-        std::vector<Param> params;
+        std::vector<FilterFunctionParam> params;
         std::vector<int> in, want;
     };
     const Case cases[] = {
@@ -112,8 +112,8 @@ TEST(FilterFunctions, ExactLevels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FilterFunctionBitmap bm = Greys(c.in);
-        auto f = Make(c.id, c.params);
-        ASSERT_EQ(ApplyTo(f.Get(), bm), S_OK);
+        auto f = FilterFunctionMake(c.id, c.params);
+        ASSERT_EQ(FilterFunctionApplyTo(f.Get(), bm), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
         for (size_t x = 0; x < c.want.size(); ++x)
             EXPECT_EQ(GetRValue(KitGetPixelColor(&bm.b, 0, LONG(x))), c.want[x]) << x;
@@ -124,7 +124,7 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
 {
     struct Case {
         DWORD id;
-        std::vector<Param> given, bound;
+        std::vector<FilterFunctionParam> given, bound;
     };
     const Case cases[] = {
         { 810, { { PID_MOSAIC_TILE, 1 } }, { { PID_MOSAIC_TILE, 2 } } },
@@ -145,8 +145,8 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         FilterFunctionBitmap a = Ramp(), b = Ramp();
-        ASSERT_EQ(ApplyTo(Make(c.id, c.given).Get(), a), S_OK);
-        ASSERT_EQ(ApplyTo(Make(c.id, c.bound).Get(), b), S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(c.id, c.given).Get(), a), S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(c.id, c.bound).Get(), b), S_OK);
         EXPECT_TRUE(a == b);
         EXPECT_FALSE(a == Ramp());
     }
@@ -156,17 +156,17 @@ TEST(FilterFunctions, NeutralValuesMakeNoChange)
 {
     for (DWORD id : { 840u, 850u }) {
         FilterFunctionBitmap bm = Ramp();
-        ASSERT_EQ(ApplyTo(Make(id).Get(), bm), S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(id).Get(), bm), S_OK);
         EXPECT_TRUE(bm == Ramp()) << id;
     }
 }
 
 TEST(FilterFunctions, NoiseRepeatsExactly)
 {
-    auto f = Make(850, { { PID_NOISE_RANGE, 300 }, { PID_NOISE_CHANNEL, 2 } });
+    auto f = FilterFunctionMake(850, { { PID_NOISE_RANGE, 300 }, { PID_NOISE_CHANNEL, 2 } });
     FilterFunctionBitmap a = Ramp(), b = Ramp();
-    ASSERT_EQ(ApplyTo(f.Get(), a), S_OK);
-    ASSERT_EQ(ApplyTo(f.Get(), b), S_OK);
+    ASSERT_EQ(FilterFunctionApplyTo(f.Get(), a), S_OK);
+    ASSERT_EQ(FilterFunctionApplyTo(f.Get(), b), S_OK);
     EXPECT_TRUE(a == b);
     // Only the green channel moved.
     const FilterFunctionBitmap before = Ramp();
@@ -192,12 +192,15 @@ TEST(FilterFunctions, PredefinedFiltersAreTheKitsMatrices)
         std::vector<long> m(k->Coefficients, k->Coefficients + 9);
         // The function applies exactly that matrix, as a custom filter would.
         FilterFunctionBitmap a = Ramp(), b = Ramp();
-        ASSERT_EQ(ApplyTo(Make(890, { { PID_PREDEFINED_FILTER, DWORD(n) } }).Get(), a), S_OK);
-        ASSERT_EQ(ApplyTo(Make(900,
-                              { { PID_CUSTOM_SIZE, 3 }, { PID_CUSTOM_DIVISOR, DWORD(k->Divisor) },
-                                  { PID_CUSTOM_BIAS, DWORD(k->Bias) } },
-                              m)
-                              .Get(),
+        ASSERT_EQ(FilterFunctionApplyTo(
+                      FilterFunctionMake(890, { { PID_PREDEFINED_FILTER, DWORD(n) } }).Get(), a),
+            S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(
+                      FilterFunctionMake(900,
+                          { { PID_CUSTOM_SIZE, 3 }, { PID_CUSTOM_DIVISOR, DWORD(k->Divisor) },
+                              { PID_CUSTOM_BIAS, DWORD(k->Bias) } },
+                          m)
+                          .Get(),
                       b),
             S_OK);
         EXPECT_TRUE(a == b);
@@ -218,22 +221,27 @@ TEST(CustomFilter, EmptyOuterRingIsAppliedAsThreeByThree)
 
     // The default filter is the same as its inner 3 x 3 stored on its own.
     FilterFunctionBitmap a = Ramp(), b = Ramp();
-    ASSERT_EQ(ApplyTo(Make(900).Get(), a), S_OK);
-    ASSERT_EQ(
-        ApplyTo(Make(900, { { PID_CUSTOM_SIZE, 3 } }, { 1, -2, 1, -2, 8, -2, 1, -2, 1 }).Get(), b),
+    ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(900).Get(), a), S_OK);
+    ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(900, { { PID_CUSTOM_SIZE, 3 } },
+                                        { 1, -2, 1, -2, 8, -2, 1, -2, 1 })
+                                        .Get(),
+                  b),
         S_OK);
     EXPECT_TRUE(a == b);
     // The identity as a 1 x 1 matrix leaves the picture.
     FilterFunctionBitmap c = Ramp();
     ASSERT_EQ(
-        ApplyTo(Make(900, { { PID_CUSTOM_SIZE, 1 }, { PID_CUSTOM_DIVISOR, 1 } }, { 1 }).Get(), c),
+        FilterFunctionApplyTo(
+            FilterFunctionMake(900, { { PID_CUSTOM_SIZE, 1 }, { PID_CUSTOM_DIVISOR, 1 } }, { 1 })
+                .Get(),
+            c),
         S_OK);
     EXPECT_TRUE(c == Ramp());
 }
 
 TEST(CustomFilter, DamagedStoredMatrixKeepsTheFilter)
 {
-    auto defaults = Make(900);
+    auto defaults = FilterFunctionMake(900);
     struct Case {
         const char* what;
         DWORD size;
@@ -248,10 +256,10 @@ TEST(CustomFilter, DamagedStoredMatrixKeepsTheFilter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto f = Make(900, { { PID_CUSTOM_SIZE, c.size } }, c.matrix);
+        auto f = FilterFunctionMake(900, { { PID_CUSTOM_SIZE, c.size } }, c.matrix);
         FilterFunctionBitmap a = Ramp(), b = Ramp();
-        ASSERT_EQ(ApplyTo(f.Get(), a), S_OK);
-        ASSERT_EQ(ApplyTo(defaults.Get(), b), S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(f.Get(), a), S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(defaults.Get(), b), S_OK);
         EXPECT_TRUE(a == b);
     }
 }

@@ -83,7 +83,7 @@ struct ImageFunctionParam {
 };
 
 // Loads parameters the way stored settings arrive: a property set in a stream.
-void Load(IImageFunction* f, std::initializer_list<ImageFunctionParam> params)
+void ImageFunctionLoad(IImageFunction* f, std::initializer_list<ImageFunctionParam> params)
 {
     ComPtr<IPropertySet> set = NewSet();
     for (const ImageFunctionParam& p : params) {
@@ -162,7 +162,7 @@ TEST(ColorFunctions, ExactLevels)
         ImageFunctionBitmap bm = ImageFunctionGreys({ 0, 100, 200, 255 });
         auto f = ImageFunctionMake(c.id);
         for (const ImageFunctionParam& p : c.params)
-            Load(f.Get(), { p });
+            ImageFunctionLoad(f.Get(), { p });
         ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
         for (LONG x = 0; x < 4; ++x)
@@ -198,7 +198,7 @@ TEST(ColorFunctions, NeutralValuesMakeNoChange)
         const ImageFunctionBitmap before(bm);
         auto f = ImageFunctionMake(c.id);
         for (const ImageFunctionParam& p : c.params)
-            Load(f.Get(), { p });
+            ImageFunctionLoad(f.Get(), { p });
         ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
         EXPECT_TRUE(bm.SamePixels(before));
@@ -228,15 +228,15 @@ TEST(ColorFunctions, ClampedValuesActLikeTheirBound)
         SCOPED_TRACE(testing::Message() << c.id << " " << int(c.given.value));
         ImageFunctionBitmap a = ImageFunctionRamp(9, 4), b = ImageFunctionRamp(9, 4);
         auto fa = ImageFunctionMake(c.id), fb = ImageFunctionMake(c.id);
-        Load(fa.Get(), { c.given });
-        Load(fb.Get(), { c.bound });
+        ImageFunctionLoad(fa.Get(), { c.given });
+        ImageFunctionLoad(fb.Get(), { c.bound });
         ASSERT_EQ(fa->Execute(&a.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         ASSERT_EQ(fb->Execute(&b.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         EXPECT_TRUE(a.SamePixels(b));
         EXPECT_FALSE(a.SamePixels(ImageFunctionRamp(9, 4)));
         // The stored value is not changed by the clamp.
         auto again = ImageFunctionMake(c.id);
-        Load(again.Get(), { c.given });
+        ImageFunctionLoad(again.Get(), { c.given });
         EXPECT_EQ(ImageFunctionSaved(fa.Get()), ImageFunctionSaved(again.Get()));
     }
 }
@@ -271,10 +271,10 @@ TEST(ColorFunctions, RemapKeepsTheTableItApplied)
 {
     ImageFunctionBitmap bm = ImageFunctionGreys({ 0, 100, 200, 255 });
     auto f = ImageFunctionMake(490);
-    Load(f.Get(), { { PID_REMAP_OPERATION, REMAP_INVERT } });
+    ImageFunctionLoad(f.Get(), { { PID_REMAP_OPERATION, REMAP_INVERT } });
     ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     // Switched to the custom table, it applies the inverting table again.
-    Load(f.Get(), { { PID_REMAP_OPERATION, REMAP_CUSTOM } });
+    ImageFunctionLoad(f.Get(), { { PID_REMAP_OPERATION, REMAP_CUSTOM } });
     ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_TRUE(bm.SamePixels(ImageFunctionGreys({ 0, 100, 200, 255 })));
     // A table block of the wrong length is not taken.
@@ -303,7 +303,7 @@ TEST(ColorFunctions, PointBalanceThatCannotRunIsReported)
     }
     ImageFunctionBitmap rgb = ImageFunctionRamp(4, 4);
     auto white = ImageFunctionMake(700);
-    Load(white.Get(), { { PID_WHITE_POINT_COLOR, 0xC0C0C0 } });
+    ImageFunctionLoad(white.Get(), { { PID_WHITE_POINT_COLOR, 0xC0C0C0 } });
     EXPECT_EQ(white->Execute(&rgb.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_FALSE(rgb.SamePixels(ImageFunctionRamp(4, 4)));
 }
@@ -376,7 +376,7 @@ TEST(ImageFunctions, ParametersGoThroughStoredSetsUnchanged)
         auto f = ImageFunctionMake(id);
         const Bytes defaults = ImageFunctionSaved(f.Get());
         // Loading nothing changes nothing.
-        Load(f.Get(), {});
+        ImageFunctionLoad(f.Get(), {});
         EXPECT_EQ(ImageFunctionSaved(f.Get()), defaults);
 
         ComPtr<IPropertySet> changed = ChangedParameters(f.Get());
@@ -501,7 +501,7 @@ TEST(ImageFunctions, EveryBuiltFunctionOnThePicturesOfTheKitsLargestSideAppliesO
 
 // --- Execute with a selection ----------------------------------------------------------------
 
-ComPtr<ISelectionRegion> Region(std::function<void(ISelectionRegion*)> build)
+ComPtr<ISelectionRegion> ImageFunctionRegion(std::function<void(ISelectionRegion*)> build)
 {
     ISelectionRegion* r = nullptr;
     EXPECT_EQ(CreateSelectionRegion(&r), S_OK);
@@ -531,14 +531,14 @@ TEST(ImageFunctionExecute, InsideAnEllipseOrAFreehandShapeOnlyTheSelectedPixelsC
             [&](ISelectionRegion* r) { r->AddPolygon(crossing, 6, POLYGON_ALTERNATE, 0); } },
     };
     for (const Shape& shape : kShapes) {
-        auto region = Region(shape.add);
+        auto region = ImageFunctionRegion(shape.add);
         for (DWORD id : { 400u, 460u, 600u, 800u, 820u, 840u }) {
             SCOPED_TRACE(testing::Message() << shape.what << ", function " << id);
             ImageFunctionBitmap bm = ImageFunctionRamp(13, 9);
             const ImageFunctionBitmap before(bm);
             ImageFunctionBitmap whole(bm);
             auto f = ImageFunctionMake(id);
-            Load(f.Get(),
+            ImageFunctionLoad(f.Get(),
                 { { PID_BRIGHTNESS, 400 }, { PID_FILL_COLOR, 0x123456 }, { PID_SHARPNESS, 700 } });
             ASSERT_EQ(f->Execute(&bm.b, region.Get(), nullptr, nullptr, nullptr, nullptr), S_OK);
             ASSERT_EQ(f->Execute(&whole.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
@@ -561,11 +561,11 @@ TEST(ImageFunctionExecute, InsideAnEllipseOrAFreehandShapeOnlyTheSelectedPixelsC
 
 TEST(ImageFunctionExecute, RefusalsChangeNothing)
 {
-    auto empty = Region([](ISelectionRegion*) {});
+    auto empty = ImageFunctionRegion([](ISelectionRegion*) {});
     const RECT far { 100, 100, 120, 120 };
-    auto outside = Region([&](ISelectionRegion* r) { r->AddRectangle(&far, 0); });
+    auto outside = ImageFunctionRegion([&](ISelectionRegion* r) { r->AddRectangle(&far, 0); });
     const RECT some { 0, 0, 2, 2 };
-    auto inside = Region([&](ISelectionRegion* r) { r->AddRectangle(&some, 0); });
+    auto inside = ImageFunctionRegion([&](ISelectionRegion* r) { r->AddRectangle(&some, 0); });
     struct Case {
         const char* what;
         DWORD id;
@@ -586,7 +586,7 @@ TEST(ImageFunctionExecute, RefusalsChangeNothing)
         ImageFunctionBitmap bm = ImageFunctionRamp(6, 5, c.bits);
         const ImageFunctionBitmap before(bm);
         auto f = ImageFunctionMake(c.id);
-        Load(f.Get(), { { PID_BRIGHTNESS, 300 } });
+        ImageFunctionLoad(f.Get(), { { PID_BRIGHTNESS, 300 } });
         EXPECT_EQ(f->Execute(&bm.b, c.region, nullptr, nullptr, nullptr, nullptr), c.want);
         EXPECT_TRUE(bm.SamePixels(before));
         EXPECT_EQ(std::memcmp(bm.b.Palette, before.b.Palette, sizeof bm.b.Palette), 0);
@@ -598,7 +598,7 @@ TEST(ImageFunctionExecute, RefusalsChangeNothing)
 TEST(ImageFunctionExecute, ProgressRegistrationIsUndoneAfterwards)
 {
     auto f = ImageFunctionMake(400);
-    Load(f.Get(), { { PID_BRIGHTNESS, 300 } });
+    ImageFunctionLoad(f.Get(), { { PID_BRIGHTNESS, 300 } });
     ImageFunctionBitmap bm = ImageFunctionRamp(4, 4);
     auto callback = [](IImageFunction*, int, void*) { return 1; };
     EXPECT_EQ(f->Execute(&bm.b, nullptr, callback, nullptr, nullptr, nullptr), S_OK);
