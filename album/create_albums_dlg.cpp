@@ -16,14 +16,14 @@
 
 namespace {
 
-constexpr const char* kHistorySection = "AlbumMan";
+constexpr const char* kCreateAlbumsDlgHistorySection = "AlbumMan";
 constexpr UINT kStartBrowseTitle = 59440;
 constexpr UINT kDestinationBrowseTitle = 59441;
 constexpr UINT kNoStartFolder = 59442;
 constexpr UINT kNoDestination = 59443;
 
 // The folder browser's choice into the control, which takes the focus; nothing on Cancel.
-void BrowseInto(HWND dialog, int control, UINT titleId)
+void CreateAlbumsDlgBrowseInto(HWND dialog, int control, UINT titleId)
 {
     const CString title = LoadResString(titleId);
     char name[MAX_PATH] = {};
@@ -117,8 +117,10 @@ void CCreateAlbumsDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_CREATE_FILTER), kHistorySection, "ScanFilter");
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER), kHistorySection, "ScanPath");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_CREATE_FILTER), kCreateAlbumsDlgHistorySection, "ScanFilter");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER), kCreateAlbumsDlgHistorySection, "ScanPath");
     EndDialog(IDOK);
 }
 
@@ -136,12 +138,12 @@ void CCreateAlbumsDlg::OnPutIntoFolder()
 
 void CCreateAlbumsDlg::OnBrowseStart()
 {
-    BrowseInto(m_hWnd, IDC_CREATE_START_FOLDER, kStartBrowseTitle);
+    CreateAlbumsDlgBrowseInto(m_hWnd, IDC_CREATE_START_FOLDER, kStartBrowseTitle);
 }
 
 void CCreateAlbumsDlg::OnBrowseDestination()
 {
-    BrowseInto(m_hWnd, IDC_CREATE_DESTINATION, kDestinationBrowseTitle);
+    CreateAlbumsDlgBrowseInto(m_hWnd, IDC_CREATE_DESTINATION, kDestinationBrowseTitle);
 }
 
 void CCreateAlbumsDlg::OnCustomFields()

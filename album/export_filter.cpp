@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Plugins\\ExportFilters";
+constexpr const char* kExportFilterSection = "Plugins\\ExportFilters";
 
 // A BSTR of an album text, freed when the holder goes.
 class CBstr {
@@ -32,7 +32,7 @@ private:
 };
 
 // Names in stored order, empty names left out, joined with ";".
-CString JoinNames(const CStringArray& names)
+CString ExportFilterJoinNames(const CStringArray& names)
 {
     CString out;
     for (const CString& name : names) {
@@ -72,17 +72,17 @@ void GetExportFilterList(CStringArray& classIds)
         "{4DBE6001-C6FB-11D4-B14E-00C095EC553B}", // text export
         "{1AFE1D47-9B50-4920-8299-4F90234729C3}", // XML export
     };
-    ListFilterClassIds(kSection, kBuiltIn, 2, classIds);
+    ListFilterClassIds(kExportFilterSection, kBuiltIn, 2, classIds);
 }
 
 BOOL ReadExportFullPath()
 {
-    return ReadSettingDword(kSection, "FullPath", 1) != 0;
+    return ReadSettingDword(kExportFilterSection, "FullPath", 1) != 0;
 }
 
 void WriteExportFullPath(BOOL fullPath)
 {
-    WriteSettingDword(kSection, "FullPath", fullPath ? 1 : 0);
+    WriteSettingDword(kExportFilterSection, "FullPath", fullPath ? 1 : 0);
 }
 
 int ExportItemsThroughFilter(CMosaicDoc& doc, const CPtrArray& items, LPCTSTR classId, HWND owner,
@@ -144,8 +144,8 @@ int ExportItemsToSource(CMosaicDoc& doc, const CPtrArray& items, IKdxDataSource*
         progress->Begin();
     source->Start();
     if (doc.IsAlbumDocument()) {
-        source->WriteCategories(CBstr(JoinNames(doc.GetCategoryNames())));
-        source->WriteCustomFields(CBstr(JoinNames(customNames)));
+        source->WriteCategories(CBstr(ExportFilterJoinNames(doc.GetCategoryNames())));
+        source->WriteCustomFields(CBstr(ExportFilterJoinNames(customNames)));
     }
     // A field's index counts every id of the list, also those the filter is not given.
     for (INT_PTR i = 0; i < fields.GetSize(); ++i) {

@@ -592,16 +592,16 @@ int CBaseItem::GetMetadataState() const
 }
 
 namespace {
-std::atomic<const ItemMetadataSource*> g_metadataSource { nullptr };
+std::atomic<const ItemMetadataSource*> g_itemRecordsMetadataSource { nullptr };
 } // namespace
 
 void SetItemMetadataSource(const ItemMetadataSource* source)
 {
-    g_metadataSource = source;
+    g_itemRecordsMetadataSource = source;
 }
 const ItemMetadataSource* GetItemMetadataSource()
 {
-    return g_metadataSource;
+    return g_itemRecordsMetadataSource;
 }
 
 void CBaseItem::GetFileInfo(ItemFileInfo& out) const

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr UINT kBrowseIcon = 320;
+constexpr UINT kMaintenanceDialogsBrowseIcon = 320;
 constexpr UINT kNoBackupNameText = 59875;
 constexpr UINT kPackageFolderTitle = 59768;
 constexpr UINT kRestoreImagesTitle = 59767;
@@ -27,16 +27,16 @@ constexpr UINT kConflictItemText = 59763;
 constexpr UINT kConflictCurrentText = 59764;
 constexpr UINT kConflictNewText = 59765;
 constexpr UINT kTakeIcon = 356;
-constexpr const char* kSection = "Album";
+constexpr const char* kMaintenanceDialogsSection = "Album";
 constexpr const char* kBackupFilter = "Album backup files (*.kdb)\0*.kdb\0All files (*.*)\0*.*\0\0";
 constexpr const char* kAlbumFilter = "Album files (*.kda)\0*.kda\0All files (*.*)\0*.*\0\0";
 
-BOOL IsChecked(HWND dialog, int id)
+BOOL MaintenanceDialogsIsChecked(HWND dialog, int id)
 {
     return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED ? TRUE : FALSE;
 }
 
-void Check(HWND dialog, int id, DWORD on)
+void MaintenanceDialogsCheck(HWND dialog, int id, DWORD on)
 {
     ::CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -46,7 +46,7 @@ void Check(HWND dialog, int id, DWORD on)
 void FillPathCombo(HWND dialog, int id, LPCTSTR history, const CString& preset)
 {
     HWND combo = ::GetDlgItem(dialog, id);
-    LoadComboHistory(combo, kSection, history, TRUE);
+    LoadComboHistory(combo, kMaintenanceDialogsSection, history, TRUE);
     if (preset.IsEmpty()) {
         ::SendMessage(combo, CB_SETCURSEL, 0, 0);
         return;
@@ -113,13 +113,13 @@ CBackupDlg::CBackupDlg(CWnd* parent, CBackupOptions* options, BOOL nothingSelect
 BOOL CBackupDlg::OnInitDialog()
 {
     CContextHelpDialog::OnInitDialog();
-    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kMaintenanceDialogsBrowseIcon, 16, 16);
     FillPathCombo(m_hWnd, IDC_MAINT_FILE, "BackupFiles", m_options->GetTargetPath());
-    Check(m_hWnd, IDC_MAINT_SELECTED_ONLY, m_options->GetSelectedOnly());
-    Check(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
-    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
-    Check(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
-    Check(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_SELECTED_ONLY, m_options->GetSelectedOnly());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MAINT_SELECTED_ONLY), !m_nothingSelected);
     return TRUE;
 }
@@ -138,18 +138,19 @@ void CBackupDlg::OnOK()
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAINT_FILE));
         return;
     }
-    m_options->SetSelectedOnly(IsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
-    m_options->SetImages(IsChecked(m_hWnd, IDC_MAINT_IMAGES));
-    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
-    m_options->SetCategories(IsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
-    m_options->SetSounds(IsChecked(m_hWnd, IDC_MAINT_SOUNDS));
+    m_options->SetSelectedOnly(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
+    m_options->SetImages(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_IMAGES));
+    m_options->SetThumbnails(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    m_options->SetCategories(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
+    m_options->SetSounds(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_SOUNDS));
     // A name without an extension is a backup file.
     const int slash = name.ReverseFind('/');
     if (name.Mid(slash + 1).Find('.') < 0)
         name += ".kdb";
     m_options->SetTargetPath(name);
     ::SetDlgItemText(m_hWnd, IDC_MAINT_FILE, name);
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "BackupFiles");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kMaintenanceDialogsSection, "BackupFiles");
     EndDialog(IDOK);
 }
 
@@ -171,13 +172,13 @@ CPrepareCDDlg::CPrepareCDDlg(CWnd* parent, CBackupOptions* options, BOOL nothing
 BOOL CPrepareCDDlg::OnInitDialog()
 {
     CContextHelpDialog::OnInitDialog();
-    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kMaintenanceDialogsBrowseIcon, 16, 16);
     FillPathCombo(m_hWnd, IDC_MAINT_FILE, "CDSaveFiles", m_options->GetTargetPath());
-    Check(m_hWnd, IDC_MAINT_SELECTED_ONLY, m_options->GetSelectedOnly());
-    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
-    Check(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
-    Check(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
-    Check(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_SELECTED_ONLY, m_options->GetSelectedOnly());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
     ::SetDlgItemText(m_hWnd, IDC_MAINT_IMAGE_DUP, m_options->GetImageDupName());
     ::SetDlgItemText(m_hWnd, IDC_MAINT_CD_SOUND_DUP, m_options->GetSoundDupName());
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MAINT_SELECTED_ONLY), !m_nothingSelected);
@@ -200,15 +201,16 @@ void CPrepareCDDlg::OnBrowse()
 
 void CPrepareCDDlg::OnOK()
 {
-    m_options->SetSelectedOnly(IsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
-    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
-    m_options->SetImages(IsChecked(m_hWnd, IDC_MAINT_IMAGES));
-    m_options->SetCategories(IsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
-    m_options->SetSounds(IsChecked(m_hWnd, IDC_MAINT_SOUNDS));
+    m_options->SetSelectedOnly(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
+    m_options->SetThumbnails(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    m_options->SetImages(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_IMAGES));
+    m_options->SetCategories(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
+    m_options->SetSounds(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_SOUNDS));
     m_options->SetTargetPath(GetDlgItemString(m_hWnd, IDC_MAINT_FILE));
     m_options->SetImageDupName(GetDlgItemString(m_hWnd, IDC_MAINT_IMAGE_DUP));
     m_options->SetSoundDupName(GetDlgItemString(m_hWnd, IDC_MAINT_CD_SOUND_DUP));
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "CDSaveFiles");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kMaintenanceDialogsSection, "CDSaveFiles");
     EndDialog(IDOK);
 }
 
@@ -232,15 +234,15 @@ BOOL CRestoreDlg::OnInitDialog()
 {
     CContextHelpDialog::OnInitDialog();
     for (int id : { IDC_ALBUM_BROWSE, IDC_MAINT_IMAGE_BROWSE, IDC_MAINT_SOUND_BROWSE })
-        SetButtonIcon(m_hWnd, id, kBrowseIcon, 16, 16);
+        SetButtonIcon(m_hWnd, id, kMaintenanceDialogsBrowseIcon, 16, 16);
     FillPathCombo(m_hWnd, IDC_MAINT_FILE, "RestoreFiles", m_options->GetSourceFile());
     FillPathCombo(m_hWnd, IDC_MAINT_IMAGE_FOLDER, "RestoreImages", m_options->GetImageFolder());
     FillPathCombo(m_hWnd, IDC_MAINT_SOUND_FOLDER, "RestoreSounds", m_options->GetSoundFolder());
-    Check(m_hWnd, IDC_MAINT_DATA, m_options->GetData());
-    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
-    Check(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
-    Check(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
-    Check(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_DATA, m_options->GetData());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
     ::SetDlgItemText(m_hWnd, IDC_MAINT_IMAGE_DUP, m_options->GetImageDupName());
     ::SetDlgItemText(m_hWnd, IDC_MAINT_SOUND_DUP, m_options->GetSoundDupName());
     OnChoice();
@@ -279,14 +281,17 @@ void CRestoreDlg::OnOK()
     m_options->SetSoundFolder(GetDlgItemString(m_hWnd, IDC_MAINT_SOUND_FOLDER));
     m_options->SetImageDupName(GetDlgItemString(m_hWnd, IDC_MAINT_IMAGE_DUP));
     m_options->SetSoundDupName(GetDlgItemString(m_hWnd, IDC_MAINT_SOUND_DUP));
-    m_options->SetData(IsChecked(m_hWnd, IDC_MAINT_DATA));
-    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
-    m_options->SetCategories(IsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
-    m_options->SetImages(IsChecked(m_hWnd, IDC_MAINT_IMAGES));
-    m_options->SetSounds(IsChecked(m_hWnd, IDC_MAINT_SOUNDS));
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "RestoreFiles");
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_IMAGE_FOLDER), kSection, "RestoreImages");
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_SOUND_FOLDER), kSection, "RestoreSounds");
+    m_options->SetData(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_DATA));
+    m_options->SetThumbnails(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    m_options->SetCategories(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
+    m_options->SetImages(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_IMAGES));
+    m_options->SetSounds(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_SOUNDS));
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kMaintenanceDialogsSection, "RestoreFiles");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_MAINT_IMAGE_FOLDER), kMaintenanceDialogsSection, "RestoreImages");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_MAINT_SOUND_FOLDER), kMaintenanceDialogsSection, "RestoreSounds");
     EndDialog(IDOK);
 }
 
@@ -308,7 +313,7 @@ CMergeAlbumDlg::CMergeAlbumDlg(CWnd* parent, CRestoreOptions* options, LPCTSTR a
 BOOL CMergeAlbumDlg::OnInitDialog()
 {
     CContextHelpDialog::OnInitDialog();
-    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kMaintenanceDialogsBrowseIcon, 16, 16);
     HWND list = ::GetDlgItem(m_hWnd, IDC_MERGE_ALBUMS);
     CPtrArray entries;
     LoadAlbumList(entries);
@@ -330,17 +335,17 @@ BOOL CMergeAlbumDlg::OnInitDialog()
     if (chosen >= 0)
         ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
     const BOOL external = chosen < 0;
-    Check(m_hWnd, IDC_MERGE_FROM_MANAGER, !external);
-    Check(m_hWnd, IDC_MERGE_EXTERNAL, external);
-    Check(m_hWnd, IDC_MERGE_CATEGORIES, m_options->GetCategories());
-    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MERGE_FROM_MANAGER, !external);
+    MaintenanceDialogsCheck(m_hWnd, IDC_MERGE_EXTERNAL, external);
+    MaintenanceDialogsCheck(m_hWnd, IDC_MERGE_CATEGORIES, m_options->GetCategories());
+    MaintenanceDialogsCheck(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
     OnChoice();
     return TRUE;
 }
 
 void CMergeAlbumDlg::OnChoice()
 {
-    const BOOL external = IsChecked(m_hWnd, IDC_MERGE_EXTERNAL);
+    const BOOL external = MaintenanceDialogsIsChecked(m_hWnd, IDC_MERGE_EXTERNAL);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MERGE_ALBUMS), !external);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), external);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ALBUM_BROWSE), external);
@@ -353,9 +358,9 @@ void CMergeAlbumDlg::OnBrowse()
 
 void CMergeAlbumDlg::OnOK()
 {
-    m_options->SetCategories(IsChecked(m_hWnd, IDC_MERGE_CATEGORIES));
-    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
-    if (IsChecked(m_hWnd, IDC_MERGE_EXTERNAL)) {
+    m_options->SetCategories(MaintenanceDialogsIsChecked(m_hWnd, IDC_MERGE_CATEGORIES));
+    m_options->SetThumbnails(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    if (MaintenanceDialogsIsChecked(m_hWnd, IDC_MERGE_EXTERNAL)) {
         m_options->SetSourceFile(GetDlgItemString(m_hWnd, IDC_MAINT_FILE));
     } else {
         const int at
@@ -363,7 +368,8 @@ void CMergeAlbumDlg::OnOK()
         if (at >= 0 && at < m_listedPaths.GetSize())
             m_options->SetSourceFile(m_listedPaths[at]);
     }
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "MergeFiles");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kMaintenanceDialogsSection, "MergeFiles");
     EndDialog(IDOK);
 }
 
@@ -399,16 +405,17 @@ BOOL CDataConflictDlg::OnInitDialog()
     ::SetDlgItemText(m_hWnd, IDC_CONFLICT_TO_SAVE, m_current);
     const int modes[] = { IDC_CONFLICT_ASK, IDC_CONFLICT_OVERWRITE, IDC_CONFLICT_KEEP };
     for (int i = 0; i < 3; ++i)
-        Check(m_hWnd, modes[i], m_mode == i);
+        MaintenanceDialogsCheck(m_hWnd, modes[i], m_mode == i);
     return TRUE;
 }
 
 void CDataConflictDlg::Take()
 {
     m_value = GetDlgItemString(m_hWnd, IDC_CONFLICT_TO_SAVE);
-    m_mode = IsChecked(m_hWnd, IDC_CONFLICT_OVERWRITE)
+    m_mode = MaintenanceDialogsIsChecked(m_hWnd, IDC_CONFLICT_OVERWRITE)
         ? kConflictTakeNew
-        : (IsChecked(m_hWnd, IDC_CONFLICT_KEEP) ? kConflictKeepCurrent : kConflictAsk);
+        : (MaintenanceDialogsIsChecked(m_hWnd, IDC_CONFLICT_KEEP) ? kConflictKeepCurrent
+                                                                  : kConflictAsk);
 }
 
 void CDataConflictDlg::OnOK()

@@ -16,9 +16,6 @@
 
 class CMosaicDoc;
 
-// The layout code of one pane.
-constexpr DWORD kLayoutOnePane = 0x10000;
-
 // Commands of the mosaic frames.
 constexpr UINT ID_DOCK_CUSTOM = 32814;
 constexpr UINT ID_DOCK_TOP = 32815;

@@ -35,14 +35,14 @@ constexpr UINT kNoFolderText = 59447;
 constexpr UINT kAlbumExtension = 59395;
 constexpr UINT kAlbumExistsQuestion = 59534;
 constexpr UINT kReadOnlyDriveText = 59568;
-constexpr UINT kDropFolderTitle = 59436;
+constexpr UINT kNewAlbumWizardDropFolderTitle = 59436;
 constexpr UINT kScanFolderTitle = 59444;
-constexpr UINT kSoundFolderTitle = 59903;
+constexpr UINT kNewAlbumWizardSoundFolderTitle = 59903;
 constexpr UINT kNoSuchFolderText = 59503;
-constexpr UINT kSetupCaption = 59410;
+constexpr UINT kNewAlbumWizardSetupCaption = 59410;
 constexpr UINT kCannotCreateAlbum = 59431;
-constexpr UINT kBrowseIcon = 320;
-constexpr const char* kHistorySection = "AlbumMan";
+constexpr UINT kNewAlbumWizardBrowseIcon = 320;
+constexpr const char* kNewAlbumWizardHistorySection = "AlbumMan";
 
 BOOL IsExistingFolder(LPCTSTR path)
 {
@@ -99,9 +99,9 @@ BOOL CNewAlbumCreatePage::OnInitDialog()
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_NAME, 6201);
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_FOLDER, 6202);
     SetItemHelpId(m_hWnd, IDC_ALBUM_BROWSE, 6202);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
-    LoadComboHistory(
-        ::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FOLDER), kHistorySection, "LRUCreateFolder", FALSE);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kNewAlbumWizardBrowseIcon, 16, 16);
+    LoadComboHistory(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FOLDER), kNewAlbumWizardHistorySection,
+        "LRUCreateFolder", FALSE);
     CWizardPicturePage::OnInitDialog();
     return TRUE;
 }
@@ -150,8 +150,8 @@ BOOL CNewAlbumCreatePage::TakeValues()
     GetPathProperties(m_folder, &readOnly, &removable, &cdrom, &network, &serial, &writable);
     if (readOnly || network)
         return Refuse(m_hWnd, kReadOnlyDriveText, IDC_NEW_ALBUM_FOLDER);
-    SaveComboHistory(
-        ::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FOLDER), kHistorySection, "LRUCreateFolder");
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FOLDER), kNewAlbumWizardHistorySection,
+        "LRUCreateFolder");
     WriteSettingString("General", "AlbumCreatePath", m_folder);
     m_path = path;
     return TRUE;
@@ -202,17 +202,17 @@ BOOL CNewAlbumGeneralPage::OnInitDialog()
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_SAVE_THUMBS, 2206);
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_FILTER, 2606);
     for (int id : { IDC_ALBUM_BROWSE, IDC_NEW_ALBUM_SCAN_BROWSE, IDC_ALBUM_BROWSE_SOUND })
-        SetButtonIcon(m_hWnd, id, kBrowseIcon, 16, 16);
+        SetButtonIcon(m_hWnd, id, kNewAlbumWizardBrowseIcon, 16, 16);
     HWND filter = ::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FILTER);
-    LoadComboHistory(filter, kHistorySection, "ScanFilter", TRUE);
+    LoadComboHistory(filter, kNewAlbumWizardHistorySection, "ScanFilter", TRUE);
     if (!m_filter.IsEmpty()
         && ::SendMessage(filter, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)))
             < 0)
         ::SendMessage(
             filter, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)));
-    LoadComboHistory(
-        ::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_SCAN_FOLDER), kHistorySection, "ScanPath", FALSE);
+    LoadComboHistory(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_SCAN_FOLDER), kNewAlbumWizardHistorySection,
+        "ScanPath", FALSE);
     CWizardPicturePage::OnInitDialog();
     OnIncludeSubfolders();
     return TRUE;
@@ -278,8 +278,10 @@ BOOL CNewAlbumGeneralPage::OnKillActive()
         }
     }
     // Also when going back: the filter and the folder join their histories.
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FILTER), kHistorySection, "ScanFilter");
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_SCAN_FOLDER), kHistorySection, "ScanPath");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FILTER), kNewAlbumWizardHistorySection, "ScanFilter");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_SCAN_FOLDER), kNewAlbumWizardHistorySection, "ScanPath");
     return TRUE;
 }
 
@@ -291,7 +293,8 @@ void CNewAlbumGeneralPage::OnIncludeSubfolders()
 
 void CNewAlbumGeneralPage::OnBrowseDrop()
 {
-    const CString chosen = BrowseForFolderPath(m_hWnd, LoadResString(kDropFolderTitle));
+    const CString chosen
+        = BrowseForFolderPath(m_hWnd, LoadResString(kNewAlbumWizardDropFolderTitle));
     if (!chosen.IsEmpty()) {
         ::SetDlgItemText(m_hWnd, IDC_NEW_ALBUM_DROP_FOLDER, chosen);
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_DROP_FOLDER));
@@ -309,7 +312,8 @@ void CNewAlbumGeneralPage::OnBrowseScan()
 
 void CNewAlbumGeneralPage::OnBrowseSound()
 {
-    const CString chosen = BrowseForFolderPath(m_hWnd, LoadResString(kSoundFolderTitle));
+    const CString chosen
+        = BrowseForFolderPath(m_hWnd, LoadResString(kNewAlbumWizardSoundFolderTitle));
     if (!chosen.IsEmpty()) {
         ::SetDlgItemText(m_hWnd, IDC_NEW_ALBUM_SOUND_FOLDER, chosen);
         ::SetFocus(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_SOUND_FOLDER));
@@ -334,7 +338,7 @@ BOOL CAlbumDoc::RunNewAlbumWizard(
     CAlbumCategoriesPage categories(&m_categoryMap, &m_categoryNames, &initial, TRUE);
     CCustomFieldsPage fields(&m_settings.customFieldNames, TRUE);
 
-    CBaseSheet sheet(kSheetNoApply, kSetupCaption, CWnd::FromHandle(owner), 0);
+    CBaseSheet sheet(kSheetNoApply, kNewAlbumWizardSetupCaption, CWnd::FromHandle(owner), 0);
     sheet.SetWizardMode();
     sheet.AddPage(&create);
     if (!shortForm) {

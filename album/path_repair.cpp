@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* kSection = "Album";
+constexpr const char* kPathRepairSection = "Album";
 
-CString Lower(CString s)
+CString PathRepairLower(CString s)
 {
     s.MakeLower();
     return s;
@@ -57,24 +57,24 @@ BOOL RelinkPath(CString& path, const CRelinkOptions& options, const CString& ini
 
 void CRelinkOptions::Load()
 {
-    images = ReadSettingDword(kSection, "RelinkImage", 1);
-    sounds = ReadSettingDword(kSection, "RelinkAudio", 0);
-    music = ReadSettingDword(kSection, "RelinkSound", 0);
-    replaceDrive = ReadSettingDword(kSection, "RelinkDrive", 1);
-    replaceFolder = ReadSettingDword(kSection, "RelinkPath", 0);
-    findWhat = ReadSettingString(kSection, "RelinkFindWhat", "");
-    replaceWith = ReadSettingString(kSection, "RelinkReplace", "");
+    images = ReadSettingDword(kPathRepairSection, "RelinkImage", 1);
+    sounds = ReadSettingDword(kPathRepairSection, "RelinkAudio", 0);
+    music = ReadSettingDword(kPathRepairSection, "RelinkSound", 0);
+    replaceDrive = ReadSettingDword(kPathRepairSection, "RelinkDrive", 1);
+    replaceFolder = ReadSettingDword(kPathRepairSection, "RelinkPath", 0);
+    findWhat = ReadSettingString(kPathRepairSection, "RelinkFindWhat", "");
+    replaceWith = ReadSettingString(kPathRepairSection, "RelinkReplace", "");
 }
 
 void CRelinkOptions::Save() const
 {
-    WriteSettingDword(kSection, "RelinkImage", images);
-    WriteSettingDword(kSection, "RelinkAudio", sounds);
-    WriteSettingDword(kSection, "RelinkSound", music);
-    WriteSettingDword(kSection, "RelinkDrive", replaceDrive);
-    WriteSettingDword(kSection, "RelinkPath", replaceFolder);
-    WriteSettingString(kSection, "RelinkFindWhat", findWhat);
-    WriteSettingString(kSection, "RelinkReplace", replaceWith);
+    WriteSettingDword(kPathRepairSection, "RelinkImage", images);
+    WriteSettingDword(kPathRepairSection, "RelinkAudio", sounds);
+    WriteSettingDword(kPathRepairSection, "RelinkSound", music);
+    WriteSettingDword(kPathRepairSection, "RelinkDrive", replaceDrive);
+    WriteSettingDword(kPathRepairSection, "RelinkPath", replaceFolder);
+    WriteSettingString(kPathRepairSection, "RelinkFindWhat", findWhat);
+    WriteSettingString(kPathRepairSection, "RelinkReplace", replaceWith);
 }
 
 CString StripPathRoot(LPCTSTR path)
@@ -101,7 +101,7 @@ BOOL ReplaceFolderInPath(CString& path, LPCTSTR find, LPCTSTR replacement)
             return FALSE;
         newPart = with;
     } else {
-        const int k = Lower(folderPart).Find(Lower(what));
+        const int k = PathRepairLower(folderPart).Find(PathRepairLower(what));
         if (k < 0)
             return FALSE;
         newPart = folderPart.Left(k) + with + folderPart.Mid(k + what.GetLength());

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr UINT kNoFolderText = 59442;
+constexpr UINT kScanFolderDlgNoFolderText = 59442;
 constexpr UINT kBrowseTitle = 59444;
-constexpr const char* kHistorySection = "AlbumMan";
+constexpr const char* kScanFolderDlgHistorySection = "AlbumMan";
 
 } // namespace
 
@@ -68,8 +68,8 @@ CScanFolderDlg::CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues)
 
 void LoadScanHistories(HWND folder, HWND filter, const CString& callersFilter)
 {
-    LoadComboHistory(folder, kHistorySection, "ScanPath", TRUE);
-    LoadComboHistory(filter, kHistorySection, "ScanFilter", TRUE);
+    LoadComboHistory(folder, kScanFolderDlgHistorySection, "ScanPath", TRUE);
+    LoadComboHistory(filter, kScanFolderDlgHistorySection, "ScanFilter", TRUE);
     if (!callersFilter.IsEmpty()
         && ::SendMessage(filter, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(callersFilter)))
@@ -109,7 +109,7 @@ void CScanFolderDlg::DoDataExchange(CDataExchange* pDX)
     m_folder.Trim();
     if (m_folder.IsEmpty()) {
         pDX->PrepareCtrl(IDC_SCAN_FOLDER);
-        AppMessageBox(m_hWnd, LoadResString(kNoFolderText), MB_OK | MB_ICONSTOP);
+        AppMessageBox(m_hWnd, LoadResString(kScanFolderDlgNoFolderText), MB_OK | MB_ICONSTOP);
         pDX->Fail();
     }
 }
@@ -123,8 +123,10 @@ void CScanFolderDlg::OnOK()
     g_BookMarkNew = m_bookmarkNew;
     if (m_initialValues)
         m_initialValues->flag = m_bookmarkNew ? 1 : 0;
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER), kHistorySection, "ScanPath");
-    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_SCAN_FILTER), kHistorySection, "ScanFilter");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER), kScanFolderDlgHistorySection, "ScanPath");
+    SaveComboHistory(
+        ::GetDlgItem(m_hWnd, IDC_SCAN_FILTER), kScanFolderDlgHistorySection, "ScanFilter");
     EndDialog(IDOK);
 }
 

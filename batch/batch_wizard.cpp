@@ -50,7 +50,7 @@ UINT GetScenarioFunctionTabStatusMessage()
 
 namespace {
 
-constexpr int kHeaderImages[] = { 365, 364, 352 };
+constexpr int kBatchWizardHeaderImages[] = { 365, 364, 352 };
 
 std::mutex g_reportLock;
 BatchRunReport g_lastReport;
@@ -287,8 +287,8 @@ void CBatchWizardSheet::AddScenarioPages(CScenario* scenario, LPCTSTR titlePrefi
         for (int p = 0; p < count; ++p) {
             CString title;
             f->GetPageTitle(&title, p);
-            auto* page = new CScenarioFunctionPage(
-                CString(titlePrefix) + " - " + title, kHeaderImages[counter % 3], f, bag, p);
+            auto* page = new CScenarioFunctionPage(CString(titlePrefix) + " - " + title,
+                kBatchWizardHeaderImages[counter % 3], f, bag, p);
             m_ownPages.push_back(page);
             AddPage(page);
             ++counter;

@@ -16,7 +16,7 @@
 
 namespace {
 
-CCorvaDoc* BagDocument(CParamBag* bag)
+CCorvaDoc* StepDialogSlotsBagDocument(CParamBag* bag)
 {
     return bag ? static_cast<CCorvaDoc*>(bag->GetPointer(kBagDocument)) : nullptr;
 }
@@ -47,7 +47,7 @@ CString SourceText(CCorvaDoc* document)
 
 HRESULT CGeneralFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag* bag, int)
 {
-    CCorvaDoc* document = BagDocument(bag);
+    CCorvaDoc* document = StepDialogSlotsBagDocument(bag);
     const BOOL album = document && document->IsAlbum();
     auto* dialog = new CBatchGeneralDlg(BagDword(bag, kBagSelection), BagDword(bag, "Filter"),
         BagDword(bag, "SingleSelection"), !album);

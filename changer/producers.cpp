@@ -49,7 +49,7 @@ SYSTEMTIME LocalTime(const SYSTEMTIME& utc)
 
 const char* const kMonths[] = { "January", "February", "March", "April", "May", "June", "July",
     "August", "September", "October", "November", "December" };
-const char* const kWeekdays[]
+const char* const kProducersWeekdays[]
     = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
 
 std::string MonthName(WORD month)
@@ -98,7 +98,7 @@ std::u16string FormatScheduleText(const ChangerSchedule& s)
         break;
     case kScheduleWeekly:
         std::snprintf(text, sizeof text, "Every %s at %s",
-            kWeekdays[std::min<WORD>(s.reference.wDayOfWeek, 6)], at.c_str());
+            kProducersWeekdays[std::min<WORD>(s.reference.wDayOfWeek, 6)], at.c_str());
         break;
     case kScheduleMonthly:
         std::snprintf(text, sizeof text, "%u day every month at %s", s.reference.wDay, at.c_str());

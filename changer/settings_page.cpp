@@ -30,7 +30,7 @@ const Column kColumns[] = {
     { "Producer", "cxProducer", 60 },
 };
 
-HRESULT ClassOf(IUnknown* object, CLSID& clsid)
+HRESULT SettingsPageClassOf(IUnknown* object, CLSID& clsid)
 {
     const auto persist = ComPtr<IUnknown>(object).As<IPersist>();
     if (!persist)
@@ -71,7 +71,7 @@ ComPtr<IKdxChangerImageProducer> FindImageProducer(
 {
     for (const auto& producer : producers) {
         CLSID own {};
-        if (SUCCEEDED(ClassOf(producer.Get(), own)) && own == clsid)
+        if (SUCCEEDED(SettingsPageClassOf(producer.Get(), own)) && own == clsid)
             return producer;
     }
     return {};
@@ -85,7 +85,7 @@ bool SelectionMade(HWND combo, WORD code)
         || (code == CBN_SELCHANGE && !::SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
 }
 
-HRESULT Rewind(IStream* stream)
+HRESULT SettingsPageRewind(IStream* stream)
 {
     LARGE_INTEGER zero {};
     return stream->Seek(zero, STREAM_SEEK_SET, nullptr);
@@ -130,7 +130,8 @@ void CChangerPage::Rebuild(const std::vector<ChangerBinding>& bindings,
         entry.binding = binding;
         for (const auto& producer : producers) {
             CLSID own {};
-            if (SUCCEEDED(ClassOf(producer.Get(), own)) && own == binding.eventProducer) {
+            if (SUCCEEDED(SettingsPageClassOf(producer.Get(), own))
+                && own == binding.eventProducer) {
                 entry.eventProducer = producer;
                 break;
             }
@@ -142,7 +143,7 @@ void CChangerPage::Rebuild(const std::vector<ChangerBinding>& bindings,
             const auto persist = entry.imageProducer.As<IPersistStream>();
             ComPtr<IStream> clone;
             if (persist && SUCCEEDED(binding.state->Clone(clone.GetAddressOf()))
-                && SUCCEEDED(Rewind(clone.Get())))
+                && SUCCEEDED(SettingsPageRewind(clone.Get())))
                 persist->Load(clone.Get());
         }
         m_entries.push_back(std::move(entry));
@@ -271,7 +272,7 @@ void CChangerPage::FillActions()
     ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("None"));
     for (const auto& producer : MakeImageProducers()) {
         CLSID clsid {};
-        if (FAILED(ClassOf(producer.Get(), clsid)))
+        if (FAILED(SettingsPageClassOf(producer.Get(), clsid)))
             continue;
         for (ULONG action = 0;; ++action) {
             SKdxChangerImageActionDesc desc {};
@@ -458,7 +459,7 @@ void CChangerPage::OnAdd()
     if (hr == S_FALSE)
         return;
     CLSID clsid {};
-    if (FAILED(hr) || FAILED(ClassOf(producer.Get(), clsid))) {
+    if (FAILED(hr) || FAILED(SettingsPageClassOf(producer.Get(), clsid))) {
         ::MessageBox(m_hWnd, "Unable to add an event!", kChangerCaption, MB_OK | MB_ICONERROR);
         return;
     }
@@ -525,7 +526,7 @@ void CChangerPage::SaveEntryState(PageEntry& entry)
     ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf())))
         return;
-    if (SUCCEEDED(persist->Save(stream.Get(), TRUE)) && SUCCEEDED(Rewind(stream.Get())))
+    if (SUCCEEDED(persist->Save(stream.Get(), TRUE)) && SUCCEEDED(SettingsPageRewind(stream.Get())))
         entry.binding.state = stream;
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kMasterClassName[] = "CorvaMasterWindow";
+const char kOpenRequestDispatchMasterClassName[] = "CorvaMasterWindow";
 
 LPCTSTR NullWhenEmpty(const CString& s)
 {
@@ -118,7 +118,7 @@ void RequestOpenWindow(int kind, LPCTSTR path, LPCTSTR second, DWORD flags)
         break; // an empty request: the default explorer window
     }
     r.m_imageFlags = flags;
-    HWND master = FindWindow(kMasterClassName, nullptr);
+    HWND master = FindWindow(kOpenRequestDispatchMasterClassName, nullptr);
     if (master)
         r.SendTo(master);
 }

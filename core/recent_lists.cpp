@@ -27,7 +27,7 @@ CStringArray* ListOf(int list)
 }
 
 // Menus take the character after '&' as a mnemonic: a path shows its own '&' doubled.
-CString MenuText(const CString& text)
+CString RecentListsMenuText(const CString& text)
 {
     CString out;
     for (int i = 0; i < text.GetLength(); ++i) {
@@ -161,9 +161,9 @@ void FillRecentMenu(int list, HMENU popup)
             } else {
                 text = folderList ? LastPart(path) : path;
             }
-            text = MenuText(text);
+            text = RecentListsMenuText(text);
             if ((list == kRecentAlbums || folderList) && g_ShowPath)
-                text += "|[" + MenuText(path) + "]";
+                text += "|[" + RecentListsMenuText(path) + "]";
             g_menuMap.SetAt(id, path);
             if (folderList)
                 InsertMenu(popup, position++, MF_BYPOSITION | MF_STRING, id, text);

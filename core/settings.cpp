@@ -19,7 +19,7 @@
 namespace {
 
 constexpr REGSAM kSettingsAccess = KEY_READ | KEY_WRITE;
-constexpr DWORD kNameChars = 1024; // name buffers of the tree walkers
+constexpr DWORD kSettingsNameChars = 1024; // name buffers of the tree walkers
 constexpr DWORD kSubkeyNameChars = 255; // 254 characters and the zero
 
 bool IsEmptyName(LPCTSTR name)
@@ -465,14 +465,14 @@ namespace {
 // Copies values and subkeys; `data` is the shared, growing value buffer of the whole walk.
 LONG CopyKeyContents(HKEY source, HKEY target, std::vector<BYTE>& data)
 {
-    char name[kNameChars];
+    char name[kSettingsNameChars];
     for (DWORD index = 0;; ++index) {
         LONG rc;
         DWORD nameChars;
         DWORD type;
         DWORD size;
         for (;;) {
-            nameChars = kNameChars;
+            nameChars = kSettingsNameChars;
             type = REG_NONE;
             size = static_cast<DWORD>(data.size());
             rc = RegEnumValue(source, index, name, &nameChars, nullptr, &type, data.data(), &size);
@@ -494,7 +494,7 @@ LONG CopyKeyContents(HKEY source, HKEY target, std::vector<BYTE>& data)
     }
 
     for (DWORD index = 0;; ++index) {
-        DWORD nameChars = kNameChars;
+        DWORD nameChars = kSettingsNameChars;
         LONG rc = RegEnumKeyEx(source, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS)
             return ERROR_SUCCESS;
@@ -578,8 +578,8 @@ LONG RegDeleteKeyTree(HKEY root, LPCTSTR subkey)
         if (rc != ERROR_SUCCESS)
             return rc;
         for (;;) {
-            char name[kNameChars];
-            DWORD nameChars = kNameChars;
+            char name[kSettingsNameChars];
+            DWORD nameChars = kSettingsNameChars;
             if (RegEnumKeyEx(key.get(), 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr)
                 != ERROR_SUCCESS)
                 break;

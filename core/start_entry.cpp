@@ -31,7 +31,7 @@
 namespace {
 
 const char kInstanceEventName[] = "CorvaWorldWideEvent";
-const char kMasterClassName[] = "CorvaMasterWindow";
+const char kStartEntryMasterClassName[] = "CorvaMasterWindow";
 constexpr DWORD kMasterWaitMs = 5000;
 constexpr DWORD kMasterLookMs = 500;
 
@@ -53,7 +53,7 @@ HWND WaitForMasterWindow()
 {
     const DWORD first = GetTickCount();
     for (;;) {
-        HWND master = FindWindow(kMasterClassName, nullptr);
+        HWND master = FindWindow(kStartEntryMasterClassName, nullptr);
         if (master || GetTickCount() - first > kMasterWaitMs)
             return master;
         Sleep(kMasterLookMs);

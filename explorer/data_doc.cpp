@@ -15,7 +15,7 @@ IMPLEMENT_DYNCREATE(CDataDoc, CMosaicDoc)
 
 namespace {
 
-constexpr LPCTSTR kSection = "Data";
+constexpr LPCTSTR kDataDocSection = "Data";
 
 } // namespace
 
@@ -52,7 +52,7 @@ CDataDoc::~CDataDoc()
 
 const CMosaicDoc::KindSettings& CDataDoc::GetKindSettings() const
 {
-    static const KindSettings kData { kSection, kLayoutStacked, { 4, 4, 5, 4 } };
+    static const KindSettings kData { kDataDocSection, kLayoutStacked, { 4, 4, 5, 4 } };
     return kData;
 }
 

@@ -8,15 +8,15 @@
 #pragma once
 
 #include "album/mosaic_document.h"
+#include "core/frame/window_layout.h"
 #include "core/view_hints.h"
 
 // Pane view styles of the data window.
 inline constexpr DWORD kViewStyleImage = 4;
 inline constexpr DWORD kViewStyleDataEntry = 5;
 
-// Layout codes: one pane; two panes side by side (panes 1 and 2); one above the other (panes 1
-// and 3).
-inline constexpr DWORD kLayoutOnePane = 0x10000;
+// Layout codes beside the one of one pane (kLayoutOnePane): two panes side by side (panes 1
+// and 2); one above the other (panes 1 and 3).
 inline constexpr DWORD kLayoutSideBySide = 0x20001;
 inline constexpr DWORD kLayoutStacked = 0x20000;
 

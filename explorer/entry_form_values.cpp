@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int kFieldName = 0;
+constexpr int kEntryFormValuesFieldName = 0;
 constexpr int kFieldLabel = 10;
-constexpr int kFieldCategories = 11;
-constexpr int kFieldKeywords = 12;
-constexpr int kFieldSound = 14;
-constexpr int kFieldUrl = 15;
+constexpr int kEntryFormValuesFieldCategories = 11;
+constexpr int kEntryFormValuesFieldKeywords = 12;
+constexpr int kEntryFormValuesFieldSound = 14;
+constexpr int kEntryFormValuesFieldUrl = 15;
 constexpr int kFieldComments = 16;
 constexpr int kFieldSlideshow = 17;
 constexpr int kFieldAddedAt = 20;
@@ -29,7 +29,8 @@ constexpr const char* kThumbnailFormat = "GlimmoraThumbnailFormat";
 
 BOOL IsPlainText(int id)
 {
-    return id == kFieldLabel || id == kFieldKeywords || id == kFieldUrl || id == kFieldComments;
+    return id == kFieldLabel || id == kEntryFormValuesFieldKeywords
+        || id == kEntryFormValuesFieldUrl || id == kFieldComments;
 }
 
 // Fields with nothing to show or store.
@@ -48,13 +49,13 @@ CString ItemText(const CBaseItem* item, int id, const IFieldDocument* doc)
     switch (id) {
     case kFieldLabel:
         return item->m_fields.thumbLabel;
-    case kFieldKeywords:
+    case kEntryFormValuesFieldKeywords:
         return item->m_fields.keywords;
-    case kFieldUrl:
+    case kEntryFormValuesFieldUrl:
         return item->m_fields.url;
     case kFieldComments:
         return item->m_fields.comments;
-    case kFieldSound:
+    case kEntryFormValuesFieldSound:
         return item->m_fields.sound;
     default: {
         CString text;
@@ -289,11 +290,11 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
         }
         if (IsInert(id) || (skipMetadata && IsMetadata(id)))
             continue;
-        if (id == kFieldCategories) {
+        if (id == kEntryFormValuesFieldCategories) {
             LoadCategoryChecks();
             continue;
         }
-        if (id == kFieldName) {
+        if (id == kEntryFormValuesFieldName) {
             m_values[id] = m_several ? CString() : m_document.ResolveItemPath(m_items[0]->m_path);
             continue;
         }
@@ -308,7 +309,7 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
                 available = FALSE;
                 break;
             }
-            const CString text = id == kFieldSound
+            const CString text = id == kEntryFormValuesFieldSound
                 ? m_document.ResolveItemPath(item->m_fields.sound)
                 : ItemText(item, id, doc);
             if (first) {
@@ -320,7 +321,7 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
         }
         if (!available)
             continue; // a metadata field whose file cannot be read keeps its text
-        if (id == kFieldSound && m_items.size() == 1)
+        if (id == kEntryFormValuesFieldSound && m_items.size() == 1)
             shown = m_items[0]->m_fields.sound;
         m_values[id] = same ? shown : CString(kMultipleValues);
     }
@@ -365,7 +366,7 @@ void CEntryFormValues::StoreIntoItems()
             }
             continue;
         }
-        if (id == kFieldCategories) {
+        if (id == kEntryFormValuesFieldCategories) {
             if (one) {
                 CDWordArray& ids = m_items[0]->m_fields.categoryIds;
                 ids.RemoveAll();
@@ -395,7 +396,7 @@ void CEntryFormValues::StoreIntoItems()
         if (it == m_values.end())
             continue;
         const CString& text = it->second;
-        if (id == kFieldName) {
+        if (id == kEntryFormValuesFieldName) {
             // The path keeps its case: on this file system case makes another name.
             if (one && !text.IsEmpty() && text != m_document.ResolveItemPath(m_items[0]->m_path)) {
                 oldPath = m_items[0]->m_path;
@@ -410,7 +411,7 @@ void CEntryFormValues::StoreIntoItems()
         if (!one && text == kMultipleValues)
             continue;
         for (CBaseItem* item : m_items) {
-            if (id == kFieldSound) {
+            if (id == kEntryFormValuesFieldSound) {
                 if (one && text == item->m_fields.sound)
                     continue;
                 item->m_fields.sound = text;
@@ -464,7 +465,7 @@ void CEntryFormValues::ClearFields(BOOL all)
     m_ownSlideShow = FALSE;
     for (auto& value : m_values) {
         const int id = value.first;
-        if (!all && (id == kFieldName || id == 18 || id == 19 || IsMetadata(id)))
+        if (!all && (id == kEntryFormValuesFieldName || id == 18 || id == 19 || IsMetadata(id)))
             continue;
         value.second.Empty();
     }
@@ -499,7 +500,7 @@ void CEntryFormValues::CollectFieldValues(CFieldValueTable& table) const
     for (int id : m_fields) {
         if (IsInert(id) || id == kFieldSlideshow)
             continue;
-        if (id == kFieldCategories) {
+        if (id == kEntryFormValuesFieldCategories) {
             CString names;
             for (size_t r = 0; r < m_rows.size(); ++r) {
                 if (m_checks[r] != CategoryCheck::Checked)
@@ -524,7 +525,7 @@ void CEntryFormValues::ApplyFieldValues(const CFieldValueTable& table)
         if ((id >= 1 && id <= 9) || id == 13 || id == kFieldSlideshow || id == 18 || id == 19
             || id < 0)
             continue;
-        if (id == kFieldName) {
+        if (id == kEntryFormValuesFieldName) {
             if (!GetFieldText(id).IsEmpty()
                 && m_document.AskUser(
                        "Field \"Name\" already contains path to the file.\nChanges in this field "
@@ -537,7 +538,7 @@ void CEntryFormValues::ApplyFieldValues(const CFieldValueTable& table)
             SetFieldText(id, text);
             continue;
         }
-        if (id == kFieldCategories) {
+        if (id == kEntryFormValuesFieldCategories) {
             std::fill(m_checks.begin(), m_checks.end(), CategoryCheck::Unchecked);
             std::vector<CString> pieces;
             int start = 0;
@@ -580,9 +581,10 @@ void CEntryFormValues::ParsePlainText(LPCTSTR text, CFieldValueTable& table) con
     // The fields a piece may go to, in the form's order.
     std::vector<int> targets;
     for (int id : m_fields) {
-        const BOOL allowed = id == kFieldName || id == kFieldLabel || id == kFieldKeywords
-            || id == kFieldSound || id == kFieldUrl || id == kFieldComments
-            || !((id >= 1 && id <= 9) || id == kFieldCategories || id == 13
+        const BOOL allowed = id == kEntryFormValuesFieldName || id == kFieldLabel
+            || id == kEntryFormValuesFieldKeywords || id == kEntryFormValuesFieldSound
+            || id == kEntryFormValuesFieldUrl || id == kFieldComments
+            || !((id >= 1 && id <= 9) || id == kEntryFormValuesFieldCategories || id == 13
                 || (id >= 17 && id <= 19));
         if (allowed)
             targets.push_back(id);

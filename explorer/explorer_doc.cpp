@@ -19,7 +19,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr const char* kSection = "Explorer";
+constexpr const char* kExplorerDocSection = "Explorer";
 const LPCTSTR kColorNames[5]
     = { "ColorBk", "ColorText", "ColorSelText", "ColorNumber", "ColorGrid" };
 const DWORD kDefaultStyles[4] = { kViewStyleFolderTree, 0, 4, 5 };
@@ -64,7 +64,7 @@ void ApplyFolderTreeRule(DWORD& layoutCode, DWORD viewStyles[4])
 
 CString GetLastExplorerFolder()
 {
-    const CString folder = ReadSettingString(kSection, "LVDir", "");
+    const CString folder = ReadSettingString(kExplorerDocSection, "LVDir", "");
     if (folder.IsEmpty() || GetFileAttributes(folder) == INVALID_FILE_ATTRIBUTES)
         return CString();
     return folder;
@@ -95,7 +95,7 @@ CExplorerDoc::CExplorerDoc()
 
 const CMosaicDoc::KindSettings& CExplorerDoc::GetKindSettings() const
 {
-    static const KindSettings kExplorer { kSection, 0x40000, { 6, 0, 4, 5 } };
+    static const KindSettings kExplorer { kExplorerDocSection, 0x40000, { 6, 0, 4, 5 } };
     return kExplorer;
 }
 
@@ -110,7 +110,8 @@ void CExplorerDoc::OnCloseDocument()
     if (POSITION pos = GetFirstViewPosition())
         first = GetNextView(pos);
     const BOOL rootSelected = first && QueryView(first, kHintQueryRootSelected, 0) == 1;
-    WriteSettingString(kSection, "LVDir", rootSelected ? "" : static_cast<LPCTSTR>(m_strPathName));
+    WriteSettingString(
+        kExplorerDocSection, "LVDir", rootSelected ? "" : static_cast<LPCTSTR>(m_strPathName));
     CMosaicDoc::OnCloseDocument();
 }
 
@@ -129,25 +130,25 @@ void CExplorerDoc::LoadSettings()
 {
     CMosaicDoc::LoadSettings();
     CWindowLayout& layout = m_layout;
-    layout.layoutMosaic = ReadSettingDword(kSection, "LayoutMosaic", 0x40000);
+    layout.layoutMosaic = ReadSettingDword(kExplorerDocSection, "LayoutMosaic", 0x40000);
     DWORD styles[4];
     for (int i = 0; i < 4; ++i) {
         CString name;
         name.Format("ViewStyle%d", i + 1);
-        styles[i] = ReadSettingDword(kSection, name, kDefaultStyles[i]);
+        styles[i] = ReadSettingDword(kExplorerDocSection, name, kDefaultStyles[i]);
     }
     for (int i = 0; i < 4; ++i) {
         CString sort, descend;
         sort.Format("Sort%d", i + 1);
         descend.Format("Descend%d", i + 1);
-        layout.panes[i].sortKey = ReadSettingDword(kSection, sort, 2);
-        layout.panes[i].descending = ReadSettingDword(kSection, descend, 0);
+        layout.panes[i].sortKey = ReadSettingDword(kExplorerDocSection, sort, 2);
+        layout.panes[i].descending = ReadSettingDword(kExplorerDocSection, descend, 0);
     }
     ApplyFolderTreeRule(layout.layoutMosaic, styles);
     for (int i = 0; i < 4; ++i)
         layout.panes[i].viewStyle = styles[i];
     for (int i = 0; i < 5; ++i)
-        *ColorOf(layout, i) = ReadSettingDword(kSection, kColorNames[i], 0xFFFFFFFF);
+        *ColorOf(layout, i) = ReadSettingDword(kExplorerDocSection, kColorNames[i], 0xFFFFFFFF);
 }
 
 void CExplorerDoc::SaveSettings()
@@ -156,17 +157,17 @@ void CExplorerDoc::SaveSettings()
     for (int i = 0; i < 4; ++i) {
         CString name;
         name.Format("Sort%d", i + 1);
-        WriteSettingDword(kSection, name, m_layout.panes[i].sortKey);
+        WriteSettingDword(kExplorerDocSection, name, m_layout.panes[i].sortKey);
         name.Format("Descend%d", i + 1);
-        WriteSettingDword(kSection, name, m_layout.panes[i].descending);
+        WriteSettingDword(kExplorerDocSection, name, m_layout.panes[i].descending);
     }
     for (int i = 0; i < 4; ++i) {
         CString name;
         name.Format("Filter%d", i + 1);
-        WriteSettingDword(kSection, name, m_layout.panes[i].foundFilterA);
+        WriteSettingDword(kExplorerDocSection, name, m_layout.panes[i].foundFilterA);
     }
     for (int i = 0; i < 5; ++i)
-        WriteSettingDword(kSection, kColorNames[i], *ColorOf(m_layout, i));
+        WriteSettingDword(kExplorerDocSection, kColorNames[i], *ColorOf(m_layout, i));
 }
 
 void CExplorerDoc::SaveContents()

@@ -16,6 +16,7 @@ void InstallFileAttributesDialog()
 }
 
 // Runs when the library is loaded (the main library links this layer whole).
-const bool registered = (AddSettingsLoader(&InstallFileAttributesDialog), true);
+const bool fileAttributesServiceRegistered
+    = (AddSettingsLoader(&InstallFileAttributesDialog), true);
 
 } // namespace

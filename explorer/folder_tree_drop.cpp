@@ -30,7 +30,7 @@ private:
     CMosaicDoc* m_doc;
 };
 
-void ReleaseItems(CPtrArray& items)
+void ReleaseAndRemoveItems(CPtrArray& items)
 {
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         if (auto* item = static_cast<CImageItem*>(items[i]))
@@ -84,7 +84,7 @@ BOOL TransferFiles(HWND owner, DWORD effect, const CStringArray& files, LPCTSTR 
 void CarryItems(CMosaicDoc* doc, CPtrArray& items, LPCTSTR target)
 {
     if (!doc) {
-        ReleaseItems(items);
+        ReleaseAndRemoveItems(items);
         return;
     }
     doc->TransferItemData(items, target, FALSE, static_cast<DWORD>(-1), FALSE);
@@ -295,7 +295,7 @@ BOOL CDirView::DropThumbnailItems(HGLOBAL thumbnails, DWORD effect, LPCTSTR targ
             result = TransferFiles(
                 GetOwnerFrame(), effect, files, target, items, album ? TRUE : FALSE);
     } else {
-        ReleaseItems(items);
+        ReleaseAndRemoveItems(items);
     }
     // The items whose files arrived carry their data along.
     CarryItems(doc, items, target);

@@ -137,7 +137,7 @@ void ShowFound(CMosaicDoc& doc, CMosaicBaseView& view)
     view.UpdateStatusBar();
 }
 
-void ReleaseItems(CPtrArray& items)
+void MosaicFindReleaseItems(CPtrArray& items)
 {
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         if (auto* item = static_cast<CImageItem*>(items[i]))
@@ -201,7 +201,7 @@ void RunMosaicFind(CMosaicDoc& doc, BOOL current)
         if (!browser)
             doc.SetCurrentResultsName("");
         doc.SaveFoundList();
-        ReleaseItems(items);
+        MosaicFindReleaseItems(items);
     }
     StoreDocumentCriteria(doc, criteria);
     if (browser)

@@ -16,6 +16,6 @@ void LoadExplorerOptionsServices()
 }
 
 // Runs when the library is loaded (the main library links this layer whole).
-const bool registered = (AddSettingsLoader(&LoadExplorerOptionsServices), true);
+const bool optionsServicesRegistered = (AddSettingsLoader(&LoadExplorerOptionsServices), true);
 
 } // namespace

@@ -214,7 +214,7 @@ DWORD ExtensionKey(const char* extension)
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<DWORD>(bytes[3]) << 24;
 }
 
-void CopyText(char* target, size_t size, const char* text)
+void FormatTablesCopyText(char* target, size_t size, const char* text)
 {
     std::memset(target, 0, size);
     std::strncpy(target, text, size - 1);
@@ -348,8 +348,8 @@ const std::vector<ExtensionEntry>& GetExtensionTable()
                     continue;
                 ExtensionEntry entry = {};
                 entry.key = ExtensionKey(extension);
-                CopyText(entry.extension, sizeof(entry.extension), extension);
-                CopyText(entry.typeName, sizeof(entry.typeName), group.shortName);
+                FormatTablesCopyText(entry.extension, sizeof(entry.extension), extension);
+                FormatTablesCopyText(entry.typeName, sizeof(entry.typeName), group.shortName);
                 entry.kind = IsMovieGroup(group.id) ? 2 : 0;
                 entry.disabled = 0;
                 entry.group = &group;
@@ -381,8 +381,8 @@ void RebuildFileTypeTable()
             continue;
         ExtensionEntry entry = {};
         entry.key = ExtensionKey(extension);
-        CopyText(entry.extension, sizeof(entry.extension), extension);
-        CopyText(entry.typeName, sizeof(entry.typeName), saved.type);
+        FormatTablesCopyText(entry.extension, sizeof(entry.extension), extension);
+        FormatTablesCopyText(entry.typeName, sizeof(entry.typeName), saved.type);
         entry.kind = saved.kind;
         entry.disabled = saved.disabled;
         entries.push_back(entry);
@@ -413,7 +413,7 @@ int GetImageTypeName(LPCTSTR extension, char* name)
         if (entry.disabled)
             return 0;
         if (name)
-            CopyText(name, 16, entry.typeName);
+            FormatTablesCopyText(name, 16, entry.typeName);
         return 1;
     }
     if (!scanAll || !*extension)
@@ -421,7 +421,7 @@ int GetImageTypeName(LPCTSTR extension, char* name)
     if (name) {
         CString upper(extension);
         upper.MakeUpper();
-        CopyText(name, 16, upper);
+        FormatTablesCopyText(name, 16, upper);
     }
     return 1;
 }
@@ -436,7 +436,7 @@ int GetMovieTypeName(LPCTSTR extension, char* name)
     if (!LookupFileType(extension, &entry, nullptr) || entry.disabled || entry.kind != 2)
         return 0;
     if (name)
-        CopyText(name, 16, entry.typeName);
+        FormatTablesCopyText(name, 16, entry.typeName);
     return 1;
 }
 

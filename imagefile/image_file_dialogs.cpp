@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr char kSection[] = "FileDialog";
+constexpr char kImageFileDialogsSection[] = "FileDialog";
 
 // The information fields and the index of their text in FormatImageInfoTexts's list.
 struct InfoField {
@@ -78,7 +78,8 @@ BOOL COpenImageDlg::OnInitDialog()
     ::SetWindowPos(box, nullptr, 0, 0, r.right - r.left, r.right - r.left,
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::CheckDlgButton(m_hWnd, IDC_OPEN_PREVIEW,
-        ReadSettingDword(kSection, "EnablePreview", 1) ? BST_CHECKED : BST_UNCHECKED);
+        ReadSettingDword(kImageFileDialogsSection, "EnablePreview", 1) ? BST_CHECKED
+                                                                       : BST_UNCHECKED);
     return TRUE;
 }
 
@@ -171,7 +172,7 @@ LRESULT COpenImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DESTROY:
-        WriteSettingDword(kSection, "EnablePreview",
+        WriteSettingDword(kImageFileDialogsSection, "EnablePreview",
             ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED ? 1 : 0);
         break;
     default:
@@ -190,7 +191,7 @@ int ShowOpenImageDialog(HWND owner, LPTSTR path)
     CString name;
     SplitFolderAndFileName(path, folder, name);
     if (folder.IsEmpty())
-        folder = ReadSettingString(kSection, "OpenPath", "");
+        folder = ReadSettingString(kImageFileDialogsSection, "OpenPath", "");
     COpenImageDlg dialog(owner ? CWnd::FromHandle(owner) : nullptr, name, folder, filter);
     const INT_PTR answer = dialog.DoModal();
     if (answer == IDCANCEL)
@@ -200,7 +201,7 @@ int ShowOpenImageDialog(HWND owner, LPTSTR path)
     const CString chosen = dialog.GetPathName();
     std::strncpy(path, chosen, MAX_PATH - 1);
     path[MAX_PATH - 1] = '\0';
-    WriteSettingString(kSection, "OpenPath", GetFileFolder(chosen));
+    WriteSettingString(kImageFileDialogsSection, "OpenPath", GetFileFolder(chosen));
     return 1;
 }
 
@@ -637,7 +638,7 @@ int ShowSaveImageDialogEx(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD form
     SplitFolderAndFileName(path, folder, name);
     const CString document = path;
     if (folder.IsEmpty() || useSavedFolder) {
-        const CString saved = ReadSettingString(kSection, "SavePath", "");
+        const CString saved = ReadSettingString(kImageFileDialogsSection, "SavePath", "");
         if (!saved.IsEmpty())
             folder = saved;
     }
@@ -651,7 +652,7 @@ int ShowSaveImageDialogEx(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD form
     const CString saved = dialog.GetPathName();
     std::strncpy(path, saved, MAX_PATH - 1);
     path[MAX_PATH - 1] = '\0';
-    WriteSettingString(kSection, "SavePath", GetFileFolder(saved));
+    WriteSettingString(kImageFileDialogsSection, "SavePath", GetFileFolder(saved));
     return 1;
 }
 

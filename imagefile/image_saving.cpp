@@ -80,12 +80,12 @@ constexpr DWORD kGroupAvi = 31;
 constexpr DWORD kGroupTiff = 6;
 constexpr DWORD kGroupJtif = 7;
 constexpr int kMetaOrientation = 184;
-constexpr WORD kTagOrientation = 274;
+constexpr WORD kImageSavingTagOrientation = 274;
 
-struct BitmapDeleter {
+struct ImageSavingBitmapDeleter {
     void operator()(KitBitmap* bitmap) const { FreeBitmap(bitmap); }
 };
-using BitmapPtr = std::unique_ptr<KitBitmap, BitmapDeleter>;
+using ImageSavingBitmapPtr = std::unique_ptr<KitBitmap, ImageSavingBitmapDeleter>;
 
 // The caller's bitmap until something must change, then a copy of it.
 class WorkBitmap {
@@ -104,7 +104,7 @@ public:
 
 private:
     KitBitmap* m_source;
-    BitmapPtr m_copy;
+    ImageSavingBitmapPtr m_copy;
 };
 
 // Sets a bitmap's resolution for the save and puts the old one back.
@@ -252,7 +252,8 @@ int WriteNewFile(LPCTSTR path, const KitBitmap* picture, const CImageSaveOptions
     if (ok) {
         const int orientation = OrientationToWrite(metadata);
         if (orientation)
-            WriteExifShortTag(temp, kTagOrientation, WORD(orientation), kExifTargetIfd0, TRUE);
+            WriteExifShortTag(
+                temp, kImageSavingTagOrientation, WORD(orientation), kExifTargetIfd0, TRUE);
     }
     if (ok && fileTime)
         ok = SetLastWriteTime(temp, fileTime);
@@ -273,7 +274,7 @@ int WriteNewFile(LPCTSTR path, const KitBitmap* picture, const CImageSaveOptions
 
 struct PageSource {
     CImageFileInfo info;
-    BitmapPtr bitmap;
+    ImageSavingBitmapPtr bitmap;
 };
 
 // Page p (1-based) of a file: its description and picture.

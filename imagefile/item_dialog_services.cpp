@@ -36,6 +36,6 @@ void InstallItemDialogs()
 }
 
 // Runs when the library is loaded (the main library links this layer whole).
-const bool registered = (AddSettingsLoader(&InstallItemDialogs), true);
+const bool itemDialogServicesRegistered = (AddSettingsLoader(&InstallItemDialogs), true);
 
 } // namespace

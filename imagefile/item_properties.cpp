@@ -47,12 +47,12 @@ struct SheetState {
     CStringArray fieldNames, fieldValues; // the File comments page's rows
 };
 
-SheetState* StateOf(HWND page)
+SheetState* ItemPropertiesStateOf(HWND page)
 {
     return reinterpret_cast<SheetState*>(::GetWindowLongPtr(page, GWLP_USERDATA));
 }
 
-SheetState* TakeState(HWND page, LPARAM lParam)
+SheetState* ItemPropertiesTakeState(HWND page, LPARAM lParam)
 {
     auto* state = reinterpret_cast<SheetState*>(reinterpret_cast<PROPSHEETPAGE*>(lParam)->lParam);
     ::SetWindowLongPtr(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
@@ -132,10 +132,10 @@ void ShowImagePage(HWND page, SheetState& state, DWORD p)
 
 INT_PTR CALLBACK ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SheetState* state = StateOf(page);
+    SheetState* state = ItemPropertiesStateOf(page);
     switch (message) {
     case WM_INITDIALOG: {
-        state = TakeState(page, lParam);
+        state = ItemPropertiesTakeState(page, lParam);
         HideSheetOk(page);
         const DWORD asked = state->currentPage;
         state->shownPage = 1;
@@ -190,7 +190,7 @@ INT_PTR CALLBACK AlbumPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 {
     if (message != WM_INITDIALOG)
         return FALSE;
-    SheetState* state = TakeState(page, lParam);
+    SheetState* state = ItemPropertiesTakeState(page, lParam);
     HideSheetOk(page);
     FillFileTexts(page, *state);
     CString name;
@@ -203,7 +203,7 @@ INT_PTR CALLBACK MoviePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 {
     if (message != WM_INITDIALOG)
         return FALSE;
-    SheetState* state = TakeState(page, lParam);
+    SheetState* state = ItemPropertiesTakeState(page, lParam);
     HideSheetOk(page);
     FillFileTexts(page, *state);
     CString type, device;
@@ -267,10 +267,10 @@ void CopyAllComments(HWND page, const SheetState& state)
 
 INT_PTR CALLBACK CommentsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SheetState* state = StateOf(page);
+    SheetState* state = ItemPropertiesStateOf(page);
     switch (message) {
     case WM_INITDIALOG: {
-        state = TakeState(page, lParam);
+        state = ItemPropertiesTakeState(page, lParam);
         HideSheetOk(page);
         const HWND list = ::GetDlgItem(page, IDC_ITEM_COMMENTS_LIST);
         RECT client {};

@@ -140,6 +140,6 @@ void LoadOptionsServices()
 }
 
 // Runs when the library is loaded (the main library links this layer whole).
-const bool registered = (AddSettingsLoader(&LoadOptionsServices), true);
+const bool optionsServicesRegistered = (AddSettingsLoader(&LoadOptionsServices), true);
 
 } // namespace

@@ -11,12 +11,12 @@
 
 namespace {
 
-using U64 = unsigned long long;
-constexpr U64 kFull = 65025;
+using PointBalanceU64 = unsigned long long;
+constexpr PointBalanceU64 kFull = 65025;
 
 struct Reference {
     int r, g, b;
-    U64 L; // luminance of the colour
+    PointBalanceU64 L; // luminance of the colour
     int dR, dG, dB; // cast shifts
 };
 
@@ -34,12 +34,12 @@ Reference MakeReference(COLORREF color)
     return ref;
 }
 
-int Clamp(long long v)
+int PointBalanceClamp(long long v)
 {
     return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
 }
 
-U64 Luminance(int r, int g, int b)
+PointBalanceU64 Luminance(int r, int g, int b)
 {
     return 75ull * r + 150ull * g + 30ull * b;
 }
@@ -91,9 +91,9 @@ bool Accepts(const KitBitmap* bitmap)
 
 void Shift(const Reference& ref, int& r, int& g, int& b)
 {
-    r = Clamp(r + ref.dR);
-    g = Clamp(g + ref.dG);
-    b = Clamp(b + ref.dB);
+    r = PointBalanceClamp(r + ref.dR);
+    g = PointBalanceClamp(g + ref.dG);
+    b = PointBalanceClamp(b + ref.dB);
 }
 
 } // namespace
@@ -111,14 +111,14 @@ int BalanceWhitePoint(KitBitmap* bitmap, COLORREF color, BOOL neutralise)
     return ForEachPixel(bitmap, [&](int& r, int& g, int& b) {
         if (neutralise)
             Shift(ref, r, g, b);
-        const U64 l = Luminance(r, g, b);
+        const PointBalanceU64 l = Luminance(r, g, b);
         if (l >= ref.L) {
             r = g = b = 255;
             return;
         }
-        const U64 D = (kFull - l) * ref.L;
+        const PointBalanceU64 D = (kFull - l) * ref.L;
         auto map = [&](int X) {
-            return Clamp(static_cast<long long>(
+            return PointBalanceClamp(static_cast<long long>(
                 (X * kFull * (ref.L - l) + 255 * l * (kFull - ref.L) + D / 2) / D));
         };
         r = map(r);
@@ -140,14 +140,14 @@ int BalanceBlackPoint(KitBitmap* bitmap, COLORREF color, BOOL neutralise)
     return ForEachPixel(bitmap, [&](int& r, int& g, int& b) {
         if (neutralise)
             Shift(ref, r, g, b);
-        const U64 l = Luminance(r, g, b);
+        const PointBalanceU64 l = Luminance(r, g, b);
         if (l <= ref.L) {
             r = g = b = 0;
             return;
         }
-        const U64 D = l * (kFull - ref.L);
+        const PointBalanceU64 D = l * (kFull - ref.L);
         auto map = [&](int X) {
-            return Clamp(static_cast<long long>((X * kFull * (l - ref.L) + D / 2) / D));
+            return PointBalanceClamp(static_cast<long long>((X * kFull * (l - ref.L) + D / 2) / D));
         };
         r = map(r);
         g = map(g);
@@ -166,28 +166,28 @@ int BalanceGrayPoint(KitBitmap* bitmap, COLORREF color, BOOL tone, int target)
         return 1;
     if (!tone && ref.r == ref.g && ref.g == ref.b)
         return 1;
-    const U64 L = ref.L;
-    const U64 Tn = 255ull * target;
+    const PointBalanceU64 L = ref.L;
+    const PointBalanceU64 Tn = 255ull * target;
     return ForEachPixel(bitmap, [&](int& r, int& g, int& b) {
         Shift(ref, r, g, b);
         if (!tone || Tn == L)
             return;
-        const U64 l = Luminance(r, g, b);
+        const PointBalanceU64 l = Luminance(r, g, b);
         auto map = [&](int X) -> int {
-            const U64 x = static_cast<U64>(X);
+            const PointBalanceU64 x = static_cast<PointBalanceU64>(X);
             if (Tn > L) {
                 if (l < L) {
-                    const U64 D = (kFull - l) * L;
-                    return Clamp(static_cast<long long>(
+                    const PointBalanceU64 D = (kFull - l) * L;
+                    return PointBalanceClamp(static_cast<long long>(
                         (x * (kFull * L - l * Tn) + 255 * l * (Tn - L) + D / 2) / D));
                 }
-                return Clamp(static_cast<long long>(
+                return PointBalanceClamp(static_cast<long long>(
                     (x * (kFull - Tn) + 255 * (Tn - L) + (kFull - L) / 2) / (kFull - L)));
             }
             if (l <= L)
-                return Clamp(static_cast<long long>((x * Tn + L / 2) / L));
-            const U64 E = l * (kFull - L);
-            return Clamp(
+                return PointBalanceClamp(static_cast<long long>((x * Tn + L / 2) / L));
+            const PointBalanceU64 E = l * (kFull - L);
+            return PointBalanceClamp(
                 static_cast<long long>((x * (l * (kFull - Tn) - kFull * (L - Tn)) + E / 2) / E));
         };
         r = map(r);

@@ -9,6 +9,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/kit_results.h"
+#include "imagefile/metadata/exif_fields.h"
 #include "imagefile/raw_fax_params.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -35,13 +36,7 @@ PagePlacement PlacementOfPage(const PagePlacement& chosen, int p)
     }
 }
 
-// The raw fax formats keep their parameters by file name (66, 67, 68).
-bool IsRawFaxFormat(DWORD format)
-{
-    return format >= 66 && format <= 68;
-}
-
-BOOL SamePath(LPCTSTR a, LPCTSTR b)
+BOOL SaveImagePagesSamePath(LPCTSTR a, LPCTSTR b)
 {
     return a && b && CString(a).CompareNoCase(b) == 0;
 }
@@ -104,7 +99,7 @@ int SaveImagePagesSafely(LPCTSTR path, KitBitmap* bitmap, const CImageSaveOption
     const RotateFlipOptions* rotateFlip, const CMetaTagList* value, const PagePlacement* placement,
     const SaveImageSource* source, const SIZE* resolution, const FILETIME* keepDate)
 {
-    if (!path || !source || !SamePath(path, source->path))
+    if (!path || !source || !SaveImagePagesSamePath(path, source->path))
         return SaveImagePages(
             path, bitmap, options, rotateFlip, value, placement, source, resolution, keepDate);
     CString extension;

@@ -26,10 +26,10 @@
 
 namespace {
 
-struct BitmapDeleter {
+struct FrameRendererBitmapDeleter {
     void operator()(KitBitmap* b) const { FreeBitmap(b); }
 };
-using Piece = std::unique_ptr<KitBitmap, BitmapDeleter>;
+using Piece = std::unique_ptr<KitBitmap, FrameRendererBitmapDeleter>;
 
 enum Edge { kLeft, kTop, kRight, kBottom };
 enum Corner { kTopLeft, kTopRight, kBottomRight, kBottomLeft };

@@ -26,7 +26,7 @@ public:
     Params m_params;
 };
 
-struct NoParams { };
+struct GeometryFunctionsNoParams { };
 
 // --- 1200 HalfTone, 1210 GrayScale, 1220 Color resolution -------------------------------------
 
@@ -67,7 +67,7 @@ protected:
     }
 };
 
-class CGrayScale : public CGeometryFunction<NoParams> {
+class CGrayScale : public CGeometryFunction<GeometryFunctionsNoParams> {
 protected:
     HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
     {
@@ -161,7 +161,7 @@ protected:
 
 // --- 1400 Resize ----------------------------------------------------------------------------
 
-struct ResizeParams {
+struct ResizeFunctionParams {
     int width = 100;
     int height = 100;
     int aspect = 1; // 0 none, 1 by width, 2 by height
@@ -169,7 +169,7 @@ struct ResizeParams {
     bool resample = true;
 };
 
-class CResize : public CGeometryFunction<ResizeParams> {
+class CResize : public CGeometryFunction<ResizeFunctionParams> {
 public:
     STDMETHODIMP_(bool) SetParameter(WORD id, const PropertyValue& value) override
     {
@@ -365,7 +365,8 @@ int Rotate270(KitBitmap* b)
     return Rotate(b, 270);
 }
 
-template <int (*Operation)(KitBitmap*)> class CFixedGeometry : public CGeometryFunction<NoParams> {
+template <int (*Operation)(KitBitmap*)>
+class CFixedGeometry : public CGeometryFunction<GeometryFunctionsNoParams> {
 protected:
     HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
     {

@@ -58,9 +58,9 @@ private:
 };
 
 // A kit bitmap freed when the scope ends.
-struct OwnedBitmap {
+struct ImageFunctionOwnedBitmap {
     KitBitmap bitmap {};
-    ~OwnedBitmap() { KitFreeBitmap(&bitmap); }
+    ~ImageFunctionOwnedBitmap() { KitFreeBitmap(&bitmap); }
 };
 
 } // namespace
@@ -85,7 +85,7 @@ STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegi
     const bool clip = region.HasRegion() && !IsGeometric();
     if (clip && !region.GetBounds(nullptr))
         return E_INVALIDARG;
-    OwnedBitmap before;
+    ImageFunctionOwnedBitmap before;
     if (clip && KitCopyBitmap(&before.bitmap, pBitmap) != KIT_SUCCESS) {
         m_lastKitResult = KIT_ERROR_NO_MEMORY;
         return E_OUTOFMEMORY;

@@ -45,7 +45,7 @@
 namespace {
 
 constexpr UINT kStringInsertDisk = 59790;
-constexpr UINT kStringUnableToOpen = 59461;
+constexpr UINT kImageViewItemCommandsStringUnableToOpen = 59461;
 constexpr UINT kStringWallpaperFile = 59468; // "Glimmora.bmp"
 constexpr UINT kStringWallpaperFailed = 60018;
 constexpr int kMediaKindMovie = 2;
@@ -128,8 +128,8 @@ BOOL CImageView::EnsureMedium()
         != 0)
         return FALSE;
     if (!IsExistingFile(m_path)) {
-        AppMessageBox(
-            FrameWindow(), FormatResString(kStringUnableToOpen, m_path), MB_OK | MB_ICONSTOP);
+        AppMessageBox(FrameWindow(),
+            FormatResString(kImageViewItemCommandsStringUnableToOpen, m_path), MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     return TRUE;
@@ -555,8 +555,8 @@ void CImageView::OnPlaySound()
     MCI_OPEN_PARMS open {};
     open.lpstrElementName = path;
     if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open)) != 0) {
-        AppMessageBox(
-            FrameWindow(), FormatResString(kStringUnableToOpen, path), MB_OK | MB_ICONSTOP);
+        AppMessageBox(FrameWindow(),
+            FormatResString(kImageViewItemCommandsStringUnableToOpen, path), MB_OK | MB_ICONSTOP);
         return;
     }
     m_soundDevice = open.wDeviceID;

@@ -160,7 +160,7 @@ const ParamRow kRotate[] = {
 constexpr ParamChoice kSymmetryRotations[]
     = { { 0, "Don't rotate", 1552 }, { 1, "Rotate clockwise 90 degrees", 1553 },
           { 3, "Rotate counter-clockwise 90 degrees", 1554 }, { 2, "Rotate 180 degrees", 1555 } };
-const ParamRow kSymmetry[] = {
+const ParamRow kParameterDialogSymmetry[] = {
     RADIO_ROW(PID_SYMMETRY_ROTATION, "Rotate", kSymmetryRotations),
     CHECK_ROW(PID_SYMMETRY_FLIP_VERTICALLY, "Flip vertically", 1556),
     CHECK_ROW(PID_SYMMETRY_FLIP_HORIZONTALLY, "Flip horizontally", 1557),
@@ -613,9 +613,10 @@ const ParamLayout kLayouts[] = {
     { 1410, 506, 23200, kCrop, std::size(kCrop), CropRule, FALSE },
     LAYOUT(1420, 507, 20300, kAutoTrim), { 1430, 508, 0, nullptr, 0 }, { 1440, 509, 0, nullptr, 0 },
     LAYOUT(1450, 510, 22400, kRotate), { 1460, 511, 0, nullptr, 0 }, { 1470, 512, 0, nullptr, 0 },
-    { 1480, 513, 0, nullptr, 0 }, LAYOUT(1490, 514, 23100, kSymmetry), { 1491, 589, 0, nullptr, 0 },
-    LAYOUT(1500, 515, 22600, kSkew), LAYOUT(1510, 516, 21300, kExpand),
-    LAYOUT(1000, IDD_3D_BORDER, 20100, k3DBorder), LAYOUT(1010, IDD_RED_EYE, 22200, kRedEye),
+    { 1480, 513, 0, nullptr, 0 }, LAYOUT(1490, 514, 23100, kParameterDialogSymmetry),
+    { 1491, 589, 0, nullptr, 0 }, LAYOUT(1500, 515, 22600, kSkew),
+    LAYOUT(1510, 516, 21300, kExpand), LAYOUT(1000, IDD_3D_BORDER, 20100, k3DBorder),
+    LAYOUT(1010, IDD_RED_EYE, 22200, kRedEye),
     { 1020, IDD_DRAW_TEXT, 21100, kDrawText, std::size(kDrawText), DrawTextRule },
     LAYOUT(1100, IDD_COMBINE, 21000, kCombine),
     { 1110, IDD_UNDERLAY, 23300, kUnderlay, std::size(kUnderlay), UnderlayRule },

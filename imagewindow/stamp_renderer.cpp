@@ -18,7 +18,7 @@
 
 namespace {
 
-WORD Horizontal(DWORD alignment)
+WORD StampRendererHorizontal(DWORD alignment)
 {
     return LOWORD(alignment);
 }
@@ -48,7 +48,8 @@ RECT ComputeStampRect(
 {
     const LONG w = p->width ? p->width : width;
     const LONG h = p->height ? p->height : height;
-    const WORD horizontal = Horizontal(p->alignment), vertical = Vertical(p->alignment);
+    const WORD horizontal = StampRendererHorizontal(p->alignment),
+               vertical = Vertical(p->alignment);
     if (horizontal == STAMP_ABSOLUTE || vertical == STAMP_ABSOLUTE)
         return RECT { x0 + p->x, y0 + p->y, x0 + p->x + w, y0 + p->y + h };
     const RECT area { x0 + p->left, y0 + p->top, x1 - p->right, y1 - p->bottom };
@@ -159,7 +160,8 @@ HRESULT CStampRenderer::DrawTextStamp(
         if (KitRotateBitmap(&copy.b, -int(placement->rotation) * 100, KIT_ROTATE_RESIZE, 0)
             != KIT_SUCCESS)
             return E_FAIL;
-        const WORD h = Horizontal(placement->alignment), v = Vertical(placement->alignment);
+        const WORD h = StampRendererHorizontal(placement->alignment),
+                   v = Vertical(placement->alignment);
         const WORD nh = placement->rotation < 0 ? Opposite(v) : v;
         const WORD nv = placement->rotation < 0 ? h : Opposite(h);
         work.alignment = DWORD(nh) | DWORD(nv) << 16;

@@ -32,7 +32,7 @@ void ShowValue(HWND dialog, WORD id, int value)
 }
 
 // An empty box reads as 0.
-int ReadValue(HWND dialog, WORD id)
+int UserFilterDialogReadValue(HWND dialog, WORD id)
 {
     BOOL ok = FALSE;
     const int v = static_cast<int>(::GetDlgItemInt(dialog, id, &ok, TRUE));
@@ -102,7 +102,7 @@ public:
             for (int k = 0; k < kSide * kSide; ++k) {
                 if (kFilterCoefficientIds[k] != id)
                     continue;
-                const int value = ReadValue(m_hWnd, id);
+                const int value = UserFilterDialogReadValue(m_hWnd, id);
                 if (value != m_matrix[k]) {
                     m_matrix[k] = value;
                     if (m_divisorIsSum)
@@ -113,7 +113,7 @@ public:
             }
             if (id == IDC_FILTER_DIVISOR || id == IDC_FILTER_BIAS) {
                 int& field = id == IDC_FILTER_DIVISOR ? m_divisor : m_bias;
-                const int value = ReadValue(m_hWnd, id);
+                const int value = UserFilterDialogReadValue(m_hWnd, id);
                 if (value != field) {
                     field = value;
                     Changed();

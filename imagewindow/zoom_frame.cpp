@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr char kSection[] = "Zoom";
+constexpr char kZoomFrameSection[] = "Zoom";
 constexpr UINT kCommandCopy = 57634;
 constexpr UINT kCommandRefresh = 32833;
 constexpr UINT kCommandOnTop = 32828;
@@ -64,10 +64,10 @@ END_MESSAGE_MAP()
 
 CZoomFrame::CZoomFrame()
 {
-    m_zoom = ClampZoom(static_cast<int>(ReadSettingDword(kSection, "Zoom", 4)));
-    m_origin.x = static_cast<LONG>(ReadSettingDword(kSection, "PosX", 0));
-    m_origin.y = static_cast<LONG>(ReadSettingDword(kSection, "PosY", 0));
-    m_onTop = ReadSettingDword(kSection, "OnTop", 1) ? TRUE : FALSE;
+    m_zoom = ClampZoom(static_cast<int>(ReadSettingDword(kZoomFrameSection, "Zoom", 4)));
+    m_origin.x = static_cast<LONG>(ReadSettingDword(kZoomFrameSection, "PosX", 0));
+    m_origin.y = static_cast<LONG>(ReadSettingDword(kZoomFrameSection, "PosY", 0));
+    m_onTop = ReadSettingDword(kZoomFrameSection, "OnTop", 1) ? TRUE : FALSE;
 }
 
 CZoomFrame::~CZoomFrame()
@@ -85,7 +85,7 @@ int CZoomFrame::OnCreate(LPCREATESTRUCT lpcs)
     // The placement saved last time, else a square of a sixth of the screen's width in the
     // bottom-right corner.
     int v[10] {};
-    const CString saved = ReadSettingString(kSection, "WindowPos", "");
+    const CString saved = ReadSettingString(kZoomFrameSection, "WindowPos", "");
     if (sscanf(saved, "%d:%d:%d:%d:%d:%d:%d:%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
             &v[6], &v[7], &v[8], &v[9])
         == 10) {
@@ -142,10 +142,10 @@ void CZoomFrame::OnDestroy()
 
 void CZoomFrame::SaveSettings()
 {
-    WriteSettingDword(kSection, "Zoom", static_cast<DWORD>(m_zoom));
-    WriteSettingDword(kSection, "PosX", static_cast<DWORD>(m_origin.x));
-    WriteSettingDword(kSection, "PosY", static_cast<DWORD>(m_origin.y));
-    WriteSettingDword(kSection, "OnTop", m_onTop ? 1 : 0);
+    WriteSettingDword(kZoomFrameSection, "Zoom", static_cast<DWORD>(m_zoom));
+    WriteSettingDword(kZoomFrameSection, "PosX", static_cast<DWORD>(m_origin.x));
+    WriteSettingDword(kZoomFrameSection, "PosY", static_cast<DWORD>(m_origin.y));
+    WriteSettingDword(kZoomFrameSection, "OnTop", m_onTop ? 1 : 0);
     // The placement only of a normal window: a minimised or maximised one keeps the last.
     if (::IsIconic(m_hWnd) || ::IsZoomed(m_hWnd))
         return;
@@ -155,7 +155,7 @@ void CZoomFrame::SaveSettings()
     snprintf(text, sizeof text, "0:%d:0:0:0:0:%ld:%ld:%ld:%ld", SW_SHOWNORMAL,
         static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
         static_cast<long>(r.bottom));
-    WriteSettingString(kSection, "WindowPos", text);
+    WriteSettingString(kZoomFrameSection, "WindowPos", text);
 }
 
 RECT CZoomFrame::PictureArea() const

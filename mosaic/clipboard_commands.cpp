@@ -33,7 +33,7 @@ CRITICAL_SECTION& FileDropLock()
 
 namespace {
 
-HGLOBAL TextBlock(const CString& text)
+HGLOBAL ClipboardCommandsTextBlock(const CString& text)
 {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(text.GetLength()) + 1);
     if (!block)
@@ -47,7 +47,7 @@ HGLOBAL TextBlock(const CString& text)
     return nullptr;
 }
 
-void PutOrFree(UINT format, HGLOBAL block)
+void ClipboardCommandsPutOrFree(UINT format, HGLOBAL block)
 {
     if (block && !SetClipboardData(format, block))
         GlobalFree(block);
@@ -108,16 +108,16 @@ BOOL CMosaicBaseView::CopySelectionToClipboard(BOOL cut)
     SetClipboardDropEffect(cut ? 2 : 1); // empties the clipboard first
     // A shell window would move the files of an album's cut items away from the album.
     if (!(cut && doc->IsAlbum()))
-        PutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
-    PutOrFree(g_cfThumbnailFormat, MakeThumbnailFormatData(GetSelectedRows()));
+        ClipboardCommandsPutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
+    ClipboardCommandsPutOrFree(g_cfThumbnailFormat, MakeThumbnailFormatData(GetSelectedRows()));
     CString text;
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
         if (i)
             text += "\r\n";
         text += paths[i];
     }
-    PutOrFree(CF_TEXT, TextBlock(text));
-    PutOrFree(g_cfDataSourceType, MakeDataSourceTypeData(GetSourceKind()));
+    ClipboardCommandsPutOrFree(CF_TEXT, ClipboardCommandsTextBlock(text));
+    ClipboardCommandsPutOrFree(g_cfDataSourceType, MakeDataSourceTypeData(GetSourceKind()));
     CloseClipboard();
     return TRUE;
 }

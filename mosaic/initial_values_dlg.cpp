@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr UINT kHelpContext = 28020;
+constexpr UINT kInitialValuesDlgHelpContext = 28020;
 
 BOOL IsRowChecked(const CListCtrl& list, int row)
 {
@@ -32,7 +32,7 @@ CInitialValuesDlg::CInitialValuesDlg(ItemInitialValues* values, CWnd* parent)
     : m_values(values)
 {
     InitModalIndirect(FindSharedDialog(IDD_INITIAL_VALUES), parent);
-    m_nIDHelp = kHelpContext;
+    m_nIDHelp = kInitialValuesDlgHelpContext;
 }
 
 BOOL CInitialValuesDlg::OnInitDialog()

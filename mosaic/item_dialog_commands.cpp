@@ -24,7 +24,7 @@ namespace {
 
 constexpr UINT kStringInsertDisk = 59790;
 constexpr UINT kStringUnableToOpen = 59461;
-constexpr int kMediaKindMovie = 2;
+constexpr int kItemDialogCommandsMediaKindMovie = 2;
 constexpr DWORD kBroadcastFileChanged = 35;
 
 // The item is made to show its file anew: its thumbnail and file facts are read again.
@@ -134,7 +134,8 @@ void CMosaicBaseView::OnJpegTransformations()
     const auto transform = GetItemDialogHooks().transformJpegFile;
     CString path;
     CImageItem* item = GetCaretItemFile(path);
-    if (!transform || !item || item->m_albumFile || GetFileMediaKind(path) == kMediaKindMovie)
+    if (!transform || !item || item->m_albumFile
+        || GetFileMediaKind(path) == kItemDialogCommandsMediaKindMovie)
         return;
     const HWND owner = GetOwnerWindow();
     CString label;

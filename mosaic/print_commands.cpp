@@ -14,14 +14,14 @@
 
 namespace {
 
-std::mutex g_hooksLock;
-MosaicPrintHooks g_hooks {};
+std::mutex g_printCommandsHooksLock;
+MosaicPrintHooks g_printCommandsHooks {};
 BOOL g_hooksSet = FALSE;
 
 BOOL GetHooks(MosaicPrintHooks& out)
 {
-    std::lock_guard<std::mutex> guard(g_hooksLock);
-    out = g_hooks;
+    std::lock_guard<std::mutex> guard(g_printCommandsHooksLock);
+    out = g_printCommandsHooks;
     return g_hooksSet;
 }
 
@@ -48,9 +48,9 @@ BOOL SharesSettings(CMosaicDoc* doc)
 
 void SetMosaicPrintHooks(const MosaicPrintHooks* hooks)
 {
-    std::lock_guard<std::mutex> guard(g_hooksLock);
+    std::lock_guard<std::mutex> guard(g_printCommandsHooksLock);
     g_hooksSet = hooks && hooks->printItems && hooks->printImages;
-    g_hooks = g_hooksSet ? *hooks : MosaicPrintHooks {};
+    g_printCommandsHooks = g_hooksSet ? *hooks : MosaicPrintHooks {};
 }
 
 BOOL GetMosaicPrintHooks(MosaicPrintHooks* out)
@@ -64,7 +64,7 @@ BOOL GetMosaicPrintHooks(MosaicPrintHooks* out)
 
 BOOL HasMosaicPrintHooks()
 {
-    std::lock_guard<std::mutex> guard(g_hooksLock);
+    std::lock_guard<std::mutex> guard(g_printCommandsHooksLock);
     return g_hooksSet;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr UINT kHelpContext = 4000;
+constexpr UINT kShowFieldsDialogHelpContext = 4000;
 // The subsets the combo offers, in combo order.
 const LPCTSTR kSubsetNames[] = { "JPEG/GIF subset", "TIFF subset", "Exif subset" };
 
@@ -105,7 +105,7 @@ CShowFieldsDlg::CShowFieldsDlg(
     , m_document(document)
 {
     InitModalIndirect(FindMosaicDialog(IDD_SHOW_FIELDS), parent);
-    m_nIDHelp = kHelpContext;
+    m_nIDHelp = kShowFieldsDialogHelpContext;
 }
 
 // ---- the list ----------------------------------------------------------------------------------

@@ -15,7 +15,7 @@ namespace {
 // The item's cached texts: m_sortTexts[0] the key text, [1] the type, [2] the name.
 enum { kKeyText, kTypeText, kNameText };
 
-CString Lower(CString text)
+CString SortOrdersLower(CString text)
 {
     text.MakeLower();
     return text;
@@ -136,14 +136,14 @@ void CMosaicBaseView::SortItems(CPtrArray& items, DWORD key, DWORD currentKey, B
             doc->ResolveItemPath(path, item->m_path);
             item->ReadFileInfo(path);
         }
-        item->m_sortTexts[kNameText] = Lower(DisplayName(item));
-        item->m_sortTexts[kTypeText] = Lower(TypeText(item));
+        item->m_sortTexts[kNameText] = SortOrdersLower(DisplayName(item));
+        item->m_sortTexts[kTypeText] = SortOrdersLower(TypeText(item));
         if (key == 2 || key == 5) {
             item->m_sortTexts[kKeyText] = item->m_sortTexts[kNameText];
         } else if (key >= 6 && key != 6 + 20 && (key < 6 + 5 || key > 6 + 8)) {
             CString text;
             item->GetFieldText(FieldOfKey(key), text, 0, doc);
-            item->m_sortTexts[kKeyText] = Lower(text);
+            item->m_sortTexts[kKeyText] = SortOrdersLower(text);
         } else {
             item->m_sortTexts[kKeyText].Empty();
         }

@@ -27,7 +27,7 @@ namespace {
 // Tells the windows of an album that its cut items were pasted elsewhere.
 constexpr DWORD kBroadcastCutPasted = 24;
 
-void ReleaseItems(CPtrArray& items)
+void ReleaseAndRemoveItems(CPtrArray& items)
 {
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         if (auto* item = static_cast<CImageItem*>(items[i]))
@@ -81,7 +81,7 @@ DWORD HighestOrderPosition(CMosaicDoc* doc)
     DWORD highest = 0;
     for (INT_PTR i = 0; i < all.GetSize(); ++i)
         highest = std::max(highest, static_cast<CImageItem*>(all[i])->m_orderPosition);
-    ReleaseItems(all);
+    ReleaseAndRemoveItems(all);
     return highest;
 }
 
@@ -214,12 +214,12 @@ BOOL CMosaicBaseView::InsertThumbnailData(
     const DWORD fromAlbum = ReadThumbnailFormatData(payload, items, paths, sourceFolder, itemRoot,
         *doc, albumDoc ? albumDoc->GetCurrentRoot().GetString() : nullptr, sourceAlbum, &whole);
     if (!whole || items.GetSize() == 0) {
-        ReleaseItems(items);
+        ReleaseAndRemoveItems(items);
         return FALSE;
     }
     HitTestDropPosition(m_bDragging, x, y);
     if (IsReorderDrop(effect)) {
-        ReleaseItems(items);
+        ReleaseAndRemoveItems(items);
         ReorderRows(paths);
         return TRUE;
     }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr UINT kHelpContext = 25200;
+constexpr UINT kThumbnailSizeDialogHelpContext = 25200;
 constexpr int kMarginSide = 7;
 constexpr int kCellLimit = 234;
 
@@ -47,7 +47,7 @@ CThumbnailSizeDlg::CThumbnailSizeDlg(CWnd* parent)
     m_hatchBrush = CreateHatchBrush(HS_DIAGCROSS, GetSysColor(COLOR_HIGHLIGHT));
     m_margins = { kMarginSide, m_textHeight + kMarginSide, kMarginSide, kMarginSide };
     m_maximum = static_cast<UINT>(kCellLimit - (m_textHeight + kMarginSide) - m_textHeight);
-    m_nIDHelp = kHelpContext;
+    m_nIDHelp = kThumbnailSizeDialogHelpContext;
 }
 
 CThumbnailSizeDlg::~CThumbnailSizeDlg()

@@ -29,7 +29,7 @@ RECT Grown(RECT r, int by)
     return r;
 }
 
-void Line(HDC hdc, HPEN pen, std::initializer_list<POINT> points)
+void ThumbnailViewLine(HDC hdc, HPEN pen, std::initializer_list<POINT> points)
 {
     HGDIOBJ old = SelectObject(hdc, pen);
     std::vector<POINT> pts(points);
@@ -140,7 +140,7 @@ void CThumbnailView::DrawGrid(HDC hdc, const RECT& rect)
     PaneRecord* pane = GetPaneRecord();
     if (GetThumbStyle() == 2 || !pane || !pane->drawGrid)
         return;
-    Line(hdc, m_hpenGrid,
+    ThumbnailViewLine(hdc, m_hpenGrid,
         { POINT { rect.left, rect.bottom - 1 }, POINT { rect.right - 1, rect.bottom - 1 },
             POINT { rect.right - 1, rect.top - 1 } });
 }
@@ -198,8 +198,9 @@ void CThumbnailView::DrawFrame(HDC hdc, const RECT& pic, CImageItem* item)
     const LONG L = pic.left, T = pic.top, R = pic.right, B = pic.bottom;
     HPEN first = (style == 0 || style == 1 || style == 3) ? m_hpenText : m_hpenShadow;
     HPEN second = (style == 2 || style >= 4) ? m_hpenLight : first;
-    Line(hdc, first, { POINT { L - 1, B }, POINT { L - 1, T - 1 }, POINT { R + 1, T - 1 } });
-    Line(hdc, second, { POINT { R, T }, POINT { R, B }, POINT { L - 1, B } });
+    ThumbnailViewLine(
+        hdc, first, { POINT { L - 1, B }, POINT { L - 1, T - 1 }, POINT { R + 1, T - 1 } });
+    ThumbnailViewLine(hdc, second, { POINT { R, T }, POINT { R, B }, POINT { L - 1, B } });
     if (style == 1) {
         const POINT shadow[] = { { R + 1, B + 1 }, { L + 3, B + 1 }, { L + 3, B + 3 },
             { R + 3, B + 3 }, { R + 3, T + 3 }, { R + 1, T + 3 } };
@@ -247,10 +248,10 @@ void CThumbnailView::DrawPicture(
 void CThumbnailView::DrawPictureRaised(
     HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected)
 {
-    Line(hdc, m_hpenLight,
+    ThumbnailViewLine(hdc, m_hpenLight,
         { POINT { box.left, box.bottom - 1 }, POINT { box.left, box.top + 3 },
             POINT { box.left + 3, box.top }, POINT { box.right, box.top } });
-    Line(hdc, m_hpenShadow,
+    ThumbnailViewLine(hdc, m_hpenShadow,
         { POINT { box.right, box.top }, POINT { box.right, box.bottom },
             POINT { box.left - 1, box.bottom } });
     DrawPicture(hdc, box, item, index, selected);
@@ -385,7 +386,7 @@ void Badge(HDC hdc, int x, int y, COLORREF fill, COLORREF edge)
     DeleteObject(brush);
 }
 
-void Fill(HDC hdc, int x, int y, int w, int h, COLORREF colour)
+void ThumbnailViewFill(HDC hdc, int x, int y, int w, int h, COLORREF colour)
 {
     const RECT r { x, y, x + w, y + h };
     HBRUSH brush = CreateSolidBrush(colour);
@@ -399,23 +400,23 @@ void CThumbnailView::DrawAdjustedBadge(HDC hdc, int x, int y)
 {
     // Half dark, half light: brightness and colour were changed.
     Badge(hdc, x, y, RGB(255, 255, 255), RGB(0, 0, 0));
-    Fill(hdc, x + 1, y + 1, 4, 8, kAdjustedDark);
+    ThumbnailViewFill(hdc, x + 1, y + 1, 4, 8, kAdjustedDark);
 }
 
 void CThumbnailView::DrawCoverBadge(HDC hdc, int x, int y)
 {
     // A tiny framed picture: sky over green.
     Badge(hdc, x, y, kCoverSky, RGB(120, 80, 0));
-    Fill(hdc, x + 1, y + 6, 8, 3, RGB(40, 150, 40));
+    ThumbnailViewFill(hdc, x + 1, y + 6, 8, 3, RGB(40, 150, 40));
 }
 
 void CThumbnailView::DrawSoundBadge(HDC hdc, int x, int y)
 {
     // A note: a round head and its stem, in blue on white.
     Badge(hdc, x, y, RGB(255, 255, 255), kSoundBlue);
-    Fill(hdc, x + 2, y + 6, 3, 3, kSoundBlue);
-    Fill(hdc, x + 4, y + 2, 1, 5, kSoundBlue);
-    Fill(hdc, x + 5, y + 2, 2, 1, kSoundBlue);
+    ThumbnailViewFill(hdc, x + 2, y + 6, 3, 3, kSoundBlue);
+    ThumbnailViewFill(hdc, x + 4, y + 2, 1, 5, kSoundBlue);
+    ThumbnailViewFill(hdc, x + 5, y + 2, 2, 1, kSoundBlue);
 }
 
 void CThumbnailView::DrawPagesBadge(HDC hdc, int x, int y)

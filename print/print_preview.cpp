@@ -21,7 +21,7 @@
 namespace {
 
 constexpr LPCTSTR kPageClass = "CORVA_WCN_PPREVIEWPAGE";
-constexpr LPCTSTR kSection = "PrintPreview";
+constexpr LPCTSTR kPrintPreviewSection = "PrintPreview";
 constexpr int kAreaInset = 8; // between the page area's edge and a page window
 constexpr int kShadow = 4;
 constexpr DWORD kFitScaled = FIT_ENLARGE | FIT_VCENTER | FIT_HCENTER; // 0x1005
@@ -320,13 +320,13 @@ INT_PTR CPrintPreviewDlg::DoModal()
 
 void CPrintPreviewDlg::LoadSettings()
 {
-    m_placed.left = static_cast<LONG>(ReadSettingDword(kSection, "Left", 100));
-    m_placed.top = static_cast<LONG>(ReadSettingDword(kSection, "Top", 100));
-    m_placed.right = static_cast<LONG>(ReadSettingDword(kSection, "Right", 400));
-    m_placed.bottom = static_cast<LONG>(ReadSettingDword(kSection, "Bottom", 300));
-    m_default = static_cast<int>(ReadSettingDword(kSection, "Default", 1)) > 0;
-    m_maximized = static_cast<int>(ReadSettingDword(kSection, "Maximized", 0)) > 0;
-    m_storedTwoPages = static_cast<int>(ReadSettingDword(kSection, "TwoPages", 1)) > 0;
+    m_placed.left = static_cast<LONG>(ReadSettingDword(kPrintPreviewSection, "Left", 100));
+    m_placed.top = static_cast<LONG>(ReadSettingDword(kPrintPreviewSection, "Top", 100));
+    m_placed.right = static_cast<LONG>(ReadSettingDword(kPrintPreviewSection, "Right", 400));
+    m_placed.bottom = static_cast<LONG>(ReadSettingDword(kPrintPreviewSection, "Bottom", 300));
+    m_default = static_cast<int>(ReadSettingDword(kPrintPreviewSection, "Default", 1)) > 0;
+    m_maximized = static_cast<int>(ReadSettingDword(kPrintPreviewSection, "Maximized", 0)) > 0;
+    m_storedTwoPages = static_cast<int>(ReadSettingDword(kPrintPreviewSection, "TwoPages", 1)) > 0;
 }
 
 void CPrintPreviewDlg::Centre()
@@ -351,14 +351,14 @@ void CPrintPreviewDlg::SaveSettings()
 {
     RECT r {};
     ::GetWindowRect(m_hWnd, &r);
-    WriteSettingDword(kSection, "Left", static_cast<DWORD>(r.left));
-    WriteSettingDword(kSection, "Top", static_cast<DWORD>(r.top));
-    WriteSettingDword(kSection, "Right", static_cast<DWORD>(r.right));
-    WriteSettingDword(kSection, "Bottom", static_cast<DWORD>(r.bottom));
-    WriteSettingDword(kSection, "Default", m_default ? 1 : 0);
-    WriteSettingDword(kSection, "Maximized", ::IsZoomed(m_hWnd) ? 1 : 0);
+    WriteSettingDword(kPrintPreviewSection, "Left", static_cast<DWORD>(r.left));
+    WriteSettingDword(kPrintPreviewSection, "Top", static_cast<DWORD>(r.top));
+    WriteSettingDword(kPrintPreviewSection, "Right", static_cast<DWORD>(r.right));
+    WriteSettingDword(kPrintPreviewSection, "Bottom", static_cast<DWORD>(r.bottom));
+    WriteSettingDword(kPrintPreviewSection, "Default", m_default ? 1 : 0);
+    WriteSettingDword(kPrintPreviewSection, "Maximized", ::IsZoomed(m_hWnd) ? 1 : 0);
     // A one-page job never showed the choice: what was stored stays.
-    WriteSettingDword(kSection, "TwoPages", m_single ? m_storedTwoPages : m_twoPages);
+    WriteSettingDword(kPrintPreviewSection, "TwoPages", m_single ? m_storedTwoPages : m_twoPages);
 }
 
 BOOL CPrintPreviewDlg::OnInitDialog()

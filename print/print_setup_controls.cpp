@@ -19,7 +19,7 @@ namespace {
 
 constexpr UINT kPortraitIcon = 426;
 constexpr UINT kLandscapeIcon = 425;
-constexpr int kPrintFromSetup = 115;
+constexpr int kPrintSetupControlsPrintFromSetup = 115;
 
 void SetText(HWND control, const CString& text)
 {
@@ -512,7 +512,7 @@ void CPrintSetupDlg::OnReset()
 
 void CPrintSetupDlg::OnPrint()
 {
-    EndDialog(kPrintFromSetup);
+    EndDialog(kPrintSetupControlsPrintFromSetup);
 }
 
 void CPrintSetupDlg::OnPreview()
@@ -530,7 +530,7 @@ void CPrintSetupDlg::OnPreview()
     }
     CPrintPreviewDlg preview(this, m_job);
     if (preview.DoModal() == IDOK)
-        EndDialog(kPrintFromSetup);
+        EndDialog(kPrintSetupControlsPrintFromSetup);
 }
 
 INT_PTR ShowPrintSetupDialog(HWND parent, LPCTSTR suffix)

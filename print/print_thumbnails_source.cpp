@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kSection = "PrintMosaic";
+constexpr const char* kPrintThumbnailsSourceSection = "PrintMosaic";
 constexpr LONG kCellW0 = 2160;
 constexpr LONG kCellH0 = 2160;
 constexpr LONG kHGap = 144;
@@ -184,37 +184,40 @@ public:
     }
     HRESULT LoadSettings(LPCTSTR) override
     {
-        m_options.Load(kSection);
-        m_style = ReadSettingDword(kSection, "Style", m_style);
-        m_printFieldNames = ReadPrintFlag(kSection, "PrintFieldNames", m_printFieldNames);
-        m_printFileName = ReadPrintFlag(kSection, "PrintFileName", m_printFileName);
-        m_printBorder = ReadPrintFlag(kSection, "PrintBorder", m_printBorder);
-        m_printHeader = ReadPrintFlag(kSection, "PrintHeader", m_printHeader);
-        m_printFooter = ReadPrintFlag(kSection, "PrintFooter", m_printFooter);
-        if (ReadSettingDword(kSection, "CustomHeaderFooter", 0) != 0) {
+        m_options.Load(kPrintThumbnailsSourceSection);
+        m_style = ReadSettingDword(kPrintThumbnailsSourceSection, "Style", m_style);
+        m_printFieldNames
+            = ReadPrintFlag(kPrintThumbnailsSourceSection, "PrintFieldNames", m_printFieldNames);
+        m_printFileName
+            = ReadPrintFlag(kPrintThumbnailsSourceSection, "PrintFileName", m_printFileName);
+        m_printBorder = ReadPrintFlag(kPrintThumbnailsSourceSection, "PrintBorder", m_printBorder);
+        m_printHeader = ReadPrintFlag(kPrintThumbnailsSourceSection, "PrintHeader", m_printHeader);
+        m_printFooter = ReadPrintFlag(kPrintThumbnailsSourceSection, "PrintFooter", m_printFooter);
+        if (ReadSettingDword(kPrintThumbnailsSourceSection, "CustomHeaderFooter", 0) != 0) {
             for (int i = 0; i < 6; ++i)
-                ReadSettingString(kSection, kTemplateNames[i], "", m_templates[i]);
+                ReadSettingString(
+                    kPrintThumbnailsSourceSection, kTemplateNames[i], "", m_templates[i]);
         } else {
             DefaultTemplates();
         }
-        m_rows = ReadSettingDword(kSection, "Rows", m_rows);
-        m_columns = ReadSettingDword(kSection, "Columns", m_columns);
+        m_rows = ReadSettingDword(kPrintThumbnailsSourceSection, "Rows", m_rows);
+        m_columns = ReadSettingDword(kPrintThumbnailsSourceSection, "Columns", m_columns);
         return S_OK;
     }
     HRESULT SaveSettings(LPCTSTR) override
     {
-        m_options.Save(kSection);
-        WriteSettingDword(kSection, "Style", m_style);
-        WriteSettingDword(kSection, "PrintFieldNames", m_printFieldNames);
-        WriteSettingDword(kSection, "PrintFileName", m_printFileName);
-        WriteSettingDword(kSection, "PrintBorder", m_printBorder);
-        WriteSettingDword(kSection, "PrintHeader", m_printHeader);
-        WriteSettingDword(kSection, "PrintFooter", m_printFooter);
-        WriteSettingDword(kSection, "CustomHeaderFooter", 1);
+        m_options.Save(kPrintThumbnailsSourceSection);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "Style", m_style);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "PrintFieldNames", m_printFieldNames);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "PrintFileName", m_printFileName);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "PrintBorder", m_printBorder);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "PrintHeader", m_printHeader);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "PrintFooter", m_printFooter);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "CustomHeaderFooter", 1);
         for (int i = 0; i < 6; ++i)
-            WriteSettingString(kSection, kTemplateNames[i], m_templates[i]);
-        WriteSettingDword(kSection, "Rows", m_rows);
-        WriteSettingDword(kSection, "Columns", m_columns);
+            WriteSettingString(kPrintThumbnailsSourceSection, kTemplateNames[i], m_templates[i]);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "Rows", m_rows);
+        WriteSettingDword(kPrintThumbnailsSourceSection, "Columns", m_columns);
         return S_OK;
     }
     HRESULT GetPageRange(PageRange* range) override

@@ -25,8 +25,8 @@
 namespace {
 
 constexpr UINT kMosaicPatterns = 59527; // "*.kdm"
-constexpr const char* kThumbs = "THUMBS";
-constexpr const char* kCustomOrders = "CustomOrders";
+constexpr const char* kThumbnailCacheCleaningThumbs = "THUMBS";
+constexpr const char* kThumbnailCacheCleaningCustomOrders = "CustomOrders";
 constexpr const char* kSettings = "Settings";
 constexpr DWORD kSortBySequence = 1;
 
@@ -179,14 +179,14 @@ Verdict CheckMosaicFile(const CString& path)
             DeleteFile(path);
         return Verdict::NotKept;
     }
-    const BOOL keep = HasChildStorage(root.Get(), kCustomOrders) || SortedBySequence(root.Get())
-        || HasWrittenItemFields(root.Get());
+    const BOOL keep = HasChildStorage(root.Get(), kThumbnailCacheCleaningCustomOrders)
+        || SortedBySequence(root.Get()) || HasWrittenItemFields(root.Get());
     if (!keep) {
         root.Reset();
         DeleteFile(path);
         return Verdict::NotKept;
     }
-    DeleteStorageElement(root.Get(), kThumbs);
+    DeleteStorageElement(root.Get(), kThumbnailCacheCleaningThumbs);
     CommitStorage(root.Get());
     root.Reset();
     CompactStorageFile(path);

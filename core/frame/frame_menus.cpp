@@ -29,11 +29,11 @@ constexpr int kRunRecentFirst = 6; // the popups of recent lists 0, 1 and 2 stan
 constexpr UINT kRunRecentImageIds[3] = { 36415, 57601, 33299 };
 constexpr UINT kFavoritesMenuText = 59729; // "Fav&orites"
 constexpr UINT kToolsMenuText = 59524; // "&Tools"
-constexpr UINT kCannotRunFavorite = 59728;
+constexpr UINT kFrameMenusCannotRunFavorite = 59728;
 constexpr int kFavoritesPerColumn = 20;
 
-std::mutex g_hooksLock;
-FrameCommandHooks g_hooks; // guarded by g_hooksLock
+std::mutex g_frameMenusHooksLock;
+FrameCommandHooks g_frameMenusHooks; // guarded by g_hooksLock
 
 CString MenuText(HMENU menu, int position)
 {
@@ -226,33 +226,33 @@ private:
 
 void InstallFrameCommandHooks(const FrameCommandHooks* hooks)
 {
-    std::lock_guard<std::mutex> guard(g_hooksLock);
+    std::lock_guard<std::mutex> guard(g_frameMenusHooksLock);
     if (!hooks) {
-        g_hooks = FrameCommandHooks {};
+        g_frameMenusHooks = FrameCommandHooks {};
         return;
     }
     if (hooks->editFileTypes)
-        g_hooks.editFileTypes = hooks->editFileTypes;
+        g_frameMenusHooks.editFileTypes = hooks->editFileTypes;
     if (hooks->listFavorites)
-        g_hooks.listFavorites = hooks->listFavorites;
+        g_frameMenusHooks.listFavorites = hooks->listFavorites;
     if (hooks->resolveFavorite)
-        g_hooks.resolveFavorite = hooks->resolveFavorite;
+        g_frameMenusHooks.resolveFavorite = hooks->resolveFavorite;
     if (hooks->addFavorites)
-        g_hooks.addFavorites = hooks->addFavorites;
+        g_frameMenusHooks.addFavorites = hooks->addFavorites;
     if (hooks->organizeFavorites)
-        g_hooks.organizeFavorites = hooks->organizeFavorites;
+        g_frameMenusHooks.organizeFavorites = hooks->organizeFavorites;
     if (hooks->chooseFavorite)
-        g_hooks.chooseFavorite = hooks->chooseFavorite;
+        g_frameMenusHooks.chooseFavorite = hooks->chooseFavorite;
     if (hooks->listSavedScenarios)
-        g_hooks.listSavedScenarios = hooks->listSavedScenarios;
+        g_frameMenusHooks.listSavedScenarios = hooks->listSavedScenarios;
     if (hooks->printSetup)
-        g_hooks.printSetup = hooks->printSetup;
+        g_frameMenusHooks.printSetup = hooks->printSetup;
 }
 
 FrameCommandHooks GetFrameCommandHooks()
 {
-    std::lock_guard<std::mutex> guard(g_hooksLock);
-    return g_hooks;
+    std::lock_guard<std::mutex> guard(g_frameMenusHooksLock);
+    return g_frameMenusHooks;
 }
 
 const UINT* GetUnavailableFrameCommands(size_t* count)
@@ -405,7 +405,8 @@ void CBaseFrame::OnFavorite(UINT id)
     CString path;
     const HRESULT hr = hooks.resolveFavorite(m_hWnd, id - ID_FAVORITE_FIRST, &kind, &path);
     if (FAILED(hr)) {
-        AppMessageBox(m_hWnd, LoadResString(kCannotRunFavorite), MB_OK | MB_ICONEXCLAMATION);
+        AppMessageBox(
+            m_hWnd, LoadResString(kFrameMenusCannotRunFavorite), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (hr != S_OK)

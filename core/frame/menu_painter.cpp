@@ -24,7 +24,7 @@ CString ReplaceChars(CString text, char from, char to)
     return text;
 }
 
-void FillColor(HDC dc, const RECT& rect, COLORREF color)
+void MenuPainterFillColor(HDC dc, const RECT& rect, COLORREF color)
 {
     HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &rect, brush);
@@ -350,8 +350,10 @@ BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
     const RECT& item = dis->rcItem;
     if (record->typeBefore & MFT_SEPARATOR) {
         const int y = (item.top + item.bottom) / 2;
-        FillColor(dc, RECT { item.left, y - 1, item.right, y }, GetSysColor(COLOR_BTNSHADOW));
-        FillColor(dc, RECT { item.left, y, item.right, y + 1 }, GetSysColor(COLOR_BTNHIGHLIGHT));
+        MenuPainterFillColor(
+            dc, RECT { item.left, y - 1, item.right, y }, GetSysColor(COLOR_BTNSHADOW));
+        MenuPainterFillColor(
+            dc, RECT { item.left, y, item.right, y + 1 }, GetSysColor(COLOR_BTNHIGHLIGHT));
         return TRUE;
     }
     const bool selected = (dis->itemState & ODS_SELECTED) != 0;
@@ -365,7 +367,8 @@ BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
 
     if (record->image >= 0 && m_images) {
         if (!grayed) {
-            FillColor(dc, box, GetSysColor(checked && !selected ? COLOR_3DLIGHT : COLOR_MENU));
+            MenuPainterFillColor(
+                dc, box, GetSysColor(checked && !selected ? COLOR_3DLIGHT : COLOR_MENU));
             if (selected || checked)
                 DrawBoxEdge(dc, box, checked);
         }
@@ -374,7 +377,7 @@ BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
         // A disabled command's image is drawn embossed: its shape in the shadow colour over
         // a copy in the highlight colour.
         if (grayed) {
-            FillColor(dc, box, GetSysColor(COLOR_MENU));
+            MenuPainterFillColor(dc, box, GetSysColor(COLOR_MENU));
             DrawDisabledImageListImage(m_images, dc, record->image, x, y);
         } else
             ImageList_Draw(m_images, record->image, dc, x, y, ILD_TRANSPARENT);
@@ -385,7 +388,7 @@ BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
         }
         boxDrawn = true;
     } else if (checked) {
-        FillColor(dc, box, GetSysColor(selected ? COLOR_MENU : COLOR_3DLIGHT));
+        MenuPainterFillColor(dc, box, GetSysColor(selected ? COLOR_MENU : COLOR_3DLIGHT));
         DrawBoxEdge(dc, box, true);
         // The check mark: two strokes centred in the box.
         HPEN pen = CreatePen(PS_SOLID, 2, GetSysColor(grayed ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
@@ -403,7 +406,7 @@ BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
     if (boxDrawn)
         back.left = box.right + 1;
     if (selected || (dis->itemAction & ODA_SELECT) || dis->itemAction == ODA_DRAWENTIRE)
-        FillColor(dc, back, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
+        MenuPainterFillColor(dc, back, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
 
     RECT textRect { item.left + boxW + 3, item.top, item.right - boxW, item.bottom };
     SetBkMode(dc, TRANSPARENT);

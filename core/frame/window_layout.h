@@ -15,6 +15,9 @@
 
 class CArchive;
 
+// The layout code of a window of one pane (the mosaic family's and the data window's).
+inline constexpr DWORD kLayoutOnePane = 0x10000;
+
 // One pane of a document window.
 class PaneRecord {
 public:

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char* kImportDevice = "ImportDevice";
+constexpr const char* kWiaTransferImportDevice = "ImportDevice";
 
 void AddLine(CString& text, const CString& line)
 {
@@ -133,7 +133,7 @@ DWORD WINAPI WiaTransferThread(LPVOID parameter)
         }
         item.Reset();
         if (haveNewest && !job->deviceId.IsEmpty())
-            WriteSettingBinary(kImportDevice, job->deviceId, &newest, sizeof newest);
+            WriteSettingBinary(kWiaTransferImportDevice, job->deviceId, &newest, sizeof newest);
         if (failed && job->progressWindow) {
             CString text;
             FormatWiaError(hr, text);

@@ -222,7 +222,7 @@ BYTE Clamp(int v)
     return BYTE(std::clamp(v, 0, 255));
 }
 
-struct Progress {
+struct MrwReaderProgress {
     RawProgressFunc function;
     void* data;
     // false when the caller stopped the load; asked at every 128th row.
@@ -241,8 +241,8 @@ BYTE GreenRatio(int g, int ca, int ga, int cb, int gb)
 
 // "fine": a directional green pass over the area and a ring of one pixel, then red and blue
 // by the green-ratio rule. out: the area's pixels as red, green, blue.
-bool InterpolateFine(const Mosaic& m, LONG x0, LONG y0, LONG w, LONG h, const Progress& progress,
-    std::vector<BYTE>& out)
+bool InterpolateFine(const Mosaic& m, LONG x0, LONG y0, LONG w, LONG h,
+    const MrwReaderProgress& progress, std::vector<BYTE>& out)
 {
     const LONG gw = w + 2, gh = h + 2;
     std::vector<BYTE> green(size_t(gw) * size_t(gh));
@@ -316,8 +316,8 @@ bool InterpolateFine(const Mosaic& m, LONG x0, LONG y0, LONG w, LONG h, const Pr
 
 // "quick": each 2 x 2 cell's colours spread over it, then away from the sensor's edge the
 // missing values are means of the neighbours that have them.
-bool InterpolateQuick(const Mosaic& m, LONG x0, LONG y0, LONG w, LONG h, const Progress& progress,
-    std::vector<BYTE>& out)
+bool InterpolateQuick(const Mosaic& m, LONG x0, LONG y0, LONG w, LONG h,
+    const MrwReaderProgress& progress, std::vector<BYTE>& out)
 {
     const LONG sw = m.Width(), sh = m.Height();
     out.assign(size_t(w) * size_t(h) * 3, 0);
@@ -436,7 +436,7 @@ HRESULT MrwReader::Develop(const MrwSettings& settings, BOOL colour, RawProgress
         for (int i = 0; i < 4; ++i)
             factor[i] = GetMrwPresetWbGain(i, int(settings.whiteBalanceMode));
 
-    const Progress steps { progress, progressData };
+    const MrwReaderProgress steps { progress, progressData };
     std::vector<BYTE> mosaic(static_cast<size_t>(samples));
     double luminance = 0;
     ULONGLONG bit = 0; // of the packed stream

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr LONG kPelsPerMeter150 = 5906; // 150 dpi
+constexpr LONG kSmallFormatReadersPelsPerMeter150 = 5906; // 150 dpi
 
 // An open file read through the kernel layer, closed when it goes.
 class InputFile {
@@ -79,12 +79,12 @@ private:
 };
 
 // Little-endian numbers, as the TIFF readers read "II" files.
-WORD Word(const BYTE* p)
+WORD SmallFormatReadersWord(const BYTE* p)
 {
     return imagefile::TiffWord(p, false);
 }
 
-DWORD Dword(const BYTE* p)
+DWORD SmallFormatReadersDword(const BYTE* p)
 {
     return imagefile::TiffDword(p, false);
 }
@@ -101,7 +101,8 @@ DWORD DibSize(ULONGLONG bits, ULONGLONG width, ULONGLONG height, ULONGLONG palet
 class DibBlock {
 public:
     DibBlock(LONG width, LONG height, int bits, int colors)
-        : m_handle(NewLockedDib(width, height, bits, colors, kPelsPerMeter150, &m_header))
+        : m_handle(NewLockedDib(
+            width, height, bits, colors, kSmallFormatReadersPelsPerMeter150, &m_header))
     {
     }
     ~DibBlock()
@@ -151,17 +152,17 @@ constexpr WORD kClipboardDib = 8; // CF_DIB
 HRESULT FindClipboardDib(InputFile& file, DWORD* length)
 {
     BYTE header[4];
-    if (!file.Read(header, 4) || Word(header + 2) == 0)
+    if (!file.Read(header, 4) || SmallFormatReadersWord(header + 2) == 0)
         return E_FAIL;
-    const WORD count = Word(header + 2);
+    const WORD count = SmallFormatReadersWord(header + 2);
     for (WORD i = 0; i < count; ++i) {
         BYTE entry[89];
         if (!file.Read(entry, sizeof entry))
             return E_FAIL;
-        if (Word(entry) != kClipboardDib)
+        if (SmallFormatReadersWord(entry) != kClipboardDib)
             continue;
-        *length = Dword(entry + 2);
-        if (*length < 40 || !file.Seek(Dword(entry + 6)))
+        *length = SmallFormatReadersDword(entry + 2);
+        if (*length < 40 || !file.Seek(SmallFormatReadersDword(entry + 6)))
             return E_FAIL;
         return S_OK;
     }

@@ -27,18 +27,18 @@ DWORD DefaultDpi(DWORD dpi)
 }
 
 // Little-endian numbers, as the TIFF readers read "II" files.
-WORD Word(const BYTE* p)
+WORD WpgReaderWord(const BYTE* p)
 {
     return imagefile::TiffWord(p, false);
 }
 
-DWORD Dword(const BYTE* p)
+DWORD WpgReaderDword(const BYTE* p)
 {
     return imagefile::TiffDword(p, false);
 }
 
 // Reads exactly n bytes; false at the end of the file or on a read failure.
-bool ReadExact(HANDLE file, void* buffer, DWORD n)
+bool WpgReaderReadExact(HANDLE file, void* buffer, DWORD n)
 {
     DWORD got = 0;
     return ReadFile(file, buffer, n, &got, nullptr) && got == n;
@@ -49,23 +49,23 @@ bool ReadExact(HANDLE file, void* buffer, DWORD n)
 bool ReadVariable(HANDLE file, DWORD* value)
 {
     BYTE first = 0;
-    if (!ReadExact(file, &first, 1))
+    if (!WpgReaderReadExact(file, &first, 1))
         return false;
     if (first != 255) {
         *value = first;
         return true;
     }
     BYTE word[2];
-    if (!ReadExact(file, word, 2))
+    if (!WpgReaderReadExact(file, word, 2))
         return false;
-    const DWORD high = Word(word);
+    const DWORD high = WpgReaderWord(word);
     if (!(high & 0x8000)) {
         *value = high;
         return true;
     }
-    if (!ReadExact(file, word, 2))
+    if (!WpgReaderReadExact(file, word, 2))
         return false;
-    *value = (high & 0x7FFF) << 16 | Word(word);
+    *value = (high & 0x7FFF) << 16 | WpgReaderWord(word);
     return true;
 }
 
@@ -155,7 +155,10 @@ struct Converter {
     LONG height;
     int Length(LONGLONG units) const { return int((units * LONGLONG(dpi) + 600) / 1200); }
     int Y(LONGLONG units) const { return int(height - Length(units)); }
-    POINT Point(const BYTE* p) const { return { Length(Word(p)), Y(Word(p + 2)) }; }
+    POINT Point(const BYTE* p) const
+    {
+        return { Length(WpgReaderWord(p)), Y(WpgReaderWord(p + 2)) };
+    }
 };
 
 HGDIOBJ MakeFillBrush(BYTE style, COLORREF colour, bool* stock)
@@ -212,7 +215,7 @@ std::vector<POINT> ReadPoints(const WpgRecord& record, const Converter& convert,
     *enough = record.length >= 2;
     if (!*enough)
         return points;
-    const DWORD n = Word(record.data.get());
+    const DWORD n = WpgReaderWord(record.data.get());
     *enough = record.length >= 2 + 4 * n;
     if (!*enough)
         return points;
@@ -235,20 +238,20 @@ int WpgFile::Read(HANDLE file, BOOL firstOnly)
     m_records.clear();
     m_major = 0;
     std::memset(m_header, 0, sizeof m_header);
-    if (!ReadExact(file, m_header, 16))
+    if (!WpgReaderReadExact(file, m_header, 16))
         return kWpgReadFailed;
-    if (Dword(m_header) != 0x435057FFu || m_header[8] != 1 || m_header[9] != 22)
+    if (WpgReaderDword(m_header) != 0x435057FFu || m_header[8] != 1 || m_header[9] != 22)
         return kWpgNotWpg;
-    if ((m_header[10] != 1 && m_header[10] != 2) || Word(m_header + 12) != 0)
+    if ((m_header[10] != 1 && m_header[10] != 2) || WpgReaderWord(m_header + 12) != 0)
         return kWpgUnsupported;
     m_major = m_header[10];
     DWORD headerSize = 16;
     if (m_major == 2) {
-        if (!ReadExact(file, m_header + 16, 10))
+        if (!WpgReaderReadExact(file, m_header + 16, 10))
             return kWpgReadFailed;
         headerSize = 26;
     }
-    const DWORD offset = Dword(m_header + 4);
+    const DWORD offset = WpgReaderDword(m_header + 4);
     if (offset < headerSize)
         return kWpgReadFailed;
     if (SetFilePointer(file, LONG(offset), nullptr, FILE_BEGIN) != offset)
@@ -257,7 +260,7 @@ int WpgFile::Read(HANDLE file, BOOL firstOnly)
     for (;;) {
         WpgRecord record;
         if (m_major == 1) {
-            if (!ReadExact(file, &record.type, 1)) {
+            if (!WpgReaderReadExact(file, &record.type, 1)) {
                 record.type = kV1EndRecord; // the file's end stands for the end record
             } else if (RemainingBytes(file) == 0) {
                 record.length = 0; // a lone type byte
@@ -267,7 +270,7 @@ int WpgFile::Read(HANDLE file, BOOL firstOnly)
             }
         } else {
             BYTE head[2];
-            if (!ReadExact(file, head, 2) || !ReadVariable(file, &record.extension)
+            if (!WpgReaderReadExact(file, head, 2) || !ReadVariable(file, &record.extension)
                 || !ReadVariable(file, &record.length))
                 return kWpgReadFailed;
             record.recordClass = head[0];
@@ -280,7 +283,7 @@ int WpgFile::Read(HANDLE file, BOOL firstOnly)
             if (remaining < LONGLONG(record.length))
                 return kWpgReadFailed;
             record.data.reset(new (std::nothrow) BYTE[record.length]);
-            if (!record.data || !ReadExact(file, record.data.get(), record.length))
+            if (!record.data || !WpgReaderReadExact(file, record.data.get(), record.length))
                 return kWpgReadFailed;
         }
         const BYTE type = record.type;
@@ -303,14 +306,14 @@ int WpgFile::GetImageInfo(WpgImageInfo* info, DWORD dpi) const
     if (m_major == 1) {
         if (first.type != 15 || first.length < 6)
             return kWpgNoStartRecord;
-        width = Word(first.data.get() + 2);
-        height = Word(first.data.get() + 4);
+        width = WpgReaderWord(first.data.get() + 2);
+        height = WpgReaderWord(first.data.get() + 4);
     } else if (m_major == 2) {
         if (first.type != 1 || first.length < 23)
             return kWpgNoStartRecord;
         const BYTE* d = first.data.get();
-        width = DWORD(WORD(Word(d + 9) - Word(d + 5)));
-        height = DWORD(WORD(Word(d + 11) - Word(d + 7)));
+        width = DWORD(WORD(WpgReaderWord(d + 9) - WpgReaderWord(d + 5)));
+        height = DWORD(WORD(WpgReaderWord(d + 11) - WpgReaderWord(d + 7)));
     } else {
         return kWpgUnsupported;
     }
@@ -372,8 +375,8 @@ int WpgFile::Render(KitBitmap* bitmap, DWORD dpi) const
                     if (d[0] == 0)
                         canvas.Pen(GetStockObject(NULL_PEN), true);
                     else if (d[0] == 1)
-                        canvas.Pen(reinterpret_cast<HGDIOBJ>(CreatePen(
-                                       PS_SOLID, convert.Length(Word(d + 2)), palette[d[1]])),
+                        canvas.Pen(reinterpret_cast<HGDIOBJ>(CreatePen(PS_SOLID,
+                                       convert.Length(WpgReaderWord(d + 2)), palette[d[1]])),
                             false);
                     else
                         canvas.Pen(
@@ -401,16 +404,18 @@ int WpgFile::Render(KitBitmap* bitmap, DWORD dpi) const
             }
             case 7: // rectangle: its corner (x, y) is the lower left one, y growing upwards
                 if (n >= 8) {
-                    const LONGLONG x = Word(d), y = Word(d + 2), w = Word(d + 4), h = Word(d + 6);
+                    const LONGLONG x = WpgReaderWord(d), y = WpgReaderWord(d + 2),
+                                   w = WpgReaderWord(d + 4), h = WpgReaderWord(d + 6);
                     Rectangle(dc, convert.Length(x), convert.Y(y + h), convert.Length(x + w),
                         convert.Y(y));
                 }
                 break;
             case 9: // ellipse; arcs and rotated ellipses are not drawn
                 if (n >= 16) {
-                    const LONGLONG cx = Word(d), cy = Word(d + 2), rx = Word(d + 4),
-                                   ry = Word(d + 6);
-                    const int start = Word(d + 10), end = Word(d + 12), flags = Word(d + 14);
+                    const LONGLONG cx = WpgReaderWord(d), cy = WpgReaderWord(d + 2),
+                                   rx = WpgReaderWord(d + 4), ry = WpgReaderWord(d + 6);
+                    const int start = WpgReaderWord(d + 10), end = WpgReaderWord(d + 12),
+                              flags = WpgReaderWord(d + 14);
                     if (flags == 0 && end == start + 360)
                         Ellipse(dc, convert.Length(cx - rx), convert.Y(cy + ry),
                             convert.Length(cx + rx), convert.Y(cy - ry));
@@ -422,7 +427,7 @@ int WpgFile::Render(KitBitmap* bitmap, DWORD dpi) const
                 break;
             case 12: // text
                 if (n >= 6) {
-                    const DWORD length = std::min<DWORD>(Word(d), n - 6);
+                    const DWORD length = std::min<DWORD>(WpgReaderWord(d), n - 6);
                     const POINT at = convert.Point(d + 2);
                     TextOut(
                         dc, at.x, at.y - textRaise, reinterpret_cast<LPCSTR>(d + 6), int(length));
@@ -430,9 +435,9 @@ int WpgFile::Render(KitBitmap* bitmap, DWORD dpi) const
                 break;
             case 13: // text attributes
                 if (n >= 22) {
-                    const LONGLONG charHeight = Word(d + 2);
+                    const LONGLONG charHeight = WpgReaderWord(d + 2);
                     SetTextColor(dc, palette[d[19]]);
-                    canvas.Font(MakeTextFont(Word(d + 14), convert.Length(charHeight)));
+                    canvas.Font(MakeTextFont(WpgReaderWord(d + 14), convert.Length(charHeight)));
                     const UINT horizontal = d[17] == 1 ? TA_CENTER
                         : d[17] == 2                   ? TA_RIGHT
                                                        : TA_LEFT;
@@ -454,7 +459,7 @@ int WpgFile::Render(KitBitmap* bitmap, DWORD dpi) const
                     result = kWpgReadFailed;
                     break;
                 }
-                const DWORD start = Word(d), count = Word(d + 2);
+                const DWORD start = WpgReaderWord(d), count = WpgReaderWord(d + 2);
                 if (n < 4 + 3 * count) {
                     result = kWpgReadFailed;
                     break;

@@ -99,7 +99,7 @@ constexpr ValueTextPair kExposurePrograms[]
     = { { 0, "Not defined" }, { 1, "Manual" }, { 2, "Normal program" }, { 3, "Aperture priority" },
           { 4, "Shutter priority" }, { 5, "Creative program" }, { 6, "Action program" },
           { 7, "Portrait mode" }, { 8, "Landscape mode" } };
-constexpr ValueTextPair kLightSources[] = { { 0, "Undefined" }, { 1, "Daylight" },
+constexpr ValueTextPair kExifFieldsLightSources[] = { { 0, "Undefined" }, { 1, "Daylight" },
     { 2, "Fluorescent" }, { 3, "Tungsten (incandescent light)" }, { 4, "Flash" },
     { 9, "Fine weather" }, { 10, "Cloudy weather" }, { 11, "Shade" },
     { 12, "Daylight fluorescent (D 5700 - 7100K)" },
@@ -111,8 +111,8 @@ constexpr ValueTextPair kLightSources[] = { { 0, "Undefined" }, { 1, "Daylight" 
 constexpr ValueTextPair kMeteringModes[]
     = { { 0, "Unknown" }, { 1, "Average" }, { 2, "CenterWeightedAverage" }, { 3, "Spot" },
           { 4, "MultiSpot" }, { 5, "Pattern" }, { 6, "Partial" }, { 255, "Other" } };
-constexpr ValueTextPair kColorSpaces[] = { { 1, "sRGB" }, { 65535, "Uncalibrated" } };
-constexpr ValueTextPair kOrientations[]
+constexpr ValueTextPair kExifFieldsColorSpaces[] = { { 1, "sRGB" }, { 65535, "Uncalibrated" } };
+constexpr ValueTextPair kExifFieldsOrientations[]
     = { { 0, "undefined" }, { 1, "normal" }, { 2, "flipped horizontally" }, { 3, "rotated 180" },
           { 4, "flipped vertically" }, { 5, "rotated -90, flipped vertically" },
           { 6, "rotated +90" }, { 7, "rotated +90, flipped vertically" }, { 8, "rotated -90" } };
@@ -548,7 +548,7 @@ bool FormatExposureProgram(const BYTE* b, DWORD n, CString& t, BOOL)
 }
 bool FormatLightSource(const BYTE* b, DWORD n, CString& t, BOOL)
 {
-    return FormatEnumValue(kLightSources, b, n, t);
+    return FormatEnumValue(kExifFieldsLightSources, b, n, t);
 }
 bool FormatMeteringMode(const BYTE* b, DWORD n, CString& t, BOOL)
 {
@@ -556,11 +556,11 @@ bool FormatMeteringMode(const BYTE* b, DWORD n, CString& t, BOOL)
 }
 bool FormatColorSpace(const BYTE* b, DWORD n, CString& t, BOOL)
 {
-    return FormatEnumValue(kColorSpaces, b, n, t);
+    return FormatEnumValue(kExifFieldsColorSpaces, b, n, t);
 }
 bool FormatOrientation(const BYTE* b, DWORD n, CString& t, BOOL)
 {
-    return FormatEnumValue(kOrientations, b, n, t);
+    return FormatEnumValue(kExifFieldsOrientations, b, n, t);
 }
 bool FormatSensingMethod(const BYTE* b, DWORD n, CString& t, BOOL)
 {

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr WORD kTagExifIfd = 34665;
+constexpr WORD kExifWriterTagExifIfd = 34665;
 constexpr WORD kTagGpsIfd = 34853;
 constexpr WORD kTagInteropIfd = 40965;
 constexpr size_t kMaxSegmentBytes = 65535; // the whole APP1 segment, marker included
@@ -134,9 +134,11 @@ private:
             std::memcpy(entry.field, e + 8, 4);
             entry.position = offset + 2 + 12 * i;
             ULONGLONG size = ULONGLONG(TiffTypeUnitSize(entry.type)) * entry.count;
-            if (entry.tag == kTagExifIfd || entry.tag == kTagGpsIfd
+            if (entry.tag == kExifWriterTagExifIfd || entry.tag == kTagGpsIfd
                 || entry.tag == kTagInteropIfd) {
-                entry.kind = entry.tag == kTagExifIfd ? -4 : entry.tag == kTagGpsIfd ? -3 : -2;
+                entry.kind = entry.tag == kExifWriterTagExifIfd ? -4
+                    : entry.tag == kTagGpsIfd                   ? -3
+                                                                : -2;
                 entry.sub = ParseIfd(m_order.U32(e + 8), entry.kind, depth + 1);
             } else if (size > 4) {
                 DWORD at = m_order.U32(e + 8);
@@ -240,7 +242,7 @@ ModelIfd* TargetIfd(ModelIfd* root, int kind, bool create)
     if (kind != kExifTargetExifIfd || !create)
         return nullptr;
     ModelEntry pointer;
-    pointer.tag = kTagExifIfd;
+    pointer.tag = kExifWriterTagExifIfd;
     pointer.type = kTiffLong;
     pointer.count = 1;
     pointer.kind = -4;
@@ -262,7 +264,7 @@ ModelIfd* TargetIfd(ModelIfd* root, int kind, bool create)
         pointer.sub->entries.push_back(std::move(e));
     }
     auto at = std::find_if(root->entries.begin(), root->entries.end(),
-        [](const ModelEntry& e) { return e.tag > kTagExifIfd; });
+        [](const ModelEntry& e) { return e.tag > kExifWriterTagExifIfd; });
     return root->entries.insert(at, std::move(pointer))->sub.get();
 }
 
@@ -602,7 +604,7 @@ ModelEntry* FindInPlace(ModelIfd* root, WORD tag, int kind)
         return FindEntry(root, tag);
     for (ModelIfd* at = root; at; at = at->next.get())
         for (ModelEntry& e : at->entries)
-            if (e.sub && e.tag == kTagExifIfd)
+            if (e.sub && e.tag == kExifWriterTagExifIfd)
                 if (ModelEntry* found = FindEntry(e.sub.get(), tag))
                     return found;
     return nullptr;

@@ -182,14 +182,14 @@ public:
 
 // --- Minolta --------------------------------------------------------------------------------
 
-struct ValueText {
+struct MakerNotesValueText {
     DWORD value;
     const char* text;
 };
 
-template <size_t N> CString Lookup(const ValueText (&table)[N], DWORD v)
+template <size_t N> CString Lookup(const MakerNotesValueText (&table)[N], DWORD v)
 {
-    for (const ValueText& p : table)
+    for (const MakerNotesValueText& p : table)
         if (p.value == v)
             return p.text;
     CString t;
@@ -197,56 +197,57 @@ template <size_t N> CString Lookup(const ValueText (&table)[N], DWORD v)
     return t;
 }
 
-constexpr ValueText kExposureProgram[] = { { 0, "Program mode (P)" },
+constexpr MakerNotesValueText kExposureProgram[] = { { 0, "Program mode (P)" },
     { 1, "Aperture priority (A)" }, { 2, "Shutter priority (S)" }, { 3, "Manual mode (M)" },
     { 4, "Auto" }, { 5, "Program-shift A" }, { 6, "Program-shift S" } };
-constexpr ValueText kFlashModeA[] = { { 0, "fill-flash" }, { 1, "red-eye reduction" },
+constexpr MakerNotesValueText kFlashModeA[] = { { 0, "fill-flash" }, { 1, "red-eye reduction" },
     { 2, "rear flash sync" }, { 3, "wireless" } };
-constexpr ValueText kFlashModeB[] = { { 0, "off" }, { 1, "on" } };
-constexpr ValueText kWhiteBalanceA[]
+constexpr MakerNotesValueText kFlashModeB[] = { { 0, "off" }, { 1, "on" } };
+constexpr MakerNotesValueText kWhiteBalanceA[]
     = { { 0, "auto" }, { 1, "daylight" }, { 2, "cloudy" }, { 3, "tungsten" }, { 5, "custom" },
           { 7, "fluorescent" }, { 8, "fluorescent 2" }, { 11, "custom 2" }, { 12, "custom 3" } };
-constexpr ValueText kWhiteBalanceB[]
+constexpr MakerNotesValueText kWhiteBalanceB[]
     = { { 0, "auto" }, { 1, "daylight" }, { 2, "shade" }, { 3, "cloudy" }, { 4, "tungsten" },
           { 5, "fluorescent" }, { 256, "Kelvin" }, { 512, "manual" } };
-constexpr ValueText kQualityA[] = { { 0, "raw" }, { 1, "superfine" }, { 2, "fine" },
+constexpr MakerNotesValueText kQualityA[] = { { 0, "raw" }, { 1, "superfine" }, { 2, "fine" },
     { 3, "standard" }, { 4, "economy" }, { 5, "extra fine" } };
-constexpr ValueText kQualityB[]
+constexpr MakerNotesValueText kQualityB[]
     = { { 0, "raw" }, { 16, "fine" }, { 32, "normal" }, { 34, "raw+jpeg" }, { 48, "economy" } };
-constexpr ValueText kDriveMode[] = { { 0, "single" }, { 1, "continuous" }, { 2, "self-timer" },
-    { 4, "bracketing" }, { 5, "interval" }, { 6, "UHS continuous" }, { 7, "HS continuous" } };
-constexpr ValueText kMetering[]
+constexpr MakerNotesValueText kDriveMode[]
+    = { { 0, "single" }, { 1, "continuous" }, { 2, "self-timer" }, { 4, "bracketing" },
+          { 5, "interval" }, { 6, "UHS continuous" }, { 7, "HS continuous" } };
+constexpr MakerNotesValueText kMetering[]
     = { { 0, "multi-segment" }, { 1, "center weighted" }, { 2, "spot" } };
-constexpr ValueText kOffOn[] = { { 0, "off" }, { 1, "on" } };
-constexpr ValueText kDigitalZoom[] = { { 0, "off" }, { 1, "used" }, { 2, "2x" } };
-constexpr ValueText kNoYes[] = { { 0, "no" }, { 1, "yes" } };
-constexpr ValueText kNoFired[] = { { 0, "no" }, { 1, "fired" } };
-constexpr ValueText kBracketStep[] = { { 0, "1/3 EV" }, { 1, "2/3 EV" }, { 2, "1 EV" } };
-constexpr ValueText kSharpness[] = { { 0, "hard" }, { 1, "normal" }, { 2, "soft" } };
-constexpr ValueText kSubjectProgram[] = { { 0, "none" }, { 1, "portrait" }, { 2, "text" },
+constexpr MakerNotesValueText kOffOn[] = { { 0, "off" }, { 1, "on" } };
+constexpr MakerNotesValueText kDigitalZoom[] = { { 0, "off" }, { 1, "used" }, { 2, "2x" } };
+constexpr MakerNotesValueText kNoYes[] = { { 0, "no" }, { 1, "yes" } };
+constexpr MakerNotesValueText kNoFired[] = { { 0, "no" }, { 1, "fired" } };
+constexpr MakerNotesValueText kBracketStep[] = { { 0, "1/3 EV" }, { 1, "2/3 EV" }, { 2, "1 EV" } };
+constexpr MakerNotesValueText kSharpness[] = { { 0, "hard" }, { 1, "normal" }, { 2, "soft" } };
+constexpr MakerNotesValueText kSubjectProgram[] = { { 0, "none" }, { 1, "portrait" }, { 2, "text" },
     { 3, "night portrait" }, { 4, "sunset" }, { 5, "sports action" } };
-constexpr ValueText kIsoA[]
+constexpr MakerNotesValueText kIsoA[]
     = { { 0, "100" }, { 1, "200" }, { 2, "400" }, { 3, "800" }, { 4, "auto" } };
-constexpr ValueText kIsoB[] = { { 0, "auto" }, { 1, "100" }, { 3, "200" }, { 4, "400" },
+constexpr MakerNotesValueText kIsoB[] = { { 0, "auto" }, { 1, "100" }, { 3, "200" }, { 4, "400" },
     { 5, "800" }, { 6, "1600" }, { 7, "3200" } };
-constexpr ValueText kIntervalMode[] = { { 0, "still image" }, { 1, "time-lapse movie" } };
-constexpr ValueText kFolderName[] = { { 0, "standard form" }, { 1, "date form" } };
-constexpr ValueText kColorModeA[] = { { 0, "natural color" }, { 1, "black&white" },
+constexpr MakerNotesValueText kIntervalMode[] = { { 0, "still image" }, { 1, "time-lapse movie" } };
+constexpr MakerNotesValueText kFolderName[] = { { 0, "standard form" }, { 1, "date form" } };
+constexpr MakerNotesValueText kColorModeA[] = { { 0, "natural color" }, { 1, "black&white" },
     { 2, "vivid color" }, { 3, "solarization" }, { 4, "AdobeRGB" } };
-constexpr ValueText kColorModeB[]
+constexpr MakerNotesValueText kColorModeB[]
     = { { 0, "Natural sRGB" }, { 1, "Natural+ sRGB" }, { 4, "AdobeRGB" } };
-constexpr ValueText kFocusZone[]
+constexpr MakerNotesValueText kFocusZone[]
     = { { 0, "no zone" }, { 1, "center zone (horizontal orientation)" },
           { 2, "center zone (vertical orientation)" }, { 3, "left zone" }, { 4, "right zone" } };
-constexpr ValueText kFocusModeA[] = { { 0, "Auto (AF)" }, { 1, "Manual (MF)" } };
-constexpr ValueText kFocusModeB[] = { { 0, "Single-shot AF" }, { 1, "Continuous AF" },
+constexpr MakerNotesValueText kFocusModeA[] = { { 0, "Auto (AF)" }, { 1, "Manual (MF)" } };
+constexpr MakerNotesValueText kFocusModeB[] = { { 0, "Single-shot AF" }, { 1, "Continuous AF" },
     { 3, "Automatic AF" }, { 4, "Manual (MF)" } };
-constexpr ValueText kFocusArea[] = { { 0, "wide focus (normal)" }, { 1, "spot focus" } };
-constexpr ValueText kBracketMode[]
+constexpr MakerNotesValueText kFocusArea[] = { { 0, "wide focus (normal)" }, { 1, "spot focus" } };
+constexpr MakerNotesValueText kBracketMode[]
     = { { 0, "exposure" }, { 1, "contrast" }, { 2, "saturation" }, { 3, "filter" } };
-constexpr ValueText kColorProfile[] = { { 0, "not embedded" }, { 1, "embedded" } };
-constexpr ValueText kDataImprint[] = { { 0, "none" }, { 1, "yyyy/mm/dd" }, { 2, "mm/dd/hr:min" },
-    { 3, "text" }, { 4, "text + id#" } };
+constexpr MakerNotesValueText kColorProfile[] = { { 0, "not embedded" }, { 1, "embedded" } };
+constexpr MakerNotesValueText kDataImprint[] = { { 0, "none" }, { 1, "yyyy/mm/dd" },
+    { 2, "mm/dd/hr:min" }, { 3, "text" }, { 4, "text + id#" } };
 
 enum class Fmt {
     Skip,
@@ -956,7 +957,7 @@ bool MakeIsCanon(const CMetaTagList* list)
     return text.CompareNoCase("canon") == 0;
 }
 
-CString TextOf(const std::vector<BYTE>& bytes)
+CString MakerNotesTextOf(const std::vector<BYTE>& bytes)
 {
     std::string s(bytes.begin(), bytes.end());
     return s.c_str(); // up to the first zero byte
@@ -1003,7 +1004,7 @@ public:
                 if (!ReadBlock(file, at, e.count, block))
                     continue;
                 int id = e.tag == 6 ? 385 : e.tag == 7 ? 254 : 256;
-                PutCanon(*list, id, kTiffAscii, TextOf(block));
+                PutCanon(*list, id, kTiffAscii, MakerNotesTextOf(block));
             } else if (e.tag == 8 && e.type == kTiffLong && e.count == 1) {
                 CString t;
                 t.Format("%03u-%04u", e.value / 10000, e.value % 10000);

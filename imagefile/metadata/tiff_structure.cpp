@@ -392,7 +392,7 @@ void Resolution(const TiffIfd& ifd, DWORD* x, DWORD* y)
 }
 
 // TIFF 6.0 LZW of one strip into out (at most its size).
-size_t DecodeLzw(const BYTE* in, size_t inSize, BYTE* out, size_t outSize)
+size_t TiffStructureDecodeLzw(const BYTE* in, size_t inSize, BYTE* out, size_t outSize)
 {
     struct Code {
         int prefix;
@@ -694,7 +694,7 @@ int DecodeIfd(
         }
         strip.assign(want, 0);
         if (compression == 5)
-            DecodeLzw(raw.data(), raw.size(), strip.data(), want);
+            TiffStructureDecodeLzw(raw.data(), raw.size(), strip.data(), want);
         else
             std::memcpy(strip.data(), raw.data(), std::min(want, raw.size()));
         for (DWORD k = 0; k < rows; ++k, ++y) {

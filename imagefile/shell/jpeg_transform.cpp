@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr WORD kTagOrientation = 274;
+constexpr WORD kJpegTransformTagOrientation = 274;
 
 std::atomic<JpegCropChooser> g_cropChooser { nullptr };
 
@@ -99,7 +99,7 @@ HRESULT TransformThroughTemporary(HWND owner, LPCTSTR path, int code, BOOL grays
     }
     // Every value below 2 reads as upright: 0 says the picture was turned to match.
     if (ReadSettingDword("General", "KeepOrientationTag", 0) == 0)
-        WriteExifShortTag(temporary, kTagOrientation, 0, kExifTargetIfd0, TRUE);
+        WriteExifShortTag(temporary, kJpegTransformTagOrientation, 0, kExifTargetIfd0, TRUE);
     if (!ReplaceFile(path, temporary, nullptr, 0, nullptr, nullptr)) {
         const DWORD error = GetLastError();
         DeleteFile(temporary);

@@ -15,7 +15,7 @@ namespace {
 using glimmora::afx::AlignOfDockBar;
 using glimmora::afx::DockBarIdOf;
 
-CControlBar* BarOf(HWND child)
+CControlBar* DockStateBarOf(HWND child)
 {
     return glimmora::afx::ControlBarOf(child);
 }
@@ -101,10 +101,10 @@ void CFrameWnd::GetDockState(CDockState& state) const
         state.m_arrBarInfo.push_back(info);
     };
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        if (CControlBar* bar = BarOf(child))
+        if (CControlBar* bar = DockStateBarOf(child))
             take(bar);
     for (HWND floating : m_floatFrames)
-        if (CControlBar* bar = BarOf(::GetWindow(floating, GW_CHILD)))
+        if (CControlBar* bar = DockStateBarOf(::GetWindow(floating, GW_CHILD)))
             take(bar);
 }
 

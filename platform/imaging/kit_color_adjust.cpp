@@ -92,7 +92,7 @@ struct TableStep {
     }
 };
 
-inline BYTE Clamp(int v)
+inline BYTE KitColorAdjustClamp(int v)
 {
     return BYTE(std::clamp(v, 0, 255));
 }
@@ -125,7 +125,7 @@ int PrepareContrast(const KitBitmap* b, const long* v, OperationPlan* plan)
             continue;
         }
         double factor = change > 0 ? 1000.0 / (1000 - change) : (1000 + change) / 1000.0;
-        table[size_t(i)] = Clamp(int(std::lround(127.5 + (i - 127.5) * factor)));
+        table[size_t(i)] = KitColorAdjustClamp(int(std::lround(127.5 + (i - 127.5) * factor)));
     }
     PlanAdjust(b, step, plan);
     return KIT_SUCCESS;
@@ -140,9 +140,9 @@ struct SaturationStep {
         for (size_t i = 0; i < n; ++i, p += N) {
             int b = p[o.b], g = p[o.g], r = p[o.r];
             int grey = (r * 77 + g * 150 + b * 29 + 128) >> 8;
-            p[o.b] = Clamp(grey + (((b - grey) * k + 512) >> 10));
-            p[o.g] = Clamp(grey + (((g - grey) * k + 512) >> 10));
-            p[o.r] = Clamp(grey + (((r - grey) * k + 512) >> 10));
+            p[o.b] = KitColorAdjustClamp(grey + (((b - grey) * k + 512) >> 10));
+            p[o.g] = KitColorAdjustClamp(grey + (((g - grey) * k + 512) >> 10));
+            p[o.r] = KitColorAdjustClamp(grey + (((r - grey) * k + 512) >> 10));
         }
     }
     void Pixels(BYTE* p, int step, Offsets o, size_t n) const
@@ -241,7 +241,8 @@ int PrepareGamma(const KitBitmap* b, const long* v, OperationPlan* plan)
         return KIT_SUCCESS; // kDone
     TableStep step;
     for (int i = 0; i < 256; ++i)
-        step.table[size_t(i)] = Clamp(int(std::lround(255.0 * std::pow(i / 255.0, 100.0 / gamma))));
+        step.table[size_t(i)]
+            = KitColorAdjustClamp(int(std::lround(255.0 * std::pow(i / 255.0, 100.0 / gamma))));
     PlanAdjust(b, step, plan);
     return KIT_SUCCESS;
 }
@@ -269,7 +270,7 @@ int PrepareHistogramContrast(const KitBitmap* b, const long* v, OperationPlan* p
             continue;
         }
         const double factor = change > 0 ? 1000.0 / (1000 - change) : (1000 + change) / 1000.0;
-        step.table[size_t(i)] = Clamp(int(std::lround(mean + (i - mean) * factor)));
+        step.table[size_t(i)] = KitColorAdjustClamp(int(std::lround(mean + (i - mean) * factor)));
     }
     PlanAdjust(b, step, plan);
     return KIT_SUCCESS;
@@ -320,7 +321,7 @@ int PrepareStretch(const KitBitmap* b, const long*, OperationPlan* plan)
     TableStep step;
     const int span = hi - lo;
     for (int i = 0; i < 256; ++i)
-        step.table[size_t(i)] = Clamp(((i - lo) * 255 + span / 2) / span);
+        step.table[size_t(i)] = KitColorAdjustClamp(((i - lo) * 255 + span / 2) / span);
     PlanAdjust(b, step, plan);
     return KIT_SUCCESS;
 }

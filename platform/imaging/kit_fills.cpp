@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kKitFillsPi = 3.14159265358979323846;
 
 // Where a pixel at (u, v) (0..1 across the rectangle) lies along the gradient; negative for
 // an unknown kind.
@@ -77,7 +77,7 @@ double GradientPosition(int gradient, double u, double v)
     if (gradient >= 5000 && gradient <= 5007) {
         // The angle round the centre, measured clockwise from the side or corner named.
         static const double kStart[] = { 180, 0, 270, 90, 225, 135, 315, 45 };
-        double a = std::atan2(v - 0.5, u - 0.5) * 180 / kPi - kStart[gradient - 5000];
+        double a = std::atan2(v - 0.5, u - 0.5) * 180 / kKitFillsPi - kStart[gradient - 5000];
         while (a < 0)
             a += 360;
         while (a >= 360)
@@ -87,7 +87,7 @@ double GradientPosition(int gradient, double u, double v)
     return -1;
 }
 
-BYTE Mix(BYTE a, BYTE b, int i, int n)
+BYTE KitFillsMix(BYTE a, BYTE b, int i, int n)
 {
     return static_cast<BYTE>(a + (static_cast<int>(b) - a) * i / std::max(1, n - 1));
 }
@@ -120,9 +120,10 @@ int KitPaintGradient(
     const int bands = std::clamp(steps, 1, 256);
     std::vector<std::uint32_t> colours(static_cast<size_t>(bands));
     for (int i = 0; i < bands; ++i)
-        colours[size_t(i)] = std::uint32_t(Mix(GetBValue(first), GetBValue(second), i, bands))
-            | std::uint32_t(Mix(GetGValue(first), GetGValue(second), i, bands)) << 8
-            | std::uint32_t(Mix(GetRValue(first), GetRValue(second), i, bands)) << 16;
+        colours[size_t(i)]
+            = std::uint32_t(KitFillsMix(GetBValue(first), GetBValue(second), i, bands))
+            | std::uint32_t(KitFillsMix(GetGValue(first), GetGValue(second), i, bands)) << 8
+            | std::uint32_t(KitFillsMix(GetRValue(first), GetRValue(second), i, bands)) << 16;
     const LONG pw = x1 - x0, ph = y1 - y0;
     std::vector<std::uint32_t> pixels;
     try {

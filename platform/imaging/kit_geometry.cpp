@@ -227,7 +227,7 @@ int TurnOnCanvas(KitBitmap* b, const long* v)
 
 // --- Rotate by any angle ------------------------------------------------------------------------
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kKitGeometryPi = 3.14159265358979323846;
 
 // Output pixel centres are mapped back into the source by the inverse turn, stepping in 16.16
 // fixed point along each row; each sample blends the four nearest source pixels, a neighbour
@@ -244,8 +244,8 @@ template <int N> struct TurnAnyRow final : RowKernel {
     bool direct;
 
     TurnAnyRow(const KitBitmap* src, long angle, COLORREF color)
-        : cosA(std::cos(double(angle) / 100.0 * kPi / 180.0))
-        , sinA(std::sin(double(angle) / 100.0 * kPi / 180.0))
+        : cosA(std::cos(double(angle) / 100.0 * kKitGeometryPi / 180.0))
+        , sinA(std::sin(double(angle) / 100.0 * kKitGeometryPi / 180.0))
         , direct(src->BitsPerPixel == 24 || src->BitsPerPixel == 32)
     {
         const bool rgb = direct && src->Order == KIT_ORDER_RGB;
@@ -325,7 +325,7 @@ template <int N> struct TurnAnyRow final : RowKernel {
 // The canvas that holds a w x h picture turned by the angle.
 SIZE TurnedSize(LONG w, LONG h, long angle)
 {
-    const double a = double(angle) / 100.0 * kPi / 180.0;
+    const double a = double(angle) / 100.0 * kKitGeometryPi / 180.0;
     const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
     // A hair of slack so that an exact fit does not round up to one pixel more.
     return SIZE { std::max<LONG>(1, LONG(std::ceil(w * c + h * s - 1e-6))),

@@ -20,7 +20,7 @@ namespace {
 std::atomic<UINT> g_gamma { 100 }; // hundredths; 100 neutral
 
 // Header and colour table for StretchDIBits.
-struct DibHeader {
+struct KitPaintDibHeader {
     BITMAPINFOHEADER header;
     RGBQUAD colours[256];
 };
@@ -92,7 +92,7 @@ int KitPaintDC(HDC hdc, const KitBitmap* bitmap, const RECT* src, const RECT* sr
     const bool asStored
         = gamma == 100 && dibStride && (bits <= 16 || bitmap->Order == KIT_ORDER_BGR);
     const LONG pw = part.right - part.left, ph = part.bottom - part.top;
-    DibHeader dib {};
+    KitPaintDibHeader dib {};
     dib.header.biSize = sizeof(BITMAPINFOHEADER);
     dib.header.biPlanes = 1;
     dib.header.biCompression = BI_RGB;

@@ -15,7 +15,7 @@
 namespace glimmora::kit {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kKitReshapePi = 3.14159265358979323846;
 
 // --- Auto trim --------------------------------------------------------------------------------
 
@@ -77,7 +77,7 @@ int PrepareAutoTrim(const KitBitmap*, const long*, OperationPlan* plan)
 
 double Slope(long hundredths)
 {
-    return std::tan(double(hundredths) / 100.0 * kPi / 180.0);
+    return std::tan(double(hundredths) / 100.0 * kKitReshapePi / 180.0);
 }
 
 // How far the far edge moves: the canvas grows by this much.
@@ -192,8 +192,8 @@ struct HalftoneRow final : RowKernel {
     std::vector<BYTE> bgra, indices;
 
     HalftoneRow(int type, long angle)
-        : cosA(std::cos(double(angle) / 100.0 * kPi / 180.0))
-        , sinA(std::sin(double(angle) / 100.0 * kPi / 180.0))
+        : cosA(std::cos(double(angle) / 100.0 * kKitReshapePi / 180.0))
+        , sinA(std::sin(double(angle) / 100.0 * kKitReshapePi / 180.0))
         , period(type == 1 ? 4.0 : 8.0)
     {
     }
@@ -203,7 +203,7 @@ struct HalftoneRow final : RowKernel {
         bgra.resize(size_t(w) * 4);
         indices.resize(size_t(w));
         RowToBgra(&src, RowPtr(&src, y), bgra.data());
-        const double k = 2.0 * kPi / period;
+        const double k = 2.0 * kKitReshapePi / period;
         for (LONG x = 0; x < w; ++x) {
             const BYTE* p = &bgra[size_t(x) * 4];
             const int grey = (p[2] * 77 + p[1] * 150 + p[0] * 29 + 128) >> 8;

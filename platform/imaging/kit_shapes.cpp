@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kKitShapesPi = 3.14159265358979323846;
 using Outline = std::vector<POINT>;
 
-struct Box {
+struct KitShapesBox {
     double l, t, r, b;
     double w() const { return r - l; }
     double h() const { return b - t; }
@@ -32,7 +32,7 @@ POINT P(double x, double y)
 }
 
 // The largest square centred in the box.
-Box Square(const Box& b)
+KitShapesBox Square(const KitShapesBox& b)
 {
     const double s = std::min(b.w(), b.h());
     return { b.cx() - s / 2, b.cy() - s / 2, b.cx() + s / 2, b.cy() + s / 2 };
@@ -40,7 +40,8 @@ Box Square(const Box& b)
 
 // Points round the ellipse of the box from angle a0 to a1 (degrees, clockwise from the
 // right, y down), with the centre first when it is a sector.
-Outline Sector(const Box& b, double cx, double cy, double rx, double ry, double a0, double a1)
+Outline Sector(
+    const KitShapesBox& b, double cx, double cy, double rx, double ry, double a0, double a1)
 {
     Outline o;
     const bool whole = a1 - a0 >= 360;
@@ -48,7 +49,7 @@ Outline Sector(const Box& b, double cx, double cy, double rx, double ry, double 
         o.push_back(P(cx, cy));
     const int n = std::max(8, int((a1 - a0) / 360 * 96));
     for (int i = 0; i <= n - (whole ? 1 : 0); ++i) {
-        const double a = (a0 + (a1 - a0) * i / n) * kPi / 180;
+        const double a = (a0 + (a1 - a0) * i / n) * kKitShapesPi / 180;
         o.push_back(P(cx + rx * std::cos(a), cy + ry * std::sin(a)));
     }
     (void)b;
@@ -57,7 +58,7 @@ Outline Sector(const Box& b, double cx, double cy, double rx, double ry, double 
 
 // Circle and ellipse parts (index 0..12 within the group): the part is as large as the box
 // allows, lying towards the side or corner named.
-Outline RoundPart(const Box& b, int part)
+Outline RoundPart(const KitShapesBox& b, int part)
 {
     const double rx = b.w() / 2, ry = b.h() / 2;
     switch (part) {
@@ -90,22 +91,22 @@ Outline RoundPart(const Box& b, int part)
     }
 }
 
-Outline Regular(const Box& b, int corners, double startDegrees)
+Outline Regular(const KitShapesBox& b, int corners, double startDegrees)
 {
     Outline o;
     for (int i = 0; i < corners; ++i) {
-        const double a = (startDegrees + 360.0 * i / corners) * kPi / 180;
+        const double a = (startDegrees + 360.0 * i / corners) * kKitShapesPi / 180;
         o.push_back(P(b.cx() + b.w() / 2 * std::cos(a), b.cy() + b.h() / 2 * std::sin(a)));
     }
     return o;
 }
 
-Outline Star(const Box& b, int points)
+Outline Star(const KitShapesBox& b, int points)
 {
     const double inner = points <= 5 ? 0.4 : points <= 8 ? 0.55 : 0.75;
     Outline o;
     for (int i = 0; i < 2 * points; ++i) {
-        const double a = (-90 + 180.0 * i / points) * kPi / 180;
+        const double a = (-90 + 180.0 * i / points) * kKitShapesPi / 180;
         const double k = i % 2 ? inner : 1.0;
         o.push_back(P(b.cx() + b.w() / 2 * k * std::cos(a), b.cy() + b.h() / 2 * k * std::sin(a)));
     }
@@ -114,7 +115,7 @@ Outline Star(const Box& b, int points)
 
 // An arrow from the centre of the box to the side dir (0 left, 1 right, 2 up, 3 down); with
 // fromCentre false it spans the whole box.
-Outline Arrow(const Box& b, int dir, bool fromCentre)
+Outline Arrow(const KitShapesBox& b, int dir, bool fromCentre)
 {
     // Drawn pointing right in a unit frame (x along, y across, -0.5..0.5), then placed.
     const double x0 = fromCentre ? 0.5 : 0.0;
@@ -145,27 +146,27 @@ Outline Arrow(const Box& b, int dir, bool fromCentre)
 }
 
 // The outlines of a shape; empty for an unknown id.
-std::vector<Outline> Outlines(int shape, const Box& box)
+std::vector<Outline> Outlines(int shape, const KitShapesBox& box)
 {
     const double l = box.l, t = box.t, r = box.r, b = box.b;
     const double sw = box.w() / 4, sh = box.h() / 4;
     switch (shape) {
     case 1000: {
-        const Box s = Square(box);
+        const KitShapesBox s = Square(box);
         return { { P(s.l, s.t), P(s.r, s.t), P(s.r, s.b), P(s.l, s.b) } };
     }
     case 2000:
         return { { P(l, t), P(r, t), P(r, b), P(l, b) } };
     case 1001:
     case 2001: {
-        const Box s = shape == 1001 ? Square(box) : box;
+        const KitShapesBox s = shape == 1001 ? Square(box) : box;
         const double rad = std::min(s.w(), s.h()) / 6;
         Outline o;
         const double cx[] = { s.r - rad, s.r - rad, s.l + rad, s.l + rad };
         const double cy[] = { s.t + rad, s.b - rad, s.b - rad, s.t + rad };
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i <= 8; ++i) {
-                const double a = (-90 + 90 * c + 90.0 * i / 8) * kPi / 180;
+                const double a = (-90 + 90 * c + 90.0 * i / 8) * kKitShapesPi / 180;
                 o.push_back(P(cx[c] + rad * std::cos(a), cy[c] + rad * std::sin(a)));
             }
         return { o };
@@ -191,7 +192,7 @@ std::vector<Outline> Outlines(int shape, const Box& box)
     }
     if (shape >= 5000 && shape <= 5007) {
         const int dir = (shape - 5000) % 4; // left, right, up, down
-        Box f = box;
+        KitShapesBox f = box;
         if (shape < 5004) {
             // Equilateral: the height is sqrt(3)/2 of the side.
             const double k = std::sqrt(3.0) / 2;
@@ -298,7 +299,7 @@ void BlendInto(HDC hdc, HRGN region, HDC source, int sx, int sy, bool translucen
 
 BOOL KitIsShape(int shape)
 {
-    return Outlines(shape, Box { 0, 0, 16, 16 }).empty() ? FALSE : TRUE;
+    return Outlines(shape, KitShapesBox { 0, 0, 16, 16 }).empty() ? FALSE : TRUE;
 }
 
 int KitDrawShape(HDC hdc, int shape, const RECT* rect, const KitShapeOptions* o)
@@ -310,7 +311,7 @@ int KitDrawShape(HDC hdc, int shape, const RECT* rect, const KitShapeOptions* o)
         return KIT_ERROR_INV_PARAMETER;
     if (rect->right <= rect->left || rect->bottom <= rect->top)
         return KIT_SUCCESS;
-    const Box box { double(rect->left), double(rect->top), double(rect->right),
+    const KitShapesBox box { double(rect->left), double(rect->top), double(rect->right),
         double(rect->bottom) };
     const std::vector<Outline> outlines = Outlines(shape, box);
     HRGN region = MakeRegion(outlines);

@@ -29,7 +29,7 @@ std::string& AudioInput()
     return *input;
 }
 
-bool GStreamerReady()
+bool SoundCaptureGStreamerReady()
 {
     static std::once_flag once;
     static bool ready = false;
@@ -58,7 +58,7 @@ bool ElementExists(const char* name)
 
 // How long starting or finishing a take may take before the source counts as broken: long
 // enough for a loaded machine, short enough that a stuck device does not hang the dialog.
-constexpr GstClockTime kSettleTimeout = 10 * GST_SECOND;
+constexpr GstClockTime kSoundCaptureSettleTimeout = 10 * GST_SECOND;
 
 } // namespace
 
@@ -83,7 +83,7 @@ struct SoundCapture::Counter {
 std::vector<CaptureEncoder> AvailableCaptureEncoders()
 {
     std::vector<CaptureEncoder> available;
-    if (!GStreamerReady())
+    if (!SoundCaptureGStreamerReady())
         return available;
     for (const CaptureEncoder& encoder : kEncoders)
         if (ElementExists(encoder.element) && ElementExists(encoder.muxer))
@@ -131,7 +131,7 @@ int64_t SoundCapture::LengthMs() const
 CaptureError SoundCapture::Start(const CaptureFormat& format)
 {
     Discard();
-    if (!GStreamerReady())
+    if (!SoundCaptureGStreamerReady())
         return CaptureError::NoSource;
     if (format.channels < 1 || format.channels > 2
         || (format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.samplesPerSec < 8000
@@ -225,7 +225,7 @@ CaptureError SoundCapture::Start(const CaptureFormat& format)
     // A source that cannot start (no device, no such element behind autoaudiosrc) refuses here.
     const CaptureError refused = CaptureError::NoSource;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
-        || gst_element_get_state(pipeline, nullptr, nullptr, kSettleTimeout)
+        || gst_element_get_state(pipeline, nullptr, nullptr, kSoundCaptureSettleTimeout)
             == GST_STATE_CHANGE_FAILURE) {
         Discard();
         return refused;
@@ -248,8 +248,8 @@ CaptureError SoundCapture::Stop()
         return CaptureError::None;
     gst_element_send_event(m_pipeline, gst_event_new_eos());
     GstBus* bus = gst_element_get_bus(m_pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, kSettleTimeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, kSoundCaptureSettleTimeout,
+        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     gst_object_unref(bus);
     const bool finished = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (message)

@@ -14,7 +14,7 @@ namespace {
 // S_GENERAL holds a few dozen settings; a set many times this size is no settings set.
 constexpr ULONGLONG kMaxSettingsBytes = 16ull << 20;
 
-std::string Text(const CString& s)
+std::string ShowListingText(const CString& s)
 {
     return std::string(static_cast<LPCSTR>(s), static_cast<size_t>(s.GetLength()));
 }
@@ -262,14 +262,14 @@ HRESULT LoadShowContent(IShowDatabase* database, LPCSTR showPath, DWORD containe
             if (!MakeShowItemPath(settings, showFolder, settings.images, e.file.path, e.recordId,
                     item.itemPath)) {
                 message = "slide " + std::to_string(number)
-                    + " names a picture outside the show: \"" + Text(e.file.path) + "\"";
+                    + " names a picture outside the show: \"" + ShowListingText(e.file.path) + "\"";
                 return E_FAIL;
             }
             if (!e.data.soundPath.IsEmpty()
                 && !MakeShowItemPath(settings, showFolder, settings.sounds, e.data.soundPath,
                     e.recordId, item.soundItemPath)) {
                 message = "slide " + std::to_string(number) + " names a sound outside the show: \""
-                    + Text(e.data.soundPath) + "\"";
+                    + ShowListingText(e.data.soundPath) + "\"";
                 return E_FAIL;
             }
             PropertyValue transition;

@@ -9,7 +9,7 @@
 
 namespace {
 
-void SetBit(DWORD& word, DWORD bit, bool on)
+void ShowSettingsSetBit(DWORD& word, DWORD bit, bool on)
 {
     word = on ? (word | bit) : (word & ~bit);
 }
@@ -77,14 +77,14 @@ void ReadShowGeneral(ShowSettings& s, IPropertySet* general)
         s.inside = inside;
         break;
     }
-    SetBit(o.audio, kAudioMusic, u32("bkmusic") != 0);
-    SetBit(o.audio, kAudioAnnotations, u32("audiocap") != 0);
+    ShowSettingsSetBit(o.audio, kAudioMusic, u32("bkmusic") != 0);
+    ShowSettingsSetBit(o.audio, kAudioAnnotations, u32("audiocap") != 0);
     o.delay = u32("delay") / 1000;
     if (o.delay == 0)
         o.delay = 1;
-    SetBit(o.show, kShowRandom, u32("random") != 0);
+    ShowSettingsSetBit(o.show, kShowRandom, u32("random") != 0);
     o.onend = u32("onend");
-    SetBit(o.show, kShowManual, u32("manual") != 0);
+    ShowSettingsSetBit(o.show, kShowManual, u32("manual") != 0);
     o.bkcolor = u32("bkcolor");
     o.margins = u32("bordersize");
     static constexpr DWORD kEdges[] = { 0, 9, 6, 5, 10 };
@@ -98,7 +98,7 @@ void ReadShowGeneral(ShowSettings& s, IPropertySet* general)
     o.captions.vertical = align == 1 ? 2 : align;
     s.thumbcx = u32("thumbcx");
     s.thumbcy = u32("thumbcy");
-    SetBit(o.show, kShowThumbnails, u32("showthumbs") != 0);
+    ShowSettingsSetBit(o.show, kShowThumbnails, u32("showthumbs") != 0);
     text("title", s.title);
     text("author", s.author);
     text("images", s.images);

@@ -15,7 +15,7 @@
 
 namespace {
 
-const DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const DWORD kOpenShowDialogButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 const DLGITEMTEMPLATE kOpenShowItems[] = {
     { "Static", "&Select slideshow to play:", 0xFFFF, WS_VISIBLE, 0, 7, 7, 200, 8 },
@@ -23,8 +23,8 @@ const DLGITEMTEMPLATE kOpenShowItems[] = {
         WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS
             | LVS_NOCOLUMNHEADER,
         0, 7, 18, 236, 80 },
-    { "Button", "OK", IDOK, kButton | BS_DEFPUSHBUTTON, 0, 250, 18, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kButton, 0, 250, 36, 50, 14 },
+    { "Button", "OK", IDOK, kOpenShowDialogButton | BS_DEFPUSHBUTTON, 0, 250, 18, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kOpenShowDialogButton, 0, 250, 36, 50, 14 },
     { "Static", "Path:", 0xFFFF, WS_VISIBLE, 0, 7, 104, 22, 8 },
     { "Static", "Static", kOpenShowPathId, WS_VISIBLE, 0, 31, 104, 269, 8 },
 };

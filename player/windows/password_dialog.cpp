@@ -7,14 +7,14 @@
 
 namespace {
 
-const DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const DWORD kPasswordDialogButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 const DLGITEMTEMPLATE kPasswordItems[] = {
     { "Static", "&Password:", 0xFFFF, WS_VISIBLE, 0, 7, 9, 40, 8 },
     { "Edit", "", kPasswordEditId,
         WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL, 0, 50, 7, 105, 12 },
-    { "Button", "OK", IDOK, kButton | BS_DEFPUSHBUTTON, 0, 51, 48, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kButton, 0, 105, 48, 50, 14 },
+    { "Button", "OK", IDOK, kPasswordDialogButton | BS_DEFPUSHBUTTON, 0, 51, 48, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPasswordDialogButton, 0, 105, 48, 50, 14 },
 };
 
 const DLGTEMPLATE kPasswordDialog

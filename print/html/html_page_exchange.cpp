@@ -139,7 +139,7 @@ bool ReadNumber(HWND d, int id, DWORD* value)
     return true;
 }
 
-DWORD Number(HWND d, int id)
+DWORD HtmlPageExchangeNumber(HWND d, int id)
 {
     DWORD value = 0;
     ReadNumber(d, id, &value);
@@ -148,7 +148,7 @@ DWORD Number(HWND d, int id)
 
 LONG OptionalNumber(HWND d, int checkId, int editId)
 {
-    return Checked(d, checkId) ? static_cast<LONG>(Number(d, editId)) : -1;
+    return Checked(d, checkId) ? static_cast<LONG>(HtmlPageExchangeNumber(d, editId)) : -1;
 }
 
 void SetOptionalNumber(HWND d, int checkId, int editId, LONG value)
@@ -530,13 +530,13 @@ BOOL CHtmlGenerator::ExchangeTable(HWND d, int phase, LPARAM a1, LPARAM a2)
         Check(d, 1659, Settings.LinkToImages);
         return TRUE;
     case 1:
-        Settings.Rows = Number(d, 1687);
-        Settings.Columns = Number(d, 1689);
-        f.TableBorder = static_cast<LONG>(Number(d, 1691));
+        Settings.Rows = HtmlPageExchangeNumber(d, 1687);
+        Settings.Columns = HtmlPageExchangeNumber(d, 1689);
+        f.TableBorder = static_cast<LONG>(HtmlPageExchangeNumber(d, 1691));
         f.CellPadding = OptionalNumber(d, 1697, 1693);
         f.CellSpacing = OptionalNumber(d, 1698, 1695);
         Settings.ThumbnailText = Text(d, 2594, kHtmlTextLimit);
-        f.ImageBorder = static_cast<LONG>(Number(d, 1685));
+        f.ImageBorder = static_cast<LONG>(HtmlPageExchangeNumber(d, 1685));
         Settings.LinkToImages = Checked(d, 1659);
         return TRUE;
     case 2:
@@ -589,9 +589,10 @@ BOOL CHtmlGenerator::ExchangeFrames(HWND d, int phase, LPARAM a1, LPARAM a2)
         return TRUE;
     case 1:
         Settings.FrameLayout = SelectedIndex(d, 1700, Settings.FrameLayout);
-        Settings.ThumbsPerPage = Number(d, 1705);
-        Settings.ThumbsFrameSize = (Number(d, 1703) & 0xFFFF) | (Checked(d, 1716) ? 0x10000 : 0);
-        Settings.FrameSpacing = Number(d, 1701);
+        Settings.ThumbsPerPage = HtmlPageExchangeNumber(d, 1705);
+        Settings.ThumbsFrameSize
+            = (HtmlPageExchangeNumber(d, 1703) & 0xFFFF) | (Checked(d, 1716) ? 0x10000 : 0);
+        Settings.FrameSpacing = HtmlPageExchangeNumber(d, 1701);
         Settings.FrameBorder = Checked(d, 1659);
         Settings.ThumbnailText = Text(d, 2595, kHtmlTextLimit);
         Settings.ThumbsFrame.PagePrefix = Text(d, 1707);
@@ -644,12 +645,12 @@ BOOL CHtmlGenerator::ExchangeFrameSettings(HWND d, int phase, LPARAM a1)
     case 1:
         frame.Scrolling = SelectedIndex(d, 1723, frame.Scrolling);
         frame.NoResize = Checked(d, 1659);
-        frame.MarginWidth = Number(d, 1724);
-        frame.MarginHeight = Number(d, 1726);
-        frame.TableFormat.TableBorder = static_cast<LONG>(Number(d, 1730));
+        frame.MarginWidth = HtmlPageExchangeNumber(d, 1724);
+        frame.MarginHeight = HtmlPageExchangeNumber(d, 1726);
+        frame.TableFormat.TableBorder = static_cast<LONG>(HtmlPageExchangeNumber(d, 1730));
         frame.TableFormat.CellPadding = OptionalNumber(d, 1736, 1728);
         frame.TableFormat.CellSpacing = OptionalNumber(d, 1737, 1732);
-        frame.TableFormat.ImageBorder = static_cast<LONG>(Number(d, 1734));
+        frame.TableFormat.ImageBorder = static_cast<LONG>(HtmlPageExchangeNumber(d, 1734));
         return TRUE;
     case 2:
         if (IsClick(a1, 1736) || IsClick(a1, 1737)) {
@@ -723,16 +724,16 @@ BOOL CHtmlGenerator::ExchangeSlideshow(HWND d, int phase, LPARAM a1, LPARAM a2)
         EnableSlideshow(d, true);
         return TRUE;
     case 1: {
-        Settings.SlideDelay = Checked(d, 1659) ? Number(d, 1773) : 0;
+        Settings.SlideDelay = Checked(d, 1659) ? HtmlPageExchangeNumber(d, 1773) : 0;
         Settings.Loop = Checked(d, 1753);
-        Settings.ForceWidth = Checked(d, 1755) ? Number(d, 1756) : 0;
-        Settings.ForceHeight = Checked(d, 1758) ? Number(d, 1759) : 0;
+        Settings.ForceWidth = Checked(d, 1755) ? HtmlPageExchangeNumber(d, 1756) : 0;
+        Settings.ForceHeight = Checked(d, 1758) ? HtmlPageExchangeNumber(d, 1759) : 0;
         Settings.UseDhtml = Checked(d, 1774);
         Settings.Transition = SelectedIndex(d, 1761, Settings.Transition);
         if (Settings.Transition == 2)
             Settings.RevealTransition = SelectedIndex(d, 1762, Settings.RevealTransition);
         if (Settings.Transition == 1 || Settings.Transition == 2)
-            Settings.TransitionDuration = Number(d, 1763);
+            Settings.TransitionDuration = HtmlPageExchangeNumber(d, 1763);
         Settings.PauseButton = Checked(d, 1765);
         Settings.PauseImage = TakeHistory(d, 1766, "PauseImage");
         Settings.ResumeImage = TakeHistory(d, 1768, "ResumeImage");
@@ -786,11 +787,11 @@ BOOL CHtmlGenerator::ExchangeSlideshowAdvanced(HWND d, int phase, LPARAM a1)
         SetNumber(d, 1816, static_cast<DWORD>(f.ImageBorder));
         return TRUE;
     case 1:
-        f.TableBorder = static_cast<LONG>(Number(d, 1808));
+        f.TableBorder = static_cast<LONG>(HtmlPageExchangeNumber(d, 1808));
         f.CellPadding = OptionalNumber(d, 1809, 1811);
         f.CellSpacing = OptionalNumber(d, 1810, 1812);
         Settings.ImageText = Text(d, 2594, kHtmlTextLimit);
-        f.ImageBorder = static_cast<LONG>(Number(d, 1816));
+        f.ImageBorder = static_cast<LONG>(HtmlPageExchangeNumber(d, 1816));
         return TRUE;
     case 2:
         if (IsClick(a1, 1809) || IsClick(a1, 1810)) {

@@ -26,7 +26,7 @@ void Dword(CArchive& ar, DWORD& value)
         ar >> value;
 }
 
-void Text(CArchive& ar, CString& value)
+void HtmlSettingsText(CArchive& ar, CString& value)
 {
     if (ar.IsStoring())
         ar << value;
@@ -46,8 +46,8 @@ void Table(CArchive& ar, HtmlTableFormat& t)
 
 void Frame(CArchive& ar, HtmlFrameSettings& f)
 {
-    Text(ar, f.FrameName);
-    Text(ar, f.PagePrefix);
+    HtmlSettingsText(ar, f.FrameName);
+    HtmlSettingsText(ar, f.PagePrefix);
     Bool(ar, f.NoResize);
     Dword(ar, f.Scrolling);
     Dword(ar, f.MarginHeight);
@@ -79,58 +79,58 @@ void HtmlGeneratorSettings::Serialize(CArchive& ar)
         ar >> version;
     }
     Dword(ar, Kind);
-    Text(ar, PageExtension);
+    HtmlSettingsText(ar, PageExtension);
     Bool(ar, OutputToFolder);
     Bool(ar, Reserved1);
     Bool(ar, Reserved2);
     Dword(ar, OverwriteMode);
-    Text(ar, OutputBase);
-    Text(ar, OutputImages);
+    HtmlSettingsText(ar, OutputBase);
+    HtmlSettingsText(ar, OutputImages);
     Bool(ar, Reserved3);
-    Text(ar, Reserved4);
-    Text(ar, Reserved5);
-    Text(ar, Reserved6);
-    Text(ar, Charset);
-    Text(ar, Title);
-    Text(ar, PagePrefix);
+    HtmlSettingsText(ar, Reserved4);
+    HtmlSettingsText(ar, Reserved5);
+    HtmlSettingsText(ar, Reserved6);
+    HtmlSettingsText(ar, Charset);
+    HtmlSettingsText(ar, Title);
+    HtmlSettingsText(ar, PagePrefix);
     Dword(ar, Alignment);
-    Text(ar, HeaderText);
-    Text(ar, CommentText);
-    Text(ar, FooterText);
-    Text(ar, HeaderFile);
-    Text(ar, FooterFile);
+    HtmlSettingsText(ar, HeaderText);
+    HtmlSettingsText(ar, CommentText);
+    HtmlSettingsText(ar, FooterText);
+    HtmlSettingsText(ar, HeaderFile);
+    HtmlSettingsText(ar, FooterFile);
     Bool(ar, PageNumbering);
     Bool(ar, HomeEndLinks);
     Dword(ar, NavigationBar);
-    Text(ar, HomeImage);
-    Text(ar, PrevImage);
-    Text(ar, NextImage);
-    Text(ar, EndImage);
+    HtmlSettingsText(ar, HomeImage);
+    HtmlSettingsText(ar, PrevImage);
+    HtmlSettingsText(ar, NextImage);
+    HtmlSettingsText(ar, EndImage);
     Bool(ar, Reserved7);
     Bool(ar, Reserved8);
     Bool(ar, UseDhtml);
     Bool(ar, LaunchBrowser);
     Bool(ar, FixedBackground);
     Dword(ar, BackgroundColor);
-    Text(ar, BkImage);
-    Text(ar, FontFace);
+    HtmlSettingsText(ar, BkImage);
+    HtmlSettingsText(ar, FontFace);
     Dword(ar, FontSize);
     Dword(ar, FontColor);
     const WORD high = HIWORD(version), low = LOWORD(version);
     if (ar.IsStoring() || high > 1 || (high == 1 && low >= 8)) {
-        Text(ar, ThumbnailText);
-        Text(ar, ImageText);
+        HtmlSettingsText(ar, ThumbnailText);
+        HtmlSettingsText(ar, ImageText);
     }
     Bool(ar, Reserved9);
     Bool(ar, LinkToImages);
-    Text(ar, OutputThumbs);
-    Text(ar, Reserved10);
-    Text(ar, ThumbnailSuffix);
+    HtmlSettingsText(ar, OutputThumbs);
+    HtmlSettingsText(ar, Reserved10);
+    HtmlSettingsText(ar, ThumbnailSuffix);
     Dword(ar, Rows);
     Dword(ar, Columns);
     Table(ar, TableFormat);
     Bool(ar, ImagesDirect);
-    Text(ar, FramesetPrefix);
+    HtmlSettingsText(ar, FramesetPrefix);
     Dword(ar, FrameLayout);
     Dword(ar, ThumbsPerPage);
     Bool(ar, FrameBorder);
@@ -147,9 +147,9 @@ void HtmlGeneratorSettings::Serialize(CArchive& ar)
     Dword(ar, RevealTransition);
     Dword(ar, TransitionDuration);
     Bool(ar, PauseButton);
-    Text(ar, PauseImage);
-    Text(ar, ResumeImage);
-    Text(ar, BkMusic);
+    HtmlSettingsText(ar, PauseImage);
+    HtmlSettingsText(ar, ResumeImage);
+    HtmlSettingsText(ar, BkMusic);
 }
 
 HRESULT LoadHtmlSettings(HtmlGeneratorSettings& settings, IStream* stream)

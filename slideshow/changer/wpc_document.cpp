@@ -20,9 +20,9 @@ IMPLEMENT_DYNCREATE(CWPCFrame, CAlbumFrame)
 
 namespace {
 
-constexpr const char* kGlobalFile = "Global.sav";
-constexpr const char* kGlobalStream = "Global";
-constexpr const char* kEngineStream = "ChangerEngine";
+constexpr const char* kWpcDocumentGlobalFile = "Global.sav";
+constexpr const char* kWpcDocumentGlobalStream = "Global";
+constexpr const char* kWpcDocumentEngineStream = "ChangerEngine";
 
 // The description the engine left for its last failure on this thread, or fallback.
 CString EngineMessage(LPCTSTR fallback)
@@ -197,11 +197,12 @@ BOOL CWPCDoc::LoadContents()
     if (!CAlbumDoc::LoadContents() || !m_engine || !GetAlbumStorage())
         return FALSE;
     // The options are the same for every profile.
-    const CString global = CombinePath(GetWpcFolder(), kGlobalFile);
+    const CString global = CombinePath(GetWpcFolder(), kWpcDocumentGlobalFile);
     if (GetFileAttributes(global) != INVALID_FILE_ATTRIBUTES) {
         auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(global, STG_MODE_EXCLUSIVE));
-        auto stream = ComPtr<IStream>::Adopt(
-            file ? OpenStorageStreamEx(file.Get(), kGlobalStream, STG_MODE_EXCLUSIVE) : nullptr);
+        auto stream = ComPtr<IStream>::Adopt(file
+                ? OpenStorageStreamEx(file.Get(), kWpcDocumentGlobalStream, STG_MODE_EXCLUSIVE)
+                : nullptr);
         if (stream && FAILED(m_engine->SetOptionsStream(stream.Get())))
             AddProblem(
                 m_engineProblem, EngineMessage("The saved wallpaper changer options are damaged."));
@@ -213,7 +214,7 @@ BOOL CWPCDoc::LoadContents()
     BYTE* data = nullptr;
     DWORD size = 0;
     HRESULT hr = S_OK;
-    if (GetAlbumStorage()->ReadRootBlob(kEngineStream, &data, &size)) {
+    if (GetAlbumStorage()->ReadRootBlob(kWpcDocumentEngineStream, &data, &size)) {
         ComPtr<IStream> stream;
         hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf());
         ULONG written = 0;
@@ -239,11 +240,11 @@ void CWPCDoc::SaveContents()
     CAlbumDoc::SaveContents();
     if (!m_engine)
         return;
-    auto file = ComPtr<IStorage>::Adopt(
-        CreateStorageFileEx(CombinePath(GetWpcFolder(), kGlobalFile), STG_MODE_EXCLUSIVE));
+    auto file = ComPtr<IStorage>::Adopt(CreateStorageFileEx(
+        CombinePath(GetWpcFolder(), kWpcDocumentGlobalFile), STG_MODE_EXCLUSIVE));
     if (file) {
         auto stream = ComPtr<IStream>::Adopt(
-            CreateStorageStreamEx(file.Get(), kGlobalStream, STG_MODE_EXCLUSIVE));
+            CreateStorageStreamEx(file.Get(), kWpcDocumentGlobalStream, STG_MODE_EXCLUSIVE));
         if (stream)
             m_engine->GetOptionsStream(stream.Get());
         stream.Reset();
@@ -258,7 +259,8 @@ void CWPCDoc::SaveContents()
         || FAILED(persist->Save(state.Get(), TRUE)))
         return;
     const std::vector<BYTE> bytes = StreamBytes(state.Get());
-    storage->WriteRootBlob(kEngineStream, bytes.data(), static_cast<DWORD>(bytes.size()));
+    storage->WriteRootBlob(
+        kWpcDocumentEngineStream, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
 void CWPCDoc::CloseContents()

@@ -402,13 +402,23 @@ HRESULT CShowPackageWriter::WriteMusic(const std::vector<ShowPackageMusic>& musi
 
 long long FindPackagedShowRecord(const BYTE* data, size_t length)
 {
+    // The marker is made at run time from its complement: a program that links this code may
+    // be the player, whose file must hold the marker's bytes once, in its own record (the copy
+    // maker fills in the record behind the first marker of the file). volatile: the compiler
+    // must not fold the complement back into the marker's bytes.
+    static constexpr BYTE kComplement[8] = { 0x38, 0x6D, 0x1A, 0x4A, 0x12, 0xF8, 0xE5, 0x0C };
+    BYTE marker[sizeof kPackagedShowMarker];
+    const volatile BYTE* complement = kComplement;
+    for (size_t i = 0; i < sizeof marker; ++i)
+        marker[i] = static_cast<BYTE>(~complement[i]);
+
     constexpr size_t kRecord = 16;
-    if (!data || length < sizeof kPackagedShowMarker + kRecord)
+    if (!data || length < sizeof marker + kRecord)
         return -1;
-    const size_t last = length - sizeof kPackagedShowMarker - kRecord;
+    const size_t last = length - sizeof marker - kRecord;
     for (size_t i = 0; i <= last; ++i) {
-        if (std::memcmp(data + i, kPackagedShowMarker, sizeof kPackagedShowMarker) == 0)
-            return static_cast<long long>(i + sizeof kPackagedShowMarker);
+        if (std::memcmp(data + i, marker, sizeof marker) == 0)
+            return static_cast<long long>(i + sizeof marker);
     }
     return -1;
 }

@@ -487,7 +487,7 @@ double MeanDifference(const std::vector<std::uint32_t>& a, std::uint32_t colour)
 }
 
 // Whether a step from 0 to 1 leads from the first input to the second.
-bool Steps(const std::shared_ptr<const Frei0rPlugin>& plugin)
+bool Frei0rPluginsSteps(const std::shared_ptr<const Frei0rPlugin>& plugin)
 {
     std::unique_ptr<Frei0rInstance> trial = Frei0rInstance::Create(plugin, kTrialSide, kTrialSide);
     if (!trial)
@@ -531,7 +531,7 @@ std::shared_ptr<const Frei0rPlugin> Examine(const std::string& path)
     }
     if (!defaults)
         return nullptr;
-    return Steps(plugin) ? plugin : nullptr;
+    return Frei0rPluginsSteps(plugin) ? plugin : nullptr;
 }
 
 struct Examined {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr LPCTSTR kSection = "Recorder";
+constexpr LPCTSTR kSoundRecorderSection = "Recorder";
 
 using glimmora::media::CaptureError;
 
@@ -37,10 +37,12 @@ LPCTSTR ErrorText(CaptureError error)
 
 CSoundRecorder::CSoundRecorder()
 {
-    m_format.channels = static_cast<int>(ReadSettingDword(kSection, "Channels", 1));
-    m_format.bitsPerSample = static_cast<int>(ReadSettingDword(kSection, "BitsPerSample", 16));
-    m_format.samplesPerSec = static_cast<int>(ReadSettingDword(kSection, "SamplesPerSec", 22050));
-    m_format.encoder = ReadSettingString(kSection, "Encoder", "wavenc").GetString();
+    m_format.channels = static_cast<int>(ReadSettingDword(kSoundRecorderSection, "Channels", 1));
+    m_format.bitsPerSample
+        = static_cast<int>(ReadSettingDword(kSoundRecorderSection, "BitsPerSample", 16));
+    m_format.samplesPerSec
+        = static_cast<int>(ReadSettingDword(kSoundRecorderSection, "SamplesPerSec", 22050));
+    m_format.encoder = ReadSettingString(kSoundRecorderSection, "Encoder", "wavenc").GetString();
 }
 
 CSoundRecorder::~CSoundRecorder()
@@ -128,10 +130,12 @@ DWORD CSoundRecorder::GetLength() const
 void CSoundRecorder::SetFormat(const glimmora::media::CaptureFormat& format)
 {
     m_format = format;
-    WriteSettingDword(kSection, "Channels", static_cast<DWORD>(format.channels));
-    WriteSettingDword(kSection, "BitsPerSample", static_cast<DWORD>(format.bitsPerSample));
-    WriteSettingDword(kSection, "SamplesPerSec", static_cast<DWORD>(format.samplesPerSec));
-    WriteSettingString(kSection, "Encoder", format.encoder.c_str());
+    WriteSettingDword(kSoundRecorderSection, "Channels", static_cast<DWORD>(format.channels));
+    WriteSettingDword(
+        kSoundRecorderSection, "BitsPerSample", static_cast<DWORD>(format.bitsPerSample));
+    WriteSettingDword(
+        kSoundRecorderSection, "SamplesPerSec", static_cast<DWORD>(format.samplesPerSec));
+    WriteSettingString(kSoundRecorderSection, "Encoder", format.encoder.c_str());
 }
 
 CString CSoundRecorder::FormatText(const glimmora::media::CaptureFormat& format)

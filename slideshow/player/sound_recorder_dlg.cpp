@@ -346,6 +346,6 @@ void InstallSoundRecorder()
 
 namespace {
 
-const bool registered = (AddSettingsLoader(&InstallSoundRecorder), true);
+const bool soundRecorderDlgRegistered = (AddSettingsLoader(&InstallSoundRecorder), true);
 
 } // namespace

@@ -22,9 +22,9 @@ constexpr UINT kDefaultProfileText = 59683;
 constexpr UINT kAlbumProfileText = 59684;
 constexpr UINT kDeleteProfileQuestion = 59685;
 constexpr UINT kNewProfileCaption = 59462;
-constexpr UINT kMaxDelaySeconds = 999;
+constexpr UINT kSlideshowGeneralPageMaxDelaySeconds = 999;
 constexpr UINT kMinZoomPercent = 100;
-constexpr UINT kMaxZoomPercent = 1000;
+constexpr UINT kSlideshowGeneralPageMaxZoomPercent = 1000;
 
 const char* const kFramesTexts[]
     = { "1 image", "1 x 2 images", "2 x 2 images", "2 x 3 images", "3 x 3 images" };
@@ -69,8 +69,9 @@ BOOL CSlideShowGeneralPage::OnInitDialog()
         ::SendMessage(frames, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     FillTextures();
     CSlideShowSetupPage::OnInitDialog();
-    m_delaySpin.SetRange(1, static_cast<short>(kMaxDelaySeconds));
-    m_zoomSpin.SetRange(static_cast<short>(kMinZoomPercent), static_cast<short>(kMaxZoomPercent));
+    m_delaySpin.SetRange(1, static_cast<short>(kSlideshowGeneralPageMaxDelaySeconds));
+    m_zoomSpin.SetRange(static_cast<short>(kMinZoomPercent),
+        static_cast<short>(kSlideshowGeneralPageMaxZoomPercent));
     FillProfiles();
     SelectProfile();
     RefreshStates();
@@ -169,7 +170,7 @@ void CSlideShowGeneralPage::DoDataExchange(CDataExchange* pDX)
         LoadValues();
     DDX_Text(pDX, IDC_GEN_DELAY, m_delay);
     if (m_checkValues)
-        DDV_MinMaxUInt(pDX, m_delay, 1, kMaxDelaySeconds);
+        DDV_MinMaxUInt(pDX, m_delay, 1, kSlideshowGeneralPageMaxDelaySeconds);
     const struct {
         int id;
         int* value;
@@ -190,7 +191,7 @@ void CSlideShowGeneralPage::DoDataExchange(CDataExchange* pDX)
     DDX_Radio(pDX, IDC_GEN_SEQUENCE, m_framesAtOnce);
     DDX_Text(pDX, IDC_GEN_ZOOM_LIMIT, m_zoomLimit);
     if (m_checkValues)
-        DDV_MinMaxUInt(pDX, m_zoomLimit, kMinZoomPercent, kMaxZoomPercent);
+        DDV_MinMaxUInt(pDX, m_zoomLimit, kMinZoomPercent, kSlideshowGeneralPageMaxZoomPercent);
     DDX_Radio(pDX, IDC_GEN_COLOR_RADIO, m_useTexture);
     DDX_CBString(pDX, IDC_GEN_TEXTURE, m_texture);
     if (pDX->m_bSaveAndValidate)

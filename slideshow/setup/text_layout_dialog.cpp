@@ -21,7 +21,7 @@ constexpr LONG kResetPercent = 50;
 const char* const kHorizontal[] = { "Left", "Center", "Right" };
 const char* const kVertical[] = { "Top", "Center", "Bottom" };
 
-BOOL Checked(HWND dialog, int id)
+BOOL TextLayoutDialogChecked(HWND dialog, int id)
 {
     return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED;
 }
@@ -154,8 +154,9 @@ void CTextLayoutDlg::ShowFont()
 
 void CTextLayoutDlg::ApplyBackgroundRule()
 {
-    const BOOL output = !m_exportPage || Checked(m_hWnd, IDC_CAP_OUTPUT);
-    EnableDlgItems(m_hWnd, output && Checked(m_hWnd, IDC_CAP_BACKGROUND), IDC_CAP_BACK_COLOR, 0);
+    const BOOL output = !m_exportPage || TextLayoutDialogChecked(m_hWnd, IDC_CAP_OUTPUT);
+    EnableDlgItems(m_hWnd, output && TextLayoutDialogChecked(m_hWnd, IDC_CAP_BACKGROUND),
+        IDC_CAP_BACK_COLOR, 0);
 }
 
 void CTextLayoutDlg::ApplyOutputRule()
@@ -179,10 +180,10 @@ void CTextLayoutDlg::DoDataExchange(CDataExchange* pDX)
     }
     CSlideShowSettings& s = m_profile->settings;
     if (m_exportPage) {
-        s.showCaptions = Checked(m_hWnd, IDC_CAP_OUTPUT) ? 1 : 0;
-        s.captionVAlign = Checked(m_hWnd, IDC_CAP_AT_BOTTOM) ? 1 : 0;
+        s.showCaptions = TextLayoutDialogChecked(m_hWnd, IDC_CAP_OUTPUT) ? 1 : 0;
+        s.captionVAlign = TextLayoutDialogChecked(m_hWnd, IDC_CAP_AT_BOTTOM) ? 1 : 0;
         s.captionHAlign = 0;
-        s.captionOverImage = Checked(m_hWnd, IDC_CAP_OVER_IMAGE) ? 1 : 0;
+        s.captionOverImage = TextLayoutDialogChecked(m_hWnd, IDC_CAP_OVER_IMAGE) ? 1 : 0;
     } else {
         const LRESULT h = SendDlgItemMessage(IDC_CAP_HALIGN, CB_GETCURSEL, 0, 0);
         const LRESULT v = SendDlgItemMessage(IDC_CAP_VALIGN, CB_GETCURSEL, 0, 0);
@@ -196,10 +197,11 @@ void CTextLayoutDlg::DoDataExchange(CDataExchange* pDX)
         PercentFromRect(m_tracker.m_rect, m_previewWidth, m_previewHeight, s.captionRect);
     s.captionTextColor = m_textColor.GetColor();
     s.captionBackColor = m_backColor.GetColor();
-    s.captionBackground = Checked(m_hWnd, IDC_CAP_BACKGROUND) ? 1 : 0;
+    s.captionBackground = TextLayoutDialogChecked(m_hWnd, IDC_CAP_BACKGROUND) ? 1 : 0;
     s.captionFont = m_font;
     s.captionText = m_template;
-    s.captionBackAlpha = Checked(m_hWnd, IDC_CAP_TRANSPARENT) ? kTransparent : kOpaque;
+    s.captionBackAlpha
+        = TextLayoutDialogChecked(m_hWnd, IDC_CAP_TRANSPARENT) ? kTransparent : kOpaque;
 }
 
 BOOL CTextLayoutDlg::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -26,42 +26,44 @@ namespace {
 constexpr UINT kTitleTabText = 59665;
 constexpr DWORD kTitleHelp = 8075;
 constexpr int kTextPairList = 5; // "colortext"
-constexpr int kGradientPairList = 6; // "colorgradienttext"
+constexpr int kTextPropertiesDialogGradientPairList = 6; // "colorgradienttext"
 constexpr int kTitleFieldUse = 9;
 constexpr int kAngleLimit = 180;
-constexpr int kShadowLimit = 50;
-constexpr LPARAM kValueMark = 0x100000; // on value items; the lists have no groups
+constexpr int kTextPropertiesDialogShadowLimit = 50;
+constexpr LPARAM kTextPropertiesDialogValueMark
+    = 0x100000; // on value items; the lists have no groups
 constexpr DWORD kBackImage = 1, kBackGradient = 2;
 const char kPreviewText[] = "AaBbYyZz";
 
-struct ListRow {
+struct TextPropertiesDialogListRow {
     DWORD value;
     const char* text;
 };
 // The kit's text effect styles, in the order the list shows them.
-const ListRow kTextStyles[]
+const TextPropertiesDialogListRow kTextStyles[]
     = { { 0, "No 3D Effect" }, { 1, "Inset Light" }, { 8, "Inset Extra Light" },
           { 2, "Inset Heavy" }, { 9, "Inset Extra Heavy" }, { 3, "Raised Light" },
           { 10, "Raised Extra Light" }, { 4, "Raised Heavy" }, { 11, "Raised Extra Heavy" },
           { 5, "Drop Shadow" }, { 6, "Block Shadow" }, { 7, "Outline Block" } };
-const ListRow kBackgrounds[] = { { 0, "Solid" }, { 1, "Image" }, { 2, "Gradient" } };
+const TextPropertiesDialogListRow kBackgrounds[]
+    = { { 0, "Solid" }, { 1, "Image" }, { 2, "Gradient" } };
 
-const char* const kHorizontal[] = { "Left", "Center", "Right" };
-const char* const kVertical[] = { "Top", "Center", "Bottom" };
+const char* const kTextPropertiesDialogHorizontal[] = { "Left", "Center", "Right" };
+const char* const kTextPropertiesDialogVertical[] = { "Top", "Center", "Bottom" };
 const DWORD kHorizontalFlags[] = { 0, 16, 32 };
 const DWORD kVerticalFlags[] = { 0, 256, 512 };
 
 // The text block's order flags the page's radio pairs stand for.
-struct OrderRow {
+struct TextPropertiesDialogOrderRow {
     int randomId;
     int flag;
 };
-const OrderRow kOrders[]
+const TextPropertiesDialogOrderRow kTextPropertiesDialogOrders[]
     = { { IDC_TTL_STYLES_RANDOM, 0 }, { IDC_TTL_BACKS_RANDOM, 1 }, { IDC_TTL_PAIR_RANDOM, 3 } };
-constexpr int kGradientFlag = 2;
-constexpr int kGradientPairFlag = 4;
+constexpr int kTextPropertiesDialogGradientFlag = 2;
+constexpr int kTextPropertiesDialogGradientPairFlag = 4;
 
-const int kTreeIds[] = { IDC_TTL_STYLES, IDC_TTL_BACKS };
+const int kTextPropertiesDialogTreeIds[] = { IDC_TTL_STYLES, IDC_TTL_BACKS };
 const int kShadowColorControls[] = { IDC_TTL_SHADOW_LABEL, IDC_TTL_SHADOW_COLOR };
 const int kShadowOffsetControls[] = { IDC_TTL_SHADOW_X_LABEL, IDC_TTL_SHADOW_X,
     IDC_TTL_SHADOW_X_SPIN, IDC_TTL_SHADOW_Y_LABEL, IDC_TTL_SHADOW_Y, IDC_TTL_SHADOW_Y_SPIN };
@@ -80,11 +82,13 @@ HTREEITEM InsertItem(HWND tree, const char* text, LPARAM data)
 
 // A flat list with the marks of choices (no stored state: checked); current is selected.
 template <size_t N>
-void FillList(HWND tree, const ListRow (&rows)[N], const SelectionMap& choices, DWORD current)
+void TextPropertiesDialogFillList(HWND tree, const TextPropertiesDialogListRow (&rows)[N],
+    const SelectionMap& choices, DWORD current)
 {
     ::SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    for (const ListRow& row : rows) {
-        HTREEITEM item = InsertItem(tree, row.text, kValueMark | static_cast<LPARAM>(row.value));
+    for (const TextPropertiesDialogListRow& row : rows) {
+        HTREEITEM item = InsertItem(
+            tree, row.text, kTextPropertiesDialogValueMark | static_cast<LPARAM>(row.value));
         const auto found = choices.find(row.value);
         SetTreeCheck(
             tree, item, found == choices.end() || found->second ? kTreeChecked : kTreeUnchecked);
@@ -93,26 +97,26 @@ void FillList(HWND tree, const ListRow (&rows)[N], const SelectionMap& choices, 
     }
 }
 
-SelectionMap ChoicesOf(HWND tree)
+SelectionMap TextPropertiesDialogChoicesOf(HWND tree)
 {
     SelectionMap choices;
     ForEachTreeItem(tree, [&](HTREEITEM item, int) {
         const LPARAM data = GetTreeItemData(tree, item);
-        if (data & kValueMark)
-            choices[static_cast<DWORD>(data & ~kValueMark)]
+        if (data & kTextPropertiesDialogValueMark)
+            choices[static_cast<DWORD>(data & ~kTextPropertiesDialogValueMark)]
                 = GetTreeCheck(tree, item) == kTreeChecked ? 1 : 0;
     });
     return choices;
 }
 
-void ToArray(const DwordList& list, CDWordArray& array)
+void TextPropertiesDialogToArray(const DwordList& list, CDWordArray& array)
 {
     array.RemoveAll();
     for (DWORD id : list)
         array.Add(id);
 }
 
-DwordList FromArray(const CDWordArray& array)
+DwordList TextPropertiesDialogFromArray(const CDWordArray& array)
 {
     DwordList list;
     for (INT_PTR i = 0; i < array.GetSize(); ++i)
@@ -120,7 +124,7 @@ DwordList FromArray(const CDWordArray& array)
     return list;
 }
 
-template <size_t N> void Enable(HWND dialog, const int (&ids)[N], BOOL on)
+template <size_t N> void TextPropertiesDialogEnable(HWND dialog, const int (&ids)[N], BOOL on)
 {
     for (int id : ids)
         if (HWND control = ::GetDlgItem(dialog, id))
@@ -163,21 +167,21 @@ CTextPropertiesDlg::CTextPropertiesDlg(CTextBlock* block, CCorvaDoc* document, B
 
 BOOL CTextPropertiesDlg::OnInitDialog()
 {
-    for (const char* text : kHorizontal)
+    for (const char* text : kTextPropertiesDialogHorizontal)
         SendDlgItemMessage(IDC_TTL_HALIGN, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    for (const char* text : kVertical)
+    for (const char* text : kTextPropertiesDialogVertical)
         SendDlgItemMessage(IDC_TTL_VALIGN, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     FillFields();
     CSlideShowSetupPage::OnInitDialog();
     // An item has one title look, not a choice of them: its trees have no check marks.
     if (!IsItemMode() && CreateCheckStateImages(m_stateImages))
-        for (int id : kTreeIds)
+        for (int id : kTextPropertiesDialogTreeIds)
             ::SendDlgItemMessage(m_hWnd, id, TVM_SETIMAGELIST, TVSIL_STATE,
                 reinterpret_cast<LPARAM>(m_stateImages.m_hImageList));
     m_angleSpin.SetRange(-kAngleLimit, kAngleLimit);
     m_occupySpin.SetRange(0, 100);
-    m_xSpin.SetRange(-kShadowLimit, kShadowLimit);
-    m_ySpin.SetRange(-kShadowLimit, kShadowLimit);
+    m_xSpin.SetRange(-kTextPropertiesDialogShadowLimit, kTextPropertiesDialogShadowLimit);
+    m_ySpin.SetRange(-kTextPropertiesDialogShadowLimit, kTextPropertiesDialogShadowLimit);
     FillTrees();
     ApplyItemEnabling();
     return TRUE;
@@ -222,13 +226,15 @@ void CTextPropertiesDlg::FillTrees()
 {
     const CTextBlock& b = *m_block;
     m_filling = TRUE;
-    ToArray(b.textPairIds, m_pairIds);
-    ToArray(b.gradientPairIds, m_gradientPairIds);
+    TextPropertiesDialogToArray(b.textPairIds, m_pairIds);
+    TextPropertiesDialogToArray(b.gradientPairIds, m_gradientPairIds);
     m_pair.SetCheckMode(!IsItemMode());
     m_pair.SetPairs(GetColorPairList(kTextPairList), &m_pairIds, b.textPairIndex);
     m_shadowColor.SetColor(b.shadowColor);
-    FillList(::GetDlgItem(m_hWnd, IDC_TTL_STYLES), kTextStyles, b.textStyleChoices, b.textStyle);
-    FillList(::GetDlgItem(m_hWnd, IDC_TTL_BACKS), kBackgrounds, b.backChoices, b.backStyle);
+    TextPropertiesDialogFillList(
+        ::GetDlgItem(m_hWnd, IDC_TTL_STYLES), kTextStyles, b.textStyleChoices, b.textStyle);
+    TextPropertiesDialogFillList(
+        ::GetDlgItem(m_hWnd, IDC_TTL_BACKS), kBackgrounds, b.backChoices, b.backStyle);
     HWND combo = ::GetDlgItem(m_hWnd, IDC_TTL_FIELD);
     const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
     ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -250,7 +256,9 @@ LONG CTextPropertiesDlg::GetSelected(int treeId) const
     HWND tree = ::GetDlgItem(m_hWnd, treeId);
     HTREEITEM selected = TreeNext(tree, nullptr, TVGN_CARET);
     const LPARAM data = GetTreeItemData(tree, selected);
-    return selected && (data & kValueMark) ? static_cast<LONG>(data & ~kValueMark) : -1;
+    return selected && (data & kTextPropertiesDialogValueMark)
+        ? static_cast<LONG>(data & ~kTextPropertiesDialogValueMark)
+        : -1;
 }
 
 void CTextPropertiesDlg::ShowFont()
@@ -269,8 +277,8 @@ void CTextPropertiesDlg::ApplyShadowRule()
     const LONG style = GetSelected(IDC_TTL_STYLES);
     const bool heavy = style == 2 || style == 4 || style == 9 || style == 11;
     const bool shadow = style == 5 || style == 6 || style == 7;
-    Enable(m_hWnd, kShadowColorControls, heavy || shadow);
-    Enable(m_hWnd, kShadowOffsetControls, shadow);
+    TextPropertiesDialogEnable(m_hWnd, kShadowColorControls, heavy || shadow);
+    TextPropertiesDialogEnable(m_hWnd, kShadowOffsetControls, shadow);
 }
 
 void CTextPropertiesDlg::ApplyBackRule()
@@ -333,11 +341,11 @@ void CTextPropertiesDlg::EditGradient()
     values.pairIndex = b.gradientPairIndex;
     values.color1 = b.gradientColor1;
     values.color2 = b.gradientColor2;
-    values.pairOrder = b.orderFlags[kGradientPairFlag];
-    values.gradientOrder = b.orderFlags[kGradientFlag];
+    values.pairOrder = b.orderFlags[kTextPropertiesDialogGradientPairFlag];
+    values.gradientOrder = b.orderFlags[kTextPropertiesDialogGradientFlag];
     values.states = std::map<DWORD, DWORD>(b.gradientChoices.begin(), b.gradientChoices.end());
     ColorPairList empty;
-    ColorPairList* pairs = GetColorPairList(kGradientPairList);
+    ColorPairList* pairs = GetColorPairList(kTextPropertiesDialogGradientPairList);
     // An item has one gradient; a show checks the kinds and pairs it deals from.
     std::unique_ptr<CGradientFillDlg> dialog = IsItemMode()
         ? std::make_unique<CGradientFillDlg>(&values, pairs ? pairs : &empty, this)
@@ -352,10 +360,10 @@ void CTextPropertiesDlg::EditGradient()
     b.gradientPairIndex = values.pairIndex;
     b.gradientColor1 = values.color1;
     b.gradientColor2 = values.color2;
-    b.orderFlags[kGradientPairFlag] = values.pairOrder;
-    b.orderFlags[kGradientFlag] = values.gradientOrder;
+    b.orderFlags[kTextPropertiesDialogGradientPairFlag] = values.pairOrder;
+    b.orderFlags[kTextPropertiesDialogGradientFlag] = values.gradientOrder;
     b.gradientChoices = SelectionMap(values.states.begin(), values.states.end());
-    b.gradientPairIds = FromArray(m_gradientPairIds);
+    b.gradientPairIds = TextPropertiesDialogFromArray(m_gradientPairIds);
     Repaint();
 }
 
@@ -419,8 +427,9 @@ BOOL CTextPropertiesDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     const bool ours = header
-        && std::find(std::begin(kTreeIds), std::end(kTreeIds), static_cast<int>(header->idFrom))
-            != std::end(kTreeIds);
+        && std::find(std::begin(kTextPropertiesDialogTreeIds),
+               std::end(kTextPropertiesDialogTreeIds), static_cast<int>(header->idFrom))
+            != std::end(kTextPropertiesDialogTreeIds);
     if (!ours)
         return CSlideShowSetupPage::OnNotify(wParam, lParam, pResult);
     if (!IsItemMode() && OnCheckTreeNotify(header, pResult))
@@ -524,8 +533,8 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
         m_shadowY = static_cast<int>(b.shadowY);
         m_hAlign = IndexOf(kHorizontalFlags, b.hAlignFlags, 1);
         m_vAlign = IndexOf(kVerticalFlags, b.vAlignFlags, 1);
-        for (size_t i = 0; i < std::size(kOrders); ++i)
-            m_orders[i] = b.orderFlags[kOrders[i].flag] == 1 ? 1 : 0;
+        for (size_t i = 0; i < std::size(kTextPropertiesDialogOrders); ++i)
+            m_orders[i] = b.orderFlags[kTextPropertiesDialogOrders[i].flag] == 1 ? 1 : 0;
     }
     DDX_Radio(pDX, IDC_TTL_PREDEFINED, m_source);
     DDX_Text(pDX, IDC_TTL_TEXT, m_text);
@@ -539,14 +548,16 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
         DDV_MinMaxUInt(pDX, m_occupy, 0, 100);
     DDX_Text(pDX, IDC_TTL_SHADOW_X, m_shadowX);
     if (m_checkValues)
-        DDV_MinMaxInt(pDX, m_shadowX, -kShadowLimit, kShadowLimit);
+        DDV_MinMaxInt(
+            pDX, m_shadowX, -kTextPropertiesDialogShadowLimit, kTextPropertiesDialogShadowLimit);
     DDX_Text(pDX, IDC_TTL_SHADOW_Y, m_shadowY);
     if (m_checkValues)
-        DDV_MinMaxInt(pDX, m_shadowY, -kShadowLimit, kShadowLimit);
+        DDV_MinMaxInt(
+            pDX, m_shadowY, -kTextPropertiesDialogShadowLimit, kTextPropertiesDialogShadowLimit);
     DDX_CBIndex(pDX, IDC_TTL_HALIGN, m_hAlign);
     DDX_CBIndex(pDX, IDC_TTL_VALIGN, m_vAlign);
-    for (size_t i = 0; i < std::size(kOrders); ++i)
-        DDX_OptionalRadio(pDX, kOrders[i].randomId, m_orders[i]);
+    for (size_t i = 0; i < std::size(kTextPropertiesDialogOrders); ++i)
+        DDX_OptionalRadio(pDX, kTextPropertiesDialogOrders[i].randomId, m_orders[i]);
     if (!pDX->m_bSaveAndValidate)
         return; // the lists follow in OnInitDialog, or on WM_CORVA_RELOAD_PROFILE
     // The pair lists may be empty before the options are loaded: the stored index stays.
@@ -577,8 +588,8 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     b.fitToImage = m_fit ? 1 : 0;
     b.occupyPercent = m_occupy;
     b.font = m_font;
-    for (size_t i = 0; i < std::size(kOrders); ++i)
-        b.orderFlags[kOrders[i].flag] = m_orders[i] == 1 ? 1 : 0;
+    for (size_t i = 0; i < std::size(kTextPropertiesDialogOrders); ++i)
+        b.orderFlags[kTextPropertiesDialogOrders[i].flag] = m_orders[i] == 1 ? 1 : 0;
     HWND combo = ::GetDlgItem(m_hWnd, IDC_TTL_FIELD);
     const LRESULT field = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
     b.fieldId = field >= 0
@@ -586,8 +597,8 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
         : -1;
     if (IsItemMode())
         return; // an item's trees and pairs have no check marks to keep
-    b.textStyleChoices = ChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_STYLES));
-    b.backChoices = ChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_BACKS));
-    b.textPairIds = FromArray(m_pairIds);
-    b.gradientPairIds = FromArray(m_gradientPairIds);
+    b.textStyleChoices = TextPropertiesDialogChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_STYLES));
+    b.backChoices = TextPropertiesDialogChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_BACKS));
+    b.textPairIds = TextPropertiesDialogFromArray(m_pairIds);
+    b.gradientPairIds = TextPropertiesDialogFromArray(m_gradientPairIds);
 }

@@ -22,13 +22,13 @@ constexpr DWORD kGradientFill = 1000;
 constexpr UINT kMinSteps = 2, kMaxSteps = 256;
 constexpr int kTransitionPairList = 1; // "colorpair"
 // Group items of the gradient tree carry no kind; kinds are told from them by this mark.
-constexpr LPARAM kValueMark = 0x10000;
+constexpr LPARAM kTransitionTreeDialogValueMark = 0x10000;
 
 struct FillRow {
     DWORD value;
     const char* text;
 };
-const FillRow kFillStyles[] = {
+const FillRow kTransitionTreeDialogFillStyles[] = {
     { 0, "Solid" },
     { 1, "Horizontal lines" },
     { 2, "Vertical lines" },
@@ -55,17 +55,19 @@ LONG SelectedValue(HWND tree)
 {
     HTREEITEM selected = TreeNext(tree, nullptr, TVGN_CARET);
     const LPARAM data = GetTreeItemData(tree, selected);
-    return selected && (data & kValueMark) ? static_cast<LONG>(data & ~kValueMark) : -1;
+    return selected && (data & kTransitionTreeDialogValueMark)
+        ? static_cast<LONG>(data & ~kTransitionTreeDialogValueMark)
+        : -1;
 }
 
 // Every value item of the tree with its check mark.
-SelectionMap ChoicesOf(HWND tree)
+SelectionMap TransitionTreeDialogChoicesOf(HWND tree)
 {
     SelectionMap choices;
     ForEachTreeItem(tree, [&](HTREEITEM item, int) {
         const LPARAM data = GetTreeItemData(tree, item);
-        if (data & kValueMark)
-            choices[static_cast<DWORD>(data & ~kValueMark)]
+        if (data & kTransitionTreeDialogValueMark)
+            choices[static_cast<DWORD>(data & ~kTransitionTreeDialogValueMark)]
                 = GetTreeCheck(tree, item) == kTreeChecked ? 1 : 0;
     });
     return choices;
@@ -140,9 +142,9 @@ void CTransitionTreeDlg::FillTrees()
     m_pair.SetPairs(GetColorPairList(kTransitionPairList), &m_pairIds, m_transition->pairIndex);
 
     HTREEITEM currentFill = nullptr;
-    for (const FillRow& row : kFillStyles) {
-        HTREEITEM item = InsertTreeItem(
-            fills, TVI_ROOT, row.text, kValueMark | static_cast<LPARAM>(row.value));
+    for (const FillRow& row : kTransitionTreeDialogFillStyles) {
+        HTREEITEM item = InsertTreeItem(fills, TVI_ROOT, row.text,
+            kTransitionTreeDialogValueMark | static_cast<LPARAM>(row.value));
         SetTreeCheck(fills, item, StateOf(m_transition->fillChoices, row.value));
         if (row.value == m_transition->fillStyle)
             currentFill = item;
@@ -156,8 +158,8 @@ void CTransitionTreeDlg::FillTrees()
             group = kinds[i].group;
             node = InsertTreeItem(gradients, TVI_ROOT, group, 0);
         }
-        HTREEITEM item = InsertTreeItem(
-            gradients, node, kinds[i].text, kValueMark | static_cast<LPARAM>(kinds[i].value));
+        HTREEITEM item = InsertTreeItem(gradients, node, kinds[i].text,
+            kTransitionTreeDialogValueMark | static_cast<LPARAM>(kinds[i].value));
         const int state = StateOf(m_transition->gradientChoices, kinds[i].value);
         SetTreeCheck(gradients, item, state);
         UpdateTreeChecks(gradients, item, state, FALSE);
@@ -304,8 +306,8 @@ void CTransitionTreeDlg::DoDataExchange(CDataExchange* pDX)
         t.pairIds.clear();
         for (INT_PTR i = 0; i < m_pairIds.GetSize(); ++i)
             t.pairIds.push_back(m_pairIds.GetAt(i));
-        t.fillChoices = ChoicesOf(m_fills.m_hWnd);
-        t.gradientChoices = ChoicesOf(m_gradients.m_hWnd);
+        t.fillChoices = TransitionTreeDialogChoicesOf(m_fills.m_hWnd);
+        t.gradientChoices = TransitionTreeDialogChoicesOf(m_gradients.m_hWnd);
     }
     const LONG fill = GetSelectedFill();
     if (fill >= 0)

@@ -45,9 +45,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The image-file layer as the main library's start installs it: the picture types.
-struct ImageFiles {
-    ImageFiles() { LoadImageFileSettings(); }
-    ~ImageFiles() { UnloadImageFileSettings(); }
+struct AlbumWindowsImageFiles {
+    AlbumWindowsImageFiles() { LoadImageFileSettings(); }
+    ~AlbumWindowsImageFiles() { UnloadImageFileSettings(); }
 };
 
 // count small photos "photo N.jpg" of one colour each in folder.
@@ -74,7 +74,7 @@ bool MakeEmptyAlbum(const std::string& path)
 }
 
 // The view of a frame's first pane; splitters hold it under the same id further down.
-HWND FirstPane(HWND frame)
+HWND AlbumWindowsFirstPane(HWND frame)
 {
     HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
     while (
@@ -152,7 +152,7 @@ std::string MakeFilledAlbum(const std::string& name, const std::string& photos, 
 }
 
 // The window of an album file: its frame once its grid has the expected rows.
-HWND OpenAlbumWindow(MasterOnTestThread& app, const std::string& album, int rows)
+HWND AlbumWindowsOpenAlbumWindow(MasterOnTestThread& app, const std::string& album, int rows)
 {
     const size_t before = app.Frames().size();
     StartAlbumWindow(album.c_str(), nullptr);
@@ -160,7 +160,8 @@ HWND OpenAlbumWindow(MasterOnTestThread& app, const std::string& album, int rows
         return nullptr;
     app.Barrier();
     HWND frame = app.Frames().back();
-    app.PumpUntil([&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == rows; });
+    app.PumpUntil(
+        [&] { return SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == rows; });
     return frame;
 }
 
@@ -254,7 +255,7 @@ TEST(AlbumWindows, TheWizardFromTheExplorerMakesAnAlbumFilledFromAFolder)
 {
     RegisterMosaicWindowKinds();
     LoadExplorerSettings();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string photos = HomePath("Holiday");
     MakePhotoFolder(photos, 3);
     const std::string albums = HomePath("My albums");
@@ -314,8 +315,9 @@ TEST(AlbumWindows, TheWizardFromTheExplorerMakesAnAlbumFilledFromAFolder)
     // fields, keeps the folder in step, and is listed with the albums.
     const std::string album = albums + "/Holiday 2026.kda";
     ASSERT_TRUE(fs::exists(album));
-    EXPECT_TRUE(app.PumpUntil(
-        [&] { return SendMessage(FirstPane(albumFrame), LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return SendMessage(AlbumWindowsFirstPane(albumFrame), LVM_GETITEMCOUNT, 0, 0) == 3;
+    }));
     CloseWindow(app, albumFrame);
     {
         FakeAlbumDoc doc(album);
@@ -340,16 +342,16 @@ TEST(AlbumWindows, TheWizardFromTheExplorerMakesAnAlbumFilledFromAFolder)
     EXPECT_TRUE(found);
 
     // Closed and opened again, the album shows its photos.
-    const HWND again = OpenAlbumWindow(app, album, 3);
+    const HWND again = AlbumWindowsOpenAlbumWindow(app, album, 3);
     ASSERT_TRUE(again);
-    EXPECT_EQ(SendMessage(FirstPane(again), LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessage(AlbumWindowsFirstPane(again), LVM_GETITEMCOUNT, 0, 0), 3);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
 TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string album = MakeFilledAlbum("Coast.kda", HomePath("Coast"), 6);
     const auto typed = Records(album);
     ASSERT_EQ(typed.size(), 6u);
@@ -358,7 +360,7 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
     const std::string backup = HomePath("Backups/coast");
 
     MasterOnTestThread app;
-    const HWND frame = OpenAlbumWindow(app, album, 6);
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 6);
     ASSERT_TRUE(frame);
     // Backup: a name without an extension becomes a backup file's.
     auto shown = RunDialogCommand(app, frame, { "File", "Backup..." },
@@ -373,7 +375,7 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
     ASSERT_TRUE(fs::exists(backup + ".kdb"));
 
     // The other album's window keeps the program running while the first one goes.
-    const HWND target = OpenAlbumWindow(app, fresh, 0);
+    const HWND target = AlbumWindowsOpenAlbumWindow(app, fresh, 0);
     ASSERT_TRUE(target);
     CloseWindow(app, frame);
     const std::string bytes = ReadFileBytes(album);
@@ -398,8 +400,8 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
         });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Operation complete.");
-    EXPECT_TRUE(
-        app.PumpUntil([&] { return SendMessage(FirstPane(target), LVM_GETITEMCOUNT, 0, 0) == 6; }));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return SendMessage(AlbumWindowsFirstPane(target), LVM_GETITEMCOUNT, 0, 0) == 6; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     EXPECT_EQ(Records(fresh), typed);
     ASSERT_FALSE(mapping.empty());
@@ -409,7 +411,7 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
 TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string source = MakeFilledAlbum("Source.kda", HomePath("Source"), 4);
     const std::string good = HomePath("good.kdb");
     {
@@ -451,7 +453,7 @@ TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
     };
 
     MasterOnTestThread app;
-    const HWND frame = OpenAlbumWindow(app, album, 2);
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
     ASSERT_TRUE(frame);
     for (const Damage& damage : damages) {
         const std::string damaged = HomePath("damaged.kdb");
@@ -465,7 +467,8 @@ TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
             { IDOK });
         ASSERT_EQ(shown.size(), 1u) << damage.what;
         EXPECT_EQ(shown[0].text, "Cannot open backup file \"" + damaged + "\"!") << damage.what;
-        EXPECT_EQ(SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 2) << damage.what;
+        EXPECT_EQ(SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 2)
+            << damage.what;
         EXPECT_FALSE(fs::exists(HomePath("out"))) << damage.what;
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
@@ -475,11 +478,11 @@ TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
 TEST(AlbumWindows, SetupRenamesTheAlbumAndKeepsItsCategoriesAndFields)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string album = MakeFilledAlbum("Setup.kda", HomePath("Setup"), 2);
 
     MasterOnTestThread app;
-    const HWND frame = OpenAlbumWindow(app, album, 2);
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
     ASSERT_TRUE(frame);
     std::vector<std::string> pages;
     RunDialogCommand(app, frame, { "File", "Setup..." },
@@ -642,12 +645,12 @@ TEST(AlbumWindows, CustomFieldTemplatesAreSavedFromTheSetupAndLoadedIntoIt)
 TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string album = MakeFilledAlbum("Menu.kda", HomePath("Menu"), 2);
     fs::remove(HomePath("Menu/photo 1.jpg")); // one link is broken
 
     MasterOnTestThread app;
-    const HWND frame = OpenAlbumWindow(app, album, 2);
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
     ASSERT_TRUE(frame);
     struct Case {
         std::vector<std::string> path;
@@ -682,7 +685,7 @@ TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
 TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string album = MakeFilledAlbum("Same.kda", HomePath("Same"), 2);
     const auto typed = Records(album);
     const std::string backup = HomePath("same.kdb");
@@ -704,7 +707,7 @@ TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
     ASSERT_NE(Records(album), typed);
 
     MasterOnTestThread app;
-    const HWND frame = OpenAlbumWindow(app, album, 2);
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
     ASSERT_TRUE(frame);
     std::string title, current, incoming;
     automation::ClearShownMessageBoxes();
@@ -827,7 +830,7 @@ automation::DialogResponder NewAlbumWizard(const std::string& name, const std::s
 TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string folder = HomePath("My albums");
     fs::create_directories(folder);
     const std::string album = folder + "/Garden.kda";
@@ -868,7 +871,7 @@ TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
 TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string source = MakeFilledAlbum("Source.kda", HomePath("Source"), 3);
     const auto typed = Records(source);
     ASSERT_EQ(typed.size(), 3u);
@@ -969,7 +972,7 @@ TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
 TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string photos = HomePath("Synced");
     const std::string album = MakeFilledAlbum("Synced.kda", photos, 3);
     {
@@ -985,9 +988,9 @@ TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
         ASSERT_TRUE(doc.GetAlbumStorage()->SaveSettings(doc.GetDocumentSettings()));
     }
     MasterOnTestThread app;
-    const HWND frame = OpenAlbumWindow(app, album, 3);
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 3);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 3);
     // On disk, behind the album's back: one file added, one renamed, one deleted.
     fs::copy_file(photos + "/photo 0.jpg", photos + "/added.jpg");
     fs::rename(photos + "/photo 1.jpg", photos + "/renamed.jpg");
@@ -1000,8 +1003,8 @@ TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
         },
         {});
     EXPECT_EQ(title, "Synchronize");
-    EXPECT_TRUE(
-        app.PumpUntil([&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 5; }));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 5; }));
     // The run ends by giving the window back (the broken links are looked for after the scan).
     EXPECT_TRUE(app.PumpUntil([&] { return ::IsWindowEnabled(frame) != FALSE; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());

@@ -21,9 +21,10 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-constexpr const char* kTextImport = "{7B499381-C19E-11D4-B14E-00C095EC553B}";
+constexpr const char* kImportFilterTextImport = "{7B499381-C19E-11D4-B14E-00C095EC553B}";
 constexpr const char* kXmlImport = "{1EB1F679-7041-4370-BD86-150C15D39D26}";
-constexpr const char* kNobody = "{0D4F2C7E-5A1B-4C3D-9E8F-102030405060}"; // registered nowhere
+constexpr const char* kImportFilterNobody
+    = "{0D4F2C7E-5A1B-4C3D-9E8F-102030405060}"; // registered nowhere
 
 class AlbumImportFilter : public ::testing::Test {
 protected:
@@ -67,7 +68,7 @@ TEST_F(AlbumImportFilter, ACsvFileIsImportedThroughTheTextFilter)
         "/new/b.jpg,b,sea,Z\xC3\xBCrich\r\n"
         "/known/a.jpg,,beach,Oslo\r\n"
         ",nameless,x,y\r\n");
-    PickFile(kTextImport, csv);
+    PickFile(kImportFilterTextImport, csv);
 
     CStringArray ids;
     GetImportFilterList(ids);
@@ -94,16 +95,17 @@ TEST_F(AlbumImportFilter, TheListOffersTheFiltersThatCanBeCreated)
 {
     CStringArray ids;
     GetImportFilterList(ids); // the built-in filters' subkeys are made
-    ASSERT_NE(OpenSettingsKey((CString("Plugins\\ImportFilters\\") + kNobody)), nullptr);
+    ASSERT_NE(
+        OpenSettingsKey((CString("Plugins\\ImportFilters\\") + kImportFilterNobody)), nullptr);
     std::vector<ImportFilterEntry> filters;
     ListImportFilters(filters);
     ASSERT_EQ(filters.size(), 2u);
     for (const ImportFilterEntry& entry : filters) {
-        EXPECT_NE(entry.classId.CompareNoCase(kNobody), 0);
+        EXPECT_NE(entry.classId.CompareNoCase(kImportFilterNobody), 0);
         EXPECT_FALSE(entry.title.IsEmpty()) << (LPCTSTR)entry.classId;
     }
-    EXPECT_TRUE(filters[0].classId.CompareNoCase(kTextImport) == 0
-        || filters[1].classId.CompareNoCase(kTextImport) == 0);
+    EXPECT_TRUE(filters[0].classId.CompareNoCase(kImportFilterTextImport) == 0
+        || filters[1].classId.CompareNoCase(kImportFilterTextImport) == 0);
     EXPECT_TRUE(filters[0].classId.CompareNoCase(kXmlImport) == 0
         || filters[1].classId.CompareNoCase(kXmlImport) == 0);
 }
@@ -121,13 +123,13 @@ TEST_F(AlbumImportFilter, FiltersThatCannotRunLeaveTheAlbumAlone)
         const char* classId;
         const char* why;
     };
-    PickFile(kTextImport, HomePath("missing.csv"));
+    PickFile(kImportFilterTextImport, HomePath("missing.csv"));
     AnswerFilterDialog(IDOK); // the text filter's dialog: the file cannot be opened, said so
     glimmora::automation::PushMessageBoxAnswer(IDOK);
     AnswerFilterDialog(IDCANCEL); // the XML filter's file chooser
     const Row rows[] = {
-        { kNobody, "a class nobody registered" },
-        { kTextImport, "a file that cannot be opened" },
+        { kImportFilterNobody, "a class nobody registered" },
+        { kImportFilterTextImport, "a file that cannot be opened" },
         { kXmlImport, "a cancelled dialog" },
     };
     for (const Row& row : rows) {

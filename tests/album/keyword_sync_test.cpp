@@ -114,7 +114,7 @@ TEST(KeywordIndex, FillsAListBox)
 
 namespace {
 
-std::string MakeFolder(const std::string& name)
+std::string KeywordSyncMakeFolder(const std::string& name)
 {
     const std::string path = HomePath(name);
     mkdir(path.c_str(), 0755);
@@ -164,9 +164,9 @@ TEST(AlbumSync, WatchesAtMost63SelectedExistingFolders)
     FakeAlbumDoc doc(NewAlbumPath());
     doc.GetDocumentSettings().sync->monitoring = 1;
     AddSyncFolder(doc, HomePath("missing"));
-    AddSyncFolder(doc, MakeFolder("unselected"), 0);
+    AddSyncFolder(doc, KeywordSyncMakeFolder("unselected"), 0);
     for (int i = 0; i < 70; ++i)
-        AddSyncFolder(doc, MakeFolder("f" + std::to_string(i)));
+        AddSyncFolder(doc, KeywordSyncMakeFolder("f" + std::to_string(i)));
     NoticeWindow frame;
     CAlbumSync sync(doc);
     sync.StartMonitoring(frame.hwnd);
@@ -182,8 +182,8 @@ TEST(AlbumSync, BurstOfChangesGivesOneNoticeAndMarksTheFolder)
 {
     FakeAlbumDoc doc(NewAlbumPath());
     doc.GetDocumentSettings().sync->monitoring = 1;
-    const std::string a = MakeFolder("a");
-    const std::string b = MakeFolder("b");
+    const std::string a = KeywordSyncMakeFolder("a");
+    const std::string b = KeywordSyncMakeFolder("b");
     AddSyncFolder(doc, a);
     AddSyncFolder(doc, b);
     NoticeWindow frame;

@@ -106,7 +106,7 @@ bool CloseColor(COLORREF a, COLORREF b, int tolerance)
         && std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
-void ReleaseAll(CPtrArray& items)
+void ThumbnailMakerReleaseAll(CPtrArray& items)
 {
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();
@@ -185,7 +185,7 @@ TEST(ThumbnailMaker, WorkersDeliverInDocumentOrderAndSecondOpeningReadsThemBack)
             EXPECT_EQ(item->m_thumbWidth, 80u);
             ids.Add(item->m_id);
         }
-        ReleaseAll(items);
+        ThumbnailMakerReleaseAll(items);
         Release(storage);
     }
 
@@ -221,7 +221,7 @@ TEST(ThumbnailMaker, WorkersDeliverInDocumentOrderAndSecondOpeningReadsThemBack)
     CThumbnailMaker bigger(storage, settings, loader.Loader());
     EXPECT_EQ(bigger.MakeThumbnails(items, folder.c_str(), nullptr, nullptr), items.GetSize());
     EXPECT_EQ(loader.calls.load(), items.GetSize());
-    ReleaseAll(items);
+    ThumbnailMakerReleaseAll(items);
     Release(storage);
 }
 
@@ -241,7 +241,7 @@ TEST(ThumbnailMaker, StopEventEndsTheRunEarly)
     EXPECT_TRUE(delivery.order.empty());
     EXPECT_EQ(loader.calls.load(), 0);
     CloseHandle(stop);
-    ReleaseAll(items);
+    ThumbnailMakerReleaseAll(items);
 }
 
 TEST(ThumbnailMaker, TheChooserPassesItemsByOrMakesThemWholeAndFullPathsStand)
@@ -302,7 +302,7 @@ TEST(ThumbnailMaker, TheChooserPassesItemsByOrMakesThemWholeAndFullPathsStand)
             << path;
         EXPECT_NE(item->GetThumbnailBitmap(), nullptr) << path;
     }
-    ReleaseAll(items);
+    ThumbnailMakerReleaseAll(items);
 }
 
 TEST(ThumbnailMaker, OnlyAFileWithAStampGivesAPreviewThumbnail)
@@ -452,7 +452,7 @@ TEST(ThumbnailSaver, ResetMarksPicturesForRemakingAndKeepsThem)
     EXPECT_EQ(shown->m_thumbQuality, 255u);
     EXPECT_EQ(shown->GetThumbnailBitmap(), bitmap);
     EXPECT_EQ(failed->m_madeThumbnail, 1u);
-    ReleaseAll(items);
+    ThumbnailMakerReleaseAll(items);
 }
 
 TEST(ThumbnailMaker, SizeCodes)

@@ -37,7 +37,7 @@ TEST(ScenarioStream, GeneralAloneIsWrittenExactly)
 {
     CScenario s;
     s.AddToEveryImage(Make(kFuncGeneral));
-    auto stream = NewMemoryStream();
+    auto stream = batch_test::NewMemoryStream();
     ASSERT_TRUE(s.WriteToStream(stream.Get()));
     std::vector<unsigned char> want;
     PutDword(want, 0x10009);
@@ -65,7 +65,7 @@ TEST(ScenarioStream, StepBlocksFollowTheirIdsAndReadBack)
     auto* ops = static_cast<CFileOperationsFunction*>(Make(kFuncFileOperations));
     ops->operation = 1;
     s.AddToAllImages(ops);
-    auto stream = NewMemoryStream();
+    auto stream = batch_test::NewMemoryStream();
     ASSERT_TRUE(s.WriteToStream(stream.Get()));
 
     std::vector<unsigned char> want;
@@ -175,7 +175,7 @@ TEST(ScenarioStream, PageOrderGetsGeneralFirstAndKeepsDuplicatesInOrder)
     s.AddToEveryImage(first);
     s.AddToEveryImage(second);
     s.AddToEveryImage(Make(kFuncGeneral));
-    auto stream = NewMemoryStream();
+    auto stream = batch_test::NewMemoryStream();
     ASSERT_TRUE(s.WriteToStream(stream.Get()));
     EXPECT_EQ(OrderedIds(s).front(), kFuncGeneral);
 
@@ -290,7 +290,7 @@ TEST(ResizeParamsForm, SixtyBytesWidthBeforeHeightAndUnstoredFieldsKept)
     ResizeParams params;
     params.width = 640;
     params.height = 480;
-    auto stream = NewMemoryStream();
+    auto stream = batch_test::NewMemoryStream();
     ASSERT_TRUE(RunStreamArchive(
         stream.Get(), TRUE, [&](CArchive& ar) { SerializeResizeParams(ar, params); }));
     const auto bytes = StreamBytes(stream.Get());

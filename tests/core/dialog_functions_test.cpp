@@ -16,7 +16,7 @@ namespace {
 
 enum : WORD { IDC_USE = 200, IDC_NAME, IDC_LIST, IDC_KIND };
 
-const DLGITEMTEMPLATE kItems[] = {
+const DLGITEMTEMPLATE kDialogFunctionsItems[] = {
     { "Button", "&Use a name", IDC_USE, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 7, 80,
         10 },
     { "Edit", "", IDC_NAME, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 7, 20, 90, 12 },
@@ -25,14 +25,15 @@ const DLGITEMTEMPLATE kItems[] = {
     { "Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 110, 7, 50, 14 },
     { "Button", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 0, 110, 24, 50, 14 },
 };
-const DLGTEMPLATE kTemplate = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, "Helpers", 8,
-    "Sans", 0, 0, 170, 100, kItems, static_cast<WORD>(std::size(kItems)) };
+const DLGTEMPLATE kDialogFunctionsTemplate
+    = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, "Helpers", 8, "Sans", 0, 0, 170, 100,
+          kDialogFunctionsItems, static_cast<WORD>(std::size(kDialogFunctionsItems)) };
 
 class DialogFunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dlg.CreateIndirect(&kTemplate));
+        ASSERT_TRUE(dlg.CreateIndirect(&kDialogFunctionsTemplate));
         hwnd = dlg.GetSafeHwnd();
         ShowWindow(hwnd, SW_SHOW);
         for (auto [text, data] : { std::pair { "Lake", 7 }, { "Sea", 11 }, { "Hill", 7 } }) {

@@ -25,7 +25,7 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-constexpr DWORD kGuardMs = 120000;
+constexpr DWORD kInstancesGuardMs = 120000;
 
 std::string BinFolder()
 {
@@ -46,7 +46,7 @@ PROCESS_INFORMATION StartCorva(const std::vector<std::string>& args)
 
 DWORD WaitForExit(const PROCESS_INFORMATION& pi)
 {
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, kGuardMs), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, kInstancesGuardMs), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
@@ -67,7 +67,7 @@ HWND AwaitWindow(const PROCESS_INFORMATION& pi, const std::string& title)
                 found = h;
             return found || ended;
         },
-        kGuardMs,
+        kInstancesGuardMs,
         [&](std::chrono::milliseconds slice) {
             ended = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(slice.count()))
                 == WAIT_OBJECT_0;
@@ -162,7 +162,7 @@ TEST(Instances, SecondStartWaitsForAMasterWindowStillToCome)
 
     // Serve the hand-over (it arrives as a message sent to this thread) until the second ends.
     bool ended = false;
-    ASSERT_TRUE(glimmora::test::WaitUntil([&] { return ended; }, kGuardMs,
+    ASSERT_TRUE(glimmora::test::WaitUntil([&] { return ended; }, kInstancesGuardMs,
         [&](std::chrono::milliseconds slice) {
             ended = MsgWaitForMultipleObjects(
                         1, &second.hProcess, FALSE, static_cast<DWORD>(slice.count()), QS_ALLINPUT)

@@ -48,7 +48,7 @@ enum Page {
     kMrw,
 };
 
-void Pump(HWND sheet)
+void OptionsDialogPump(HWND sheet)
 {
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -117,7 +117,7 @@ protected:
         automation::PushDialogResponder([&](HWND sheet) {
             title = automation::WindowText(sheet);
             act(sheet);
-            Pump(sheet);
+            OptionsDialogPump(sheet);
             if (button && ::IsWindow(sheet))
                 automation::Click(::GetDlgItem(sheet, button));
         });
@@ -224,7 +224,7 @@ TEST_F(OptionsDialogTest, GammaAppliesWhileTheSliderMovesAndCancelPutsItBack)
             HWND slider = Control(sheet, IDC_OPT_GAMMA);
             ::SetFocus(slider);
             automation::PressKey(slider, VK_NEXT);
-            Pump(sheet);
+            OptionsDialogPump(sheet);
             during = g_Gamma;
         },
         IDCANCEL);
@@ -237,7 +237,7 @@ TEST_F(OptionsDialogTest, GammaAppliesWhileTheSliderMovesAndCancelPutsItBack)
             HWND slider = Control(sheet, IDC_OPT_GAMMA);
             ::SetFocus(slider);
             automation::PressKey(slider, VK_NEXT);
-            Pump(sheet);
+            OptionsDialogPump(sheet);
             EXPECT_EQ(automation::WindowText(Control(sheet, IDC_OPT_GAMMA_TEXT)), "1.10");
         },
         IDOK);
@@ -274,10 +274,10 @@ TEST_F(OptionsDialogTest, AGainOutOfRangeIsRefusedOnItsPageWithTheFocusOnIt)
         [&](HWND sheet) {
             ShowPage(sheet, kMrw);
             automation::Select(Control(sheet, IDC_MRW_WB), 5); // "Custom"
-            Pump(sheet);
+            OptionsDialogPump(sheet);
             automation::SetText(Control(sheet, IDC_MRW_RED), "7.5");
             automation::Click(::GetDlgItem(sheet, IDOK));
-            Pump(sheet);
+            OptionsDialogPump(sheet);
             stayed = ::IsWindow(sheet) && CurrentIndex(sheet) == kMrw;
             focused = ::GetFocus() == Control(sheet, IDC_MRW_RED);
         },
@@ -296,7 +296,7 @@ TEST_F(OptionsDialogTest, KeysTurnPagesAndEndTheSheetAndThePageIsRemembered)
         [&](HWND sheet) {
             ShowPage(sheet, kGeneral);
             automation::PressKeys(sheet, MOD_CONTROL, VK_TAB);
-            Pump(sheet);
+            OptionsDialogPump(sheet);
             turned = CurrentIndex(sheet);
             ShowPage(sheet, kResolutions);
             automation::PressKeys(sheet, 0, VK_ESCAPE);
@@ -405,7 +405,7 @@ TEST_F(OptionsDialogTest, TheSheetBaseShowsTheButtonsItsOptionsAsk)
                 // Apply is enabled by a change and applies without closing.
                 page.SetModified(TRUE);
                 automation::Click(::GetDlgItem(hwnd, ID_APPLY_NOW));
-                Pump(hwnd);
+                OptionsDialogPump(hwnd);
                 appliedStaying = page.applied == 1 && ::IsWindow(hwnd);
             }
             ::SendMessage(hwnd, WM_CLOSE, 0, 0);

@@ -466,7 +466,7 @@ TEST(Options, PathIsReadIntoTheDataRootAndNeverWritten)
 
 // --- CrwDevelopSettings ---------------------------------------------------------------------
 
-Bytes Store(CrwDevelopSettings& s)
+Bytes OptionsStore(CrwDevelopSettings& s)
 {
     CMemFile file;
     {
@@ -481,7 +481,7 @@ Bytes Store(CrwDevelopSettings& s)
 }
 
 // Loads `bytes` into `s`; false when the archive reported an error.
-bool Load(CrwDevelopSettings& s, Bytes bytes)
+bool OptionsLoad(CrwDevelopSettings& s, Bytes bytes)
 {
     bytes.reserve(1); // a valid block address even for no bytes
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -527,30 +527,30 @@ TEST(CrwDevelopSettings, StreamFormRoundTripsAndRefusesDamage)
     s.m_wColorSpace = 2;
     const Bytes block = CustomBlock(9, 6, 6);
     ASSERT_TRUE(s.SetCustomBlock(block.data(), block.size()));
-    const Bytes stream = Store(s);
+    const Bytes stream = OptionsStore(s);
     // 4 + 4 + 3*2 + 3*4 + 4 + 14 + 2 + 6*2 + 96 + 5*2
     ASSERT_EQ(stream.size(), 4u + 4 + 6 + 12 + 4 + 14 + 2 + 12 + 96 + 10);
     EXPECT_EQ(stream[0], 0x09);
     EXPECT_EQ(stream[2], 0x01); // version 0x10009
 
     CrwDevelopSettings back;
-    ASSERT_TRUE(Load(back, stream));
-    EXPECT_EQ(Store(back), stream);
+    ASSERT_TRUE(OptionsLoad(back, stream));
+    EXPECT_EQ(OptionsStore(back), stream);
     EXPECT_EQ(back.m_nHue, -1);
 
     // Every cut of the stream fails and leaves the record as it was.
     for (size_t keep = 0; keep < stream.size(); ++keep) {
         CrwDevelopSettings target;
-        const Bytes before = Store(target);
-        EXPECT_FALSE(Load(target, Bytes(stream.begin(), stream.begin() + keep))) << keep;
-        EXPECT_EQ(Store(target), before) << keep;
+        const Bytes before = OptionsStore(target);
+        EXPECT_FALSE(OptionsLoad(target, Bytes(stream.begin(), stream.begin() + keep))) << keep;
+        EXPECT_EQ(OptionsStore(target), before) << keep;
     }
 
     // A custom block whose own length field disagrees with its frame is refused.
     Bytes damaged = stream;
     damaged[34] = 7; // inner n: 6 -> 7 while the frame says 14
     CrwDevelopSettings target;
-    EXPECT_FALSE(Load(target, damaged));
+    EXPECT_FALSE(OptionsLoad(target, damaged));
     EXPECT_FALSE(target.HasCustomBlock());
 
     // A frame size claiming far more than the stream holds fails at the end of the data.
@@ -559,7 +559,7 @@ TEST(CrwDevelopSettings, StreamFormRoundTripsAndRefusesDamage)
     huge[27] = 0xFF;
     huge[28] = 0xFF;
     huge[29] = 0x7F;
-    EXPECT_FALSE(Load(target, huge));
+    EXPECT_FALSE(OptionsLoad(target, huge));
 }
 
 } // namespace

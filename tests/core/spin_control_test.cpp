@@ -30,12 +30,13 @@ enum : WORD {
     IDC_COPIES_LABEL
 };
 
-const DLGITEMTEMPLATE kItems[] = {
+const DLGITEMTEMPLATE kSpinControlItems[] = {
     { "Edit", "", IDC_VALUE, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 7, 7, 60, 12 },
     { "Edit", "", IDC_OTHER, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 7, 24, 60, 12 },
 };
-const DLGTEMPLATE kTemplate = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK, 0,
-    "Spin", 8, "Sans", 0, 0, 120, 50, kItems, static_cast<WORD>(std::size(kItems)) };
+const DLGTEMPLATE kSpinControlTemplate
+    = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK, 0, "Spin", 8, "Sans", 0, 0,
+          120, 50, kSpinControlItems, static_cast<WORD>(std::size(kSpinControlItems)) };
 
 class CSpinHost : public CDialog {
 public:
@@ -64,7 +65,7 @@ class SpinControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(host.CreateIndirect(&kTemplate));
+        ASSERT_TRUE(host.CreateIndirect(&kSpinControlTemplate));
         dlg = host.GetSafeHwnd();
         ShowWindow(dlg, SW_SHOW);
         edit = GetDlgItem(dlg, IDC_VALUE);

@@ -29,7 +29,7 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-void WritePicture(const std::string& path, COLORREF color)
+void FileConflictDialogWritePicture(const std::string& path, COLORREF color)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     KitBitmap bitmap {};
@@ -85,8 +85,8 @@ TEST_F(FileConflictTest, SameFilesAreIdenticalAndDifferentContentsAreNeither)
     for (const Case& c : { Case { "same", RGB(10, 20, 30), "Identical" },
              Case { "other pixels", RGB(30, 20, 10), "" } }) {
         SCOPED_TRACE(c.what);
-        WritePicture(source, RGB(10, 20, 30));
-        WritePicture(target, c.targetColor);
+        FileConflictDialogWritePicture(source, RGB(10, 20, 30));
+        FileConflictDialogWritePicture(target, c.targetColor);
         SetModified(source, 1700000000);
         SetModified(target, 1700000000);
         CFileConflictDlg dialog(nullptr);
@@ -107,8 +107,8 @@ TEST_F(FileConflictTest, SameFilesAreIdenticalAndDifferentContentsAreNeither)
 
 TEST_F(FileConflictTest, RenameToANameInUseIsRefusedAndTheDialogStays)
 {
-    WritePicture(source, RGB(200, 0, 0));
-    WritePicture(target, RGB(0, 0, 200));
+    FileConflictDialogWritePicture(source, RGB(200, 0, 0));
+    FileConflictDialogWritePicture(target, RGB(0, 0, 200));
     WriteFileBytes(HomePath("to/taken.png"), "x");
     CFileConflictDlg dialog(nullptr);
     const INT_PTR result = Run(dialog, [&](HWND hwnd) {
@@ -134,9 +134,9 @@ TEST_F(FileConflictTest, RenameToANameInUseIsRefusedAndTheDialogStays)
 
 TEST_F(FileConflictTest, ReadOnlyTargetsAreOverwrittenAtOnceOrAfterTheConfirmation)
 {
-    WritePicture(source, RGB(200, 0, 0));
+    FileConflictDialogWritePicture(source, RGB(200, 0, 0));
     // Overwrite All with "all read-only" settled already: no question, the attribute goes.
-    WritePicture(target, RGB(0, 0, 200));
+    FileConflictDialogWritePicture(target, RGB(0, 0, 200));
     chmod(target.c_str(), 0444);
     CFileConflictDlg first(nullptr);
     first.m_overwriteAllReadOnly = TRUE;
@@ -171,8 +171,8 @@ TEST_F(FileConflictTest, ReadOnlyTargetsAreOverwrittenAtOnceOrAfterTheConfirmati
 
 TEST_F(FileConflictTest, DialogLooksAsKept)
 {
-    WritePicture(source, RGB(220, 60, 40));
-    WritePicture(target, RGB(40, 90, 200));
+    FileConflictDialogWritePicture(source, RGB(220, 60, 40));
+    FileConflictDialogWritePicture(target, RGB(40, 90, 200));
     SetModified(source, 1700000000);
     SetModified(target, 1690000000);
     CFileConflictDlg dialog(nullptr);

@@ -13,7 +13,7 @@
 
 namespace {
 
-class FakeDocument : public IFieldDocument {
+class ItemTemplateFieldsFakeDocument : public IFieldDocument {
 public:
     BOOL IsAlbumDocument() const override { return TRUE; }
     const CStringArray& GetCustomFieldNames() const override { return names; }
@@ -69,7 +69,7 @@ TEST(ItemTemplateFields, DocumentFieldsOwnCustomFieldsAndExif)
     item->m_fields.keywords = "sea, sun";
     item->m_fields.carriedCustomFieldNames.Add("Place");
     item->m_fields.customValues.Add("Rome");
-    FakeDocument document;
+    ItemTemplateFieldsFakeDocument document;
     FieldMaskSet masks(1);
     masks.SetShowField(12, TRUE); // Keywords
 

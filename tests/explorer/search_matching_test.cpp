@@ -33,7 +33,7 @@ BOOL WordsMatch(
     return result;
 }
 
-FILETIME FileTimeOf(time_t t)
+FILETIME SearchMatchingFileTimeOf(time_t t)
 {
     const ULONGLONG ticks = static_cast<ULONGLONG>(t) * 10000000ULL + 116444736000000000ULL;
     return FILETIME { static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32) };
@@ -295,7 +295,7 @@ TEST(SearchMatching, DateBoundsAsTheDatePageStoresThem)
     after.m_after = LocalTime(2024, 5, 10, 23, 59, 59);
     EXPECT_FALSE(after.Match(LocalTime(2024, 5, 10, 23, 59, 58)));
     EXPECT_TRUE(after.Match(LocalTime(2024, 5, 10, 23, 59, 59)));
-    EXPECT_TRUE(after.MatchFileTime(FileTimeOf(LocalTime(2024, 6, 1, 12, 0, 0))));
+    EXPECT_TRUE(after.MatchFileTime(SearchMatchingFileTimeOf(LocalTime(2024, 6, 1, 12, 0, 0))));
 
     CDateRange between;
     between.m_mode = kDateBetween;

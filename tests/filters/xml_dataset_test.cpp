@@ -28,8 +28,8 @@ struct Field {
     bool custom;
 };
 
-std::string Export(const std::string& path, const char* categories, const char* customFields,
-    const std::vector<Field>& fields, const std::vector<Record>& records)
+std::string XmlDatasetExport(const std::string& path, const char* categories,
+    const char* customFields, const std::vector<Field>& fields, const std::vector<Record>& records)
 {
     const LONG bias = -330;
     CXmlDataSource::SetBiasForTesting(&bias);
@@ -108,8 +108,8 @@ const std::vector<Record> kRecords = {
 TEST(XmlDataset, WriterEscapesNamesIdsAndTime)
 {
     const std::string path = glimmora::test::HomePath("out.xml");
-    const std::string xml
-        = Export(path, "A&B;;Family;Holiday;", "Date Taken;5 stars & <more>;", kFields, kRecords);
+    const std::string xml = XmlDatasetExport(
+        path, "A&B;;Family;Holiday;", "Date Taken;5 stars & <more>;", kFields, kRecords);
     const auto has
         = [&](const std::string& line) { return xml.find(line + "\n") != std::string::npos; };
     EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
@@ -136,7 +136,8 @@ TEST(XmlDataset, WriterEscapesNamesIdsAndTime)
 TEST(XmlDataset, ExportThenImportGivesTheSameRecords)
 {
     const std::string path = glimmora::test::HomePath("round.xml");
-    Export(path, "A&B;Family;Holiday;", "Date Taken;5 stars & <more>;", kFields, kRecords);
+    XmlDatasetExport(
+        path, "A&B;Family;Holiday;", "Date Taken;5 stars & <more>;", kFields, kRecords);
     const Imported back = Import(path);
     EXPECT_EQ(back.start, S_OK);
     // Field names in order of first appearance; numbers follow them.

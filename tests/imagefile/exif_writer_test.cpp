@@ -281,38 +281,45 @@ TEST(ExifWriterTiff, ExifIfdIsCreatedAndPixelsKept)
     EXPECT_EQ(ToolTexts(path)["Artist"], "Lzw Artist");
 }
 
-std::string Le16(WORD v)
+std::string ExifWriterLe16(WORD v)
 {
     return std::string { char(v), char(v >> 8) };
 }
-std::string Le32(DWORD v)
+std::string ExifWriterLe32(DWORD v)
 {
-    return Le16(WORD(v)) + Le16(WORD(v >> 16));
+    return ExifWriterLe16(WORD(v)) + ExifWriterLe16(WORD(v >> 16));
 }
-std::string Entry(WORD tag, WORD type, DWORD count, DWORD value)
+std::string ExifWriterEntry(WORD tag, WORD type, DWORD count, DWORD value)
 {
-    return Le16(tag) + Le16(type) + Le32(count) + Le32(value);
+    return ExifWriterLe16(tag) + ExifWriterLe16(type) + ExifWriterLe32(count)
+        + ExifWriterLe32(value);
 }
 
 TEST(ExifWriterDamaged, RefusesWithoutWriting)
 {
-    const std::string head = "II" + Le16(42) + Le32(8);
+    const std::string head = "II" + ExifWriterLe16(42) + ExifWriterLe32(8);
     const std::pair<const char*, std::string> cases[] = {
-        { "truncated IFD", head + Le16(3) + Entry(315, 2, 3, 0x41) },
-        { "IFD0 past the end", "II" + Le16(42) + Le32(0x7FFFFFF0) },
-        { "sub-IFD loop", head + Le16(1) + Entry(34665, 4, 1, 8) + Le32(0) },
-        { "chain loop", head + Le16(1) + Entry(315, 2, 2, 0x41) + Le32(8) },
+        { "truncated IFD", head + ExifWriterLe16(3) + ExifWriterEntry(315, 2, 3, 0x41) },
+        { "IFD0 past the end", "II" + ExifWriterLe16(42) + ExifWriterLe32(0x7FFFFFF0) },
+        { "sub-IFD loop",
+            head + ExifWriterLe16(1) + ExifWriterEntry(34665, 4, 1, 8) + ExifWriterLe32(0) },
+        { "chain loop",
+            head + ExifWriterLe16(1) + ExifWriterEntry(315, 2, 2, 0x41) + ExifWriterLe32(8) },
         { "strip past the end",
-            head + Le16(2) + Entry(273, 4, 1, 0x7FFFFFF0) + Entry(279, 4, 1, 16) + Le32(0) },
+            head + ExifWriterLe16(2) + ExifWriterEntry(273, 4, 1, 0x7FFFFFF0)
+                + ExifWriterEntry(279, 4, 1, 16) + ExifWriterLe32(0) },
         { "absurd strip count",
-            head + Le16(2) + Entry(273, 4, 0x40000000, 26) + Entry(279, 4, 0x40000000, 26)
-                + Le32(0) },
+            head + ExifWriterLe16(2) + ExifWriterEntry(273, 4, 0x40000000, 26)
+                + ExifWriterEntry(279, 4, 0x40000000, 26) + ExifWriterLe32(0) },
         { "thumbnail past the end",
-            head + Le16(2) + Entry(513, 4, 1, 40) + Entry(514, 4, 1, 0x7FFFFFFF) + Le32(0) },
+            head + ExifWriterLe16(2) + ExifWriterEntry(513, 4, 1, 40)
+                + ExifWriterEntry(514, 4, 1, 0x7FFFFFFF) + ExifWriterLe32(0) },
         { "overlapping fixed blocks",
-            head + Le16(2) + Entry(37500, 7, 8, 38) + Entry(37510, 7, 8, 40) + Le32(0)
-                + std::string(20, 'z') },
-        { "SubIFDs", head + Le16(1) + Entry(330, 4, 1, 26) + Le32(0) + Le16(0) + Le32(0) },
+            head + ExifWriterLe16(2) + ExifWriterEntry(37500, 7, 8, 38)
+                + ExifWriterEntry(37510, 7, 8, 40) + ExifWriterLe32(0) + std::string(20, 'z') },
+        { "SubIFDs",
+            head + ExifWriterLe16(1) + ExifWriterEntry(330, 4, 1, 26) + ExifWriterLe32(0)
+                + ExifWriterLe16(0) + ExifWriterLe32(0) },
     };
     for (const auto& c : cases) {
         for (bool jpeg : { false, true }) {

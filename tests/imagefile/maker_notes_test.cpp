@@ -29,12 +29,12 @@ void Put32(std::string& s, size_t at, DWORD v, bool mm)
         s[at + i] = char(v >> (mm ? 24 - 8 * i : 8 * i));
 }
 
-struct Entry {
+struct MakerNotesEntry {
     WORD tag, type;
     DWORD count, value;
 };
 
-std::string Note(const std::vector<Entry>& entries, bool mm)
+std::string Note(const std::vector<MakerNotesEntry>& entries, bool mm)
 {
     std::string s;
     Put16(s, 0, WORD(entries.size()), mm);
@@ -147,7 +147,7 @@ TEST(MinoltaMakerNote, RefusesNotesWithoutTheVersionEntry)
 
 struct BadBlockCase {
     const char* what;
-    Entry entry;
+    MakerNotesEntry entry;
 };
 
 // Blocks that lie outside the file, counts beyond it and notes shorter than their entry
@@ -172,7 +172,7 @@ TEST(MakerNotes, BadBlocksAreSkipped)
         MetaFieldRecord& make = list.AddTail();
         make.id = kMetaMake;
         make.text = "Canon";
-        Entry canon = c.entry;
+        MakerNotesEntry canon = c.entry;
         canon.type = 3;
         std::string cnote = Note({ canon }, false);
         EXPECT_EQ(Canon()->DecodeFromFile(f.file, reinterpret_cast<const BYTE*>(cnote.data()),

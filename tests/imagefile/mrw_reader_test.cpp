@@ -47,7 +47,7 @@ std::string Ttw(int colourMode = -1)
     return structure;
 }
 
-std::string Write(const std::string& name, const MrwSpec& spec)
+std::string MrwReaderWrite(const std::string& name, const MrwSpec& spec)
 {
     const std::string path = HomePath(name);
     WriteFileBytes(path, WriteMrw(spec));
@@ -86,9 +86,9 @@ TEST(MrwReader, DescribesAndLoadsInEitherBlockOrder)
 {
     MrwSpec spec;
     spec.ttw = Ttw();
-    const std::string first = Write("first.mrw", spec);
+    const std::string first = MrwReaderWrite("first.mrw", spec);
     spec.ttwFirst = false;
-    const std::string last = Write("last.mrw", spec);
+    const std::string last = MrwReaderWrite("last.mrw", spec);
     for (const std::string& path : { first, last }) {
         CImageFileInfo info;
         ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1) << path;
@@ -118,9 +118,9 @@ TEST(MrwReader, ModelsSizesAndRefusals)
     MrwSpec spec;
     spec.ttw = Ttw();
     spec.sample = [](int x, int y) { return uint16_t((x * 97 + y * 131) % 4096); };
-    const std::string words = Write("words.mrw", spec);
+    const std::string words = MrwReaderWrite("words.mrw", spec);
     spec.model = "21810002";
-    const std::string packed = Write("packed.mrw", spec);
+    const std::string packed = MrwReaderWrite("packed.mrw", spec);
     Developed a(words, Plain(kMrwInterpolateFine)), b(packed, Plain(kMrwInterpolateFine));
     ASSERT_EQ(a.result, S_OK);
     ASSERT_EQ(b.result, S_OK);
@@ -135,7 +135,7 @@ TEST(MrwReader, ModelsSizesAndRefusals)
     wide.sensorHeight = 6;
     wide.imageHeight = 4;
     DWORD values[6] = {};
-    ASSERT_EQ(ReadMrwFileInfo(Write("wide.mrw", wide).c_str(), values), S_OK);
+    ASSERT_EQ(ReadMrwFileInfo(MrwReaderWrite("wide.mrw", wide).c_str(), values), S_OK);
     EXPECT_EQ(values[0], 2560u);
 
     struct Case {
@@ -161,7 +161,7 @@ TEST(MrwReader, ModelsSizesAndRefusals)
         EXPECT_EQ(d.result, E_FAIL) << c.what;
         EXPECT_EQ(d.bitmap.Data, nullptr) << c.what;
     }
-    EXPECT_EQ(ReadMrwFileInfo(Write("unknown.mrw", unknown).c_str(), values), E_FAIL);
+    EXPECT_EQ(ReadMrwFileInfo(MrwReaderWrite("unknown.mrw", unknown).c_str(), values), E_FAIL);
     EXPECT_EQ(Developed(words, Plain(7)).result, E_FAIL); // no such interpolation
 
     // A stopped load gives nothing.
@@ -182,7 +182,7 @@ TEST(MrwReader, ToneCurveAndWhiteBalance)
     spec.wbGains[0] = 1024;
     spec.wbCodes[3] = 200; // blue divisor 200 itself
     spec.wbGains[3] = 100;
-    const std::string path = Write("wb.mrw", spec);
+    const std::string path = MrwReaderWrite("wb.mrw", spec);
     // Picture (0, 0) is sensor (2, 2): a red site; (1, 0) green; (1, 1) blue. "none" keeps
     // each site's own channel only.
     struct Case {
@@ -229,7 +229,7 @@ TEST(MrwReader, InterpolationsKeepFlatColours)
     spec.sample = [](int x, int y) {
         return uint16_t((y % 2 == 0 && x % 2 == 0) ? 4095 : (y % 2 == 1 && x % 2 == 1) ? 0 : 2048);
     };
-    const std::string path = Write("flat.mrw", spec);
+    const std::string path = MrwReaderWrite("flat.mrw", spec);
     for (DWORD mode : { kMrwInterpolateFine, kMrwInterpolateQuick }) {
         Developed d(path, Plain(mode));
         ASSERT_EQ(d.result, S_OK);
@@ -253,7 +253,7 @@ TEST(MrwReader, ColourModeFollowsTheMakerNote)
     MrwSpec spec;
     spec.ttw = Ttw(1);
     spec.sample = [](int x, int y) { return uint16_t((y % 2 == 0 && x % 2 == 0) ? 4095 : 1024); };
-    const std::string path = Write("bw.mrw", spec);
+    const std::string path = MrwReaderWrite("bw.mrw", spec);
     CImageFileInfo info;
     ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
     EXPECT_EQ(info.grayscale, 1u);
@@ -273,7 +273,7 @@ TEST(MrwReader, ColourModeFollowsTheMakerNote)
     g_MrwColorMode = saved;
 
     spec.ttw = Ttw(0);
-    ASSERT_EQ(GetImageFileInfo(Write("colour.mrw", spec).c_str(), &info), 1);
+    ASSERT_EQ(GetImageFileInfo(MrwReaderWrite("colour.mrw", spec).c_str(), &info), 1);
     EXPECT_EQ(info.grayscale, 0u);
 }
 

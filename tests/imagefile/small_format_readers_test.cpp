@@ -16,7 +16,7 @@ namespace {
 
 using namespace glimmora::test;
 
-std::string Write(const std::string& name, const std::string& bytes)
+std::string SmallFormatReadersWrite(const std::string& name, const std::string& bytes)
 {
     const std::string path = HomePath(name);
     WriteFileBytes(path, bytes);
@@ -48,7 +48,7 @@ std::string SmallDib()
 
 TEST(ClipboardFile, TheFirstDibIsThePicture)
 {
-    const std::string path = Write("three.clp",
+    const std::string path = SmallFormatReadersWrite("three.clp",
         WriteClipboardFile({ { 1, "text" }, { 2, "a bitmap handle" }, { 8, SmallDib() } }));
     CImageFileInfo info;
     ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
@@ -79,7 +79,7 @@ TEST(ClipboardFile, TheFirstDibIsThePicture)
         { "length past the end", overlong },
     };
     for (const Case& c : kRefused) {
-        const std::string bad = Write("bad.clp", c.bytes);
+        const std::string bad = SmallFormatReadersWrite("bad.clp", c.bytes);
         HGLOBAL dib = reinterpret_cast<HGLOBAL>(1);
         EXPECT_EQ(LoadClipboardFile(bad.c_str(), &dib), E_FAIL) << c.what;
         EXPECT_EQ(dib, nullptr) << c.what;
@@ -97,7 +97,8 @@ TEST(PnmFile, GreymapsAndPixmaps)
     std::string grey;
     for (int i = 0; i < 6; ++i)
         grey += char(i * 3);
-    const std::string path = Write("g.pgm", WritePnm("P5", "\n# made by a test\n3 2\n15\n", grey));
+    const std::string path
+        = SmallFormatReadersWrite("g.pgm", WritePnm("P5", "\n# made by a test\n3 2\n15\n", grey));
     CImageFileInfo info;
     ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
     EXPECT_EQ(info.format, kFormatPnm);
@@ -117,7 +118,7 @@ TEST(PnmFile, GreymapsAndPixmaps)
     std::string rgb;
     for (int i = 0; i < 4; ++i)
         rgb += std::string { char(200 + i), char(100 + i), char(i) };
-    const std::string colour = Write("c.ppm", WritePnm("P6", " 2 2 255 ", rgb));
+    const std::string colour = SmallFormatReadersWrite("c.ppm", WritePnm("P6", " 2 2 255 ", rgb));
     ASSERT_EQ(GetImageFileInfo(colour.c_str(), &info), 1);
     EXPECT_EQ(info.bitsPerPixel, 24u);
     Loaded loaded(colour);
@@ -144,7 +145,7 @@ TEST(PnmFile, GreymapsAndPixmaps)
         { "huge size", WritePnm("P6", "\n60000 60000\n255\n", "abc") },
     };
     for (const auto& c : kRefused) {
-        const std::string bad = Write("bad.ppm", c.bytes);
+        const std::string bad = SmallFormatReadersWrite("bad.ppm", c.bytes);
         EXPECT_EQ(LoadPnmImage(bad.c_str(), &dib, nullptr, nullptr), E_FAIL) << c.what;
         EXPECT_EQ(dib, nullptr) << c.what;
     }
@@ -155,7 +156,7 @@ TEST(MdcFile, InterleavedPlanes)
     auto green = [](int x, int row) { return uint8_t(x + row); };
     auto red = [](int x, int row) { return uint8_t(3 * x + row / 2); };
     auto blue = [](int x, int row) { return uint8_t(255 - x - row); };
-    const std::string path = Write("m.mdc", WriteMdc(green, red, blue));
+    const std::string path = SmallFormatReadersWrite("m.mdc", WriteMdc(green, red, blue));
     CImageFileInfo info;
     ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
     EXPECT_EQ(info.format, kFormatMdc);
@@ -174,10 +175,10 @@ TEST(MdcFile, InterleavedPlanes)
     HGLOBAL dib = nullptr;
     EXPECT_EQ(LoadMdcImage(path.c_str(), &dib, StopAtOnce, nullptr), E_FAIL);
     EXPECT_EQ(dib, nullptr);
-    const std::string cut = Write("cut.mdc", WriteMdc(green, red, blue, 10));
+    const std::string cut = SmallFormatReadersWrite("cut.mdc", WriteMdc(green, red, blue, 10));
     EXPECT_EQ(LoadMdcImage(cut.c_str(), &dib, nullptr, nullptr), E_FAIL);
     EXPECT_EQ(dib, nullptr);
-    EXPECT_EQ(ReadMdcInfo(Write("tiny.mdc", "MDC").c_str(), &info), E_FAIL);
+    EXPECT_EQ(ReadMdcInfo(SmallFormatReadersWrite("tiny.mdc", "MDC").c_str(), &info), E_FAIL);
 }
 
 TEST(EccFile, PngBehindItsHeader)
@@ -196,7 +197,8 @@ TEST(EccFile, PngBehindItsHeader)
     const std::string stream = ReadFileBytes(png);
 
     // The PNG stream starts past the first 4096-byte chunk.
-    const std::string path = Write("far.ecc", "ECCH" + std::string(5000, 'e') + stream);
+    const std::string path
+        = SmallFormatReadersWrite("far.ecc", "ECCH" + std::string(5000, 'e') + stream);
     CImageFileInfo info;
     ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
     EXPECT_EQ(info.format, kFormatEcc);
@@ -207,7 +209,7 @@ TEST(EccFile, PngBehindItsHeader)
         EXPECT_EQ(loaded.At(6, 3), RGB(180, 180, 90));
     }
     // A plain PNG named ".ecc" keeps the PNG code.
-    const std::string plain = Write("plain.ecc", stream);
+    const std::string plain = SmallFormatReadersWrite("plain.ecc", stream);
     ASSERT_EQ(GetImageFileInfo(plain.c_str(), &info), 1);
     EXPECT_EQ(info.format, DWORD(KIT_FMT_PNG));
     Loaded loaded(plain);
@@ -217,7 +219,7 @@ TEST(EccFile, PngBehindItsHeader)
     for (const std::string& bad : { std::string("ECCH") + std::string(100, 'x'),
              std::string("XXXX") + stream, std::string("ECCH") }) {
         KitBitmap bitmap {};
-        EXPECT_EQ(LoadEccImage(Write("bad.ecc", bad).c_str(), &bitmap), E_FAIL);
+        EXPECT_EQ(LoadEccImage(SmallFormatReadersWrite("bad.ecc", bad).c_str(), &bitmap), E_FAIL);
         EXPECT_EQ(bitmap.Data, nullptr);
         EXPECT_EQ(ReadEccInfo(HomePath("bad.ecc").c_str(), &info), E_FAIL);
     }

@@ -182,34 +182,37 @@ TEST(TiffStructure, ReducedImageMakesOnePageWithThumbnail)
     EXPECT_EQ(FreeTiffTextTags(&wrong), -16);
 }
 
-std::string Le16(WORD v)
+std::string TiffStructureLe16(WORD v)
 {
     return std::string { char(v), char(v >> 8) };
 }
-std::string Le32(DWORD v)
+std::string TiffStructureLe32(DWORD v)
 {
-    return Le16(WORD(v)) + Le16(WORD(v >> 16));
+    return TiffStructureLe16(WORD(v)) + TiffStructureLe16(WORD(v >> 16));
 }
-std::string Entry(WORD tag, WORD type, DWORD count, DWORD value)
+std::string TiffStructureEntry(WORD tag, WORD type, DWORD count, DWORD value)
 {
-    return Le16(tag) + Le16(type) + Le32(count) + Le32(value);
+    return TiffStructureLe16(tag) + TiffStructureLe16(type) + TiffStructureLe32(count)
+        + TiffStructureLe32(value);
 }
 
 // A one-IFD RGB file whose entries are given; the pixel bytes follow at offset 200.
 std::string OneIfd(const std::vector<std::string>& entries, DWORD next = 0)
 {
-    std::string s = "II" + Le16(42) + Le32(8) + Le16(WORD(entries.size()));
+    std::string s = "II" + TiffStructureLe16(42) + TiffStructureLe32(8)
+        + TiffStructureLe16(WORD(entries.size()));
     for (const std::string& e : entries)
         s += e;
-    s += Le32(next);
+    s += TiffStructureLe32(next);
     s.resize(200, '\0');
     return s + std::string(48, '\x7F');
 }
 
 std::vector<std::string> Rgb(DWORD w, DWORD h)
 {
-    return { Entry(256, 4, 1, w), Entry(257, 4, 1, h), Entry(258, 3, 1, 8), Entry(262, 3, 1, 1),
-        Entry(273, 4, 1, 200), Entry(279, 4, 1, w * h) };
+    return { TiffStructureEntry(256, 4, 1, w), TiffStructureEntry(257, 4, 1, h),
+        TiffStructureEntry(258, 3, 1, 8), TiffStructureEntry(262, 3, 1, 1),
+        TiffStructureEntry(273, 4, 1, 200), TiffStructureEntry(279, 4, 1, w * h) };
 }
 
 TEST(TiffStructure, DamagedAndUnsupportedFiles)
@@ -224,53 +227,61 @@ TEST(TiffStructure, DamagedAndUnsupportedFiles)
         return e;
     };
     const Case cases[] = {
-        { "byte-order mark AB", "AB" + Le16(42) + Le32(8), -8 },
-        { "IFD0 offset 4", "II" + Le16(42) + Le32(4), -1 },
-        { "IFD0 past the end", "II" + Le16(42) + Le32(0x7FFFFFF0), -1 },
+        { "byte-order mark AB", "AB" + TiffStructureLe16(42) + TiffStructureLe32(8), -8 },
+        { "IFD0 offset 4", "II" + TiffStructureLe16(42) + TiffStructureLe32(4), -1 },
+        { "IFD0 past the end", "II" + TiffStructureLe16(42) + TiffStructureLe32(0x7FFFFFF0), -1 },
         { "header cut", "II", -1 },
-        { "planar 2", OneIfd(with(Rgb(4, 4), Entry(284, 3, 1, 2))), -256 },
-        { "JPEG compression", OneIfd(with(Rgb(4, 4), Entry(259, 3, 1, 7))), -256 },
+        { "planar 2", OneIfd(with(Rgb(4, 4), TiffStructureEntry(284, 3, 1, 2))), -256 },
+        { "JPEG compression", OneIfd(with(Rgb(4, 4), TiffStructureEntry(259, 3, 1, 7))), -256 },
         { "no photometric",
-            OneIfd({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(273, 4, 1, 200) }), -9 },
+            OneIfd({ TiffStructureEntry(256, 4, 1, 4), TiffStructureEntry(257, 4, 1, 4),
+                TiffStructureEntry(273, 4, 1, 200) }),
+            -9 },
         { "zero width",
-            OneIfd(with({ Entry(256, 4, 1, 0), Entry(257, 4, 1, 4), Entry(262, 3, 1, 1) },
-                Entry(273, 4, 1, 200))),
+            OneIfd(with({ TiffStructureEntry(256, 4, 1, 0), TiffStructureEntry(257, 4, 1, 4),
+                            TiffStructureEntry(262, 3, 1, 1) },
+                TiffStructureEntry(273, 4, 1, 200))),
             -8 },
-        { "rows per strip 0", OneIfd(with(Rgb(4, 4), Entry(278, 4, 1, 0))), -8 },
+        { "rows per strip 0", OneIfd(with(Rgb(4, 4), TiffStructureEntry(278, 4, 1, 0))), -8 },
         { "strip past the end",
-            OneIfd({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(262, 3, 1, 1),
-                Entry(273, 4, 1, 0x7FFFFFF0), Entry(279, 4, 1, 16) }),
+            OneIfd({ TiffStructureEntry(256, 4, 1, 4), TiffStructureEntry(257, 4, 1, 4),
+                TiffStructureEntry(262, 3, 1, 1), TiffStructureEntry(273, 4, 1, 0x7FFFFFF0),
+                TiffStructureEntry(279, 4, 1, 16) }),
             -1 },
         { "strip count overruns",
-            OneIfd({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(262, 3, 1, 1),
-                Entry(273, 4, 1, 200), Entry(279, 4, 1, 0xFFFFFFF0) }),
+            OneIfd({ TiffStructureEntry(256, 4, 1, 4), TiffStructureEntry(257, 4, 1, 4),
+                TiffStructureEntry(262, 3, 1, 1), TiffStructureEntry(273, 4, 1, 200),
+                TiffStructureEntry(279, 4, 1, 0xFFFFFFF0) }),
             -1 },
         { "zero byte count",
-            OneIfd({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(262, 3, 1, 1),
-                Entry(273, 4, 1, 200), Entry(279, 4, 1, 0) }),
+            OneIfd({ TiffStructureEntry(256, 4, 1, 4), TiffStructureEntry(257, 4, 1, 4),
+                TiffStructureEntry(262, 3, 1, 1), TiffStructureEntry(273, 4, 1, 200),
+                TiffStructureEntry(279, 4, 1, 0) }),
             -8 },
         { "absurd size",
-            OneIfd({ Entry(256, 4, 1, 0x10000), Entry(257, 4, 1, 0x10000), Entry(262, 3, 1, 1),
-                Entry(273, 4, 1, 200), Entry(279, 4, 1, 16) }),
+            OneIfd({ TiffStructureEntry(256, 4, 1, 0x10000), TiffStructureEntry(257, 4, 1, 0x10000),
+                TiffStructureEntry(262, 3, 1, 1), TiffStructureEntry(273, 4, 1, 200),
+                TiffStructureEntry(279, 4, 1, 16) }),
             -2 },
         { "absurd strip offsets count",
-            OneIfd({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(262, 3, 1, 1),
-                Entry(273, 4, 0x40000000, 200) }),
+            OneIfd({ TiffStructureEntry(256, 4, 1, 4), TiffStructureEntry(257, 4, 1, 4),
+                TiffStructureEntry(262, 3, 1, 1), TiffStructureEntry(273, 4, 0x40000000, 200) }),
             -8 },
         { "palette without map",
-            OneIfd(with({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(262, 3, 1, 3),
-                            Entry(258, 3, 1, 8) },
-                Entry(273, 4, 1, 200))),
+            OneIfd(with({ TiffStructureEntry(256, 4, 1, 4), TiffStructureEntry(257, 4, 1, 4),
+                            TiffStructureEntry(262, 3, 1, 3), TiffStructureEntry(258, 3, 1, 8) },
+                TiffStructureEntry(273, 4, 1, 200))),
             -9 },
-        { "garbage LZW", OneIfd(with(Rgb(4, 4), Entry(259, 3, 1, 5))), 0 },
+        { "garbage LZW", OneIfd(with(Rgb(4, 4), TiffStructureEntry(259, 3, 1, 5))), 0 },
         { "chain loops to itself", OneIfd(Rgb(4, 4), 8), 0 },
         { "chain cut", OneIfd(Rgb(4, 4), 0x7FFFFF00), 0 },
-        { "bits per sample count", OneIfd(with(Rgb(4, 4), Entry(277, 3, 1, 3))), -8 },
+        { "bits per sample count", OneIfd(with(Rgb(4, 4), TiffStructureEntry(277, 3, 1, 3))), -8 },
         // Found by the fuzzer: without bits per sample, the sample count sized a list of
         // 1.7 billion depths.
         { "samples per pixel as a huge LONG",
-            OneIfd({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(262, 3, 1, 1),
-                Entry(273, 4, 1, 200), Entry(277, 4, 1, 0x64656553) }),
+            OneIfd({ TiffStructureEntry(256, 4, 1, 4), TiffStructureEntry(257, 4, 1, 4),
+                TiffStructureEntry(262, 3, 1, 1), TiffStructureEntry(273, 4, 1, 200),
+                TiffStructureEntry(277, 4, 1, 0x64656553) }),
             -8 },
     };
     for (const Case& c : cases) {

@@ -24,17 +24,20 @@ using namespace property_set_test;
 
 namespace {
 
-struct Bitmap {
+struct EditHistoryBitmap {
     KitBitmap b {};
-    Bitmap() = default;
-    explicit Bitmap(const KitBitmap& other) { EXPECT_EQ(KitCopyBitmap(&b, &other), KIT_SUCCESS); }
-    Bitmap(const Bitmap&) = delete;
-    ~Bitmap() { KitFreeBitmap(&b); }
+    EditHistoryBitmap() = default;
+    explicit EditHistoryBitmap(const KitBitmap& other)
+    {
+        EXPECT_EQ(KitCopyBitmap(&b, &other), KIT_SUCCESS);
+    }
+    EditHistoryBitmap(const EditHistoryBitmap&) = delete;
+    ~EditHistoryBitmap() { KitFreeBitmap(&b); }
 };
 
-Bitmap* Picture()
+EditHistoryBitmap* Picture()
 {
-    auto* bm = new Bitmap;
+    auto* bm = new EditHistoryBitmap;
     EXPECT_EQ(KitCreateBitmap(&bm->b, KIT_MEMORY_CONVENTIONAL, 11, 7, 24, KIT_ORDER_BGR, nullptr,
                   KIT_VIEW_TOP_LEFT),
         KIT_SUCCESS);
@@ -101,9 +104,9 @@ Mix StepOfMix(int i)
 
 // The history over a picture with the mix applied, and the reference states 0..steps.
 struct Fixture {
-    std::unique_ptr<Bitmap> picture { Picture() };
+    std::unique_ptr<EditHistoryBitmap> picture { Picture() };
     ComPtr<IEditHistory> history;
-    std::vector<std::unique_ptr<Bitmap>> states;
+    std::vector<std::unique_ptr<EditHistoryBitmap>> states;
 
     explicit Fixture(int steps)
     {
@@ -111,14 +114,14 @@ struct Fixture {
         EXPECT_EQ(CreateEditHistory(&h), S_OK);
         history = ComPtr<IEditHistory>::Adopt(h);
         EXPECT_EQ(history->SetBitmap(&picture->b), S_OK);
-        states.push_back(std::make_unique<Bitmap>(picture->b));
+        states.push_back(std::make_unique<EditHistoryBitmap>(picture->b));
         for (int i = 0; i < steps; ++i)
             Add(i);
     }
     void Add(int i)
     {
         Mix m = StepOfMix(i);
-        auto next = std::make_unique<Bitmap>(states.back()->b);
+        auto next = std::make_unique<EditHistoryBitmap>(states.back()->b);
         EXPECT_EQ(m.function->Execute(&next->b, m.region.Get(), nullptr, nullptr, nullptr, nullptr),
             S_OK);
         EXPECT_EQ(history->AddAndApply(m.function.Get(), m.region.Get(), nullptr, nullptr), S_OK);
@@ -243,7 +246,7 @@ TEST(EditHistory, StepThatFailsIsNotRecorded)
     Fixture f(3);
     auto balance = Function(700); // refuses 8-bit pictures
     KitColorResBitmap(&f.picture->b, &f.picture->b, 8, KIT_CRF_FIXED_PALETTE, nullptr, 0);
-    const Bitmap before(f.picture->b);
+    const EditHistoryBitmap before(f.picture->b);
     EXPECT_EQ(f.history->AddAndApply(balance.Get(), nullptr, nullptr, nullptr), E_FAIL);
     EXPECT_EQ(f.Counters(), (std::vector<DWORD> { 3, 3, 0, 0 }));
     EXPECT_TRUE(SamePixels(f.picture->b, before.b));

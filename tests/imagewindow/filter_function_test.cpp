@@ -17,17 +17,20 @@ using namespace property_set_test;
 
 namespace {
 
-struct Bitmap {
+struct FilterFunctionBitmap {
     KitBitmap b {};
-    Bitmap(LONG w, LONG h)
+    FilterFunctionBitmap(LONG w, LONG h)
     {
         EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, w, h, 24, KIT_ORDER_BGR, nullptr,
                       KIT_VIEW_TOP_LEFT),
             KIT_SUCCESS);
     }
-    Bitmap(const Bitmap& o) { EXPECT_EQ(KitCopyBitmap(&b, &o.b), KIT_SUCCESS); }
-    ~Bitmap() { KitFreeBitmap(&b); }
-    bool operator==(const Bitmap& o) const
+    FilterFunctionBitmap(const FilterFunctionBitmap& o)
+    {
+        EXPECT_EQ(KitCopyBitmap(&b, &o.b), KIT_SUCCESS);
+    }
+    ~FilterFunctionBitmap() { KitFreeBitmap(&b); }
+    bool operator==(const FilterFunctionBitmap& o) const
     {
         if (b.Width != o.b.Width || b.Height != o.b.Height)
             return false;
@@ -39,17 +42,17 @@ struct Bitmap {
     }
 };
 
-Bitmap Greys(const std::vector<int>& levels)
+FilterFunctionBitmap Greys(const std::vector<int>& levels)
 {
-    Bitmap bm(LONG(levels.size()), 1);
+    FilterFunctionBitmap bm(LONG(levels.size()), 1);
     for (size_t x = 0; x < levels.size(); ++x)
         KitPutPixelColor(&bm.b, 0, LONG(x), RGB(levels[x], levels[x], levels[x]));
     return bm;
 }
 
-Bitmap Ramp()
+FilterFunctionBitmap Ramp()
 {
-    Bitmap bm(12, 9);
+    FilterFunctionBitmap bm(12, 9);
     for (LONG y = 0; y < 9; ++y)
         for (LONG x = 0; x < 12; ++x)
             KitPutPixelColor(
@@ -57,19 +60,19 @@ Bitmap Ramp()
     return bm;
 }
 
-struct Param {
+struct FilterFunctionParam {
     WORD id;
     DWORD value;
 };
 
-ComPtr<IImageFunction> Make(
-    DWORD id, const std::vector<Param>& params = {}, const std::vector<long>& matrix = {})
+ComPtr<IImageFunction> FilterFunctionMake(DWORD id,
+    const std::vector<FilterFunctionParam>& params = {}, const std::vector<long>& matrix = {})
 {
     IImageFunction* raw = nullptr;
     EXPECT_EQ(CreateImageFunction(&raw, id), S_OK);
     auto f = ComPtr<IImageFunction>::Adopt(raw);
     ComPtr<IPropertySet> set = NewSet();
-    for (const Param& p : params)
+    for (const FilterFunctionParam& p : params)
         set->SetUInt32ById(p.id, p.value);
     if (!matrix.empty()) {
         std::vector<int32_t> m(matrix.begin(), matrix.end());
@@ -83,7 +86,7 @@ ComPtr<IImageFunction> Make(
     return f;
 }
 
-HRESULT ApplyTo(IImageFunction* f, Bitmap& bm)
+HRESULT FilterFunctionApplyTo(IImageFunction* f, FilterFunctionBitmap& bm)
 {
     return f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -93,7 +96,7 @@ TEST(FilterFunctions, ExactLevels)
     struct Case {
         const char* what;
         DWORD id;
-        std::vector<Param> params;
+        std::vector<FilterFunctionParam> params;
         std::vector<int> in, want;
     };
     const Case cases[] = {
@@ -108,9 +111,9 @@ TEST(FilterFunctions, ExactLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bitmap bm = Greys(c.in);
-        auto f = Make(c.id, c.params);
-        ASSERT_EQ(ApplyTo(f.Get(), bm), S_OK);
+        FilterFunctionBitmap bm = Greys(c.in);
+        auto f = FilterFunctionMake(c.id, c.params);
+        ASSERT_EQ(FilterFunctionApplyTo(f.Get(), bm), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
         for (size_t x = 0; x < c.want.size(); ++x)
             EXPECT_EQ(GetRValue(KitGetPixelColor(&bm.b, 0, LONG(x))), c.want[x]) << x;
@@ -121,7 +124,7 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
 {
     struct Case {
         DWORD id;
-        std::vector<Param> given, bound;
+        std::vector<FilterFunctionParam> given, bound;
     };
     const Case cases[] = {
         { 810, { { PID_MOSAIC_TILE, 1 } }, { { PID_MOSAIC_TILE, 2 } } },
@@ -141,9 +144,9 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Bitmap a = Ramp(), b = Ramp();
-        ASSERT_EQ(ApplyTo(Make(c.id, c.given).Get(), a), S_OK);
-        ASSERT_EQ(ApplyTo(Make(c.id, c.bound).Get(), b), S_OK);
+        FilterFunctionBitmap a = Ramp(), b = Ramp();
+        ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(c.id, c.given).Get(), a), S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(c.id, c.bound).Get(), b), S_OK);
         EXPECT_TRUE(a == b);
         EXPECT_FALSE(a == Ramp());
     }
@@ -152,21 +155,21 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
 TEST(FilterFunctions, NeutralValuesMakeNoChange)
 {
     for (DWORD id : { 840u, 850u }) {
-        Bitmap bm = Ramp();
-        ASSERT_EQ(ApplyTo(Make(id).Get(), bm), S_OK);
+        FilterFunctionBitmap bm = Ramp();
+        ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(id).Get(), bm), S_OK);
         EXPECT_TRUE(bm == Ramp()) << id;
     }
 }
 
 TEST(FilterFunctions, NoiseRepeatsExactly)
 {
-    auto f = Make(850, { { PID_NOISE_RANGE, 300 }, { PID_NOISE_CHANNEL, 2 } });
-    Bitmap a = Ramp(), b = Ramp();
-    ASSERT_EQ(ApplyTo(f.Get(), a), S_OK);
-    ASSERT_EQ(ApplyTo(f.Get(), b), S_OK);
+    auto f = FilterFunctionMake(850, { { PID_NOISE_RANGE, 300 }, { PID_NOISE_CHANNEL, 2 } });
+    FilterFunctionBitmap a = Ramp(), b = Ramp();
+    ASSERT_EQ(FilterFunctionApplyTo(f.Get(), a), S_OK);
+    ASSERT_EQ(FilterFunctionApplyTo(f.Get(), b), S_OK);
     EXPECT_TRUE(a == b);
     // Only the green channel moved.
-    const Bitmap before = Ramp();
+    const FilterFunctionBitmap before = Ramp();
     bool moved = false;
     for (LONG x = 0; x < 12; ++x) {
         const COLORREF now = KitGetPixelColor(&a.b, 4, x), was = KitGetPixelColor(&before.b, 4, x);
@@ -188,13 +191,16 @@ TEST(FilterFunctions, PredefinedFiltersAreTheKitsMatrices)
         ASSERT_EQ(k->Dimension, 3);
         std::vector<long> m(k->Coefficients, k->Coefficients + 9);
         // The function applies exactly that matrix, as a custom filter would.
-        Bitmap a = Ramp(), b = Ramp();
-        ASSERT_EQ(ApplyTo(Make(890, { { PID_PREDEFINED_FILTER, DWORD(n) } }).Get(), a), S_OK);
-        ASSERT_EQ(ApplyTo(Make(900,
-                              { { PID_CUSTOM_SIZE, 3 }, { PID_CUSTOM_DIVISOR, DWORD(k->Divisor) },
-                                  { PID_CUSTOM_BIAS, DWORD(k->Bias) } },
-                              m)
-                              .Get(),
+        FilterFunctionBitmap a = Ramp(), b = Ramp();
+        ASSERT_EQ(FilterFunctionApplyTo(
+                      FilterFunctionMake(890, { { PID_PREDEFINED_FILTER, DWORD(n) } }).Get(), a),
+            S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(
+                      FilterFunctionMake(900,
+                          { { PID_CUSTOM_SIZE, 3 }, { PID_CUSTOM_DIVISOR, DWORD(k->Divisor) },
+                              { PID_CUSTOM_BIAS, DWORD(k->Bias) } },
+                          m)
+                          .Get(),
                       b),
             S_OK);
         EXPECT_TRUE(a == b);
@@ -214,23 +220,28 @@ TEST(CustomFilter, EmptyOuterRingIsAppliedAsThreeByThree)
     EXPECT_EQ(dim, 5);
 
     // The default filter is the same as its inner 3 x 3 stored on its own.
-    Bitmap a = Ramp(), b = Ramp();
-    ASSERT_EQ(ApplyTo(Make(900).Get(), a), S_OK);
-    ASSERT_EQ(
-        ApplyTo(Make(900, { { PID_CUSTOM_SIZE, 3 } }, { 1, -2, 1, -2, 8, -2, 1, -2, 1 }).Get(), b),
+    FilterFunctionBitmap a = Ramp(), b = Ramp();
+    ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(900).Get(), a), S_OK);
+    ASSERT_EQ(FilterFunctionApplyTo(FilterFunctionMake(900, { { PID_CUSTOM_SIZE, 3 } },
+                                        { 1, -2, 1, -2, 8, -2, 1, -2, 1 })
+                                        .Get(),
+                  b),
         S_OK);
     EXPECT_TRUE(a == b);
     // The identity as a 1 x 1 matrix leaves the picture.
-    Bitmap c = Ramp();
+    FilterFunctionBitmap c = Ramp();
     ASSERT_EQ(
-        ApplyTo(Make(900, { { PID_CUSTOM_SIZE, 1 }, { PID_CUSTOM_DIVISOR, 1 } }, { 1 }).Get(), c),
+        FilterFunctionApplyTo(
+            FilterFunctionMake(900, { { PID_CUSTOM_SIZE, 1 }, { PID_CUSTOM_DIVISOR, 1 } }, { 1 })
+                .Get(),
+            c),
         S_OK);
     EXPECT_TRUE(c == Ramp());
 }
 
 TEST(CustomFilter, DamagedStoredMatrixKeepsTheFilter)
 {
-    auto defaults = Make(900);
+    auto defaults = FilterFunctionMake(900);
     struct Case {
         const char* what;
         DWORD size;
@@ -245,10 +256,10 @@ TEST(CustomFilter, DamagedStoredMatrixKeepsTheFilter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto f = Make(900, { { PID_CUSTOM_SIZE, c.size } }, c.matrix);
-        Bitmap a = Ramp(), b = Ramp();
-        ASSERT_EQ(ApplyTo(f.Get(), a), S_OK);
-        ASSERT_EQ(ApplyTo(defaults.Get(), b), S_OK);
+        auto f = FilterFunctionMake(900, { { PID_CUSTOM_SIZE, c.size } }, c.matrix);
+        FilterFunctionBitmap a = Ramp(), b = Ramp();
+        ASSERT_EQ(FilterFunctionApplyTo(f.Get(), a), S_OK);
+        ASSERT_EQ(FilterFunctionApplyTo(defaults.Get(), b), S_OK);
         EXPECT_TRUE(a == b);
     }
 }

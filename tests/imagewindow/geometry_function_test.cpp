@@ -21,9 +21,9 @@ using namespace property_set_test;
 
 namespace {
 
-struct Bitmap {
+struct GeometryFunctionBitmap {
     KitBitmap b {};
-    Bitmap(LONG w, LONG h, int bits = 24)
+    GeometryFunctionBitmap(LONG w, LONG h, int bits = 24)
     {
         EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, w, h, bits, KIT_ORDER_BGR, nullptr,
                       KIT_VIEW_TOP_LEFT),
@@ -32,24 +32,28 @@ struct Bitmap {
             for (LONG x = 0; x < w; ++x)
                 KitPutPixelColor(&b, y, x, Color(x, y));
     }
-    Bitmap(const Bitmap& o) { EXPECT_EQ(KitCopyBitmap(&b, &o.b), KIT_SUCCESS); }
-    ~Bitmap() { KitFreeBitmap(&b); }
+    GeometryFunctionBitmap(const GeometryFunctionBitmap& o)
+    {
+        EXPECT_EQ(KitCopyBitmap(&b, &o.b), KIT_SUCCESS);
+    }
+    ~GeometryFunctionBitmap() { KitFreeBitmap(&b); }
     static COLORREF Color(LONG x, LONG y) { return RGB((x * 7) & 255, (y * 13) & 255, 90); }
 };
 
-struct Param {
+struct GeometryFunctionParam {
     WORD id;
     DWORD value;
     WORD kind = PVK_UINT32;
 };
 
-ComPtr<IImageFunction> Make(DWORD id, const std::vector<Param>& params = {})
+ComPtr<IImageFunction> GeometryFunctionMake(
+    DWORD id, const std::vector<GeometryFunctionParam>& params = {})
 {
     IImageFunction* raw = nullptr;
     EXPECT_EQ(CreateImageFunction(&raw, id), S_OK);
     auto f = ComPtr<IImageFunction>::Adopt(raw);
     ComPtr<IPropertySet> set = NewSet();
-    for (const Param& p : params) {
+    for (const GeometryFunctionParam& p : params) {
         if (p.kind == PVK_BOOL)
             set->SetBoolById(p.id, p.value);
         else if (p.kind == PVK_UINT16)
@@ -65,7 +69,8 @@ ComPtr<IImageFunction> Make(DWORD id, const std::vector<Param>& params = {})
     return f;
 }
 
-HRESULT ApplyTo(IImageFunction* f, Bitmap& bm, ISelectionRegion* region = nullptr)
+HRESULT GeometryFunctionApplyTo(
+    IImageFunction* f, GeometryFunctionBitmap& bm, ISelectionRegion* region = nullptr)
 {
     return f->Execute(&bm.b, region, nullptr, nullptr, nullptr, nullptr);
 }
@@ -77,7 +82,7 @@ TEST(GeometryFunctions, SizesOfTheResult)
     struct Case {
         const char* what;
         DWORD id;
-        std::vector<Param> params;
+        std::vector<GeometryFunctionParam> params;
         LONG w, h; // input
         LONG wantW, wantH;
     };
@@ -130,9 +135,9 @@ TEST(GeometryFunctions, SizesOfTheResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bitmap bm(c.w, c.h);
-        auto f = Make(c.id, c.params);
-        ASSERT_EQ(ApplyTo(f.Get(), bm), S_OK);
+        GeometryFunctionBitmap bm(c.w, c.h);
+        auto f = GeometryFunctionMake(c.id, c.params);
+        ASSERT_EQ(GeometryFunctionApplyTo(f.Get(), bm), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
         EXPECT_EQ(bm.b.Width, c.wantW);
         EXPECT_EQ(bm.b.Height, c.wantH);
@@ -141,32 +146,35 @@ TEST(GeometryFunctions, SizesOfTheResult)
 
 TEST(GeometryFunctions, PixelsLandWhereTheyShould)
 {
-    Bitmap source(20, 10);
+    GeometryFunctionBitmap source(20, 10);
     {
-        Bitmap bm(source);
+        GeometryFunctionBitmap bm(source);
         ASSERT_EQ(
-            ApplyTo(Make(1410, { { PID_CROP_LEFT, 3 }, { PID_CROP_TOP, 2 } }).Get(), bm), S_OK);
-        EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), Bitmap::Color(3, 2));
+            GeometryFunctionApplyTo(
+                GeometryFunctionMake(1410, { { PID_CROP_LEFT, 3 }, { PID_CROP_TOP, 2 } }).Get(),
+                bm),
+            S_OK);
+        EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), GeometryFunctionBitmap::Color(3, 2));
     }
     {
-        Bitmap bm(source);
-        ASSERT_EQ(ApplyTo(Make(1510,
-                              { { PID_EXPAND_LEFT, 4 }, { PID_EXPAND_TOP, 1 },
-                                  { PID_EXPAND_COLOR, RGB(1, 2, 3) } })
-                              .Get(),
+        GeometryFunctionBitmap bm(source);
+        ASSERT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1510,
+                                              { { PID_EXPAND_LEFT, 4 }, { PID_EXPAND_TOP, 1 },
+                                                  { PID_EXPAND_COLOR, RGB(1, 2, 3) } })
+                                              .Get(),
                       bm),
             S_OK);
         EXPECT_EQ(bm.b.Width, 24);
         EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), RGB(1, 2, 3));
-        EXPECT_EQ(KitGetPixelColor(&bm.b, 1, 4), Bitmap::Color(0, 0));
-        EXPECT_EQ(KitGetPixelColor(&bm.b, 10, 23), Bitmap::Color(19, 9));
+        EXPECT_EQ(KitGetPixelColor(&bm.b, 1, 4), GeometryFunctionBitmap::Color(0, 0));
+        EXPECT_EQ(KitGetPixelColor(&bm.b, 10, 23), GeometryFunctionBitmap::Color(19, 9));
     }
     {
-        Bitmap bm(source);
-        ASSERT_EQ(ApplyTo(Make(1440).Get(), bm), S_OK); // mirror
-        EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), Bitmap::Color(19, 0));
-        ASSERT_EQ(ApplyTo(Make(1430).Get(), bm), S_OK); // flip
-        EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), Bitmap::Color(19, 9));
+        GeometryFunctionBitmap bm(source);
+        ASSERT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1440).Get(), bm), S_OK); // mirror
+        EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), GeometryFunctionBitmap::Color(19, 0));
+        ASSERT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1430).Get(), bm), S_OK); // flip
+        EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), GeometryFunctionBitmap::Color(19, 9));
     }
 }
 
@@ -175,7 +183,7 @@ TEST(GeometryFunctions, NoChangeAndRefusalsLeaveThePicture)
     struct Case {
         const char* what;
         DWORD id;
-        std::vector<Param> params;
+        std::vector<GeometryFunctionParam> params;
         HRESULT want;
     };
     const Case cases[] = {
@@ -201,22 +209,22 @@ TEST(GeometryFunctions, NoChangeAndRefusalsLeaveThePicture)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bitmap bm(20, 10);
-        const Bitmap before(bm);
-        auto f = Make(c.id, c.params);
-        EXPECT_EQ(ApplyTo(f.Get(), bm), c.want);
+        GeometryFunctionBitmap bm(20, 10);
+        const GeometryFunctionBitmap before(bm);
+        auto f = GeometryFunctionMake(c.id, c.params);
+        EXPECT_EQ(GeometryFunctionApplyTo(f.Get(), bm), c.want);
         EXPECT_TRUE(SamePixels(bm.b, before.b));
     }
 }
 
 TEST(GeometryFunctions, SymmetryEqualsRotationThenFlips)
 {
-    Bitmap source(5, 3);
+    GeometryFunctionBitmap source(5, 3);
     for (int r = 0; r < 4; ++r)
         for (int v = 0; v < 2; ++v)
             for (int h = 0; h < 2; ++h) {
                 SCOPED_TRACE(testing::Message() << r << " " << v << " " << h);
-                Bitmap want(source);
+                GeometryFunctionBitmap want(source);
                 if (r)
                     ASSERT_EQ(
                         KitRotateBitmap(&want.b, r * 9000, KIT_ROTATE_RESIZE, 0), KIT_SUCCESS);
@@ -224,12 +232,13 @@ TEST(GeometryFunctions, SymmetryEqualsRotationThenFlips)
                     KitFlipBitmap(&want.b);
                 if (h)
                     KitReverseBitmap(&want.b);
-                Bitmap got(source);
-                ASSERT_EQ(ApplyTo(Make(1490,
-                                      { { PID_SYMMETRY_ROTATION, DWORD(r) },
-                                          { PID_SYMMETRY_FLIP_VERTICALLY, DWORD(v), B },
-                                          { PID_SYMMETRY_FLIP_HORIZONTALLY, DWORD(h), B } })
-                                      .Get(),
+                GeometryFunctionBitmap got(source);
+                ASSERT_EQ(GeometryFunctionApplyTo(
+                              GeometryFunctionMake(1490,
+                                  { { PID_SYMMETRY_ROTATION, DWORD(r) },
+                                      { PID_SYMMETRY_FLIP_VERTICALLY, DWORD(v), B },
+                                      { PID_SYMMETRY_FLIP_HORIZONTALLY, DWORD(h), B } })
+                                  .Get(),
                               got),
                     S_OK);
                 EXPECT_TRUE(SamePixels(got.b, want.b));
@@ -238,35 +247,38 @@ TEST(GeometryFunctions, SymmetryEqualsRotationThenFlips)
 
 TEST(GeometryFunctions, AutoTrimTakesAwayAUniformBorder)
 {
-    Bitmap bm(20, 12);
+    GeometryFunctionBitmap bm(20, 12);
     KitFillBitmap(&bm.b, RGB(250, 250, 250));
     for (LONG y = 3; y < 9; ++y)
         for (LONG x = 5; x < 11; ++x)
             KitPutPixelColor(&bm.b, y, x, RGB(10, 20, 30));
     KitPutPixelColor(&bm.b, 10, 2, RGB(245, 250, 250)); // within a threshold of 5
-    Bitmap loose(bm);
-    ASSERT_EQ(ApplyTo(Make(1420, { { PID_AUTOTRIM_THRESHOLD, 5 } }).Get(), loose), S_OK);
+    GeometryFunctionBitmap loose(bm);
+    ASSERT_EQ(GeometryFunctionApplyTo(
+                  GeometryFunctionMake(1420, { { PID_AUTOTRIM_THRESHOLD, 5 } }).Get(), loose),
+        S_OK);
     EXPECT_EQ(loose.b.Width, 6);
     EXPECT_EQ(loose.b.Height, 6);
     EXPECT_EQ(KitGetPixelColor(&loose.b, 0, 0), RGB(10, 20, 30));
-    ASSERT_EQ(ApplyTo(Make(1420).Get(), bm), S_OK);
+    ASSERT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1420).Get(), bm), S_OK);
     EXPECT_EQ(bm.b.Width, 9); // columns 2..10
     EXPECT_EQ(bm.b.Height, 8); // rows 3..10
 }
 
 TEST(GeometryFunctions, SkewSlantsRowsOntoTheBackground)
 {
-    Bitmap bm(3, 3);
-    ASSERT_EQ(
-        ApplyTo(
-            Make(1500, { { PID_SKEW_ANGLE, 4500 }, { PID_SKEW_BACKGROUND, RGB(255, 0, 0) } }).Get(),
-            bm),
+    GeometryFunctionBitmap bm(3, 3);
+    ASSERT_EQ(GeometryFunctionApplyTo(
+                  GeometryFunctionMake(
+                      1500, { { PID_SKEW_ANGLE, 4500 }, { PID_SKEW_BACKGROUND, RGB(255, 0, 0) } })
+                      .Get(),
+                  bm),
         S_OK);
     ASSERT_EQ(bm.b.Width, 6);
     EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), RGB(255, 0, 0));
-    EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 2), Bitmap::Color(0, 0));
-    EXPECT_EQ(KitGetPixelColor(&bm.b, 1, 1), Bitmap::Color(0, 1));
-    EXPECT_EQ(KitGetPixelColor(&bm.b, 2, 0), Bitmap::Color(0, 2));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 2), GeometryFunctionBitmap::Color(0, 0));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 1, 1), GeometryFunctionBitmap::Color(0, 1));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 2, 0), GeometryFunctionBitmap::Color(0, 2));
     EXPECT_EQ(KitGetPixelColor(&bm.b, 2, 5), RGB(255, 0, 0));
 }
 
@@ -275,20 +287,20 @@ TEST(ColorResolution, BlackAndWhiteHalftoneAndDither)
     for (int dither : { COLORRES_DITHER_HALFTONE_PRINT, COLORRES_DITHER_HALFTONE_VIEW,
              COLORRES_DITHER_FLOYD_STEINBERG }) {
         SCOPED_TRACE(dither);
-        Bitmap bm(16, 16);
+        GeometryFunctionBitmap bm(16, 16);
         for (LONG y = 0; y < 16; ++y)
             for (LONG x = 0; x < 16; ++x)
                 KitPutPixelColor(&bm.b, y, x,
                     x < 4         ? RGB(0, 0, 0)
                         : x >= 12 ? RGB(255, 255, 255)
                                   : RGB(128, 128, 128));
-        ASSERT_EQ(
-            ApplyTo(Make(1220,
-                        { { PID_COLORRES_BITS, 1, PVK_UINT16 },
-                            { PID_COLORRES_PALETTE, COLORRES_PALETTE_BLACK_WHITE, PVK_UINT16 },
-                            { PID_COLORRES_DITHER, DWORD(dither), PVK_UINT16 } })
-                        .Get(),
-                bm),
+        ASSERT_EQ(GeometryFunctionApplyTo(
+                      GeometryFunctionMake(1220,
+                          { { PID_COLORRES_BITS, 1, PVK_UINT16 },
+                              { PID_COLORRES_PALETTE, COLORRES_PALETTE_BLACK_WHITE, PVK_UINT16 },
+                              { PID_COLORRES_DITHER, DWORD(dither), PVK_UINT16 } })
+                          .Get(),
+                      bm),
             S_OK);
         EXPECT_EQ(bm.b.BitsPerPixel, 1);
         int white = 0;
@@ -327,17 +339,19 @@ TEST(GeometryFunctions, CropBySelectionKeepsTheEllipseAndClearsItsCorners)
     auto region = ComPtr<ISelectionRegion>::Adopt(raw);
     const RECT box { 4, 2, 14, 9 };
     region->AddEllipse(&box, 0);
-    Bitmap bm(20, 10);
-    ASSERT_EQ(ApplyTo(Make(1491).Get(), bm, region.Get()), S_OK);
+    GeometryFunctionBitmap bm(20, 10);
+    ASSERT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1491).Get(), bm, region.Get()), S_OK);
     EXPECT_EQ(bm.b.Width, 10);
     EXPECT_EQ(bm.b.Height, 7);
     EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), COLORREF(0));
-    EXPECT_EQ(KitGetPixelColor(&bm.b, 3, 5), Bitmap::Color(9, 5));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 3, 5), GeometryFunctionBitmap::Color(9, 5));
     // Without clearing, the corners keep their pixels.
-    Bitmap kept(20, 10);
-    ASSERT_EQ(
-        ApplyTo(Make(1491, { { PID_CROP_CLEAR_OUTSIDE, 0, B } }).Get(), kept, region.Get()), S_OK);
-    EXPECT_EQ(KitGetPixelColor(&kept.b, 0, 0), Bitmap::Color(4, 2));
+    GeometryFunctionBitmap kept(20, 10);
+    ASSERT_EQ(GeometryFunctionApplyTo(
+                  GeometryFunctionMake(1491, { { PID_CROP_CLEAR_OUTSIDE, 0, B } }).Get(), kept,
+                  region.Get()),
+        S_OK);
+    EXPECT_EQ(KitGetPixelColor(&kept.b, 0, 0), GeometryFunctionBitmap::Color(4, 2));
 }
 
 TEST(GeometryFunctions, ResizeIgnoresTheSelection)
@@ -347,33 +361,39 @@ TEST(GeometryFunctions, ResizeIgnoresTheSelection)
     auto region = ComPtr<ISelectionRegion>::Adopt(raw);
     const RECT box { 1, 1, 5, 5 };
     region->AddRectangle(&box, 0);
-    Bitmap a(40, 30), b(40, 30);
-    ASSERT_EQ(ApplyTo(Make(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), a, region.Get()), S_OK);
-    ASSERT_EQ(ApplyTo(Make(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), b), S_OK);
+    GeometryFunctionBitmap a(40, 30), b(40, 30);
+    ASSERT_EQ(GeometryFunctionApplyTo(
+                  GeometryFunctionMake(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), a, region.Get()),
+        S_OK);
+    ASSERT_EQ(
+        GeometryFunctionApplyTo(GeometryFunctionMake(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), b),
+        S_OK);
     EXPECT_TRUE(SamePixels(a.b, b.b));
     // Also one drawn outside the picture.
     const RECT far { 100, 100, 120, 120 };
     region->AddRectangle(&far, 0);
-    Bitmap c(40, 30);
-    ASSERT_EQ(ApplyTo(Make(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), c, region.Get()), S_OK);
+    GeometryFunctionBitmap c(40, 30);
+    ASSERT_EQ(GeometryFunctionApplyTo(
+                  GeometryFunctionMake(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), c, region.Get()),
+        S_OK);
     EXPECT_TRUE(SamePixels(c.b, b.b));
     // Crop by selection has nothing to keep there.
-    Bitmap d(40, 30);
-    const Bitmap before(d);
-    EXPECT_EQ(ApplyTo(Make(1491).Get(), d, region.Get()), E_FAIL);
+    GeometryFunctionBitmap d(40, 30);
+    const GeometryFunctionBitmap before(d);
+    EXPECT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1491).Get(), d, region.Get()), E_FAIL);
     EXPECT_TRUE(SamePixels(d.b, before.b));
 }
 
 TEST(ColorResolution, DepthsAndPalettes)
 {
     {
-        Bitmap bm(6, 4);
-        ASSERT_EQ(
-            ApplyTo(Make(1220,
-                        { { PID_COLORRES_BITS, 8, PVK_UINT16 },
-                            { PID_COLORRES_PALETTE, COLORRES_PALETTE_GRAYSCALE, PVK_UINT16 } })
-                        .Get(),
-                bm),
+        GeometryFunctionBitmap bm(6, 4);
+        ASSERT_EQ(GeometryFunctionApplyTo(
+                      GeometryFunctionMake(1220,
+                          { { PID_COLORRES_BITS, 8, PVK_UINT16 },
+                              { PID_COLORRES_PALETTE, COLORRES_PALETTE_GRAYSCALE, PVK_UINT16 } })
+                          .Get(),
+                      bm),
             S_OK);
         EXPECT_EQ(bm.b.BitsPerPixel, 8);
         for (int i = 0; i < 256; ++i)
@@ -381,20 +401,21 @@ TEST(ColorResolution, DepthsAndPalettes)
                 && bm.b.Palette[i].rgbGreen == bm.b.Palette[i].rgbBlue);
     }
     {
-        Bitmap bm(6, 4);
+        GeometryFunctionBitmap bm(6, 4);
         ASSERT_EQ(
-            ApplyTo(Make(1220,
-                        { { PID_COLORRES_BITS, 1, PVK_UINT16 },
-                            { PID_COLORRES_PALETTE, COLORRES_PALETTE_BLACK_WHITE, PVK_UINT16 },
-                            { PID_COLORRES_DITHER, COLORRES_DITHER_FLOYD_STEINBERG, PVK_UINT16 } })
-                        .Get(),
+            GeometryFunctionApplyTo(
+                GeometryFunctionMake(1220,
+                    { { PID_COLORRES_BITS, 1, PVK_UINT16 },
+                        { PID_COLORRES_PALETTE, COLORRES_PALETTE_BLACK_WHITE, PVK_UINT16 },
+                        { PID_COLORRES_DITHER, COLORRES_DITHER_FLOYD_STEINBERG, PVK_UINT16 } })
+                    .Get(),
                 bm),
             S_OK);
         EXPECT_EQ(bm.b.BitsPerPixel, 1);
         EXPECT_EQ(bm.b.Palette[0].rgbRed, 0);
         EXPECT_EQ(bm.b.Palette[1].rgbRed, 255);
         // Back up to 24 bits.
-        ASSERT_EQ(ApplyTo(Make(1220).Get(), bm), S_OK);
+        ASSERT_EQ(GeometryFunctionApplyTo(GeometryFunctionMake(1220).Get(), bm), S_OK);
         EXPECT_EQ(bm.b.BitsPerPixel, 24);
     }
 }
@@ -405,48 +426,48 @@ TEST(GeometryFunctions, SetParameterTakesOnlyItsIdsAndKinds)
     integer.SetScalar(PVK_UINT32, 30);
     boolean.SetScalar(PVK_BOOL, 0);
     word.SetScalar(PVK_UINT16, 8);
-    auto resize = Make(1400);
+    auto resize = GeometryFunctionMake(1400);
     EXPECT_TRUE(resize->SetParameter(PID_RESIZE_WIDTH, integer));
     EXPECT_FALSE(resize->SetParameter(PID_RESIZE_WIDTH, boolean));
     EXPECT_TRUE(resize->SetParameter(PID_RESIZE_PERCENT, boolean));
     EXPECT_FALSE(resize->SetParameter(PID_CROP_LEFT, integer));
-    Bitmap bm(100, 50);
-    ASSERT_EQ(ApplyTo(resize.Get(), bm), S_OK);
+    GeometryFunctionBitmap bm(100, 50);
+    ASSERT_EQ(GeometryFunctionApplyTo(resize.Get(), bm), S_OK);
     EXPECT_EQ(bm.b.Width, 30);
     EXPECT_EQ(bm.b.Height, 15);
-    auto symmetry = Make(1490);
+    auto symmetry = GeometryFunctionMake(1490);
     EXPECT_TRUE(symmetry->SetParameter(PID_SYMMETRY_ROTATION, integer));
     EXPECT_TRUE(symmetry->SetParameter(PID_SYMMETRY_FLIP_VERTICALLY, boolean));
-    auto colorres = Make(1220);
+    auto colorres = GeometryFunctionMake(1220);
     EXPECT_TRUE(colorres->SetParameter(PID_COLORRES_BITS, word));
     EXPECT_FALSE(colorres->SetParameter(PID_COLORRES_BITS, integer));
-    EXPECT_FALSE(Make(1410)->SetParameter(PID_CROP_LEFT, integer));
+    EXPECT_FALSE(GeometryFunctionMake(1410)->SetParameter(PID_CROP_LEFT, integer));
 }
 
 TEST(GeometryFunctions, StepsThatChangeTheSizeUndoExactly)
 {
-    auto picture = std::make_unique<Bitmap>(17, 9);
+    auto picture = std::make_unique<GeometryFunctionBitmap>(17, 9);
     IEditHistory* raw = nullptr;
     ASSERT_EQ(CreateEditHistory(&raw), S_OK);
     auto history = ComPtr<IEditHistory>::Adopt(raw);
     ASSERT_EQ(history->SetBitmap(&picture->b), S_OK);
-    std::vector<std::unique_ptr<Bitmap>> states;
-    states.push_back(std::make_unique<Bitmap>(*picture));
+    std::vector<std::unique_ptr<GeometryFunctionBitmap>> states;
+    states.push_back(std::make_unique<GeometryFunctionBitmap>(*picture));
     const std::vector<ComPtr<IImageFunction>> steps = {
-        Make(1400, { { PID_RESIZE_WIDTH, 60 } }),
-        Make(1460),
-        Make(460),
-        Make(1510, { { PID_EXPAND_LEFT, 3 }, { PID_EXPAND_COLOR, 0xFF } }),
-        Make(1410, { { PID_CROP_TOP, 2 } }),
-        Make(1490, { { PID_SYMMETRY_ROTATION, 1 } }),
-        Make(1220, { { PID_COLORRES_BITS, 8, PVK_UINT16 } }),
-        Make(1470),
-        Make(1440),
-        Make(1210),
+        GeometryFunctionMake(1400, { { PID_RESIZE_WIDTH, 60 } }),
+        GeometryFunctionMake(1460),
+        GeometryFunctionMake(460),
+        GeometryFunctionMake(1510, { { PID_EXPAND_LEFT, 3 }, { PID_EXPAND_COLOR, 0xFF } }),
+        GeometryFunctionMake(1410, { { PID_CROP_TOP, 2 } }),
+        GeometryFunctionMake(1490, { { PID_SYMMETRY_ROTATION, 1 } }),
+        GeometryFunctionMake(1220, { { PID_COLORRES_BITS, 8, PVK_UINT16 } }),
+        GeometryFunctionMake(1470),
+        GeometryFunctionMake(1440),
+        GeometryFunctionMake(1210),
     };
     for (const auto& f : steps) {
         ASSERT_EQ(history->AddAndApply(f.Get(), nullptr, nullptr, nullptr), S_OK);
-        states.push_back(std::make_unique<Bitmap>(*picture));
+        states.push_back(std::make_unique<GeometryFunctionBitmap>(*picture));
     }
     for (size_t p = steps.size(); p > 0; --p) {
         ASSERT_EQ(history->Undo(), S_OK);

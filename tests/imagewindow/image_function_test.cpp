@@ -25,30 +25,33 @@ using namespace property_set_test;
 
 namespace {
 
-struct Bitmap {
+struct ImageFunctionBitmap {
     KitBitmap b {};
-    Bitmap(LONG w, LONG h, int bits = 24)
+    ImageFunctionBitmap(LONG w, LONG h, int bits = 24)
     {
         EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, w, h, bits, KIT_ORDER_BGR, nullptr,
                       KIT_VIEW_TOP_LEFT),
             KIT_SUCCESS);
     }
-    Bitmap(const Bitmap& other) { EXPECT_EQ(KitCopyBitmap(&b, &other.b), KIT_SUCCESS); }
-    Bitmap& operator=(Bitmap&& other)
+    ImageFunctionBitmap(const ImageFunctionBitmap& other)
+    {
+        EXPECT_EQ(KitCopyBitmap(&b, &other.b), KIT_SUCCESS);
+    }
+    ImageFunctionBitmap& operator=(ImageFunctionBitmap&& other)
     {
         KitFreeBitmap(&b);
         b = other.b;
         other.b = KitBitmap {};
         return *this;
     }
-    ~Bitmap() { KitFreeBitmap(&b); }
-    bool SamePixels(const Bitmap& o) const { return ::SamePixels(b, o.b); }
+    ~ImageFunctionBitmap() { KitFreeBitmap(&b); }
+    bool SamePixels(const ImageFunctionBitmap& o) const { return ::SamePixels(b, o.b); }
 };
 
 // A 4 x 1 bitmap of grey levels.
-Bitmap Greys(std::initializer_list<int> levels)
+ImageFunctionBitmap ImageFunctionGreys(std::initializer_list<int> levels)
 {
-    Bitmap bm(LONG(levels.size()), 1);
+    ImageFunctionBitmap bm(LONG(levels.size()), 1);
     LONG x = 0;
     for (int v : levels)
         KitPutPixelColor(&bm.b, 0, x++, RGB(v, v, v));
@@ -56,9 +59,9 @@ Bitmap Greys(std::initializer_list<int> levels)
 }
 
 // A picture whose pixels all differ in each channel.
-Bitmap Ramp(LONG w, LONG h, int bits = 24)
+ImageFunctionBitmap ImageFunctionRamp(LONG w, LONG h, int bits = 24)
 {
-    Bitmap bm(w, h, bits);
+    ImageFunctionBitmap bm(w, h, bits);
     for (LONG y = 0; y < h; ++y)
         for (LONG x = 0; x < w; ++x)
             KitPutPixelColor(&bm.b, y, x,
@@ -66,24 +69,24 @@ Bitmap Ramp(LONG w, LONG h, int bits = 24)
     return bm;
 }
 
-ComPtr<IImageFunction> Make(DWORD id)
+ComPtr<IImageFunction> ImageFunctionMake(DWORD id)
 {
     IImageFunction* f = nullptr;
     EXPECT_EQ(CreateImageFunction(&f, id), S_OK) << id;
     return ComPtr<IImageFunction>::Adopt(f);
 }
 
-struct Param {
+struct ImageFunctionParam {
     WORD id;
     DWORD value;
     WORD kind = PVK_UINT32;
 };
 
 // Loads parameters the way stored settings arrive: a property set in a stream.
-void Load(IImageFunction* f, std::initializer_list<Param> params)
+void ImageFunctionLoad(IImageFunction* f, std::initializer_list<ImageFunctionParam> params)
 {
     ComPtr<IPropertySet> set = NewSet();
-    for (const Param& p : params) {
+    for (const ImageFunctionParam& p : params) {
         if (p.kind == PVK_BOOL)
             set->SetBoolById(p.id, p.value);
         else
@@ -96,14 +99,14 @@ void Load(IImageFunction* f, std::initializer_list<Param> params)
     ASSERT_EQ(f->LoadFromStream(stream.Get()), S_OK);
 }
 
-Bytes Saved(IImageFunction* f)
+Bytes ImageFunctionSaved(IImageFunction* f)
 {
     ComPtr<IStream> stream = NewStream();
     EXPECT_EQ(f->SaveToStream(stream.Get()), S_OK);
     return StreamBytes(stream.Get());
 }
 
-int Level(const Bitmap& bm, LONG x)
+int Level(const ImageFunctionBitmap& bm, LONG x)
 {
     return GetRValue(KitGetPixelColor(&bm.b, 0, x));
 }
@@ -118,7 +121,7 @@ TEST(ColorFunctions, ExactLevels)
     struct Case {
         const char* what;
         DWORD id;
-        std::vector<Param> params;
+        std::vector<ImageFunctionParam> params;
         std::vector<int> want; // for the levels 0, 100, 200, 255
     };
     const Case cases[] = {
@@ -156,10 +159,10 @@ TEST(ColorFunctions, ExactLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bitmap bm = Greys({ 0, 100, 200, 255 });
-        auto f = Make(c.id);
-        for (const Param& p : c.params)
-            Load(f.Get(), { p });
+        ImageFunctionBitmap bm = ImageFunctionGreys({ 0, 100, 200, 255 });
+        auto f = ImageFunctionMake(c.id);
+        for (const ImageFunctionParam& p : c.params)
+            ImageFunctionLoad(f.Get(), { p });
         ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
         for (LONG x = 0; x < 4; ++x)
@@ -171,7 +174,7 @@ TEST(ColorFunctions, NeutralValuesMakeNoChange)
 {
     struct Case {
         DWORD id;
-        std::vector<Param> params;
+        std::vector<ImageFunctionParam> params;
         int uniform; // -1: a ramp, where any change would show; else every pixel this level
     };
     const Case cases[] = {
@@ -189,12 +192,13 @@ TEST(ColorFunctions, NeutralValuesMakeNoChange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " on " << c.uniform);
-        Bitmap bm
-            = c.uniform < 0 ? Ramp(5, 3) : Greys({ c.uniform, c.uniform, c.uniform, c.uniform });
-        const Bitmap before(bm);
-        auto f = Make(c.id);
-        for (const Param& p : c.params)
-            Load(f.Get(), { p });
+        ImageFunctionBitmap bm = c.uniform < 0
+            ? ImageFunctionRamp(5, 3)
+            : ImageFunctionGreys({ c.uniform, c.uniform, c.uniform, c.uniform });
+        const ImageFunctionBitmap before(bm);
+        auto f = ImageFunctionMake(c.id);
+        for (const ImageFunctionParam& p : c.params)
+            ImageFunctionLoad(f.Get(), { p });
         ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
         EXPECT_TRUE(bm.SamePixels(before));
@@ -205,7 +209,7 @@ TEST(ColorFunctions, ClampedValuesActLikeTheirBound)
 {
     struct Case {
         DWORD id;
-        Param given, bound;
+        ImageFunctionParam given, bound;
     };
     const Case cases[] = {
         { 400, { PID_BRIGHTNESS, 5000 }, { PID_BRIGHTNESS, 1000 } },
@@ -222,18 +226,18 @@ TEST(ColorFunctions, ClampedValuesActLikeTheirBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << int(c.given.value));
-        Bitmap a = Ramp(9, 4), b = Ramp(9, 4);
-        auto fa = Make(c.id), fb = Make(c.id);
-        Load(fa.Get(), { c.given });
-        Load(fb.Get(), { c.bound });
+        ImageFunctionBitmap a = ImageFunctionRamp(9, 4), b = ImageFunctionRamp(9, 4);
+        auto fa = ImageFunctionMake(c.id), fb = ImageFunctionMake(c.id);
+        ImageFunctionLoad(fa.Get(), { c.given });
+        ImageFunctionLoad(fb.Get(), { c.bound });
         ASSERT_EQ(fa->Execute(&a.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         ASSERT_EQ(fb->Execute(&b.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
         EXPECT_TRUE(a.SamePixels(b));
-        EXPECT_FALSE(a.SamePixels(Ramp(9, 4)));
+        EXPECT_FALSE(a.SamePixels(ImageFunctionRamp(9, 4)));
         // The stored value is not changed by the clamp.
-        auto again = Make(c.id);
-        Load(again.Get(), { c.given });
-        EXPECT_EQ(Saved(fa.Get()), Saved(again.Get()));
+        auto again = ImageFunctionMake(c.id);
+        ImageFunctionLoad(again.Get(), { c.given });
+        EXPECT_EQ(ImageFunctionSaved(fa.Get()), ImageFunctionSaved(again.Get()));
     }
 }
 
@@ -265,14 +269,14 @@ TEST(ColorFunctions, RemapContrastTableAroundTheMean)
 
 TEST(ColorFunctions, RemapKeepsTheTableItApplied)
 {
-    Bitmap bm = Greys({ 0, 100, 200, 255 });
-    auto f = Make(490);
-    Load(f.Get(), { { PID_REMAP_OPERATION, REMAP_INVERT } });
+    ImageFunctionBitmap bm = ImageFunctionGreys({ 0, 100, 200, 255 });
+    auto f = ImageFunctionMake(490);
+    ImageFunctionLoad(f.Get(), { { PID_REMAP_OPERATION, REMAP_INVERT } });
     ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     // Switched to the custom table, it applies the inverting table again.
-    Load(f.Get(), { { PID_REMAP_OPERATION, REMAP_CUSTOM } });
+    ImageFunctionLoad(f.Get(), { { PID_REMAP_OPERATION, REMAP_CUSTOM } });
     ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_TRUE(bm.SamePixels(Greys({ 0, 100, 200, 255 })));
+    EXPECT_TRUE(bm.SamePixels(ImageFunctionGreys({ 0, 100, 200, 255 })));
     // A table block of the wrong length is not taken.
     ComPtr<IPropertySet> set = NewSet();
     const BYTE shortTable[10] = {};
@@ -289,34 +293,34 @@ TEST(ColorFunctions, RemapKeepsTheTableItApplied)
 
 TEST(ColorFunctions, PointBalanceThatCannotRunIsReported)
 {
-    Bitmap bm = Ramp(4, 4, 8);
-    const Bitmap before(bm);
+    ImageFunctionBitmap bm = ImageFunctionRamp(4, 4, 8);
+    const ImageFunctionBitmap before(bm);
     for (DWORD id : { 700u, 701u, 702u }) {
-        auto f = Make(id);
+        auto f = ImageFunctionMake(id);
         EXPECT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL) << id;
         EXPECT_EQ(f->GetLastKitResult(), KIT_ERROR_BITS_PER_PIXEL) << id;
         EXPECT_TRUE(bm.SamePixels(before));
     }
-    Bitmap rgb = Ramp(4, 4);
-    auto white = Make(700);
-    Load(white.Get(), { { PID_WHITE_POINT_COLOR, 0xC0C0C0 } });
+    ImageFunctionBitmap rgb = ImageFunctionRamp(4, 4);
+    auto white = ImageFunctionMake(700);
+    ImageFunctionLoad(white.Get(), { { PID_WHITE_POINT_COLOR, 0xC0C0C0 } });
     EXPECT_EQ(white->Execute(&rgb.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_FALSE(rgb.SamePixels(Ramp(4, 4)));
+    EXPECT_FALSE(rgb.SamePixels(ImageFunctionRamp(4, 4)));
 }
 
 TEST(ColorFunctions, FillTakesOnlyAnIntegerColour)
 {
-    auto f = Make(600);
+    auto f = ImageFunctionMake(600);
     PropertyValue v;
     v.SetScalar(PVK_BOOL, 1);
     EXPECT_FALSE(f->SetParameter(PID_FILL_COLOR, v));
     v.SetScalar(PVK_UINT32, 0x0000FF);
     EXPECT_FALSE(f->SetParameter(PID_FILL_COLOR + 1, v));
     EXPECT_TRUE(f->SetParameter(PID_FILL_COLOR, v));
-    Bitmap bm(2, 2);
+    ImageFunctionBitmap bm(2, 2);
     ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(KitGetPixelColor(&bm.b, 1, 1), COLORREF(0x0000FF));
-    EXPECT_FALSE(Make(400)->SetParameter(PID_BRIGHTNESS, v)); // accepts no ids
+    EXPECT_FALSE(ImageFunctionMake(400)->SetParameter(PID_BRIGHTNESS, v)); // accepts no ids
 }
 
 // --- Every built function -------------------------------------------------------------------
@@ -369,11 +373,11 @@ TEST(ImageFunctions, ParametersGoThroughStoredSetsUnchanged)
 {
     for (DWORD id : BuiltIds()) {
         SCOPED_TRACE(id);
-        auto f = Make(id);
-        const Bytes defaults = Saved(f.Get());
+        auto f = ImageFunctionMake(id);
+        const Bytes defaults = ImageFunctionSaved(f.Get());
         // Loading nothing changes nothing.
-        Load(f.Get(), {});
-        EXPECT_EQ(Saved(f.Get()), defaults);
+        ImageFunctionLoad(f.Get(), {});
+        EXPECT_EQ(ImageFunctionSaved(f.Get()), defaults);
 
         ComPtr<IPropertySet> changed = ChangedParameters(f.Get());
         ComPtr<IStream> stream = NewStream();
@@ -381,39 +385,39 @@ TEST(ImageFunctions, ParametersGoThroughStoredSetsUnchanged)
         LARGE_INTEGER zero {};
         stream->Seek(zero, STREAM_SEEK_SET, nullptr);
         ASSERT_EQ(f->LoadFromStream(stream.Get()), S_OK);
-        const Bytes loaded = Saved(f.Get());
+        const Bytes loaded = ImageFunctionSaved(f.Get());
         if (f->HasParameters())
             EXPECT_NE(loaded, defaults);
         // Saved then loaded into a fresh object: the same parameters.
-        auto fresh = Make(id);
+        auto fresh = ImageFunctionMake(id);
         stream = NewStream(loaded);
         ASSERT_EQ(fresh->LoadFromStream(stream.Get()), S_OK);
-        EXPECT_EQ(Saved(fresh.Get()), loaded);
+        EXPECT_EQ(ImageFunctionSaved(fresh.Get()), loaded);
         // A clone and a copy carry them too; reset brings the defaults back.
         IImageFunction* raw = nullptr;
         ASSERT_EQ(f->Clone(&raw), S_OK);
         auto clone = ComPtr<IImageFunction>::Adopt(raw);
         EXPECT_EQ(clone->GetId(), id);
-        EXPECT_EQ(Saved(clone.Get()), loaded);
-        auto target = Make(id);
+        EXPECT_EQ(ImageFunctionSaved(clone.Get()), loaded);
+        auto target = ImageFunctionMake(id);
         raw = target.Get();
         EXPECT_EQ(f->CopyTo(&raw), S_OK);
-        EXPECT_EQ(Saved(target.Get()), loaded);
+        EXPECT_EQ(ImageFunctionSaved(target.Get()), loaded);
         f->ResetParameters();
-        EXPECT_EQ(Saved(f.Get()), defaults);
+        EXPECT_EQ(ImageFunctionSaved(f.Get()), defaults);
         // Damaged stored bytes keep the parameters.
         Bytes damaged = loaded;
         damaged[0] ^= 0xFF;
         stream = NewStream(damaged);
         EXPECT_TRUE(FAILED(target->LoadFromStream(stream.Get())));
-        EXPECT_EQ(Saved(target.Get()), loaded);
+        EXPECT_EQ(ImageFunctionSaved(target.Get()), loaded);
     }
 }
 
 TEST(ImageFunctions, CloneKeepsTheLastResultsAndCopyToStaysWithinOneFunction)
 {
-    auto f = Make(700);
-    Bitmap grey = Ramp(2, 2, 8);
+    auto f = ImageFunctionMake(700);
+    ImageFunctionBitmap grey = ImageFunctionRamp(2, 2, 8);
     f->Execute(&grey.b, nullptr, nullptr, nullptr, nullptr, nullptr);
     IImageFunction* raw = nullptr;
     ASSERT_EQ(f->Clone(&raw), S_OK);
@@ -424,7 +428,7 @@ TEST(ImageFunctions, CloneKeepsTheLastResultsAndCopyToStaysWithinOneFunction)
     EXPECT_EQ(f->CopyTo(&raw), S_OK); // null target: a clone
     const auto copied = ComPtr<IImageFunction>::Adopt(raw);
     EXPECT_TRUE(copied);
-    auto other = Make(400);
+    auto other = ImageFunctionMake(400);
     raw = other.Get();
     EXPECT_EQ(f->CopyTo(&raw), E_INVALIDARG);
     EXPECT_EQ(f->Clone(nullptr), E_INVALIDARG);
@@ -438,8 +442,8 @@ TEST(ImageFunctions, EveryBuiltFunctionRunsOnOnePixelAndEveryDepth)
     for (DWORD id : BuiltIds())
         for (int bits : { 1, 4, 8, 16, 24, 32 }) {
             SCOPED_TRACE(testing::Message() << id << " at " << bits << " bits");
-            Bitmap bm(1, 1, bits);
-            auto f = Make(id);
+            ImageFunctionBitmap bm(1, 1, bits);
+            auto f = ImageFunctionMake(id);
             ChangedParameters(f.Get()); // exercise the save path on a tiny picture as well
             const HRESULT hr = f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (f->GetSelectionUse() == SELECTION_REQUIRED)
@@ -476,13 +480,14 @@ TEST(ImageFunctions, EveryBuiltFunctionOnThePicturesOfTheKitsLargestSideAppliesO
     const LONG side = LargestSide();
     ASSERT_GT(side, 1000);
     for (const SIZE size : { SIZE { side, 1 }, SIZE { 1, side } }) {
-        Bitmap original(size.cx, size.cy); // bytes written directly: a put per pixel is slow
+        ImageFunctionBitmap original(
+            size.cx, size.cy); // bytes written directly: a put per pixel is slow
         for (size_t i = 0; i < original.b.Size; ++i) // on a row this long
             original.b.Data[i] = BYTE(i * 37 + i / 255);
         for (DWORD id : BuiltIds()) {
             SCOPED_TRACE(testing::Message() << id << " on " << size.cx << " x " << size.cy);
-            Bitmap bm(original);
-            auto f = Make(id);
+            ImageFunctionBitmap bm(original);
+            auto f = ImageFunctionMake(id);
             const HRESULT hr = f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (FAILED(hr)) // the same bytes (a pixel read converts its whole row: slow here)
                 EXPECT_TRUE(bm.b.Width == original.b.Width && bm.b.Height == original.b.Height
@@ -496,7 +501,7 @@ TEST(ImageFunctions, EveryBuiltFunctionOnThePicturesOfTheKitsLargestSideAppliesO
 
 // --- Execute with a selection ----------------------------------------------------------------
 
-ComPtr<ISelectionRegion> Region(std::function<void(ISelectionRegion*)> build)
+ComPtr<ISelectionRegion> ImageFunctionRegion(std::function<void(ISelectionRegion*)> build)
 {
     ISelectionRegion* r = nullptr;
     EXPECT_EQ(CreateSelectionRegion(&r), S_OK);
@@ -526,14 +531,14 @@ TEST(ImageFunctionExecute, InsideAnEllipseOrAFreehandShapeOnlyTheSelectedPixelsC
             [&](ISelectionRegion* r) { r->AddPolygon(crossing, 6, POLYGON_ALTERNATE, 0); } },
     };
     for (const Shape& shape : kShapes) {
-        auto region = Region(shape.add);
+        auto region = ImageFunctionRegion(shape.add);
         for (DWORD id : { 400u, 460u, 600u, 800u, 820u, 840u }) {
             SCOPED_TRACE(testing::Message() << shape.what << ", function " << id);
-            Bitmap bm = Ramp(13, 9);
-            const Bitmap before(bm);
-            Bitmap whole(bm);
-            auto f = Make(id);
-            Load(f.Get(),
+            ImageFunctionBitmap bm = ImageFunctionRamp(13, 9);
+            const ImageFunctionBitmap before(bm);
+            ImageFunctionBitmap whole(bm);
+            auto f = ImageFunctionMake(id);
+            ImageFunctionLoad(f.Get(),
                 { { PID_BRIGHTNESS, 400 }, { PID_FILL_COLOR, 0x123456 }, { PID_SHARPNESS, 700 } });
             ASSERT_EQ(f->Execute(&bm.b, region.Get(), nullptr, nullptr, nullptr, nullptr), S_OK);
             ASSERT_EQ(f->Execute(&whole.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
@@ -543,7 +548,7 @@ TEST(ImageFunctionExecute, InsideAnEllipseOrAFreehandShapeOnlyTheSelectedPixelsC
             for (LONG y = 0; y < 9; ++y)
                 for (LONG x = 0; x < 13; ++x) {
                     inside += mask.Contains(x, y) ? 1 : 0;
-                    const Bitmap& want = mask.Contains(x, y) ? whole : before;
+                    const ImageFunctionBitmap& want = mask.Contains(x, y) ? whole : before;
                     EXPECT_EQ(KitGetPixelColor(&bm.b, y, x), KitGetPixelColor(&want.b, y, x))
                         << x << "," << y;
                 }
@@ -556,11 +561,11 @@ TEST(ImageFunctionExecute, InsideAnEllipseOrAFreehandShapeOnlyTheSelectedPixelsC
 
 TEST(ImageFunctionExecute, RefusalsChangeNothing)
 {
-    auto empty = Region([](ISelectionRegion*) {});
+    auto empty = ImageFunctionRegion([](ISelectionRegion*) {});
     const RECT far { 100, 100, 120, 120 };
-    auto outside = Region([&](ISelectionRegion* r) { r->AddRectangle(&far, 0); });
+    auto outside = ImageFunctionRegion([&](ISelectionRegion* r) { r->AddRectangle(&far, 0); });
     const RECT some { 0, 0, 2, 2 };
-    auto inside = Region([&](ISelectionRegion* r) { r->AddRectangle(&some, 0); });
+    auto inside = ImageFunctionRegion([&](ISelectionRegion* r) { r->AddRectangle(&some, 0); });
     struct Case {
         const char* what;
         DWORD id;
@@ -578,23 +583,23 @@ TEST(ImageFunctionExecute, RefusalsChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bitmap bm = Ramp(6, 5, c.bits);
-        const Bitmap before(bm);
-        auto f = Make(c.id);
-        Load(f.Get(), { { PID_BRIGHTNESS, 300 } });
+        ImageFunctionBitmap bm = ImageFunctionRamp(6, 5, c.bits);
+        const ImageFunctionBitmap before(bm);
+        auto f = ImageFunctionMake(c.id);
+        ImageFunctionLoad(f.Get(), { { PID_BRIGHTNESS, 300 } });
         EXPECT_EQ(f->Execute(&bm.b, c.region, nullptr, nullptr, nullptr, nullptr), c.want);
         EXPECT_TRUE(bm.SamePixels(before));
         EXPECT_EQ(std::memcmp(bm.b.Palette, before.b.Palette, sizeof bm.b.Palette), 0);
     }
-    auto f = Make(400);
+    auto f = ImageFunctionMake(400);
     EXPECT_EQ(f->Execute(nullptr, inside.Get(), nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
 }
 
 TEST(ImageFunctionExecute, ProgressRegistrationIsUndoneAfterwards)
 {
-    auto f = Make(400);
-    Load(f.Get(), { { PID_BRIGHTNESS, 300 } });
-    Bitmap bm = Ramp(4, 4);
+    auto f = ImageFunctionMake(400);
+    ImageFunctionLoad(f.Get(), { { PID_BRIGHTNESS, 300 } });
+    ImageFunctionBitmap bm = ImageFunctionRamp(4, 4);
     auto callback = [](IImageFunction*, int, void*) { return 1; };
     EXPECT_EQ(f->Execute(&bm.b, nullptr, callback, nullptr, nullptr, nullptr), S_OK);
     EXPECT_FALSE(HasImagingProgress());

@@ -1870,7 +1870,7 @@ void DragOnView(HWND view, POINT from, POINT to, UINT keys = 0)
     ::SendMessage(view, WM_LBUTTONUP, keys, MAKELPARAM(to.x, to.y));
 }
 
-std::string ShowRect(const RECT& r)
+std::string ImageWindowShowRect(const RECT& r)
 {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right)
         + "," + std::to_string(r.bottom);
@@ -1889,24 +1889,24 @@ TEST_F(ImageWindowTest, DrawsMovesAndResizesASelectionThatFunctionsKeepTo)
     DragOnView(m_view->m_hWnd, POINT { at.x + 20, at.y + 30 }, POINT { at.x + 110, at.y + 90 });
     RECT selected {};
     ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
-    EXPECT_EQ(ShowRect(selected), "20,30,110,90");
+    EXPECT_EQ(ImageWindowShowRect(selected), "20,30,110,90");
     DWORD zone = 99;
     ASSERT_TRUE(m_view->GetHotZones()->GetCurrentZone(&zone));
     EXPECT_EQ(zone, 0u);
-    EXPECT_EQ(ShowRect(m_view->GetHotZones()->GetTracker().m_rect),
-        ShowRect(RECT { at.x + 20, at.y + 30, at.x + 110, at.y + 90 }));
+    EXPECT_EQ(ImageWindowShowRect(m_view->GetHotZones()->GetTracker().m_rect),
+        ImageWindowShowRect(RECT { at.x + 20, at.y + 30, at.x + 110, at.y + 90 }));
     EXPECT_TRUE(MenuItemEnabled(ID_SELECT_CUT));
 
     // The body moves it, the bottom-right handle resizes it, never past the picture.
     DragOnView(m_view->m_hWnd, POINT { at.x + 60, at.y + 60 }, POINT { at.x + 70, at.y + 65 });
     ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
-    EXPECT_EQ(ShowRect(selected), "30,35,120,95");
+    EXPECT_EQ(ImageWindowShowRect(selected), "30,35,120,95");
     DragOnView(m_view->m_hWnd, POINT { at.x + 120, at.y + 95 }, POINT { at.x + 400, at.y + 400 });
     ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
-    EXPECT_EQ(ShowRect(selected), "30,35,200,150");
+    EXPECT_EQ(ImageWindowShowRect(selected), "30,35,200,150");
     DragOnView(m_view->m_hWnd, POINT { at.x + 200, at.y + 150 }, POINT { at.x + 150, at.y + 120 });
     ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
-    EXPECT_EQ(ShowRect(selected), "30,35,150,120");
+    EXPECT_EQ(ImageWindowShowRect(selected), "30,35,150,120");
 
     // Shown with its outline and handles.
     ::UpdateWindow(m_frame);
@@ -1955,7 +1955,7 @@ TEST_F(ImageWindowTest, DrawsMovesAndResizesASelectionThatFunctionsKeepTo)
     // Select All, Swap (nothing left) and a geometric function, which clears it.
     ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_ALL, 0);
     ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
-    EXPECT_EQ(ShowRect(selected), "0,0,200,150");
+    EXPECT_EQ(ImageWindowShowRect(selected), "0,0,200,150");
     ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_SWAP, 0);
     EXPECT_EQ(m_view->GetSelection()->IsEmpty(m_view->GetDisplayBitmap()), 1);
     ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_ALL, 0);
@@ -1994,15 +1994,16 @@ TEST_F(ImageWindowTest, TheSelectionIsKeptInPicturePixelsAtAnyZoom)
         POINT { image.left + 50, image.top + 40 });
     RECT selected {};
     ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
-    EXPECT_EQ(ShowRect(selected), "20,20,100,80");
+    EXPECT_EQ(ImageWindowShowRect(selected), "20,20,100,80");
     // Zoomed in, the handles go round the same pixels.
     m_view->SetZoomPercent(200, FALSE);
     ::UpdateWindow(m_view->m_hWnd);
     const RECT zoomed = m_view->GetClientImageRect();
-    EXPECT_EQ(ShowRect(m_view->GetHotZones()->GetTracker().m_rect),
-        ShowRect(RECT { zoomed.left + 40, zoomed.top + 40, zoomed.left + 200, zoomed.top + 160 }));
-    EXPECT_EQ(
-        ShowRect(m_view->ClientToBitmap(m_view->BitmapToClient(selected))), ShowRect(selected));
+    EXPECT_EQ(ImageWindowShowRect(m_view->GetHotZones()->GetTracker().m_rect),
+        ImageWindowShowRect(
+            RECT { zoomed.left + 40, zoomed.top + 40, zoomed.left + 200, zoomed.top + 160 }));
+    EXPECT_EQ(ImageWindowShowRect(m_view->ClientToBitmap(m_view->BitmapToClient(selected))),
+        ImageWindowShowRect(selected));
 }
 
 TEST_F(ImageWindowTest, AZoomRectangleIsDrawnWithCtrlAndZoomedToWithAClick)
@@ -2018,8 +2019,8 @@ TEST_F(ImageWindowTest, AZoomRectangleIsDrawnWithCtrlAndZoomedToWithAClick)
     };
     rubberBand(POINT { at.x + 50, at.y + 40 }, POINT { at.x + 100, at.y + 70 }, MK_CONTROL);
     ASSERT_NE(m_view->GetZoomTracker(), nullptr);
-    EXPECT_EQ(ShowRect(m_view->GetZoomTracker()->m_rect),
-        ShowRect(RECT { at.x + 50, at.y + 40, at.x + 100, at.y + 70 }));
+    EXPECT_EQ(ImageWindowShowRect(m_view->GetZoomTracker()->m_rect),
+        ImageWindowShowRect(RECT { at.x + 50, at.y + 40, at.x + 100, at.y + 70 }));
     EXPECT_EQ(m_view->GetZoomPercent(), 100);
 
     // A click outside it takes it away and changes nothing else.

@@ -15,15 +15,15 @@
 
 namespace {
 
-struct Bitmap {
+struct SelectionBitmap {
     KitBitmap b {};
-    Bitmap(LONG w, LONG h, int bits = 24)
+    SelectionBitmap(LONG w, LONG h, int bits = 24)
     {
         EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, w, h, bits, KIT_ORDER_BGR, nullptr,
                       KIT_VIEW_TOP_LEFT),
             KIT_SUCCESS);
     }
-    ~Bitmap() { KitFreeBitmap(&b); }
+    ~SelectionBitmap() { KitFreeBitmap(&b); }
 };
 
 ComPtr<ISelectionRegion> NewRegion()
@@ -34,7 +34,7 @@ ComPtr<ISelectionRegion> NewRegion()
 }
 
 // The region as rows of '#' (inside) and '.' (outside); "" when the bitmap has no region.
-std::string Picture(ISelectionRegion* region, const KitBitmap& b)
+std::string SelectionPicture(ISelectionRegion* region, const KitBitmap& b)
 {
     CBitmapRegion mask;
     EXPECT_EQ(region->AddToBitmap(&b, &mask), S_OK);
@@ -51,11 +51,11 @@ std::string Picture(ISelectionRegion* region, const KitBitmap& b)
 
 TEST(SelectionRegion, NewRegionIsEmptyAndMakesNoRegion)
 {
-    Bitmap b(4, 4);
+    SelectionBitmap b(4, 4);
     auto r = NewRegion();
     EXPECT_EQ(r->IsEmpty(nullptr), 1);
     EXPECT_EQ(r->IsEmpty(&b.b), 1);
-    EXPECT_EQ(Picture(r.Get(), b.b), "");
+    EXPECT_EQ(SelectionPicture(r.Get(), b.b), "");
     EXPECT_EQ(CreateSelectionRegion(nullptr), E_INVALIDARG);
     void* out = nullptr;
     EXPECT_EQ(r->QueryInterface(IID_IUnknown, &out), E_NOTIMPL);
@@ -63,7 +63,7 @@ TEST(SelectionRegion, NewRegionIsEmptyAndMakesNoRegion)
 
 TEST(SelectionRegion, CombineModesOnPixels)
 {
-    Bitmap b(6, 3);
+    SelectionBitmap b(6, 3);
     const RECT left { 0, 0, 4, 3 }, right { 2, 0, 6, 3 };
     struct Case {
         DWORD mode;
@@ -86,7 +86,7 @@ TEST(SelectionRegion, CombineModesOnPixels)
         r->AddRectangle(&left, 0);
         r->AddRectangle(&right, c.mode);
         const std::string row = std::string(c.row) + "\n";
-        EXPECT_EQ(Picture(r.Get(), b.b), row + row + row);
+        EXPECT_EQ(SelectionPicture(r.Get(), b.b), row + row + row);
     }
 }
 
@@ -118,7 +118,7 @@ TEST(SelectionRegion, ExclusiveOrOfTheSameRectangleTwiceTakesItAway)
 
 TEST(SelectionRegion, ShapesThatCancelOutAreEmptyOnlyWithTheBitmap)
 {
-    Bitmap b(8, 8);
+    SelectionBitmap b(8, 8);
     auto r = NewRegion();
     const RECT e { 1, 1, 7, 7 };
     r->AddEllipse(&e, 4);
@@ -134,24 +134,24 @@ TEST(SelectionRegion, ShapesThatCancelOutAreEmptyOnlyWithTheBitmap)
 
 TEST(SelectionRegion, EllipseAndPolygonPixels)
 {
-    Bitmap b(5, 5);
+    SelectionBitmap b(5, 5);
     auto r = NewRegion();
     const RECT box { 0, 0, 5, 5 };
     r->AddEllipse(&box, 0);
-    EXPECT_EQ(Picture(r.Get(), b.b), ".###.\n#####\n#####\n#####\n.###.\n");
+    EXPECT_EQ(SelectionPicture(r.Get(), b.b), ".###.\n#####\n#####\n#####\n.###.\n");
     const POINT triangle[] = { { 0, 0 }, { 5, 0 }, { 0, 5 } };
     r->AddPolygon(triangle, 3, POLYGON_ALTERNATE, 0);
-    EXPECT_EQ(Picture(r.Get(), b.b), "####.\n###..\n##...\n#....\n.....\n");
+    EXPECT_EQ(SelectionPicture(r.Get(), b.b), "####.\n###..\n##...\n#....\n.....\n");
 }
 
 TEST(SelectionRegion, PolygonWithoutPointsFreesTheRegion)
 {
-    Bitmap b(4, 4);
+    SelectionBitmap b(4, 4);
     auto r = NewRegion();
     const RECT a { 0, 0, 2, 2 };
     r->AddRectangle(&a, 0);
     r->AddPolygon(nullptr, 0, POLYGON_ALTERNATE, 3);
-    EXPECT_EQ(Picture(r.Get(), b.b), "");
+    EXPECT_EQ(SelectionPicture(r.Get(), b.b), "");
 }
 
 TEST(SelectionRegion, SingleRectangleOnlyForOneBoxShapeOfModeZero)
@@ -182,7 +182,7 @@ TEST(SelectionRegion, SingleRectangleOnlyForOneBoxShapeOfModeZero)
 
 TEST(SelectionRegion, StoredFormReproducesKindsModesAndGeometry)
 {
-    Bitmap b(12, 12);
+    SelectionBitmap b(12, 12);
     auto r = NewRegion();
     const RECT a { 1, 1, 9, 8 }, c { 3, 2, 11, 11 };
     const POINT p[] = { { 0, 0 }, { 11, 3 }, { 4, 11 }, { 2, 5 } };
@@ -205,7 +205,7 @@ TEST(SelectionRegion, StoredFormReproducesKindsModesAndGeometry)
     auto copy = NewRegion();
     EXPECT_EQ(copy->LoadFromPropertySet(back.Get()), 5);
     EXPECT_EQ(copy->GetShapeCount(), 5);
-    EXPECT_EQ(Picture(copy.Get(), b.b), Picture(r.Get(), b.b));
+    EXPECT_EQ(SelectionPicture(copy.Get(), b.b), SelectionPicture(r.Get(), b.b));
 
     // The rounded rectangle keeps mode and corners.
     PropertyValue* v = nullptr;
@@ -273,7 +273,7 @@ TEST(SelectionRegion, CloneIsIndependent)
 
 TEST(SelectionRegion, CopyOfTheSelectionIsTheBoundingBoxWithAllItsPixels)
 {
-    Bitmap b(8, 6);
+    SelectionBitmap b(8, 6);
     for (LONG y = 0; y < 6; ++y)
         for (LONG x = 0; x < 8; ++x)
             KitPutPixelColor(&b.b, y, x, RGB(x * 10, y * 10, 7));

@@ -18,7 +18,7 @@ using namespace function_test;
 
 namespace {
 
-constexpr COLORREF kGrey = RGB(128, 128, 128);
+constexpr COLORREF kStampFrameGrey = RGB(128, 128, 128);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
 using StampFrame = FilesTest;
@@ -113,16 +113,16 @@ TEST_F(StampFrame, PictureStampsCoverBlendTurnAndKeepTheirTransparentColour)
         auto f = Make(1600,
             { Bool(PID_STAMP_IS_TEXT, false), Text(PID_STAMP_PATH, path),
                 Block(PID_STAMP_PICTURE, picture), Block(PID_STAMP_PLACEMENT, PlacementBytes(p)) });
-        Bitmap bm(20, 10, 24, kGrey);
+        Bitmap bm(20, 10, 24, kStampFrameGrey);
         ASSERT_EQ(ApplyTo(f.Get(), bm), S_OK);
-        const RECT changed = ChangedBounds(Bitmap(20, 10, 24, kGrey), bm);
+        const RECT changed = ChangedBounds(Bitmap(20, 10, 24, kStampFrameGrey), bm);
         EXPECT_EQ(changed.left, c.at.left);
         EXPECT_EQ(changed.top, c.at.top);
         EXPECT_EQ(changed.right, c.at.right);
         EXPECT_EQ(changed.bottom, c.at.bottom);
         EXPECT_EQ(bm.At(c.at.right - 1, c.at.bottom - 1), c.red);
         if (c.transparent != STAMP_NO_COLOR)
-            EXPECT_EQ(bm.At(15, 7), kGrey); // where the stamp is green
+            EXPECT_EQ(bm.At(15, 7), kStampFrameGrey); // where the stamp is green
     }
 }
 
@@ -256,7 +256,7 @@ TEST(GeneratedFrame, AGradientWithAPairPastTheListRunsFromRedToBlue)
 
 TEST(GeneratedFrame, AnIndexedPictureKeepsItsDepth)
 {
-    Bitmap bm(20, 16, 8, kGrey);
+    Bitmap bm(20, 16, 8, kStampFrameGrey);
     ASSERT_EQ(ApplyTo(Make(1610).Get(), bm), S_OK);
     EXPECT_EQ(bm.b.BitsPerPixel, 8);
     EXPECT_EQ(bm.b.Width, 40);

@@ -18,7 +18,7 @@ using property_set_test::Bytes;
 
 namespace {
 
-Bytes Saved(IImageFunction* f)
+Bytes UserFilterFileSaved(IImageFunction* f)
 {
     ComPtr<IStream> stream = property_set_test::NewStream();
     EXPECT_EQ(f->SaveToStream(stream.Get()), S_OK);
@@ -66,11 +66,11 @@ TEST(UserFilterFile, TheWriterWritesTheHeaderBeforeTheFiltersStoredForm)
     const Bytes want = { 'K', 'D', 'F', 'I', 'L', 'T', 'E', 'R', 0x09, 0x00, 0x01, 0x00, 0, 0, 0, 0,
         BYTE(length), BYTE(length >> 8), 0, 0 };
     EXPECT_EQ(header, want);
-    EXPECT_EQ(Bytes(bytes.begin() + 20, bytes.end()), Saved(f.Get()));
+    EXPECT_EQ(Bytes(bytes.begin() + 20, bytes.end()), UserFilterFileSaved(f.Get()));
     // Into a filter with the defaults: the same parameters.
     auto fresh = Make(900);
     ASSERT_EQ(ReadUserFilter(bytes.data(), bytes.size(), fresh.Get()), S_OK);
-    EXPECT_EQ(Saved(fresh.Get()), Saved(f.Get()));
+    EXPECT_EQ(UserFilterFileSaved(fresh.Get()), UserFilterFileSaved(f.Get()));
     // Only the custom filter has user filter files.
     auto other = Make(890);
     EXPECT_EQ(WriteUserFilter(other.Get(), bytes), E_INVALIDARG);
@@ -113,9 +113,9 @@ TEST(UserFilterFile, DamagedFilesAreRefusedWholeAndTheFilterKeepsItsParameters)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto f = Sharpen();
-        const Bytes before = Saved(f.Get());
+        const Bytes before = UserFilterFileSaved(f.Get());
         EXPECT_EQ(ReadUserFilter(c.file.data(), c.file.size(), f.Get()), E_INVALIDARG);
-        EXPECT_EQ(Saved(f.Get()), before);
+        EXPECT_EQ(UserFilterFileSaved(f.Get()), before);
     }
     // An older version, a payload of divisor and bias alone and bytes after the payload are
     // all fine.
@@ -125,7 +125,7 @@ TEST(UserFilterFile, DamagedFilesAreRefusedWholeAndTheFilterKeepsItsParameters)
     ASSERT_EQ(ReadUserFilter(older.data(), older.size(), f.Get()), S_OK);
     auto want = Sharpen();
     Load(want.Get(), { { PID_CUSTOM_DIVISOR, 7 } });
-    EXPECT_EQ(Saved(f.Get()), Saved(want.Get()));
+    EXPECT_EQ(UserFilterFileSaved(f.Get()), UserFilterFileSaved(want.Get()));
 }
 
 using UserFilterFiles = FilesTest;
@@ -148,7 +148,7 @@ TEST_F(UserFilterFiles, SavingReplacesTheFileWholeOrNotAtAll)
 
     auto loaded = Make(900);
     ASSERT_EQ(LoadUserFilterFile(path.c_str(), loaded.Get()), S_OK);
-    EXPECT_EQ(Saved(loaded.Get()), Saved(f.Get()));
+    EXPECT_EQ(UserFilterFileSaved(loaded.Get()), UserFilterFileSaved(f.Get()));
 
     // A folder that does not exist: nothing written, a clear failure.
     const std::string nowhere = m_folder + "/missing/x.kdf";

@@ -53,7 +53,7 @@ std::vector<std::string> BarTexts(HWND frame)
 
 // The popup reached from the bar by item texts, each opened as a click would open it (the
 // frame fills and updates it); null when a text is not there.
-HMENU OpenPopup(HWND frame, const std::vector<std::string>& path)
+HMENU FrameMenusOpenPopup(HWND frame, const std::vector<std::string>& path)
 {
     HMENU menu = GetMenu(frame);
     for (const std::string& text : path) {
@@ -196,16 +196,16 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
         { { "&Help" }, ID_CHECK_FOR_UPDATE, 0 },
     };
     for (const Case& c : cases) {
-        HMENU popup = OpenPopup(frame, c.popup);
+        HMENU popup = FrameMenusOpenPopup(frame, c.popup);
         ASSERT_NE(popup, nullptr) << c.popup.back();
         EXPECT_EQ(Grayed(popup, c.id), c.grayed) << c.popup.back() << " " << c.id;
     }
     // The fields to sort by come from the document as the popup opens.
-    HMENU fields = OpenPopup(frame, { "&Data", "&Sort", "Other &Field" });
+    HMENU fields = FrameMenusOpenPopup(frame, { "&Data", "&Sort", "Other &Field" });
     ASSERT_NE(fields, nullptr);
     EXPECT_GT(GetMenuItemCount(fields), 0);
     EXPECT_EQ(GetMenuItemID(fields, 0), static_cast<UINT>(ID_SORT_FIELD_FIRST));
-    HMENU orders = OpenPopup(frame, { "&Data", "&Sort", "Select Custom O&rder" });
+    HMENU orders = FrameMenusOpenPopup(frame, { "&Data", "&Sort", "Select Custom O&rder" });
     EXPECT_EQ(GetMenuItemCount(orders), 1) << "opening twice lists the placeholder once";
 
     if (look) {
@@ -249,12 +249,12 @@ TEST(FrameMenus, AlbumAndParkingWindowsHaveTheirOwnMenusAndTheAlbumsPanes)
     EXPECT_NE(GetParent(GetParent(grid)), albumFrame);
 
     // Only an album keeps backups and a main item; only the parking window clears itself.
-    HMENU albumFile = OpenPopup(albumFrame, { "&File" });
-    HMENU parkFile = OpenPopup(parkFrame, { "&File" });
+    HMENU albumFile = FrameMenusOpenPopup(albumFrame, { "&File" });
+    HMENU parkFile = FrameMenusOpenPopup(parkFrame, { "&File" });
     EXPECT_EQ(Grayed(albumFile, 36641), 0); // Backup
     EXPECT_EQ(Grayed(parkFile, 36641), -1);
-    EXPECT_EQ(Grayed(OpenPopup(parkFrame, { "&Tools" }), 37118), 0);
-    EXPECT_EQ(Grayed(OpenPopup(albumFrame, { "&Tools" }), 37118), -1);
+    EXPECT_EQ(Grayed(FrameMenusOpenPopup(parkFrame, { "&Tools" }), 37118), 0);
+    EXPECT_EQ(Grayed(FrameMenusOpenPopup(albumFrame, { "&Tools" }), 37118), -1);
     for (HWND frame : { albumFrame, parkFrame }) {
         const auto texts = BarTexts(frame);
         ASSERT_GE(texts.size(), 2u);
@@ -287,7 +287,8 @@ TEST(FrameMenus, CustomizeFromTheToolsMenuRebuildsOrExchangesThePanes)
     ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
     const HWND frame = app.Frames()[0];
-    EXPECT_EQ(Grayed(OpenPopup(frame, { "&Tools", "&Customize" }), kCommandCustomizeMosaic), 0);
+    EXPECT_EQ(
+        Grayed(FrameMenusOpenPopup(frame, { "&Tools", "&Customize" }), kCommandCustomizeMosaic), 0);
 
     // The dialog asked for two panes: the window is split, a view in each pane.
     automation::PushDialogResponder([](HWND dialog) {

@@ -28,7 +28,7 @@ namespace automation = glimmora::automation;
 namespace {
 
 // The grid's rows by their file names, top to bottom.
-std::vector<std::string> Rows(HWND grid)
+std::vector<std::string> SavedOrdersRows(HWND grid)
 {
     std::vector<std::string> out;
     const int n = static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
@@ -103,7 +103,7 @@ protected:
         app.Barrier();
         frame = app.Frames()[0];
         grid = FirstPane(frame);
-        EXPECT_TRUE(app.PumpUntil([&] { return Rows(grid).size() == 5; }));
+        EXPECT_TRUE(app.PumpUntil([&] { return SavedOrdersRows(grid).size() == 5; }));
         return grid;
     }
 
@@ -172,9 +172,9 @@ protected:
 };
 
 // Selects exactly the rows with these names.
-void SelectRows(HWND grid, const std::vector<std::string>& names)
+void SavedOrdersSelectRows(HWND grid, const std::vector<std::string>& names)
 {
-    const std::vector<std::string> rows = Rows(grid);
+    const std::vector<std::string> rows = SavedOrdersRows(grid);
     for (size_t i = 0; i < rows.size(); ++i) {
         LVITEM state {};
         state.stateMask = LVIS_SELECTED;
@@ -191,14 +191,14 @@ TEST_F(SavedOrdersTest, OrdersAndResultsSavedUnderNamesAreChosenAgainAfterTheWin
         Open(app);
         // A new folder's custom order is the order its files were found in.
         ASSERT_TRUE(Choose(app, { "Data", "Sort", "Custom" }));
-        const std::vector<std::string> custom = Rows(grid);
+        const std::vector<std::string> custom = SavedOrdersRows(grid);
 
         // An order of two of the rows, saved while the pane shows only them.
-        SelectRows(grid, Photos({ 1, 3 }));
+        SavedOrdersSelectRows(grid, Photos({ 1, 3 }));
         ASSERT_TRUE(Choose(app, { "View", "Show Selected Only" }));
         // The pane is filled anew after the command; on a busy machine a moment later.
-        app.PumpUntil([&] { return Rows(grid).size() == 2u; });
-        pair = Rows(grid);
+        app.PumpUntil([&] { return SavedOrdersRows(grid).size() == 2u; });
+        pair = SavedOrdersRows(grid);
         ASSERT_EQ(pair.size(), 2u);
         std::string title;
         AnswerChooserWith("Pair", &title);
@@ -211,16 +211,16 @@ TEST_F(SavedOrdersTest, OrdersAndResultsSavedUnderNamesAreChosenAgainAfterTheWin
         ASSERT_TRUE(Choose(app, { "Data", "Save Search Results..." }));
         EXPECT_EQ(title, "Save Search Results");
         ASSERT_TRUE(Choose(app, { "View", "Show Found Only" })); // every row again
-        ASSERT_EQ(Rows(grid).size(), 5u);
+        ASSERT_EQ(SavedOrdersRows(grid).size(), 5u);
 
         // Chosen, the order puts its rows first and the others after them as they stood.
-        ASSERT_EQ(Rows(grid), custom);
+        ASSERT_EQ(SavedOrdersRows(grid), custom);
         ASSERT_TRUE(Choose(app, { "Data", "Sort", "Select Custom Order", "Pair" }));
-        EXPECT_EQ(Rows(grid), PairFirst(custom));
+        EXPECT_EQ(SavedOrdersRows(grid), PairFirst(custom));
 
         // Another field of the list sorts too: the widths run against the names.
         ASSERT_TRUE(Choose(app, { "Data", "Sort", "Other Field", "Dimensions" }));
-        EXPECT_EQ(Rows(grid), Photos({ 4, 3, 2, 1, 0 }));
+        EXPECT_EQ(SavedOrdersRows(grid), Photos({ 4, 3, 2, 1, 0 }));
         EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     }
     {
@@ -228,11 +228,11 @@ TEST_F(SavedOrdersTest, OrdersAndResultsSavedUnderNamesAreChosenAgainAfterTheWin
         MasterOnTestThread app;
         Open(app);
         ASSERT_TRUE(Choose(app, { "Data", "Sort", "Name" }));
-        ASSERT_EQ(Rows(grid), Photos({ 0, 1, 2, 3, 4 }));
+        ASSERT_EQ(SavedOrdersRows(grid), Photos({ 0, 1, 2, 3, 4 }));
         ASSERT_TRUE(Choose(app, { "Data", "Sort", "Select Custom Order", "Pair" }));
-        EXPECT_EQ(Rows(grid), PairFirst(Photos({ 0, 1, 2, 3, 4 })));
+        EXPECT_EQ(SavedOrdersRows(grid), PairFirst(Photos({ 0, 1, 2, 3, 4 })));
         ASSERT_TRUE(Choose(app, { "Data", "Search Results", "Two" }));
-        std::vector<std::string> shown = Rows(grid);
+        std::vector<std::string> shown = SavedOrdersRows(grid);
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, Photos({ 1, 3 }));
 

@@ -19,7 +19,7 @@ using namespace mosaic_test;
 namespace {
 
 // An album as far as the cells care: its picture item gets the cover badge.
-bool Near(std::uint32_t pixel, COLORREF colour)
+bool ThumbnailBadgesNear(std::uint32_t pixel, COLORREF colour)
 {
     const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
               b = static_cast<int>(pixel & 0xFF);
@@ -55,7 +55,7 @@ protected:
         int n = 0;
         for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, shot.Height()); ++y)
             for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, shot.Width()); ++x)
-                n += Near(shot.Pixel(x, y), colour);
+                n += ThumbnailBadgesNear(shot.Pixel(x, y), colour);
         return n;
     }
 };

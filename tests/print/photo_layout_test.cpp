@@ -24,7 +24,7 @@ struct Built {
 };
 
 // Lays out the photos with the settings written to "PrintPhotos" first.
-std::unique_ptr<Built> Lay(const CPrintItemArray& entries, const PageInfo& page,
+std::unique_ptr<Built> PhotoLayoutLay(const CPrintItemArray& entries, const PageInfo& page,
     const std::function<void()>& settings = nullptr)
 {
     if (settings)
@@ -49,7 +49,7 @@ std::unique_ptr<Built> Lay(const CPrintItemArray& entries, const PageInfo& page,
 TEST(PhotoLayout, FivePhotosTwoByTwoMakeTwoPagesFillingTheSheet)
 {
     PhotoSet photos(5, 60, 40);
-    auto built = Lay(photos.Items(), LetterPage());
+    auto built = PhotoLayoutLay(photos.Items(), LetterPage());
     ASSERT_EQ(built->hr, S_OK);
     ASSERT_EQ(built->pages.GetCount(), 2);
     EXPECT_EQ(built->pages.GetCompleteCount(), 2);
@@ -72,7 +72,7 @@ TEST(PhotoLayout, GapsAndMarginsPlaceTheCells)
     PhotoSet photos(4, 261, 351); // the cells' own proportions: nothing is cropped away
     // Half-inch margins leave 7.5 x 10 inches; quarter-inch gaps give 5220 x 7020-twip cells
     // at pitches of 5580 and 7380.
-    auto built = Lay(photos.Items(), LetterPage(), [] {
+    auto built = PhotoLayoutLay(photos.Items(), LetterPage(), [] {
         WriteSettingDword("PrintPhotos", "Borderless", 0);
         WriteSettingDword("PrintPhotos", "MarginHorizontal", 360);
         WriteSettingDword("PrintPhotos", "MarginVertical", 360);
@@ -118,7 +118,7 @@ TEST(PhotoLayout, LayoutsThatCannotBeMadeGiveNoPages)
             [] { WriteSettingDword("PrintPhotos", "SelectedOnly", 1); }, 0, S_OK },
     };
     for (const auto& c : cases) {
-        auto built = Lay(photos.Items(c.selectedEvery), LetterPage(), c.settings);
+        auto built = PhotoLayoutLay(photos.Items(c.selectedEvery), LetterPage(), c.settings);
         EXPECT_EQ(built->hr, c.hr) << c.what;
         EXPECT_EQ(built->pages.GetCount(), 0) << c.what;
         // Each case starts from the defaults again.
@@ -157,7 +157,7 @@ TEST(PhotoLayout, BorderlessIgnoresMarginsButTheCheckStillTestsThem)
 TEST(PhotoLayout, SelectedOnlyPrintsTheSelectedPhotosInOrder)
 {
     PhotoSet photos(6, 30, 40);
-    auto built = Lay(
+    auto built = PhotoLayoutLay(
         photos.Items(2), LetterPage(), [] { WriteSettingDword("PrintPhotos", "SelectedOnly", 1); });
     ASSERT_EQ(built->pages.GetCount(), 1);
     const int dpi = 36;

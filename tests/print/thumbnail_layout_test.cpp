@@ -13,7 +13,7 @@ using glimmora::test::PhotoSet;
 
 namespace {
 
-struct Layout {
+struct ThumbnailLayoutLayout {
     HRESULT hr = E_FAIL;
     PrintPageList pages;
     LONG line = 0;
@@ -23,12 +23,13 @@ struct Layout {
 
 // Lays out the entries on a Letter page at 300 dpi with "PrintMosaic" written first and the
 // dialog's range applied.
-std::unique_ptr<Layout> Lay(const CPrintItemArray& entries, const std::function<void()>& settings,
-    DWORD rangeMode = 0, const char* from = "", const char* to = "", BOOL landscape = FALSE)
+std::unique_ptr<ThumbnailLayoutLayout> ThumbnailLayoutLay(const CPrintItemArray& entries,
+    const std::function<void()>& settings, DWORD rangeMode = 0, const char* from = "",
+    const char* to = "", BOOL landscape = FALSE)
 {
     if (settings)
         settings();
-    auto out = std::make_unique<Layout>();
+    auto out = std::make_unique<ThumbnailLayoutLayout>();
     IPrintThumbnailsSetup* setup = nullptr;
     EXPECT_EQ(CreatePrintThumbnailsSource(&setup), S_OK);
     EXPECT_EQ(setup->Init(&entries, nullptr, nullptr, 1, "Holidays"), S_OK);
@@ -74,7 +75,7 @@ std::string RightTextAt(const PageContents& c, int y)
 TEST(ThumbnailLayout, TenImagesOnThreeByTwoMakeTwoPagesWithTheirFields)
 {
     PhotoSet photos(10, 40, 30);
-    auto layout = Lay(photos.Items(), [] {
+    auto layout = ThumbnailLayoutLay(photos.Items(), [] {
         WriteSettingDword("PrintMosaic", "Rows", 2);
         WriteSettingDword("PrintMosaic", "Columns", 3);
         Templates("<Page number>/<Total pages> of <Album name>", "<Image index> of <Total images>");
@@ -111,16 +112,18 @@ TEST(ThumbnailLayout, PageRangesAndTheSelectedOnlyMode)
         WriteSettingDword("PrintMosaic", "Columns", 2);
         Templates("", "<Image index>");
     };
-    auto inverted = Lay(photos.Items(), settings, 1, "3", "2");
+    auto inverted = ThumbnailLayoutLay(photos.Items(), settings, 1, "3", "2");
     EXPECT_FALSE(inverted->marginsPass);
     EXPECT_STREQ(
         inverted->message, "Page range is incorrect, Page From (3) is greater than Page To (2).");
-    EXPECT_EQ(Lay(photos.Items(), settings, 1, "2", "0")->pages.GetCount(), 3) << "to the end";
-    EXPECT_EQ(Lay(photos.Items(), settings, 1, "1", "9")->pages.GetCount(), 3) << "no more";
-    EXPECT_EQ(Lay(photos.Items(), settings, 1, "1", "2")->pages.GetCount(), 2);
+    EXPECT_EQ(ThumbnailLayoutLay(photos.Items(), settings, 1, "2", "0")->pages.GetCount(), 3)
+        << "to the end";
+    EXPECT_EQ(ThumbnailLayoutLay(photos.Items(), settings, 1, "1", "9")->pages.GetCount(), 3)
+        << "no more";
+    EXPECT_EQ(ThumbnailLayoutLay(photos.Items(), settings, 1, "1", "2")->pages.GetCount(), 2);
 
     // Every third image selected: 4 of 10, numbered 1 to 4.
-    auto selected = Lay(photos.Items(3), settings, 2);
+    auto selected = ThumbnailLayoutLay(photos.Items(3), settings, 2);
     ASSERT_EQ(selected->pages.GetCount(), 1);
     const PageContents c = selected->pages.GetPage(0)->Describe();
     ASSERT_EQ(c.pictures.size(), 4u);
@@ -132,7 +135,7 @@ TEST(ThumbnailLayout, AutomaticRowsAndColumnsFitThePage)
 {
     PhotoSet photos(40, 40, 30);
     // Rows 2, Columns automatic on a landscape page: square cells half the area high.
-    auto wide = Lay(
+    auto wide = ThumbnailLayoutLay(
         photos.Items(),
         [] {
             WriteSettingDword("PrintMosaic", "Rows", 2);
@@ -148,7 +151,7 @@ TEST(ThumbnailLayout, AutomaticRowsAndColumnsFitThePage)
     EXPECT_EQ(static_cast<LONG>(c.pictures.size()), 2 * cols);
 
     // Both automatic on an area narrower than 1.5 inch: one column as wide as the area.
-    auto narrow = Lay(photos.Items(), [] {
+    auto narrow = ThumbnailLayoutLay(photos.Items(), [] {
         WriteSettingDword("PrintMosaic", "Rows", 0);
         WriteSettingDword("PrintMosaic", "MarginLeft", 5100); // 2040 twips across
         WriteSettingDword("PrintMosaic", "MarginRight", 5100);
@@ -163,7 +166,7 @@ TEST(ThumbnailLayout, AutomaticRowsAndColumnsFitThePage)
 TEST(ThumbnailLayout, ANameLineTallerThanTheCellLeavesNoImageBox)
 {
     PhotoSet photos(2, 40, 30);
-    auto layout = Lay(photos.Items(), [] {
+    auto layout = ThumbnailLayoutLay(photos.Items(), [] {
         WriteSettingDword("PrintMosaic", "Rows", 16);
         WriteSettingDword("PrintMosaic", "Columns", 1);
         WriteSettingDword("PrintMosaic", "MarginTop", 6000);
@@ -177,7 +180,7 @@ TEST(ThumbnailLayout, ANameLineTallerThanTheCellLeavesNoImageBox)
 TEST(ThumbnailLayout, MarginsThatLeaveNoAreaGiveNoPages)
 {
     PhotoSet photos(2, 40, 30);
-    auto layout = Lay(photos.Items(), [] {
+    auto layout = ThumbnailLayoutLay(photos.Items(), [] {
         WriteSettingDword("PrintMosaic", "MarginTop", 7800);
         WriteSettingDword("PrintMosaic", "MarginBottom", 7800);
     });

@@ -46,7 +46,7 @@ bool Number(const BYTE* d, size_t n, size_t* pos, unsigned* value)
     return true;
 }
 
-int ParseHeader(const BYTE* d, size_t n, PnmHeader* h)
+int KitPnmParseHeader(const BYTE* d, size_t n, PnmHeader* h)
 {
     if (n < 3 || d[0] != 'P' || d[1] < '1' || d[1] > '6')
         return KIT_ERROR_FILE_FORMAT;
@@ -73,7 +73,7 @@ int ParseHeader(const BYTE* d, size_t n, PnmHeader* h)
     return KIT_SUCCESS;
 }
 
-int OutBits(int kind)
+int KitPnmOutBits(int kind)
 {
     return kind == 1 || kind == 4 ? 1 : kind == 2 || kind == 5 ? 8 : 24;
 }
@@ -88,13 +88,13 @@ int PnmInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     if (page != 1)
         return KIT_ERROR_PAGE_NOT_FOUND;
     PnmHeader h;
-    int rc = ParseHeader(d, n, &h);
+    int rc = KitPnmParseHeader(d, n, &h);
     if (rc != KIT_SUCCESS)
         return rc;
     info->Format = KIT_FMT_PNM;
     info->Width = h.width;
     info->Height = h.height;
-    info->BitsPerPixel = OutBits(h.kind);
+    info->BitsPerPixel = KitPnmOutBits(h.kind);
     info->Order = KIT_ORDER_BGR;
     if (h.kind != 3 && h.kind != 6)
         info->Flags |= KIT_FILEINFO_GRAYSCALE;
@@ -107,11 +107,11 @@ int PnmInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
 int PnmLoad(LoadRequest& req, KitBitmap* bitmap)
 {
     PnmHeader h;
-    int rc = ParseHeader(req.data, req.size, &h);
+    int rc = KitPnmParseHeader(req.data, req.size, &h);
     if (rc != KIT_SUCCESS)
         return rc;
     KitBitmap b;
-    rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, h.width, h.height, OutBits(h.kind),
+    rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, h.width, h.height, KitPnmOutBits(h.kind),
         KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
     if (rc != KIT_SUCCESS)
         return rc;

@@ -17,7 +17,7 @@ struct TgaHeader {
     int bits, descriptor;
 };
 
-int ParseHeader(const BYTE* d, size_t n, TgaHeader* h)
+int KitTgaParseHeader(const BYTE* d, size_t n, TgaHeader* h)
 {
     ByteReader r { d, n, true };
     if (!r.Has(0, 18))
@@ -51,7 +51,7 @@ int ParseHeader(const BYTE* d, size_t n, TgaHeader* h)
     return KIT_SUCCESS;
 }
 
-int OutBits(const TgaHeader& h)
+int KitTgaOutBits(const TgaHeader& h)
 {
     if ((h.type & 7) != 2)
         return 8;
@@ -61,7 +61,7 @@ int OutBits(const TgaHeader& h)
 bool TgaSniff(const BYTE* d, size_t n)
 {
     TgaHeader h;
-    return ParseHeader(d, n, &h) == KIT_SUCCESS;
+    return KitTgaParseHeader(d, n, &h) == KIT_SUCCESS;
 }
 
 int TgaInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
@@ -69,13 +69,13 @@ int TgaInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     if (page != 1)
         return KIT_ERROR_PAGE_NOT_FOUND;
     TgaHeader h;
-    int rc = ParseHeader(d, n, &h);
+    int rc = KitTgaParseHeader(d, n, &h);
     if (rc != KIT_SUCCESS)
         return rc;
     info->Format = KIT_FMT_TGA;
     info->Width = h.width;
     info->Height = h.height;
-    info->BitsPerPixel = OutBits(h);
+    info->BitsPerPixel = KitTgaOutBits(h);
     info->Order = KIT_ORDER_BGR;
     info->ViewPerspective = (h.descriptor & 0x20) ? KIT_VIEW_TOP_LEFT : KIT_VIEW_BOTTOM_LEFT;
     if ((h.type & 7) == 3)
@@ -102,15 +102,15 @@ void MapEntry(const BYTE* p, int bits, RGBQUAD* q)
 int TgaLoad(LoadRequest& req, KitBitmap* bitmap)
 {
     TgaHeader h;
-    int rc = ParseHeader(req.data, req.size, &h);
+    int rc = KitTgaParseHeader(req.data, req.size, &h);
     if (rc != KIT_SUCCESS)
         return rc;
     const BYTE* d = req.data;
     const size_t n = req.size;
     size_t pos = 18 + size_t(h.idLength);
     KitBitmap b;
-    rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, h.width, h.height, OutBits(h), KIT_ORDER_BGR,
-        nullptr, (h.descriptor & 0x20) ? KIT_VIEW_TOP_LEFT : KIT_VIEW_BOTTOM_LEFT);
+    rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, h.width, h.height, KitTgaOutBits(h),
+        KIT_ORDER_BGR, nullptr, (h.descriptor & 0x20) ? KIT_VIEW_TOP_LEFT : KIT_VIEW_BOTTOM_LEFT);
     if (rc != KIT_SUCCESS)
         return rc;
     if (h.mapType == 1) {

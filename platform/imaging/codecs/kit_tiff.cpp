@@ -199,7 +199,7 @@ void NarrowSamples16(BYTE* line, size_t n)
     }
 }
 
-int NativeBits(const Layout& l)
+int KitTiffNativeBits(const Layout& l)
 {
     if (DirectIndexed(l))
         return l.bps;
@@ -275,7 +275,7 @@ int TiffInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     const bool turned = l.orientation >= 5 && l.orientation <= 8;
     info->Width = LONG(turned ? l.height : l.width);
     info->Height = LONG(turned ? l.width : l.height);
-    info->BitsPerPixel = NativeBits(l);
+    info->BitsPerPixel = KitTiffNativeBits(l);
     info->Order = KIT_ORDER_BGR;
     info->XResolution = Dpi(turned ? l.yres : l.xres, l.unit);
     info->YResolution = Dpi(turned ? l.xres : l.yres, l.unit);

@@ -14,7 +14,7 @@ namespace glimmora::comctl {
 namespace {
 
 constexpr int kGripper = 8; // the gripper's share of a band's header
-constexpr int kGap = 4; // space around a band's text and child
+constexpr int kRebarGap = 4; // space around a band's text and child
 constexpr int kMinRow = 18;
 
 struct Band {
@@ -212,7 +212,7 @@ private:
         if (!band.text.empty()) {
             HDC dc = GetDC(m_hwnd);
             HGDIOBJ old = SelectObject(dc, font());
-            header += TextWidth(dc, band.text.c_str()) + kGap;
+            header += TextWidth(dc, band.text.c_str()) + kRebarGap;
             SelectObject(dc, old);
             ReleaseDC(m_hwnd, dc);
         }
@@ -247,7 +247,7 @@ private:
                 continue;
             }
             int want = std::max(static_cast<int>(band.info.cx),
-                Header(band) + static_cast<int>(band.info.cxMinChild) + kGap);
+                Header(band) + static_cast<int>(band.info.cxMinChild) + kRebarGap);
             if (rows.empty() || (band.info.fStyle & RBBS_BREAK)
                 || (used > 0 && used + want > width)) {
                 rows.emplace_back();
@@ -270,7 +270,7 @@ private:
             for (size_t k = 0; k < row.size(); ++k) {
                 Band& band = m_bands[row[k]];
                 int want = std::max(static_cast<int>(band.info.cx),
-                    Header(band) + static_cast<int>(band.info.cxMinChild) + kGap);
+                    Header(band) + static_cast<int>(band.info.cxMinChild) + kRebarGap);
                 int right = k + 1 == row.size() ? std::max(x + want, width) : x + want;
                 band.rect = RECT { x, y, right, y + height };
                 band.row = static_cast<int>(&row - rows.data());
@@ -280,7 +280,8 @@ private:
                                                   : height - 4;
                     cy = std::min(cy, height);
                     int top = y + (height - cy) / 2;
-                    MoveWindow(child, left, top, std::max(0, right - left - kGap / 2), cy, TRUE);
+                    MoveWindow(
+                        child, left, top, std::max(0, right - left - kRebarGap / 2), cy, TRUE);
                     ShowWindow(child, SW_SHOWNA);
                 }
                 x = right;
@@ -332,7 +333,7 @@ private:
                 x += 2;
             }
             if (!band.text.empty()) {
-                RECT cell { x, r.top, x + TextWidth(dc, band.text.c_str()) + kGap, r.bottom };
+                RECT cell { x, r.top, x + TextWidth(dc, band.text.c_str()) + kRebarGap, r.bottom };
                 DrawCellText(dc, cell, band.text.c_str(), Align::Left, GetSysColor(COLOR_BTNTEXT));
             }
             if (borders) {

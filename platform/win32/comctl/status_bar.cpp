@@ -17,8 +17,8 @@ namespace {
 constexpr int kMaxParts = 256;
 constexpr int kBorderX = 0; // left of the first part
 constexpr int kBorderY = 2; // above and below the text
-constexpr int kGap = 2; // between parts
-constexpr int kPadding = 4; // inside a part, before its text
+constexpr int kStatusBarGap = 2; // between parts
+constexpr int kStatusBarPadding = 4; // inside a part, before its text
 
 class StatusBar final : public Control {
 public:
@@ -75,7 +75,7 @@ public:
             if (auto* b = reinterpret_cast<int*>(lParam)) {
                 b[0] = kBorderX;
                 b[1] = kBorderY;
-                b[2] = kGap;
+                b[2] = kStatusBarGap;
                 return TRUE;
             }
             return FALSE;
@@ -202,7 +202,7 @@ private:
         int left = kBorderX;
         for (int i = 0; i < index; ++i) {
             int r = m_parts[static_cast<size_t>(i)].right;
-            left = (r < 0 ? end : std::min(r, end)) + kGap;
+            left = (r < 0 ? end : std::min(r, end)) + kStatusBarGap;
         }
         int r = m_parts[static_cast<size_t>(index)].right;
         int right = r < 0 ? end : std::min(r, end);
@@ -232,8 +232,8 @@ private:
                 SendMessage(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
             return;
         }
-        r.left += kPadding;
-        r.right -= kPadding;
+        r.left += kStatusBarPadding;
+        r.right -= kStatusBarPadding;
         // Tabs align: text after the first tab is centred, after the second right-aligned.
         std::string pieces[3];
         int which = 0;

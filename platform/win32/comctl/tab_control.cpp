@@ -14,7 +14,7 @@
 namespace glimmora::comctl {
 namespace {
 
-constexpr int kPadding = 8; // either side of a tab's text
+constexpr int kTabControlPadding = 8; // either side of a tab's text
 constexpr int kBorder = 2; // inside the display area's frame
 
 class TabControl final : public Control {
@@ -265,7 +265,7 @@ private:
     {
         if ((style() & TCS_FIXEDWIDTH) && m_fixedWidth > 0)
             return m_fixedWidth;
-        int w = TextWidth(dc, tab.text.c_str()) + 2 * kPadding;
+        int w = TextWidth(dc, tab.text.c_str()) + 2 * kTabControlPadding;
         int cx = 0, cy = 0;
         if (m_images && tab.image >= 0 && ImageList_GetIconSize(m_images, &cx, &cy))
             w += cx + 4;
@@ -376,7 +376,8 @@ private:
                 HLine(dc, face.left, face.right, face.top, edge);
             if (selected)
                 HLine(dc, face.left, face.right, face.top, GetSysColor(COLOR_HIGHLIGHT));
-            RECT text { face.left + kPadding, face.top, face.right - kPadding, face.bottom };
+            RECT text { face.left + kTabControlPadding, face.top, face.right - kTabControlPadding,
+                face.bottom };
             const Tab& tab = m_tabs[static_cast<size_t>(i)];
             int cx = 0, cy = 0;
             if (m_images && tab.image >= 0 && ImageList_GetIconSize(m_images, &cx, &cy)) {

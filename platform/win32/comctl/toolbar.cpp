@@ -18,7 +18,7 @@ namespace glimmora::comctl {
 namespace {
 
 constexpr int kIndent = 2; // before the first button and above the first row
-constexpr int kDivider = 2; // the etched line along the top unless CCS_NODIVIDER
+constexpr int kToolbarDivider = 2; // the etched line along the top unless CCS_NODIVIDER
 constexpr int kSeparator = 8; // a separator's default width
 constexpr int kArrow = 14; // the split drop-down part
 constexpr int kWholeArrow = 10; // the arrow room of a BTNS_WHOLEDROPDOWN button
@@ -555,7 +555,7 @@ private:
                     common = std::max(common, TextWidthOf(b) + kPadX);
         RECT client;
         GetClientRect(m_hwnd, &client);
-        int top = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kDivider);
+        int top = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kToolbarDivider);
         const int first = kIndent + m_indent;
         int x = first, y = top;
         m_rows = m_buttons.empty() ? 0 : 1;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
-constexpr int kMargin = 3; // between the frame and the text
+constexpr int kTooltipMargin = 3; // between the frame and the text
 constexpr int kBelowPointer = 20; // a tip shows this far below the pointer
 
 // --- Subclassing the windows of TTF_SUBCLASS tools ---------------------------------------------
@@ -506,8 +506,8 @@ private:
         DrawText(dc, m_text.c_str(), -1, &text, format);
         SelectObject(dc, old);
         ReleaseDC(m_hwnd, dc);
-        int w = text.right - text.left + 2 * kMargin + 2 + m_margin.left + m_margin.right;
-        int h = text.bottom - text.top + 2 * kMargin + 2 + m_margin.top + m_margin.bottom;
+        int w = text.right - text.left + 2 * kTooltipMargin + 2 + m_margin.left + m_margin.right;
+        int h = text.bottom - text.top + 2 * kTooltipMargin + 2 + m_margin.top + m_margin.bottom;
         RECT now {};
         GetWindowRect(m_hwnd, &now);
         POINT at { now.left, now.top };
@@ -573,8 +573,10 @@ private:
         GetClientRect(m_hwnd, &r);
         FillSolid(dc, r, m_back == CLR_DEFAULT ? GetSysColor(COLOR_INFOBK) : m_back);
         FrameSys(dc, r, COLOR_WINDOWFRAME);
-        RECT text { r.left + 1 + kMargin + m_margin.left, r.top + 1 + kMargin + m_margin.top,
-            r.right - 1 - kMargin - m_margin.right, r.bottom - 1 - kMargin - m_margin.bottom };
+        RECT text { r.left + 1 + kTooltipMargin + m_margin.left,
+            r.top + 1 + kTooltipMargin + m_margin.top,
+            r.right - 1 - kTooltipMargin - m_margin.right,
+            r.bottom - 1 - kTooltipMargin - m_margin.bottom };
         HGDIOBJ old = SelectObject(dc, font());
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, m_fore == CLR_DEFAULT ? GetSysColor(COLOR_INFOTEXT) : m_fore);

@@ -159,7 +159,7 @@ using namespace glimmora::gdi;
 namespace {
 
 // The DC behind a handle, with ERROR_INVALID_HANDLE set when there is none.
-std::shared_ptr<DeviceContext> Dc(HDC hdc)
+std::shared_ptr<DeviceContext> DeviceContextDc(HDC hdc)
 {
     auto dc = LookupAs<DeviceContext>(hdc);
     if (!dc)
@@ -184,7 +184,7 @@ HDC CreateCompatibleDC(HDC hdc)
 
 BOOL DeleteDC(HDC hdc)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     if (dc->printer) {
@@ -199,31 +199,31 @@ BOOL DeleteDC(HDC hdc)
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? std::exchange(dc->state.textColor, color & 0x00FFFFFFu) : CLR_INVALID;
 }
 
 COLORREF GetTextColor(HDC hdc)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? dc->state.textColor : CLR_INVALID;
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? std::exchange(dc->state.bkColor, color & 0x00FFFFFFu) : CLR_INVALID;
 }
 
 COLORREF GetBkColor(HDC hdc)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? dc->state.bkColor : CLR_INVALID;
 }
 
 int SetBkMode(HDC hdc, int mode)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
     return std::exchange(dc->state.bkMode, mode);
@@ -231,25 +231,25 @@ int SetBkMode(HDC hdc, int mode)
 
 int GetBkMode(HDC hdc)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? dc->state.bkMode : 0;
 }
 
 UINT SetTextAlign(HDC hdc, UINT align)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? std::exchange(dc->state.textAlign, align) : 0xFFFFFFFFu;
 }
 
 UINT GetTextAlign(HDC hdc)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? dc->state.textAlign : 0xFFFFFFFFu;
 }
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return nullptr;
     switch (type) {
@@ -268,7 +268,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     if (lppt)
@@ -279,7 +279,7 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || !lppt)
         return FALSE;
     *lppt = dc->state.viewportOrg;
@@ -288,7 +288,7 @@ BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt)
 
 BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     if (lppt)
@@ -321,7 +321,7 @@ void KeepIsotropic(DCState& st)
 
 int SetMapMode(HDC hdc, int iMode)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || iMode < MM_TEXT || iMode > MM_ANISOTROPIC) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -362,13 +362,13 @@ int SetMapMode(HDC hdc, int iMode)
 
 int GetMapMode(HDC hdc)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     return dc ? dc->state.mapMode : 0;
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     if (lppt)
@@ -379,7 +379,7 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT lppt)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || !lppt)
         return FALSE;
     *lppt = dc->state.windowOrg;
@@ -388,7 +388,7 @@ BOOL GetWindowOrgEx(HDC hdc, LPPOINT lppt)
 
 BOOL OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     if (lppt)
@@ -400,7 +400,7 @@ BOOL OffsetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
 
 BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     if (lpsz)
@@ -418,7 +418,7 @@ BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz)
 
 BOOL GetWindowExtEx(HDC hdc, LPSIZE lpsize)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || !lpsize)
         return FALSE;
     *lpsize = dc->state.windowExt;
@@ -427,7 +427,7 @@ BOOL GetWindowExtEx(HDC hdc, LPSIZE lpsize)
 
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     if (lpsz)
@@ -445,7 +445,7 @@ BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz)
 
 BOOL GetViewportExtEx(HDC hdc, LPSIZE lpsize)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || !lpsize)
         return FALSE;
     *lpsize = dc->state.viewportExt;
@@ -454,7 +454,7 @@ BOOL GetViewportExtEx(HDC hdc, LPSIZE lpsize)
 
 BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || (!lppt && c > 0) || c < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -466,7 +466,7 @@ BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c)
 
 BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || (!lppt && c > 0) || c < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -478,7 +478,7 @@ BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
 
 int SaveDC(HDC hdc)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return 0;
     dc->saved.push_back(dc->state);
@@ -487,7 +487,7 @@ int SaveDC(HDC hdc)
 
 BOOL RestoreDC(HDC hdc, int nSavedDC)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return FALSE;
     int count = static_cast<int>(dc->saved.size());
@@ -506,7 +506,7 @@ BOOL RestoreDC(HDC hdc, int nSavedDC)
 
 int GetClipBox(HDC hdc, LPRECT lprect)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc || !lprect)
         return RGN_ERROR;
     RECT clip = DeviceClip(*dc);
@@ -525,7 +525,7 @@ int GetClipBox(HDC hdc, LPRECT lprect)
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
 {
-    auto dc = Dc(hdc);
+    auto dc = DeviceContextDc(hdc);
     if (!dc)
         return RGN_ERROR;
     POINT a = ToSurface(*dc, left, top);

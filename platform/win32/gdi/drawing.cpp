@@ -12,7 +12,7 @@ using namespace glimmora::gdi;
 
 namespace {
 
-std::shared_ptr<DeviceContext> Dc(HDC hdc)
+std::shared_ptr<DeviceContext> DrawingDc(HDC hdc)
 {
     auto dc = LookupAs<DeviceContext>(hdc);
     if (!dc || !dc->surface) {
@@ -37,7 +37,7 @@ void PaintLogical(
 
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
-    auto dc = Dc(hDC);
+    auto dc = DrawingDc(hDC);
     if (!dc || !lprc)
         return 0;
     BrushPaint paint = PaintFor(*dc, hbr, R2_COPYPEN);
@@ -49,7 +49,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
-    auto dc = Dc(hDC);
+    auto dc = DrawingDc(hDC);
     if (!dc || !lprc)
         return 0;
     BrushPaint paint = PaintFor(*dc, hbr, R2_COPYPEN);
@@ -68,7 +68,7 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
-    auto dc = Dc(hdc);
+    auto dc = DrawingDc(hdc);
     if (!dc)
         return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);
@@ -81,7 +81,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
-    auto dc = Dc(hdc);
+    auto dc = DrawingDc(hdc);
     if (!dc)
         return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);

@@ -162,7 +162,7 @@ using namespace glimmora::gdi;
 
 namespace {
 
-std::shared_ptr<DeviceContext> Dc(HDC hdc)
+std::shared_ptr<DeviceContext> ShapesDc(HDC hdc)
 {
     auto dc = LookupAs<DeviceContext>(hdc);
     if (!dc || !dc->surface) {
@@ -376,7 +376,7 @@ std::vector<POINT> ToSurfacePoints(const DeviceContext& dc, const POINT* pts, in
 template <typename Make>
 BOOL Figure(HDC hdc, int left, int top, int right, int bottom, Make make, bool filled = true)
 {
-    auto dc = Dc(hdc);
+    auto dc = ShapesDc(hdc);
     if (!dc)
         return FALSE;
     POINT a = ToSurface(*dc, left, top);
@@ -478,7 +478,7 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt)
 
 BOOL LineTo(HDC hdc, int x, int y)
 {
-    auto dc = Dc(hdc);
+    auto dc = ShapesDc(hdc);
     if (!dc)
         return FALSE;
     const POINT ends[2] = { dc->state.position, POINT { x, y } };
@@ -493,7 +493,7 @@ BOOL LineTo(HDC hdc, int x, int y)
 
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt)
 {
-    auto dc = Dc(hdc);
+    auto dc = ShapesDc(hdc);
     if (!dc || !apt || cpt < 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -506,7 +506,7 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt)
 
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt)
 {
-    auto dc = Dc(hdc);
+    auto dc = ShapesDc(hdc);
     if (!dc || !apt || cpt < 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -542,7 +542,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
-    auto dc = Dc(hdc);
+    auto dc = ShapesDc(hdc);
     if (!dc)
         return FALSE;
     const PenPaint pen = PenFor(*dc);
@@ -606,7 +606,7 @@ enum class ArcKind { Arc, Pie, Chord };
 BOOL ArcFigure(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
     int yEnd, ArcKind kind)
 {
-    auto dc = Dc(hdc);
+    auto dc = ShapesDc(hdc);
     if (!dc)
         return FALSE;
     // Angles and the chord in surface pixels with y growing upwards, about the box's centre.

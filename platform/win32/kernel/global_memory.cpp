@@ -29,7 +29,7 @@ struct Block {
     bool movable = false;
 };
 
-std::mutex g_lock;
+std::mutex g_globalMemoryLock;
 std::unordered_map<UINT_PTR, Block> g_blocks; // by handle value
 std::vector<size_t> g_freeSlots; // movable slots to reuse
 size_t g_nextSlot = 1;
@@ -73,7 +73,7 @@ HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes)
     b.size = dwBytes;
     b.capacity = dwBytes ? dwBytes : 1;
 
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     HGLOBAL h;
     if (!b.movable) {
         h = b.data;
@@ -97,7 +97,7 @@ HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes)
 
 HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags)
 {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     Block* b = Find(hMem);
     if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -148,7 +148,7 @@ HGLOBAL GlobalFree(HGLOBAL hMem)
 {
     if (!hMem)
         return nullptr;
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     Block* b = Find(hMem);
     if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -163,7 +163,7 @@ HGLOBAL GlobalFree(HGLOBAL hMem)
 
 LPVOID GlobalLock(HGLOBAL hMem)
 {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     Block* b = Find(hMem);
     if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -176,7 +176,7 @@ LPVOID GlobalLock(HGLOBAL hMem)
 
 BOOL GlobalUnlock(HGLOBAL hMem)
 {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     Block* b = Find(hMem);
     if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -195,7 +195,7 @@ BOOL GlobalUnlock(HGLOBAL hMem)
 
 SIZE_T GlobalSize(HGLOBAL hMem)
 {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     Block* b = Find(hMem);
     if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -206,7 +206,7 @@ SIZE_T GlobalSize(HGLOBAL hMem)
 
 UINT GlobalFlags(HGLOBAL hMem)
 {
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     Block* b = Find(hMem);
     if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -219,7 +219,7 @@ HGLOBAL GlobalHandle(LPCVOID pMem)
 {
     if (!pMem)
         return nullptr;
-    std::lock_guard guard(g_lock);
+    std::lock_guard guard(g_globalMemoryLock);
     for (const auto& [key, b] : g_blocks) {
         if (b.data == pMem)
             return reinterpret_cast<HGLOBAL>(key);

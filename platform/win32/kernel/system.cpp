@@ -17,7 +17,7 @@
 namespace {
 thread_local DWORD t_lastError = 0; // GetLastError() of this thread
 
-const HANDLE kCurrentProcessPseudo = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+const HANDLE kSystemCurrentProcessPseudo = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 
 // The CPUs the process was started on (all of the machine's, or those a taskset or a
 // container left it): what the system's mask is for this process, as a job's limit is on
@@ -128,7 +128,7 @@ BOOL GetUserName(LPSTR lpBuffer, LPDWORD lpnSize)
 
 HANDLE GetCurrentProcess()
 {
-    return kCurrentProcessPseudo;
+    return kSystemCurrentProcessPseudo;
 }
 
 DWORD GetCurrentProcessId()
@@ -138,7 +138,7 @@ DWORD GetCurrentProcessId()
 
 BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask)
 {
-    if (hProcess != kCurrentProcessPseudo) {
+    if (hProcess != kSystemCurrentProcessPseudo) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -165,7 +165,7 @@ BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask)
 BOOL GetProcessAffinityMask(
     HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, DWORD_PTR* lpSystemAffinityMask)
 {
-    if (hProcess != kCurrentProcessPseudo) {
+    if (hProcess != kSystemCurrentProcessPseudo) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

@@ -258,7 +258,7 @@ DWORD SerialFromUuid(const std::string& uuid)
 }
 
 // Copies text with its terminator into an optional buffer; false when it does not fit.
-bool CopyOut(const std::string& text, LPSTR buffer, DWORD size)
+bool VolumeCopyOut(const std::string& text, LPSTR buffer, DWORD size)
 {
     if (!buffer)
         return true;
@@ -300,12 +300,12 @@ BOOL GetVolumeInformation(LPCSTR rootPathName, LPSTR volumeNameBuffer, DWORD vol
     // The label is looked up only when asked for: it walks a folder of links.
     if (volumeNameBuffer) {
         std::string label = DecodeUdevName(DiskLinkName("by-label", mount.device));
-        if (!CopyOut(label, volumeNameBuffer, volumeNameSize)) {
+        if (!VolumeCopyOut(label, volumeNameBuffer, volumeNameSize)) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return FALSE;
         }
     }
-    if (!CopyOut(mount.fs_type, fileSystemNameBuffer, fileSystemNameSize)) {
+    if (!VolumeCopyOut(mount.fs_type, fileSystemNameBuffer, fileSystemNameSize)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
@@ -326,7 +326,7 @@ BOOL GetVolumePathName(LPCSTR fileName, LPSTR volumePathName, DWORD bufferLength
     }
     MountEntry mount;
     std::string root = FindMountForPath(fileName, &mount) ? mount.mount_point : std::string("/");
-    if (!CopyOut(root, volumePathName, bufferLength)) {
+    if (!VolumeCopyOut(root, volumePathName, bufferLength)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }

@@ -68,7 +68,7 @@ namespace {
 struct GFreeString {
     void operator()(char* p) const { g_free(p); }
 };
-using GText = std::unique_ptr<char, GFreeString>;
+using FileInfoGText = std::unique_ptr<char, GFreeString>;
 
 // Copies text into a fixed field, cut at a character boundary so the field stays UTF-8.
 void CopyField(char* field, size_t size, const std::string& text)
@@ -118,7 +118,7 @@ std::string ContentType(const std::string& path, bool folder, bool readFile)
         }
     }
     std::string name = BaseName(path);
-    GText type(g_content_type_guess(name.c_str(), got ? head : nullptr, got, nullptr));
+    FileInfoGText type(g_content_type_guess(name.c_str(), got ? head : nullptr, got, nullptr));
     return type ? type.get() : "application/octet-stream";
 }
 
@@ -191,7 +191,7 @@ DWORD_PTR FileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UIN
     DWORD specified = psfi->dwAttributes;
     std::memset(psfi, 0, sizeof *psfi);
     if (uFlags & SHGFI_DISPLAYNAME) {
-        GText name(g_filename_display_basename(path.c_str()));
+        FileInfoGText name(g_filename_display_basename(path.c_str()));
         CopyField(psfi->szDisplayName, sizeof psfi->szDisplayName, name ? name.get() : "");
     }
     std::string type;
@@ -200,13 +200,13 @@ DWORD_PTR FileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UIN
     if (uFlags & SHGFI_TYPENAME) {
         std::string text = "File Folder";
         if (!folder) {
-            GText description(g_content_type_get_description(type.c_str()));
+            FileInfoGText description(g_content_type_get_description(type.c_str()));
             text = description ? description.get() : "File";
         }
         CopyField(psfi->szTypeName, sizeof psfi->szTypeName, text);
     }
     if (uFlags & (SHGFI_SYSICONINDEX | SHGFI_ICON)) {
-        GText icon(g_content_type_get_generic_icon_name(type.c_str()));
+        FileInfoGText icon(g_content_type_get_generic_icon_name(type.c_str()));
         psfi->iIcon = ShellIconIndexForIconName(
             folder ? "folder" : icon.get(), (uFlags & SHGFI_OPENICON) != 0);
     }

@@ -58,7 +58,7 @@ Kind KindOf(const std::string& path)
 }
 
 // The paths of a double-NUL list.
-Strings SplitList(LPCSTR list)
+Strings FileOperationSplitList(LPCSTR list)
 {
     Strings out;
     if (!list)
@@ -212,7 +212,7 @@ int Operation::Plan()
 // entries (no hidden ones unless the pattern asks, folders skipped with FOF_FILESONLY).
 int Operation::ExpandSources(Strings& sources)
 {
-    Strings given = SplitList(m_op.pFrom);
+    Strings given = FileOperationSplitList(m_op.pFrom);
     if (given.empty())
         return DE_INVALIDFILES;
     for (const std::string& raw : given) {
@@ -254,7 +254,7 @@ int Operation::ExpandSources(Strings& sources)
 
 int Operation::PlanTargets(const Strings& sources)
 {
-    Strings targets = SplitList(m_op.pTo);
+    Strings targets = FileOperationSplitList(m_op.pTo);
     for (const std::string& t : targets) {
         if (HasParentStep(t) || HasWildcard(t))
             return DE_INVALIDFILES;
@@ -298,7 +298,7 @@ int Operation::PlanTargets(const Strings& sources)
         break;
     }
     // A single source takes the new name; several go into a folder of that name, made first.
-    if (sources.size() == 1 && !HasWildcard(BaseName(SplitList(m_op.pFrom)[0]))) {
+    if (sources.size() == 1 && !HasWildcard(BaseName(FileOperationSplitList(m_op.pFrom)[0]))) {
         m_pairs.push_back({ sources[0], dest });
         if (KindOf(ParentPath(dest)) == Kind::Missing)
             m_makeFolder = ParentPath(dest);

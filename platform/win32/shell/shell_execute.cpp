@@ -36,10 +36,10 @@ struct GObjectUnref {
 };
 template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
-struct GFreeString {
+struct ShellExecuteGFreeString {
     void operator()(char* p) const { g_free(p); }
 };
-using GString_ = std::unique_ptr<char, GFreeString>;
+using GString_ = std::unique_ptr<char, ShellExecuteGFreeString>;
 
 // "scheme:" as RFC 3986 spells it; one letter is not taken as a scheme, so "C:" never is.
 bool IsUrl(const std::string& text, std::string& scheme)

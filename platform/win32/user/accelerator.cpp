@@ -25,7 +25,7 @@ struct Accelerators {
     ULONG_PTR next = 0x100; // handles are small numbers, as the platform's are
 };
 
-Accelerators& State()
+Accelerators& AcceleratorState()
 {
     static auto* state = new Accelerators;
     return *state;
@@ -74,14 +74,14 @@ HACCEL CreateAcceleratorTable(const ACCEL* paccel, int cAccel)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto& a = State();
+    auto& a = AcceleratorState();
     std::lock_guard lock(a.mutex);
     return AddTableLocked(a, std::vector<ACCEL>(paccel, paccel + cAccel));
 }
 
 BOOL DestroyAcceleratorTable(HACCEL hAccel)
 {
-    auto& a = State();
+    auto& a = AcceleratorState();
     std::lock_guard lock(a.mutex);
     for (const auto& [key, handle] : a.loaded) {
         if (handle == hAccel)
@@ -92,7 +92,7 @@ BOOL DestroyAcceleratorTable(HACCEL hAccel)
 
 int CopyAcceleratorTable(HACCEL hAccelSrc, LPACCEL lpAccelDst, int cAccelEntries)
 {
-    auto& a = State();
+    auto& a = AcceleratorState();
     std::lock_guard lock(a.mutex);
     auto it = a.tables.find(hAccelSrc);
     if (it == a.tables.end()) {
@@ -115,7 +115,7 @@ HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR lpTableName)
         return nullptr;
     }
     const auto id = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpTableName));
-    auto& a = State();
+    auto& a = AcceleratorState();
     std::lock_guard lock(a.mutex);
     auto found = a.resources.find({ hInstance, id });
     if (found == a.resources.end()) {
@@ -146,7 +146,7 @@ int TranslateAccelerator(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg)
         return 0;
     std::vector<ACCEL> entries;
     {
-        auto& a = State();
+        auto& a = AcceleratorState();
         std::lock_guard lock(a.mutex);
         auto it = a.tables.find(hAccTable);
         if (it == a.tables.end()) {
@@ -174,7 +174,7 @@ BOOL RegisterAcceleratorResources(HINSTANCE module, const AcceleratorResource* r
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto& a = State();
+    auto& a = AcceleratorState();
     std::lock_guard lock(a.mutex);
     for (size_t i = 0; i < count; ++i) {
         if (!rows[i].entries || rows[i].count <= 0)

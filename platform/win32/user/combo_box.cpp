@@ -191,7 +191,7 @@ LRESULT ComboEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam)
     return CallWindowProc(s->editProc, edit, msg, wParam, lParam);
 }
 
-void Paint(HWND hwnd, ComboState& s)
+void ComboBoxPaint(HWND hwnd, ComboState& s)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
@@ -332,7 +332,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, *s);
+        ComboBoxPaint(hwnd, *s);
         return 0;
     case WM_SIZE:
         InvalidateRect(hwnd, nullptr, FALSE);

@@ -48,7 +48,7 @@ std::vector<HWND> Controls(HWND dialog)
     return out;
 }
 
-LONG StyleOf(HWND hwnd)
+LONG DialogKeysStyleOf(HWND hwnd)
 {
     return GetWindowLong(hwnd, GWL_STYLE);
 }
@@ -57,7 +57,7 @@ LONG StyleOf(HWND hwnd)
 // yet still has a tab order.
 bool Usable(HWND hwnd)
 {
-    LONG style = StyleOf(hwnd);
+    LONG style = DialogKeysStyleOf(hwnd);
     return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
@@ -131,12 +131,12 @@ bool HandleMnemonic(HWND dialog, HWND from, int ch)
             start = i + 1;
     for (size_t n = 0; n < controls.size(); ++n) {
         HWND c = controls[(start + n) % controls.size()];
-        if (!(StyleOf(c) & WS_VISIBLE))
+        if (!(DialogKeysStyleOf(c) & WS_VISIBLE))
             continue;
         UINT code = DlgCode(c, nullptr);
         if (!(code & (DLGC_BUTTON | DLGC_STATIC)))
             continue;
-        LONG style = StyleOf(c);
+        LONG style = DialogKeysStyleOf(c);
         if ((code & DLGC_STATIC) && !(code & DLGC_BUTTON) && (style & SS_NOPREFIX))
             continue;
         if (Mnemonic(TextOf(c)) != ch)
@@ -191,7 +191,7 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
     for (size_t step = 1; step <= n; ++step) {
         size_t i = bPrevious ? (at + n - step) % n : (at + step) % n;
         HWND c = controls[i];
-        if ((StyleOf(c) & WS_TABSTOP) && Usable(c))
+        if ((DialogKeysStyleOf(c) & WS_TABSTOP) && Usable(c))
             return c;
     }
     return from;
@@ -209,10 +209,10 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
             at = i;
     // The group: from the nearest WS_GROUP at or before the control to the next WS_GROUP.
     size_t first = at;
-    while (first > 0 && !(StyleOf(controls[first]) & WS_GROUP))
+    while (first > 0 && !(DialogKeysStyleOf(controls[first]) & WS_GROUP))
         --first;
     size_t last = at;
-    while (last + 1 < controls.size() && !(StyleOf(controls[last + 1]) & WS_GROUP))
+    while (last + 1 < controls.size() && !(DialogKeysStyleOf(controls[last + 1]) & WS_GROUP))
         ++last;
     const size_t n = last - first + 1;
     for (size_t step = 1; step <= n; ++step) {
@@ -260,7 +260,7 @@ BOOL IsDialogMessage(HWND hDlg, LPMSG lpMsg)
             HWND next = GetNextDlgGroupItem(hDlg, target, previous);
             if (next && (DlgCode(next, lpMsg) & DLGC_RADIOBUTTON)) {
                 DialogFocusControl(hDlg, next);
-                if ((StyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON
+                if ((DialogKeysStyleOf(next) & BS_TYPEMASK) == BS_AUTORADIOBUTTON
                     && SendMessage(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
                     SendMessage(next, BM_CLICK, 0, 0);
             } else if (next) {

@@ -60,7 +60,7 @@ size_t SelEndOf(const EditState& s)
     return std::max(s.anchor, s.caret);
 }
 
-LONG StyleOf(HWND hwnd)
+LONG EditStyleOf(HWND hwnd)
 {
     return GetWindowLong(hwnd, GWL_STYLE);
 }
@@ -192,7 +192,7 @@ int TextWidth(HDC dc, const std::string& text)
 
 bool HasFrame(HWND hwnd)
 {
-    return (StyleOf(hwnd) & WS_BORDER) || (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    return (EditStyleOf(hwnd) & WS_BORDER) || (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }
 
 // The rectangle the text scrolls in: one line high, centred, for a single-line edit.
@@ -224,7 +224,7 @@ int OriginX(HWND hwnd, const EditState& s, HDC dc)
     int width = TextWidth(dc, Shown(s, s.text.size()));
     int x = r.left - s.scrollX;
     if (width < room) {
-        LONG style = StyleOf(hwnd);
+        LONG style = EditStyleOf(hwnd);
         if (style & ES_CENTER)
             x = r.left + (room - width) / 2;
         else if (style & ES_RIGHT)
@@ -262,7 +262,7 @@ void Relayout(HWND hwnd, EditState& s)
     Measure m(s.font);
     RECT r = TextRect(hwnd, s);
     const int width = std::max(1, static_cast<int>(r.right - r.left));
-    const bool wrap = !(StyleOf(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL));
+    const bool wrap = !(EditStyleOf(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL));
     size_t i = 0;
     for (;;) {
         size_t brk = s.text.find_first_of("\r\n", i);
@@ -451,7 +451,7 @@ size_t SelEnd(const EditState& s)
 // and number-only edits refuse it with a beep). Returns false when nothing changed.
 bool ReplaceSelection(HWND hwnd, EditState& s, std::string text, bool typed, bool keepUndo = true)
 {
-    const LONG style = StyleOf(hwnd);
+    const LONG style = EditStyleOf(hwnd);
     if (typed && (style & ES_READONLY)) {
         MessageBeep(0);
         return false;
@@ -584,17 +584,17 @@ void OnChar(HWND hwnd, EditState& s, UINT ch)
         Paste(hwnd, s);
         return;
     case 0x18: // Ctrl+X
-        if (!(StyleOf(hwnd) & ES_READONLY) && !s.passwordChar && SelStart(s) != SelEnd(s)) {
+        if (!(EditStyleOf(hwnd) & ES_READONLY) && !s.passwordChar && SelStart(s) != SelEnd(s)) {
             Copy(hwnd, s);
             ReplaceSelection(hwnd, s, {}, true);
         }
         return;
     case 0x1A: // Ctrl+Z
-        if (!(StyleOf(hwnd) & ES_READONLY))
+        if (!(EditStyleOf(hwnd) & ES_READONLY))
             Undo(hwnd, s);
         return;
     case '\b':
-        if (StyleOf(hwnd) & ES_READONLY) {
+        if (EditStyleOf(hwnd) & ES_READONLY) {
             MessageBeep(0);
             return;
         }
@@ -611,7 +611,7 @@ void OnChar(HWND hwnd, EditState& s, UINT ch)
     }
     if (ch < 0x20 || ch == 0x7F || (ctrl && GetKeyState(VK_MENU) >= 0))
         return;
-    if ((StyleOf(hwnd) & ES_NUMBER) && (ch < '0' || ch > '9')) {
+    if ((EditStyleOf(hwnd) & ES_NUMBER) && (ch < '0' || ch > '9')) {
         MessageBeep(0);
         return;
     }
@@ -661,7 +661,7 @@ void OnKeyDown(HWND hwnd, EditState& s, UINT vk)
         return; // keeps goalX for the next step up or down
     }
     case VK_DELETE:
-        if (StyleOf(hwnd) & ES_READONLY) {
+        if (EditStyleOf(hwnd) & ES_READONLY) {
             MessageBeep(0);
             return;
         }
@@ -689,13 +689,13 @@ void OnKeyDown(HWND hwnd, EditState& s, UINT vk)
     Moved(hwnd, s);
 }
 
-void Paint(HWND hwnd, EditState& s)
+void EditPaint(HWND hwnd, EditState& s)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
     if (!hdc)
         return;
-    const LONG style = StyleOf(hwnd);
+    const LONG style = EditStyleOf(hwnd);
     const bool enabled = IsWindowEnabled(hwnd) != FALSE;
     RECT client {};
     GetClientRect(hwnd, &client);
@@ -805,7 +805,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // ES_WANTRETURN (else the dialog's default button has it).
         auto* m = reinterpret_cast<const MSG*>(lParam);
         if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN
-            && !(StyleOf(hwnd) & ES_WANTRETURN))
+            && !(EditStyleOf(hwnd) & ES_WANTRETURN))
             return code;
         return code | DLGC_WANTALLKEYS;
     }
@@ -824,7 +824,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, *s);
+        EditPaint(hwnd, *s);
         return 0;
     case WM_SIZE:
     case WM_ENABLE:
@@ -965,7 +965,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         s->undoText.clear();
         return 0;
     case EM_SETREADONLY: {
-        LONG style = StyleOf(hwnd);
+        LONG style = EditStyleOf(hwnd);
         SetWindowLong(hwnd, GWL_STYLE,
             wParam ? (style | static_cast<LONG>(ES_READONLY))
                    : (style & ~static_cast<LONG>(ES_READONLY)));
@@ -974,7 +974,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case EM_SETPASSWORDCHAR: {
         s->passwordChar = static_cast<char>(wParam & 0x7F);
-        LONG style = StyleOf(hwnd);
+        LONG style = EditStyleOf(hwnd);
         SetWindowLong(hwnd, GWL_STYLE,
             s->passwordChar ? (style | static_cast<LONG>(ES_PASSWORD))
                             : (style & ~static_cast<LONG>(ES_PASSWORD)));
@@ -1035,11 +1035,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         OnChar(hwnd, *s, 0x18);
         return 0;
     case WM_PASTE:
-        if (!(StyleOf(hwnd) & ES_READONLY))
+        if (!(EditStyleOf(hwnd) & ES_READONLY))
             Paste(hwnd, *s);
         return 0;
     case WM_CLEAR:
-        if (!(StyleOf(hwnd) & ES_READONLY) && SelStart(*s) != SelEnd(*s))
+        if (!(EditStyleOf(hwnd) & ES_READONLY) && SelStart(*s) != SelEnd(*s))
             ReplaceSelection(hwnd, *s, {}, true);
         return 0;
     default:

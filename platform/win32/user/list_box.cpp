@@ -41,24 +41,24 @@ struct ListState {
     int columnWidth = 0; // LBS_MULTICOLUMN; 0: one column per client width
 };
 
-LONG StyleOf(HWND hwnd)
+LONG ListBoxStyleOf(HWND hwnd)
 {
     return GetWindowLong(hwnd, GWL_STYLE);
 }
 
 bool IsMulti(HWND hwnd)
 {
-    return (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+    return (ListBoxStyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
 }
 
 bool IsOwnerDraw(HWND hwnd)
 {
-    return (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+    return (ListBoxStyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
 
 bool HasStrings(HWND hwnd)
 {
-    return !IsOwnerDraw(hwnd) || (StyleOf(hwnd) & LBS_HASSTRINGS);
+    return !IsOwnerDraw(hwnd) || (ListBoxStyleOf(hwnd) & LBS_HASSTRINGS);
 }
 
 int Count(const ListState& s)
@@ -75,14 +75,14 @@ RECT Inner(HWND hwnd)
 {
     RECT r {};
     GetClientRect(hwnd, &r);
-    if (StyleOf(hwnd) & WS_BORDER)
+    if (ListBoxStyleOf(hwnd) & WS_BORDER)
         InflateRect(&r, -1, -1);
     return r;
 }
 
 bool IsVariable(HWND hwnd)
 {
-    return (StyleOf(hwnd) & LBS_OWNERDRAWVARIABLE) != 0;
+    return (ListBoxStyleOf(hwnd) & LBS_OWNERDRAWVARIABLE) != 0;
 }
 
 int HeightOf(HWND hwnd, const ListState& s, int index)
@@ -106,7 +106,7 @@ int FittingFrom(HWND hwnd, const ListState& s, int first, int space)
 
 bool IsMultiColumn(HWND hwnd)
 {
-    return (StyleOf(hwnd) & LBS_MULTICOLUMN) != 0;
+    return (ListBoxStyleOf(hwnd) & LBS_MULTICOLUMN) != 0;
 }
 
 // Where the columns of a multicolumn list stand: rows per column, whole columns in sight,
@@ -130,7 +130,7 @@ ColumnLayout Columns(HWND hwnd, const ListState& s)
     auto columnsFor = [&](int rows) { return (Count(s) + rows - 1) / rows; };
     c.rows = std::max(1, height / itemHeight);
     c.total = columnsFor(c.rows);
-    const LONG style = StyleOf(hwnd);
+    const LONG style = ListBoxStyleOf(hwnd);
     if ((style & WS_HSCROLL) && ((style & LBS_DISABLENOSCROLL) || c.total > c.visible)) {
         c.bar = true;
         c.rows = std::max(1, (height - GetSystemMetrics(SM_CYHSCROLL)) / itemHeight);
@@ -183,7 +183,7 @@ SCROLLINFO HorizontalBarInfo(const ColumnLayout& c, const ListState& s)
 
 bool HasScrollBar(HWND hwnd, const ListState& s)
 {
-    LONG style = StyleOf(hwnd);
+    LONG style = ListBoxStyleOf(hwnd);
     // A multicolumn list scrolls sideways only.
     if (!(style & WS_VSCROLL) || (style & LBS_MULTICOLUMN))
         return false;
@@ -288,12 +288,12 @@ void ShowItem(HWND hwnd, ListState& s, int index)
 
 void Notify(HWND hwnd, int code)
 {
-    if (StyleOf(hwnd) & LBS_NOTIFY)
+    if (ListBoxStyleOf(hwnd) & LBS_NOTIFY)
         NotifyParent(hwnd, code);
 }
 
 // Case-blind: prefix (or whole, exact) match of text, searching after `after` and wrapping.
-int Find(const ListState& s, int after, const char* text, bool exact)
+int ListBoxFind(const ListState& s, int after, const char* text, bool exact)
 {
     if (!text || s.items.empty())
         return LB_ERR;
@@ -338,7 +338,7 @@ int Insert(HWND hwnd, ListState& s, int index, LPARAM lParam)
     }
     if (index < 0) {
         index = Count(s);
-        if ((StyleOf(hwnd) & LBS_SORT) && HasStrings(hwnd)) {
+        if ((ListBoxStyleOf(hwnd) & LBS_SORT) && HasStrings(hwnd)) {
             auto at = std::upper_bound(
                 s.items.begin(), s.items.end(), item.text, [](const std::string& t, const Item& i) {
                     return strcasecmp(t.c_str(), i.text.c_str()) < 0;
@@ -404,10 +404,10 @@ Modifiers KeyboardModifiers()
 // A click or key landing on index, with the modifier keys held.
 void PersonSelects(HWND hwnd, ListState& s, int index, bool toggle, Modifiers keys)
 {
-    if (index < 0 || index >= Count(s) || (StyleOf(hwnd) & LBS_NOSEL))
+    if (index < 0 || index >= Count(s) || (ListBoxStyleOf(hwnd) & LBS_NOSEL))
         return;
     bool changed = false;
-    const LONG style = StyleOf(hwnd);
+    const LONG style = ListBoxStyleOf(hwnd);
     const bool shift = keys.shift;
     const bool ctrl = keys.ctrl;
     if (style & LBS_MULTIPLESEL) {
@@ -472,13 +472,13 @@ void DrawItem(HWND hwnd, HDC hdc, const ListState& s, int index, const RECT& r)
     t.left += 2;
     DrawText(hdc, item.text.c_str(), -1, &t,
         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS
-            | ((StyleOf(hwnd) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
+            | ((ListBoxStyleOf(hwnd) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
     SetTextColor(hdc, text);
     if (focus)
         FocusFrame(hdc, r);
 }
 
-void Paint(HWND hwnd, ListState& s)
+void ListBoxPaint(HWND hwnd, ListState& s)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
@@ -489,7 +489,7 @@ void Paint(HWND hwnd, ListState& s)
     HGDIOBJ oldFont = SelectObject(hdc, ControlFont(s.font));
     HBRUSH background = ControlColour(hwnd, hdc, WM_CTLCOLORLISTBOX);
     FillRect(hdc, &client, background);
-    if (StyleOf(hwnd) & WS_BORDER) {
+    if (ListBoxStyleOf(hwnd) & WS_BORDER) {
         RECT frame = client;
         FieldFrame(hdc, frame);
     }
@@ -642,7 +642,7 @@ void DeleteAll(HWND hwnd, ListState& s)
     s.top = 0;
 }
 
-void OnKey(HWND hwnd, ListState& s, UINT vk)
+void ListBoxOnKey(HWND hwnd, ListState& s, UINT vk)
 {
     if (Count(s) == 0)
         return;
@@ -687,7 +687,7 @@ void OnKey(HWND hwnd, ListState& s, UINT vk)
         return;
     }
     to = std::clamp(to, 0, Count(s) - 1);
-    const LONG style = StyleOf(hwnd);
+    const LONG style = ListBoxStyleOf(hwnd);
     if ((style & LBS_MULTIPLESEL)
         || ((style & LBS_EXTENDEDSEL) && GetKeyState(VK_CONTROL) < 0
             && GetKeyState(VK_SHIFT) >= 0)) {
@@ -703,7 +703,7 @@ void OnKey(HWND hwnd, ListState& s, UINT vk)
 // platform, so no item shows cut in half at the bottom.
 void FitWholeItems(HWND hwnd, const ListState& s)
 {
-    const LONG style = StyleOf(hwnd);
+    const LONG style = ListBoxStyleOf(hwnd);
     if ((style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || s.itemHeight <= 0)
         return;
     RECT r {};
@@ -773,7 +773,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, *s);
+        ListBoxPaint(hwnd, *s);
         return 0;
     case WM_SIZE:
     case WM_ENABLE:
@@ -799,13 +799,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Notify(hwnd, s->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
         return 0;
     case WM_KEYDOWN:
-        OnKey(hwnd, *s, static_cast<UINT>(wParam));
+        ListBoxOnKey(hwnd, *s, static_cast<UINT>(wParam));
         return 0;
     case WM_CHAR: {
         if (wParam < 0x20 || !HasStrings(hwnd))
             return 0;
         char prefix[2] = { static_cast<char>(wParam), '\0' };
-        int found = Find(*s, s->caret, prefix, false);
+        int found = ListBoxFind(*s, s->caret, prefix, false);
         if (found >= 0)
             PersonSelects(hwnd, *s, found, false, KeyboardModifiers());
         return 0;
@@ -870,9 +870,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             RECT bar = ScrollBarRect(hwnd);
             Scroll(hwnd, *s, SB_THUMBTRACK,
                 ScrollBarPosAt(bar, true, BarInfo(hwnd, *s), GET_Y_LPARAM(lParam) - bar.top));
-        } else if (s->tracking && Count(*s) > 0 && !(StyleOf(hwnd) & LBS_MULTIPLESEL)) {
+        } else if (s->tracking && Count(*s) > 0 && !(ListBoxStyleOf(hwnd) & LBS_MULTIPLESEL)) {
             int index = ItemAt(hwnd, *s, POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
-            if (index != s->caret && !(StyleOf(hwnd) & LBS_EXTENDEDSEL))
+            if (index != s->caret && !(ListBoxStyleOf(hwnd) & LBS_EXTENDEDSEL))
                 PersonSelects(hwnd, *s, index, false,
                     Modifiers { (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0 });
         }
@@ -1014,12 +1014,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_FINDSTRINGEXACT:
         if (!HasStrings(hwnd))
             return LB_ERR;
-        return Find(*s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam),
+        return ListBoxFind(*s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam),
             msg == LB_FINDSTRINGEXACT);
     case LB_SELECTSTRING: {
-        int found = HasStrings(hwnd)
-            ? Find(*s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false)
-            : LB_ERR;
+        int found = HasStrings(hwnd) ? ListBoxFind(
+                        *s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false)
+                                     : LB_ERR;
         if (found >= 0 && !IsMulti(hwnd)) {
             s->selected = s->caret = found;
             ShowItem(hwnd, *s, found);

@@ -14,7 +14,7 @@ namespace glimmora::user {
 
 namespace {
 
-bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi)
+bool LocalDispatchMatches(const MSG& m, HWND filter, UINT lo, UINT hi)
 {
     if (m.message != WM_QUIT && (lo != 0 || hi != 0) && (m.message < lo || m.message > hi))
         return false;
@@ -121,7 +121,7 @@ bool TakeTimer(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool rem
         for (const Timer& t : due) {
             m = MSG { t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), GetTickCount(),
                 {} };
-            if (Matches(m, filter, lo, hi)) {
+            if (LocalDispatchMatches(m, filter, lo, hi)) {
                 chosen = &t;
                 break;
             }
@@ -148,7 +148,7 @@ bool Take(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
     AssertOwnerState(q);
     ServeAndTakePosted(q);
     for (auto it = q.pending.begin(); it != q.pending.end(); ++it) {
-        if (!Matches(*it, filter, lo, hi))
+        if (!LocalDispatchMatches(*it, filter, lo, hi))
             continue;
         *out = *it;
         if (remove) {

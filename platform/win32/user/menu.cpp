@@ -36,20 +36,20 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-struct Menus {
+struct MenuMenus {
     std::mutex mutex;
     std::map<HMENU, Menu> menus;
     std::map<std::pair<HINSTANCE, UINT>, std::vector<MenuTemplateItem>> resources;
     ULONG_PTR next = 0x200; // small numbers, as the platform's handles are
 };
 
-Menus& MenuTable()
+MenuMenus& MenuTable()
 {
-    static auto* state = new Menus;
+    static auto* state = new MenuMenus;
     return *state;
 }
 
-HMENU NewMenuLocked(Menus& m, bool popup)
+HMENU NewMenuLocked(MenuMenus& m, bool popup)
 {
     auto handle = reinterpret_cast<HMENU>(m.next);
     m.next += 4;
@@ -57,7 +57,7 @@ HMENU NewMenuLocked(Menus& m, bool popup)
     return handle;
 }
 
-Menu* FindMenuLocked(Menus& m, HMENU h)
+Menu* FindMenuLocked(MenuMenus& m, HMENU h)
 {
     auto it = m.menus.find(h);
     return it == m.menus.end() ? nullptr : &it->second;
@@ -65,7 +65,7 @@ Menu* FindMenuLocked(Menus& m, HMENU h)
 
 // The menu and position of an item, by position or (searching sub-menus) by command.
 std::optional<std::pair<Menu*, size_t>> FindItemLocked(
-    Menus& m, HMENU h, UINT item, bool byPosition)
+    MenuMenus& m, HMENU h, UINT item, bool byPosition)
 {
     Menu* menu = FindMenuLocked(m, h);
     if (!menu)
@@ -86,7 +86,7 @@ std::optional<std::pair<Menu*, size_t>> FindItemLocked(
     return std::nullopt;
 }
 
-void DestroyLocked(Menus& m, HMENU h)
+void DestroyLocked(MenuMenus& m, HMENU h)
 {
     auto it = m.menus.find(h);
     if (it == m.menus.end())
@@ -121,7 +121,7 @@ MenuItem FromFlags(UINT flags, UINT_PTR id, LPCSTR text)
     return item;
 }
 
-bool InsertLocked(Menus& m, HMENU h, UINT position, bool byPosition, MenuItem item)
+bool InsertLocked(MenuMenus& m, HMENU h, UINT position, bool byPosition, MenuItem item)
 {
     Menu* menu = FindMenuLocked(m, h);
     if (!menu || (item.sub && (item.sub == h || !FindMenuLocked(m, item.sub))))
@@ -145,7 +145,7 @@ bool InsertLocked(Menus& m, HMENU h, UINT position, bool byPosition, MenuItem it
 
 // Builds menu levels from table rows; returns false on a malformed table.
 bool BuildLocked(
-    Menus& m, HMENU into, const std::vector<MenuTemplateItem>& rows, size_t& at, int depth)
+    MenuMenus& m, HMENU into, const std::vector<MenuTemplateItem>& rows, size_t& at, int depth)
 {
     if (depth > 16)
         return false;

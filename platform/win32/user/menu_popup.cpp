@@ -34,7 +34,7 @@ constexpr int kCheckColumn = 20;
 constexpr int kArrowColumn = 18;
 constexpr int kSeparatorHeight = 7;
 
-struct Item {
+struct MenuPopupItem {
     UINT type = 0;
     UINT state = 0;
     UINT id = 0;
@@ -49,7 +49,7 @@ struct Level {
     HMENU menu = nullptr;
     HWND popup = nullptr;
     int selected = -1;
-    std::vector<Item> items;
+    std::vector<MenuPopupItem> items;
 };
 
 struct Tracker {
@@ -75,9 +75,9 @@ struct Tracker {
 
 thread_local Tracker* t_tracker = nullptr;
 
-std::vector<Item> ReadItems(HMENU menu)
+std::vector<MenuPopupItem> ReadItems(HMENU menu)
 {
-    std::vector<Item> items;
+    std::vector<MenuPopupItem> items;
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         char text[256] {};
@@ -88,7 +88,7 @@ std::vector<Item> ReadItems(HMENU menu)
         mii.cch = sizeof text;
         if (!GetMenuItemInfo(menu, static_cast<UINT>(i), TRUE, &mii))
             continue;
-        Item item;
+        MenuPopupItem item;
         item.type = mii.fType;
         item.state = mii.fState;
         item.id = mii.wID;
@@ -105,18 +105,18 @@ std::vector<Item> ReadItems(HMENU menu)
     return items;
 }
 
-bool Disabled(const Item& item)
+bool Disabled(const MenuPopupItem& item)
 {
     return (item.state & (MF_GRAYED | MF_DISABLED)) != 0;
 }
 
-bool Separator(const Item& item)
+bool Separator(const MenuPopupItem& item)
 {
     return (item.type & MFT_SEPARATOR) != 0;
 }
 
 // Lays out the items from the top; returns the pop-up's client size.
-SIZE LayoutItems(HWND owner, std::vector<Item>& items)
+SIZE LayoutItems(HWND owner, std::vector<MenuPopupItem>& items)
 {
     HDC hdc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(hdc, ControlFont(nullptr));
@@ -124,7 +124,7 @@ SIZE LayoutItems(HWND owner, std::vector<Item>& items)
     int labelWidth = 0;
     int accelWidth = 0;
     std::vector<int> heights;
-    for (Item& item : items) {
+    for (MenuPopupItem& item : items) {
         int height = Separator(item) ? kSeparatorHeight : rowHeight;
         if (item.type & MFT_OWNERDRAW) {
             MEASUREITEMSTRUCT mis { ODT_MENU, 0, item.id, 0, static_cast<UINT>(rowHeight),
@@ -196,7 +196,7 @@ void PaintPopup(HWND popup, HDC hdc)
     HGDIOBJ old = SelectObject(hdc, ControlFont(nullptr));
     SetBkMode(hdc, TRANSPARENT);
     for (size_t i = 0; i < level->items.size(); ++i) {
-        const Item& item = level->items[i];
+        const MenuPopupItem& item = level->items[i];
         const RECT& r = item.rect;
         const bool selected = static_cast<int>(i) == level->selected && !Separator(item);
         if (Separator(item)) {
@@ -232,7 +232,7 @@ void PaintPopup(HWND popup, HDC hdc)
     SelectObject(hdc, old);
 }
 
-int ItemAt(const Level& level, POINT p)
+int MenuPopupItemAt(const Level& level, POINT p)
 {
     for (size_t i = 0; i < level.items.size(); ++i) {
         const RECT& r = level.items[i].rect;
@@ -251,7 +251,7 @@ void Select(Tracker& t, size_t depth, int index)
     InvalidateRect(level.popup, nullptr, TRUE);
     UpdateWindow(level.popup); // the selection shows at once, whatever the loop reads next
     if (index >= 0 && !(t.flags & TPM_NONOTIFY)) {
-        const Item& item = level.items[static_cast<size_t>(index)];
+        const MenuPopupItem& item = level.items[static_cast<size_t>(index)];
         UINT flags = MF_HILITE | (item.sub ? MF_POPUP : 0u)
             | (item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED))
             | (Separator(item) ? MF_SEPARATOR : 0u);
@@ -316,7 +316,7 @@ void OpenSubmenu(Tracker& t, size_t depth, int index)
 {
     CloseLevelsFrom(t, depth + 1);
     Level& level = t.levels[depth];
-    const Item& item = level.items[static_cast<size_t>(index)];
+    const MenuPopupItem& item = level.items[static_cast<size_t>(index)];
     if (!item.sub || Disabled(item))
         return;
     POINT at { item.rect.right, item.rect.top - 3 };
@@ -337,7 +337,7 @@ void Activate(Tracker& t, size_t depth, int index)
 {
     if (index < 0 || depth >= t.levels.size())
         return;
-    const Item& item = t.levels[depth].items[static_cast<size_t>(index)];
+    const MenuPopupItem& item = t.levels[depth].items[static_cast<size_t>(index)];
     if (Separator(item) || Disabled(item))
         return;
     if (item.sub) {
@@ -596,7 +596,7 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             || (msg == WM_MOUSEMOVE && (screen.x != t.openedAt.x || screen.y != t.openedAt.y)))
             t.armed = true;
         size_t depth = static_cast<size_t>(level - t.levels.data());
-        int index = ItemAt(*level, p);
+        int index = MenuPopupItemAt(*level, p);
         if (index < 0)
             return 0;
         Select(t, depth, index);
@@ -632,7 +632,7 @@ std::vector<std::string> PopupMenuItemTexts(HWND popup)
 {
     std::vector<std::string> texts;
     if (Level* level = LevelOf(popup))
-        for (const Item& item : level->items)
+        for (const MenuPopupItem& item : level->items)
             texts.push_back(Separator(item)
                     ? std::string()
                     : item.label + (item.accel.empty() ? "" : "\t" + item.accel));

@@ -27,7 +27,7 @@ struct AutomationState {
     std::vector<UINT> beeps;
 };
 
-AutomationState& State()
+AutomationState& MessageBoxState()
 {
     static AutomationState* state = new AutomationState; // lives until exit, boxes may come late
     return *state;
@@ -70,7 +70,7 @@ int DefaultMessageBoxButton(UINT type)
 
 void PushMessageBoxResponder(MessageBoxResponder responder)
 {
-    auto& s = State();
+    auto& s = MessageBoxState();
     std::lock_guard guard(s.lock);
     s.responders.push_back(std::move(responder));
 }
@@ -82,7 +82,7 @@ void PushMessageBoxAnswer(int button)
 
 size_t ClearMessageBoxResponders()
 {
-    auto& s = State();
+    auto& s = MessageBoxState();
     std::lock_guard guard(s.lock);
     size_t n = s.responders.size();
     s.responders.clear();
@@ -91,35 +91,35 @@ size_t ClearMessageBoxResponders()
 
 size_t PendingMessageBoxResponders()
 {
-    auto& s = State();
+    auto& s = MessageBoxState();
     std::lock_guard guard(s.lock);
     return s.responders.size();
 }
 
 std::vector<MessageBoxRecord> ShownMessageBoxes()
 {
-    auto& s = State();
+    auto& s = MessageBoxState();
     std::lock_guard guard(s.lock);
     return s.shown;
 }
 
 void ClearShownMessageBoxes()
 {
-    auto& s = State();
+    auto& s = MessageBoxState();
     std::lock_guard guard(s.lock);
     s.shown.clear();
 }
 
 std::vector<UINT> PlayedBeeps()
 {
-    auto& s = State();
+    auto& s = MessageBoxState();
     std::lock_guard guard(s.lock);
     return s.beeps;
 }
 
 void ClearPlayedBeeps()
 {
-    auto& s = State();
+    auto& s = MessageBoxState();
     std::lock_guard guard(s.lock);
     s.beeps.clear();
 }
@@ -129,7 +129,7 @@ void ClearPlayedBeeps()
 int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 {
     using namespace glimmora::automation;
-    auto& s = State();
+    auto& s = MessageBoxState();
 
     MessageBoxRecord box;
     box.owner = hWnd;
@@ -168,7 +168,7 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 
 BOOL MessageBeep(UINT uType)
 {
-    auto& s = glimmora::automation::State();
+    auto& s = glimmora::automation::MessageBoxState();
     std::lock_guard guard(s.lock);
     s.beeps.push_back(uType);
     return TRUE;

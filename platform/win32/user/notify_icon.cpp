@@ -37,7 +37,7 @@ struct NotifyIcons {
     std::vector<NotifyIcon> icons;
 };
 
-NotifyIcons& Icons()
+NotifyIcons& NotifyIconIcons()
 {
     static NotifyIcons* table = new NotifyIcons; // clicks may come late at exit
     return *table;
@@ -77,7 +77,7 @@ BOOL SetNotifyIcon(HWND owner, UINT id, bool add, HICON icon, bool setIcon, UINT
         image.argb.assign(pixels.begin(), pixels.end());
     NotifyIcon copy;
     {
-        auto& t = Icons();
+        auto& t = NotifyIconIcons();
         std::lock_guard<std::mutex> guard(t.lock);
         auto it = FindIcon(t.icons, owner, id);
         if (add == (it != t.icons.end())) {
@@ -102,7 +102,7 @@ BOOL SetNotifyIcon(HWND owner, UINT id, bool add, HICON icon, bool setIcon, UINT
     const bool shown = !copy.image.argb.empty()
         && display::CurrentDisplay().TrayIconShown(
             HandleToDword(owner), copy.id, copy.image, copy.tip);
-    auto& t = Icons();
+    auto& t = NotifyIconIcons();
     std::lock_guard<std::mutex> guard(t.lock);
     if (auto it = FindIcon(t.icons, owner, id); it != t.icons.end())
         it->shown = shown;
@@ -112,7 +112,7 @@ BOOL SetNotifyIcon(HWND owner, UINT id, bool add, HICON icon, bool setIcon, UINT
 BOOL RemoveNotifyIcon(HWND owner, UINT id)
 {
     {
-        auto& t = Icons();
+        auto& t = NotifyIconIcons();
         std::lock_guard<std::mutex> guard(t.lock);
         auto it = FindIcon(t.icons, owner, id);
         if (it == t.icons.end()) {
@@ -129,7 +129,7 @@ void DropWindowNotifyIcons(HWND owner)
 {
     std::vector<UINT> gone;
     {
-        auto& t = Icons();
+        auto& t = NotifyIconIcons();
         std::lock_guard<std::mutex> guard(t.lock);
         for (auto it = t.icons.begin(); it != t.icons.end();) {
             if (it->owner == owner) {
@@ -150,7 +150,7 @@ void NotifyIconClicked(
     HWND owner = DwordToHandle<HWND>(ownerId);
     UINT message = 0;
     {
-        auto& t = Icons();
+        auto& t = NotifyIconIcons();
         std::lock_guard<std::mutex> guard(t.lock);
         auto it = FindIcon(t.icons, owner, id);
         if (it == t.icons.end())
@@ -168,7 +168,7 @@ namespace glimmora::automation {
 std::vector<NotifyIconRecord> NotifyIcons()
 {
     std::vector<NotifyIconRecord> out;
-    auto& t = user::Icons();
+    auto& t = user::NotifyIconIcons();
     std::lock_guard<std::mutex> guard(t.lock);
     for (const auto& i : t.icons)
         out.push_back(
@@ -179,7 +179,7 @@ std::vector<NotifyIconRecord> NotifyIcons()
 bool ClickNotifyIcon(HWND owner, UINT id, bool right, bool twice)
 {
     {
-        auto& t = user::Icons();
+        auto& t = user::NotifyIconIcons();
         std::lock_guard<std::mutex> guard(t.lock);
         if (user::FindIcon(t.icons, owner, id) == t.icons.end())
             return false;

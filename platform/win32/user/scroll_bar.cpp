@@ -35,7 +35,7 @@ int LastPos(const SCROLLINFO& si)
     return std::max(si.nMin, si.nMax - page);
 }
 
-Geometry Measure(const RECT& r, bool vertical, const SCROLLINFO& si)
+Geometry ScrollBarMeasure(const RECT& r, bool vertical, const SCROLLINFO& si)
 {
     Geometry g {};
     g.start = vertical ? r.top : r.left;
@@ -125,7 +125,7 @@ void ClampScrollInfo(SCROLLINFO& si)
 
 void DrawScrollBar(HDC hdc, const RECT& r, bool vertical, const SCROLLINFO& si, bool enabled)
 {
-    Geometry g = Measure(r, vertical, si);
+    Geometry g = ScrollBarMeasure(r, vertical, si);
     FillSolid(hdc, r, GetSysColor(COLOR_SCROLLBAR));
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const COLORREF edge = GetSysColor(COLOR_BTNSHADOW);
@@ -150,7 +150,7 @@ int ScrollBarHit(const RECT& r, bool vertical, const SCROLLINFO& si, POINT p)
 {
     if (!PtInRect(&r, p))
         return -1;
-    Geometry g = Measure(r, vertical, si);
+    Geometry g = ScrollBarMeasure(r, vertical, si);
     int at = (vertical ? p.y : p.x) - g.start;
     if (at < g.arrow)
         return SB_LINEUP;
@@ -167,7 +167,7 @@ int ScrollBarHit(const RECT& r, bool vertical, const SCROLLINFO& si, POINT p)
 
 int ScrollBarPosAt(const RECT& r, bool vertical, const SCROLLINFO& si, int at)
 {
-    Geometry g = Measure(r, vertical, si);
+    Geometry g = ScrollBarMeasure(r, vertical, si);
     const int room = g.track - g.thumb;
     const int span = LastPos(si) - si.nMin;
     if (room <= 0 || span <= 0)
@@ -229,7 +229,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetCapture(hwnd);
         s->tracking = code;
         if (code == SB_THUMBTRACK) {
-            Geometry g = Measure(r, IsVertical(hwnd), s->si);
+            Geometry g = ScrollBarMeasure(r, IsVertical(hwnd), s->si);
             s->grab = (IsVertical(hwnd) ? p.y : p.x) - g.start - g.thumbStart;
             s->si.nTrackPos = s->si.nPos;
         } else {

@@ -105,7 +105,7 @@ void PaintBitmap(HDC hdc, HBITMAP bitmap, LONG style, const RECT& client)
     DeleteDC(source);
 }
 
-void Paint(HWND hwnd, StaticState& s)
+void StaticControlPaint(HWND hwnd, StaticState& s)
 {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
@@ -176,7 +176,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, *s);
+        StaticControlPaint(hwnd, *s);
         return 0;
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);

@@ -22,7 +22,7 @@ namespace {
 
 CWinApp theTrackerApp("tracker");
 
-std::string Show(const RECT& r)
+std::string RectTrackerShow(const RECT& r)
 {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right)
         + "," + std::to_string(r.bottom);
@@ -75,7 +75,7 @@ TEST_F(RectTrackerTest, HitTestFindsHandlesBodyAndOutside)
     EXPECT_EQ(outside.HitTest(POINT { 46, 46 }), CRectTracker::hitTopLeft);
     RECT whole {};
     outside.GetTrueRect(&whole);
-    EXPECT_EQ(Show(whole), "44,44,156,126");
+    EXPECT_EQ(RectTrackerShow(whole), "44,44,156,126");
     // An inverted rectangle's handles stand for the mirrored ones.
     CRectTracker inverted;
     inverted.m_rect = RECT { 150, 120, 50, 50 };
@@ -101,13 +101,13 @@ TEST_F(RectTrackerTest, DragMovesAndResizesWithinItsLimits)
     CRectTracker tracker(&r, CRectTracker::resizeInside);
     Queue({ { 110, 95 }, { 120, 100 } });
     ASSERT_TRUE(tracker.Track(m_frame, POINT { 100, 85 }));
-    EXPECT_EQ(Show(tracker.m_rect), "70,65,170,135");
+    EXPECT_EQ(RectTrackerShow(tracker.m_rect), "70,65,170,135");
 
     // Resizing from the bottom right below the minimum keeps the minimum.
     tracker.m_sizeMin = SIZE { 40, 30 };
     Queue({ { 100, 100 }, { 60, 60 } });
     ASSERT_TRUE(tracker.Track(m_frame, POINT { 168, 133 }));
-    EXPECT_EQ(Show(tracker.m_rect), "70,65,110,95");
+    EXPECT_EQ(RectTrackerShow(tracker.m_rect), "70,65,110,95");
 
     // Moved against a clipping window, the rectangle stops at its edge.
     RECT client {};
@@ -122,7 +122,7 @@ TEST_F(RectTrackerTest, DragMovesAndResizesWithinItsLimits)
     SnappingTracker snapping(&r, CRectTracker::resizeInside);
     Queue({ { 155, 125 }, { 163, 137 } });
     ASSERT_TRUE(snapping.Track(m_frame, POINT { 148, 118 }));
-    EXPECT_EQ(Show(snapping.m_rect), "50,50,160,130");
+    EXPECT_EQ(RectTrackerShow(snapping.m_rect), "50,50,160,130");
     EXPECT_EQ(snapping.changes, 1); // the first move snapped back to where it was
 }
 
@@ -133,7 +133,7 @@ TEST_F(RectTrackerTest, EscapeCancelsAndPutsTheRectangleBack)
     Queue({ { 130, 110 } }, false);
     PostMessage(m_frame->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_FALSE(tracker.Track(m_frame, POINT { 100, 85 }));
-    EXPECT_EQ(Show(tracker.m_rect), Show(r));
+    EXPECT_EQ(RectTrackerShow(tracker.m_rect), RectTrackerShow(r));
     EXPECT_EQ(GetCapture(), nullptr);
     // Nowhere near the rectangle: nothing to track.
     EXPECT_FALSE(tracker.Track(m_frame, POINT { 300, 250 }));
@@ -152,7 +152,7 @@ TEST_F(RectTrackerTest, RubberBandDrawsANewRectangleAndLeavesTheWindowClean)
     CRectTracker band;
     Queue({ { 30, 20 }, { 80, 60 } });
     ASSERT_TRUE(band.TrackRubberBand(m_frame, POINT { 10, 10 }));
-    EXPECT_EQ(Show(band.m_rect), "10,10,80,60");
+    EXPECT_EQ(RectTrackerShow(band.m_rect), "10,10,80,60");
     ASSERT_TRUE(automation::SaveWindowPng(m_frame->m_hWnd, after));
     auto a = glimmora::display::LoadPng(before);
     auto b = glimmora::display::LoadPng(after);
@@ -166,7 +166,7 @@ TEST_F(RectTrackerTest, RubberBandDrawsANewRectangleAndLeavesTheWindowClean)
     // Drawn backwards: the rectangle comes out the right way round.
     Queue({ { 0, 0 } });
     ASSERT_TRUE(band.TrackRubberBand(m_frame, POINT { 40, 30 }));
-    EXPECT_EQ(Show(band.m_rect), "0,0,40,30");
+    EXPECT_EQ(RectTrackerShow(band.m_rect), "0,0,40,30");
     // A click without a drag draws nothing.
     PostMessage(m_frame->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(40, 30));
     EXPECT_FALSE(band.TrackRubberBand(m_frame, POINT { 40, 30 }));

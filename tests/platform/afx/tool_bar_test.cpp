@@ -136,7 +136,7 @@ class CPlainView : public CView {
 };
 IMPLEMENT_DYNCREATE(CPlainView, CView)
 
-RECT ChildRect(const CWnd& parent, HWND child)
+RECT ToolBarChildRect(const CWnd& parent, HWND child)
 {
     RECT r {};
     GetWindowRect(child, &r);
@@ -241,22 +241,22 @@ TEST_F(ToolBarTest, TheBarTakesItsEdgeAndDocksWhereBothAllow)
     HWND view = GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST);
     RECT client {};
     frame->GetClientRect(&client);
-    RECT top = ChildRect(*frame, bar.m_hWnd);
+    RECT top = ToolBarChildRect(*frame, bar.m_hWnd);
     EXPECT_EQ(top.left, 0);
     EXPECT_EQ(top.top, 0);
     EXPECT_EQ(top.right, client.right);
     EXPECT_GT(top.bottom, kImage);
-    EXPECT_EQ(ChildRect(*frame, view).top, top.bottom);
+    EXPECT_EQ(ToolBarChildRect(*frame, view).top, top.bottom);
 
     // The frame allows no side yet: docking leaves the bar where it is.
     bar.EnableDocking(CBRS_ALIGN_ANY);
     frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_LEFT);
-    EXPECT_EQ(ChildRect(*frame, bar.m_hWnd).right, client.right);
+    EXPECT_EQ(ToolBarChildRect(*frame, bar.m_hWnd).right, client.right);
 
     frame->EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_TOP);
     frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_LEFT);
-    RECT left = ChildRect(*frame, bar.m_hWnd);
-    RECT pane = ChildRect(*frame, view);
+    RECT left = ToolBarChildRect(*frame, bar.m_hWnd);
+    RECT pane = ToolBarChildRect(*frame, view);
     EXPECT_EQ(left.left, 0);
     EXPECT_EQ(left.top, 0);
     EXPECT_LT(left.right - left.left, 3 * (kImage + 7)); // one button across
@@ -268,9 +268,9 @@ TEST_F(ToolBarTest, TheBarTakesItsEdgeAndDocksWhereBothAllow)
     EXPECT_GT(last.top, first.bottom - 1); // the buttons stand in a column
 
     frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_RIGHT); // the frame refuses the right
-    EXPECT_EQ(ChildRect(*frame, bar.m_hWnd).left, 0);
+    EXPECT_EQ(ToolBarChildRect(*frame, bar.m_hWnd).left, 0);
     frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
-    EXPECT_EQ(ChildRect(*frame, bar.m_hWnd).right, client.right);
+    EXPECT_EQ(ToolBarChildRect(*frame, bar.m_hWnd).right, client.right);
     bar.GetItemRect(4, &last);
     EXPECT_EQ(last.top, first.top); // back in a row
     frame->DestroyWindow();
@@ -320,12 +320,13 @@ TEST_F(ToolBarTest, ReBarHoldsAToolBarWhoseButtonsStillReachTheFrame)
 
     RECT client {};
     frame->GetClientRect(&client);
-    RECT bar = ChildRect(*frame, rebar.m_hWnd);
+    RECT bar = ToolBarChildRect(*frame, rebar.m_hWnd);
     HWND view = GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST);
     EXPECT_EQ(bar.top, 0);
     EXPECT_EQ(bar.right, client.right);
     EXPECT_EQ(bar.bottom - bar.top, rebar.CalcFixedLayout(FALSE, TRUE).cy);
-    EXPECT_GE(ChildRect(*frame, view).top, bar.bottom); // below the bands (and the frame's own bar)
+    EXPECT_GE(ToolBarChildRect(*frame, view).top,
+        bar.bottom); // below the bands (and the frame's own bar)
 
     frame->slidesEnabled = false;
     theToolApp.OnIdle(0);
@@ -421,7 +422,7 @@ TEST_F(ToolBarTest, DockStateIsTakenStoredAndGivenBack)
     frame->SetDockState(loaded);
     RECT client {};
     frame->GetClientRect(&client);
-    RECT bar = ChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+    RECT bar = ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd);
     EXPECT_EQ(bar.left, 0);
     EXPECT_LT(bar.right, client.right / 2);
     EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
@@ -490,19 +491,19 @@ TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
     CTwoBarFrame* frame = Make<CTwoBarFrame>("Rows", RECT { 40, 40, 640, 400 });
     ASSERT_NE(frame, nullptr);
     theToolApp.m_pMainWnd = frame;
-    RECT first = ChildRect(*frame, frame->m_wndToolBar.m_hWnd);
-    RECT second = ChildRect(*frame, frame->m_wndSecond.m_hWnd);
+    RECT first = ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+    RECT second = ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd);
     EXPECT_EQ(second.top, first.top) << "one row";
     EXPECT_EQ(second.left, first.right) << "the second to the right of the first";
     EXPECT_LT(first.right, 300) << "the first keeps its own length";
-    const RECT view = ChildRect(*frame, frame->GetDlgItem(AFX_IDW_PANE_FIRST)->m_hWnd);
+    const RECT view = ToolBarChildRect(*frame, frame->GetDlgItem(AFX_IDW_PANE_FIRST)->m_hWnd);
     EXPECT_EQ(view.top, first.bottom) << "the row takes one bar's height";
 
     // Hiding the first moves the second to the row's start.
     frame->ShowControlBar(&frame->m_wndToolBar, FALSE, FALSE);
-    EXPECT_EQ(ChildRect(*frame, frame->m_wndSecond.m_hWnd).left, 0);
+    EXPECT_EQ(ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd).left, 0);
     frame->ShowControlBar(&frame->m_wndToolBar, TRUE, FALSE);
-    EXPECT_EQ(ChildRect(*frame, frame->m_wndSecond.m_hWnd).left, first.right);
+    EXPECT_EQ(ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd).left, first.right);
 
     // Floating: a window of its own, the frame's space given back, clicks still reach the frame.
     frame->FloatControlBar(&frame->m_wndSecond, POINT { 300, 200 });
@@ -516,7 +517,7 @@ TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
     mini->GetWindowRect(&floatRect);
     EXPECT_EQ(floatRect.left, 300);
     EXPECT_EQ(floatRect.top, 200);
-    EXPECT_EQ(ChildRect(*frame, frame->m_wndToolBar.m_hWnd).right,
+    EXPECT_EQ(ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd).right,
         first.right + (second.right - first.right))
         << "the first bar has its row to itself again";
     RECT open {};
@@ -574,7 +575,7 @@ TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
         EXPECT_EQ(again->m_wndSecond.IsFloating(), c.floats);
         RECT client {};
         again->GetClientRect(&client);
-        const RECT one = ChildRect(*again, again->m_wndToolBar.m_hWnd);
+        const RECT one = ToolBarChildRect(*again, again->m_wndToolBar.m_hWnd);
         if (c.floats) {
             RECT place {};
             again->m_wndSecond.GetFloatingFrame()->GetWindowRect(&place);
@@ -584,8 +585,8 @@ TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
             EXPECT_FALSE(again->m_wndStatusBar.IsWindowVisible());
             EXPECT_EQ(one.top, 0);
         } else {
-            const RECT two = ChildRect(*again, again->m_wndSecond.m_hWnd);
-            const RECT status = ChildRect(*again, again->m_wndStatusBar.m_hWnd);
+            const RECT two = ToolBarChildRect(*again, again->m_wndSecond.m_hWnd);
+            const RECT status = ToolBarChildRect(*again, again->m_wndStatusBar.m_hWnd);
             EXPECT_EQ(two.top, one.top) << "one row at the bottom";
             EXPECT_EQ(two.left, one.right);
             EXPECT_EQ(status.bottom, client.bottom) << "the status bar stays lowest";

@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr int kW = 64;
-constexpr int kH = 48;
+constexpr int kKitEffectFamiliesW = 64;
+constexpr int kKitEffectFamiliesH = 48;
 constexpr COLORREF kOld = RGB(255, 0, 0);
 
 using Grid = std::vector<COLORREF>;
 
-bool Near(COLORREF a, COLORREF b)
+bool KitEffectFamiliesNear(COLORREF a, COLORREF b)
 {
     return std::abs(int(GetRValue(a)) - int(GetRValue(b))) <= 2
         && std::abs(int(GetGValue(a)) - int(GetGValue(b))) <= 2
@@ -43,7 +43,7 @@ struct Painted {
 
 // A 32-bit memory surface of w x h showing the old colour, read back from its pixels.
 struct Surface {
-    explicit Surface(LONG width = kW, LONG height = kH)
+    explicit Surface(LONG width = kKitEffectFamiliesW, LONG height = kKitEffectFamiliesH)
         : w(width)
         , h(height)
     {
@@ -92,7 +92,7 @@ int Record(void* data)
     return int(c->run->steps.size()) == c->stopAfter ? 0 : 1;
 }
 
-Painted Paint(int code, UINT grain, int stopAfter = -1, LONG w = kW, LONG h = kH)
+Painted Paint(int code, UINT grain, int stopAfter = -1, LONG w = kKitEffectFamiliesW, LONG h = kKitEffectFamiliesH)
 {
     KitBitmap picture {};
     KitCreateBitmap(
@@ -120,8 +120,8 @@ Painted Paint(int code, UINT grain, int stopAfter = -1, LONG w = kW, LONG h = kH
 int NewPixels(const Grid& g)
 {
     int n = 0;
-    for (int i = 0; i < kW * kH; ++i)
-        n += Near(g[size_t(i)], PictureAt(i % kW, i / kW));
+    for (int i = 0; i < kKitEffectFamiliesW * kKitEffectFamiliesH; ++i)
+        n += KitEffectFamiliesNear(g[size_t(i)], PictureAt(i % kKitEffectFamiliesW, i / kKitEffectFamiliesW));
     return n;
 }
 
@@ -146,16 +146,16 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
         const Painted run = Paint(code, 6);
         ASSERT_EQ(run.result, KIT_SUCCESS);
         ASSERT_GE(run.steps.size(), 4u);
-        Grid previous(kW * kH, kOld);
+        Grid previous(kKitEffectFamiliesW * kKitEffectFamiliesH, kOld);
         int grew = 0, before = 0;
         for (size_t k = 0; k < run.steps.size(); ++k) {
             const Grid& g = run.steps[k];
-            for (int i = 0; i < kW * kH; ++i) {
-                const COLORREF want = PictureAt(i % kW, i / kW);
-                ASSERT_TRUE(Near(g[size_t(i)], kOld) || Near(g[size_t(i)], want))
+            for (int i = 0; i < kKitEffectFamiliesW * kKitEffectFamiliesH; ++i) {
+                const COLORREF want = PictureAt(i % kKitEffectFamiliesW, i / kKitEffectFamiliesW);
+                ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], kOld) || KitEffectFamiliesNear(g[size_t(i)], want))
                     << "step " << k << " pixel " << i;
-                if (Near(previous[size_t(i)], want))
-                    ASSERT_TRUE(Near(g[size_t(i)], want)) << "step " << k << " pixel " << i;
+                if (KitEffectFamiliesNear(previous[size_t(i)], want))
+                    ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], want)) << "step " << k << " pixel " << i;
             }
             const int now = NewPixels(g);
             grew += now > before;
@@ -163,11 +163,11 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
             previous = g;
         }
         EXPECT_GE(grew, 3);
-        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        EXPECT_EQ(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH);
         // Half way the effect has shown some of the picture and not all of it.
         const int middle = NewPixels(run.steps[run.steps.size() / 2]);
         EXPECT_GT(middle, 0);
-        EXPECT_LT(middle, kW * kH);
+        EXPECT_LT(middle, kKitEffectFamiliesW * kKitEffectFamiliesH);
     }
 }
 
@@ -199,7 +199,7 @@ TEST(KitEffectFamilies, BlindsOpenEachPixelAtItsOwnStep)
         int firstCode;
         std::vector<UINT> grains;
     };
-    const Size kSizes[] = { { kW, kH, 11002, { 1, 3, 7 } }, { 300, 280, 11006, { 9, 23 } } };
+    const Size kSizes[] = { { kKitEffectFamiliesW, kKitEffectFamiliesH, 11002, { 1, 3, 7 } }, { 300, 280, 11006, { 9, 23 } } };
     for (const Size& size : kSizes) {
         const LONG w = size.w, h = size.h;
         for (int code = size.firstCode; code <= 11006; ++code) {
@@ -222,7 +222,7 @@ TEST(KitEffectFamilies, BlindsOpenEachPixelAtItsOwnStep)
                             = std::min(length - 1, LONG(course[i] / top * double(length)));
                         const COLORREF want
                             = step < shown ? PictureAt(LONG(i) % w, LONG(i) / w) : kOld;
-                        ASSERT_TRUE(Near(run.steps[k][i], want))
+                        ASSERT_TRUE(KitEffectFamiliesNear(run.steps[k][i], want))
                             << "step " << k << " pixel " << i % size_t(w) << "," << i / size_t(w);
                     }
                 }
@@ -241,12 +241,12 @@ TEST(KitEffectFamilies, MovementsEndWithThePicture)
         const Painted run = Paint(code, 6);
         ASSERT_EQ(run.result, KIT_SUCCESS);
         ASSERT_GE(run.steps.size(), 4u);
-        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        EXPECT_EQ(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH);
         // The old colour gives way as the effect goes on.
         auto old = [](const Grid& g) {
             int n = 0;
             for (COLORREF c : g)
-                n += Near(c, kOld);
+                n += KitEffectFamiliesNear(c, kOld);
             return n;
         };
         const Grid& first = run.steps.front();
@@ -262,9 +262,9 @@ TEST(KitEffectFamilies, APushMovesBothPictures)
     const Painted run = Paint(5001, 16);
     ASSERT_EQ(run.result, KIT_SUCCESS);
     const Grid& g = run.steps[1];
-    for (int y = 0; y < kH; y += 5)
-        for (int x = 0; x < kW; ++x)
-            ASSERT_TRUE(Near(g[size_t(y * kW + x)], x < 32 ? PictureAt(x + 32, y) : kOld))
+    for (int y = 0; y < kKitEffectFamiliesH; y += 5)
+        for (int x = 0; x < kKitEffectFamiliesW; ++x)
+            ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(y * kKitEffectFamiliesW + x)], x < 32 ? PictureAt(x + 32, y) : kOld))
                 << x << "," << y;
 }
 
@@ -273,9 +273,9 @@ TEST(KitEffectFamilies, ZoomFromTheCentreGrowsThePicture)
     const Painted run = Paint(9001, 8); // 48 long: six steps
     ASSERT_EQ(run.result, KIT_SUCCESS);
     const Grid& g = run.steps[2]; // half size
-    EXPECT_TRUE(Near(g[0], kOld));
-    EXPECT_FALSE(Near(g[size_t(kH / 2 * kW + kW / 2)], kOld));
-    EXPECT_TRUE(Near(g[size_t(kH / 2 * kW + 2)], kOld));
+    EXPECT_TRUE(KitEffectFamiliesNear(g[0], kOld));
+    EXPECT_FALSE(KitEffectFamiliesNear(g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + kKitEffectFamiliesW / 2)], kOld));
+    EXPECT_TRUE(KitEffectFamiliesNear(g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + 2)], kOld));
 }
 
 TEST(KitEffectFamilies, TheCallbackStopsAnEffectWhereItIs)
@@ -284,7 +284,7 @@ TEST(KitEffectFamilies, TheCallbackStopsAnEffectWhereItIs)
         const Painted run = Paint(code, 4, 2);
         EXPECT_EQ(run.result, KIT_ERROR_USER_ABORT) << code;
         EXPECT_EQ(run.steps.size(), 3u) << code; // two steps, then what was left
-        EXPECT_LT(NewPixels(run.steps.back()), kW * kH) << code;
+        EXPECT_LT(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH) << code;
     }
 }
 
@@ -297,7 +297,7 @@ TEST(KitEffectFamilies, TheRandomEffectIsOneOfTheSteppedOnes)
         const Painted run = Paint(KIT_EFFECT_RANDOM, 8);
         ASSERT_EQ(run.result, KIT_SUCCESS);
         EXPECT_GE(run.steps.size(), 3u);
-        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        EXPECT_EQ(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH);
     }
 }
 

@@ -21,7 +21,7 @@ using glimmora::test::Bitmap;
 using glimmora::test::MakePattern;
 using glimmora::test::PatternColor;
 
-constexpr std::uint32_t kWhite = 0x00FFFFFFu;
+constexpr std::uint32_t kKitPaintWhite = 0x00FFFFFFu;
 
 std::uint32_t ToSurfacePixel(COLORREF c)
 {
@@ -87,9 +87,9 @@ TEST_P(KitPaintDepthTest, PaintsEveryPixelAtItsPlace)
         for (int x = 0; x < 7; ++x)
             EXPECT_EQ(At(3 + x, 2 + y), ToSurfacePixel(KitGetPixelColor(b.get(), y, x)))
                 << x << "," << y;
-    EXPECT_EQ(At(2, 2), kWhite);
-    EXPECT_EQ(At(10, 6), kWhite);
-    EXPECT_EQ(At(3, 7), kWhite);
+    EXPECT_EQ(At(2, 2), kKitPaintWhite);
+    EXPECT_EQ(At(10, 6), kKitPaintWhite);
+    EXPECT_EQ(At(3, 7), kKitPaintWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(DepthsAndOrders, KitPaintDepthTest,
@@ -132,18 +132,18 @@ TEST_F(KitPaintTest, ScaledPartsAndClips)
                 EXPECT_EQ(
                     At(20 + x, 20 + y), ToSurfacePixel(PatternColor(24, 2 + x / 3, 1 + y / 3)))
                     << view << ": " << x << "," << y;
-        EXPECT_EQ(At(19, 20), kWhite);
-        EXPECT_EQ(At(32, 28), kWhite);
+        EXPECT_EQ(At(19, 20), kKitPaintWhite);
+        EXPECT_EQ(At(32, 28), kKitPaintWhite);
         // A source clip of the picture's right half and a destination clip of the top rows.
         Clear();
         RECT rightHalf { 4, 0, 8, 6 };
         RECT topRows { 0, 0, 64, 4 };
         ASSERT_EQ(
             KitPaintDC(m_dc, b.get(), nullptr, &rightHalf, &twice, &topRows, SRCCOPY), KIT_SUCCESS);
-        EXPECT_EQ(At(7, 0), kWhite);
+        EXPECT_EQ(At(7, 0), kKitPaintWhite);
         EXPECT_EQ(At(8, 0), ToSurfacePixel(PatternColor(24, 4, 0)));
         EXPECT_EQ(At(15, 3), ToSurfacePixel(PatternColor(24, 7, 1)));
-        EXPECT_EQ(At(15, 4), kWhite);
+        EXPECT_EQ(At(15, 4), kKitPaintWhite);
         // The DC's own clip is as it was.
         RECT box;
         GetClipBox(m_dc, &box);
@@ -160,7 +160,7 @@ TEST_F(KitPaintTest, ARectangleReachingPastThePictureShrinksWithIt)
     ASSERT_EQ(KitPaintDC(m_dc, b.get(), &src, nullptr, &dst, nullptr, SRCCOPY), KIT_SUCCESS);
     EXPECT_EQ(At(0, 0), ToSurfacePixel(PatternColor(24, 2, 0)));
     EXPECT_EQ(At(3, 7), ToSurfacePixel(PatternColor(24, 3, 3)));
-    EXPECT_EQ(At(4, 0), kWhite);
+    EXPECT_EQ(At(4, 0), kKitPaintWhite);
 }
 
 TEST_F(KitPaintTest, DisplayGammaIsAppliedWhenPainting)
@@ -227,7 +227,7 @@ TEST_F(KitPaintTest, RefusalsPaintNothing)
         KIT_ERROR_INV_PARAMETER);
     EXPECT_EQ(KitPaintDC(m_dc, b.get(), nullptr, nullptr, &flat, nullptr, SRCCOPY),
         KIT_ERROR_INV_PARAMETER);
-    EXPECT_EQ(At(0, 0), kWhite);
+    EXPECT_EQ(At(0, 0), kKitPaintWhite);
 }
 
 TEST_F(KitPaintTest, SavedWindowShowsThePainting)

@@ -54,7 +54,7 @@ long long PeakMemory()
     return static_cast<long long>(usage.ru_maxrss) * 1024;
 }
 
-std::vector<BYTE> Bytes(const std::string& s)
+std::vector<BYTE> KitPngTextBytes(const std::string& s)
 {
     return std::vector<BYTE>(s.begin(), s.end());
 }
@@ -62,7 +62,7 @@ std::vector<BYTE> Bytes(const std::string& s)
 // keyword, NUL, then the chunk's own header bytes and the (compressed) text.
 std::vector<BYTE> TextChunkData(const std::string& head, const std::vector<BYTE>& text)
 {
-    std::vector<BYTE> data = Bytes(head);
+    std::vector<BYTE> data = KitPngTextBytes(head);
     data.insert(data.end(), text.begin(), text.end());
     return data;
 }
@@ -99,7 +99,7 @@ TEST(KitPngText, DamagedOrHugeTextChunksNeitherStopNorSwellTheLoad)
     const std::vector<BYTE> swelling = Deflate(std::vector<BYTE>((8u << 20) - 64, 'A'));
     std::vector<BYTE> cut = swelling;
     cut.resize(cut.size() / 2);
-    std::vector<BYTE> garbled = Deflate(Bytes("a short and proper comment"));
+    std::vector<BYTE> garbled = Deflate(KitPngTextBytes("a short and proper comment"));
     for (size_t i = 2; i < garbled.size(); i += 3)
         garbled[i] ^= 0x5A;
 
@@ -117,7 +117,8 @@ TEST(KitPngText, DamagedOrHugeTextChunksNeitherStopNorSwellTheLoad)
             TextChunkData(std::string("Comment\0\x07", 9), swelling) },
         { "international text that swells", "iTXt",
             TextChunkData(std::string("Comment\0\1\0en\0\0", 13), swelling) },
-        { "plain text without its keyword end", "tEXt", Bytes("Comment without a terminator") },
+        { "plain text without its keyword end", "tEXt",
+            KitPngTextBytes("Comment without a terminator") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,7 +25,7 @@ using namespace glimmora::test;
 
 namespace {
 
-LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK MixerPlainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         WNDCLASS wc {};
-        wc.lpfnWndProc = PlainWindowProc;
+        wc.lpfnWndProc = MixerPlainWindowProc;
         wc.lpszClassName = "MixerTestWindow";
         RegisterClass(&wc);
         m_window = CreateWindowEx(

@@ -15,7 +15,7 @@ using glimmora::test::HomePath;
 
 namespace {
 
-constexpr DWORD kDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kStorageInteropDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 // 109 FAT sectors map 109 * 128 sectors of 512 bytes: about 7.1 MB.
 constexpr size_t kBeyondHeaderFat = 8u << 20;
@@ -75,7 +75,7 @@ TEST(StorageInterop, WrittenHereReadByGsf)
     const std::string file = HomePath("ours.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(Wide(file).c_str(), kDirectRW | STGM_CREATE, 0,
+        ASSERT_EQ(StgCreateDocfile(Wide(file).c_str(), kStorageInteropDirectRW | STGM_CREATE, 0,
                       root.ReleaseAndGetAddressOf()),
             S_OK);
         for (size_t i = 0; i < std::size(kMembers); ++i) {
@@ -83,19 +83,19 @@ TEST(StorageInterop, WrittenHereReadByGsf)
             ComPtr<IStorage> album, thumbs;
             IStorage* where = root.Get();
             if (p.rfind("Album/", 0) == 0) {
-                HRESULT hr = root->OpenStorage(
-                    u"Album", nullptr, kDirectRW, nullptr, 0, album.ReleaseAndGetAddressOf());
+                HRESULT hr = root->OpenStorage(u"Album", nullptr, kStorageInteropDirectRW, nullptr,
+                    0, album.ReleaseAndGetAddressOf());
                 if (hr == STG_E_FILENOTFOUND)
                     hr = root->CreateStorage(
-                        u"Album", kDirectRW, 0, 0, album.ReleaseAndGetAddressOf());
+                        u"Album", kStorageInteropDirectRW, 0, 0, album.ReleaseAndGetAddressOf());
                 ASSERT_EQ(hr, S_OK);
                 where = album.Get();
                 if (p.rfind("Album/THUMBS/", 0) == 0) {
-                    hr = album->OpenStorage(
-                        u"THUMBS", nullptr, kDirectRW, nullptr, 0, thumbs.ReleaseAndGetAddressOf());
+                    hr = album->OpenStorage(u"THUMBS", nullptr, kStorageInteropDirectRW, nullptr, 0,
+                        thumbs.ReleaseAndGetAddressOf());
                     if (hr == STG_E_FILENOTFOUND)
-                        hr = album->CreateStorage(
-                            u"THUMBS", kDirectRW, 0, 0, thumbs.ReleaseAndGetAddressOf());
+                        hr = album->CreateStorage(u"THUMBS", kStorageInteropDirectRW, 0, 0,
+                            thumbs.ReleaseAndGetAddressOf());
                     ASSERT_EQ(hr, S_OK);
                     where = thumbs.Get();
                 }
@@ -149,12 +149,12 @@ TEST(StorageInterop, WrittenByGsfReadHere)
 
     // Changed here and written back, it still reads in gsf.
     root.Reset();
-    ASSERT_EQ(StgOpenStorage(Wide(file).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
-                  root.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(StgOpenStorage(Wide(file).c_str(), nullptr, STGM_TRANSACTED | kStorageInteropDirectRW,
+                  nullptr, 0, root.ReleaseAndGetAddressOf()),
         S_OK);
     ComPtr<IStorage> sub;
-    ASSERT_EQ(
-        root->OpenStorage(u"src", nullptr, kDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(root->OpenStorage(u"src", nullptr, kStorageInteropDirectRW, nullptr, 0,
+                  sub.ReleaseAndGetAddressOf()),
         S_OK);
     ASSERT_EQ(sub->DestroyElement(u"huge"), S_OK);
     ASSERT_EQ(PutStream(sub.Get(), "added", "new stream"), S_OK);

@@ -27,9 +27,9 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-constexpr DWORD kDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kTransactedRW = STGM_TRANSACTED | kDirectRW;
-constexpr DWORD kReadExcl = STGM_READ | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kStorageJournalDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kTransactedRW = STGM_TRANSACTED | kStorageJournalDirectRW;
+constexpr DWORD kStorageJournalReadExcl = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
 using Tree = std::map<std::string, std::string>;
 
@@ -56,8 +56,8 @@ bool JournalInForce(const std::string& path)
 void Build(const std::string& path, const Tree& tree)
 {
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(
-                  Wide(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), kStorageJournalDirectRW | STGM_CREATE, 0,
+                  root.ReleaseAndGetAddressOf()),
         S_OK);
     for (const auto& [name, bytes] : tree)
         ASSERT_EQ(PutStream(root.Get(), name, bytes), S_OK);
@@ -67,7 +67,7 @@ Tree TreeOf(const std::string& path)
 {
     ComPtr<IStorage> stg;
     Tree tree;
-    EXPECT_EQ(Open(path, kReadExcl, stg), S_OK);
+    EXPECT_EQ(Open(path, kStorageJournalReadExcl, stg), S_OK);
     if (stg)
         EXPECT_EQ(ReadTree(stg.Get(), tree), S_OK);
     return tree;
@@ -124,10 +124,10 @@ Tree BaseTree()
 
 // --- Counting and killing through the OS-call table ---------------------------------------
 
-glimmora::os::OsCallTable g_real;
+glimmora::os::OsCallTable g_storageJournalReal;
 std::map<std::string, uint64_t> g_written; // path -> bytes written while counting
-int g_killAt = 0;
-int g_points = 0;
+int g_storageJournalKillAt = 0;
+int g_storageJournalPoints = 0;
 
 std::string PathOfFd(int fd)
 {
@@ -139,14 +139,14 @@ std::string PathOfFd(int fd)
 
 ssize_t CountingWrite(int fd, const void* buf, size_t n)
 {
-    const ssize_t done = g_real.write(fd, buf, n);
+    const ssize_t done = g_storageJournalReal.write(fd, buf, n);
     if (done > 0)
         g_written[PathOfFd(fd)] += static_cast<uint64_t>(done);
     return done;
 }
 ssize_t CountingPWrite(int fd, const void* buf, size_t n, off_t at)
 {
-    const ssize_t done = g_real.pwrite(fd, buf, n, at);
+    const ssize_t done = g_storageJournalReal.pwrite(fd, buf, n, at);
     if (done > 0)
         g_written[PathOfFd(fd)] += static_cast<uint64_t>(done);
     return done;
@@ -155,7 +155,7 @@ ssize_t CountingPWrite(int fd, const void* buf, size_t n, off_t at)
 std::map<std::string, uint64_t> g_read; // path -> bytes read while counting
 ssize_t CountingPRead(int fd, void* buf, size_t n, off_t at)
 {
-    const ssize_t done = g_real.pread(fd, buf, n, at);
+    const ssize_t done = g_storageJournalReal.pread(fd, buf, n, at);
     if (done > 0)
         g_read[PathOfFd(fd)] += static_cast<uint64_t>(done);
     return done;
@@ -165,54 +165,54 @@ ssize_t CountingPRead(int fd, void* buf, size_t n, off_t at)
 HRESULT CommitCountingWrites(IStorage* root)
 {
     auto& calls = glimmora::os::Calls();
-    g_real = calls;
+    g_storageJournalReal = calls;
     g_written.clear();
     calls.write = CountingWrite;
     calls.pwrite = CountingPWrite;
     g_read.clear();
     calls.pread = CountingPRead;
     const HRESULT hr = root->Commit(STGC_DEFAULT);
-    calls = g_real;
+    calls = g_storageJournalReal;
     return hr;
 }
 
-void Point()
+void StorageJournalPoint()
 {
-    if (++g_points == g_killAt)
+    if (++g_storageJournalPoints == g_storageJournalKillAt)
         raise(SIGKILL);
 }
-ssize_t KillingWrite(int fd, const void* buf, size_t n)
+ssize_t StorageJournalKillingWrite(int fd, const void* buf, size_t n)
 {
-    Point();
-    return g_real.write(fd, buf, n);
+    StorageJournalPoint();
+    return g_storageJournalReal.write(fd, buf, n);
 }
-ssize_t KillingPWrite(int fd, const void* buf, size_t n, off_t at)
+ssize_t StorageJournalKillingPWrite(int fd, const void* buf, size_t n, off_t at)
 {
-    Point();
-    return g_real.pwrite(fd, buf, n, at);
+    StorageJournalPoint();
+    return g_storageJournalReal.pwrite(fd, buf, n, at);
 }
-int KillingFsync(int fd)
+int StorageJournalKillingFsync(int fd)
 {
-    Point();
-    return g_real.fsync(fd);
+    StorageJournalPoint();
+    return g_storageJournalReal.fsync(fd);
 }
 int KillingFtruncate(int fd, off_t length)
 {
-    Point();
-    return g_real.ftruncate(fd, length);
+    StorageJournalPoint();
+    return g_storageJournalReal.ftruncate(fd, length);
 }
-int KillingRename(const char* from, const char* to)
+int StorageJournalKillingRename(const char* from, const char* to)
 {
-    Point();
-    const int rc = g_real.rename(from, to);
-    Point();
+    StorageJournalPoint();
+    const int rc = g_storageJournalReal.rename(from, to);
+    StorageJournalPoint();
     return rc;
 }
 int KillingUnlink(const char* path)
 {
-    Point();
-    const int rc = g_real.unlink(path);
-    Point();
+    StorageJournalPoint();
+    const int rc = g_storageJournalReal.unlink(path);
+    StorageJournalPoint();
     return rc;
 }
 bool IsJournal(int fd)
@@ -224,7 +224,7 @@ ssize_t DyingBeforeJournalClears(int fd, const void* buf, size_t n, off_t at)
 {
     if (at == 0 && n == 8 && IsJournal(fd))
         raise(SIGKILL);
-    return g_real.pwrite(fd, buf, n, at);
+    return g_storageJournalReal.pwrite(fd, buf, n, at);
 }
 // The first write to the file after the journal never reaches it (as after a power cut that
 // kept the later ones), and the commit dies at the file's flush: the journal whole, the file
@@ -236,13 +236,13 @@ ssize_t DroppingFirstFileWrite(int fd, const void* buf, size_t n, off_t at)
         g_dropped = true;
         return static_cast<ssize_t>(n);
     }
-    return g_real.pwrite(fd, buf, n, at);
+    return g_storageJournalReal.pwrite(fd, buf, n, at);
 }
 int DyingAtFlushAfterDrop(int fd)
 {
     if (g_dropped)
         raise(SIGKILL);
-    return g_real.fsync(fd);
+    return g_storageJournalReal.fsync(fd);
 }
 // The journal cannot be cleared.
 ssize_t FailingJournalClear(int fd, const void* buf, size_t n, off_t at)
@@ -251,7 +251,7 @@ ssize_t FailingJournalClear(int fd, const void* buf, size_t n, off_t at)
         errno = EIO;
         return -1;
     }
-    return g_real.pwrite(fd, buf, n, at);
+    return g_storageJournalReal.pwrite(fd, buf, n, at);
 }
 
 // Red-black check of the root's children in the file's directory: name order, a black top,
@@ -376,7 +376,7 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
     Build(path, tree);
     for (int round = 0; round < 40; ++round) {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Open(path, round % 2 ? kTransactedRW : kDirectRW, root), S_OK);
+        ASSERT_EQ(Open(path, round % 2 ? kTransactedRW : kStorageJournalDirectRW, root), S_OK);
         const std::string name = "n" + std::to_string(round * 7919 % 1000);
         tree[name] = Pattern(round % 3 ? 300 : 4500, 500 + static_cast<unsigned>(round));
         ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
@@ -445,17 +445,17 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
                 if (change.apply(root.Get()) != S_OK)
                     return 3;
                 auto& calls = glimmora::os::Calls();
-                g_real = calls;
-                g_killAt = n;
-                calls.write = KillingWrite;
-                calls.pwrite = KillingPWrite;
-                calls.fsync = KillingFsync;
-                calls.fdatasync = KillingFsync;
+                g_storageJournalReal = calls;
+                g_storageJournalKillAt = n;
+                calls.write = StorageJournalKillingWrite;
+                calls.pwrite = StorageJournalKillingPWrite;
+                calls.fsync = StorageJournalKillingFsync;
+                calls.fdatasync = StorageJournalKillingFsync;
                 calls.ftruncate = KillingFtruncate;
-                calls.rename = KillingRename;
+                calls.rename = StorageJournalKillingRename;
                 calls.unlink = KillingUnlink;
                 const HRESULT hr = root->Commit(STGC_DEFAULT);
-                calls = g_real;
+                calls = g_storageJournalReal;
                 return hr == S_OK ? 0 : 4;
             });
             ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
@@ -531,10 +531,10 @@ TEST(StorageJournal, JournalThatCannotBeClearedLeavesTheCommitDone)
     tree["first"] = Pattern(700, 51);
     ASSERT_EQ(PutStream(root.Get(), "first", tree["first"]), S_OK);
     auto& calls = glimmora::os::Calls();
-    g_real = calls;
+    g_storageJournalReal = calls;
     calls.pwrite = FailingJournalClear;
     EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-    calls = g_real;
+    calls = g_storageJournalReal;
     EXPECT_TRUE(JournalInForce(journal));
     tree["second"] = Pattern(9000, 52);
     ASSERT_EQ(PutStream(root.Get(), "second", tree["second"]), S_OK);
@@ -606,7 +606,7 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
             if (Open(path, kTransactedRW, root) != S_OK || kChanges[0].apply(root.Get()) != S_OK)
                 return 2;
             auto& calls = glimmora::os::Calls();
-            g_real = calls;
+            g_storageJournalReal = calls;
             hook(calls);
             root->Commit(STGC_DEFAULT);
             return 3;
@@ -628,7 +628,7 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
     // Which version the file holds, told by the streams the change touched.
     auto versionOf = [&]() {
         ComPtr<IStorage> stg;
-        if (Open(path, kReadExcl, stg) != S_OK)
+        if (Open(path, kStorageJournalReadExcl, stg) != S_OK)
             return std::string("unreadable");
         std::string s7, b3, added;
         if (GetStream(stg.Get(), "s7", s7) != S_OK || GetStream(stg.Get(), "b3", b3) != S_OK)
@@ -808,7 +808,7 @@ HRESULT WriteInto(IStorage* root, const char16_t* storage, const char16_t* strea
     if (FAILED(hr))
         return hr;
     ComPtr<IStream> stm;
-    hr = sub->OpenStream(stream, nullptr, kDirectRW, 0, stm.ReleaseAndGetAddressOf());
+    hr = sub->OpenStream(stream, nullptr, kStorageJournalDirectRW, 0, stm.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
     ULONG done = 0;
@@ -852,7 +852,8 @@ const Step kSteps[] = {
     { "an empty storage added",
         [](IStorage* r) {
             ComPtr<IStorage> sub;
-            return r->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf());
+            return r->CreateStorage(
+                u"sub", kStorageJournalDirectRW, 0, 0, sub.ReleaseAndGetAddressOf());
         },
         [](Tree& t) { t["sub/"] = ""; } },
     { "streams added in the storage through a transacted child",
@@ -872,7 +873,7 @@ const Step kSteps[] = {
         } },
     { "streams of the storage written over through direct and transacted children",
         [](IStorage* r) {
-            HRESULT hr = WriteInto(r, u"sub", u"t1", "over", kDirectRW);
+            HRESULT hr = WriteInto(r, u"sub", u"t1", "over", kStorageJournalDirectRW);
             return SUCCEEDED(hr) ? WriteInto(r, u"sub", u"t2", "OVER", kTransactedRW) : hr;
         },
         [](Tree& t) {
@@ -918,8 +919,8 @@ const Step kSteps[] = {
 // stream byte for byte.
 TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
 {
-    for (const DWORD mode : { kTransactedRW, kDirectRW }) {
-        SCOPED_TRACE(mode == kDirectRW ? "direct" : "transacted");
+    for (const DWORD mode : { kTransactedRW, kStorageJournalDirectRW }) {
+        SCOPED_TRACE(mode == kStorageJournalDirectRW ? "direct" : "transacted");
         const std::string path = HomePath("steps.stg");
         const std::string copy = HomePath("steps-copy.stg");
         Tree tree = BaseTree();
@@ -943,7 +944,7 @@ TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
             EXPECT_EQ(CheckRootTree(ReadFileBytes(copy)), streamsAtRoot + 1 - !tree.count("sub/"));
             if (classSet) {
                 ComPtr<IStorage> reader;
-                ASSERT_EQ(Open(copy, kReadExcl, reader), S_OK);
+                ASSERT_EQ(Open(copy, kStorageJournalReadExcl, reader), S_OK);
                 STATSTG st;
                 ASSERT_EQ(reader->Stat(&st, STATFLAG_NONAME), S_OK);
                 EXPECT_EQ(st.clsid.Data1, 0x12345678u);
@@ -980,9 +981,9 @@ TEST(StorageJournal, SectorsStillReadElsewhereAreNotReused)
     const Tree before = BaseTree();
     Build(path, before);
     ComPtr<IStorage> source, target;
-    ASSERT_EQ(Open(path, kDirectRW, source), S_OK);
-    ASSERT_EQ(StgCreateDocfile(
-                  Wide(other).c_str(), kDirectRW | STGM_CREATE, 0, target.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(Open(path, kStorageJournalDirectRW, source), S_OK);
+    ASSERT_EQ(StgCreateDocfile(Wide(other).c_str(), kStorageJournalDirectRW | STGM_CREATE, 0,
+                  target.ReleaseAndGetAddressOf()),
         S_OK);
     ASSERT_EQ(source->CopyTo(0, nullptr, nullptr, target.Get()), S_OK);
     Tree after = before;
@@ -1023,11 +1024,11 @@ TEST(StorageJournal, FillingADirectFileWritesItAsItGoes)
     const auto sizeOnDisk = [&]() { return std::filesystem::file_size(path); };
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Open(path, kStorageJournalDirectRW, root), S_OK);
         // One stream stays open across the writes of the file and is written after them.
         ComPtr<IStream> open;
-        ASSERT_EQ(root->CreateStream(
-                      u"kept-open", STGM_CREATE | kDirectRW, 0, 0, open.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(root->CreateStream(u"kept-open", STGM_CREATE | kStorageJournalDirectRW, 0, 0,
+                      open.ReleaseAndGetAddressOf()),
             S_OK);
         std::string kept;
         for (int i = 0; i < 40; ++i) {

@@ -20,15 +20,15 @@ using glimmora::test::RunInChild;
 
 namespace {
 
-constexpr DWORD kDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kReadExcl = STGM_READ | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kStorageDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kStorageReadExcl = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kStreamRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-std::map<std::string, std::string> TreeOf(const std::string& path)
+std::map<std::string, std::string> StorageTreeOf(const std::string& path)
 {
     ComPtr<IStorage> stg;
     std::map<std::string, std::string> tree;
-    EXPECT_EQ(Open(path, kReadExcl, stg), S_OK) << path;
+    EXPECT_EQ(Open(path, kStorageReadExcl, stg), S_OK) << path;
     if (stg) {
         EXPECT_EQ(ReadTree(stg.Get(), tree), S_OK);
     }
@@ -48,15 +48,16 @@ TEST(Storage, CreateWriteReopenRead)
     const std::string path = HomePath("a.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW | STGM_CREATE, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW | STGM_CREATE, root), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "small", "hello"), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "large", Pattern(70000, 1)), S_OK);
         ComPtr<IStorage> sub;
-        ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(root->CreateStorage(u"sub", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+            S_OK);
         ASSERT_EQ(PutStream(sub.Get(), "inner", Pattern(300, 2)), S_OK);
     }
     EXPECT_EQ(StgIsStorageFile(Wide(path).c_str()), S_OK);
-    const auto tree = TreeOf(path);
+    const auto tree = StorageTreeOf(path);
     const std::map<std::string, std::string> expected = {
         { "small", "hello" },
         { "large", Pattern(70000, 1) },
@@ -70,16 +71,16 @@ TEST(Storage, CreateAndOpenModes)
 {
     const std::string path = HomePath("m.stg");
     ComPtr<IStorage> stg;
-    EXPECT_EQ(Open(path, kReadExcl, stg), STG_E_FILENOTFOUND);
-    ASSERT_EQ(Create(path, kDirectRW, stg), S_OK);
+    EXPECT_EQ(Open(path, kStorageReadExcl, stg), STG_E_FILENOTFOUND);
+    ASSERT_EQ(Create(path, kStorageDirectRW, stg), S_OK);
     stg.Reset();
     // Without STGM_CREATE an existing file stays.
-    EXPECT_EQ(Create(path, kDirectRW, stg), STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(Create(path, kStorageDirectRW, stg), STG_E_FILEALREADYEXISTS);
     // Direct-mode writers must be exclusive; access 3 is no mode.
     EXPECT_EQ(Open(path, STGM_READWRITE | STGM_SHARE_DENY_WRITE, stg), STG_E_INVALIDFLAG);
     EXPECT_EQ(Open(path, 3 | STGM_SHARE_EXCLUSIVE, stg), STG_E_INVALIDFLAG);
     // A read-only storage refuses changes.
-    ASSERT_EQ(Open(path, kReadExcl, stg), S_OK);
+    ASSERT_EQ(Open(path, kStorageReadExcl, stg), S_OK);
     ComPtr<IStream> stm;
     EXPECT_EQ(
         stg->CreateStream(u"x", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), STG_E_ACCESSDENIED);
@@ -91,9 +92,9 @@ TEST(Storage, CreateAndOpenModes)
     glimmora::test::WriteFileBytes(text, "just some text, long enough to hold a header");
     EXPECT_EQ(StgIsStorageFile(Wide(text).c_str()), S_FALSE);
     EXPECT_EQ(StgIsStorageFile(Wide(HomePath("none")).c_str()), STG_E_FILENOTFOUND);
-    EXPECT_EQ(Open(text, kReadExcl, stg), STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(Open(text, kStorageReadExcl, stg), STG_E_FILEALREADYEXISTS);
     // STGM_CREATE replaces it.
-    ASSERT_EQ(Create(text, kDirectRW | STGM_CREATE, stg), S_OK);
+    ASSERT_EQ(Create(text, kStorageDirectRW | STGM_CREATE, stg), S_OK);
     stg.Reset();
     EXPECT_EQ(StgIsStorageFile(Wide(text).c_str()), S_OK);
 }
@@ -101,7 +102,7 @@ TEST(Storage, CreateAndOpenModes)
 TEST(Storage, ElementNamesAndLookups)
 {
     ComPtr<IStorage> root;
-    ASSERT_EQ(Create(HomePath("n.stg"), kDirectRW, root), S_OK);
+    ASSERT_EQ(Create(HomePath("n.stg"), kStorageDirectRW, root), S_OK);
     ComPtr<IStream> stm;
     struct Case {
         const char16_t* name;
@@ -134,8 +135,8 @@ TEST(Storage, ElementNamesAndLookups)
     EXPECT_EQ(GetStream(root.Get(), "photo", got), S_OK);
     EXPECT_EQ(got, "1");
     ComPtr<IStorage> sub;
-    EXPECT_EQ(
-        root->OpenStorage(u"Photo", nullptr, kDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+    EXPECT_EQ(root->OpenStorage(
+                  u"Photo", nullptr, kStorageDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
         STG_E_FILENOTFOUND);
     EXPECT_EQ(root->OpenStream(u"missing", nullptr, kStreamRW, 0, stm.ReleaseAndGetAddressOf()),
         STG_E_FILENOTFOUND);
@@ -157,7 +158,7 @@ TEST(Storage, ElementNamesAndLookups)
 TEST(Storage, StreamSeekReadWriteAndClone)
 {
     ComPtr<IStorage> root;
-    ASSERT_EQ(Create(HomePath("s.stg"), kDirectRW, root), S_OK);
+    ASSERT_EQ(Create(HomePath("s.stg"), kStorageDirectRW, root), S_OK);
     ComPtr<IStream> stm;
     ASSERT_EQ(root->CreateStream(u"s", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(stm->Write("abcdef", 6, nullptr), S_OK);
@@ -225,14 +226,14 @@ TEST(Storage, StreamsGrowAndShrinkAcrossTheCutoff)
     const std::string path = HomePath("g.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         for (size_t i = 0; i < std::size(cases); ++i)
             ASSERT_EQ(
                 PutStream(root.Get(), "s" + std::to_string(i), Pattern(cases[i].from, i)), S_OK);
     }
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Open(path, kStorageDirectRW, root), S_OK);
         for (size_t i = 0; i < std::size(cases); ++i) {
             ComPtr<IStream> stm;
             ASSERT_EQ(root->OpenStream(Wide("s" + std::to_string(i)).c_str(), nullptr, kStreamRW, 0,
@@ -242,7 +243,7 @@ TEST(Storage, StreamsGrowAndShrinkAcrossTheCutoff)
         }
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
-    const auto tree = TreeOf(path);
+    const auto tree = StorageTreeOf(path);
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string expected = Pattern(cases[i].from, i);
         expected.resize(cases[i].to, '\0');
@@ -255,11 +256,12 @@ TEST(Storage, EnumerationOrderRenameAndDestroy)
 {
     const std::string path = HomePath("e.stg");
     ComPtr<IStorage> root;
-    ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+    ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
     for (const char* name : { "b", "Abc", "a", "zz", "10", "2" })
         ASSERT_EQ(PutStream(root.Get(), name, name), S_OK);
     ComPtr<IStorage> sub;
-    ASSERT_EQ(root->CreateStorage(u"C", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(
+        root->CreateStorage(u"C", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
     sub.Reset();
 
     auto names = [&]() {
@@ -293,7 +295,7 @@ TEST(Storage, EnumerationOrderRenameAndDestroy)
     ASSERT_EQ(root->DestroyElement(u"Abc"), S_OK);
     EXPECT_EQ(names(), (std::vector<std::string> { "2", "a", "b", "10", "yyyy" }));
     root.Reset();
-    EXPECT_EQ(TreeOf(path).size(), 5u);
+    EXPECT_EQ(StorageTreeOf(path).size(), 5u);
 }
 
 TEST(Storage, DestroyedSpaceIsReused)
@@ -301,21 +303,21 @@ TEST(Storage, DestroyedSpaceIsReused)
     const std::string path = HomePath("d.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "keep", Pattern(10000, 1)), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "big", Pattern(1 << 20, 2)), S_OK);
     }
     const off_t full = FileSize(path);
     for (int round = 0; round < 3; ++round) {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Open(path, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(root->DestroyElement(u"big"), S_OK);
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
         EXPECT_LT(FileSize(path), 20000);
         ASSERT_EQ(PutStream(root.Get(), "big", Pattern(1 << 20, round)), S_OK);
     }
     EXPECT_EQ(FileSize(path), full);
-    EXPECT_EQ(TreeOf(path).at("big"), Pattern(1 << 20, 2));
+    EXPECT_EQ(StorageTreeOf(path).at("big"), Pattern(1 << 20, 2));
 }
 
 TEST(Storage, ClassStateBitsAndTimes)
@@ -327,26 +329,27 @@ TEST(Storage, ClassStateBitsAndTimes)
     when.dwHighDateTime = 0x01D00000;
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(root->SetClass(clsid), S_OK);
         ASSERT_EQ(root->SetStateBits(0xF0, 0x30), S_OK);
         ComPtr<IStorage> sub;
-        ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(root->CreateStorage(u"sub", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+            S_OK);
         ASSERT_EQ(sub->SetClass(clsid), S_OK);
         sub.Reset();
         ASSERT_EQ(root->SetElementTimes(u"sub", &when, nullptr, &when), S_OK);
         EXPECT_EQ(root->SetElementTimes(u"none", &when, nullptr, &when), STG_E_FILENOTFOUND);
     }
     ComPtr<IStorage> root;
-    ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
+    ASSERT_EQ(Open(path, kStorageReadExcl, root), S_OK);
     STATSTG st;
     ASSERT_EQ(root->Stat(&st, STATFLAG_NONAME), S_OK);
     EXPECT_EQ(st.clsid, clsid);
     EXPECT_EQ(st.grfStateBits, 0x30u);
     EXPECT_EQ(st.pwcsName, nullptr);
     ComPtr<IStorage> sub;
-    ASSERT_EQ(
-        root->OpenStorage(u"sub", nullptr, kReadExcl, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(root->OpenStorage(
+                  u"sub", nullptr, kStorageReadExcl, nullptr, 0, sub.ReleaseAndGetAddressOf()),
         S_OK);
     ASSERT_EQ(sub->Stat(&st, STATFLAG_DEFAULT), S_OK);
     EXPECT_EQ(std::u16string(st.pwcsName), u"sub");
@@ -361,7 +364,7 @@ TEST(Storage, TransactedRootCommitAndRevert)
     const std::string path = HomePath("t.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "a", "old"), S_OK);
     }
     ComPtr<IStorage> writer;
@@ -429,7 +432,7 @@ TEST(Storage, NestedTransactedStorages)
     ASSERT_EQ(Create(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
     ComPtr<IStorage> sub;
     ASSERT_EQ(root->CreateStorage(
-                  u"sub", STGM_TRANSACTED | kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+                  u"sub", STGM_TRANSACTED | kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
         S_OK);
     ASSERT_EQ(PutStream(sub.Get(), "x", "1"), S_OK);
     ASSERT_EQ(sub->Commit(STGC_DEFAULT), S_OK);
@@ -446,14 +449,14 @@ TEST(Storage, NestedTransactedStorages)
     auto onDisk = [&]() {
         const std::string copy = HomePath("copy.stg");
         glimmora::test::WriteFileBytes(copy, glimmora::test::ReadFileBytes(path));
-        return TreeOf(copy);
+        return StorageTreeOf(copy);
     };
     EXPECT_EQ(onDisk().count("sub/x"), 0u);
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     EXPECT_EQ(onDisk().at("sub/x"), "1");
 
     // Reverting the root drops an uncommitted child commit and reverts the open child.
-    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, STGM_TRANSACTED | kStorageDirectRW, nullptr, 0,
                   sub.ReleaseAndGetAddressOf()),
         S_OK);
     ASSERT_EQ(PutStream(sub.Get(), "x", "3"), S_OK);
@@ -463,8 +466,8 @@ TEST(Storage, NestedTransactedStorages)
     EXPECT_EQ(
         sub->OpenStream(u"x", nullptr, kStreamRW, 0, stm.ReleaseAndGetAddressOf()), STG_E_REVERTED);
     sub.Reset();
-    ASSERT_EQ(
-        root->OpenStorage(u"sub", nullptr, kDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(root->OpenStorage(
+                  u"sub", nullptr, kStorageDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
         S_OK);
     EXPECT_EQ(GetStream(sub.Get(), "x", got), S_OK);
     EXPECT_EQ(got, "1");
@@ -478,9 +481,10 @@ TEST(Storage, TransactedChildSeesItsBaseThroughItsChanges)
 {
     const std::string path = HomePath("overlay.stg");
     ComPtr<IStorage> root;
-    ASSERT_EQ(Create(path, STGM_TRANSACTED | kDirectRW, root), S_OK);
+    ASSERT_EQ(Create(path, STGM_TRANSACTED | kStorageDirectRW, root), S_OK);
     ComPtr<IStorage> sub;
-    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(
+        root->CreateStorage(u"sub", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
     for (const char* name : { "a", "bb", "c", "dd", "e" })
         ASSERT_EQ(PutStream(sub.Get(), name, std::string("base-") + name), S_OK);
     sub.Reset();
@@ -493,16 +497,16 @@ TEST(Storage, TransactedChildSeesItsBaseThroughItsChanges)
     // What the root's working tree holds below "sub", copied out while the child has it open.
     auto parentView = [&]() {
         ComPtr<IStorage> view, copied;
-        EXPECT_EQ(Create(HomePath("view.stg"), kDirectRW | STGM_CREATE, view), S_OK);
+        EXPECT_EQ(Create(HomePath("view.stg"), kStorageDirectRW | STGM_CREATE, view), S_OK);
         EXPECT_EQ(root->CopyTo(0, nullptr, nullptr, view.Get()), S_OK);
-        EXPECT_EQ(view->OpenStorage(
-                      u"sub", nullptr, kDirectRW, nullptr, 0, copied.ReleaseAndGetAddressOf()),
+        EXPECT_EQ(view->OpenStorage(u"sub", nullptr, kStorageDirectRW, nullptr, 0,
+                      copied.ReleaseAndGetAddressOf()),
             S_OK);
         return copied ? treeOf(copied.Get()) : std::map<std::string, std::string> {};
     };
     const auto base = parentView();
 
-    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, STGM_TRANSACTED | kStorageDirectRW, nullptr, 0,
                   sub.ReleaseAndGetAddressOf()),
         S_OK);
     ASSERT_EQ(sub->DestroyElement(u"bb"), S_OK);
@@ -559,7 +563,7 @@ TEST(Storage, TransactedChildSeesItsBaseThroughItsChanges)
     for (const auto& [name, bytes] : want)
         file["sub/" + name] = bytes;
     file["sub/"] = "";
-    EXPECT_EQ(TreeOf(path), file);
+    EXPECT_EQ(StorageTreeOf(path), file);
 }
 
 TEST(Storage, DirectChildChangesReachTheFileOnRelease)
@@ -567,16 +571,17 @@ TEST(Storage, DirectChildChangesReachTheFileOnRelease)
     const std::string path = HomePath("dc.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         ComPtr<IStorage> sub;
         ASSERT_EQ(
-            root->CreateStorage(u"THUMBS", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+            root->CreateStorage(u"THUMBS", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+            S_OK);
         ASSERT_EQ(PutStream(sub.Get(), "1", Pattern(5000, 1)), S_OK);
         // The root goes first; the child keeps the file open until it goes too.
         root.Reset();
         ASSERT_EQ(PutStream(sub.Get(), "2", "two"), S_OK);
     }
-    const auto tree = TreeOf(path);
+    const auto tree = StorageTreeOf(path);
     EXPECT_EQ(tree.at("THUMBS/1"), Pattern(5000, 1));
     EXPECT_EQ(tree.at("THUMBS/2"), "two");
 }
@@ -584,9 +589,10 @@ TEST(Storage, DirectChildChangesReachTheFileOnRelease)
 TEST(Storage, DestroyingAnOpenElementRevertsIt)
 {
     ComPtr<IStorage> root;
-    ASSERT_EQ(Create(HomePath("do.stg"), kDirectRW, root), S_OK);
+    ASSERT_EQ(Create(HomePath("do.stg"), kStorageDirectRW, root), S_OK);
     ComPtr<IStorage> sub;
-    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(
+        root->CreateStorage(u"sub", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
     ComPtr<IStream> stm;
     ASSERT_EQ(sub->CreateStream(u"s", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(root->DestroyElement(u"sub"), S_OK);
@@ -600,20 +606,21 @@ TEST(Storage, CopyToCopiesTheWholeTree)
     const CLSID clsid = { 7, 7, 7, { 7, 7, 7, 7, 7, 7, 7, 7 } };
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(from, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(from, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(root->SetClass(clsid), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "top", Pattern(20000, 1)), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "skip", "x"), S_OK);
         ComPtr<IStorage> a, b;
-        ASSERT_EQ(root->CreateStorage(u"a", kDirectRW, 0, 0, a.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(
+            root->CreateStorage(u"a", kStorageDirectRW, 0, 0, a.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_EQ(PutStream(a.Get(), "s", "in a"), S_OK);
-        ASSERT_EQ(a->CreateStorage(u"b", kDirectRW, 0, 0, b.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(a->CreateStorage(u"b", kStorageDirectRW, 0, 0, b.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_EQ(PutStream(b.Get(), "deep", Pattern(5000, 2)), S_OK);
     }
     {
         ComPtr<IStorage> src, dst;
-        ASSERT_EQ(Open(from, kReadExcl, src), S_OK);
-        ASSERT_EQ(Create(to, kDirectRW, dst), S_OK);
+        ASSERT_EQ(Open(from, kStorageReadExcl, src), S_OK);
+        ASSERT_EQ(Create(to, kStorageDirectRW, dst), S_OK);
         ASSERT_EQ(PutStream(dst.Get(), "top", "replaced"), S_OK);
         ASSERT_EQ(PutStream(dst.Get(), "mine", "stays"), S_OK);
         OLECHAR skip[] = u"skip";
@@ -623,16 +630,16 @@ TEST(Storage, CopyToCopiesTheWholeTree)
         ASSERT_EQ(dst->Stat(&st, STATFLAG_NONAME), S_OK);
         EXPECT_EQ(st.clsid, clsid);
     }
-    auto expected = TreeOf(from);
+    auto expected = StorageTreeOf(from);
     expected.erase("skip");
     expected["mine"] = "stays";
-    EXPECT_EQ(TreeOf(to), expected);
+    EXPECT_EQ(StorageTreeOf(to), expected);
 }
 
 TEST(Storage, TemporaryFileIsDeletedOnRelease)
 {
     ComPtr<IStorage> tmp;
-    ASSERT_EQ(StgCreateDocfile(nullptr, kDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0,
+    ASSERT_EQ(StgCreateDocfile(nullptr, kStorageDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0,
                   tmp.ReleaseAndGetAddressOf()),
         S_OK);
     STATSTG st;
@@ -653,7 +660,7 @@ TEST(Storage, ShareModesHoldWithinAndBetweenProcesses)
     const std::string path = HomePath("share.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
     }
     constexpr DWORD T = STGM_TRANSACTED;
     struct Case {
@@ -661,13 +668,13 @@ TEST(Storage, ShareModesHoldWithinAndBetweenProcesses)
         HRESULT expected;
     };
     const Case cases[] = {
-        { kDirectRW, kReadExcl, STG_E_SHAREVIOLATION },
-        { kDirectRW, T | STGM_READ | STGM_SHARE_DENY_NONE, STG_E_SHAREVIOLATION },
+        { kStorageDirectRW, kStorageReadExcl, STG_E_SHAREVIOLATION },
+        { kStorageDirectRW, T | STGM_READ | STGM_SHARE_DENY_NONE, STG_E_SHAREVIOLATION },
         { T | STGM_READWRITE | STGM_SHARE_DENY_WRITE, T | STGM_READ | STGM_SHARE_DENY_NONE, S_OK },
         { T | STGM_READWRITE | STGM_SHARE_DENY_WRITE, T | STGM_READWRITE | STGM_SHARE_DENY_NONE,
             STG_E_SHAREVIOLATION },
         { T | STGM_READ | STGM_SHARE_DENY_WRITE, T | STGM_READ | STGM_SHARE_DENY_WRITE, S_OK },
-        { T | STGM_READ | STGM_SHARE_DENY_NONE, kDirectRW, STG_E_SHAREVIOLATION },
+        { T | STGM_READ | STGM_SHARE_DENY_NONE, kStorageDirectRW, STG_E_SHAREVIOLATION },
         { T | STGM_READ | STGM_SHARE_DENY_NONE, T | STGM_READWRITE | STGM_SHARE_DENY_WRITE, S_OK },
         { T | STGM_READ | STGM_SHARE_DENY_WRITE, T | STGM_READWRITE | STGM_SHARE_DENY_NONE,
             STG_E_SHAREVIOLATION },
@@ -686,7 +693,7 @@ TEST(Storage, ShareModesHoldWithinAndBetweenProcesses)
         // STGM_CREATE over a file held against writers is refused too.
         if (c.expected == STG_E_SHAREVIOLATION && (c.second & STGM_READWRITE)) {
             ComPtr<IStorage> replaced;
-            EXPECT_EQ(Create(path, kDirectRW | STGM_CREATE, replaced), STG_E_SHAREVIOLATION);
+            EXPECT_EQ(Create(path, kStorageDirectRW | STGM_CREATE, replaced), STG_E_SHAREVIOLATION);
         }
     }
     // Once released, anyone may open it again; a commit carries the locks to the new file.
@@ -698,7 +705,7 @@ TEST(Storage, ShareModesHoldWithinAndBetweenProcesses)
     EXPECT_EQ(Open(path, T | STGM_READWRITE | STGM_SHARE_DENY_NONE, second), STG_E_SHAREVIOLATION);
     EXPECT_EQ(RunInChild([&]() {
         ComPtr<IStorage> other;
-        return Open(path, kDirectRW, other) == STG_E_SHAREVIOLATION ? 0 : 1;
+        return Open(path, kStorageDirectRW, other) == STG_E_SHAREVIOLATION ? 0 : 1;
     }),
         0);
 }
@@ -711,31 +718,32 @@ TEST(Storage, CopyOutReleaseAndRecreate)
     const std::string path = HomePath("album.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "Abracadabra", std::string("\x07\0\0\0", 4)), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "big", Pattern(300000, 4)), S_OK);
         ComPtr<IStorage> sub;
         ASSERT_EQ(
-            root->CreateStorage(u"THUMBS", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+            root->CreateStorage(u"THUMBS", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+            S_OK);
         ASSERT_EQ(PutStream(sub.Get(), "1", Pattern(3000, 5)), S_OK);
     }
-    const auto before = TreeOf(path);
+    const auto before = StorageTreeOf(path);
     ComPtr<IStorage> temp;
-    ASSERT_EQ(StgCreateDocfile(nullptr, kDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0,
+    ASSERT_EQ(StgCreateDocfile(nullptr, kStorageDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0,
                   temp.ReleaseAndGetAddressOf()),
         S_OK);
     {
         ComPtr<IStorage> src;
-        ASSERT_EQ(Open(path, kReadExcl, src), S_OK);
+        ASSERT_EQ(Open(path, kStorageReadExcl, src), S_OK);
         ASSERT_EQ(src->CopyTo(0, nullptr, nullptr, temp.Get()), S_OK);
     }
     {
         ComPtr<IStorage> fresh;
-        ASSERT_EQ(Create(path, kDirectRW | STGM_CREATE, fresh), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW | STGM_CREATE, fresh), S_OK);
         ASSERT_EQ(temp->CopyTo(0, nullptr, nullptr, fresh.Get()), S_OK);
     }
     temp.Reset();
-    EXPECT_EQ(TreeOf(path), before);
+    EXPECT_EQ(StorageTreeOf(path), before);
 }
 
 // Several processes take turns at one file: each opens it against other writers, adds one
@@ -746,7 +754,7 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
     const std::string path = HomePath("counter.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "n", "0"), S_OK);
     }
     constexpr int kProcesses = 3, kRounds = 40;
@@ -782,7 +790,7 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     ComPtr<IStorage> root;
-    ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
+    ASSERT_EQ(Open(path, kStorageReadExcl, root), S_OK);
     std::string n;
     ASSERT_EQ(GetStream(root.Get(), "n", n), S_OK);
     EXPECT_EQ(n, std::to_string(kProcesses * kRounds));
@@ -791,9 +799,10 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
 TEST(Storage, MoveAndCopyOneElement)
 {
     ComPtr<IStorage> root, sub;
-    ASSERT_EQ(Create(HomePath("mv.stg"), kDirectRW, root), S_OK);
+    ASSERT_EQ(Create(HomePath("mv.stg"), kStorageDirectRW, root), S_OK);
     ASSERT_EQ(PutStream(root.Get(), "a", "A"), S_OK);
-    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(
+        root->CreateStorage(u"sub", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(root->MoveElementTo(u"a", sub.Get(), u"b", STGMOVE_COPY), S_OK);
     ASSERT_EQ(root->MoveElementTo(u"a", sub.Get(), u"c", STGMOVE_MOVE), S_OK);
     EXPECT_EQ(root->MoveElementTo(u"a", sub.Get(), u"d", STGMOVE_MOVE), STG_E_FILENOTFOUND);
@@ -808,11 +817,11 @@ TEST(Storage, ReadOnlyStreamsRefuseWrites)
     const std::string path = HomePath("ro.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "s", "abc"), S_OK);
     }
     ComPtr<IStorage> root;
-    ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
+    ASSERT_EQ(Open(path, kStorageReadExcl, root), S_OK);
     ComPtr<IStream> stm;
     EXPECT_EQ(root->OpenStream(u"s", nullptr, kStreamRW, 0, stm.ReleaseAndGetAddressOf()),
         STG_E_ACCESSDENIED);
@@ -822,7 +831,7 @@ TEST(Storage, ReadOnlyStreamsRefuseWrites)
     EXPECT_EQ(stm->Write("x", 1, nullptr), STG_E_ACCESSDENIED);
     EXPECT_EQ(stm->SetSize(Uli(0)), STG_E_ACCESSDENIED);
     ComPtr<IStorage> sub;
-    EXPECT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+    EXPECT_EQ(root->CreateStorage(u"sub", kStorageDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
         STG_E_ACCESSDENIED);
 }
 
@@ -831,12 +840,13 @@ TEST(Storage, WideFileNamesBecomeUtf8)
 {
     const std::u16string wide = Wide(HomePath("")) + u"\u00c9t\u00e9 \u65e5\u672c.stg";
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(wide.c_str(), kDirectRW, 0, root.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(
+        StgCreateDocfile(wide.c_str(), kStorageDirectRW, 0, root.ReleaseAndGetAddressOf()), S_OK);
     root.Reset();
     EXPECT_GT(FileSize(HomePath("\xc3\x89t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.stg")), 0);
     EXPECT_EQ(StgIsStorageFile(wide.c_str()), S_OK);
-    EXPECT_EQ(StgCreateDocfile((Wide(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0,
-                  root.ReleaseAndGetAddressOf()),
+    EXPECT_EQ(StgCreateDocfile((Wide(HomePath("no/such/folder")) + u"/x.stg").c_str(),
+                  kStorageDirectRW, 0, root.ReleaseAndGetAddressOf()),
         STG_E_PATHNOTFOUND);
 }
 
@@ -845,7 +855,7 @@ TEST(Storage, CommitOnlyIfCurrent)
     const std::string path = HomePath("cur.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
     }
     constexpr DWORD kShared = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE;
     ComPtr<IStorage> a, b;
@@ -856,17 +866,17 @@ TEST(Storage, CommitOnlyIfCurrent)
     ASSERT_EQ(a->Commit(STGC_ONLYIFCURRENT), S_OK);
     EXPECT_EQ(b->Commit(STGC_ONLYIFCURRENT), STG_E_NOTCURRENT);
     a.Reset();
-    EXPECT_EQ(TreeOf(path).at("s"), "a");
+    EXPECT_EQ(StorageTreeOf(path).at("s"), "a");
     // Without the flag the last commit wins.
     ASSERT_EQ(b->Commit(STGC_DEFAULT), S_OK);
     b.Reset();
-    EXPECT_EQ(TreeOf(path).at("s"), "b");
+    EXPECT_EQ(StorageTreeOf(path).at("s"), "b");
 }
 
 TEST(Storage, InterfacesAnswerTheirIdentifiers)
 {
     ComPtr<IStorage> root;
-    ASSERT_EQ(Create(HomePath("qi.stg"), kDirectRW, root), S_OK);
+    ASSERT_EQ(Create(HomePath("qi.stg"), kStorageDirectRW, root), S_OK);
     ComPtr<IStorage> same;
     ASSERT_EQ(
         root->QueryInterface(IID_IStorage, reinterpret_cast<void**>(same.ReleaseAndGetAddressOf())),
@@ -898,7 +908,7 @@ TEST(Storage, ThreadsShareOneFile)
     const std::string path = HomePath("threads.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(Create(path, kStorageDirectRW, root), S_OK);
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&root, t]() {
@@ -916,5 +926,5 @@ TEST(Storage, ThreadsShareOneFile)
         for (auto& th : threads)
             th.join();
     }
-    EXPECT_EQ(TreeOf(path).size(), 200u);
+    EXPECT_EQ(StorageTreeOf(path).size(), 200u);
 }

@@ -37,7 +37,7 @@ DEVMODEA Mode(short paper, short orientation, short dpi)
     return m;
 }
 
-bool Exists(const std::string& path)
+bool PrinterDcExists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -116,7 +116,8 @@ TEST(PrinterDc, PdfPrinterWritesPagesThatPopplerReadsBack)
             std::memcpy(copy->Row(y), drawn->Row(y), drawn->Width() * 4);
         expected.push_back(copy);
         ASSERT_GT(EndPage(dc), 0);
-        EXPECT_FALSE(Exists(out)) << "nothing is at the destination before the document ends";
+        EXPECT_FALSE(PrinterDcExists(out))
+            << "nothing is at the destination before the document ends";
     }
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
@@ -203,7 +204,7 @@ TEST(PrinterDc, AbortedDocumentsLeaveNoFile)
         }
         // way 2: the DC goes away in the middle of the document.
         DeleteDC(dc);
-        EXPECT_FALSE(Exists(out)) << way;
+        EXPECT_FALSE(PrinterDcExists(out)) << way;
         EXPECT_EQ(FilesStartingWith(glimmora::test::TempHome(), "aborted.pdf"), 0) << way;
     }
 }
@@ -232,7 +233,7 @@ TEST(PrinterDc, AFullDiskEndsTheJobWithoutAHalfWrittenFile)
         return result == SP_OUTOFDISK ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(PrinterDcExists(out));
     EXPECT_EQ(FilesStartingWith(glimmora::test::TempHome(), "full.pdf"), 0);
 }
 
@@ -268,8 +269,8 @@ TEST(PrinterDc, UnnamedPdfDocumentsNeverReplaceAnEarlierOne)
     ASSERT_EQ(stat((output + "/Contact sheet.pdf").c_str(), &first), 0);
     print("Contact sheet");
     print("Contact sheet");
-    EXPECT_TRUE(Exists(output + "/Contact sheet (2).pdf"));
-    EXPECT_TRUE(Exists(output + "/Contact sheet (3).pdf"));
+    EXPECT_TRUE(PrinterDcExists(output + "/Contact sheet (2).pdf"));
+    EXPECT_TRUE(PrinterDcExists(output + "/Contact sheet (3).pdf"));
     struct stat again { };
     ASSERT_EQ(stat((output + "/Contact sheet.pdf").c_str(), &again), 0);
     EXPECT_EQ(again.st_ino, first.st_ino);

@@ -36,7 +36,7 @@ private:
     std::map<std::string, std::string> m_names;
 };
 
-ComPtr<ITokenRegistry> Registry()
+ComPtr<ITokenRegistry> TokenRegistryRegistry()
 {
     ComPtr<ITokenRegistry> registry;
     EXPECT_EQ(CreateTokenRegistry(registry.GetAddressOf()), S_OK);
@@ -59,7 +59,7 @@ CString Expand(ITokenRegistry* registry, const char* templ)
 
 TEST(TokenRegistry, WorkedExamples)
 {
-    ComPtr<ITokenRegistry> registry = Registry();
+    ComPtr<ITokenRegistry> registry = TokenRegistryRegistry();
     ComPtr<ITokenProvider> provider = Provider(
         { { "List.Current", "3" }, { "List.Count", "12" }, { "Data.Title", "Harbour at dusk" } });
     ASSERT_EQ(registry->AddProvider(provider.Get()), S_OK);
@@ -92,7 +92,7 @@ TEST(TokenRegistry, SmallerProviderAddressWinsAndRegisteringTwiceKeepsOne)
     ComPtr<ITokenProvider> a = Provider({ { "Name", "a" } });
     ComPtr<ITokenProvider> b = Provider({ { "Name", "b" } });
     const bool aFirst = a.Get() < b.Get();
-    ComPtr<ITokenRegistry> registry = Registry();
+    ComPtr<ITokenRegistry> registry = TokenRegistryRegistry();
     registry->AddProvider(b.Get());
     registry->AddProvider(a.Get());
     EXPECT_STREQ(Expand(registry.Get(), "<Name>"), aFirst ? "a" : "b");
@@ -109,7 +109,7 @@ TEST(TokenRegistry, SmallerProviderAddressWinsAndRegisteringTwiceKeepsOne)
 
 TEST(TokenRegistry, NullArgumentsLeaveTheOutputAlone)
 {
-    ComPtr<ITokenRegistry> registry = Registry();
+    ComPtr<ITokenRegistry> registry = TokenRegistryRegistry();
     CString out = " kept ";
     ExpandTemplate(registry.Get(), nullptr, out);
     EXPECT_STREQ(out, " kept ");

@@ -23,7 +23,7 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-void Pump()
+void OptionPagesPump()
 {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -47,7 +47,7 @@ HWND GoToPage(HWND sheet, int id)
         index = id == kMiscPageId ? 1 : 0;
     }
     SendMessage(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
-    Pump();
+    OptionPagesPump();
     return reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
@@ -64,21 +64,21 @@ bool Enabled(HWND page, int id)
 void Click(HWND page, int id)
 {
     automation::Click(GetDlgItem(page, id));
-    Pump();
+    OptionPagesPump();
 }
 
 // TRUE when OK closed the sheet; otherwise the sheet stays open.
 bool PressOk(HWND sheet)
 {
     SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-    Pump();
+    OptionPagesPump();
     return SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) == 0;
 }
 
 void PressCancel(HWND sheet)
 {
     SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-    Pump();
+    OptionPagesPump();
 }
 
 // The sheet's picture in the test's home, and in $GLIMMORA_KEEP_PNG_DIR when that is set (to
@@ -86,7 +86,7 @@ void PressCancel(HWND sheet)
 bool SaveShot(HWND sheet, const std::string& name)
 {
     UpdateWindow(sheet);
-    Pump();
+    OptionPagesPump();
     bool saved = automation::SaveWindowPng(sheet, HomePath(name));
     if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG_DIR"))
         saved = automation::SaveWindowPng(sheet, std::string(keep) + "/" + name) && saved;
@@ -110,7 +110,7 @@ INT_PTR RunSheet(ShowSettings& settings, BOOL showOpen, const std::function<void
     int last = lastPage ? *lastPage : 0;
     automation::ClearDialogResponders();
     automation::PushDialogResponder([&](HWND sheet) {
-        Pump();
+        OptionPagesPump();
         act(sheet);
     });
     const INT_PTR result = ShowSetupSheet(nullptr, settings, showOpen, last);
@@ -160,7 +160,7 @@ TEST(OptionPages, ShowPageLoadsItsFieldsAndWritesUnknownValuesAsDefaults)
         EXPECT_TRUE(Enabled(page, IDC_OPT_DELAY));
         Click(page, IDC_OPT_ONEND_EXIT + 3);
         automation::Select(GetDlgItem(page, IDC_OPT_BORDER), 4); // Sunken
-        Pump();
+        OptionPagesPump();
         EXPECT_TRUE(SaveShot(sheet, "page_show.png"));
         EXPECT_TRUE(PressOk(sheet));
     });
@@ -468,19 +468,19 @@ TEST(OptionPages, ColourButtonsPickAColourOrKeepTheirsOnCancel)
             Click(chooser, COLOR_MIX);
             initialRed = automation::WindowText(GetDlgItem(chooser, COLOR_RED));
             automation::SetText(GetDlgItem(chooser, COLOR_RED), "200");
-            Pump();
+            OptionPagesPump();
             Click(chooser, IDOK);
         });
         Click(page, IDC_OPT_CAP_TEXTCOLOR);
         automation::PushDialogResponder([&](HWND chooser) {
             Click(chooser, COLOR_MIX);
             automation::SetText(GetDlgItem(chooser, COLOR_RED), "1");
-            Pump();
+            OptionPagesPump();
             Click(chooser, IDCANCEL);
         });
         Click(page, IDC_OPT_CAP_BACKCOLOR);
         SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); // the page wrote already
-        Pump();
+        OptionPagesPump();
     });
     EXPECT_EQ(initialRed, "10");
     // Cancelled sheet: nothing of the working copy comes back.
@@ -491,7 +491,7 @@ TEST(OptionPages, ColourButtonsPickAColourOrKeepTheirsOnCancel)
         automation::PushDialogResponder([&](HWND chooser) {
             Click(chooser, COLOR_MIX);
             automation::SetText(GetDlgItem(chooser, COLOR_RED), "200");
-            Pump();
+            OptionPagesPump();
             Click(chooser, IDOK);
         });
         Click(page, IDC_OPT_CAP_TEXTCOLOR);

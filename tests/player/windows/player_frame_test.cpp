@@ -50,8 +50,9 @@ namespace {
 constexpr ULONGLONG kCreated = kTestShowCreated;
 
 // The frame tests' show, "harbour.kds" in the test's home.
-std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thumbnails = false,
-    const BYTE* password = nullptr, const std::vector<std::vector<BYTE>>& music = {})
+std::string PlayerFrameWriteShow(int slides, const std::vector<BYTE>& sound = {},
+    bool thumbnails = false, const BYTE* password = nullptr,
+    const std::vector<std::vector<BYTE>>& music = {})
 {
     TestShow show;
     show.slides = slides;
@@ -165,7 +166,7 @@ protected:
 TEST_F(PlayerFrameTest, KeysMoveThroughTheShowAndEscapeCloses)
 {
     Remember(false);
-    Open(WriteShow(3));
+    Open(PlayerFrameWriteShow(3));
     ASSERT_TRUE(m_frame.IsWindow());
     EXPECT_EQ(automation::WindowClassName(m_frame.m_hWnd), "KdxPlayerBrowser");
     EXPECT_EQ(automation::WindowClassName(m_frame.View().m_hWnd), "KdxPlayerImageView");
@@ -217,7 +218,7 @@ TEST_F(PlayerFrameTest, KeysMoveThroughTheShowAndEscapeCloses)
 TEST_F(PlayerFrameTest, MenuStatesFollowTheShow)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     m_frame.UpdateCommandStates();
     EXPECT_FALSE(m_frame.UIIsEnabled(ID_PLAYER_PREVIOUS)); // on the first slide
     EXPECT_TRUE(m_frame.UIIsEnabled(ID_PLAYER_NEXT));
@@ -249,7 +250,7 @@ TEST_F(PlayerFrameTest, MenuStatesFollowTheShow)
 TEST_F(PlayerFrameTest, MuteSwitchesTheSpeakersAndFollowsThem)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     HWND bar = m_frame.ToolBar();
     ASSERT_NE(bar, nullptr);
     m_frame.UpdateCommandStates();
@@ -281,7 +282,7 @@ TEST_F(PlayerFrameTest, MuteSwitchesTheSpeakersAndFollowsThem)
 TEST_F(PlayerFrameTest, TheNextPictureIsDecodedAheadAndShownFromTheLoader)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     ASSERT_EQ(Shown(), 0);
     // While the first slide is shown the loader's worker decodes the second; the view files
     // the result in the loader's cache.
@@ -303,7 +304,7 @@ TEST_F(PlayerFrameTest, TheNextPictureIsDecodedAheadAndShownFromTheLoader)
 TEST_F(PlayerFrameTest, TransitionsAreDrawnStepByStep)
 {
     Remember(true);
-    Open(WriteShow(3));
+    Open(PlayerFrameWriteShow(3));
     ASSERT_EQ(Shown(), 0);
     Key(VK_RIGHT);
     ASSERT_EQ(Shown(), 1);
@@ -324,7 +325,7 @@ TEST_F(PlayerFrameTest, TransitionsAreDrawnStepByStep)
 TEST_F(PlayerFrameTest, FullScreenComesAndGoesWithThePlacement)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     RECT before {};
     m_frame.GetWindowRect(&before);
     ASSERT_NE(GetMenu(m_frame.m_hWnd), nullptr);
@@ -365,7 +366,7 @@ TEST_F(PlayerFrameTest, FullScreenComesAndGoesWithThePlacement)
 TEST_F(PlayerFrameTest, StartsInFullScreenWhenAsked)
 {
     Remember(false);
-    Open(WriteShow(1), TRUE);
+    Open(PlayerFrameWriteShow(1), TRUE);
     EXPECT_TRUE(m_frame.IsFullScreen());
     EXPECT_TRUE(automation::IsVisible(m_frame.m_hWnd));
     EXPECT_EQ(Shown(), 0);
@@ -388,7 +389,7 @@ TEST_F(PlayerFrameTest, StartsInFullScreenWhenAsked)
 TEST_F(PlayerFrameTest, ToolBarFollowsStatesAndItsFullScreenMode)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     HWND bar = m_frame.ToolBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(SendMessage(bar, TB_ISBUTTONENABLED, ID_PLAYER_PREVIOUS, 0), FALSE);
@@ -446,7 +447,7 @@ TEST_F(PlayerFrameTest, AnnotationHoldsTheSlideUntilItsEndReachesTheWindow)
     glimmora::test::WriteWavFile(wav, 1600);
     const std::string bytes = glimmora::test::ReadFileBytes(wav);
     Remember(false, 1, kAudioAnnotations);
-    Open(WriteShow(3, std::vector<BYTE>(bytes.begin(), bytes.end())));
+    Open(PlayerFrameWriteShow(3, std::vector<BYTE>(bytes.begin(), bytes.end())));
     ASSERT_EQ(Shown(), 0);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(PumpUntil([&] { return Shown() == 1; }));
@@ -464,7 +465,7 @@ TEST_F(PlayerFrameTest, AnnotationHoldsTheSlideUntilItsEndReachesTheWindow)
 TEST_F(PlayerFrameTest, FilmStripFollowsTheShowAndMovesIt)
 {
     Remember(false);
-    Open(WriteShow(3, {}, true));
+    Open(PlayerFrameWriteShow(3, {}, true));
     CPlayerListView& list = m_frame.List();
     EXPECT_EQ(automation::WindowClassName(list.m_hWnd), "KdxPlayerListView");
     EXPECT_FALSE(automation::IsVisible(list.m_hWnd)); // not asked for
@@ -509,7 +510,7 @@ TEST_F(PlayerFrameTest, FilmStripFollowsTheShowAndMovesIt)
 TEST_F(PlayerFrameTest, NoFilmStripForAShowWithoutThumbnails)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     m_frame.UpdateCommandStates();
     EXPECT_FALSE(m_frame.UIIsEnabled(ID_PLAYER_THUMBNAILS));
     Key('T', MOD_CONTROL);
@@ -524,7 +525,7 @@ TEST_F(PlayerFrameTest, LockedShowAsksForItsPassword)
     BYTE psw[128];
     ASSERT_TRUE(BuildShowPasswordBlock("secret", DefaultShowPasswordParameters(), psw));
     Remember(false);
-    const std::string path = WriteShow(2, {}, false, psw);
+    const std::string path = PlayerFrameWriteShow(2, {}, false, psw);
     struct Case {
         const char* typed; // null: Cancel
         bool opens;
@@ -572,7 +573,7 @@ TEST_F(PlayerFrameTest, LockedShowAsksForItsPassword)
 TEST_F(PlayerFrameTest, CursorHidesWhenItRestsOverAFullScreenShow)
 {
     Remember(false, 60, 0, kShowHideCursor);
-    Open(WriteShow(2), TRUE);
+    Open(PlayerFrameWriteShow(2), TRUE);
     HWND view = m_frame.View().m_hWnd;
     SetCursorPos(200, 200);
     const auto mouse = [&](UINT message) {
@@ -602,7 +603,7 @@ TEST_F(PlayerFrameTest, CursorHidesWhenItRestsOverAFullScreenShow)
 TEST_F(PlayerFrameTest, CursorStaysWhenTheShowDoesNotAskToHideIt)
 {
     Remember(false);
-    Open(WriteShow(2), TRUE);
+    Open(PlayerFrameWriteShow(2), TRUE);
     SendMessage(m_frame.View().m_hWnd, WM_MOUSEHOVER, 0, 0);
     EXPECT_TRUE(m_frame.IsCursorShown());
     m_frame.DestroyWindow();
@@ -642,7 +643,7 @@ TEST_F(PlayerFrameTest, MusicPlaysTheShowsTracksInTurn)
         music.emplace_back(bytes.begin(), bytes.end());
     }
     Remember(false, 60, kAudioMusic);
-    Open(WriteShow(1, {}, false, nullptr, music));
+    Open(PlayerFrameWriteShow(1, {}, false, nullptr, music));
     CPlayerSoundSide* sound = m_frame.Sound();
     ASSERT_TRUE(sound->IsMusicOn());
     CSoundPlaylist& playlist = sound->Players().Playlist();
@@ -670,10 +671,10 @@ TEST_F(PlayerFrameTest, MusicPlaysTheShowsTracksInTurn)
 TEST_F(PlayerFrameTest, OpenPlaysAnotherShowOrNone)
 {
     Remember(false);
-    const std::string first = WriteShow(2);
+    const std::string first = PlayerFrameWriteShow(2);
     const std::string second = HomePath("second.kds");
     ASSERT_EQ(rename(first.c_str(), second.c_str()), 0);
-    Open(WriteShow(3));
+    Open(PlayerFrameWriteShow(3));
     ASSERT_EQ(m_frame.Player()->GetCount(), 3);
     m_frame.UpdateCommandStates();
     EXPECT_TRUE(m_frame.UIIsEnabled(ID_PLAYER_OPEN)); // this program carries no show
@@ -707,7 +708,7 @@ TEST_F(PlayerFrameTest, OpenPlaysAnotherShowOrNone)
 TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
 {
     Remember(false);
-    Open(WriteShow(1));
+    Open(PlayerFrameWriteShow(1));
     std::string text, build, webTarget, mailTarget;
     std::vector<std::string> linkTexts;
     const auto read = [&](HWND dialog) {
@@ -772,7 +773,7 @@ TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
 TEST_F(PlayerFrameTest, FrameWithASlideLooksAsKept)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     Key('C', MOD_CONTROL);
     Pump();
     UpdateWindow(m_frame.m_hWnd);
@@ -801,7 +802,7 @@ namespace {
 TEST_F(PlayerFrameTest, SetupStoresTheShowsOptionsOnOkOnly)
 {
     Remember(false);
-    Open(WriteShow(2));
+    Open(PlayerFrameWriteShow(2));
     ASSERT_EQ(Shown(), 0);
     struct Case {
         const char* delay;

@@ -36,14 +36,14 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-std::string Folder(const std::string& name)
+std::string SlideshowExportFolder(const std::string& name)
 {
     const std::string path = HomePath(name);
     CreateDirectory(path.c_str(), nullptr);
     return path;
 }
 
-void Picture(const std::string& path, int format, COLORREF fill = RGB(200, 40, 10))
+void SlideshowExportPicture(const std::string& path, int format, COLORREF fill = RGB(200, 40, 10))
 {
     KitBitmap* bitmap = NewBitmap(40, 30, 24, fill, nullptr);
     ASSERT_NE(bitmap, nullptr);
@@ -147,11 +147,11 @@ ShowGeneral General(const std::string& package, DWORD offset = 0)
 
 TEST(SlideshowExport, AnExistingOutputIsKeptWithoutLeaveToOverwrite)
 {
-    const std::string out = Folder("out") + "/show.kds";
+    const std::string out = SlideshowExportFolder("out") + "/show.kds";
     WriteFileBytes(out, "older show");
     Items items;
     const std::string a = HomePath("a.jpg");
-    Picture(a, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
     items.Add(a);
     CShowExportOptions options = Options(out, kStoreInPackage);
     const ExportResult run = Export(items, options, CSlideShowProfile());
@@ -175,19 +175,19 @@ TEST(SlideshowExport, AnExistingOutputIsKeptWithoutLeaveToOverwrite)
 
 TEST(SlideshowExport, SingleFilePackageHoldsEverySlideAndConvertsOtherFormats)
 {
-    Folder("pics");
+    SlideshowExportFolder("pics");
     const std::string a = HomePath("pics/a.jpg"), b = HomePath("pics/b.png"),
                       c = HomePath("pics/c.bmp");
-    Picture(a, KIT_FMT_EXIF_JPEG);
-    Picture(b, KIT_FMT_PNG, RGB(0, 0, 255));
-    Picture(c, KIT_FMT_BMP);
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(b, KIT_FMT_PNG, RGB(0, 0, 255));
+    SlideshowExportPicture(c, KIT_FMT_BMP);
     const std::string sound = HomePath("pics/a.wav");
     WriteFileBytes(sound, "RIFF-sound");
     Items items;
     items.Add(a, sound.c_str());
     items.Add(b);
     items.Add(c);
-    const std::string out = Folder("out") + "/show.kds";
+    const std::string out = SlideshowExportFolder("out") + "/show.kds";
     CShowExportOptions options = Options(out, kStoreInPackage);
     options.titleText = "Trip";
     const ExportResult run = Export(items, options, CSlideShowProfile());
@@ -228,10 +228,10 @@ TEST(SlideshowExport, SingleFilePackageHoldsEverySlideAndConvertsOtherFormats)
 // The options decide the slide fields and where the bytes go; read back table by table.
 TEST(SlideshowExport, OptionsMatrixReadsBackAsWritten)
 {
-    Folder("pics");
+    SlideshowExportFolder("pics");
     const std::string a = HomePath("pics/a.jpg");
-    Picture(a, KIT_FMT_EXIF_JPEG);
-    const std::string player = Folder("player");
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
+    const std::string player = SlideshowExportFolder("player");
     WriteFileBytes(player + "/" + kShowScreenSaverProgram, FakePlayer());
     SetShowPlayerFolder(player.c_str());
     struct Case {
@@ -250,7 +250,7 @@ TEST(SlideshowExport, OptionsMatrixReadsBackAsWritten)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
-        const std::string folder = Folder("out" + std::to_string(n++));
+        const std::string folder = SlideshowExportFolder("out" + std::to_string(n++));
         Items items;
         auto* record = static_cast<CImageItem*>(items.Add(a)->GetItemRecord());
         record->SetThumbnailBitmap(NewBitmap(16, 12, 24, RGB(1, 2, 3), nullptr));
@@ -290,16 +290,16 @@ TEST(SlideshowExport, OptionsMatrixReadsBackAsWritten)
 
 TEST(SlideshowExport, SubfolderCopiesOfTheSameNameKeepEachPicture)
 {
-    Folder("one");
-    Folder("two");
+    SlideshowExportFolder("one");
+    SlideshowExportFolder("two");
     const std::string a1 = HomePath("one/a.jpg"), a2 = HomePath("two/a.jpg");
-    Picture(a1, KIT_FMT_EXIF_JPEG, RGB(255, 0, 0));
-    Picture(a2, KIT_FMT_EXIF_JPEG, RGB(0, 255, 0));
+    SlideshowExportPicture(a1, KIT_FMT_EXIF_JPEG, RGB(255, 0, 0));
+    SlideshowExportPicture(a2, KIT_FMT_EXIF_JPEG, RGB(0, 255, 0));
     ASSERT_NE(Bytes(a1), Bytes(a2));
     Items items;
     items.Add(a1);
     items.Add(a2);
-    const std::string folder = Folder("out");
+    const std::string folder = SlideshowExportFolder("out");
     CShowExportOptions options = Options(folder + "/show.kds", kStoreInSubfolders);
     const ExportResult run = Export(items, options, CSlideShowProfile());
     ASSERT_EQ(run.result, kShowExportDone) << run.log;
@@ -313,12 +313,12 @@ TEST(SlideshowExport, SubfolderCopiesOfTheSameNameKeepEachPicture)
 TEST(SlideshowExport, FormatsThatMayNotBeConvertedAreLeftOutAndLogged)
 {
     const std::string a = HomePath("a.jpg"), b = HomePath("b.png");
-    Picture(a, KIT_FMT_EXIF_JPEG);
-    Picture(b, KIT_FMT_PNG);
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(b, KIT_FMT_PNG);
     Items items;
     items.Add(a);
     items.Add(b);
-    const std::string out = Folder("out") + "/show.kds";
+    const std::string out = SlideshowExportFolder("out") + "/show.kds";
     CShowExportOptions options = Options(out, kStoreInPackage);
     options.conversion = 0;
     const ExportResult run = Export(items, options, CSlideShowProfile());
@@ -334,12 +334,12 @@ TEST(SlideshowExport, FormatsThatMayNotBeConvertedAreLeftOutAndLogged)
 
 TEST(SlideshowExport, MultiPageItemsGiveOneSlidePerPageFile)
 {
-    Folder("pages");
+    SlideshowExportFolder("pages");
     const std::string p1 = HomePath("pages/doc_1.jpg"), p2 = HomePath("pages/doc_2.jpg");
-    Picture(p1, KIT_FMT_EXIF_JPEG);
-    Picture(p2, KIT_FMT_EXIF_JPEG, RGB(9, 9, 9));
+    SlideshowExportPicture(p1, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(p2, KIT_FMT_EXIF_JPEG, RGB(9, 9, 9));
     const std::string single = HomePath("single.jpg");
-    Picture(single, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(single, KIT_FMT_EXIF_JPEG);
     Items items;
     CBatchItem* doc = items.Add(HomePath("doc.tif"));
     doc->SetPageCount(2);
@@ -348,7 +348,7 @@ TEST(SlideshowExport, MultiPageItemsGiveOneSlidePerPageFile)
     // Three pages said, none with a file: the item's current file is its only slide.
     CBatchItem* plain = items.Add(single);
     plain->SetPageCount(3);
-    const std::string out = Folder("out") + "/show.kds";
+    const std::string out = SlideshowExportFolder("out") + "/show.kds";
     CShowExportOptions options = Options(out, kStoreInPackage);
     const ExportResult run = Export(items, options, CSlideShowProfile());
     ASSERT_EQ(run.result, kShowExportDone) << run.log;
@@ -363,11 +363,11 @@ TEST(SlideshowExport, MultiPageItemsGiveOneSlidePerPageFile)
 TEST(SlideshowExport, CancelThroughTheCallbackStillMakesThePackage)
 {
     const std::string a = HomePath("a.jpg");
-    Picture(a, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
     Items items;
     items.Add(a);
     items.Add(a);
-    const std::string out = Folder("out") + "/show.kds";
+    const std::string out = SlideshowExportFolder("out") + "/show.kds";
     CShowExportOptions options = Options(out, kStoreInPackage);
     const ExportResult run = Export(items, options, CSlideShowProfile(),
         [](int, int, ProgressContext* context) { return context->code == 2 ? -1 : 1; });
@@ -378,11 +378,11 @@ TEST(SlideshowExport, CancelThroughTheCallbackStillMakesThePackage)
 TEST(SlideshowExport, AFailedRunLeavesTheOlderOutputAndNoTemporaryFiles)
 {
     const std::string a = HomePath("a.jpg");
-    Picture(a, KIT_FMT_EXIF_JPEG);
-    const std::string folder = Folder("out");
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
+    const std::string folder = SlideshowExportFolder("out");
     const std::string out = folder + "/show.exe";
     WriteFileBytes(out, "older program");
-    const std::string empty = Folder("empty");
+    const std::string empty = SlideshowExportFolder("empty");
     SetShowPlayerFolder(empty.c_str()); // no player to copy
     Items items;
     items.Add(a);
@@ -406,11 +406,11 @@ TEST(SlideshowExport, AFailedRunLeavesTheOlderOutputAndNoTemporaryFiles)
 TEST(SlideshowExport, ProgramReplacesTheOlderOneAndAutorunNamesIt)
 {
     const std::string a = HomePath("a.jpg");
-    Picture(a, KIT_FMT_EXIF_JPEG);
-    const std::string player = Folder("player");
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
+    const std::string player = SlideshowExportFolder("player");
     WriteFileBytes(player + "/" + kShowPlayerProgram, FakePlayer());
     SetShowPlayerFolder(player.c_str());
-    const std::string folder = Folder("out");
+    const std::string folder = SlideshowExportFolder("out");
     const std::string out = folder + "/show.exe";
     WriteFileBytes(out, "older program");
     Items items;
@@ -459,7 +459,7 @@ TEST(SlideshowExport, TurnedPhotosGoInUprightAndTheSourceIsLeftAlone)
         SCOPED_TRACE(mode);
         Items items;
         items.Add(a);
-        const std::string folder = Folder("out" + std::to_string(mode));
+        const std::string folder = SlideshowExportFolder("out" + std::to_string(mode));
         CShowExportOptions options = Options(folder + "/show.kds", mode);
         const ExportResult run = Export(items, options, CSlideShowProfile());
         ASSERT_EQ(run.result, kShowExportDone) << run.log;
@@ -482,10 +482,10 @@ TEST(SlideshowExport, TurnedPhotosGoInUprightAndTheSourceIsLeftAlone)
 
 TEST(SlideshowExport, MusicTextureAndCaptionsFollowTheProfile)
 {
-    Folder("music");
+    SlideshowExportFolder("music");
     const std::string a = HomePath("a.jpg"), texture = HomePath("texture.png");
-    Picture(a, KIT_FMT_EXIF_JPEG);
-    Picture(texture, KIT_FMT_PNG);
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(texture, KIT_FMT_PNG);
     const std::string one = HomePath("music/one.mp3"), two = HomePath("music/two.mp3");
     WriteFileBytes(one, "first track");
     WriteFileBytes(two, "second track");
@@ -507,7 +507,7 @@ TEST(SlideshowExport, MusicTextureAndCaptionsFollowTheProfile)
         SCOPED_TRACE(c.mode);
         Items items;
         items.Add(a);
-        const std::string folder = Folder("out" + std::to_string(c.mode));
+        const std::string folder = SlideshowExportFolder("out" + std::to_string(c.mode));
         CShowExportOptions options = Options(folder + "/show.kds", c.mode);
         const ExportResult run = Export(items, options, profile);
         ASSERT_EQ(run.hr, S_OK) << (LPCTSTR)run.errorText;
@@ -541,10 +541,10 @@ TEST(SlideshowExport, MusicTextureAndCaptionsFollowTheProfile)
 TEST(SlideshowExport, PasswordsTheBlockCannotHoldAreRefused)
 {
     const std::string a = HomePath("a.jpg");
-    Picture(a, KIT_FMT_EXIF_JPEG);
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
     Items items;
     items.Add(a);
-    const std::string folder = Folder("out");
+    const std::string folder = SlideshowExportFolder("out");
     CShowExportOptions options = Options(folder + "/show.kds", kStoreInPackage);
     options.password = CString('x', 116);
     ExportResult run = Export(items, options, CSlideShowProfile());

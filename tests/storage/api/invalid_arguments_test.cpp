@@ -19,7 +19,7 @@ using namespace glimmora::test;
 
 namespace {
 
-const FieldDefinition kFields[] = {
+const FieldDefinition kInvalidArgumentsFields[] = {
     { "N", STGFT_INT32, 0, 0, 0, 1 },
     { "T", STGFT_LONGTEXT, 0, 0, 0, 1 },
     { "S", STGFT_STREAM, 0, 0, 0, 0 },
@@ -50,8 +50,9 @@ Ids MakeStartingFile(const std::string& path)
     NewStream(storage.Get(), "inner", "inner bytes");
     ids.stream = NewStream(root.Get(), "t", RandomBytes(5000, 3));
     ComPtr<IDbTableSource> table;
-    EXPECT_EQ(
-        root->CreateTable("table", 2, kFields, table.GetAddressOf(), &ids.table, nullptr), S_OK);
+    EXPECT_EQ(root->CreateTable(
+                  "table", 2, kInvalidArgumentsFields, table.GetAddressOf(), &ids.table, nullptr),
+        S_OK);
     ComPtr<IDbRecord> record;
     EXPECT_EQ(table->CreateRecord(record.GetAddressOf()), S_OK);
     const TypedValue n = IntValue(STGVT_INT32, 7);
@@ -255,7 +256,8 @@ std::vector<ElementCase> ElementCases()
             E_POINTER, notimpl },
         { "CreateTable without a name",
             [](IStgElement* e, Session& s) {
-                return e->CreateTable(nullptr, 1, kFields, &s.outTable, &s.outId, &s.detail);
+                return e->CreateTable(
+                    nullptr, 1, kInvalidArgumentsFields, &s.outTable, &s.outId, &s.detail);
             },
             E_INVALIDARG, E_INVALIDARG },
         { "CreateTable without fields",
@@ -265,7 +267,8 @@ std::vector<ElementCase> ElementCases()
             E_INVALIDARG, E_INVALIDARG },
         { "CreateTable with no buckets",
             [](IStgElement* e, Session& s) {
-                return e->CreateTable("new", 0, kFields, &s.outTable, &s.outId, &s.detail);
+                return e->CreateTable(
+                    "new", 0, kInvalidArgumentsFields, &s.outTable, &s.outId, &s.detail);
             },
             E_INVALIDARG, E_INVALIDARG },
         { "CreateTable naming a field twice",
@@ -290,7 +293,8 @@ std::vector<ElementCase> ElementCases()
             E_INVALIDARG, E_INVALIDARG },
         { "CreateTable without an out-pointer",
             [](IStgElement* e, Session& s) {
-                return e->CreateTable("new", 1, kFields, nullptr, &s.outId, &s.detail);
+                return e->CreateTable(
+                    "new", 1, kInvalidArgumentsFields, nullptr, &s.outId, &s.detail);
             },
             E_POINTER, E_POINTER },
         { "OpenTable without a name",
@@ -544,13 +548,13 @@ std::vector<Case> AllCases()
         { "IDbConnection", "CreateTable without a name",
             [](Session& s) {
                 return s.connection->CreateTable(
-                    nullptr, 1, kFields, &s.outTable, &s.outId, &s.detail);
+                    nullptr, 1, kInvalidArgumentsFields, &s.outTable, &s.outId, &s.detail);
             },
             E_INVALIDARG, Through::Connection },
         { "IDbConnection", "CreateTable with no buckets",
             [](Session& s) {
                 return s.connection->CreateTable(
-                    "new", 0, kFields, &s.outTable, &s.outId, &s.detail);
+                    "new", 0, kInvalidArgumentsFields, &s.outTable, &s.outId, &s.detail);
             },
             E_INVALIDARG, Through::Connection },
         { "IDbConnection", "CreateTable naming a field twice",
@@ -561,7 +565,8 @@ std::vector<Case> AllCases()
             E_INVALIDARG, Through::Connection },
         { "IDbConnection", "CreateTable without an out-pointer",
             [](Session& s) {
-                return s.connection->CreateTable("new", 1, kFields, nullptr, &s.outId, &s.detail);
+                return s.connection->CreateTable(
+                    "new", 1, kInvalidArgumentsFields, nullptr, &s.outId, &s.detail);
             },
             E_POINTER, Through::Connection },
     };
@@ -635,7 +640,8 @@ TEST(StorageInvalidArguments, TheStartingFileIsUnchangedByCallsThatNeedNoSetUp)
         DWORD detail = 0;
         EXPECT_EQ(root->CreateStorage("new", 1, nullptr, &id, &detail), E_POINTER);
         EXPECT_EQ(root->CreateStream("new", nullptr, &id, &detail), E_POINTER);
-        EXPECT_EQ(root->CreateTable("new", 1, kFields, nullptr, &id, &detail), E_POINTER);
+        EXPECT_EQ(
+            root->CreateTable("new", 1, kInvalidArgumentsFields, nullptr, &id, &detail), E_POINTER);
         EXPECT_EQ(root->CreateStorage("new", 0x7FFFFFFFu, &storage, &id, &detail), E_FAIL);
         EXPECT_EQ(root->OpenStreamById(ids.storage, &stream), E_FAIL);
         EXPECT_EQ(root->CreateTable("new", 1, kTypeBeyond, &table, &id, &detail), E_INVALIDARG);

@@ -16,7 +16,7 @@ using namespace glimmora::test;
 
 namespace {
 
-const FieldDefinition kFields[] = {
+const FieldDefinition kRobustnessFields[] = {
     { "N", STGFT_INT32, 0, 0, 0, 1 },
     { "T", STGFT_LONGTEXT, 0, 0, 0, 1 },
     { "B", STGFT_BLOB, 0, 0, 0, 0 },
@@ -37,8 +37,8 @@ TEST(StorageRobustness, NullOutPointers)
     NewStorage(root.Get(), "s", 1, &storageId);
     const ULONGLONG streamId = NewStream(root.Get(), "t", "data");
     ComPtr<IDbTableSource> table;
-    ASSERT_EQ(
-        root->CreateTable("table", 1, kFields, table.ReleaseAndGetAddressOf(), &tableId, nullptr),
+    ASSERT_EQ(root->CreateTable(
+                  "table", 1, kRobustnessFields, table.ReleaseAndGetAddressOf(), &tableId, nullptr),
         S_OK);
     {
         ComPtr<IDbRecord> r;
@@ -98,8 +98,8 @@ TEST(StorageRobustness, DamagedRecordsAreRefusedNotOverread)
             ASSERT_TRUE(root);
             ComPtr<IDbTableSource> table;
             ULONGLONG id = 0;
-            ASSERT_EQ(
-                root->CreateTable("t", 1, kFields, table.ReleaseAndGetAddressOf(), &id, nullptr),
+            ASSERT_EQ(root->CreateTable(
+                          "t", 1, kRobustnessFields, table.ReleaseAndGetAddressOf(), &id, nullptr),
                 S_OK);
             ComPtr<IDbRecord> r;
             ASSERT_EQ(table->CreateRecord(r.ReleaseAndGetAddressOf()), S_OK);

@@ -21,7 +21,7 @@ using glimmora::os::ScopedFailure;
 
 namespace {
 
-const FieldDefinition kFields[] = {
+const FieldDefinition kWriteFailureFields[] = {
     { "N", STGFT_INT32, 0, 0, 0, 1 },
     { "S", STGFT_STREAM, 0, 0, 0, 0 },
 };
@@ -67,7 +67,8 @@ void Pack(const std::string& path, Outcome& out)
         return;
 
     ComPtr<IDbTableSource> table;
-    if (root->CreateTable("T_ENTITY", 2, kFields, table.ReleaseAndGetAddressOf(), &id, &detail)
+    if (root->CreateTable(
+            "T_ENTITY", 2, kWriteFailureFields, table.ReleaseAndGetAddressOf(), &id, &detail)
             != S_OK
         || !table)
         return;

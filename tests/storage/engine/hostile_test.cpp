@@ -93,36 +93,39 @@ Sample LoadSample(const std::string& path)
     return s;
 }
 
-enum class Outcome { OpenFails, WalkFails, ReadsWhatIsLeft };
+enum class HostileOutcome { OpenFails, WalkFails, ReadsWhatIsLeft };
 
 struct Damage {
     const char* what;
     std::function<void(Sample&)> apply;
-    Outcome outcome;
+    HostileOutcome outcome;
 };
 
 const Damage kDamages[] = {
-    { "page size 0", [](Sample& s) { s.raw.PutU32(12, 0); }, Outcome::OpenFails },
+    { "page size 0", [](Sample& s) { s.raw.PutU32(12, 0); }, HostileOutcome::OpenFails },
     { "page size below the smallest", [](Sample& s) { s.raw.PutU32(12, 123); },
-        Outcome::OpenFails },
+        HostileOutcome::OpenFails },
     { "page size of a gigabyte", [](Sample& s) { s.raw.PutU32(12, 1u << 30); },
-        Outcome::OpenFails },
-    { "bitmap page 0", [](Sample& s) { s.raw.PutU64(16, 0); }, Outcome::OpenFails },
+        HostileOutcome::OpenFails },
+    { "bitmap page 0", [](Sample& s) { s.raw.PutU64(16, 0); }, HostileOutcome::OpenFails },
     { "bitmap page beyond the file", [](Sample& s) { s.raw.PutU64(16, 5000); },
-        Outcome::OpenFails },
-    { "bitmap chain in a circle", [](Sample& s) { s.raw.SetNext(5, 2); }, Outcome::OpenFails },
-    { "root page 0", [](Sample& s) { s.raw.PutU64(24, 0); }, Outcome::OpenFails },
+        HostileOutcome::OpenFails },
+    { "bitmap chain in a circle", [](Sample& s) { s.raw.SetNext(5, 2); },
+        HostileOutcome::OpenFails },
+    { "root page 0", [](Sample& s) { s.raw.PutU64(24, 0); }, HostileOutcome::OpenFails },
     { "root page beyond the file", [](Sample& s) { s.raw.PutU64(24, 1ull << 50); },
-        Outcome::OpenFails },
+        HostileOutcome::OpenFails },
     { "root with 0 buckets", [](Sample& s) { s.raw.PutU32(s.raw.PagePos(6), 0); },
-        Outcome::OpenFails },
+        HostileOutcome::OpenFails },
     { "root with more buckets than bytes",
-        [](Sample& s) { s.raw.PutU32(s.raw.PagePos(6), 0xFFFFFFFFu); }, Outcome::OpenFails },
+        [](Sample& s) { s.raw.PutU32(s.raw.PagePos(6), 0xFFFFFFFFu); }, HostileOutcome::OpenFails },
     { "root name longer than its chain",
-        [](Sample& s) { s.raw.PutU32(s.raw.PagePos(6) + 12, 0xFFFFFFF0u); }, Outcome::OpenFails },
+        [](Sample& s) { s.raw.PutU32(s.raw.PagePos(6) + 12, 0xFFFFFFF0u); },
+        HostileOutcome::OpenFails },
     { "root bucket page beyond the file",
-        [](Sample& s) { s.raw.PutU64(s.raw.PagePos(6) + 20, 99999); }, Outcome::OpenFails },
-    { "root bucket in a circle", [](Sample& s) { s.raw.SetNext(7, 7); }, Outcome::OpenFails },
+        [](Sample& s) { s.raw.PutU64(s.raw.PagePos(6) + 20, 99999); }, HostileOutcome::OpenFails },
+    { "root bucket in a circle", [](Sample& s) { s.raw.SetNext(7, 7); },
+        HostileOutcome::OpenFails },
     { "child storage beyond the file",
         [](Sample& s) {
             // The entry of "S" in the root bucket: its first-page field.
@@ -130,24 +133,24 @@ const Damage kDamages[] = {
                 if (s.raw.U64(s.raw.PagePos(7) + at + 12) == s.storage.firstPage)
                     s.raw.PutU64(s.raw.PagePos(7) + at + 12, 99999);
         },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "child storage with 0 buckets",
         [](Sample& s) { s.raw.PutU32(s.raw.PagePos(s.storage.firstPage), 0); },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "stream name longer than its chain",
         [](Sample& s) { s.raw.PutU32(s.raw.PagePos(s.stream.firstPage), 0x7FFFFFFFu); },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "stream data page beyond the file",
         [](Sample& s) {
             const size_t h = s.raw.PagePos(s.stream.firstPage);
             s.raw.PutU64(h + 4 + s.raw.U32(h), 77777);
         },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "stream data chain in a circle",
         [](Sample& s) { s.raw.SetNext(s.raw.Next(s.streamData), s.streamData); },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "table catalogue whose more never ends", [](Sample& s) { s.raw.PutU32(s.lastMorePos, 1); },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "bytes after the catalogue's last field",
         [](Sample& s) {
             // Readers stop at the field whose more is 0, whatever follows it in the chain.
@@ -157,42 +160,42 @@ const Damage kDamages[] = {
                 s.raw.bytes[s.raw.PagePos(page) + used + i] = static_cast<char>(0xA5);
             s.raw.SetUsed(page, used + 40);
         },
-        Outcome::ReadsWhatIsLeft },
+        HostileOutcome::ReadsWhatIsLeft },
     { "table with 0 buckets", [](Sample& s) { s.raw.PutU32(s.tableHeader.bucketCountPos, 0); },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "table catalogue page 0", [](Sample& s) { s.raw.PutU64(s.tableHeader.catalogPos, 0); },
-        Outcome::WalkFails },
+        HostileOutcome::WalkFails },
     { "record with more values than bytes",
         [](Sample& s) { s.raw.PutU32(s.raw.PagePos(s.recordPages[0]) + 4, 0xFFFFFFFFu); },
-        Outcome::ReadsWhatIsLeft },
+        HostileOutcome::ReadsWhatIsLeft },
     { "numeric body wider than its value",
         [](Sample& s) {
             for (const RawValue& v : RecordValues(s.raw, s.recordPages[0]))
                 if (v.type == STGFT_INT32)
                     s.raw.PutU32(v.typePos + 4, 4096);
         },
-        Outcome::ReadsWhatIsLeft },
+        HostileOutcome::ReadsWhatIsLeft },
     { "text longer than the record",
         [](Sample& s) {
             for (const RawValue& v : RecordValues(s.raw, s.recordPages[0]))
                 if (v.type == STGFT_LONGTEXT)
                     s.raw.PutU32(v.typePos + 4, 0x7FFFFFFFu);
         },
-        Outcome::ReadsWhatIsLeft },
+        HostileOutcome::ReadsWhatIsLeft },
     { "stream value beyond the file",
         [](Sample& s) {
             for (const RawValue& v : RecordValues(s.raw, s.recordPages[1]))
                 if (v.type == STGFT_STREAM)
                     s.raw.PutU64(v.typePos + 8, 88888);
         },
-        Outcome::ReadsWhatIsLeft },
+        HostileOutcome::ReadsWhatIsLeft },
     { "unknown type code",
         [](Sample& s) { s.raw.PutU32(RecordValues(s.raw, s.recordPages[0])[0].typePos, 77); },
-        Outcome::ReadsWhatIsLeft },
+        HostileOutcome::ReadsWhatIsLeft },
     { "used beyond the data area", [](Sample& s) { s.raw.SetUsed(s.streamData, 0xFFFFFFF0u); },
-        Outcome::ReadsWhatIsLeft },
+        HostileOutcome::ReadsWhatIsLeft },
     { "file cut before the root bucket", [](Sample& s) { s.raw.bytes.resize(s.raw.PagePos(7)); },
-        Outcome::OpenFails },
+        HostileOutcome::OpenFails },
 };
 
 } // namespace
@@ -218,15 +221,15 @@ TEST(StorageHostileFiles, EveryDamageEndsInAFailureCode)
             s.raw.Save(bad);
             const WalkResult r = WalkFile(bad, access);
             switch (d.outcome) {
-            case Outcome::OpenFails:
+            case HostileOutcome::OpenFails:
                 EXPECT_NE(r.detail, 0u);
                 EXPECT_EQ(r.hr, E_FAIL);
                 break;
-            case Outcome::WalkFails:
+            case HostileOutcome::WalkFails:
                 EXPECT_EQ(r.detail, 0u);
                 EXPECT_TRUE(FAILED(r.hr));
                 break;
-            case Outcome::ReadsWhatIsLeft:
+            case HostileOutcome::ReadsWhatIsLeft:
                 EXPECT_EQ(r.detail, 0u);
                 EXPECT_EQ(r.records, 2);
                 break;

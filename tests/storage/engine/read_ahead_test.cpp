@@ -49,7 +49,7 @@ private:
     ssize_t (*m_saved)(int, void*, size_t, off_t);
 };
 
-std::string Pattern(size_t n)
+std::string ReadAheadPattern(size_t n)
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i)
@@ -89,7 +89,7 @@ TEST(StorageReadAhead, RunsOfLargePagesStayWithinFourMegabytes)
         SCOPED_TRACE(pageSize);
         const std::string path = HomePath("long" + std::to_string(pageSize) + ".kds");
         // Three times the limit, or three pages of the largest size.
-        const std::string bytes = Pattern(3 * std::max<size_t>(kRunLimit, pageSize));
+        const std::string bytes = ReadAheadPattern(3 * std::max<size_t>(kRunLimit, pageSize));
         {
             ComPtr<IStgElement> root = MakeFile(path, pageSize);
             ASSERT_TRUE(root);

@@ -22,12 +22,14 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kPropSheetChild = WS_CHILD | WS_VISIBLE;
 enum : WORD { kCheck = 1000, kEdit };
 
 const DLGITEMTEMPLATE kPageItems[] = {
-    { "Button", "&Remember", kCheck, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 7, 7, 100, 10 },
-    { "Edit", "", kEdit, kChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 7, 24, 120, 12 },
+    { "Button", "&Remember", kCheck, kPropSheetChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 7, 7, 100,
+        10 },
+    { "Edit", "", kEdit, kPropSheetChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 7, 24, 120,
+        12 },
 };
 const DLGTEMPLATE kPage { WS_CHILD | DS_SETFONT | DS_CONTROL, 0, "Page", 8, "MS Shell Dlg", 0, 0,
     200, 120, kPageItems, 2 };

@@ -23,7 +23,7 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kSheetLookChild = WS_CHILD | WS_VISIBLE;
 enum : WORD {
     kOpenLast = 1100,
     kTips,
@@ -47,33 +47,38 @@ enum : WORD {
 };
 
 const DLGITEMTEMPLATE kGeneralItems[] = {
-    { "Button", "When the program starts", kStartGroup, kChild | BS_GROUPBOX, 0, 7, 7, 198, 48 },
-    { "Button", "&Open the last album", kOpenLast, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 14, 20,
-        170, 10 },
-    { "Button", "Show &tips", kTips, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 14, 36, 170, 10 },
-    { "Button", "Albums", kFolderGroup, kChild | BS_GROUPBOX, 0, 7, 62, 198, 62 },
-    { "Static", "&Default folder:", kFolderLabel, kChild | SS_LEFT, 0, 14, 77, 60, 8 },
-    { "Edit", "", kFolder, kChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 78, 75, 120, 12 },
-    { "Static", "Thumbnail &size:", kSizeLabel, kChild | SS_LEFT, 0, 14, 99, 60, 8 },
-    { "ComboBox", "", kSize, kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 78, 97, 120,
-        60 },
+    { "Button", "When the program starts", kStartGroup, kSheetLookChild | BS_GROUPBOX, 0, 7, 7, 198,
+        48 },
+    { "Button", "&Open the last album", kOpenLast, kSheetLookChild | BS_AUTOCHECKBOX | WS_TABSTOP,
+        0, 14, 20, 170, 10 },
+    { "Button", "Show &tips", kTips, kSheetLookChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 14, 36, 170,
+        10 },
+    { "Button", "Albums", kFolderGroup, kSheetLookChild | BS_GROUPBOX, 0, 7, 62, 198, 62 },
+    { "Static", "&Default folder:", kFolderLabel, kSheetLookChild | SS_LEFT, 0, 14, 77, 60, 8 },
+    { "Edit", "", kFolder, kSheetLookChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0, 78, 75,
+        120, 12 },
+    { "Static", "Thumbnail &size:", kSizeLabel, kSheetLookChild | SS_LEFT, 0, 14, 99, 60, 8 },
+    { "ComboBox", "", kSize, kSheetLookChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 78,
+        97, 120, 60 },
 };
 const DLGITEMTEMPLATE kShowItems[] = {
-    { "Button", "Timing", kShowGroup, kChild | BS_GROUPBOX, 0, 7, 7, 198, 78 },
-    { "Static", "&Seconds per picture:", kSecondsLabel, kChild | SS_LEFT, 0, 14, 22, 80, 8 },
-    { "Edit", "", kSeconds, kChild | WS_BORDER | WS_TABSTOP, 0, 98, 20, 40, 12 },
-    { "Static", "&Transition:", kTransitionLabel, kChild | SS_LEFT, 0, 14, 41, 80, 8 },
-    { "ComboBox", "", kTransition, kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 98, 39,
-        100, 60 },
-    { "Button", "&Loop", kLoop, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 14, 60, 80, 10 },
-    { "Button", "S&huffle", kShuffle, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 98, 60, 80, 10 },
+    { "Button", "Timing", kShowGroup, kSheetLookChild | BS_GROUPBOX, 0, 7, 7, 198, 78 },
+    { "Static", "&Seconds per picture:", kSecondsLabel, kSheetLookChild | SS_LEFT, 0, 14, 22, 80,
+        8 },
+    { "Edit", "", kSeconds, kSheetLookChild | WS_BORDER | WS_TABSTOP, 0, 98, 20, 40, 12 },
+    { "Static", "&Transition:", kTransitionLabel, kSheetLookChild | SS_LEFT, 0, 14, 41, 80, 8 },
+    { "ComboBox", "", kTransition, kSheetLookChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0,
+        98, 39, 100, 60 },
+    { "Button", "&Loop", kLoop, kSheetLookChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 14, 60, 80, 10 },
+    { "Button", "S&huffle", kShuffle, kSheetLookChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 98, 60, 80,
+        10 },
 };
 const DLGITEMTEMPLATE kPrintItems[] = {
-    { "Button", "Page", kPrintGroup, kChild | BS_GROUPBOX, 0, 7, 7, 198, 58 },
-    { "Static", "&Margins (mm):", kMarginsLabel, kChild | SS_LEFT, 0, 14, 22, 70, 8 },
-    { "Edit", "", kMargins, kChild | WS_BORDER | WS_TABSTOP, 0, 88, 20, 40, 12 },
-    { "Button", "Print &captions", kCaptions, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 14, 42, 120,
-        10 },
+    { "Button", "Page", kPrintGroup, kSheetLookChild | BS_GROUPBOX, 0, 7, 7, 198, 58 },
+    { "Static", "&Margins (mm):", kMarginsLabel, kSheetLookChild | SS_LEFT, 0, 14, 22, 70, 8 },
+    { "Edit", "", kMargins, kSheetLookChild | WS_BORDER | WS_TABSTOP, 0, 88, 20, 40, 12 },
+    { "Button", "Print &captions", kCaptions, kSheetLookChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 14,
+        42, 120, 10 },
 };
 const DLGTEMPLATE kGeneral { WS_CHILD | DS_SETFONT, 0, "General", 8, "MS Shell Dlg", 0, 0, 212, 132,
     kGeneralItems, static_cast<WORD>(std::size(kGeneralItems)) };

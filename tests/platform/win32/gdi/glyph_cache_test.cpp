@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kGlyphCacheWidth = 320;
+constexpr int kGlyphCacheHeight = 240;
 
 struct FontCase {
     const char* face;
@@ -45,11 +45,11 @@ const char* const kStrings[] = {
 std::vector<COLORREF> DrawTable()
 {
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, kGlyphCacheWidth, kGlyphCacheHeight);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    RECT all { 0, 0, kWidth, kHeight };
+    RECT all { 0, 0, kGlyphCacheWidth, kGlyphCacheHeight };
     FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    IntersectClipRect(dc, 3, 2, kWidth - 5, kHeight - 7);
+    IntersectClipRect(dc, 3, 2, kGlyphCacheWidth - 5, kGlyphCacheHeight - 7);
     SetBkMode(dc, TRANSPARENT);
     int y = -6;
     int column = 0;
@@ -72,9 +72,9 @@ std::vector<COLORREF> DrawTable()
         DeleteObject(font);
     }
     std::vector<COLORREF> pixels;
-    pixels.reserve(kWidth * kHeight);
-    for (int py = 0; py < kHeight; ++py)
-        for (int px = 0; px < kWidth; ++px)
+    pixels.reserve(kGlyphCacheWidth * kGlyphCacheHeight);
+    for (int py = 0; py < kGlyphCacheHeight; ++py)
+        for (int px = 0; px < kGlyphCacheWidth; ++px)
             pixels.push_back(GetPixel(dc, px, py));
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);

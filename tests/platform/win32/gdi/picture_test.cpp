@@ -39,8 +39,8 @@ RECT Ink(HDC dc, int w, int h)
     return box;
 }
 
-struct Canvas {
-    Canvas(int w, int h)
+struct PictureCanvas {
+    PictureCanvas(int w, int h)
         : w(w)
         , h(h)
     {
@@ -49,7 +49,7 @@ struct Canvas {
         old = SelectObject(dc, bitmap);
         SetBkMode(dc, TRANSPARENT);
     }
-    ~Canvas()
+    ~PictureCanvas()
     {
         SelectObject(dc, old);
         DeleteObject(bitmap);
@@ -68,7 +68,7 @@ struct Canvas {
 
 TEST(Picture, TurnedTextRunsAlongItsEscapement)
 {
-    Canvas c(120, 120);
+    PictureCanvas c(120, 120);
     HFONT flat = MakeFont(-16, 0);
     HFONT up = MakeFont(-16, 900);
     HGDIOBJ old = SelectObject(c.dc, flat);
@@ -91,7 +91,7 @@ TEST(Picture, TurnedTextRunsAlongItsEscapement)
 
 TEST(Picture, StrikeOutDrawsALineThroughTheText)
 {
-    Canvas c(80, 30);
+    PictureCanvas c(80, 30);
     HFONT plain = MakeFont(-16, 0);
     HFONT struck = MakeFont(-16, 0, 1);
     HGDIOBJ old = SelectObject(c.dc, plain);
@@ -117,7 +117,7 @@ TEST(Picture, StrikeOutDrawsALineThroughTheText)
 
 TEST(Picture, EverythingTogetherSavesAsPngAndReadsBack)
 {
-    Canvas c(320, 200);
+    PictureCanvas c(320, 200);
     c.Clear();
     // A gradient sky.
     TRIVERTEX sky[2]
@@ -149,7 +149,7 @@ TEST(Picture, EverythingTogetherSavesAsPngAndReadsBack)
     MoveToEx(c.dc, 100, 160, nullptr);
     LineTo(c.dc, 190, 195);
     // A picture blended at half strength, through an elliptic clip region.
-    Canvas photo(64, 48);
+    PictureCanvas photo(64, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             SetPixel(photo.dc, x, y, RGB(x * 4, y * 5, 128));

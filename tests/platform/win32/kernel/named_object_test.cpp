@@ -29,7 +29,7 @@ int MutexStateRole()
     return result == WAIT_OBJECT_0 ? 0 : result == WAIT_TIMEOUT ? 1 : 3;
 }
 
-[[maybe_unused]] const int g_role = [] {
+[[maybe_unused]] const int g_namedObjectRole = [] {
     const char* role = glimmora::test::RequestedRole();
     if (role && std::string(role) == "mutex-state")
         _exit(MutexStateRole());

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr DWORD kSafety = 30000; // ms; only a net against a hang
+constexpr DWORD kProcessSafety = 30000; // ms; only a net against a hang
 
 // Runs a command line, waits, returns the exit code (or a failure marker).
 DWORD RunToEnd(const std::string& commandLine, LPVOID env = nullptr, LPCSTR folder = nullptr)
@@ -27,7 +27,7 @@ DWORD RunToEnd(const std::string& commandLine, LPVOID env = nullptr, LPCSTR fold
     if (!CreateProcess(nullptr, line.data(), nullptr, nullptr, FALSE, 0, env, folder, &si, &pi))
         return 0xDEAD0000u | GetLastError();
     DWORD code = 0xDEADFFFFu;
-    if (WaitForSingleObject(pi.hProcess, kSafety) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(pi.hProcess, kProcessSafety) == WAIT_OBJECT_0)
         GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
@@ -125,7 +125,7 @@ TEST(Process, StillActiveUntilTerminated)
     EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 20), static_cast<DWORD>(WAIT_TIMEOUT));
 
     ASSERT_TRUE(TerminateProcess(pi.hProcess, 7));
-    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kSafety), WAIT_OBJECT_0 + 1);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kProcessSafety), WAIT_OBJECT_0 + 1);
     EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_OBJECT_0);
     ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 7u);
@@ -197,7 +197,7 @@ TEST(Process, ArgvAndProgramLookup)
     PROCESS_INFORMATION pi {};
     ASSERT_TRUE(glimmora::CreateProcessArgv(
         { "sh", "-c", "printf '%s' \"$1\" > \"$0\"", out, "a \"quoted\" arg\\" }, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, kSafety), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, kProcessSafety), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 0u);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr DWORD kSafety = 10000; // ms; only a net against a hang
+constexpr DWORD kSyncSafety = 10000; // ms; only a net against a hang
 
 TEST(HandleTable, HandlesAreSmallNumbersNeverReusedAndClosedOnce)
 {
@@ -123,7 +123,7 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet)
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
         waiters.emplace_back([&] {
-            if (WaitForSingleObject(event, kSafety) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(event, kSyncSafety) == WAIT_OBJECT_0)
                 ++passed;
         });
     }
@@ -172,7 +172,7 @@ TEST(Mutex, RecursiveOwnershipAndReleaseByOwnerOnly)
 
 DWORD TakeMutexAndQuit(LPVOID mutex)
 {
-    WaitForSingleObject(static_cast<HANDLE>(mutex), kSafety);
+    WaitForSingleObject(static_cast<HANDLE>(mutex), kSyncSafety);
     return 0; // ends still owning it
 }
 
@@ -185,12 +185,12 @@ TEST(Mutex, OwnerThreadEndingAbandonsIt)
         HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
         if (std::string(starter) == "CreateThread") {
             HANDLE t = CreateThread(nullptr, 0, TakeMutexAndQuit, mutex, 0, nullptr);
-            ASSERT_EQ(WaitForSingleObject(t, kSafety), WAIT_OBJECT_0);
+            ASSERT_EQ(WaitForSingleObject(t, kSyncSafety), WAIT_OBJECT_0);
             CloseHandle(t);
         } else {
             std::thread(TakeMutexAndQuit, mutex).join();
         }
-        EXPECT_EQ(WaitForSingleObject(mutex, kSafety), WAIT_ABANDONED);
+        EXPECT_EQ(WaitForSingleObject(mutex, kSyncSafety), WAIT_ABANDONED);
         EXPECT_TRUE(ReleaseMutex(mutex)); // the abandoned mutex was taken normally
         EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); // and reported only once
         ReleaseMutex(mutex);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr DWORD kSafety = 10000; // ms; only a net against a hang
+constexpr DWORD kThreadSafety = 10000; // ms; only a net against a hang
 
 std::atomic<bool> g_ran { false };
 
@@ -43,7 +43,7 @@ TEST(Thread, CreatedSuspendedRunsOnlyWhenResumed)
     EXPECT_EQ(code, STILL_ACTIVE);
 
     EXPECT_EQ(ResumeThread(t), 1u);
-    ASSERT_EQ(WaitForSingleObject(t, kSafety), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(t, kThreadSafety), WAIT_OBJECT_0);
     EXPECT_TRUE(g_ran.load());
     ASSERT_TRUE(GetExitCodeThread(t, &code));
     EXPECT_EQ(code, 77u);
@@ -74,7 +74,7 @@ TEST(Thread, ExitThreadSetsTheCodeAndUnwinds)
 {
     g_unwound = false;
     HANDLE t = CreateThread(nullptr, 0, CallsExitThread, nullptr, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(t, kSafety), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(t, kThreadSafety), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(t, &code));
     EXPECT_EQ(code, 42u);
@@ -88,7 +88,7 @@ TEST(Thread, HandleOutlivesThreadAndThreadOutlivesHandle)
     HANDLE t = CreateThread(
         nullptr, 0,
         [](LPVOID e) -> DWORD {
-            WaitForSingleObject(static_cast<HANDLE>(e), kSafety);
+            WaitForSingleObject(static_cast<HANDLE>(e), kThreadSafety);
             return 5;
         },
         started, 0, nullptr);
@@ -97,7 +97,7 @@ TEST(Thread, HandleOutlivesThreadAndThreadOutlivesHandle)
         GetCurrentProcess(), t, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
     CloseHandle(t); // the thread keeps running
     SetEvent(started);
-    ASSERT_EQ(WaitForSingleObject(copy, kSafety), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(copy, kThreadSafety), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(copy, &code));
     EXPECT_EQ(code, 5u);
@@ -130,7 +130,7 @@ TEST(Thread, PrioritiesAreKept)
     EXPECT_EQ(ResumeThread(event), static_cast<DWORD>(-1));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     ResumeThread(t);
-    WaitForSingleObject(t, kSafety);
+    WaitForSingleObject(t, kThreadSafety);
     CloseHandle(t);
     CloseHandle(event);
 }
@@ -162,7 +162,7 @@ TEST(Thread, PrioritiesBelowNormalLowerTheThreadsShare)
     EXPECT_GT(seen.first.load(), base);
     ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_IDLE));
     SetEvent(seen.go);
-    ASSERT_EQ(WaitForSingleObject(t, kSafety), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(t, kThreadSafety), WAIT_OBJECT_0);
     EXPECT_EQ(seen.second.load(), 19);
     // The caller's own share is left as it was.
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), base);
@@ -193,14 +193,14 @@ TEST(Thread, PseudoHandleDuplicatesIntoARealOneSignalledAtTheEnd)
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mine, 0,
             FALSE, DUPLICATE_SAME_ACCESS);
         __atomic_store_n(&real, mine, __ATOMIC_RELEASE);
-        WaitForSingleObject(go, kSafety);
+        WaitForSingleObject(go, kThreadSafety);
     });
     while (!__atomic_load_n(&real, __ATOMIC_ACQUIRE))
         Sleep(1);
     EXPECT_EQ(WaitForSingleObject(real, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     SetEvent(go);
     worker.join();
-    EXPECT_EQ(WaitForSingleObject(real, kSafety), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(real, kThreadSafety), WAIT_OBJECT_0);
     CloseHandle(real);
     CloseHandle(go);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr DWORD kSafety = 10000; // ms; only a net against a hang
+constexpr DWORD kWaitSafety = 10000; // ms; only a net against a hang
 
 void CloseAll(const std::vector<HANDLE>& handles)
 {
@@ -83,7 +83,7 @@ TEST(Wait, AnyWakesWhenAnotherThreadSignals)
         Sleep(20);
         SetEvent(events[2]);
     });
-    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, kSafety), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, kWaitSafety), WAIT_OBJECT_0 + 2);
     setter.join();
     for (HANDLE e : events)
         CloseHandle(e);
@@ -102,7 +102,7 @@ TEST(Wait, AllOverMixedKindsTakesNothingUntilEverythingIsReady)
     HANDLE last = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     handles.insert(handles.end(), { autoEvent, mutex, thread, last });
     ASSERT_EQ(handles.size(), 64u);
-    ASSERT_EQ(WaitForSingleObject(thread, kSafety), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(thread, kWaitSafety), WAIT_OBJECT_0);
 
     EXPECT_EQ(
         WaitForMultipleObjects(64, handles.data(), TRUE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -120,7 +120,7 @@ TEST(Wait, AllOverMixedKindsTakesNothingUntilEverythingIsReady)
         Sleep(20);
         SetEvent(last);
     });
-    EXPECT_EQ(WaitForMultipleObjects(64, handles.data(), TRUE, kSafety), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(64, handles.data(), TRUE, kWaitSafety), WAIT_OBJECT_0);
     setter.join();
     // Now everything was taken together: the auto event is reset, the mutex is ours.
     EXPECT_EQ(WaitForSingleObject(autoEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -139,7 +139,7 @@ TEST(Wait, AbandonedMutexIsReportedAtItsIndex)
         HANDLE mutex = CreateMutex(nullptr, FALSE, nullptr);
         std::thread([&] { WaitForSingleObject(mutex, 0); }).join(); // ends owning it
         HANDLE handles[] = { quiet, other, mutex };
-        EXPECT_EQ(WaitForMultipleObjects(3, handles, waitAll, kSafety), WAIT_ABANDONED_0 + 2);
+        EXPECT_EQ(WaitForMultipleObjects(3, handles, waitAll, kWaitSafety), WAIT_ABANDONED_0 + 2);
         EXPECT_TRUE(ReleaseMutex(mutex));
         for (HANDLE h : handles)
             CloseHandle(h);

@@ -19,7 +19,7 @@ using namespace glimmora::test;
 
 namespace {
 
-std::string PathOf(PCIDLIST_ABSOLUTE pidl)
+std::string ItemIdListPathOf(PCIDLIST_ABSOLUTE pidl)
 {
     char path[MAX_PATH] = "unchanged";
     return SHGetPathFromIDList(pidl, path) ? path : "<none>";
@@ -44,7 +44,7 @@ TEST(ItemIdList, PathsThereAndBack)
             MakeDirs(name);
         LPITEMIDLIST pidl = ILCreateFromPath(name.c_str());
         ASSERT_NE(pidl, nullptr) << name;
-        EXPECT_EQ(PathOf(pidl), name);
+        EXPECT_EQ(ItemIdListPathOf(pidl), name);
         LPITEMIDLIST copy = ILClone(pidl);
         EXPECT_TRUE(ILIsEqual(pidl, copy));
         EXPECT_EQ(ILGetSize(copy), ILGetSize(pidl));
@@ -70,7 +70,7 @@ TEST(ItemIdList, WalkCombineAndTrim)
     EXPECT_EQ(Count(last), 1);
     LPITEMIDLIST combined = ILCombine(parent, last);
     EXPECT_TRUE(ILIsEqual(combined, full));
-    EXPECT_EQ(PathOf(combined), folder + "/three");
+    EXPECT_EQ(ItemIdListPathOf(combined), folder + "/three");
 
     ASSERT_TRUE(ILRemoveLastID(combined));
     EXPECT_TRUE(ILIsEqual(combined, parent));
@@ -93,18 +93,18 @@ TEST(ItemIdList, SpecialFolderLocations)
     PIDLIST_ABSOLUTE desktop = nullptr;
     ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktop), S_OK);
     EXPECT_EQ(ILGetSize(desktop), 2u) << "the desktop is the empty list";
-    EXPECT_EQ(PathOf(desktop), env.Home() + "/Desktop");
+    EXPECT_EQ(ItemIdListPathOf(desktop), env.Home() + "/Desktop");
     ILFree(desktop);
 
     PIDLIST_ABSOLUTE pictures = nullptr;
     ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_MYPICTURES, &pictures), S_OK);
-    EXPECT_EQ(PathOf(pictures), env.Home() + "/Pictures");
+    EXPECT_EQ(ItemIdListPathOf(pictures), env.Home() + "/Pictures");
     ILFree(pictures);
 
     for (int csidl : { CSIDL_DRIVES, CSIDL_NETWORK }) {
         PIDLIST_ABSOLUTE place = nullptr;
         ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, csidl, &place), S_OK);
-        EXPECT_EQ(PathOf(place), "<none>") << "a virtual folder has no path";
+        EXPECT_EQ(ItemIdListPathOf(place), "<none>") << "a virtual folder has no path";
         EXPECT_EQ(Count(place), 1);
         ILFree(place);
     }
@@ -134,7 +134,7 @@ TEST(ItemIdList, DamagedListsFail)
     for (const Row& row : rows) {
         std::vector<unsigned char> block(row.bytes);
         auto* pidl = reinterpret_cast<PCIDLIST_ABSOLUTE>(block.data());
-        EXPECT_EQ(PathOf(pidl), "<none>") << row.what;
+        EXPECT_EQ(ItemIdListPathOf(pidl), "<none>") << row.what;
     }
     // An item too short to hold its own count fails every walker instead of looping on it.
     std::vector<unsigned char> shortItem { 1, 0, 0, 0 };

@@ -24,7 +24,8 @@ using namespace glimmora::test;
 
 namespace {
 
-const char kJpegBytes[] = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
+const char kShellExecuteJpegBytes[]
+    = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
 
 class ShellExecuteTest : public ::testing::Test {
 protected:
@@ -111,7 +112,8 @@ TEST_F(ShellExecuteTest, PathsArriveIntactAsOneArgument)
     };
     for (const std::string& name : names) {
         const std::string path = m_pictures + "/" + name;
-        WriteFileBytes(path, std::string(kJpegBytes, sizeof kJpegBytes - 1));
+        WriteFileBytes(
+            path, std::string(kShellExecuteJpegBytes, sizeof kShellExecuteJpegBytes - 1));
         INT_PTR code = Code(ShellExecute(nullptr, "open", path.c_str(), nullptr, nullptr, 1));
         EXPECT_GT(code, 32) << name;
         EXPECT_EQ(TakeRecord(), "1\n" + path) << name;
@@ -165,7 +167,7 @@ TEST_F(ShellExecuteTest, ExploreFoldersAndOpenUrls)
 TEST_F(ShellExecuteTest, FailuresStartNothing)
 {
     const std::string picture = m_pictures + "/p.jpg";
-    WriteFileBytes(picture, std::string(kJpegBytes, sizeof kJpegBytes - 1));
+    WriteFileBytes(picture, std::string(kShellExecuteJpegBytes, sizeof kShellExecuteJpegBytes - 1));
     struct Row {
         const char* what;
         const char* verb;
@@ -223,7 +225,8 @@ TEST_F(ShellExecuteTest, SelectingItemsWithoutAFileManagerServiceOpensTheirFolde
     env.Set("XDG_RUNTIME_DIR", HomePath("run"));
     const std::string folder = m_pictures + "/chosen; $(x)";
     MakeDirs(folder);
-    WriteFileBytes(folder + "/one.jpg", std::string(kJpegBytes, sizeof kJpegBytes - 1));
+    WriteFileBytes(folder + "/one.jpg",
+        std::string(kShellExecuteJpegBytes, sizeof kShellExecuteJpegBytes - 1));
 
     PIDLIST_ABSOLUTE item = ILCreateFromPath((folder + "/one.jpg").c_str());
     ASSERT_NE(item, nullptr);

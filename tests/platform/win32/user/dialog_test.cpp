@@ -20,22 +20,22 @@ namespace automation = glimmora::automation;
 namespace {
 
 enum : WORD {
-    kSizeGroup = 200,
-    kSmall,
-    kMedium,
-    kLarge,
+    kDialogSizeGroup = 200,
+    kDialogSmall,
+    kDialogMedium,
+    kDialogLarge,
     kKeepRatio,
     kNameLabel,
     kShowName,
     kLogged, // a test-class control that logs its messages
 };
 
-const DLGITEMTEMPLATE kItems[] = {
-    { "Button", "&Size", kSizeGroup, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 100, 60 },
-    { "Button", "&Small", kSmall, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 14,
-        19, 80, 10 },
-    { "Button", "&Medium", kMedium, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 32, 80, 10 },
-    { "Button", "&Large", kLarge, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 45, 80, 10 },
+const DLGITEMTEMPLATE kDialogItems[] = {
+    { "Button", "&Size", kDialogSizeGroup, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 100, 60 },
+    { "Button", "&Small", kDialogSmall, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0,
+        14, 19, 80, 10 },
+    { "Button", "&Medium", kDialogMedium, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 32, 80, 10 },
+    { "Button", "&Large", kDialogLarge, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 45, 80, 10 },
     { "Button", "&Keep ratio", kKeepRatio, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0,
         115, 19, 90, 10 },
     { "Static", "&Name:", kNameLabel, SS_LEFT | WS_GROUP | WS_VISIBLE, 0, 115, 36, 40, 8 },
@@ -47,9 +47,9 @@ const DLGITEMTEMPLATE kItems[] = {
     { "Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 160, 76, 50, 14 },
 };
 
-const DLGTEMPLATE kDialog {
+const DLGTEMPLATE kDialogDialog {
     DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, "Picture size",
-    8, "MS Shell Dlg", 0, 0, 218, 97, kItems, static_cast<WORD>(std::size(kItems))
+    8, "MS Shell Dlg", 0, 0, 218, 97, kDialogItems, static_cast<WORD>(std::size(kDialogItems))
 };
 
 // Every message the dialog procedure sees goes to the shared log (with the test-class
@@ -67,7 +67,7 @@ INT_PTR TestDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     MessageLog::Get().Add(LoggedMessage { hwnd, msg, wParam, lParam, GetCurrentThreadId() });
     switch (msg) {
     case WM_INITDIALOG:
-        CheckRadioButton(hwnd, kSmall, kLarge, kSmall);
+        CheckRadioButton(hwnd, kDialogSmall, kDialogLarge, kDialogSmall);
         return TRUE;
     case WM_COMMAND:
         g_seen.commands.push_back(LOWORD(wParam));
@@ -83,7 +83,7 @@ INT_PTR TestDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // Hands every queued message of the thread to the dialog's keyboard interface.
-void Pump(HWND dialog)
+void DialogPump(HWND dialog)
 {
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -104,11 +104,11 @@ protected:
         automation::ClearDialogResponders();
         RegisterTestClass("DialogTestLogged");
     }
-    HWND Create(const DLGTEMPLATE& t = kDialog)
+    HWND Create(const DLGTEMPLATE& t = kDialogDialog)
     {
         HWND dialog = CreateDialogIndirectParam(nullptr, &t, nullptr, TestDialogProc, 0);
         if (dialog)
-            Pump(dialog);
+            DialogPump(dialog);
         return dialog;
     }
 };
@@ -138,8 +138,8 @@ TEST_F(DialogTest, InitDialogComesAfterEveryControlHasItsFont)
     // WM_INITDIALOG's wParam is the first tab stop, which then has the focus.
     auto init = MessageLog::Get().Only({ WM_INITDIALOG });
     ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(reinterpret_cast<HWND>(init[0].wParam), GetDlgItem(dialog, kSmall));
-    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kSmall));
+    EXPECT_EQ(reinterpret_cast<HWND>(init[0].wParam), GetDlgItem(dialog, kDialogSmall));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kDialogSmall));
     EXPECT_TRUE(IsWindowVisible(dialog));
     DestroyWindow(dialog);
 }
@@ -204,36 +204,37 @@ TEST_F(DialogTest, KeyboardWalksTabStopsGroupsAndMnemonics)
         WORD checkedRadio; // which size is checked afterwards
     };
     const Step kSteps[] = {
-        { "Tab leaves the radio group", 0, VK_TAB, kKeepRatio, kSmall },
-        { "Tab skips the static", 0, VK_TAB, kShowName, kSmall },
-        { "Tab reaches OK", 0, VK_TAB, IDOK, kSmall },
-        { "Tab reaches Cancel", 0, VK_TAB, IDCANCEL, kSmall },
-        { "Tab wraps to the checked radio", 0, VK_TAB, kSmall, kSmall },
-        { "Shift+Tab goes back round", MOD_SHIFT, VK_TAB, IDCANCEL, kSmall },
-        { "Shift+Tab again", MOD_SHIFT, VK_TAB, IDOK, kSmall },
-        { "Alt+S reaches the group's mnemonic", MOD_ALT, 'S', kSmall, kSmall },
-        { "Down moves and checks", 0, VK_DOWN, kMedium, kMedium },
-        { "Down again", 0, VK_DOWN, kLarge, kLarge },
-        { "Down wraps in the group", 0, VK_DOWN, kSmall, kSmall },
-        { "Up wraps back", 0, VK_UP, kLarge, kLarge },
-        { "Tab from the group now starts at the checked one", MOD_SHIFT, VK_TAB, IDCANCEL, kLarge },
-        { "Tab", 0, VK_TAB, kLarge, kLarge },
-        { "Alt+N on a static goes to the next tab stop", MOD_ALT, 'N', kShowName, kLarge },
-        { "Alt+M clicks the radio", MOD_ALT, 'M', kMedium, kMedium },
+        { "Tab leaves the radio group", 0, VK_TAB, kKeepRatio, kDialogSmall },
+        { "Tab skips the static", 0, VK_TAB, kShowName, kDialogSmall },
+        { "Tab reaches OK", 0, VK_TAB, IDOK, kDialogSmall },
+        { "Tab reaches Cancel", 0, VK_TAB, IDCANCEL, kDialogSmall },
+        { "Tab wraps to the checked radio", 0, VK_TAB, kDialogSmall, kDialogSmall },
+        { "Shift+Tab goes back round", MOD_SHIFT, VK_TAB, IDCANCEL, kDialogSmall },
+        { "Shift+Tab again", MOD_SHIFT, VK_TAB, IDOK, kDialogSmall },
+        { "Alt+S reaches the group's mnemonic", MOD_ALT, 'S', kDialogSmall, kDialogSmall },
+        { "Down moves and checks", 0, VK_DOWN, kDialogMedium, kDialogMedium },
+        { "Down again", 0, VK_DOWN, kDialogLarge, kDialogLarge },
+        { "Down wraps in the group", 0, VK_DOWN, kDialogSmall, kDialogSmall },
+        { "Up wraps back", 0, VK_UP, kDialogLarge, kDialogLarge },
+        { "Tab from the group now starts at the checked one", MOD_SHIFT, VK_TAB, IDCANCEL,
+            kDialogLarge },
+        { "Tab", 0, VK_TAB, kDialogLarge, kDialogLarge },
+        { "Alt+N on a static goes to the next tab stop", MOD_ALT, 'N', kShowName, kDialogLarge },
+        { "Alt+M clicks the radio", MOD_ALT, 'M', kDialogMedium, kDialogMedium },
     };
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.what);
         ASSERT_TRUE(automation::PressKeys(dialog, s.modifiers, s.key));
-        Pump(dialog);
+        DialogPump(dialog);
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), s.focus);
-        for (WORD id : { kSmall, kMedium, kLarge })
+        for (WORD id : { kDialogSmall, kDialogMedium, kDialogLarge })
             EXPECT_EQ(IsDlgButtonChecked(dialog, id), id == s.checkedRadio ? BST_CHECKED : 0u)
                 << id;
     }
     // Alt+K clicks the check box (and only that: the group's radio stays).
     EXPECT_EQ(IsDlgButtonChecked(dialog, kKeepRatio), 0u);
     automation::PressKeys(dialog, MOD_ALT, 'K');
-    Pump(dialog);
+    DialogPump(dialog);
     EXPECT_EQ(IsDlgButtonChecked(dialog, kKeepRatio), BST_CHECKED);
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), kKeepRatio);
     DestroyWindow(dialog);
@@ -266,7 +267,7 @@ TEST_F(DialogTest, TabWalksIntoNestedControlDialogs)
     std::vector<HWND> walked;
     for (int i = 0; i < 4; ++i) {
         automation::PressKeys(outer, 0, VK_TAB);
-        Pump(outer);
+        DialogPump(outer);
         walked.push_back(GetFocus());
     }
     EXPECT_EQ(walked,
@@ -274,14 +275,14 @@ TEST_F(DialogTest, TabWalksIntoNestedControlDialogs)
             GetDlgItem(inner, kShowName), GetDlgItem(outer, IDOK) }));
     // A mnemonic inside the nested dialog is found from outside it.
     automation::PressKeys(outer, MOD_ALT, 'N');
-    Pump(outer);
+    DialogPump(outer);
     EXPECT_EQ(GetFocus(), GetDlgItem(inner, kShowName));
     EXPECT_EQ(IsDlgButtonChecked(inner, kShowName), BST_CHECKED);
     // Hidden, it is passed over.
     ShowWindow(inner, SW_HIDE);
     SetFocus(GetDlgItem(outer, IDCANCEL));
     automation::PressKeys(outer, 0, VK_TAB);
-    Pump(outer);
+    DialogPump(outer);
     EXPECT_EQ(GetFocus(), GetDlgItem(outer, IDOK));
     DestroyWindow(outer);
 }
@@ -311,14 +312,15 @@ TEST_F(DialogTest, EnterPressesTheDefaultOrFocusedButtonAndEscCancels)
             SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(s.focus), TRUE);
         g_seen.commands.clear();
         automation::PressKeys(dialog, 0, s.key);
-        Pump(dialog);
+        DialogPump(dialog);
         EXPECT_EQ(g_seen.commands, std::vector<WORD> { s.command });
     }
     // The focused push button wears the default look; the default one gets it back after.
     SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cancel), TRUE);
     EXPECT_EQ(GetWindowLong(cancel, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_DEFPUSHBUTTON));
     EXPECT_EQ(GetWindowLong(ok, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_PUSHBUTTON));
-    SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kSmall)), TRUE);
+    SendMessage(
+        dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kDialogSmall)), TRUE);
     EXPECT_EQ(GetWindowLong(ok, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_DEFPUSHBUTTON));
     EXPECT_EQ(GetWindowLong(cancel, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_PUSHBUTTON));
 
@@ -330,7 +332,7 @@ TEST_F(DialogTest, EnterPressesTheDefaultOrFocusedButtonAndEscCancels)
     EnableWindow(cancel, FALSE);
     g_seen.commands.clear();
     automation::PressKeys(dialog, 0, VK_RETURN);
-    Pump(dialog);
+    DialogPump(dialog);
     EXPECT_TRUE(g_seen.commands.empty());
     DestroyWindow(dialog);
 }
@@ -350,7 +352,7 @@ TEST_F(DialogTest, ModalDialogRunsWithItsOwnerDisabledUntilTheResponderEndsIt)
         automation::PressKeys(dialog, MOD_ALT, 'K');
         automation::Click(GetDlgItem(dialog, IDOK));
     });
-    INT_PTR result = DialogBoxIndirectParam(nullptr, &kDialog, owner, TestDialogProc, 0);
+    INT_PTR result = DialogBoxIndirectParam(nullptr, &kDialogDialog, owner, TestDialogProc, 0);
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(ownerWasDisabled);
     EXPECT_TRUE(dialogWasVisible);
@@ -364,18 +366,18 @@ TEST_F(DialogTest, ModalDialogRunsWithItsOwnerDisabledUntilTheResponderEndsIt)
     EXPECT_FALSE(IsWindow(shown[0].hwnd)) << "the dialog is destroyed when its loop ends";
 
     // Nobody to answer: the dialog ends with IDCANCEL and the owner comes back.
-    EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kDialog, owner, TestDialogProc, 0), IDCANCEL);
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kDialogDialog, owner, TestDialogProc, 0), IDCANCEL);
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
 }
 
 TEST_F(DialogTest, TemplatesAreFoundByModuleAndId)
 {
-    const glimmora::user::DialogResource rows[] = { { 130, &kDialog } };
+    const glimmora::user::DialogResource rows[] = { { 130, &kDialogDialog } };
     auto module = reinterpret_cast<HINSTANCE>(static_cast<UINT_PTR>(0x5000));
     ASSERT_TRUE(glimmora::user::RegisterDialogResources(module, rows, 1));
-    EXPECT_EQ(glimmora::user::FindDialogResource(module, MAKEINTRESOURCE(130)), &kDialog);
-    EXPECT_EQ(glimmora::user::FindDialogResource(nullptr, MAKEINTRESOURCE(130)), &kDialog);
+    EXPECT_EQ(glimmora::user::FindDialogResource(module, MAKEINTRESOURCE(130)), &kDialogDialog);
+    EXPECT_EQ(glimmora::user::FindDialogResource(nullptr, MAKEINTRESOURCE(130)), &kDialogDialog);
     EXPECT_EQ(glimmora::user::FindDialogResource(module, MAKEINTRESOURCE(131)), nullptr);
     g_seen.endOnCommand = true;
     automation::PushDialogResponder([](HWND dialog) { EndDialog(dialog, 7); });
@@ -422,9 +424,9 @@ TEST_F(DialogTest, ItemHelpersReadAndWriteControls)
     EXPECT_EQ(GetDlgItemText(dialog, 999, text, sizeof text), 0u);
     EXPECT_STREQ(text, "");
 
-    EXPECT_TRUE(CheckRadioButton(dialog, kSmall, kLarge, kLarge));
-    EXPECT_EQ(IsDlgButtonChecked(dialog, kSmall), 0u);
-    EXPECT_EQ(IsDlgButtonChecked(dialog, kLarge), BST_CHECKED);
+    EXPECT_TRUE(CheckRadioButton(dialog, kDialogSmall, kDialogLarge, kDialogLarge));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kDialogSmall), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kDialogLarge), BST_CHECKED);
     EXPECT_TRUE(CheckDlgButton(dialog, kKeepRatio, BST_CHECKED));
     EXPECT_EQ(SendDlgItemMessage(dialog, kKeepRatio, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dialog, kKeepRatio)), kKeepRatio);
@@ -438,7 +440,7 @@ TEST_F(DialogTest, StaticsAskTheDialogForTheirColoursBeforePainting)
     HWND dialog = Create();
     ASSERT_NE(dialog, nullptr);
     UpdateWindow(dialog);
-    Pump(dialog);
+    DialogPump(dialog);
     HWND label = GetDlgItem(dialog, kNameLabel);
     EXPECT_NE(std::find(g_seen.colourAsked.begin(), g_seen.colourAsked.end(), label),
         g_seen.colourAsked.end());
@@ -470,7 +472,7 @@ TEST_F(DialogTest, BadTemplatesFailWithoutLeavingWindows)
         { "Button", "OK", IDOK, BS_PUSHBUTTON, 0, 5, 5, 40, 14 },
         { "NoSuchControlClass", "x", 300, 0, 0, 5, 25, 40, 14 },
     };
-    DLGTEMPLATE bad = kDialog;
+    DLGTEMPLATE bad = kDialogDialog;
     bad.items = missing;
     bad.cdit = 2;
     EXPECT_EQ(CreateDialogIndirectParam(nullptr, &bad, nullptr, TestDialogProc, 0), nullptr);
@@ -484,14 +486,14 @@ TEST_F(DialogTest, BadTemplatesFailWithoutLeavingWindows)
     EXPECT_EQ(GetDlgItem(partial, 300), nullptr);
     DestroyWindow(partial);
 
-    DLGTEMPLATE negative = kDialog;
+    DLGTEMPLATE negative = kDialogDialog;
     negative.cx = -10;
     EXPECT_EQ(CreateDialogIndirectParam(nullptr, &negative, nullptr, TestDialogProc, 0), nullptr);
     EXPECT_EQ(CreateDialogIndirectParam(nullptr, nullptr, nullptr, TestDialogProc, 0), nullptr);
 
     // Units far beyond the screen are cut to it, for the dialog and its controls.
     const DLGITEMTEMPLATE huge[] = { { "Static", "far", 301, 0, 0, 32767, 32767, 32767, 32767 } };
-    DLGTEMPLATE big = kDialog;
+    DLGTEMPLATE big = kDialogDialog;
     big.cx = 32767;
     big.cy = 32767;
     big.items = huge;

@@ -22,10 +22,10 @@ namespace display = glimmora::display;
 namespace {
 
 enum : WORD {
-    kSizeGroup = 300,
-    kSmall,
-    kLarge,
-    kKeepRatio,
+    kDisplayInputSizeGroup = 300,
+    kDisplayInputSmall,
+    kDisplayInputLarge,
+    kDisplayInputKeepRatio,
     kNote,
     kName,
 };
@@ -33,13 +33,13 @@ enum : WORD {
 // A group box framing two radio buttons and a check box, created before them (on top of them
 // in the order, as templates make it), a label without SS_NOTIFY over the name field's left
 // end, and the name field.
-const DLGITEMTEMPLATE kItems[] = {
-    { "Button", "&Size", kSizeGroup, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 120, 62 },
-    { "Button", "&Small", kSmall, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 14,
-        19, 80, 10 },
-    { "Button", "&Large", kLarge, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 32, 80, 10 },
-    { "Button", "&Keep ratio", kKeepRatio, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0,
-        14, 50, 90, 10 },
+const DLGITEMTEMPLATE kDisplayInputItems[] = {
+    { "Button", "&Size", kDisplayInputSizeGroup, BS_GROUPBOX | WS_VISIBLE, 0, 7, 7, 120, 62 },
+    { "Button", "&Small", kDisplayInputSmall,
+        BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 14, 19, 80, 10 },
+    { "Button", "&Large", kDisplayInputLarge, BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 14, 32, 80, 10 },
+    { "Button", "&Keep ratio", kDisplayInputKeepRatio,
+        BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 14, 50, 90, 10 },
     { "Static", "Name:", kNote, SS_LEFT | WS_VISIBLE, 0, 140, 20, 30, 10 },
     { "Edit", "", kName, WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 140, 20, 70, 12 },
     { "Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0, 106, 76, 50,
@@ -47,9 +47,10 @@ const DLGITEMTEMPLATE kItems[] = {
     { "Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 160, 76, 50, 14 },
 };
 
-const DLGTEMPLATE kDialog { DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0,
-    "Picture size", 8, "MS Shell Dlg", 0, 0, 218, 97, kItems,
-    static_cast<WORD>(std::size(kItems)) };
+const DLGTEMPLATE kDisplayInputDialog { DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU
+        | WS_VISIBLE,
+    0, "Picture size", 8, "MS Shell Dlg", 0, 0, 218, 97, kDisplayInputItems,
+    static_cast<WORD>(std::size(kDisplayInputItems)) };
 
 std::vector<WORD> g_commands; // WM_COMMAND ids the dialog procedure saw, in order
 constexpr UINT kEndSoon = WM_APP + 1; // ends the dialog once what is queued before it ran
@@ -58,7 +59,7 @@ INT_PTR PictureSizeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        CheckRadioButton(hwnd, kSmall, kLarge, kSmall);
+        CheckRadioButton(hwnd, kDisplayInputSmall, kDisplayInputLarge, kDisplayInputSmall);
         return TRUE;
     case WM_COMMAND:
         g_commands.push_back(LOWORD(wParam));
@@ -135,7 +136,8 @@ protected:
 // boxes and labels without SS_NOTIFY do (they lie over what they frame or name).
 TEST_F(DisplayInputTest, ClicksGoThroughGroupBoxesAndLabelsToTheControlsUnder)
 {
-    HWND dialog = CreateDialogIndirectParam(nullptr, &kDialog, nullptr, PictureSizeProc, 0);
+    HWND dialog
+        = CreateDialogIndirectParam(nullptr, &kDisplayInputDialog, nullptr, PictureSizeProc, 0);
     ASSERT_NE(dialog, nullptr);
     UpdateWindow(dialog);
     struct Case {
@@ -145,9 +147,10 @@ TEST_F(DisplayInputTest, ClicksGoThroughGroupBoxesAndLabelsToTheControlsUnder)
         WORD reached; // the control that must take the click (0: the dialog itself)
     };
     const Case kCases[] = {
-        { "a check box inside the group box", kKeepRatio, false, kKeepRatio },
-        { "a radio button inside the group box", kLarge, false, kLarge },
-        { "the group box right of its controls, over nothing", kSizeGroup, true, 0 },
+        { "a check box inside the group box", kDisplayInputKeepRatio, false,
+            kDisplayInputKeepRatio },
+        { "a radio button inside the group box", kDisplayInputLarge, false, kDisplayInputLarge },
+        { "the group box right of its controls, over nothing", kDisplayInputSizeGroup, true, 0 },
         { "a field under a label that does not notify", kNote, false, kName },
     };
     for (const Case& c : kCases) {
@@ -162,10 +165,11 @@ TEST_F(DisplayInputTest, ClicksGoThroughGroupBoxesAndLabelsToTheControlsUnder)
         g_commands.clear();
         ReportClickAt(dialog, at);
         glimmora::test::DispatchQueued();
-        const bool button = c.reached == kKeepRatio || c.reached == kLarge;
+        const bool button = c.reached == kDisplayInputKeepRatio || c.reached == kDisplayInputLarge;
         std::vector<WORD> buttonsClicked;
         for (WORD id : g_commands)
-            if (id == kSizeGroup || id == kSmall || id == kLarge || id == kKeepRatio)
+            if (id == kDisplayInputSizeGroup || id == kDisplayInputSmall || id == kDisplayInputLarge
+                || id == kDisplayInputKeepRatio)
                 buttonsClicked.push_back(id);
         EXPECT_EQ(buttonsClicked, button ? std::vector<WORD> { c.reached } : std::vector<WORD> {});
         if (button)
@@ -173,7 +177,8 @@ TEST_F(DisplayInputTest, ClicksGoThroughGroupBoxesAndLabelsToTheControlsUnder)
         if (c.reached == kName)
             EXPECT_EQ(GetFocus(), reached) << "the field takes the focus from the click";
     }
-    EXPECT_EQ(IsDlgButtonChecked(dialog, kSmall), BST_UNCHECKED) << "the radio group moved on";
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kDisplayInputSmall), BST_UNCHECKED)
+        << "the radio group moved on";
     DestroyWindow(dialog);
 }
 
@@ -191,7 +196,7 @@ TEST_F(DisplayInputTest, ADialogOpenedByAnAcceleratorHoldsItsOwnersInput)
     TestWindow childBehaviour;
     auto open = [&] {
         ++opened;
-        DialogBoxIndirectParam(nullptr, &kDialog, owner, PictureSizeProc, 0);
+        DialogBoxIndirectParam(nullptr, &kDisplayInputDialog, owner, PictureSizeProc, 0);
     };
     ownerBehaviour.handler = [&](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
         if ((msg == WM_COMMAND && LOWORD(wParam) == kOpenCommand)
@@ -229,7 +234,7 @@ TEST_F(DisplayInputTest, ADialogOpenedByAnAcceleratorHoldsItsOwnersInput)
     } inside;
     automation::PushDialogResponder([&](HWND dialog) {
         inside.dialog = dialog;
-        inside.firstTabStop = GetDlgItem(dialog, kSmall);
+        inside.firstTabStop = GetDlgItem(dialog, kDisplayInputSmall);
         inside.ownerEnabled = IsWindowEnabled(owner) != FALSE;
         inside.focus = GetFocus();
         inside.active = GetActiveWindow();

@@ -18,7 +18,7 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-enum : UINT { kOpen = 100, kSave, kRecent1, kClose, kZoom, kFit, kAbout };
+enum : UINT { kMenuBarKeysOpen = 100, kMenuBarKeysSave, kRecent1, kClose, kZoom, kFit, kAbout };
 
 // A key as the display posts it: a virtual key down (and up), or a character.
 struct Key {
@@ -43,8 +43,8 @@ protected:
         HMENU file = CreatePopupMenu();
         HMENU recent = CreatePopupMenu();
         AppendMenu(recent, MF_STRING, kRecent1, "&1 lake.kda");
-        AppendMenu(file, MF_STRING, kOpen, "&Open...\tCtrl+O");
-        AppendMenu(file, MF_STRING | MF_GRAYED, kSave, "&Save");
+        AppendMenu(file, MF_STRING, kMenuBarKeysOpen, "&Open...\tCtrl+O");
+        AppendMenu(file, MF_STRING | MF_GRAYED, kMenuBarKeysSave, "&Save");
         AppendMenu(file, MF_SEPARATOR, 0, nullptr);
         AppendMenu(file, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "&Recent");
         AppendMenu(file, MF_STRING, kClose, "&Close");
@@ -136,7 +136,7 @@ TEST_F(MenuBarKeysTest, KeysOnTheMenuBar)
     };
     const std::vector<Case> kCases = {
         { "Alt, Down opens File at its first item", Join({ alt, Keys({ VK_DOWN, VK_RETURN }) }),
-            { kOpen } },
+            { kMenuBarKeysOpen } },
         { "Alt, Right moves along the bar", Join({ alt, Keys({ VK_RIGHT, VK_RETURN, VK_RETURN }) }),
             { kZoom } },
         { "F10 enters the bar too",
@@ -238,7 +238,7 @@ TEST_F(MenuBarKeysTest, AutomationChoosesByPathThroughTheLoop)
         UINT command;
     };
     const Case kCases[] = {
-        { { "File", "Open..." }, true, kOpen },
+        { { "File", "Open..." }, true, kMenuBarKeysOpen },
         { { "File", "Recent", "1 lake.kda" }, true, kRecent1 },
         { { "File", "Close" }, true, kClose },
         { { "Help", "About" }, true, kAbout },

@@ -22,21 +22,30 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-enum : UINT { kOpen = 100, kSave, kClose, kRecent1, kRecent2, kGrid, kZoom, kFit };
+enum : UINT {
+    kPopupMenuOpen = 100,
+    kPopupMenuSave,
+    kPopupMenuClose,
+    kPopupMenuRecent1,
+    kPopupMenuRecent2,
+    kGrid,
+    kPopupMenuZoom,
+    kPopupMenuFit
+};
 
 // Open (Ctrl+O), Save (grayed), separator, Recent > (two files), Grid (checked), Close.
 HMENU MakeFile(HMENU* recent = nullptr)
 {
     HMENU f = CreatePopupMenu();
     HMENU r = CreatePopupMenu();
-    AppendMenu(r, MF_STRING, kRecent1, "&1 lake.kda");
-    AppendMenu(r, MF_STRING, kRecent2, "&2 garden.kda");
-    AppendMenu(f, MF_STRING, kOpen, "&Open...\tCtrl+O");
-    AppendMenu(f, MF_STRING | MF_GRAYED, kSave, "&Save\tCtrl+S");
+    AppendMenu(r, MF_STRING, kPopupMenuRecent1, "&1 lake.kda");
+    AppendMenu(r, MF_STRING, kPopupMenuRecent2, "&2 garden.kda");
+    AppendMenu(f, MF_STRING, kPopupMenuOpen, "&Open...\tCtrl+O");
+    AppendMenu(f, MF_STRING | MF_GRAYED, kPopupMenuSave, "&Save\tCtrl+S");
     AppendMenu(f, MF_SEPARATOR, 0, nullptr);
     AppendMenu(f, MF_POPUP, reinterpret_cast<UINT_PTR>(r), "&Recent");
     AppendMenu(f, MF_STRING | MF_CHECKED, kGrid, "Show &grid");
-    AppendMenu(f, MF_STRING, kClose, "&Close");
+    AppendMenu(f, MF_STRING, kPopupMenuClose, "&Close");
     if (recent)
         *recent = r;
     return f;
@@ -101,10 +110,10 @@ TEST_F(PopupMenuTest, TheOwnerHearsOfEveryStepInOrder)
             WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND }));
     ASSERT_EQ(log.size(), order.size());
     EXPECT_EQ(log[1].wParam, reinterpret_cast<WPARAM>(m_file));
-    EXPECT_EQ(LOWORD(log[2].wParam), kOpen) << "the selection names the command";
+    EXPECT_EQ(LOWORD(log[2].wParam), kPopupMenuOpen) << "the selection names the command";
     EXPECT_EQ(log[2].lParam, reinterpret_cast<LPARAM>(m_file));
     EXPECT_EQ(log[4].lParam, 0) << "the closing WM_MENUSELECT has no menu";
-    EXPECT_EQ(log[6].wParam, MAKEWPARAM(kOpen, 0));
+    EXPECT_EQ(log[6].wParam, MAKEWPARAM(kPopupMenuOpen, 0));
 }
 
 TEST_F(PopupMenuTest, KeysAndMnemonicsChooseThroughTheLoop)
@@ -121,20 +130,20 @@ TEST_F(PopupMenuTest, KeysAndMnemonicsChooseThroughTheLoop)
         UINT chosen;
     };
     const Case kCases[] = {
-        { "Down selects the first item, Enter chooses it", { VK_DOWN, VK_RETURN }, kOpen },
-        { "Up wraps to the last", { VK_UP, VK_RETURN }, kClose },
+        { "Down selects the first item, Enter chooses it", { VK_DOWN, VK_RETURN }, kPopupMenuOpen },
+        { "Up wraps to the last", { VK_UP, VK_RETURN }, kPopupMenuClose },
         { "a grayed item is passed to but not chosen", { VK_DOWN, VK_DOWN, VK_RETURN }, 0 },
         { "separators are skipped", { VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN }, kGrid },
-        { "a mnemonic chooses at once", { -'c' }, kClose },
+        { "a mnemonic chooses at once", { -'c' }, kPopupMenuClose },
         { "mnemonics ignore case", { -'G' }, kGrid },
-        { "Right opens a sub-menu at its first item", { -'r', VK_RETURN }, kRecent1 },
-        { "a mnemonic inside the sub-menu", { -'r', -'2' }, kRecent2 },
+        { "Right opens a sub-menu at its first item", { -'r', VK_RETURN }, kPopupMenuRecent1 },
+        { "a mnemonic inside the sub-menu", { -'r', -'2' }, kPopupMenuRecent2 },
         { "Esc leaves the sub-menu only", { -'r', VK_ESCAPE, VK_DOWN, VK_RETURN }, kGrid },
         { "Left leaves the sub-menu too", { -'r', VK_LEFT, VK_DOWN, VK_RETURN }, kGrid },
         { "Esc at the top dismisses", { VK_DOWN, VK_ESCAPE, VK_RETURN }, 0 },
         { "Alt leaves the menu", { VK_DOWN, VK_MENU, VK_RETURN }, 0 },
-        { "an unknown character asks the owner", { -'x' }, kClose },
-        { "an unanswered character does nothing", { -'q', VK_DOWN, VK_RETURN }, kOpen },
+        { "an unknown character asks the owner", { -'x' }, kPopupMenuClose },
+        { "an unanswered character does nothing", { -'q', VK_DOWN, VK_RETURN }, kPopupMenuOpen },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -175,7 +184,7 @@ TEST_F(PopupMenuTest, AutomationChoosesByPathAndReadsTheItems)
 
     automation::ChooseNextPopupItem({ "Recent", "2 garden.kda" });
     EXPECT_EQ(TrackPopupMenu(m_file, TPM_RETURNCMD, 40, 60, 0, m_owner, nullptr),
-        static_cast<BOOL>(kRecent2));
+        static_cast<BOOL>(kPopupMenuRecent2));
     auto inits = MessageLog::Get().Only({ WM_INITMENUPOPUP }, m_owner);
     ASSERT_GE(inits.size(), 2u);
     EXPECT_EQ(inits.back().wParam, reinterpret_cast<WPARAM>(m_recent));
@@ -194,8 +203,9 @@ TEST_F(PopupMenuTest, AutomationChoosesByPathAndReadsTheItems)
 TEST_F(PopupMenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
 {
     HMENU menu = CreatePopupMenu();
-    AppendMenu(menu, MF_OWNERDRAW, kZoom, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(0x5A)));
-    AppendMenu(menu, MF_STRING, kFit, "&Fit");
+    AppendMenu(
+        menu, MF_OWNERDRAW, kPopupMenuZoom, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(0x5A)));
+    AppendMenu(menu, MF_STRING, kPopupMenuFit, "&Fit");
     std::vector<DRAWITEMSTRUCT> drawn;
     m_behaviour.handler = [&](HWND, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
         if (msg == WM_MEASUREITEM) {
@@ -217,11 +227,11 @@ TEST_F(PopupMenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
         PostMessage(popup, WM_KEYDOWN, VK_DOWN, 1);
         PostMessage(popup, WM_KEYDOWN, VK_RETURN, 1);
     });
-    EXPECT_EQ(
-        TrackPopupMenu(menu, TPM_RETURNCMD, 40, 60, 0, m_owner, nullptr), static_cast<BOOL>(kZoom));
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 60, 0, m_owner, nullptr),
+        static_cast<BOOL>(kPopupMenuZoom));
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.front().CtlType, static_cast<UINT>(ODT_MENU));
-    EXPECT_EQ(drawn.front().itemID, kZoom);
+    EXPECT_EQ(drawn.front().itemID, kPopupMenuZoom);
     EXPECT_EQ(drawn.front().itemData, 0x5Au) << "the item's data comes back";
     EXPECT_EQ(drawn.front().rcItem.bottom - drawn.front().rcItem.top, 33);
     EXPECT_EQ(drawn.front().itemState & ODS_SELECTED, 0u);
@@ -253,10 +263,10 @@ TEST_F(PopupMenuTest, AWindowWithAnOpenMenuLooksAsExpected)
     HMENU bar = CreateMenu();
     AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_file), "&File");
     HMENU view = CreatePopupMenu();
-    AppendMenu(view, MF_STRING, kZoom, "&Zoom");
+    AppendMenu(view, MF_STRING, kPopupMenuZoom, "&Zoom");
     AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "&View");
     HMENU help = CreatePopupMenu();
-    AppendMenu(help, MF_STRING, kFit, "&About");
+    AppendMenu(help, MF_STRING, kPopupMenuFit, "&About");
     AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "&Help");
     SetMenu(m_owner, bar);
     SetActiveWindow(m_owner);
