@@ -22,22 +22,22 @@ constexpr int kShapeFillPairList = 2;
 constexpr int kShapeBorderPairList = 3;
 constexpr int kShapeGradientPairList = 4;
 constexpr DWORD kFillGradient = 1000; // the fill deck's entry for "a gradient"
-constexpr DWORD kNoGradient = 1000;
+constexpr DWORD kShapeNoGradient = 1000;
 
 // The shapes' background styles beyond the kit's own: the gradient ones, drawn as pictures.
-constexpr DWORD kBackGradient = 5;
+constexpr DWORD kShapeBackGradient = 5;
 constexpr DWORD kBackTranslucentGradient = 6;
 
 // The order flags of the shapes, by what they order.
 enum : int {
     kFillPairOrder = 0,
     kBorderPairOrder = 1,
-    kGradientPairOrder = 2,
+    kShapeGradientPairOrder = 2,
     kShapeOrder = 3,
-    kBackOrder = 4,
+    kShapeBackOrder = 4,
     kFillOrder = 5,
     kBorderOrder = 6,
-    kGradientOrder = 7
+    kShapeGradientOrder = 7
 };
 
 bool IsPictureBack(DWORD style)
@@ -47,7 +47,7 @@ bool IsPictureBack(DWORD style)
 
 bool IsGradientBack(DWORD style)
 {
-    return style == kBackGradient || style == kBackTranslucentGradient;
+    return style == kShapeBackGradient || style == kBackTranslucentGradient;
 }
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour)
@@ -252,7 +252,7 @@ void CSlideShapes::ChooseNext(const RandomSource& random)
         borderPairDeck, kShapeBorderPairList, borderPairIds, orderFlags[kBorderPairOrder], random)
                       .first;
     const auto gradient = PickColorPair(gradientPairDeck, kShapeGradientPairList, gradientPairIds,
-        orderFlags[kGradientPairOrder], random);
+        orderFlags[kShapeGradientPairOrder], random);
     gradientColor1 = gradient.first;
     gradientColor2 = gradient.second;
 
@@ -273,18 +273,18 @@ void CSlideShapes::ChooseNext(const RandomSource& random)
             const bool withGradient = std::any_of(
                 backDeck.begin(), backDeck.end(), [](DWORD id) { return IsGradientBack(id); });
             const int g = withGradient ? static_cast<int>(gradientDeck.size()) : 0;
-            const int at = PickDeckIndex(n + g, orderFlags[kBackOrder], random);
+            const int at = PickDeckIndex(n + g, orderFlags[kShapeBackOrder], random);
             if (at < n) {
                 backStyle = backDeck[static_cast<size_t>(at)];
                 backDeck.erase(backDeck.begin() + at);
             } else {
                 const int r = (random ? random() : DefaultRandom()) & 0x7FFF;
-                backStyle = MulDiv(r, 1, 32767) != 0 ? kBackTranslucentGradient : kBackGradient;
+                backStyle = MulDiv(r, 1, 32767) != 0 ? kBackTranslucentGradient : kShapeBackGradient;
             }
         }
         if (IsGradientBack(backStyle))
             DealVariant(gradientDeck, gradientChoices, gradientsExhausted,
-                orderFlags[kGradientOrder], random, gradientId, kNoGradient);
+                orderFlags[kShapeGradientOrder], random, gradientId, kShapeNoGradient);
     }
     if (IsPictureBack(backStyle))
         currentImage = PickBackgroundPicture(imageSource, imagePath, random);

@@ -568,12 +568,12 @@ void PickInChooser(HWND chooser, const std::string& name)
 TEST(AlbumWindows, CustomFieldTemplatesAreSavedFromTheSetupAndLoadedIntoIt)
 {
     RegisterMosaicWindowKinds();
-    ImageFiles imageFiles;
+    AlbumWindowsImageFiles imageFiles;
     const std::string album = MakeFilledAlbum("Fields.kda", HomePath("Fields"), 2);
     SaveFieldTemplate("Old", CStringArray());
 
     MasterOnTestThread app;
-    const HWND frame = OpenAlbumWindow(app, album, 2);
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
     ASSERT_TRUE(frame);
     std::string saveTitle;
     RunDialogCommand(app, frame, { "File", "Setup..." },

@@ -20,7 +20,7 @@
 namespace {
 
 // Cycles through 0..32767 in steps that reach every index of a small deck.
-RandomSource Stepping()
+RandomSource DecorationStepping()
 {
     auto next = std::make_shared<int>(0);
     return [next] { return (*next = (*next + 9001) % 32768); };
@@ -48,7 +48,7 @@ TEST(TransitionFill, AGradientEntryDealsEachGradientOnceARound)
     CSlideTransition t;
     t.fillChoices = { { 1000, 1 } };
     t.gradientChoices = { { 2000, 1 }, { 3000, 1 }, { 4001, 1 }, { 5000, 0 } };
-    const RandomSource random = Stepping();
+    const RandomSource random = DecorationStepping();
     for (int round = 0; round < 3; ++round) {
         std::set<DWORD> gradients;
         for (int slide = 0; slide < 3; ++slide) {
@@ -65,7 +65,7 @@ TEST(TransitionFill, StylesComeOnceARoundAndNothingCheckedPaintsNoFill)
 {
     CSlideTransition t;
     t.fillChoices = { { 0, 1 }, { 3, 1 }, { 5, 0 } };
-    const RandomSource random = Stepping();
+    const RandomSource random = DecorationStepping();
     for (int round = 0; round < 2; ++round) {
         std::multiset<DWORD> styles;
         for (int slide = 0; slide < 2; ++slide) {
@@ -99,7 +99,7 @@ TEST(TransitionFill, PaintsThePatternOrTheGradientInTheDealtColours)
     CSlideTransition t;
     t.pairIds = { 777 };
     t.fillChoices = { { 0, 1 } };
-    t.ChooseNext(nullptr, Stepping());
+    t.ChooseNext(nullptr, DecorationStepping());
     EXPECT_EQ(t.color1, RGB(250, 20, 20));
     EXPECT_EQ(t.color2, RGB(20, 20, 250));
     *pairs = saved;
@@ -124,9 +124,9 @@ TEST(TransitionFill, PaintsThePatternOrTheGradientInTheDealtColours)
 
 TEST(TransitionFill, RandomStepsStayBetweenTheBounds)
 {
-    EXPECT_EQ(DecorationSteps(1, 100, 100, Stepping()), 100);
-    EXPECT_EQ(DecorationSteps(0, 40, 200, Stepping()), 40);
-    const RandomSource random = Stepping();
+    EXPECT_EQ(DecorationSteps(1, 100, 100, DecorationStepping()), 100);
+    EXPECT_EQ(DecorationSteps(0, 40, 200, DecorationStepping()), 40);
+    const RandomSource random = DecorationStepping();
     for (int i = 0; i < 20; ++i) {
         const int steps = DecorationSteps(1, 10, 20, random);
         EXPECT_GE(steps, 10);
@@ -140,7 +140,7 @@ TEST(SlideShape, EachCheckedShapeComesOnceARoundAndNoneLeavesTheSlideAlone)
     s.shapeChoices = { { 1000, 1 }, { 7000, 1 }, { 9001, 1 }, { 11000, 0 } };
     s.fillChoices = { { 0, 1 }, { 6, 1 } };
     s.borderChoices = {};
-    const RandomSource random = Stepping();
+    const RandomSource random = DecorationStepping();
     for (int round = 0; round < 2; ++round) {
         std::set<DWORD> shapes;
         for (int slide = 0; slide < 3; ++slide) {

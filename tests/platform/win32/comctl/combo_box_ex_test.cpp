@@ -44,7 +44,7 @@ LRESULT InsertItem(HWND box, int at, const char* text, int image, LPARAM data)
     return SendMessage(box, CBEM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-std::string ItemText(HWND box, int index, int* image = nullptr)
+std::string ComboBoxExItemText(HWND box, int index, int* image = nullptr)
 {
     char text[64] = "";
     COMBOBOXEXITEM item {};
@@ -75,11 +75,11 @@ TEST(ComboBoxEx, ItemsKeepTheirPicturesDataAndTextsInOrder)
     EXPECT_EQ(InsertItem(box, 99, "Last", 0, 44), 3); // past the end: at the end
     EXPECT_EQ(SendMessage(box, CB_GETCOUNT, 0, 0), 4);
     int image = 0;
-    EXPECT_EQ(ItemText(box, 0, &image), "Plain");
+    EXPECT_EQ(ComboBoxExItemText(box, 0, &image), "Plain");
     EXPECT_EQ(image, -1);
-    EXPECT_EQ(ItemText(box, 2, &image), "Blue");
+    EXPECT_EQ(ComboBoxExItemText(box, 2, &image), "Blue");
     EXPECT_EQ(image, 1);
-    EXPECT_EQ(ItemText(box, 4), "<none>");
+    EXPECT_EQ(ComboBoxExItemText(box, 4), "<none>");
     EXPECT_EQ(SendMessage(box, CB_GETITEMDATA, 1, 0), 11);
     EXPECT_EQ(SendMessage(box, CB_GETITEMDATA, 9, 0), CB_ERR);
 
@@ -90,7 +90,7 @@ TEST(ComboBoxEx, ItemsKeepTheirPicturesDataAndTextsInOrder)
     change.iItem = 2;
     change.pszText = const_cast<char*>("Navy");
     EXPECT_TRUE(SendMessage(box, CBEM_SETITEM, 0, reinterpret_cast<LPARAM>(&change)));
-    EXPECT_EQ(ItemText(box, 2, &image), "Navy");
+    EXPECT_EQ(ComboBoxExItemText(box, 2, &image), "Navy");
     EXPECT_EQ(image, 1);
     EXPECT_EQ(SendMessage(box, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(SendMessage(box, CBEM_DELETEITEM, 0, 0), 3);
