@@ -339,6 +339,8 @@ TEST_F(MosaicCommandsTest, RotationsNeedASelectionAndOneJpegWhenAlone)
     view->SelectOnly(1);
     for (UINT id : { ID_ROTATE_RIGHT, ID_ROTATE_LEFT, ID_ROTATE_180 })
         EXPECT_TRUE(Update(id).m_bEnabled) << id;
+    // The thumbnail worker reads the items' paths: it is stopped before one is changed here.
+    view->StopThumbnailWorker();
     view->GetItemData(1)->m_path = "drawing.png";
     EXPECT_FALSE(Update(ID_ROTATE_RIGHT).m_bEnabled) << "only JPEG files turn without loss";
     view->SetItemSelected(2, TRUE);
