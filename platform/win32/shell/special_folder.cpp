@@ -150,7 +150,7 @@ std::string FolderPath(const FolderRow& row, bool defaultOnly)
     return {};
 }
 
-bool SpecialFolderIsFolder(const std::string& path)
+bool ShellFolderIsDirectory(const std::string& path)
 {
     struct stat st { };
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -166,7 +166,7 @@ Lookup Resolve(int csidl, bool create, bool defaultOnly, std::string& out)
     out = FolderPath(*row, defaultOnly);
     if (out.empty() || out.size() >= MAX_PATH)
         return Lookup::NoPath;
-    if (SpecialFolderIsFolder(out))
+    if (ShellFolderIsDirectory(out))
         return Lookup::Found;
     if (create && MakeFolders(out))
         return Lookup::Found;
