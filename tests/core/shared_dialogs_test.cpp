@@ -247,6 +247,9 @@ TEST_F(UpdateCheckDialogTest, AServerTheSettingsDoNotTrustIsRefused)
 {
     WriteSettingString("General", "UpdateCheckUrl", server.Url("/page").c_str());
     WriteSettingString("General", "UpdateCheckCaFile", "");
+    // Without a file of its own the check loads the system's whole list of authorities, which
+    // alone can take longer than the short bound the other tests use on a busy machine.
+    WriteSettingDword("General", "UpdateCheckTimeout", 30);
     server.SetPage(VersionPage("2.0"));
     BOOL found = TRUE;
     CString error;
