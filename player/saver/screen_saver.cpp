@@ -13,6 +13,7 @@
 
 #include "platform/ole/com_runtime.h"
 #include "platform/ole/ref_counted.h"
+#include "platform/win32/user/foreign_window.h"
 
 #include <cctype>
 #include <cerrno>
@@ -25,7 +26,7 @@ namespace {
 
 const char kUsage[] = "usage: kdplayss /s            run the screen saver\n"
                       "       kdplayss [/c]          its settings\n"
-                      "       kdplayss /p <window>   preview (not available on this system)\n";
+                      "       kdplayss /p <window>   a preview inside that window\n";
 
 // How far the mouse may drift (in pixels, either way) before it counts as the user's.
 const LONG kMouseSlack = 4;
@@ -222,19 +223,43 @@ BOOL CScreenSaver::Start(const RECT* rect)
         return FALSE;
     SetForegroundWindow(m_hWnd);
     m_view.SetFocus();
+    OpenHostsShow();
+    return TRUE;
+}
+
+BOOL CScreenSaver::StartPreview(unsigned long preview)
+{
+    int width = 0, height = 0;
+    if (m_hWnd || !glimmora::user::ForeignWindowSize(preview, &width, &height))
+        return FALSE;
+    m_preview = TRUE;
+    // Made hidden: it goes inside the desktop's window before it first shows.
+    RECT area { 0, 0, width, height };
+    if (!Create(nullptr, &area, kPlayerTitle, WS_POPUP | WS_CLIPCHILDREN, 0))
+        return FALSE;
+    if (!glimmora::user::ShowInsideForeignWindow(m_hWnd, preview)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    ShowWindow(SW_SHOW);
+    OpenHostsShow();
+    return TRUE;
+}
+
+void CScreenSaver::OpenHostsShow()
+{
     // The host's show: a copy without one stays an empty screen until the user comes back.
     CString path;
     m_host->GetPath(path);
     if (m_player->OpenShow(path) && m_sound)
         m_sound->StartMusic();
-    return TRUE;
 }
 
 BOOL CScreenSaver::Dispatch(const MSG& msg)
 {
     if (m_ended)
         return FALSE;
-    if (m_input.EndsSaver(msg)) {
+    if (!m_preview && m_input.EndsSaver(msg)) {
         DestroyWindow();
         return FALSE;
     }
@@ -336,21 +361,24 @@ int SaverMain(const std::vector<std::string>& words, FILE* out, FILE* err)
             return 1;
         }
         switch (line.mode) {
-        case SaverMode::Preview:
-            std::fputs("kdplayss: a preview inside another program's window (/p) is not "
-                       "available on this system\n",
-                err);
-            return 1;
         case SaverMode::Configure:
             if (RunSaverSetup(nullptr, GetPackagedShowSettingsId()) == IDOK)
                 std::fputs("kdplayss: settings saved\n", out);
             return 0;
+        case SaverMode::Preview:
         case SaverMode::Run:
             break;
         }
-        if (CString(glimmora::user::DisplayName()) == "headless") {
+        if (line.mode == SaverMode::Run && CString(glimmora::user::DisplayName()) == "headless") {
             std::fputs("kdplayss: the screen saver needs a display; nothing is shown\n", err);
             return 0;
+        }
+        // A preview needs its window before anything is started for it.
+        if (line.mode == SaverMode::Preview
+            && !glimmora::user::ForeignWindowSize(line.window, nullptr, nullptr)) {
+            std::fprintf(
+                err, "kdplayss: there is no window 0x%lx to show the preview in\n", line.window);
+            return 1;
         }
         RegisterImageDecoders();
         const HRESULT com = CoInitialize(nullptr);
@@ -364,7 +392,7 @@ int SaverMain(const std::vector<std::string>& words, FILE* out, FILE* err)
             code = 1;
         } else {
             CScreenSaver saver;
-            if (saver.Start())
+            if (line.mode == SaverMode::Preview ? saver.StartPreview(line.window) : saver.Start())
                 saver.Run();
             else {
                 std::fputs("kdplayss: the screen saver's window cannot be made\n", err);

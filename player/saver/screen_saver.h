@@ -10,8 +10,9 @@
 // /p and /c may follow after ':' or as the next word):
 //   /s              run the saver full screen; it ends on a key, a click or a mouse move
 //   /c [window]     the settings dialog (also with no switch at all)
-//   /p <window>     a preview inside the desktop's own window: not available here, since
-//                   the display layer cannot place a window inside another program's one
+//   /p <window>     a preview inside the desktop's own window (an X window's id): the saver's
+//                   window becomes its child and fills it; input does not end a preview,
+//                   the desktop's window going does
 //
 // The host (CreateScreenSaverHost) is the show source of the saver's show player: it opens
 // the program's own attached show and tells the player to keep its settings in the INI
@@ -71,6 +72,8 @@ public:
     ~CScreenSaver() override;
 
     BOOL Start(const RECT* rect = nullptr);
+    // The preview inside the foreign window preview; FALSE when that window is not there.
+    BOOL StartPreview(unsigned long preview);
     // Handles one message of the thread; FALSE once the saver has ended.
     BOOL Dispatch(const MSG& msg);
     // The thread's loop until the saver ends.
@@ -111,6 +114,7 @@ private:
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    void OpenHostsShow();
 
     ComPtr<IShowSource> m_host;
     ComPtr<CShowPlayer> m_player;
@@ -118,6 +122,7 @@ private:
     CPlayerImageView m_view;
     SaverInput m_input;
     BOOL m_ended = FALSE;
+    BOOL m_preview = FALSE;
 };
 
 // The whole program; out and err take the messages a user reads.

@@ -112,9 +112,11 @@ TEST(SaverProgram, EachModeAnswersWithoutADisplay)
     EXPECT_NE(a.err.find("kdplayss: unknown switch \"/q\""), std::string::npos) << a.err;
     EXPECT_NE(a.err.find("usage:"), std::string::npos);
 
+    // The headless display has no other program's window to show a preview in.
     a = RunSaverMain({ "/p", "4242" });
     EXPECT_EQ(a.code, 1);
-    EXPECT_NE(a.err.find("not available on this system"), std::string::npos) << a.err;
+    EXPECT_NE(a.err.find("there is no window 0x1092 to show the preview in"), std::string::npos)
+        << a.err;
 
     a = RunSaverMain({ "/s" });
     EXPECT_EQ(a.code, 0);

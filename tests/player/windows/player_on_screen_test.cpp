@@ -5,8 +5,12 @@
 // a message box and stays without one), and closing it (what a window manager's close
 // button asks for) ends the program with exit code 0 once the window's thread has been
 // joined. The screen saver kdplayss, whose hidden master only serves the image loader,
-// shows its one window and ends on input. Skipped where Xvfb is missing.
+// shows its one window and ends on input; its preview plays its show inside a window of the
+// test's, as a desktop's settings offer one, and ends with that window. Skipped where Xvfb is
+// missing.
 #include "tests/player/windows/test_shows.h"
+
+#include "slideshow/export/show_export_options.h"
 
 #include "tests/support/private_xvfb.h"
 #include "tests/support/temp_home.h"
@@ -14,8 +18,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -170,6 +177,83 @@ TEST_F(PlayerOnScreen, TheScreenSaverEndsOnAMoveWithItsMasterNeverShown)
         return WaitUntil([&] { return saver.Ended(); }, 200);
     })) << saver.Errors();
     EXPECT_EQ(saver.Code(), 0) << saver.Errors();
+}
+
+TEST_F(PlayerOnScreen, TheScreenSaversPreviewPlaysItsShowInsideTheGivenWindowUntilItGoes)
+{
+    RememberStillShows();
+    TestShow show;
+    show.slides = 2;
+    const std::string copy = HomePath("harbour-saver");
+    ASSERT_TRUE(
+        MakePlayerCopy(KDPLAYSS_PATH, WriteTestShow(HomePath("harbour.kds"), show).c_str(),
+            copy.c_str(), 41));
+    chmod(copy.c_str(), 0700);
+
+    // A window of the test's own, as the desktop's settings would offer for a preview.
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = WhitePixel(m_dpy, DefaultScreen(m_dpy));
+    const Window host = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), 30, 30, 240, 180, 0,
+        CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XMapWindow(m_dpy, host);
+    XSync(m_dpy, False);
+
+    // The first slide's colour, outside its darker band, shows inside the window.
+    auto pixelAt = [&](int x, int y) {
+        XImage* image = XGetImage(m_dpy, host, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return ~0ul;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel;
+    };
+    auto nearFirstSlide = [&](unsigned long pixel) {
+        const long want[] = { (kColours[0] >> 16) & 0xFF, (kColours[0] >> 8) & 0xFF,
+            kColours[0] & 0xFF };
+        const long got[] = { static_cast<long>((pixel >> 16) & 0xFF),
+            static_cast<long>((pixel >> 8) & 0xFF), static_cast<long>(pixel & 0xFF) };
+        for (int i = 0; i < 3; ++i)
+            if (std::labs(want[i] - got[i]) > 30)
+                return false;
+        return true;
+    };
+    glimmora::test::ProgramOnDisplay saver(
+        copy, m_xvfb.Name(), { "/p", std::to_string(host) }, HomePath("saver.err"));
+    ASSERT_TRUE(WaitUntil([&] { return saver.Ended() || nearFirstSlide(pixelAt(120, 45)); }))
+        << saver.Errors();
+    ASSERT_FALSE(saver.Ended()) << saver.Errors();
+
+    // The saver's window is the test window's child and fills it; no window of its own shows
+    // on the screen.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(m_dpy, host, &root, &parent, &children, &count));
+    ASSERT_EQ(count, 1u);
+    XWindowAttributes a {};
+    ASSERT_TRUE(XGetWindowAttributes(m_dpy, children[0], &a));
+    XFree(children);
+    EXPECT_EQ(a.width, 240);
+    EXPECT_EQ(a.height, 180);
+    EXPECT_TRUE(ShownWindowsOf(saver.Pid()).empty());
+
+    // Input does not end a preview; the window going does.
+    XWarpPointer(m_dpy, None, host, 0, 0, 0, 0, 10, 10);
+    XWarpPointer(m_dpy, None, host, 0, 0, 0, 0, 150, 100);
+    XSync(m_dpy, False);
+    EXPECT_FALSE(WaitUntil([&] { return saver.Ended(); }, 300));
+    XDestroyWindow(m_dpy, host);
+    XSync(m_dpy, False);
+    ASSERT_TRUE(WaitUntil([&] { return saver.Ended(); })) << saver.Errors();
+    EXPECT_EQ(saver.Code(), 0) << saver.Errors();
+
+    // A window the server never gave out is refused with its reason.
+    glimmora::test::ProgramOnDisplay lost(
+        copy, m_xvfb.Name(), { "/p", "0x7ffffff0" }, HomePath("lost.err"));
+    ASSERT_TRUE(WaitUntil([&] { return lost.Ended(); }));
+    EXPECT_EQ(lost.Code(), 1);
+    EXPECT_NE(lost.Errors().find("there is no window 0x7ffffff0 to show the preview in"),
+        std::string::npos)
+        << lost.Errors();
 }
 
 } // namespace
