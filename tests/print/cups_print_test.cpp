@@ -3,8 +3,8 @@
 // A thumbnail sheet printed through the print dialogs to a CUPS queue of the test's own cupsd
 // (tests/support/cups_test_server.h): what the dialogs chose (copies, landscape, the header's text)
 // is what the queue received, read back with poppler's tools and from the server's record of the
-// job; and a queue that refuses jobs gets the printer's error message and nothing of the job is
-// left behind. Skipped, saying why, where cupsd or poppler is missing.
+// job; a queue that refuses jobs, or one removed while a job prints, gets the printer's error
+// message and nothing of the job is left behind. Skipped, saying why, where cupsd or poppler is missing.
 #include "core/settings.h"
 #include "platform/display/surface.h"
 #include "platform/spool/spool.h"
@@ -22,6 +22,7 @@
 
 #include <dirent.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 
 namespace automation = glimmora::automation;
@@ -100,10 +101,10 @@ protected:
         server.Stop();
     }
 
-    // Four photos on a thumbnail sheet, through the print dialog as the responders answer.
-    void PrintThumbnails()
+    // Photos on thumbnail sheets, through the print dialog as the responders answer.
+    void PrintThumbnails(int count = 4)
     {
-        glimmora::test::PhotoSet photos(4, 80, 60);
+        glimmora::test::PhotoSet photos(count, 80, 60);
         const CPrintItemArray items = photos.Items();
         IPrintJob* job = nullptr;
         ASSERT_GE(
@@ -193,6 +194,51 @@ TEST_F(CupsPrintTest, AQueueThatRefusesJobsIsToldAndLeavesNothing)
     std::string jobs;
     RunTool({ "lpstat", "-h", server.Socket(), "-W", "all", "-o", kQueue }, &jobs);
     EXPECT_EQ(jobs, "") << "no job reached the queue";
+}
+
+TEST_F(CupsPrintTest, AQueueRemovedWhileTheJobPrintsIsToldAndLeavesNothing)
+{
+    automation::PushDialogResponder([](HWND dialog) {
+        // One thumbnail a sheet: a job of several pages.
+        automation::Select(Item(dialog, IDC_PRN_ROWS), 0);
+        automation::Select(Item(dialog, IDC_PRN_COLUMNS), 0);
+        Press(dialog, IDOK);
+    });
+    // Once the pages are printing, the person presses Cancel; while the job waits on the
+    // question, the queue goes (as an administrator would remove it) and the person says No,
+    // so the job goes on to a queue that is no longer there.
+    std::thread person([] {
+        HWND progress = nullptr;
+        glimmora::test::WaitUntil([&] {
+            progress = automation::FindWindowByTitle("Glimmora printing...");
+            return progress && automation::WindowText(Item(progress, IDC_PRN_PROGRESS_TEXT))
+                                       .rfind("Printing page", 0)
+                == 0;
+        });
+        if (progress)
+            ::PostMessage(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                reinterpret_cast<LPARAM>(Item(progress, IDCANCEL)));
+    });
+    bool removed = false;
+    automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord&) {
+        removed = server.RemoveQueue(kQueue);
+        return IDNO;
+    });
+    std::string message;
+    automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord& box) {
+        message = box.text;
+        return IDOK;
+    });
+
+    PrintThumbnails(8);
+    person.join();
+
+    ASSERT_TRUE(removed) << server.ErrorLog();
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    EXPECT_EQ(message, "An error was occurred while printing.");
+    EXPECT_EQ(LeftoverJobFiles(), 0);
+    struct stat st;
+    EXPECT_NE(stat((server.Folder() + "/out/album.pdf").c_str(), &st), 0);
 }
 
 } // namespace
