@@ -139,6 +139,8 @@ BOOL PickScreenColor(HWND window, HCURSOR cursor, COLORREF* color)
         return FALSE;
     HCURSOR oldCursor = SetCursor(cursor);
     SetCapture(window);
+    // The capture alone hears only this program's windows; a colour is picked from anywhere.
+    const BOOL wholeScreen = glimmora::user::CaptureScreenMouse(window);
     BOOL picked = FALSE;
     MSG msg {};
     for (;;) {
@@ -167,6 +169,8 @@ BOOL PickScreenColor(HWND window, HCURSOR cursor, COLORREF* color)
         if (GetCapture() != window)
             break;
     }
+    if (wholeScreen)
+        glimmora::user::ReleaseScreenMouse();
     if (GetCapture() == window)
         ReleaseCapture();
     SetCursor(oldCursor);

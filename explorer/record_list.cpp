@@ -6,10 +6,12 @@
 #include "explorer/record_list.h"
 
 #include "album/field_mask_set.h"
+#include "album/item_template_fields.h"
 #include "album/mosaic_frame.h"
+#include "core/dialogs/text_template_dialog.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
-#include "album/item_template_fields.h"
+#include "mosaic/mosaic_commands.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
 
@@ -17,6 +19,10 @@
 #include <mutex>
 
 IMPLEMENT_DYNCREATE(CDataList, CColumnarView)
+
+BEGIN_MESSAGE_MAP(CDataList, CColumnarView)
+ON_COMMAND(ID_FIELDS, OnTemplateFields)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -80,6 +86,22 @@ void CDataList::OnInitialUpdate()
     // Albums and folders keep templates of their own, program-wide.
     m_template = doc && doc->IsAlbum() ? g_AlbumDataListTemplate : g_DataListTemplate;
     CColumnarView::OnInitialUpdate();
+}
+
+void CDataList::OnTemplateFields()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    CString text = m_template;
+    // The insert-field menu offers the two special values this view fills in.
+    if (!EditTextTemplate(this, doc, 7, kTemplateImageIndex | kTemplateTotalImages, 0, TRUE, text))
+        return;
+    m_template = text;
+    (doc->IsAlbum() ? g_AlbumDataListTemplate : g_DataListTemplate) = text;
+    doc->SetLayoutModified();
+    doc->SaveFieldMasks();
+    RemeasureAll();
 }
 
 void CDataList::SetRowValues(int row)

@@ -80,6 +80,10 @@ protected:
     CString ExpandFor(CImageItem* item);
     // The left edge of the text: 3 pixels right of the thumbnail cell.
     LONG TextLeft(const RECT& row) const;
+    // "Fields...": here the template the rows are made from, written in the text-template
+    // dialog; on OK it becomes the program's template for the document's kind.
+    void OnTemplateFields();
+    DECLARE_MESSAGE_MAP()
 
     ITextTemplate* m_engine = nullptr;
     TemplateValueList m_values;

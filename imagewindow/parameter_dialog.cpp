@@ -38,6 +38,9 @@ namespace {
 // ---- the layouts --------------------------------------------------------------------------------
 
 constexpr WORD kPickColorButton = 2859; // the pipette beside a colour button
+constexpr WORD kGrayLevelList = 1297;
+constexpr WORD kGraySwatch = 1298; // the gray the balance maps to, beside its level list
+constexpr WORD kBalanceIntensityCheck = 1862;
 
 constexpr ParamChoice kRemapOperations[] = { { 1, "<Brightness of color channel>" },
     { 2, "<Contrast of color channel>" }, { 3, "<Invert color channel>" } };
@@ -95,6 +98,13 @@ constexpr ParamChoice kChannelRadios[] = { { 0, "All channels", 1748 }, { 1, "Re
         kParamChoice, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, 0, table,                        \
             static_cast<int>(std::size(table))                                                     \
     }
+// With a swatch between the label and the list.
+#define SWATCH_CHOICE_ROW(pid, label, id, swatch, table)                                           \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamChoice, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, swatch, table,                   \
+            static_cast<int>(std::size(table))                                                     \
+    }
 
 const ParamRow kBrightness[] = { PERCENT_ROW(PID_BRIGHTNESS, "Brightness:", 1114, 1625) };
 const ParamRow kGamma[] = { { kParamReal, PID_GAMMA, "Gamma:", "(from 0.10 to 10.00)", 10, 1000,
@@ -121,10 +131,27 @@ const ParamRow kWhitePoint[]
 const ParamRow kBlackPoint[]
     = { PICK_COLOR_ROW(PID_BLACK_POINT_COLOR, "Color:", 1926, kPickColorButton),
           CHECK_ROW(PID_POINT_BALANCE_RGB, "Balance RGB", 1861) };
-const ParamRow kGrayPoint[]
-    = { PICK_COLOR_ROW(PID_GRAY_POINT_COLOR, "Color:", 1926, kPickColorButton),
-          CHOICE_ROW(PID_GRAY_LEVEL, "map to gray:", 1297, kGrayLevels),
-          CHECK_ROW(PID_GRAY_BALANCE_INTENSITY, "Balance Intensity", 1862) };
+const ParamRow kGrayPoint[] = { PICK_COLOR_ROW(
+                                    PID_GRAY_POINT_COLOR, "Color:", 1926, kPickColorButton),
+    SWATCH_CHOICE_ROW(PID_GRAY_LEVEL, "map to gray:", kGrayLevelList, kGraySwatch, kGrayLevels),
+    CHECK_ROW(PID_GRAY_BALANCE_INTENSITY, "Balance Intensity", kBalanceIntensityCheck) };
+
+// The gray the balance maps to: the chosen level when it balances the intensity, else the
+// gray of the balance colour.
+int GrayPointTarget(BOOL balanceIntensity, int level, COLORREF color)
+{
+    if (balanceIntensity)
+        return level;
+    return (75 * GetRValue(color) + 150 * GetGValue(color) + 30 * GetBValue(color) + 127) / 255;
+}
+
+// The level list counts only when the intensity is balanced; the swatch follows every change.
+void GrayPointRule(CImageFunctionParamDlg& d, WORD id)
+{
+    if (id == 0 || id == kBalanceIntensityCheck)
+        d.EnableControl(kGrayLevelList, d.IsChecked(kBalanceIntensityCheck));
+    ::InvalidateRect(d.GetControl(kGraySwatch), nullptr, TRUE);
+}
 const ParamRow kPosterize[]
     = { INT_ROW(PID_POSTERIZE_LEVELS, "Color levels:", "(from 2 to 64)", 2, 64, 1872, 1873, 1874) };
 const ParamRow kMosaic[]
@@ -601,12 +628,13 @@ const ParamLayout kLayouts[] = {
     LAYOUT(470, 482, 20800, kSaturation), LAYOUT(480, 483, 20600, kHue),
     LAYOUT(490, 484, 22300, kRemap), LAYOUT(600, 485, 21400, kFill), { 610, 486, 0, nullptr, 0 },
     LAYOUT(700, 559, 21410, kWhitePoint), LAYOUT(701, 560, 21420, kBlackPoint),
-    LAYOUT(702, 561, 21430, kGrayPoint), LAYOUT(800, 487, 22100, kPosterize),
-    LAYOUT(810, 488, 21900, kMosaic), LAYOUT(820, 489, 20400, kAverage),
-    LAYOUT(830, 490, 21800, kMedian), LAYOUT(840, 491, 22500, kSharpen),
-    LAYOUT(850, 492, 20200, kNoise), LAYOUT(860, 493, 21200, kEmboss),
-    LAYOUT(870, 494, 22000, kOilify), LAYOUT(880, 495, 22800, kSolarize),
-    LAYOUT(1200, 502, 21600, kHalftone), { 1210, 503, 0, nullptr, 0 },
+    { 702, 561, 21430, kGrayPoint, std::size(kGrayPoint), GrayPointRule },
+    LAYOUT(800, 487, 22100, kPosterize), LAYOUT(810, 488, 21900, kMosaic),
+    LAYOUT(820, 489, 20400, kAverage), LAYOUT(830, 490, 21800, kMedian),
+    LAYOUT(840, 491, 22500, kSharpen), LAYOUT(850, 492, 20200, kNoise),
+    LAYOUT(860, 493, 21200, kEmboss), LAYOUT(870, 494, 22000, kOilify),
+    LAYOUT(880, 495, 22800, kSolarize), LAYOUT(1200, 502, 21600, kHalftone),
+    { 1210, 503, 0, nullptr, 0 },
     { 1220, 504, 20900, kColorResolution, std::size(kColorResolution), ColorResolutionRule },
     LAYOUT(890, 496, 23000, kPredefined),
     { 1400, 505, 22700, kResize, std::size(kResize), ResizeRule, TRUE },
@@ -807,8 +835,11 @@ void CImageFunctionParamDlg::BuildTemplate()
             break;
         }
         case kParamChoice:
-            m_items.push_back(
-                { "Static", row.label, 0xFFFF, kChild, 0, 4, static_cast<short>(y + 2), 100, 8 });
+            m_items.push_back({ "Static", row.label, 0xFFFF, kChild, 0, 4,
+                static_cast<short>(y + 2), row.spinId ? short(60) : short(100), 8 });
+            if (row.spinId)
+                m_items.push_back({ "Button", "Gray...", row.spinId,
+                    kChild | WS_DISABLED | BS_OWNERDRAW, WS_EX_STATICEDGE, 70, y, 34, 12 });
             m_items.push_back({ "ComboBox", "", row.controlId,
                 kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 110, y, 150, 100 });
             y += 18;
@@ -1213,6 +1244,9 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
             if (chosen && color != static_cast<COLORREF>(m_values[static_cast<size_t>(index)])) {
                 m_values[static_cast<size_t>(index)] = static_cast<int>(color);
                 ::InvalidateRect(::GetDlgItem(m_hWnd, row.controlId), nullptr, TRUE);
+                // The gray point's swatch shows the colour's gray unless it balances intensity.
+                if (m_layout->rule == GrayPointRule && !IsChecked(kBalanceIntensityCheck))
+                    ::InvalidateRect(::GetDlgItem(m_hWnd, kGraySwatch), nullptr, TRUE);
                 if (m_initialized && m_function) {
                     m_function->ParametersFromDialog(m_hWnd);
                     if (!row.unseen)
@@ -1231,6 +1265,16 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
     }
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (item && item->CtlID == kGraySwatch && m_layout->rule == GrayPointRule) {
+            const int chosen = GetChoice(kGrayLevelList);
+            const int gray = GrayPointTarget(IsChecked(kBalanceIntensityCheck),
+                chosen < 0 ? GetRowValue(kGrayLevelList) : chosen,
+                static_cast<COLORREF>(GetRowValue(1926)));
+            HBRUSH brush = CreateSolidBrush(RGB(gray, gray, gray));
+            ::FillRect(item->hDC, &item->rcItem, brush);
+            DeleteObject(brush);
+            return TRUE;
+        }
         const int index = item ? RowOf(static_cast<WORD>(item->CtlID)) : -1;
         if (index < 0 || m_layout->rows[static_cast<size_t>(index)].kind != kParamColor)
             break;

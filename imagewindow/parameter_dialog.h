@@ -53,7 +53,9 @@ struct ParamRow {
     const char* suffix; // real: unit after the number ("%", "")
     WORD controlId; // trackbar, check box, colour button or list (radio: none)
     WORD editId; // real, integer and number
-    WORD spinId; // integer and number; colour: the pick-from-screen button (0: none)
+    // Integer and number: the up-down; colour: the pick-from-screen button; choice: a swatch
+    // beside the list (0: none).
+    WORD spinId;
     const ParamChoice* choices;
     int choiceCount;
     BOOL unseen = FALSE; // colour: kept with the parameters but no part of the picture

@@ -235,6 +235,12 @@ public:
     // included; false outside the screen or where the display cannot read its screen (the
     // window layer then composes this program's own windows).
     virtual bool ScreenPixel(int /*x*/, int /*y*/, std::uint32_t* /*rgb*/) { return false; }
+    // The window takes the mouse of the whole screen for a moment (a colour picked anywhere):
+    // every button and motion is reported to it, at points of its surface that may lie
+    // outside it, with the cursor the program shows, until PointerReleased. False where the
+    // display has no screen of other programs or another program holds the mouse.
+    virtual bool PointerGrabbed(std::uint32_t /*windowId*/) { return false; }
+    virtual void PointerReleased() { }
 
     // Whether other programs share the clipboard through this display (the calls below do
     // something).

@@ -7,6 +7,7 @@
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/text_template_dialog.h"
 #include "core/registered_messages.h"
+#include "core/text_template.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 
 namespace {
@@ -14,6 +15,10 @@ namespace {
 constexpr DWORD kHelpCaptionsPage = 8100;
 constexpr UINT kCaptionsTabText = 59671;
 constexpr int kCaptionFieldUse = 9;
+// The values the player fills into a caption beside the fields: the slide number and count,
+// the page of a picture of several pages and their count.
+constexpr DWORD kCaptionSpecialValues
+    = kTemplateImageIndex | kTemplateTotalImages | kTemplateImagePage | kTemplateTotalImagePages;
 constexpr DWORD kOpaque = 255;
 constexpr DWORD kTransparent = 96;
 constexpr LONG kResetPercent = 50;
@@ -209,7 +214,8 @@ BOOL CTextLayoutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case IDC_CAP_TEXT_BUTTON: {
         CString text = m_template;
-        if (EditTextTemplate(this, m_document, 7, 0, kCaptionFieldUse, TRUE, text)) {
+        if (EditTextTemplate(
+                this, m_document, 7, kCaptionSpecialValues, kCaptionFieldUse, TRUE, text)) {
             m_template = text;
             ::SetDlgItemText(m_hWnd, IDC_CAP_TEXT, m_template);
         }

@@ -290,11 +290,22 @@ TEST_F(OptionsDialogTest, AGainOutOfRangeIsRefusedOnItsPageWithTheFocusOnIt)
 
 TEST_F(OptionsDialogTest, KeysTurnPagesAndEndTheSheetAndThePageIsRemembered)
 {
-    // Ctrl+Tab turns to the next page; Esc cancels.
+    // Tab and Shift+Tab move the focus between a page's controls; Ctrl+Tab turns to the next
+    // page; Esc cancels.
     int turned = -1;
+    HWND tabbed = nullptr, backTabbed = nullptr, second = nullptr, first = nullptr;
     RunOptions(
         [&](HWND sheet) {
             ShowPage(sheet, kGeneral);
+            first = Control(sheet, IDC_OPT_RESTORE_DIR);
+            second = Control(sheet, IDC_OPT_SELECT_FIRST);
+            ::SetFocus(first);
+            automation::PressKeys(sheet, 0, VK_TAB);
+            OptionsDialogPump(sheet);
+            tabbed = ::GetFocus();
+            automation::PressKeys(sheet, MOD_SHIFT, VK_TAB);
+            OptionsDialogPump(sheet);
+            backTabbed = ::GetFocus();
             automation::PressKeys(sheet, MOD_CONTROL, VK_TAB);
             OptionsDialogPump(sheet);
             turned = CurrentIndex(sheet);
@@ -302,6 +313,8 @@ TEST_F(OptionsDialogTest, KeysTurnPagesAndEndTheSheetAndThePageIsRemembered)
             automation::PressKeys(sheet, 0, VK_ESCAPE);
         },
         0);
+    EXPECT_EQ(tabbed, second);
+    EXPECT_EQ(backTabbed, first);
     EXPECT_EQ(turned, kFileOperations);
     EXPECT_EQ(g_LastPage, DWORD(kResolutions));
 

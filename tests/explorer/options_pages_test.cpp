@@ -5,6 +5,7 @@
 // button, and the dialog it opens answered by a responder.
 #include "album/album_storage.h"
 #include "album/thumbnails/thumbnail_cache_cleaning.h"
+#include "core/crw_develop_settings.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/file_functions.h"
 #include "core/frame/base_frame.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -143,4 +145,49 @@ TEST_F(OptionsPagesTest, ThumbnailsPageClearCleansTheThumbnailCache)
     EXPECT_TRUE(enabled);
     EXPECT_FALSE(IsExistingFile(plain));
     EXPECT_TRUE(IsExistingFile(commented));
+}
+
+// The raw support's page joins the sheet as its eleventh, "Canon CRW": a choice made there and
+// confirmed becomes the program's Canon development settings, kept for the next start; Cancel
+// keeps the settings as they were.
+TEST_F(OptionsPagesTest, TheCanonCrwPageIsTheEleventhAndKeepsItsChoiceOnOk)
+{
+    constexpr int kCrwContrast = 2955;
+    ASSERT_NE(GetOptionsDialogHooks().createCrwPage, nullptr);
+    g_CanonLoadParam.reset();
+    auto chooseWeakContrast = [&](int button) {
+        int pages = 0;
+        std::string last;
+        automation::PushDialogResponder([&](HWND sheet) {
+            HWND tab = reinterpret_cast<HWND>(::SendMessage(sheet, PSM_GETTABCONTROL, 0, 0));
+            pages = static_cast<int>(::SendMessage(tab, TCM_GETITEMCOUNT, 0, 0));
+            ::SendMessage(sheet, PSM_SETCURSEL, static_cast<WPARAM>(pages - 1), 0);
+            last = automation::WindowText(CurrentPage(sheet));
+            HWND contrast = ::GetDlgItem(CurrentPage(sheet), kCrwContrast);
+            const auto items = automation::ListItems(contrast);
+            const auto weak = std::find(items.begin(), items.end(), "Weak (-1)");
+            EXPECT_NE(weak, items.end());
+            if (weak != items.end())
+                automation::Select(contrast, static_cast<int>(weak - items.begin()));
+            Pump(sheet);
+            automation::Click(::GetDlgItem(sheet, button));
+        });
+        ::SendMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_PREFERENCES, 0);
+        automation::ClearDialogResponders();
+        EXPECT_EQ(pages, 11);
+        EXPECT_EQ(last, "Canon CRW");
+    };
+
+    chooseWeakContrast(IDCANCEL);
+    EXPECT_FALSE(g_CanonLoadParam) << "nothing chosen, nothing kept";
+    chooseWeakContrast(IDOK);
+    ASSERT_TRUE(g_CanonLoadParam);
+    EXPECT_EQ(g_CanonLoadParam->m_nContrast, -1);
+    EXPECT_TRUE(g_CanonLoadParam->m_dwApplyMask & kCrwApplyContrast);
+    SaveOptions();
+    g_CanonLoadParam.reset();
+    LoadOptions();
+    ASSERT_TRUE(g_CanonLoadParam);
+    EXPECT_EQ(g_CanonLoadParam->m_nContrast, -1);
+    EXPECT_TRUE(g_CanonLoadParam->m_dwApplyMask & kCrwApplyContrast);
 }

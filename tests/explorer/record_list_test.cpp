@@ -15,6 +15,8 @@
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
+#include "core/start_entry.h"
+#include "mosaic/mosaic_commands.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/splitter.h"
 #include "platform/win32/user/automation.h"
@@ -25,10 +27,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace automation = glimmora::automation;
+
+// The text template dialog's edit and its insert-field button.
+constexpr int kRecordListTemplateEdit = 2050;
+constexpr int kRecordListTemplateFields = 2411;
 using explorer_test::WritePicture;
 using glimmora::test::HomePath;
 
@@ -237,6 +244,65 @@ TEST_F(RecordListTest, RowsShowTheRecordsByTheTemplateAndSort)
     m_list->SortBy(2);
     EXPECT_EQ(NameAt(0), "d.png");
     EXPECT_EQ(NameAt(3), "a.png");
+}
+
+// "Fields..." over the data list edits the template its rows are made from, in the text
+// template dialog whose insert-field menu offers the row number and count this view fills in:
+// Cancel changes nothing; OK makes the rows show the new text and the program keep it for
+// albums, read again at the next start, with the layout marked changed.
+TEST_F(RecordListTest, FieldsEditsTheTemplateOfTheRows)
+{
+    // As the library starts: the layers install what the dialog lists (the document's fields).
+    ASSERT_TRUE(LoadAllSettings());
+    MakeAlbum(2);
+    OpenWindow();
+    const CString before = g_AlbumDataListTemplate;
+    const std::string firstBefore(m_list->GetRowText(0));
+    std::vector<std::string> offered;
+    // Fields... chosen in the window; the dialog is answered as a person would.
+    auto chooseFields = [&](const char* text, int button) {
+        std::string shown;
+        automation::PushDialogResponder([&](HWND dialog) {
+            HWND edit = ::GetDlgItem(dialog, kRecordListTemplateEdit);
+            shown = automation::WindowText(edit);
+            automation::PushMenuResponder([&](HMENU menu) -> UINT {
+                for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                    char item[128] = {};
+                    ::GetMenuString(menu, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION);
+                    offered.push_back(item);
+                }
+                return 0;
+            });
+            automation::Click(::GetDlgItem(dialog, kRecordListTemplateFields));
+            automation::SetText(edit, text);
+            automation::Click(::GetDlgItem(dialog, button));
+        });
+        ::SendMessage(m_frame->m_hWnd, WM_COMMAND, ID_FIELDS, 0);
+        automation::ClearDialogResponders();
+        automation::ClearMenuResponders();
+        return shown;
+    };
+
+    EXPECT_EQ(chooseFields("Only <Name>", IDCANCEL), std::string(before));
+    EXPECT_STREQ(g_AlbumDataListTemplate, before);
+    EXPECT_EQ(std::string(m_list->GetRowText(0)), firstBefore);
+    auto isOffered = [&](const char* name) {
+        return std::find(offered.begin(), offered.end(), name) != offered.end();
+    };
+    EXPECT_TRUE(isOffered("<Image index>"));
+    EXPECT_TRUE(isOffered("<Total images>"));
+    EXPECT_TRUE(isOffered("<Name>"));
+    EXPECT_FALSE(isOffered("<Date>")) << "a value this view does not fill in";
+
+    m_doc->GetWindowLayout().layoutChanged = 0;
+    chooseFields("Only <Name>, row <Image index>", IDOK);
+    EXPECT_STREQ(m_list->GetTemplateText(), "Only <Name>, row <Image index>");
+    EXPECT_EQ(std::string(m_list->GetRowText(1)), "Only b.png, row 2");
+    EXPECT_TRUE(m_doc->IsLayoutModified());
+    SaveOptions();
+    g_AlbumDataListTemplate = "";
+    LoadOptions();
+    EXPECT_STREQ(g_AlbumDataListTemplate, "Only <Name>, row <Image index>");
 }
 
 TEST_F(RecordListTest, SelectionByMouseAndKeysDrivesTheForm)

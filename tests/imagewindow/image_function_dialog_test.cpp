@@ -687,6 +687,74 @@ TEST_F(ImageFunctionDialogTest, BalanceColorIsPickedFromTheScreen)
     DestroyWindow(page);
 }
 
+// The gray point's swatch shows the gray the balance maps to: the balance colour's gray, or
+// the chosen level once the intensity is balanced (which also opens the level list); a new
+// colour redraws it.
+TEST_F(ImageFunctionDialogTest, GrayPointSwatchShowsTheTargetGray)
+{
+    constexpr WORD kLevels = 1297;
+    constexpr WORD kSwatch = 1298;
+    constexpr WORD kBalanceIntensity = 1862;
+    HWND page = NewPage();
+    ::ShowWindow(page, SW_SHOWNA);
+    auto gray = MakeFunction(702);
+    {
+        ComPtr<IPropertySet> set = StoredParameters(gray.Get());
+        set->SetUInt32ById(PID_GRAY_POINT_COLOR, RGB(255, 0, 0));
+        set->SetBoolById(PID_GRAY_BALANCE_INTENSITY, FALSE);
+        set->SetUInt32ById(PID_GRAY_LEVEL, 160);
+        ASSERT_EQ(LoadParametersFromSet(gray.Get(), set.Get()), S_OK);
+    }
+    HWND dialog = gray->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    HWND swatch = automation::FindWindowByControlId(dialog, kSwatch);
+    HWND levels = automation::FindWindowByControlId(dialog, kLevels);
+    HWND balance = automation::FindWindowByControlId(dialog, kBalanceIntensity);
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_FALSE(automation::IsEnabled(swatch)) << "a swatch, not a button";
+    auto shown = [&] {
+        ::UpdateWindow(swatch);
+        RECT r {};
+        ::GetClientRect(swatch, &r);
+        HDC dc = ::GetDC(swatch);
+        const COLORREF c = ::GetPixel(dc, r.right / 2, r.bottom / 2);
+        ::ReleaseDC(swatch, dc);
+        return c;
+    };
+    EXPECT_EQ(shown(), RGB(75, 75, 75));
+    EXPECT_FALSE(automation::IsEnabled(levels));
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG_DIR")) {
+        ::RedrawWindow(page, nullptr, nullptr,
+            RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        EXPECT_TRUE(automation::SaveWindowPng(page, std::string(keep) + "/gray_point.png"));
+    }
+
+    TakeNotices(page);
+    ClickNow(balance);
+    EXPECT_TRUE(automation::IsEnabled(levels));
+    EXPECT_EQ(shown(), RGB(160, 160, 160));
+    EXPECT_EQ(TakeNotices(page), 1);
+    const std::vector<std::string> items = automation::ListItems(levels);
+    const auto at = std::find(items.begin(), items.end(), "RGB(192, 192, 192)");
+    ASSERT_NE(at, items.end());
+    automation::Select(levels, static_cast<int>(at - items.begin()));
+    EXPECT_EQ(Parameter(gray.Get(), PID_GRAY_LEVEL), 192u);
+    EXPECT_EQ(shown(), RGB(192, 192, 192));
+
+    ClickNow(balance);
+    EXPECT_FALSE(automation::IsEnabled(levels));
+    EXPECT_EQ(shown(), RGB(75, 75, 75));
+    const ColorChooserProc before = SetColorChooser([](HWND, COLORREF* color, COLORREF*) {
+        *color = RGB(0, 0, 255);
+        return TRUE;
+    });
+    ClickNow(automation::FindWindowByControlId(dialog, 1926));
+    SetColorChooser(before);
+    EXPECT_EQ(Parameter(gray.Get(), PID_GRAY_POINT_COLOR), RGB(0, 0, 255));
+    EXPECT_EQ(shown(), RGB(30, 30, 30));
+    DestroyWindow(page);
+}
+
 StampPlacement StoredPlacement(IImageFunction* f)
 {
     StampPlacement placement {};

@@ -547,6 +547,8 @@ void X11Display::Apply(Command& c)
                 m_focused = 0;
             if (m_pointerWindow == it->second.xid)
                 m_pointerWindow = 0;
+            if (m_grabbed == it->second.xid)
+                m_grabbed = 0; // the server ends a grab whose window goes
             m_byXid.erase(it->second.xid);
             XDestroyWindow(m_dpy, it->second.xid);
         }
@@ -590,18 +592,26 @@ void X11Display::Apply(Command& c)
         break;
     case Command::Kind::Cursor:
         m_cursorId = static_cast<unsigned>(c.x);
-        if (m_pointerWindow)
-            XDefineCursor(m_dpy, m_pointerWindow, CursorOf(m_cursorId));
+        ShowCursor();
         break;
     case Command::Kind::CustomCursor: {
         const unsigned id = kCustomCursor | static_cast<unsigned>(c.x);
         if (!m_cursors.count(id) && !c.icon.empty())
             MakeCustomCursor(id, c.icon[0], c.y, c.right);
         m_cursorId = m_cursors.count(id) ? id : kArrowCursor;
-        if (m_pointerWindow)
-            XDefineCursor(m_dpy, m_pointerWindow, CursorOf(m_cursorId));
+        ShowCursor();
         break;
     }
+    case Command::Kind::Grab: {
+        const bool held = GrabPointer(c.windowId);
+        std::lock_guard<std::mutex> lock(m_grabMutex);
+        m_grabResult = held ? 1 : 0;
+        m_grabCv.notify_all();
+        break;
+    }
+    case Command::Kind::Ungrab:
+        UngrabPointer();
+        break;
     case Command::Kind::Clipboard:
         m_clip = c.clip;
         m_clipPng.clear();

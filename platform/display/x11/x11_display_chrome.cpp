@@ -9,6 +9,68 @@ namespace glimmora::display::x11 {
 
 // --- Cursors ---------------------------------------------------------------------------
 
+// The pointer events a grab reports: owner_events is False, so each comes to the grabbing
+// window at a point of its own, wherever on the screen the pointer is.
+constexpr unsigned kGrabEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+bool X11Display::PointerGrabbed(std::uint32_t windowId)
+{
+    if (g_connectionLost)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_grabMutex);
+        m_grabResult = -1;
+    }
+    Command c;
+    c.kind = Command::Kind::Grab;
+    c.windowId = windowId;
+    Post(std::move(c));
+    std::unique_lock<std::mutex> lock(m_grabMutex);
+    return m_grabCv.wait_for(lock, kGrabTime, [this] { return m_grabResult >= 0; })
+        && m_grabResult == 1;
+}
+
+void X11Display::PointerReleased()
+{
+    Command c;
+    c.kind = Command::Kind::Ungrab;
+    Post(std::move(c));
+}
+
+bool X11Display::GrabPointer(std::uint32_t windowId)
+{
+    auto it = m_windows.find(windowId);
+    if (it == m_windows.end() || !it->second.xid || !it->second.mapped)
+        return false;
+    const ::Cursor cursor = m_cursorId == kNoCursorYet ? 0 : CursorOf(m_cursorId);
+    const int rc = XGrabPointer(m_dpy, it->second.xid, False, kGrabEvents, GrabModeAsync,
+        GrabModeAsync, 0, cursor, CurrentTime);
+    if (rc != GrabSuccess) {
+        std::fprintf(stderr, "glimmora: the X server would not give the mouse (%d)\n", rc);
+        return false;
+    }
+    m_grabbed = it->second.xid;
+    return true;
+}
+
+void X11Display::UngrabPointer()
+{
+    if (!m_grabbed)
+        return;
+    XUngrabPointer(m_dpy, CurrentTime);
+    m_grabbed = 0;
+}
+
+void X11Display::ShowCursor()
+{
+    const ::Cursor cursor = CursorOf(m_cursorId);
+    if (m_pointerWindow)
+        XDefineCursor(m_dpy, m_pointerWindow, cursor);
+    // A grab shows its own cursor over every window of the screen.
+    if (m_grabbed)
+        XChangeActivePointerGrab(m_dpy, kGrabEvents, cursor, CurrentTime);
+}
+
 // A cursor of the program's own from its picture: an ARGB cursor (premultiplied, as the
 // X cursor extension takes it), named "glimmora-" and its key so others can tell it.
 void X11Display::MakeCustomCursor(unsigned id, const IconImage& picture, int hotX, int hotY)

@@ -419,4 +419,17 @@ COLORREF ScreenPixel(POINT p)
     return color;
 }
 
+BOOL CaptureScreenMouse(HWND window)
+{
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!root || !IsWindowVisible(root))
+        return FALSE;
+    return glimmora::display::CurrentDisplay().PointerGrabbed(HandleToDword(root)) ? TRUE : FALSE;
+}
+
+void ReleaseScreenMouse()
+{
+    glimmora::display::CurrentDisplay().PointerReleased();
+}
+
 } // namespace glimmora::user

@@ -18,4 +18,12 @@ void ComposeScreen();
 // colour. CLR_INVALID (0xFFFFFFFF) outside the screen.
 COLORREF ScreenPixel(POINT p);
 
+// The window (which holds the capture) takes the mouse of the whole screen while a colour is
+// picked from it: a click on another program's window comes to it as its own, at a point
+// outside it. FALSE where the display has no other programs' windows or one of them holds the
+// mouse; the capture still brings it the clicks on this program's windows.
+BOOL CaptureScreenMouse(HWND window);
+// Gives the screen's mouse back.
+void ReleaseScreenMouse();
+
 } // namespace glimmora::user

@@ -2470,6 +2470,89 @@ TEST_F(X11DisplayTest, ScreenPixelsAreReadFromTheServer)
     XCloseDisplay(x);
 }
 
+// While a colour is picked the window takes the whole screen's mouse: a click on another
+// program's window comes to it as its own, at the point outside it that lies where the click
+// was, with the picker's cursor over the other window; that window hears nothing. Released,
+// the mouse is the screen's again; a window not on the screen cannot take it.
+TEST_F(X11DisplayTest, APickerTakesTheWholeScreensMouse)
+{
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    constexpr int kOtherX = 520;
+    constexpr int kOtherY = 380;
+    ::Window other
+        = XCreateSimpleWindow(x, DefaultRootWindow(x), kOtherX, kOtherY, 80, 60, 0, 0, 0x3C7A1E);
+    XSetWindowAttributes a {};
+    a.override_redirect = True; // where it was put, whatever window manager runs
+    XChangeWindowAttributes(x, other, CWOverrideRedirect, &a);
+    XSelectInput(x, other, ButtonPressMask);
+    XMapRaised(x, other);
+    XSync(x, False);
+    auto otherPressed = [&] {
+        XSync(x, False);
+        XEvent ev;
+        return XCheckTypedWindowEvent(x, other, ButtonPress, &ev) != False;
+    };
+    // Whether the test's own client could take the mouse (given back at once).
+    auto screenMouseFree = [&] {
+        const int rc = XGrabPointer(
+            x, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+        if (rc == GrabSuccess)
+            XUngrabPointer(x, CurrentTime);
+        XSync(x, False);
+        return rc == GrabSuccess;
+    };
+
+    ASSERT_NE(RegisterTestClass("GlimmoraX11Picker", TestProc), 0);
+    const char* title = "Glimmora X11 picker";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Picker", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Observer obs(Xvfb::Get().Name());
+    ASSERT_NE(obs.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = obs.FindByTitle(title)) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return obs.ScreenPixel(kOtherX + 5, kOtherY + 5) == 0x3C7A1Eu; }));
+
+    SetCapture(hwnd);
+    HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_CROSS));
+    ASSERT_TRUE(glimmora::user::CaptureScreenMouse(hwnd));
+    EXPECT_FALSE(screenMouseFree());
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", std::to_string(kOtherX + 20),
+                  std::to_string(kOtherY + 30) }),
+        0);
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::string now = CursorName(obs.Dpy());
+        return now == "crosshair" || now == "cross";
+    })) << CursorName(obs.Dpy());
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "click", "1" }), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !SeenOf(WM_LBUTTONDOWN, hwnd).empty(); }));
+    const Seen press = SeenOf(WM_LBUTTONDOWN, hwnd).front();
+    POINT at { GET_X_LPARAM(press.lParam), GET_Y_LPARAM(press.lParam) };
+    ClientToScreen(hwnd, &at);
+    EXPECT_EQ(at.x, kOtherX + 20);
+    EXPECT_EQ(at.y, kOtherY + 30);
+    EXPECT_EQ(glimmora::user::ScreenPixel(at), RGB(0x3C, 0x7A, 0x1E));
+    EXPECT_FALSE(otherPressed()) << "the click was the picker's";
+
+    glimmora::user::ReleaseScreenMouse();
+    ReleaseCapture();
+    SetCursor(before);
+    EXPECT_TRUE(PumpUntil(screenMouseFree));
+    ASSERT_EQ(Xdotool({ "click", "1" }), 0);
+    EXPECT_TRUE(PumpUntil(otherPressed)) << "the other window has its clicks again";
+
+    HWND hidden = CreateWindowEx(0, "GlimmoraX11Picker", "hidden", WS_OVERLAPPEDWINDOW, kLeft, kTop,
+        kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(glimmora::user::CaptureScreenMouse(hidden));
+    EXPECT_TRUE(screenMouseFree());
+    DestroyWindow(hidden);
+    DestroyWindow(hwnd);
+    XDestroyWindow(x, other);
+    XCloseDisplay(x);
+}
+
 TEST_F(X11DisplayTest, AModalDialogIsTransientForItsOwnerAndModal)
 {
     ASSERT_NE(RegisterTestClass("GlimmoraX11ModalOwner", TestProc), 0);

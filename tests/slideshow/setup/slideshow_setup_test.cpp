@@ -7,6 +7,7 @@
 // the tracker that keeps it in its area, and Cancel that changes nothing.
 #include "slideshow/setup/slideshow_setup_dialog.h"
 
+#include "core/corva_doc.h"
 #include "core/dialogs/check_tree.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +42,10 @@
 namespace automation = glimmora::automation;
 
 namespace {
+
+// The text template dialog's edit and its insert-field button.
+constexpr int kSlideshowSetupTemplateEdit = 2050;
+constexpr int kSlideshowSetupTemplateFields = 2411;
 
 // Runs the dialog on the profile; act runs inside its modal loop with the dialog object and
 // ends it (or leaves it to end with Cancel).
@@ -709,6 +715,49 @@ TEST(SlideshowSetup, TheTrackerKeepsTheRectangleInItsArea)
         EXPECT_EQ(tracker.m_rect.right, c.kept.right);
         EXPECT_EQ(tracker.m_rect.bottom, c.kept.bottom);
     }
+}
+
+// The caption's "Text..." opens the template editor on the caption, whose insert-field menu
+// offers the values the player fills in (slide number and count, page and page count).
+TEST(SlideshowSetup, TheCaptionTemplateEditorOffersTheValuesThePlayerFillsIn)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.showCaptions = 1;
+    profile.settings.captionText = "<Name>";
+    auto* document = new CCorvaDoc;
+    std::vector<std::string> offered;
+    std::string edited;
+    CSlideShowSetupDlg dialog(&profile, nullptr, FALSE, document, FALSE, nullptr);
+    automation::PushDialogResponder([&](HWND) {
+        ShowTab(dialog, dialog.FindTab(dialog.GetPage(kSetupPageCaptions)));
+        HWND page = dialog.GetPage(kSetupPageCaptions)->m_hWnd;
+        automation::PushDialogResponder([&](HWND editor) {
+            HWND edit = GetDlgItem(editor, kSlideshowSetupTemplateEdit);
+            edited = automation::WindowText(edit);
+            automation::PushMenuResponder([&](HMENU menu) -> UINT {
+                for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                    char item[128] = {};
+                    GetMenuString(menu, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION);
+                    offered.push_back(item);
+                }
+                return 0;
+            });
+            Press(editor, kSlideshowSetupTemplateFields);
+            automation::SetText(edit, "<Image page> of <Total image pages>");
+            Press(editor, IDOK);
+        });
+        Press(page, IDC_CAP_TEXT_BUTTON);
+        Press(dialog.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    automation::ClearMenuResponders();
+    EXPECT_EQ(edited, "<Name>");
+    for (const char* name :
+        { "<Image index>", "<Total images>", "<Image page>", "<Total image pages>" })
+        EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end()) << name;
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), "<Date>"), offered.end());
+    EXPECT_EQ(std::string(profile.settings.captionText), "<Image page> of <Total image pages>");
+    document->Release();
 }
 
 TEST(SlideshowSetup, TheCaptionRectangleIsDraggedInThePreview)

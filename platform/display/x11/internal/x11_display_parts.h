@@ -104,7 +104,9 @@ struct Command {
         Inside, // foreign: the other program's window
         DragOut, // x, y; visible: a move; clip: the files
         DragOutLeave,
-        DragOutDrop
+        DragOutDrop,
+        Grab, // windowId: the window that takes the mouse
+        Ungrab
     } kind
         = Kind::Show;
     std::uint32_t windowId = 0;
@@ -298,6 +300,8 @@ public:
 
     bool ForeignWindowSize(std::uint64_t foreignId, int* width, int* height) override;
     bool ScreenPixel(int x, int y, std::uint32_t* rgb) override;
+    bool PointerGrabbed(std::uint32_t windowId) override;
+    void PointerReleased() override;
     std::vector<std::uint64_t> ForeignWindows() override
     {
         if (g_connectionLost)
@@ -382,6 +386,12 @@ private:
     void DropDataArrived(XWin& w, std::uint32_t id, const XSelectionEvent& e);
 
     // --- Cursors -----------------------------------------------------------------------------
+
+    // Takes the pointer for the window (m_grabbed) or gives it back.
+    bool GrabPointer(std::uint32_t windowId);
+    void UngrabPointer();
+    // The cursor the program shows changed: the window's, and the grab's while there is one.
+    void ShowCursor();
 
     void MakeCustomCursor(unsigned id, const IconImage& picture, int hotX, int hotY);
 
@@ -571,6 +581,13 @@ private:
     static constexpr unsigned kCustomCursor = 0x40000000u;
     unsigned m_cursorId = kNoCursorYet; // the system cursor the program shows (0: hidden)
     ::Window m_pointerWindow = 0; // the window of ours the mouse last entered
+    // The window of ours that holds the pointer of the whole screen (0: none); the display
+    // thread's. Callers wait for the server's answer to a grab (guarded by m_grabMutex).
+    ::Window m_grabbed = 0;
+    static constexpr auto kGrabTime = std::chrono::seconds(5);
+    std::mutex m_grabMutex;
+    std::condition_variable m_grabCv;
+    int m_grabResult = -1; // -1 pending, 0 refused, 1 held
     std::map<unsigned, ::Cursor> m_cursors;
     // Another program's clipboard (0: ours or none); counts up per owner change.
     mutable std::atomic<std::uint64_t> m_foreignClipboard { 0 };
