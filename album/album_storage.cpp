@@ -386,8 +386,11 @@ BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
     NoteRecordChanged(item->m_id);
     const BOOL ok = WriteStream(
         root, ElementNameFromId(item->m_id), [&](CArchive& ar) { item->Serialize(ar); });
-    if (ok)
+    if (ok) {
+        // The window's thread marks the item changed while a thumbnail worker stores it.
+        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
         item->m_dirty = 0;
+    }
     if (m_transacted && commit)
         CommitRoot();
     return ok;

@@ -325,6 +325,18 @@ void CBaseItem::Reset()
     m_pCrw.reset();
 }
 
+CString CBaseItem::CopyPath() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_path;
+}
+
+void CBaseItem::SetPath(LPCTSTR path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_path = path ? path : "";
+}
+
 void CBaseItem::CopyFrom(const CBaseItem& o)
 {
     if (&o == this)
@@ -347,7 +359,9 @@ BOOL CBaseItem::HasUserData() const
 void CBaseItem::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << kRecordVersion << m_path << m_id;
+        // A thumbnail worker stores the items it finished while the window's thread may
+        // rename them.
+        ar << kRecordVersion << CopyPath() << m_id;
         StoreFileTime(ar, m_fileTime);
         ar << m_fileSize;
         m_fileInfo.Serialize(ar);
@@ -482,7 +496,7 @@ void CBaseItem::SetFieldText(int fieldId, LPCTSTR text)
     switch (fieldId) {
     case 0:
     case 9: // the text replaces the whole path, as for field 0
-        m_path = value;
+        SetPath(value);
         return;
     case 10:
         m_fields.thumbLabel = value;

@@ -166,6 +166,13 @@ public:
     LONG Release(); // destroys the item at 0
     LONG GetRefCount() const { return m_refCount.load(); }
 
+    // The path under the item lock. A view's thumbnail worker reads the paths of the items it
+    // works on, on its own threads, while the window's thread may rename, relink or move
+    // them: a shown item's path is changed through SetPath and read off the window's thread
+    // through CopyPath.
+    CString CopyPath() const;
+    void SetPath(LPCTSTR path);
+
     void CopyFrom(const CBaseItem& item);
     BOOL HasUserData() const;
     void SetDateAdded(const FILETIME& ft) { m_dateAdded = ft; }
@@ -229,7 +236,7 @@ public:
     std::unique_ptr<CrwDevelopSettings> m_pCrw;
     DWORD m_albumFile = 0;
     DWORD m_dirty = 0;
-    mutable std::recursive_mutex m_lock; // the metadata and the thumbnail
+    mutable std::recursive_mutex m_lock; // the metadata, the thumbnail and changes of m_path
     FILETIME m_dateAdded {};
     CMap<DWORD, DWORD, CString, LPCTSTR> m_metadata;
     DWORD m_metadataRead = 0;

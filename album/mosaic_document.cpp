@@ -234,6 +234,8 @@ void CMosaicDoc::MapItem(CImageItem* item)
         item->AddRef();
         m_items.SetAt(key, item);
     }
+    // A view's thumbnail worker marks the record changed too, under the item's lock.
+    std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
     item->m_dirty = 1;
 }
 
@@ -1028,11 +1030,13 @@ void CMosaicDoc::UpdateItem(CBaseItem* source, LPCTSTR albumPath, DWORD what)
         found->m_dirty = 1;
         StoreItem(found.get());
         if (what & kUpdateAdjustments) {
+            // The stored copy first, outside the item's lock (the storage takes item locks
+            // under its own), so that no worker takes it up again once the shown one goes.
+            if (m_pStorage && found->m_id)
+                m_pStorage->DeleteThumbnail(found->m_id);
             std::lock_guard<std::recursive_mutex> itemLock(found->m_lock);
             found->SetThumbnailBitmap(nullptr);
             found->m_encodedThumb.clear();
-            if (m_pStorage && found->m_id)
-                m_pStorage->DeleteThumbnail(found->m_id);
             found->m_madeThumbnail = 0;
         }
         found->m_thumbFailed = 0;

@@ -146,11 +146,13 @@ void CMosaicDoc::TransferItemData(
                 existing->m_fields.Copy(source->m_fields);
             existing->m_dirty = 1;
             if (what & kUpdateAdjustments) {
+                // The stored copy first, outside the item's lock (the storage takes item locks
+                // under its own), so that no worker takes it up again once the shown one goes.
+                if (target->GetStorage() && existing->m_id)
+                    target->GetStorage()->DeleteThumbnail(existing->m_id);
                 std::lock_guard<std::recursive_mutex> itemLock(existing->m_lock);
                 existing->SetThumbnailBitmap(nullptr);
                 existing->m_encodedThumb.clear();
-                if (target->GetStorage() && existing->m_id)
-                    target->GetStorage()->DeleteThumbnail(existing->m_id);
                 existing->m_madeThumbnail = 0;
             }
             record = std::move(existing);

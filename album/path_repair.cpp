@@ -161,7 +161,10 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
             const CString oldPath = item->m_path;
             CString resolved;
             doc.ResolveItemPath(oldPath, resolved);
-            if (RelinkPath(item->m_path, options, from, to, &resolved)) {
+            // The item's view may be making its thumbnail: the path changes under its lock.
+            CString relinked = oldPath;
+            if (RelinkPath(relinked, options, from, to, &resolved)) {
+                item->SetPath(relinked);
                 doc.RemapItem(item.get(), oldPath);
                 changed = TRUE;
             }

@@ -400,7 +400,7 @@ void CEntryFormValues::StoreIntoItems()
             // The path keeps its case: on this file system case makes another name.
             if (one && !text.IsEmpty() && text != m_document.ResolveItemPath(m_items[0]->m_path)) {
                 oldPath = m_items[0]->m_path;
-                m_items[0]->m_path = text;
+                m_items[0]->SetPath(text);
                 pathChanged = TRUE;
             }
             continue;

@@ -209,7 +209,7 @@ void CMosaicBaseView::OnFindBrokenLink()
     char found[MAX_PATH] = {};
     if (SUCCEEDED(link->SetPath(path)) && link->Resolve(GetOwnerWindow(), SLR_ANY_MATCH) == S_OK
         && SUCCEEDED(link->GetPath(found, MAX_PATH)) && found[0]) {
-        item->m_path = found;
+        item->SetPath(found);
         doc->OnItemPathChanged(item);
     }
     link->Release();
@@ -556,9 +556,8 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
         doc->SetCurrentItem(nullptr);
         item->AddRef();
         doc->UnmapItem(item->m_path);
-        item->m_path = doc->IsAlbum() ? newPath : newName;
-        item->m_dirty = 1;
-        doc->MapItem(item);
+        item->SetPath(doc->IsAlbum() ? newPath : newName);
+        doc->MapItem(item); // marks the record changed
         RedrawItem(caret, FALSE);
         doc->WriteItem(item);
         doc->Notify(this, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));

@@ -455,7 +455,8 @@ CMosaicBaseView::WorkChoice CMosaicList::ChooseItemWork(CImageItem* item, int)
     CMosaicDoc* doc = GetMosaicDoc();
     if (!doc || !item || item->m_fileInfo.filled)
         return kWorkNothing;
+    // On a decoding worker: the window's thread may rename the item meanwhile.
     CString path;
-    doc->ResolveItemPath(path, item->m_path);
+    doc->ResolveItemPath(path, item->CopyPath());
     return item->ReadFileInfo(path) ? kWorkChanged : kWorkNothing;
 }

@@ -225,7 +225,7 @@ BOOL CMosaicBaseView::RunWorkerPass()
                 PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(row), 0);
                 return;
             }
-            doc->ResolveItemPath(path, item->m_path);
+            doc->ResolveItemPath(path, item->CopyPath());
             FinishItemWork(item, rowsValid ? row : -1, path, choice != kWorkNothing);
         },
         m_hAbandonEvent);

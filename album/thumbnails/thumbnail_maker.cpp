@@ -274,9 +274,11 @@ INT_PTR CThumbnailMaker::MakeThumbnails(
     std::vector<CString> paths(static_cast<size_t>(count));
     for (INT_PTR i = 0; i < count; ++i) {
         const auto* item = static_cast<const CImageItem*>(items[i]);
+        // A view's worker calls this while the window's thread may rename the item.
+        const CString stored = item->CopyPath();
         // A path that names its folder (an album's items) is full already.
-        const BOOL full = item->m_path.Find('/') >= 0;
-        paths[i] = folder && *folder && !full ? CombinePath(folder, item->m_path) : item->m_path;
+        const BOOL full = stored.Find('/') >= 0;
+        paths[i] = folder && *folder && !full ? CombinePath(folder, stored) : stored;
     }
 
     enum : BYTE { kPending, kDone, kMade };

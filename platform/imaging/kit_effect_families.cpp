@@ -14,6 +14,7 @@
 
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_paint.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 
 #include <algorithm>
 #include <climits>
@@ -517,14 +518,14 @@ public:
                 for (const Run& r : m_rects[size_t(t)])
                     m_shown.CopyFrom(m_new, r);
             BitBlt(m_hdc, m_dest.left + box.left, m_dest.top + box.top, box.right - box.left,
-                box.bottom - box.top, m_shown.dc, box.left, box.top, SRCCOPY);
+                box.bottom - box.top, m_shown.Dc(), box.left, box.top, SRCCOPY);
             return;
         }
         for (LONG t = a; t < b; ++t)
             for (const Run& r : m_rects[size_t(t)]) {
                 BitBlt(m_hdc, m_dest.left + r.x, m_dest.top + r.y, r.w, r.h, m_picture, r.x, r.y,
                     SRCCOPY);
-                if (m_shown.bits)
+                if (m_shown.Bits())
                     m_shown.CopyFrom(m_new, r);
             }
     }
@@ -535,50 +536,14 @@ private:
     };
 
     // A 32-bit top-down memory picture whose pixels are at hand.
-    struct Pixels {
-        Pixels() = default;
-        Pixels(const Pixels&) = delete;
-        Pixels& operator=(const Pixels&) = delete;
-        ~Pixels()
-        {
-            if (dc && old)
-                SelectObject(dc, old);
-            if (bitmap)
-                DeleteObject(bitmap);
-            if (dc)
-                DeleteDC(dc);
-        }
-        bool Create(LONG width, LONG height)
-        {
-            BITMAPINFO info {};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biWidth = width;
-            info.bmiHeader.biHeight = -height;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            void* pixels = nullptr;
-            dc = CreateCompatibleDC(nullptr);
-            bitmap
-                = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0) : nullptr;
-            if (!bitmap || !pixels)
-                return false;
-            old = SelectObject(dc, bitmap);
-            bits = static_cast<std::uint32_t*>(pixels);
-            w = width;
-            return true;
-        }
+    struct Pixels : gdi::MemoryBitmap {
         void CopyFrom(const Pixels& from, const Run& r)
         {
+            const size_t w = size_t(Width());
             for (LONG y = r.y; y < r.y + r.h; ++y)
-                std::copy_n(from.bits + size_t(y) * size_t(w) + size_t(r.x), size_t(r.w),
-                    bits + size_t(y) * size_t(w) + size_t(r.x));
+                std::copy_n(from.Bits() + size_t(y) * w + size_t(r.x), size_t(r.w),
+                    Bits() + size_t(y) * w + size_t(r.x));
         }
-        HDC dc = nullptr;
-        HBITMAP bitmap = nullptr;
-        HGDIOBJ old = nullptr;
-        std::uint32_t* bits = nullptr;
-        LONG w = 0;
     };
 
     // A step of more pieces than this is composed in memory and shown in one copy: the
@@ -590,7 +555,7 @@ private:
     // step copies its pieces one by one).
     bool Composing()
     {
-        if (m_shown.bits)
+        if (m_shown.Bits())
             return true;
         if (m_composeFailed)
             return false;
@@ -599,8 +564,8 @@ private:
             m_composeFailed = true;
             return false;
         }
-        BitBlt(m_new.dc, 0, 0, w, h, m_picture, 0, 0, SRCCOPY);
-        BitBlt(m_shown.dc, 0, 0, w, h, m_hdc, m_dest.left, m_dest.top, SRCCOPY);
+        BitBlt(m_new.Dc(), 0, 0, w, h, m_picture, 0, 0, SRCCOPY);
+        BitBlt(m_shown.Dc(), 0, 0, w, h, m_hdc, m_dest.left, m_dest.top, SRCCOPY);
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include "platform/imaging/kit_fills.h"
 
 #include "platform/imaging/kit_codes.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,13 +140,7 @@ int KitPaintGradient(
             row[x] = colours[size_t(std::clamp(static_cast<int>(t * bands), 0, bands - 1))];
         }
     }
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = pw;
-    info.bmiHeader.biHeight = -ph; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = glimmora::gdi::TopDownBitmapInfo(pw, ph);
     StretchDIBits(hdc, rect->left + x0, rect->top + y0, pw, ph, 0, 0, pw, ph, pixels.data(), &info,
         DIB_RGB_COLORS, SRCCOPY);
     return KIT_SUCCESS;

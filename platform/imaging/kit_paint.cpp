@@ -7,6 +7,7 @@
 #include "platform/imaging/kit_paint.h"
 
 #include "platform/imaging/internal/kit_internal.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 
 #include <algorithm>
 #include <array>
@@ -122,9 +123,7 @@ int KitPaintDC(HDC hdc, const KitBitmap* bitmap, const RECT* src, const RECT* sr
             for (size_t i = 0; i < size_t(pw) * 4; ++i)
                 out[i] = table[in[i]];
         }
-        dib.header.biWidth = pw;
-        dib.header.biHeight = -ph;
-        dib.header.biBitCount = 32;
+        dib.header = glimmora::gdi::TopDownBitmapInfo(pw, ph).bmiHeader;
         lines = StretchDIBits(hdc, target.left, target.top, target.right - target.left,
             target.bottom - target.top, 0, 0, pw, ph, pixels.data(),
             reinterpret_cast<const BITMAPINFO*>(&dib), DIB_RGB_COLORS, rop);

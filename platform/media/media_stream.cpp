@@ -7,6 +7,7 @@
 #include "platform/media/internal/media_stream.h"
 
 #include "platform/media/media_output.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -339,13 +340,8 @@ int DrawStreamFrame(const MediaStream& stream, HDC dc, const RECT* rc)
     if (!stream.CurrentFrame(pixels, width, height))
         return -1;
     const RECT to = rc ? *rc : RECT { 0, 0, width, height };
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // GStreamer's rows come top first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    // GStreamer's rows come top first.
+    const BITMAPINFO info = gdi::TopDownBitmapInfo(width, height);
     return StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, 0, 0, width,
                height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY)
             > 0

@@ -16,6 +16,7 @@
 
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -193,65 +194,24 @@ const Effect* FindEffect(const CLSID& clsid)
     return nullptr;
 }
 
-// A 32-bit memory surface: a memory DC with its own top-down DIB section selected, whose
-// rows the effects may write straight.
+// A 32-bit memory surface, whose rows the effects may write straight, black when made.
 class Surface {
 public:
-    Surface() = default;
-    Surface(const Surface&) = delete;
-    Surface& operator=(const Surface&) = delete;
-    ~Surface() { Release(); }
-
     bool Create(LONG width, LONG height)
     {
-        Release();
-        if (width <= 0 || height <= 0 || width > kMaxPlayerImageSide
-            || height > kMaxPlayerImageSide)
+        m_bitmap.Free();
+        if (width > kMaxPlayerImageSide || height > kMaxPlayerImageSide
+            || !m_bitmap.Create(width, height))
             return false;
-        m_dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bmi {};
-        bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        m_bitmap = m_dc ? CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-        m_bits = static_cast<std::uint32_t*>(bits);
-        if (!m_bitmap || !m_bits) {
-            Release();
-            return false;
-        }
-        m_old = SelectObject(m_dc, m_bitmap);
-        PatBlt(m_dc, 0, 0, width, height, BLACKNESS);
-        m_size = SIZE { width, height };
+        PatBlt(m_bitmap.Dc(), 0, 0, width, height, BLACKNESS);
         return true;
     }
-    void Release()
-    {
-        if (m_dc && m_old)
-            SelectObject(m_dc, m_old);
-        if (m_bitmap)
-            DeleteObject(m_bitmap);
-        if (m_dc)
-            DeleteDC(m_dc);
-        m_dc = nullptr;
-        m_bitmap = nullptr;
-        m_old = nullptr;
-        m_bits = nullptr;
-        m_size = SIZE {};
-    }
-    HDC Dc() const { return m_dc; }
-    SIZE Size() const { return m_size; }
-    std::uint32_t* Bits() const { return m_bits; }
+    HDC Dc() const { return m_bitmap.Dc(); }
+    SIZE Size() const { return SIZE { m_bitmap.Width(), m_bitmap.Height() }; }
+    std::uint32_t* Bits() const { return m_bitmap.Bits(); }
 
 private:
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    std::uint32_t* m_bits = nullptr;
-    HGDIOBJ m_old = nullptr;
-    SIZE m_size {};
+    glimmora::gdi::MemoryBitmap m_bitmap;
 };
 
 class CTransition final : public CRefCounted<Implements<ITransition>> {

@@ -7,34 +7,29 @@
 
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 
 // A 32-bit top-down memory surface with its own DC.
 class CSlideSurface {
 public:
     CSlideSurface() = default;
-    ~CSlideSurface() { Free(); }
     CSlideSurface(const CSlideSurface&) = delete;
     CSlideSurface& operator=(const CSlideSurface&) = delete;
 
     BOOL Create(LONG width, LONG height);
-    void Free();
-    BOOL IsValid() const { return m_dc != nullptr; }
-    HDC GetDC() const { return m_dc; }
+    void Free() { m_bitmap.Free(); }
+    BOOL IsValid() const { return m_bitmap.IsValid(); }
+    HDC GetDC() const { return m_bitmap.Dc(); }
     // Rows of Width() pixels (0x00RRGGBB), top row first; null before Create.
-    DWORD* Bits() const { return m_bits; }
-    LONG Width() const { return m_width; }
-    LONG Height() const { return m_height; }
+    DWORD* Bits() const { return m_bitmap.Bits(); }
+    LONG Width() const { return m_bitmap.Width(); }
+    LONG Height() const { return m_bitmap.Height(); }
     // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
     DWORD Pixel(LONG x, LONG y) const;
     // A 24-bit kit bitmap of the surface's pixels (for the kit's effects).
     BOOL CopyToKit(KitBitmap* bitmap) const;
-    void Swap(CSlideSurface& other);
+    void Swap(CSlideSurface& other) { m_bitmap.Swap(other.m_bitmap); }
 
 private:
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-    DWORD* m_bits = nullptr;
-    LONG m_width = 0;
-    LONG m_height = 0;
+    glimmora::gdi::MemoryBitmap m_bitmap;
 };

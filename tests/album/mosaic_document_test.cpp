@@ -19,6 +19,7 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "platform/afx/frame_wnd.h"
+#include "tests/album/jpeg_files.h"
 #include "tests/album/master_here.h"
 #include "tests/album/test_thumbnail.h"
 #include "tests/support/child_process.h"
@@ -33,6 +34,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using album_test::JpegFiles;
 using glimmora::test::CHintRecorder;
 using glimmora::test::HomePath;
 using glimmora::test::MasterHere;
@@ -40,21 +42,6 @@ using glimmora::test::RunInChild;
 using glimmora::test::WriteFileBytes;
 
 namespace {
-
-// JPEG files are images; everything else is not (the image-file layer is above).
-BOOL KnowsJpeg(LPCTSTR extension, CString& name)
-{
-    if (CString(extension).CompareNoCase("jpg") != 0)
-        return FALSE;
-    name = extension;
-    return TRUE;
-}
-
-// Installs the JPEG-only resolver for the life of a test.
-struct JpegFiles {
-    JpegFiles() { SetImageTypeNameResolver(&KnowsJpeg); }
-    ~JpegFiles() { SetImageTypeNameResolver(nullptr); }
-};
 
 CImageItem* NewItem(const char* path, DWORD position = 0)
 {

@@ -4,18 +4,26 @@
 // end, and a metadata read that does not end. Both are held by a latch the test opens; the
 // window must paint, scroll and refill meanwhile. A latch that nobody opens gives way after a
 // long bound and says so, so a window thread that waited shows as a failure, not a hang.
+// Then the worker while the window's thread renames the items it works on.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
 #include "album/thumbnails/thumbnail_maker.h"
+#include "core/file_functions.h"
+#include "mosaic/report_list.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 using namespace mosaic_test;
+using glimmora::test::HomePath;
+using glimmora::test::WriteFileBytes;
 
 namespace {
 
@@ -183,6 +191,53 @@ TEST_F(ThumbnailWorkerTest, TheWindowPaintsAnItemWhoseMetadataIsBeingRead)
         withValue += value == "held";
     }
     EXPECT_EQ(withValue, list->GetItemCount()) << "what was read is taken over";
+}
+
+// The worker reads each item's path as it makes the item's thumbnail, on its own thread and
+// on the decoding workers; a rename changes the path on the window's thread meanwhile. Both
+// views read paths: the grid as it finishes an item, the list as it chooses the work.
+TEST_F(ThumbnailWorkerTest, ItemsAreRenamedWhileTheWorkerMakesTheirThumbnails)
+{
+    for (CRuntimeClass* viewClass : { RUNTIME_CLASS(CMosaic), RUNTIME_CLASS(CMosaicList) }) {
+        SCOPED_TRACE(viewClass->m_lpszClassName);
+        g_decodes.Open();
+        g_metadata.Open();
+        const int count = 60;
+        MakeDocument(count);
+        const std::string folder = HomePath(viewClass->m_lpszClassName);
+        ASSERT_TRUE(CreateDirectory(folder.c_str(), nullptr));
+        doc->SetPathName(folder.c_str(), FALSE);
+        for (int i = 0; i < count; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "picture %03d.jpg", i);
+            WriteFileBytes(folder + "/" + name, "not really a picture");
+        }
+        decodeWorkers = 2;
+        OpenView(600, 400, viewClass);
+        ASSERT_EQ(list->GetItemCount(), count);
+
+        // Each row renamed and named back, on this thread, while the worker runs its passes.
+        auto renameAll = [&](const char* form) {
+            for (int i = 0; i < list->GetItemCount(); ++i) {
+                const int n = atoi(NameAt(i).GetString() + NameAt(i).Find(' ') + 1);
+                char name[64];
+                std::snprintf(name, sizeof name, form, n);
+                list->SelectOnly(i);
+                ASSERT_TRUE(list->RenameSelectedItem(name)) << name;
+            }
+        };
+        renameAll("renamed %03d.jpg");
+        renameAll("picture %03d.jpg");
+        renameAll("renamed %03d.jpg");
+
+        ASSERT_TRUE(PumpUntil([&] { return list->IsWorkerIdle(); }));
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            const CString name = NameAt(i);
+            EXPECT_EQ(name.Left(8), "renamed ") << name;
+            EXPECT_TRUE(IsExistingFile((folder + "/" + name.GetString()).c_str())) << name;
+        }
+        Close();
+    }
 }
 
 } // namespace

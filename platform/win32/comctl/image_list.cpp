@@ -5,6 +5,7 @@
 // instead of being followed.
 #include "platform/win32/comctl/image_list.h"
 
+#include "platform/win32/gdi/memory_bitmap.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -300,13 +301,7 @@ BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyl
             out[at] = p;
         }
     }
-    BITMAPINFO bmi {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = il->cx;
-    bmi.bmiHeader.biHeight = -il->cy;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bmi = glimmora::gdi::TopDownBitmapInfo(il->cx, il->cy);
     return SetDIBitsToDevice(hdcDst, x, y, static_cast<DWORD>(il->cx), static_cast<DWORD>(il->cy),
                0, 0, 0, static_cast<UINT>(il->cy), out.data(), &bmi, DIB_RGB_COLORS)
         != 0;
