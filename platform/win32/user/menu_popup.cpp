@@ -15,6 +15,7 @@
 #include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
+#include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 
@@ -503,9 +504,16 @@ HWND PopupAt(const Tracker& t, POINT screen)
 // would. True when it was the menu's.
 bool FollowMouse(Tracker& t, const MSG& msg)
 {
-    if (!IsMouse(msg.message) || LevelOf(msg.hwnd))
+    if (!IsMouse(msg.message))
         return false;
     const POINT screen = ScreenPointOf(msg);
+    if (LevelOf(msg.hwnd)) {
+        // A pop-up that has the screen's mouse hears of presses outside every pop-up too.
+        if (!IsButtonDown(msg.message) || PopupAt(t, screen))
+            return false;
+        t.done = true;
+        return true;
+    }
     if (HWND popup = PopupAt(t, screen)) {
         POINT p = screen;
         ScreenToClient(popup, &p);
@@ -663,15 +671,21 @@ void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirs
         if (t.fromBar)
             MoveSelection(t, 1); // a menu opened from the bar starts at its first item
         MSG waiting {};
-        if (inputFirst && PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE)) {
-            RunLoop(t);
-        } else {
+        bool track = inputFirst && PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+        if (!track) {
             UINT answer = glimmora::automation::AnswerShownPopupMenu(
                 menu, t.levels.front().popup, PersonSeesWindows());
-            if (answer == glimmora::automation::kMenuKeepTracking)
-                RunLoop(t);
-            else
+            track = answer == glimmora::automation::kMenuKeepTracking;
+            if (!track)
                 t.chosen = answer;
+        }
+        if (track) {
+            // The person's press elsewhere or Escape reaches the menu even when no window of
+            // this program has the focus (a notification icon's menu).
+            const DWORD shown = HandleToDword(t.levels.front().popup);
+            display::CurrentDisplay().WindowTakesInput(shown, true);
+            RunLoop(t);
+            display::CurrentDisplay().WindowTakesInput(shown, false);
         }
     }
     CloseLevelsFrom(t, 0);
