@@ -116,6 +116,21 @@ bool Separator(const MenuPopupItem& item)
     return (item.type & MFT_SEPARATOR) != 0;
 }
 
+// The font of an item's text: the menu's own, in bold for the default item (what a double
+// click on a notification icon would do).
+HFONT MenuItemFont(const MenuPopupItem& item)
+{
+    if (!(item.state & MFS_DEFAULT))
+        return ControlFont(nullptr);
+    static const HFONT bold = [] {
+        LOGFONT lf {};
+        GetObject(ControlFont(nullptr), sizeof lf, &lf);
+        lf.lfWeight = FW_BOLD;
+        return CreateFontIndirect(&lf);
+    }();
+    return bold ? bold : ControlFont(nullptr);
+}
+
 // Lays out the items from the top; returns the pop-up's client size.
 SIZE LayoutItems(HWND owner, std::vector<MenuPopupItem>& items)
 {
@@ -135,7 +150,9 @@ SIZE LayoutItems(HWND owner, std::vector<MenuPopupItem>& items)
             labelWidth = std::max(labelWidth, static_cast<int>(mis.itemWidth));
         } else if (!Separator(item)) {
             RECT m {};
+            SelectObject(hdc, MenuItemFont(item));
             DrawText(hdc, item.label.c_str(), -1, &m, DT_SINGLELINE | DT_CALCRECT);
+            SelectObject(hdc, ControlFont(nullptr));
             labelWidth = std::max<int>(labelWidth, m.right - m.left);
             if (!item.accel.empty()) {
                 RECT a {};
@@ -223,7 +240,9 @@ void PaintPopup(HWND popup, HDC hdc)
                 (item.type & MFT_RADIOCHECK) != 0, ink);
         SetTextColor(hdc, ink);
         RECT text { r.left + kCheckColumn, r.top, r.right - kArrowColumn, r.bottom };
+        SelectObject(hdc, MenuItemFont(item));
         DrawText(hdc, item.label.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER);
+        SelectObject(hdc, ControlFont(nullptr));
         if (!item.accel.empty())
             DrawText(hdc, item.accel.c_str(), -1, &text,
                 DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);

@@ -6,7 +6,8 @@
 // profile when the window closes and come back when it opens again; a schedule of absurd
 // minutes is refused with a message; a calendar event added through its dialog is kept with
 // the profile and deleted after a question; a damaged profile is told and falls back to the
-// default events, the desktop's wallpaper untouched throughout.
+// default events, the desktop's wallpaper untouched throughout. The tray program's host gives
+// the engine up while the window is open and runs it again when the window closes.
 #include "album/album_storage.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
@@ -26,8 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace glimmora::test;
@@ -412,4 +415,59 @@ TEST_F(ChangerWindowTest, ACalendarEventIsAddedThroughItsDialogKeptAndDeleted)
     ASSERT_TRUE(m_app.PumpUntil([&] { return RowCount(list) == 1; }));
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
     EXPECT_TRUE(m_desktop.writes.empty());
+}
+
+namespace {
+
+// Whether the changer's named mutex is held by someone (a thread of its own asks, as the
+// window's thread may hold it itself).
+bool ChangerMutexHeld()
+{
+    bool held = false;
+    std::thread([&held] {
+        HANDLE mutex = CreateMutex(nullptr, FALSE, "KDX_CHANGER_SYNC_MUTEX");
+        const DWORD got = WaitForSingleObject(mutex, 0);
+        held = got == WAIT_TIMEOUT;
+        if (got == WAIT_OBJECT_0)
+            ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }).join();
+    return held;
+}
+
+} // namespace
+
+// The tray program, the real one beside the album program: it holds the mutex exactly while
+// it holds an engine. It lets the engine go when the window opens (the window then holds the
+// mutex: it opened) and takes it again when the window closes.
+TEST_F(ChangerWindowTest, TheTrayProgramGivesTheEngineToTheWindowAndRunsItAgainAfter)
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileName(nullptr, self, MAX_PATH);
+    const std::string program = fs::path(self).parent_path().parent_path() / "bin" / "Corvachg";
+    if (!fs::exists(program))
+        GTEST_SKIP() << "the tray program is not built beside the tests: " << program;
+    // No desktop of the machine's is touched: its settings stay in the program's memory.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    PROCESS_INFORMATION tray {};
+    const BOOL started = glimmora::CreateProcessArgv({ program }, &tray);
+    unsetenv("GSETTINGS_BACKEND");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(m_app.PumpUntil([] {
+        return FindWindow("CorvaChangerMainWnd", nullptr) && ChangerMutexHeld();
+    })) << "the tray program runs its engine";
+
+    const HWND changer = OpenChanger();
+    EXPECT_NE(changer, nullptr) << "the tray program let the engine go";
+    if (changer)
+        CloseAndWait(changer);
+    EXPECT_TRUE(m_app.PumpUntil([] { return ChangerMutexHeld(); }))
+        << "the tray program took the engine again";
+
+    // The uninstaller's way to end it.
+    SendMessage(FindWindow("CorvaChangerMainWnd", nullptr),
+        RegisterWindowMessage("WM_CORVACHG_NOTIFY"), 12345, 0);
+    EXPECT_EQ(WaitForSingleObject(tray.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(tray.hThread);
+    CloseHandle(tray.hProcess);
 }
