@@ -68,17 +68,18 @@ const DLGTEMPLATE kPeriodic = { kDialog, 0, "Periodic Event", 8, "Sans", 0, 0, 2
 
 const DLGITEMTEMPLATE kCalendarItems[] = {
     { "Static", "&Date:", kStatic, kVisible, 0, 8, 10, 30, 8 },
-    { "SysDateTimePick32", "", IDC_CALENDAR_DATE, kTab | DTS_LONGDATEFORMAT, 0, 40, 8, 110, 13 },
-    { "Static", "&at", IDC_CALENDAR_AT, kVisible, 0, 156, 10, 12, 8 },
-    { "SysDateTimePick32", "", IDC_CALENDAR_TIME, kTime, 0, 170, 8, 50, 13 },
+    // Wide enough for the longest long date ("Wednesday, September 30, 2026").
+    { "SysDateTimePick32", "", IDC_CALENDAR_DATE, kTab | DTS_LONGDATEFORMAT, 0, 40, 8, 132, 13 },
+    { "Static", "&at", IDC_CALENDAR_AT, kVisible, 0, 178, 10, 12, 8 },
+    { "SysDateTimePick32", "", IDC_CALENDAR_TIME, kTime, 0, 192, 8, 50, 13 },
     { "Button", "At &startup", IDC_AT_STARTUP, kCheck, 0, 8, 28, 90, 10 },
     { "Button", "&Repeat every year", IDC_CALENDAR_YEARLY, kCheck, 0, 104, 28, 110, 10 },
     { "Static", "Description:", kStatic, kVisible, 0, 8, 46, 60, 8 },
-    { "Edit", "", IDC_CALENDAR_DESCRIPTION, kEdit, 0, 8, 56, 212, 12 },
-    { "Button", "OK", IDOK, kDefault, 0, 116, 78, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kPush, 0, 170, 78, 50, 14 },
+    { "Edit", "", IDC_CALENDAR_DESCRIPTION, kEdit, 0, 8, 56, 234, 12 },
+    { "Button", "OK", IDOK, kDefault, 0, 138, 78, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 192, 78, 50, 14 },
 };
-const DLGTEMPLATE kCalendar = { kDialog, 0, "Calendar Event", 8, "Sans", 0, 0, 228, 98,
+const DLGTEMPLATE kCalendar = { kDialog, 0, "Calendar Event", 8, "Sans", 0, 0, 250, 98,
     kCalendarItems, Count(kCalendarItems) };
 
 // ---- 204 the settings page -------------------------------------------------------------------

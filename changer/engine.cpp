@@ -9,6 +9,7 @@
 #include "changer/internal/stream_io.h"
 #include "changer/internal/wallpaper.h"
 #include "core/settings.h"
+#include "platform/media/media.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 
@@ -129,6 +130,7 @@ KdxChanger::KdxChanger()
 KdxChanger::~KdxChanger()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    StopMusicLocked();
     DropProducersLocked();
 }
 
@@ -150,6 +152,10 @@ STDMETHODIMP KdxChanger::SetState(ULONG dwState)
         }
     }
     PostState(static_cast<LPARAM>(dwState));
+    if (dwState == 0) {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        StopMusicLocked();
+    }
     return hr;
 }
 
@@ -323,9 +329,15 @@ STDMETHODIMP KdxChanger::ProcessNtfMessage(UINT wParam, LONG_PTR lParam)
     return hr;
 }
 
-STDMETHODIMP KdxChanger::ProcessMCIMessage(UINT, LONG_PTR)
+STDMETHODIMP KdxChanger::ProcessMCIMessage(UINT wParam, LONG_PTR lParam)
 {
-    return S_OK; // no music is ever started (no sound device layer), so none is to be closed
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // The end of the picture's music, or its failure: the device goes. Other notices (the
+    // abort a stop causes) come after the device was closed already.
+    if (m_musicDevice && static_cast<MCIDEVICEID>(lParam) == m_musicDevice
+        && (wParam == MCI_NOTIFY_SUCCESSFUL || wParam == MCI_NOTIFY_FAILURE))
+        StopMusicLocked();
+    return S_OK;
 }
 
 STDMETHODIMP KdxChanger::SetSiteWindow(HWND hwndSite)
@@ -424,9 +436,17 @@ STDMETHODIMP KdxChanger::ImageArrived(IUnknown* pProducer, SKdxChangerImage* pIm
     try {
         const std::string source = Utf8FromText(TextFromBstr(pImage->bstrPath));
         const std::string target = ChangerBitmapPath();
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            StopMusicLocked(); // the last picture's music ends with it
+        }
         HRESULT hr = S_OK;
         SetLastError(0);
         if (CopyFile(source.c_str(), target.c_str(), FALSE)) {
+            if (pImage->bstrMusic) {
+                std::lock_guard<std::recursive_mutex> lock(m_lock);
+                StartMusicLocked(Utf8FromText(TextFromBstr(pImage->bstrMusic)));
+            }
             hr = ShowPicture(target);
         } else {
             // Only a copy that worked counts: a failure never shows a stale bitmap.
@@ -439,6 +459,36 @@ STDMETHODIMP KdxChanger::ImageArrived(IUnknown* pProducer, SKdxChangerImage* pIm
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+}
+
+// The picture's music plays once, its end told to the notification window (MM_MCINOTIFY),
+// which the host hands back through ProcessMCIMessage. Nothing plays without that window,
+// since nobody would close the device at the end.
+void KdxChanger::StartMusicLocked(const std::string& path)
+{
+    const HWND window = m_ntfWindow.load();
+    if (path.empty() || m_musicDevice || !window)
+        return;
+    MCI_OPEN_PARMS open {};
+    open.lpstrElementName = path.c_str();
+    if (mciSendCommand(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open))
+        != 0)
+        return;
+    m_musicDevice = open.wDeviceID;
+    MCI_PLAY_PARMS play {};
+    play.dwCallback = reinterpret_cast<DWORD_PTR>(window);
+    if (mciSendCommand(m_musicDevice, MCI_PLAY, MCI_NOTIFY, reinterpret_cast<DWORD_PTR>(&play))
+        != 0)
+        StopMusicLocked();
+}
+
+void KdxChanger::StopMusicLocked()
+{
+    if (!m_musicDevice)
+        return;
+    MCI_GENERIC_PARMS close {};
+    mciSendCommand(m_musicDevice, MCI_CLOSE, MCI_WAIT, reinterpret_cast<DWORD_PTR>(&close));
+    m_musicDevice = 0;
 }
 
 HRESULT KdxChanger::ShowPicture(const std::string& path)

@@ -177,18 +177,24 @@ BOOL CChangerPage::OnInitDialog()
     CPropertyPage::OnInitDialog();
     HWND list = Item(IDC_PAGE_EVENTS);
     ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    bool widthsKept = true;
     for (size_t i = 0; i < std::size(kColumns); ++i) {
         LVCOLUMN column {};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.pszText = const_cast<LPSTR>(kColumns[i].title);
-        column.cx = static_cast<int>(
-            ReadSettingDword(kSection, kColumns[i].widthValue, kColumns[i].defaultWidth));
+        const DWORD kept = ReadSettingDword(kSection, kColumns[i].widthValue, 0);
+        widthsKept = widthsKept && kept != 0;
+        column.cx = static_cast<int>(kept ? kept : kColumns[i].defaultWidth);
         // A width from a damaged setting must not push the other columns out of reach.
         column.cx = std::clamp(column.cx, 10, 2000);
         ::SendMessage(list, LVM_INSERTCOLUMN, i, reinterpret_cast<LPARAM>(&column));
     }
     FillActions();
     FillRows();
+    // The default widths suit a narrower font than the desktop's: until the person sizes the
+    // columns, the last one shows its header and producers' names whole and fills the list.
+    if (!widthsKept)
+        ::SendMessage(list, LVM_SETCOLUMNWIDTH, std::size(kColumns) - 1, LVSCW_AUTOSIZE_USEHEADER);
     return TRUE;
 }
 

@@ -79,6 +79,8 @@ private:
     HRESULT LoadLocked(IStream* stream);
     void PostState(LPARAM state);
     HRESULT ShowPicture(const std::string& path);
+    void StartMusicLocked(const std::string& path);
+    void StopMusicLocked();
 
     std::recursive_mutex m_lock;
     ChangerOptions m_options;
@@ -94,6 +96,7 @@ private:
     HWND m_siteWindow = nullptr;
     CChangerPage* m_page = nullptr; // owned by its window: it deletes itself when that goes
     ImageProducerFactory m_makeImageProducer = &MakeKnownImageProducer;
+    UINT m_musicDevice = 0; // the MCI device of the picture's music, 0 when none plays
 };
 
 // The engine of this module: made at the first request, kept until the module goes.

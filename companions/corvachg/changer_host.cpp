@@ -11,6 +11,7 @@
 #include "companions/corvachg/changer_host.h"
 
 #include "changer/corvace_server.h"
+#include "platform/media/media.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
@@ -343,6 +344,10 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_TIMECHANGE:
         if (g_host.engine)
             g_host.engine->Action(kChangerTimeChanged);
+        break;
+    case MM_MCINOTIFY: // a picture's music ended: the engine closes its device
+        if (g_host.engine)
+            g_host.engine->ProcessMCIMessage(static_cast<UINT>(wParam), lParam);
         break;
     case WM_INITMENUPOPUP:
         PrepareMenu(reinterpret_cast<HMENU>(wParam));

@@ -164,6 +164,12 @@ public:
     // menu, a drop-down list): the display shows it where it is put, above everything, and
     // leaves it out of the window manager's hands. Told before WindowShown.
     virtual void WindowFloats(std::uint32_t /*windowId*/, bool /*floats*/) { }
+    // While a pop-up menu waits for the person, its window takes the whole screen's mouse and
+    // keys: a press on another program's window or on the desktop, and the keys when no
+    // window of this program has the focus (the menu of a notification icon), are reported to
+    // it, so that a press elsewhere or Escape ends the menu. The program's own windows keep
+    // getting what is theirs. Told after WindowShown; false gives everything back.
+    virtual void WindowTakesInput(std::uint32_t /*windowId*/, bool /*takes*/) { }
     // A hot key (MOD_* modifiers and a virtual key) was registered or given up: the display
     // reports its presses through keyPressed wherever the focus is.
     virtual void HotKeyChanged(unsigned /*modifiers*/, unsigned /*virtualKey*/, bool /*registered*/)

@@ -4,7 +4,10 @@
 // the root window): a profile of twenty photos is shown picture after picture as the periodic
 // event comes due on a test clock (the clock moves, the workers are woken as by a change of the
 // system time; nothing sleeps); stopping and restoring brings back the wallpaper the changer
-// found. An album without one readable picture leaves the desktop as it was.
+// found. An album without one readable picture leaves the desktop as it was. The same runs on
+// a desktop that keeps its wallpaper in GSettings over dconf: a private session bus and dconf
+// database, the changer in a process of its own (GSettings picks its backend once a process),
+// and gsettings, a program no one here wrote, reading back what the changer set.
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
 #include "changer/internal/engine.h"
@@ -16,15 +19,25 @@
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/child_process.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/private_xvfb.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
+
 #include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // After the test framework, whose names X's macros (None) would otherwise replace.
@@ -164,6 +177,66 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// The tray program's part, on the calling thread: its window, the engine on the test clock,
+// started as the tray program starts it. One at a time.
+class ChangerHostStandIn {
+public:
+    ChangerHostStandIn()
+    {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = &HostProc;
+        wc.lpszClassName = "ChangerTestHost";
+        RegisterClass(&wc);
+        m_window = CreateWindow("ChangerTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
+            nullptr, nullptr, nullptr, nullptr);
+        SetClock(2026, 3, 2, 9, 0);
+        SetChangerClock(&TestClock);
+        m_engine = ComPtr<KdxChanger>::Adopt(new KdxChanger());
+        g_engine = m_engine.Get();
+        g_handled.clear();
+    }
+    ~ChangerHostStandIn()
+    {
+        m_engine->SetNtfWindow(nullptr, 0, 0);
+        m_engine->Action(kChangerDropProducers);
+        g_engine = nullptr;
+        m_engine.Reset();
+        SetChangerClock(nullptr);
+        if (m_window)
+            DestroyWindow(m_window);
+    }
+    HWND Window() const { return m_window; }
+    KdxChanger* Engine() const { return m_engine.Get(); }
+    // Made, given the window, loaded from the current profile and running: S_OK or the
+    // first step's failure.
+    HRESULT Start()
+    {
+        HRESULT hr = m_engine->Action(kChangerCreateProducers);
+        if (SUCCEEDED(hr))
+            hr = m_engine->SetNtfWindow(m_window, kNtfMessage, kStateMessage);
+        if (SUCCEEDED(hr))
+            hr = m_engine->Load(nullptr);
+        if (SUCCEEDED(hr))
+            hr = m_engine->SetState(1);
+        return hr;
+    }
+    // Events handled so far reach count.
+    bool WaitForEvents(size_t count)
+    {
+        return glimmora::test::PumpUntil([&] { return g_handled.size() >= count; });
+    }
+    // The clock moves on by minutes and the workers look again, as after a change of the time.
+    HRESULT Advance(ULONGLONG minutes)
+    {
+        AdvanceClockMinutes(minutes);
+        return m_engine->Action(kChangerTimeChanged);
+    }
+
+private:
+    HWND m_window = nullptr;
+    ComPtr<KdxChanger> m_engine;
+};
+
 class ChangerOnTheClock : public ::testing::Test {
 protected:
     void SetUp() override
@@ -174,18 +247,8 @@ protected:
         ASSERT_NE(m_display, nullptr);
         glimmora::shell::UseDesktopWallpaperBackend(
             glimmora::shell::MakeRootWindowWallpaperBackend(m_server.Name().c_str()));
-        WNDCLASS wc {};
-        wc.lpfnWndProc = &HostProc;
-        wc.lpszClassName = "ChangerTestHost";
-        RegisterClass(&wc);
-        m_host = CreateWindow("ChangerTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-            nullptr, nullptr, nullptr);
-        ASSERT_NE(m_host, nullptr);
-        SetClock(2026, 3, 2, 9, 0);
-        SetChangerClock(&TestClock);
-        m_engine = ComPtr<KdxChanger>::Adopt(new KdxChanger());
-        g_engine = m_engine.Get();
-        g_handled.clear();
+        m_host = std::make_unique<ChangerHostStandIn>();
+        ASSERT_NE(m_host->Window(), nullptr);
         // The user's own wallpaper, set before the changer runs.
         m_userWallpaper = HomePath("sea.bmp");
         WriteUserWallpaper(m_userWallpaper);
@@ -194,32 +257,13 @@ protected:
     }
     void TearDown() override
     {
-        if (m_engine) {
-            m_engine->SetNtfWindow(nullptr, 0, 0);
-            m_engine->Action(1);
-        }
-        g_engine = nullptr;
-        m_engine.Reset();
-        SetChangerClock(nullptr);
-        if (m_host)
-            DestroyWindow(m_host);
+        m_host.reset();
         glimmora::user::SetDeskWallpaperHandler(nullptr);
         if (m_display)
             XCloseDisplay(m_display);
     }
-    // The engine started as the tray program starts it.
-    void Start()
-    {
-        ASSERT_EQ(m_engine->Action(0), S_OK);
-        ASSERT_EQ(m_engine->SetNtfWindow(m_host, kNtfMessage, kStateMessage), S_OK);
-        ASSERT_EQ(m_engine->Load(nullptr), S_OK);
-        ASSERT_EQ(m_engine->SetState(1), S_OK);
-    }
-    // Events handled so far reach count.
-    bool WaitForEvents(size_t count)
-    {
-        return glimmora::test::PumpUntil([&] { return g_handled.size() >= count; });
-    }
+    void Start() { ASSERT_EQ(m_host->Start(), S_OK); }
+    bool WaitForEvents(size_t count) { return m_host->WaitForEvents(count); }
     // The root window's colour in the middle of the screen, where a centred photo lies.
     uint32_t RootColour()
     {
@@ -248,8 +292,7 @@ protected:
 
     glimmora::test::PrivateXvfb m_server;
     Display* m_display = nullptr;
-    HWND m_host = nullptr;
-    ComPtr<KdxChanger> m_engine;
+    std::unique_ptr<ChangerHostStandIn> m_host;
     std::string m_userWallpaper;
 };
 
@@ -273,10 +316,8 @@ TEST_F(ChangerOnTheClock, PhotosFollowOneAnotherOnTheClockAndStoppingRestoresThe
 
     // Each hour on the clock brings the next photo of the album, in the album's order.
     for (int hour = 1; hour < 4; ++hour) {
-        AdvanceClockMinutes(30); // not yet due: nothing changes
-        ASSERT_EQ(m_engine->Action(6), S_OK);
-        AdvanceClockMinutes(30);
-        ASSERT_EQ(m_engine->Action(6), S_OK);
+        ASSERT_EQ(m_host->Advance(30), S_OK); // not yet due: nothing changes
+        ASSERT_EQ(m_host->Advance(30), S_OK);
         ASSERT_TRUE(WaitForEvents(static_cast<size_t>(hour) + 1));
         EXPECT_EQ(g_handled.size(), static_cast<size_t>(hour) + 1) << "one event an hour";
         EXPECT_EQ(g_handled.back(), S_OK);
@@ -284,12 +325,11 @@ TEST_F(ChangerOnTheClock, PhotosFollowOneAnotherOnTheClockAndStoppingRestoresThe
     }
 
     // Stopped: the clock moves on and nothing comes; the user's wallpaper is restored.
-    ASSERT_EQ(m_engine->SetState(0), S_OK);
-    AdvanceClockMinutes(600);
-    ASSERT_EQ(m_engine->Action(6), S_OK);
+    ASSERT_EQ(m_host->Engine()->SetState(0), S_OK);
+    ASSERT_EQ(m_host->Advance(600), S_OK);
     glimmora::test::PumpUntil([] { return false; }, 50);
     EXPECT_EQ(g_handled.size(), 4u);
-    ASSERT_EQ(m_engine->Action(5), S_OK);
+    ASSERT_EQ(m_host->Engine()->Action(kChangerRestoreWallpaper), S_OK);
     EXPECT_EQ(DesktopWallpaper(), m_userWallpaper);
     EXPECT_EQ(RootColour(), userColour);
 }
@@ -313,9 +353,199 @@ TEST_F(ChangerOnTheClock, AnAlbumWithoutAReadablePictureLeavesTheDesktopAsItWas)
     EXPECT_EQ(RootColour(), userColour);
 
     // The next hour tries the next entry: still nothing to show, still the user's wallpaper.
-    AdvanceClockMinutes(60);
-    ASSERT_EQ(m_engine->Action(6), S_OK);
+    ASSERT_EQ(m_host->Advance(60), S_OK);
     ASSERT_TRUE(WaitForEvents(2));
     EXPECT_TRUE(FAILED(g_handled[1]));
     EXPECT_EQ(RootColour(), userColour);
+}
+
+namespace {
+
+// ---- the changer on a desktop that keeps its wallpaper in dconf ---------------------------
+
+constexpr int kNoDconfBackend = 77; // the role's exit when GSettings has no dconf backend
+
+// The launcher of a private desktop session in home: dconf's database and runtime folder in
+// the test's home, a session bus of its own for the program it runs (dconf-service is started
+// on that bus as a desktop starts it), GSettings told to keep its settings in dconf, and no X
+// display to fall back on.
+std::vector<std::string> DconfSessionLauncher(const std::string& home)
+{
+    return { "env", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "DISPLAY",
+        "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home + "/runtime",
+        "XDG_CURRENT_DESKTOP=GNOME", "GSETTINGS_BACKEND=dconf", "dbus-run-session", "--" };
+}
+
+// What gsettings prints for the wallpaper's picture-uri ("'file:///...'"): its last line, as a
+// session bus started for it may say something first; what it printed when it failed, in
+// angle brackets.
+std::string DesktopPictureUri(const std::vector<std::string>& launcher = {})
+{
+    std::vector<std::string> argv = launcher;
+    for (const char* word : { "gsettings", "get", "org.gnome.desktop.background", "picture-uri" })
+        argv.push_back(word);
+    std::string out;
+    const int code = glimmora::test::RunTool(argv, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    if (code != 0)
+        return "<" + out + ">";
+    const size_t lineStart = out.rfind('\n');
+    return lineStart == std::string::npos ? out : out.substr(lineStart + 1);
+}
+
+std::string FileUri(const std::string& path)
+{
+    gchar* made = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    const std::string uri = made ? made : "";
+    g_free(made);
+    return uri;
+}
+
+// How gsettings prints a string: quoted.
+std::string QuotedUri(const std::string& path)
+{
+    return "'" + FileUri(path) + "'";
+}
+
+// The changer's part, in the private session: the host's steps on the current profile, with
+// what the desktop said after each written to the report ("name=value" lines). The argument
+// is the mode ("photos": two hours of photos, then stopped and restored; "broken": one event
+// of an album with nothing to show) and the report's path.
+int RunChangerOnDconf(const std::string& arg)
+{
+    std::istringstream words(arg);
+    std::string mode, reportPath;
+    words >> mode >> reportPath;
+    std::map<std::string, std::string> report;
+    auto writeReport = [&] {
+        std::ofstream out(reportPath);
+        for (const auto& [name, value] : report)
+            out << name << '=' << value << '\n';
+    };
+
+    // GSettings falls back to keeping settings in memory, with a warning, when dconf's module
+    // is missing: then this process would show nothing of what the desktop keeps.
+    GSettingsBackend* backend = g_settings_backend_get_default();
+    report["backend"] = G_OBJECT_TYPE_NAME(backend);
+    g_object_unref(backend);
+    GIOExtensionPoint* point = g_io_extension_point_lookup(G_SETTINGS_BACKEND_EXTENSION_POINT_NAME);
+    if (!point || !g_io_extension_point_get_extension_by_name(point, "dconf")) {
+        writeReport();
+        return kNoDconfBackend;
+    }
+
+    report["before"] = DesktopPictureUri();
+    ChangerHostStandIn host;
+    report["start"] = std::to_string(host.Start());
+    const bool first = host.WaitForEvents(1);
+    report["first"] = first ? std::to_string(g_handled[0]) : "<none>";
+    report["shown"] = DesktopPictureUri();
+    if (mode == "photos") {
+        const std::string firstPhoto = glimmora::test::ReadFileBytes(ChangerBitmapPath());
+        host.Advance(60);
+        const bool second = host.WaitForEvents(2);
+        report["second"] = second ? std::to_string(g_handled[1]) : "<none>";
+        report["second-is-another-photo"]
+            = glimmora::test::ReadFileBytes(ChangerBitmapPath()) != firstPhoto ? "yes" : "no";
+        report["stop"] = std::to_string(host.Engine()->SetState(0));
+        report["restore"] = std::to_string(host.Engine()->Action(kChangerRestoreWallpaper));
+        report["restored"] = DesktopPictureUri();
+    }
+    writeReport();
+    return 0;
+}
+GLIMMORA_CHILD_ROLE(changer_on_dconf, &RunChangerOnDconf);
+
+std::map<std::string, std::string> ReadReport(const std::string& path)
+{
+    std::map<std::string, std::string> report;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            report[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return report;
+}
+
+} // namespace
+
+TEST(ChangerOnDconf, TheDesktopsSettingsShowThePhotosAndGetTheUsersWallpaperBack)
+{
+    using glimmora::test::HaveTool;
+    for (const char* tool : { "dbus-run-session", "gsettings" })
+        if (!HaveTool(tool))
+            GTEST_SKIP() << tool << " is not installed (dbus-daemon, libglib2.0-bin)";
+    struct stat st;
+    if (stat("/usr/share/dbus-1/services/ca.desrt.dconf.service", &st) != 0)
+        GTEST_SKIP() << "dconf-service is not installed";
+    if (!glimmora::shell::MakeGSettingsWallpaperBackend())
+        GTEST_SKIP() << "the org.gnome.desktop.background schema is not installed "
+                        "(gsettings-desktop-schemas)";
+
+    const std::string home = glimmora::test::TempHome();
+    ASSERT_EQ(mkdir(HomePath("runtime").c_str(), 0700), 0);
+    const auto session = DconfSessionLauncher(home);
+    const std::string userWallpaper = HomePath("sea.bmp");
+    WriteUserWallpaper(userWallpaper);
+
+    std::vector<std::string> photos;
+    for (int i = 0; i < 3; ++i)
+        photos.push_back(WritePhoto(i));
+    glimmora::test::WriteFileBytes(HomePath("broken.gif"), "GIF89a not really");
+
+    struct Case {
+        const char* mode;
+        std::vector<std::string> album;
+    };
+    const Case cases[] = {
+        { "photos", photos },
+        { "broken", { HomePath("broken.gif"), HomePath("missing.jpg") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        // The user's own wallpaper, as the desktop keeps it.
+        std::vector<std::string> set = session;
+        for (const char* word :
+            { "gsettings", "set", "org.gnome.desktop.background", "picture-uri" })
+            set.push_back(word);
+        set.push_back(FileUri(userWallpaper));
+        std::string said;
+        ASSERT_EQ(glimmora::test::RunTool(set, &said), 0) << said;
+        MakeProfile(std::string(c.mode) + ".kdw", c.album);
+
+        const std::string reportPath = HomePath(std::string(c.mode) + ".report");
+        const int pid = glimmora::test::StartChildRoleUnder(
+            session, "changer_on_dconf", std::string(c.mode) + " " + reportPath);
+        ASSERT_GT(pid, 0);
+        const int code = glimmora::test::WaitForChild(pid);
+        auto report = ReadReport(reportPath);
+        if (code == kNoDconfBackend)
+            GTEST_SKIP() << "GSettings has no dconf backend (dconf-gsettings-backend); it used "
+                         << report["backend"];
+        ASSERT_EQ(code, 0);
+
+        EXPECT_EQ(report["backend"], "DConfSettingsBackend");
+        EXPECT_EQ(report["before"], QuotedUri(userWallpaper));
+        EXPECT_EQ(report["start"], "0");
+        if (std::string(c.mode) == "photos") {
+            // The photo went to the desktop's settings, where other programs read it.
+            EXPECT_EQ(report["first"], "0");
+            EXPECT_EQ(report["shown"], QuotedUri(ChangerBitmapPath()));
+            EXPECT_EQ(report["second"], "0");
+            EXPECT_EQ(report["second-is-another-photo"], "yes");
+            EXPECT_EQ(report["stop"], "0");
+            EXPECT_EQ(report["restore"], "0");
+            EXPECT_EQ(report["restored"], QuotedUri(userWallpaper));
+        } else {
+            EXPECT_NE(report["first"], "0");
+            EXPECT_NE(report["first"], "<none>");
+            EXPECT_EQ(report["shown"], QuotedUri(userWallpaper));
+        }
+        // Kept in the dconf database: a later session reads the user's wallpaper.
+        EXPECT_EQ(DesktopPictureUri(session), QuotedUri(userWallpaper));
+        EXPECT_EQ(stat((home + "/config/dconf/user").c_str(), &st), 0);
+    }
 }

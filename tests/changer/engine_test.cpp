@@ -2,18 +2,22 @@
 //
 // The engine as a host drives it, against a stand-in desktop: default bindings, the persisted
 // state byte for byte and damaged, an event turned into the desktop's wallpaper with the
-// user's own wallpaper captured and restored, clearing, and a failed copy.
+// user's own wallpaper captured and restored, clearing, a failed copy, and a picture's music
+// played once to its end or cut off by the next picture or the stop.
 #include "changer/internal/album_producer.h"
 #include "changer/internal/engine.h"
 #include "changer/internal/producers.h"
 #include "changer/internal/stream_io.h"
 #include "changer/internal/wallpaper.h"
 #include "core/settings.h"
+#include "platform/media/media.h"
 #include "platform/ole/class_factory.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
 #include "tests/changer/changer_test_util.h"
+#include "tests/support/sound_files.h"
+#include "tests/support/wait_until.h"
 
 #include <fstream>
 #include <functional>
@@ -340,6 +344,83 @@ TEST_F(ChangerEngine, AFailedCopyShowsNothingAndStillDeletesTheTemporaryPicture)
     SKdxChangerImage none {};
     EXPECT_EQ(m_engine->ImageArrived(static_cast<IKdxChangerImageConsumer*>(m_engine.Get()), &none),
         E_INVALIDARG);
+}
+
+TEST_F(ChangerEngine, APicturesMusicPlaysOnceAndEndsWithTheNextPictureOrTheStop)
+{
+    glimmora::SetMediaAudioOutput("fakesink sync=true"); // the sound at the clock's pace
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ChangerMusicHost";
+    RegisterClass(&wc);
+    const HWND host = CreateWindow("ChangerMusicHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
+        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(m_engine->SetNtfWindow(host, WM_APP + 1, WM_APP + 2), S_OK);
+    const std::string picture = WriteFile("sea.bmp", "picture");
+    const std::string shortSong = glimmora::DataHome() + "/short.wav";
+    const std::string longSong = glimmora::DataHome() + "/long.wav";
+    glimmora::test::WriteWavFile(shortSong, 150);
+    glimmora::test::WriteWavFile(longSong, 60000);
+
+    const auto arrive = [&](const std::string& music) {
+        SKdxChangerImage image {};
+        image.bstrPath = BstrFromText(TextFromUtf8(picture));
+        image.bstrMusic = music.empty() ? nullptr : BstrFromText(TextFromUtf8(music));
+        const HRESULT hr = m_engine->ImageArrived(
+            static_cast<IKdxChangerImageConsumer*>(m_engine.Get()), &image);
+        SysFreeString(image.bstrPath);
+        SysFreeString(image.bstrMusic);
+        return hr;
+    };
+    MSG notice {};
+    const auto nextNotice = [&] {
+        return glimmora::test::WaitUntil(
+            [&] { return PeekMessage(&notice, host, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE) != 0; });
+    };
+    const auto isOpen = [](LPARAM device) {
+        MCI_STATUS_PARMS status {};
+        status.dwItem = MCI_STATUS_MODE;
+        return mciSendCommand(static_cast<MCIDEVICEID>(device), MCI_STATUS,
+                   MCI_STATUS_ITEM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&status))
+            == 0;
+    };
+
+    // Played to its end; the end handed back by the host closes the device.
+    ASSERT_EQ(arrive(shortSong), S_OK);
+    EXPECT_EQ(m_desktop.picture, ChangerBitmapPath());
+    ASSERT_TRUE(nextNotice());
+    EXPECT_EQ(notice.wParam, static_cast<WPARAM>(MCI_NOTIFY_SUCCESSFUL));
+    EXPECT_TRUE(isOpen(notice.lParam));
+    ASSERT_EQ(m_engine->ProcessMCIMessage(static_cast<UINT>(notice.wParam), notice.lParam), S_OK);
+    EXPECT_FALSE(isOpen(notice.lParam));
+
+    // A long song ends with the next picture, even one without music, and with the stop.
+    for (const bool byStop : { false, true }) {
+        SCOPED_TRACE(byStop ? "the stop" : "the next picture");
+        ASSERT_EQ(m_engine->SetState(1), S_OK);
+        ASSERT_EQ(arrive(longSong), S_OK);
+        if (byStop)
+            ASSERT_EQ(m_engine->SetState(0), S_OK);
+        else
+            ASSERT_EQ(arrive(""), S_OK);
+        ASSERT_TRUE(nextNotice());
+        EXPECT_EQ(notice.wParam, static_cast<WPARAM>(MCI_NOTIFY_ABORTED));
+        EXPECT_FALSE(isOpen(notice.lParam));
+        EXPECT_EQ(
+            m_engine->ProcessMCIMessage(static_cast<UINT>(notice.wParam), notice.lParam), S_OK);
+    }
+
+    // Music that cannot be played still shows the picture and leaves the next one free.
+    m_desktop.picture.clear();
+    ASSERT_EQ(arrive(glimmora::DataHome() + "/missing.wav"), S_OK);
+    EXPECT_EQ(m_desktop.picture, ChangerBitmapPath());
+    ASSERT_EQ(arrive(shortSong), S_OK);
+    ASSERT_TRUE(nextNotice());
+    EXPECT_EQ(notice.wParam, static_cast<WPARAM>(MCI_NOTIFY_SUCCESSFUL));
+    m_engine->ProcessMCIMessage(static_cast<UINT>(notice.wParam), notice.lParam);
+    m_engine->SetNtfWindow(nullptr, 0, 0);
+    DestroyWindow(host);
 }
 
 TEST_F(ChangerEngine, EventsWithoutAWindowOrBindingAndTheAutostartValue)

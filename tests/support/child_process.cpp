@@ -37,6 +37,12 @@ ChildRoleRegistration::ChildRoleRegistration(const char* name, ChildRole role)
 
 int StartChildRole(const std::string& role, const std::string& arg)
 {
+    return StartChildRoleUnder({}, role, arg);
+}
+
+int StartChildRoleUnder(
+    const std::vector<std::string>& launcher, const std::string& role, const std::string& arg)
+{
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         if (std::strncmp(*e, "GLIMMORA_CHILD_", 15) != 0)
@@ -52,10 +58,14 @@ int StartChildRole(const std::string& role, const std::string& arg)
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return -1;
-    char* argv[] = { self, nullptr };
+    std::vector<char*> argv;
+    for (const auto& word : launcher)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(self);
+    argv.push_back(nullptr);
     std::fflush(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0)
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
         return -1;
     return static_cast<int>(pid);
 }

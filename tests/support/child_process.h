@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace glimmora::test {
 
@@ -27,6 +28,12 @@ struct ChildRoleRegistration {
 
 // Starts this test program as `role` with `arg`; the child's process id, or -1.
 int StartChildRole(const std::string& role, const std::string& arg);
+
+// The same, started by a launcher: a program found on PATH that runs the rest of its command
+// line in a setting of its own ({"dbus-run-session", "--"} gives the role a private session
+// bus; an "env NAME=value ..." in front changes what the role and the launcher see).
+int StartChildRoleUnder(
+    const std::vector<std::string>& launcher, const std::string& role, const std::string& arg);
 
 // Waits for the child and returns its exit code (128 + the signal number when it was
 // killed, -1 for an unknown process).

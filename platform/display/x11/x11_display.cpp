@@ -434,6 +434,15 @@ void X11Display::WindowFloats(std::uint32_t windowId, bool floats)
     Post(std::move(c));
 }
 
+void X11Display::WindowTakesInput(std::uint32_t windowId, bool takes)
+{
+    Command c;
+    c.kind = Command::Kind::TakeInput;
+    c.windowId = windowId;
+    c.visible = takes;
+    Post(std::move(c));
+}
+
 void X11Display::WindowActivated(std::uint32_t windowId)
 {
     Command c;
@@ -581,6 +590,21 @@ void X11Display::Apply(Command& c)
             XSetWindowAttributes a {};
             a.override_redirect = w.floats ? True : False;
             XChangeWindowAttributes(m_dpy, w.xid, CWOverrideRedirect, &a);
+        }
+        break;
+    }
+    case Command::Kind::TakeInput: {
+        // With owner_events, what happens over the program's own windows still goes to them;
+        // the rest comes to this one. The server ends the grabs itself when it is unmapped.
+        const auto it = m_windows.find(c.windowId);
+        if (!c.visible) {
+            XUngrabPointer(m_dpy, CurrentTime);
+            XUngrabKeyboard(m_dpy, CurrentTime);
+        } else if (it != m_windows.end() && it->second.xid && it->second.mapped) {
+            XGrabPointer(m_dpy, it->second.xid, True,
+                ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                GrabModeAsync, None, None, CurrentTime);
+            XGrabKeyboard(m_dpy, it->second.xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
         }
         break;
     }

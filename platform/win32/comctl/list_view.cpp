@@ -854,9 +854,11 @@ BOOL ListView::SetColumnWidth(int index, int width)
         return FALSE;
     if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
         std::vector<int> order = ColumnOrder();
-        bool last = !order.empty() && order.back() == index;
+        // The last column sized to its header also takes what is left of the list's width.
+        const bool fill
+            = width == LVSCW_AUTOSIZE_USEHEADER && !order.empty() && order.back() == index;
         width = AutoWidth(index, width == LVSCW_AUTOSIZE_USEHEADER);
-        if (last && width == LVSCW_AUTOSIZE_USEHEADER) {
+        if (fill) {
             RECT vp = Viewport();
             width = std::max(width, static_cast<int>(vp.right) - (ColumnLeft(index) - m_scrollX));
         }

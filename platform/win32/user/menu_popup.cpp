@@ -15,6 +15,7 @@
 #include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
+#include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 
@@ -115,6 +116,21 @@ bool Separator(const MenuPopupItem& item)
     return (item.type & MFT_SEPARATOR) != 0;
 }
 
+// The font of an item's text: the menu's own, in bold for the default item (what a double
+// click on a notification icon would do).
+HFONT MenuItemFont(const MenuPopupItem& item)
+{
+    if (!(item.state & MFS_DEFAULT))
+        return ControlFont(nullptr);
+    static const HFONT bold = [] {
+        LOGFONT lf {};
+        GetObject(ControlFont(nullptr), sizeof lf, &lf);
+        lf.lfWeight = FW_BOLD;
+        return CreateFontIndirect(&lf);
+    }();
+    return bold ? bold : ControlFont(nullptr);
+}
+
 // Lays out the items from the top; returns the pop-up's client size.
 SIZE LayoutItems(HWND owner, std::vector<MenuPopupItem>& items)
 {
@@ -134,7 +150,9 @@ SIZE LayoutItems(HWND owner, std::vector<MenuPopupItem>& items)
             labelWidth = std::max(labelWidth, static_cast<int>(mis.itemWidth));
         } else if (!Separator(item)) {
             RECT m {};
+            SelectObject(hdc, MenuItemFont(item));
             DrawText(hdc, item.label.c_str(), -1, &m, DT_SINGLELINE | DT_CALCRECT);
+            SelectObject(hdc, ControlFont(nullptr));
             labelWidth = std::max<int>(labelWidth, m.right - m.left);
             if (!item.accel.empty()) {
                 RECT a {};
@@ -222,7 +240,9 @@ void PaintPopup(HWND popup, HDC hdc)
                 (item.type & MFT_RADIOCHECK) != 0, ink);
         SetTextColor(hdc, ink);
         RECT text { r.left + kCheckColumn, r.top, r.right - kArrowColumn, r.bottom };
+        SelectObject(hdc, MenuItemFont(item));
         DrawText(hdc, item.label.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER);
+        SelectObject(hdc, ControlFont(nullptr));
         if (!item.accel.empty())
             DrawText(hdc, item.accel.c_str(), -1, &text,
                 DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
@@ -503,9 +523,16 @@ HWND PopupAt(const Tracker& t, POINT screen)
 // would. True when it was the menu's.
 bool FollowMouse(Tracker& t, const MSG& msg)
 {
-    if (!IsMouse(msg.message) || LevelOf(msg.hwnd))
+    if (!IsMouse(msg.message))
         return false;
     const POINT screen = ScreenPointOf(msg);
+    if (LevelOf(msg.hwnd)) {
+        // A pop-up that has the screen's mouse hears of presses outside every pop-up too.
+        if (!IsButtonDown(msg.message) || PopupAt(t, screen))
+            return false;
+        t.done = true;
+        return true;
+    }
     if (HWND popup = PopupAt(t, screen)) {
         POINT p = screen;
         ScreenToClient(popup, &p);
@@ -663,15 +690,21 @@ void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirs
         if (t.fromBar)
             MoveSelection(t, 1); // a menu opened from the bar starts at its first item
         MSG waiting {};
-        if (inputFirst && PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE)) {
-            RunLoop(t);
-        } else {
+        bool track = inputFirst && PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+        if (!track) {
             UINT answer = glimmora::automation::AnswerShownPopupMenu(
                 menu, t.levels.front().popup, PersonSeesWindows());
-            if (answer == glimmora::automation::kMenuKeepTracking)
-                RunLoop(t);
-            else
+            track = answer == glimmora::automation::kMenuKeepTracking;
+            if (!track)
                 t.chosen = answer;
+        }
+        if (track) {
+            // The person's press elsewhere or Escape reaches the menu even when no window of
+            // this program has the focus (a notification icon's menu).
+            const DWORD shown = HandleToDword(t.levels.front().popup);
+            display::CurrentDisplay().WindowTakesInput(shown, true);
+            RunLoop(t);
+            display::CurrentDisplay().WindowTakesInput(shown, false);
         }
     }
     CloseLevelsFrom(t, 0);

@@ -4,13 +4,17 @@
 // its state on the notification icon, its menu starts and stops the engine, the changer
 // window's broadcast takes the engine away (saved, mutex let go) and gives it back (loaded
 // again), a changer window that holds the mutex keeps the host without an engine, and closing
-// saves the engine. A second host ends at once.
+// saves the engine. A second host ends at once. The end of a picture's music reaches the
+// engine through the host's window, which closes the sound device.
 #include "companions/corvachg/changer_host.h"
+#include "platform/media/media.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/sound_files.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +188,73 @@ TEST(ChangerHostShutdown, AnEventPostedJustBeforeTheEngineGoesIsLetGoWithIt)
     // The event went with the engine: no reference is left behind in the queue (the leak
     // check at the end of the process would name the producer).
     EXPECT_FALSE(PeekMessage(&waiting, host, event, event, PM_NOREMOVE));
+    PostMessage(host, WM_CLOSE, 0, 0);
+    glimmora::test::PumpUntil([&] { return !IsWindow(host); });
+    SetChangerStorageEntry(nullptr);
+    CoUninitialize();
+}
+
+namespace {
+
+// A desktop that takes every wallpaper and shows none.
+class SilentDesktop final : public glimmora::shell::DesktopWallpaperBackend {
+public:
+    const char* Name() const override { return "silent"; }
+    bool Read(std::string& picture) override
+    {
+        picture.clear();
+        return true;
+    }
+    bool Write(const glimmora::shell::DesktopWallpaper&) override { return true; }
+};
+
+} // namespace
+
+// A suite of its own: a new host in a new process.
+TEST(ChangerHostMusic, TheEndOfAPicturesMusicReachesTheEngineThroughTheHost)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    SetChangerStorageEntry(&CountingStorage);
+    glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<SilentDesktop>());
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const HWND host = CreateChangerHostWindow();
+    ASSERT_NE(host, nullptr);
+    IKdxChanger* engine = ChangerHostEngine();
+    ASSERT_NE(engine, nullptr);
+    IKdxChangerImageConsumer* consumer = nullptr;
+    ASSERT_EQ(
+        engine->QueryInterface(IID_IKdxChangerImageConsumer, reinterpret_cast<void**>(&consumer)),
+        S_OK);
+
+    // A picture with its music, as the album producer hands one over.
+    const std::string picture = glimmora::test::HomePath("sea.bmp");
+    const std::string song = glimmora::test::HomePath("song.wav");
+    glimmora::test::WriteFileBytes(picture, "picture");
+    glimmora::test::WriteWavFile(song, 150);
+    SKdxChangerImage image {};
+    image.bstrPath = SysAllocString(std::u16string(picture.begin(), picture.end()).c_str());
+    image.bstrMusic = SysAllocString(std::u16string(song.begin(), song.end()).c_str());
+    EXPECT_EQ(consumer->ImageArrived(engine, &image), S_OK);
+    SysFreeString(image.bstrPath);
+    SysFreeString(image.bstrMusic);
+
+    // Its end comes to the host's window, which hands it to the engine: the device goes.
+    MSG notice {};
+    ASSERT_TRUE(glimmora::test::WaitUntil(
+        [&] { return PeekMessage(&notice, host, MM_MCINOTIFY, MM_MCINOTIFY, PM_NOREMOVE) != 0; }));
+    const auto device = static_cast<MCIDEVICEID>(notice.lParam);
+    const auto isOpen = [device] {
+        MCI_STATUS_PARMS status {};
+        status.dwItem = MCI_STATUS_MODE;
+        return mciSendCommand(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                   reinterpret_cast<DWORD_PTR>(&status))
+            == 0;
+    };
+    EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(glimmora::test::PumpUntil([&] { return !isOpen(); }));
+
+    consumer->Release();
+    engine->Release();
     PostMessage(host, WM_CLOSE, 0, 0);
     glimmora::test::PumpUntil([&] { return !IsWindow(host); });
     SetChangerStorageEntry(nullptr);

@@ -2339,6 +2339,60 @@ TEST_F(X11DisplayTest, APopupMenuWaitsUntilAClickChoosesAnItem)
     DestroyWindow(owner);
 }
 
+// The menu of a notification icon belongs to a window no one sees, so no window of the
+// program has the screen's focus: a press on the desktop beside the menu ends it, and so does
+// Escape, though neither happens over a window of the program.
+TEST_F(X11DisplayTest, AMenuOfAHiddenWindowEndsOnAPressElsewhereOrEscape)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11TrayMenuOwner", DefWindowProc), 0);
+    // An earlier test's window may have ended this thread's loop: its quit would end the menu's.
+    MSG quit {};
+    while (PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) { }
+    HWND owner = CreateWindowEx(0, "GlimmoraX11TrayMenuOwner", "tray menu owner", WS_POPUP, 0, 0,
+        10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 601, "Next");
+    AppendMenu(menu, MF_STRING, 602, "Close");
+
+    struct Way {
+        const char* name;
+        std::vector<std::vector<std::string>> person; // xdotool commands once the menu shows
+    };
+    const Way ways[] = {
+        { "a press on the desktop",
+            { { "mousemove", "--sync", "1000", "740" }, { "click", "1" } } },
+        { "Escape", { { "key", "Escape" } } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        bool floated = false, endedByThePerson = false;
+        std::thread person([&] {
+            Observer watcher(Xvfb::Get().Name());
+            if (!watcher.Dpy())
+                return;
+            floated
+                = glimmora::test::WaitUntil([&] { return watcher.FloatingWindow() != 0; }, kWait);
+            if (floated) {
+                for (const auto& command : way.person)
+                    Xdotool(command);
+                endedByThePerson = glimmora::test::WaitUntil(
+                    [&] { return watcher.FloatingWindow() == 0; }, kWait);
+            }
+            if (!endedByThePerson)
+                PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 1); // ends the loop: the test fails below
+        });
+        const UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTBUTTON, 900, 600, 0, owner, nullptr));
+        person.join();
+        EXPECT_TRUE(floated) << "no pop-up window came on the screen";
+        EXPECT_TRUE(endedByThePerson) << "the menu stayed";
+        EXPECT_EQ(chosen, 0u);
+    }
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}
+
 // A window shown while its owner is disabled (a modal dialog or message box) goes to the
 // window manager as transient for the owner and modal, which keeps it above the owner and
 // hands it the focus when the owner is clicked.

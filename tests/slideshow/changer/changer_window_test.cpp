@@ -4,8 +4,10 @@
 // window opens it on the current profile with the engine's settings page below the profile
 // box; the page's edits (an action chosen, the periodic schedule set in its dialog) reach the
 // profile when the window closes and come back when it opens again; a schedule of absurd
-// minutes is refused with a message; a damaged profile is told and falls back to the default
-// events, the desktop's wallpaper untouched throughout.
+// minutes is refused with a message; a calendar event added through its dialog is kept with
+// the profile and deleted after a question; a damaged profile is told and falls back to the
+// default events, the desktop's wallpaper untouched throughout. The tray program's host gives
+// the engine up while the window is open and runs it again when the window closes.
 #include "album/album_storage.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
@@ -24,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace glimmora::test;
@@ -36,12 +40,17 @@ namespace {
 
 // The page's controls.
 constexpr int kEvents = 234;
+constexpr int kAdd = 235;
 constexpr int kConfigure = 236;
+constexpr int kDelete = 237;
 constexpr int kAction = 239;
 constexpr int kImage = 242;
 // The periodic event's dialog.
 constexpr int kEveryMinutes = 206;
 constexpr int kMinutes = 210;
+// A calendar event's dialog.
+constexpr int kYearly = 232;
+constexpr int kDescription = 233;
 
 // Every wallpaper the changer would set: none may be set while the window only edits.
 struct Desktop {
@@ -343,4 +352,121 @@ TEST_F(ChangerWindowTest, ProfilesAreMadeSwitchedToAndDeleted)
     EXPECT_EQ(automation::ListItems(profiles), std::vector<std::string> { "Default" });
     EXPECT_EQ(GetFileAttributes(WpcProfilePath("Holiday")), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(automation::IsEnabled(automation::FindWindowByControlId(changer, IDC_WPC_DELETE)));
+}
+
+TEST_F(ChangerWindowTest, ACalendarEventIsAddedThroughItsDialogKeptAndDeleted)
+{
+    HWND changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+    HWND list = automation::FindWindowByControlId(changer, kEvents);
+
+    // Cancel adds nothing.
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::SetText(automation::FindWindowByControlId(dialog, kDescription), "Nothing");
+        automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    automation::Click(automation::FindWindowByControlId(changer, kAdd));
+    ASSERT_TRUE(m_app.PumpUntil([] { return !automation::ShownDialogs().empty(); }));
+    m_app.Barrier();
+    EXPECT_EQ(automation::ShownDialogs()[0].title, "Calendar Event");
+    EXPECT_EQ(RowCount(list), 1);
+
+    // OK adds a yearly event with its description, selected, in the calendar's row.
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::SetText(automation::FindWindowByControlId(dialog, kDescription), "Birthday");
+        automation::Click(automation::FindWindowByControlId(dialog, kYearly));
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    automation::Click(automation::FindWindowByControlId(changer, kAdd));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return RowCount(list) == 2; }));
+    m_app.Barrier();
+    EXPECT_EQ(RowText(list, 1, 1), "Birthday");
+    EXPECT_EQ(RowText(list, 1, 2), "Calendar");
+    EXPECT_TRUE(automation::IsEnabled(automation::FindWindowByControlId(changer, kDelete)));
+    // The producer's column shows its header and names whole, with the cells' margins.
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(list, WM_GETFONT, 0, 0)));
+    SIZE header {}, name {};
+    GetTextExtentPoint32(dc, "Producer", 8, &header);
+    GetTextExtentPoint32(dc, "Calendar", 8, &name);
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    EXPECT_GE(SendMessage(list, LVM_GETCOLUMNWIDTH, 2, 0), std::max(header.cx, name.cx) + 16);
+
+    // Kept with the profile: there again when the window opens again.
+    CloseAndWait(changer);
+    changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+    list = automation::FindWindowByControlId(changer, kEvents);
+    ASSERT_EQ(RowCount(list), 2);
+    EXPECT_EQ(RowText(list, 1, 1), "Birthday");
+
+    // Deleted after the question is answered Yes; No keeps it.
+    SelectRow(list, 1);
+    m_app.Barrier();
+    automation::PushMessageBoxAnswer(IDNO);
+    automation::Click(automation::FindWindowByControlId(changer, kDelete));
+    ASSERT_TRUE(m_app.PumpUntil([] { return automation::ShownMessageBoxes().size() == 1; }));
+    m_app.Barrier();
+    EXPECT_EQ(RowCount(list), 2);
+    automation::PushMessageBoxAnswer(IDYES);
+    automation::Click(automation::FindWindowByControlId(changer, kDelete));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return RowCount(list) == 1; }));
+    EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
+    EXPECT_TRUE(m_desktop.writes.empty());
+}
+
+namespace {
+
+// Whether the changer's named mutex is held by someone (a thread of its own asks, as the
+// window's thread may hold it itself).
+bool ChangerMutexHeld()
+{
+    bool held = false;
+    std::thread([&held] {
+        HANDLE mutex = CreateMutex(nullptr, FALSE, "KDX_CHANGER_SYNC_MUTEX");
+        const DWORD got = WaitForSingleObject(mutex, 0);
+        held = got == WAIT_TIMEOUT;
+        if (got == WAIT_OBJECT_0)
+            ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }).join();
+    return held;
+}
+
+} // namespace
+
+// The tray program, the real one beside the album program: it holds the mutex exactly while
+// it holds an engine. It lets the engine go when the window opens (the window then holds the
+// mutex: it opened) and takes it again when the window closes.
+TEST_F(ChangerWindowTest, TheTrayProgramGivesTheEngineToTheWindowAndRunsItAgainAfter)
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileName(nullptr, self, MAX_PATH);
+    const std::string program = fs::path(self).parent_path().parent_path() / "bin" / "Corvachg";
+    if (!fs::exists(program))
+        GTEST_SKIP() << "the tray program is not built beside the tests: " << program;
+    // No desktop of the machine's is touched: its settings stay in the program's memory.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    PROCESS_INFORMATION tray {};
+    const BOOL started = glimmora::CreateProcessArgv({ program }, &tray);
+    unsetenv("GSETTINGS_BACKEND");
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(m_app.PumpUntil([] {
+        return FindWindow("CorvaChangerMainWnd", nullptr) && ChangerMutexHeld();
+    })) << "the tray program runs its engine";
+
+    const HWND changer = OpenChanger();
+    EXPECT_NE(changer, nullptr) << "the tray program let the engine go";
+    if (changer)
+        CloseAndWait(changer);
+    EXPECT_TRUE(m_app.PumpUntil([] { return ChangerMutexHeld(); }))
+        << "the tray program took the engine again";
+
+    // The uninstaller's way to end it.
+    SendMessage(FindWindow("CorvaChangerMainWnd", nullptr),
+        RegisterWindowMessage("WM_CORVACHG_NOTIFY"), 12345, 0);
+    EXPECT_EQ(WaitForSingleObject(tray.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(tray.hThread);
+    CloseHandle(tray.hProcess);
 }

@@ -93,6 +93,7 @@ struct Command {
         Title,
         Role,
         Float, // visible: whether the window floats
+        TakeInput, // visible: whether the window takes the screen's mouse and keys
         HotKey,
         Activate,
         State,
@@ -331,6 +332,7 @@ public:
     void WindowKind(std::uint32_t windowId, bool framed, std::uint32_t ownerId) override;
 
     void WindowFloats(std::uint32_t windowId, bool floats) override;
+    void WindowTakesInput(std::uint32_t windowId, bool takes) override;
 
     void WindowActivated(std::uint32_t windowId) override;
 

@@ -7,6 +7,7 @@
 #include "tests/platform/win32/user/test_window.h"
 
 #include "platform/display/surface.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
 
 #include <gtest/gtest.h>
@@ -323,3 +324,36 @@ TEST_F(PopupMenuTest, AWindowWithAnOpenMenuLooksAsExpected)
 }
 
 } // namespace
+
+// The default item (a notification icon's double-click command) stands out in bold: its text
+// has more ink than the same text of a plain item.
+TEST_F(PopupMenuTest, TheDefaultItemIsDrawnInBold)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, kPopupMenuOpen, "Start");
+    AppendMenu(menu, MF_STRING, kPopupMenuClose, "Start");
+    SetMenuDefaultItem(menu, kPopupMenuOpen, FALSE);
+    std::vector<int> ink;
+    automation::PushPopupInputResponder([&](HWND popup) {
+        RECT client {};
+        GetClientRect(popup, &client);
+        HDC dc = GetDC(popup);
+        const COLORREF text = GetSysColor(COLOR_MENUTEXT);
+        // The two items share the height below the two-pixel margin.
+        const int row = (client.bottom - 4) / 2;
+        for (int item = 0; item < 2; ++item) {
+            int dark = 0;
+            for (int y = 2 + item * row; y < 2 + (item + 1) * row; ++y)
+                for (int x = 0; x < client.right; ++x)
+                    dark += GetPixel(dc, x, y) == text;
+            ink.push_back(dark);
+        }
+        ReleaseDC(popup, dc);
+        PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 40, 60, 0, m_owner, nullptr), 0);
+    ASSERT_EQ(ink.size(), 2u);
+    EXPECT_GT(ink[1], 0);
+    EXPECT_GT(ink[0], ink[1] + ink[1] / 5) << "bold has clearly more ink";
+    DestroyMenu(menu);
+}
