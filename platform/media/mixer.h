@@ -1,18 +1,24 @@
 // platform/media/mixer.h
 //
-// The audio mixer calls as the product makes them, over the program's own sound output: one
-// mixer (device 0) with one destination line, the speakers (MIXERLINE_COMPONENTTYPE_DST_SPEAKERS),
-// carrying a mute switch and a volume fader. Both act on every playback of this layer, the
-// ones that play and the ones opened later (GStreamer's volume and mute of each playback), so
-// muting silences all of the program's sound and unmuting gives it back at its volume. Other
-// programs' sound and the machine's master volume are not this mixer's. The state is the
-// process's: it starts unmuted at full volume.
+// The audio mixer calls as the product makes them, over the program's own sound: one mixer
+// (device 0, also reached as wave-out or wave-in device 0) with two destination lines:
+//   0 the speakers (MIXERLINE_COMPONENTTYPE_DST_SPEAKERS), carrying a mute switch and a volume
+//     fader that act on every playback of this layer, the ones that play and the ones opened
+//     later (GStreamer's volume and mute of each playback), so muting silences all of the
+//     program's sound and unmuting gives it back at its volume;
+//   1 the recording (MIXERLINE_COMPONENTTYPE_DST_WAVEIN), without controls, whose one source
+//     line is the microphone (MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE): its mute and volume are
+//     the level at which the recordings of sound_capture.h take the sound input, the ones
+//     running and the ones started later.
+// Other programs' sound, the machine's master volume and the sound card's own input gain are
+// not this mixer's. The state is the process's: it starts unmuted at full volume, which takes
+// the sound as the source gives it.
 //
 // A mixer opened with CALLBACK_WINDOW is told of every change of a control, whoever made it,
 // by MM_MIXM_CONTROL_CHANGE posted to its window: wParam the mixer handle, lParam the id of the
 // control that changed. A change that leaves the value as it was tells no one.
 //
-// Lines and controls asked for that the mixer does not have (a source line, a microphone, a
+// Lines and controls asked for that the mixer does not have (a line of another kind, a
 // control type other than mute and volume) are MIXERR_INVALLINE or MIXERR_INVALCONTROL. Any
 // thread may call; the calls are serialised inside.
 #pragma once
@@ -75,11 +81,15 @@ using MMRESULT = UINT;
 
 // Line kinds and flags.
 #define MIXERLINE_LINEF_ACTIVE 0x00000001u
+#define MIXERLINE_LINEF_SOURCE 0x80000000u
 #define MIXERLINE_COMPONENTTYPE_DST_FIRST 0x00000000u
 #define MIXERLINE_COMPONENTTYPE_DST_SPEAKERS (MIXERLINE_COMPONENTTYPE_DST_FIRST + 4)
+#define MIXERLINE_COMPONENTTYPE_DST_WAVEIN (MIXERLINE_COMPONENTTYPE_DST_FIRST + 7)
 #define MIXERLINE_COMPONENTTYPE_SRC_FIRST 0x00001000u
+#define MIXERLINE_COMPONENTTYPE_SRC_LINE (MIXERLINE_COMPONENTTYPE_SRC_FIRST + 2)
 #define MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE (MIXERLINE_COMPONENTTYPE_SRC_FIRST + 3)
 #define MIXERLINE_TARGETTYPE_WAVEOUT 1u
+#define MIXERLINE_TARGETTYPE_WAVEIN 2u
 
 // Control kinds.
 #define MIXERCONTROL_CONTROLF_UNIFORM 0x00000001u

@@ -1,11 +1,14 @@
 // platform/media/sound_capture.cpp
 //
-// A take is one GStreamer pipeline, source ! audioconvert ! audioresample ! capsfilter (the
-// PCM shape) ! audioconvert ! audioresample ! encoder [! muxer] ! filesink, writing into a
-// temporary file. The PCM that leaves the caps filter is counted, so the length is known while
-// recording and does not depend on what the encoder makes of it. Stopping sends the end of
-// stream through the pipeline and waits until the encoder has finished the file.
+// A take is one GStreamer pipeline, source ! audioconvert ! volume (the mixer's microphone
+// level) ! audioconvert ! audioresample ! capsfilter (the PCM shape) ! audioconvert !
+// audioresample ! encoder [! muxer] ! filesink, writing into a temporary file. The PCM that
+// leaves the caps filter is counted, so the length is known while recording and does not
+// depend on what the encoder makes of it. Stopping sends the end of stream through the
+// pipeline and waits until the encoder has finished the file.
 #include "platform/media/sound_capture.h"
+
+#include "platform/media/internal/sound_input.h"
 
 #include <gst/gst.h>
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +60,25 @@ bool ElementExists(const char* name)
     return true;
 }
 
+// The input level and the volume elements of the takes that run, which follow its changes.
+struct SoundInputLevel {
+    std::mutex lock; // guards everything here
+    double volume = 1.0;
+    bool muted = false;
+    std::set<GstElement*> running; // a reference held on each
+};
+
+SoundInputLevel& InputLevel()
+{
+    static auto* level = new SoundInputLevel;
+    return *level;
+}
+
+void ApplyInputLevel(GstElement* element, double volume, bool muted)
+{
+    g_object_set(element, "volume", volume, "mute", muted ? TRUE : FALSE, nullptr);
+}
+
 // How long starting or finishing a take may take before the source counts as broken: long
 // enough for a loaded machine, short enough that a stuck device does not hang the dialog.
 constexpr GstClockTime kSoundCaptureSettleTimeout = 10 * GST_SECOND;
@@ -75,6 +98,16 @@ std::string MediaAudioInput()
 }
 
 namespace media {
+
+void SetInputLevel(double volume, bool muted)
+{
+    SoundInputLevel& level = InputLevel();
+    std::lock_guard<std::mutex> lock(level.lock);
+    level.volume = volume;
+    level.muted = muted;
+    for (GstElement* element : level.running)
+        ApplyInputLevel(element, volume, muted);
+}
 
 struct SoundCapture::Counter {
     std::atomic<uint64_t> bytes { 0 };
@@ -103,6 +136,13 @@ SoundCapture::~SoundCapture()
 
 void SoundCapture::TearDown()
 {
+    if (m_level) {
+        SoundInputLevel& level = InputLevel();
+        std::lock_guard<std::mutex> lock(level.lock);
+        level.running.erase(m_level);
+        gst_object_unref(m_level);
+        m_level = nullptr;
+    }
     if (!m_pipeline)
         return;
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
@@ -166,6 +206,9 @@ CaptureError SoundCapture::Start(const CaptureFormat& format)
 
     GstElement* pipeline = gst_pipeline_new("take");
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* level = gst_element_factory_make("volume", nullptr);
+    // The level works on the shapes it knows, which 8-bit samples are not.
+    GstElement* leveled = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
     GstElement* shape = gst_element_factory_make("capsfilter", nullptr);
     GstElement* convert2 = gst_element_factory_make("audioconvert", nullptr);
@@ -173,8 +216,8 @@ CaptureError SoundCapture::Start(const CaptureFormat& format)
     GstElement* encode = gst_element_factory_make(encoder->element, nullptr);
     GstElement* mux = encoder->muxer ? gst_element_factory_make(encoder->muxer, nullptr) : nullptr;
     GstElement* sink = gst_element_factory_make("filesink", nullptr);
-    GstElement* chain[]
-        = { source, convert, resample, shape, convert2, resample2, encode, mux, sink };
+    GstElement* chain[] = { source, convert, level, leveled, resample, shape, convert2, resample2,
+        encode, mux, sink };
     bool made = true;
     for (GstElement* element : chain)
         if (element)
@@ -202,6 +245,13 @@ CaptureError SoundCapture::Start(const CaptureFormat& format)
         previous = element;
     }
     m_pipeline = pipeline;
+    {
+        SoundInputLevel& input = InputLevel();
+        std::lock_guard<std::mutex> lock(input.lock);
+        ApplyInputLevel(level, input.volume, input.muted);
+        m_level = GST_ELEMENT(gst_object_ref(level));
+        input.running.insert(m_level);
+    }
     if (!linked) {
         // A source that gives no sound cannot be linked to the converter.
         Discard();

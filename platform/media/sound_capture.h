@@ -1,10 +1,11 @@
 // platform/media/sound_capture.h
 //
 // Recording sound into a file over GStreamer: the layer's sound input (a source element
-// description, "autoaudiosrc" unless set) converted to the chosen PCM shape and written by one
-// of GStreamer's encoders. A take goes into a temporary file of its own and is only written
-// to its destination on save, through a temporary file beside the destination that is renamed
-// over it, so a failed or empty take never replaces a good file.
+// description, "autoaudiosrc" unless set) taken at the mixer's microphone level (mixer.h),
+// converted to the chosen PCM shape and written by one of GStreamer's encoders. A take goes
+// into a temporary file of its own and is only written to its destination on save, through a
+// temporary file beside the destination that is renamed over it, so a failed or empty take
+// never replaces a good file.
 //
 //   Empty --Start--> Recording --Stop--> Taken --Start--> Recording (the take is replaced)
 //     ^                  | failure                 |
@@ -88,6 +89,7 @@ private:
     CaptureFormat m_format;
     std::string m_takePath; // the temporary file of the current take, empty without one
     GstElement* m_pipeline = nullptr; // owned while recording
+    GstElement* m_level = nullptr; // the take's volume element, following the input level
     struct Counter;
     std::shared_ptr<Counter> m_counter; // the bytes of PCM that reached the encoder
 };

@@ -2,15 +2,17 @@
 //
 // The small stateless helpers the player's engine and windows share that are not windows:
 // file times and sizes as the player shows them, trimming a set of characters off one end of
-// a text, and the speakers' mute switch of mixer 0 (the program's own output, whose switch
-// silences every sound and movie the program plays; platform/media/mixer.h). Fitting a picture into
-// a frame, the caption font record and its defaults, the palette size of a DIB and the sound-type
-// test are the core's (core/picture_frame.h, core/log_font.h, core/color_functions.h,
-// core/path_functions.h) and are used from there.
+// a text. The speakers' mute switch of mixer 0 (the program's own output, whose switch
+// silences every sound and movie the program plays) is the slideshow's mixer_lines.h, shared
+// with the Sound Recorder. Fitting a picture into a frame, the caption font record and its
+// defaults, the palette size of a DIB and the sound-type test are the core's
+// (core/picture_frame.h, core/log_font.h, core/color_functions.h, core/path_functions.h) and
+// are used from there.
 #pragma once
 
+#include "slideshow/player/mixer_lines.h"
+
 #include "platform/afx/cstring.h"
-#include "platform/media/media.h"
 #include "platform/win32/kernel/kernel.h"
 
 // FormatFileTime flags.
@@ -31,13 +33,3 @@ void FormatFileSize(ULONGLONG count, BYTE exact, CString& text);
 // Removes the longest run of characters of set from the start (fromStart) or from the end;
 // a null or empty set changes nothing.
 void TrimChars(CString& text, BOOL fromStart, LPCSTR set);
-
-// The head of details (cbStruct, the control's id, one channel) for the control of
-// controlType on mixer 0's line of componentType; flags are the mixer object flags of the
-// control query. FALSE when the line or the control is not there.
-BOOL GetMixerControl(
-    DWORD flags, DWORD componentType, DWORD controlType, MIXERCONTROLDETAILS* details);
-// TRUE when the line's mute switch is on; FALSE when it is off or cannot be read.
-BOOL GetMixerMute(DWORD flags, DWORD componentType);
-// Sets the line's mute switch (1 for a non-zero mute); nothing when the switch is not there.
-void SetMixerMute(DWORD flags, DWORD componentType, BYTE mute);

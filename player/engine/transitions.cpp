@@ -8,17 +8,24 @@
 // surfaces are of one size, as a view's always are, the same pixels are written straight into
 // the surfaces' rows instead: a full-screen step through the GDI layer's general copies (a
 // sampled block allocated per call, a division per channel) took several frames.
+//
+// An installed transition (a frei0r plug-in) is the slideshow's installed-transition object
+// behind the player's interface: the slideshow lists, loads and steps the plug-ins for the
+// main program's shows already, and the player uses that one piece of code.
 #include "player/engine/transitions.h"
 
 #include "player/engine/internal/new_object.h"
 
 #include "property_set/property_set.h"
+#include "slideshow/model/dx_transitions.h"
+#include "slideshow/model/slide_surface.h"
 
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/memory_bitmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -194,25 +201,47 @@ const Effect* FindEffect(const CLSID& clsid)
     return nullptr;
 }
 
-// A 32-bit memory surface, whose rows the effects may write straight, black when made.
-class Surface {
-public:
-    bool Create(LONG width, LONG height)
-    {
-        m_bitmap.Free();
-        if (width > kMaxPlayerImageSide || height > kMaxPlayerImageSide
-            || !m_bitmap.Create(width, height))
-            return false;
-        PatBlt(m_bitmap.Dc(), 0, 0, width, height, BLACKNESS);
-        return true;
+// Makes surface a black one of that size, within the sizes the player takes.
+bool MakeTransitionSurface(CSlideSurface& surface, LONG width, LONG height)
+{
+    if (width <= 0 || height <= 0 || width > kMaxPlayerImageSide || height > kMaxPlayerImageSide) {
+        surface.Free();
+        return false;
     }
-    HDC Dc() const { return m_bitmap.Dc(); }
-    SIZE Size() const { return SIZE { m_bitmap.Width(), m_bitmap.Height() }; }
-    std::uint32_t* Bits() const { return m_bitmap.Bits(); }
+    if (!surface.Create(width, height))
+        return false;
+    PatBlt(surface.GetDC(), 0, 0, width, height, BLACKNESS);
+    return true;
+}
 
-private:
-    glimmora::gdi::MemoryBitmap m_bitmap;
-};
+SIZE SizeOf(const CSlideSurface& surface)
+{
+    return SIZE { surface.Width(), surface.Height() };
+}
+
+// SetInputImage of every transition: input index made at the image's size, and the image
+// drawn into it 1:1 through the input's own drawable image.
+HRESULT DrawTransitionInput(ITransition& transition, DWORD index, IPlayerImage* image)
+{
+    if (!image || (index != 1 && index != 2))
+        return E_INVALIDARG;
+    EntityImageInfo info;
+    if (!image->GetInfo(&info))
+        return E_FAIL;
+    const LONG w = static_cast<LONG>(info.width), h = static_cast<LONG>(info.height);
+    HRESULT hr = transition.CreateSurface(index, w, h);
+    ComPtr<IPlayerImage> input;
+    if (SUCCEEDED(hr))
+        hr = transition.GetSurface(index, input.GetAddressOf());
+    HDC dc = nullptr;
+    if (SUCCEEDED(hr))
+        hr = input->GetDC(&dc);
+    if (FAILED(hr))
+        return hr;
+    const BOOL drawn = image->DrawStretched(dc, 0, 0, w, h, 0, 0, w, h);
+    input->ReleaseDC(dc);
+    return drawn ? S_OK : E_FAIL;
+}
 
 class CTransition final : public CRefCounted<Implements<ITransition>> {
 public:
@@ -223,33 +252,24 @@ public:
 
     STDMETHODIMP SetInputImage(DWORD index, IPlayerImage* image) override
     {
-        if (!image || (index != 1 && index != 2))
-            return E_INVALIDARG;
-        EntityImageInfo info;
-        if (!image->GetInfo(&info))
-            return E_FAIL;
-        HRESULT hr
-            = CreateSurface(index, static_cast<LONG>(info.width), static_cast<LONG>(info.height));
-        if (FAILED(hr))
-            return hr;
-        const LONG w = static_cast<LONG>(info.width), h = static_cast<LONG>(info.height);
-        return image->DrawStretched(m_surfaces[index - 1].Dc(), 0, 0, w, h, 0, 0, w, h) ? S_OK
-                                                                                        : E_FAIL;
+        return DrawTransitionInput(*this, index, image);
     }
 
     STDMETHODIMP CreateSurface(DWORD index, LONG width, LONG height) override
     {
         if (index != 1 && index != 2)
             return E_INVALIDARG;
-        return m_surfaces[index - 1].Create(width, height) ? S_OK : E_FAIL;
+        return MakeTransitionSurface(m_surfaces[index - 1], width, height) ? S_OK : E_FAIL;
     }
 
     STDMETHODIMP Setup() override
     {
-        if (!m_surfaces[0].Dc() || !m_surfaces[1].Dc())
+        if (!m_surfaces[0].IsValid() || !m_surfaces[1].IsValid())
             return E_FAIL;
-        const SIZE a = m_surfaces[0].Size(), b = m_surfaces[1].Size();
-        return m_surfaces[2].Create(std::max(a.cx, b.cx), std::max(a.cy, b.cy)) ? S_OK : E_FAIL;
+        const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
+        return MakeTransitionSurface(m_surfaces[2], std::max(a.cx, b.cx), std::max(a.cy, b.cy))
+            ? S_OK
+            : E_FAIL;
     }
 
     STDMETHODIMP SetProgress(float progress) override
@@ -260,18 +280,18 @@ public:
 
     STDMETHODIMP Execute() override
     {
-        if (!m_surfaces[2].Dc())
+        if (!m_surfaces[2].IsValid())
             return E_FAIL;
-        const SIZE size = m_surfaces[2].Size();
-        const SIZE a = m_surfaces[0].Size(), b = m_surfaces[1].Size();
+        const SIZE size = SizeOf(m_surfaces[2]);
+        const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
         if (a.cx == size.cx && a.cy == size.cy && b.cx == size.cx && b.cy == size.cy) {
             m_effect.rows(Rows { m_surfaces[0].Bits(), m_surfaces[1].Bits(), m_surfaces[2].Bits(),
                               size.cx, size.cy },
                 m_progress);
             return S_OK;
         }
-        m_effect.draw(m_surfaces[2].Dc(), m_surfaces[0].Dc(), m_surfaces[1].Dc(), size.cx, size.cy,
-            m_progress);
+        m_effect.draw(m_surfaces[2].GetDC(), m_surfaces[0].GetDC(), m_surfaces[1].GetDC(), size.cx,
+            size.cy, m_progress);
         return S_OK;
     }
 
@@ -279,9 +299,10 @@ public:
     {
         if (!image)
             return E_INVALIDARG;
-        if (index < 1 || index > 3 || !m_surfaces[index - 1].Dc())
+        if (index < 1 || index > 3 || !m_surfaces[index - 1].IsValid())
             return E_FAIL;
-        return CreateSurfaceImage(m_surfaces[index - 1].Dc(), m_surfaces[index - 1].Size(), image);
+        return CreateSurfaceImage(
+            m_surfaces[index - 1].GetDC(), SizeOf(m_surfaces[index - 1]), image);
     }
 
     STDMETHODIMP GetInfo(TransitionEntry* head, CString* name, DWORD* capability) override
@@ -299,9 +320,112 @@ public:
 
 private:
     const Effect& m_effect;
-    Surface m_surfaces[3]; // inputs 1 and 2, output 3
+    CSlideSurface m_surfaces[3]; // inputs 1 and 2, output 3
     float m_progress = 0.0f;
 };
+
+// A transition installed on the machine, seen as one of the player's. Its surfaces are the
+// installed transition's: the views handed out are kept here, so a surface lives as long as
+// this object even when its slot is made again. A step gives the plug-in its progress in
+// 255ths, as every installed transition is stepped.
+class CInstalledTransition final : public CRefCounted<Implements<ITransition>> {
+public:
+    explicit CInstalledTransition(ComPtr<IDxTransition> transition)
+        : m_transition(std::move(transition))
+    {
+    }
+
+    STDMETHODIMP SetInputImage(DWORD index, IPlayerImage* image) override
+    {
+        return DrawTransitionInput(*this, index, image);
+    }
+
+    STDMETHODIMP CreateSurface(DWORD index, LONG width, LONG height) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        if (width > kMaxPlayerImageSide || height > kMaxPlayerImageSide)
+            return E_FAIL;
+        return m_transition->CreateSurface(index, width, height);
+    }
+
+    STDMETHODIMP Setup() override { return m_transition->Setup(); }
+
+    STDMETHODIMP SetProgress(float progress) override
+    {
+        m_progress = std::clamp(progress, 0.0f, 1.0f);
+        return S_OK;
+    }
+
+    STDMETHODIMP Execute() override
+    {
+        return m_transition->Step(static_cast<BYTE>(std::lround(m_progress * 255.0f)));
+    }
+
+    STDMETHODIMP GetSurface(DWORD index, IPlayerImage** image) override
+    {
+        if (!image)
+            return E_INVALIDARG;
+        HDC dc = nullptr;
+        SIZE size {};
+        if (index < 1 || index > 3 || FAILED(View(index, &dc, &size)))
+            return E_FAIL;
+        return CreateSurfaceImage(dc, size, image);
+    }
+
+    STDMETHODIMP GetInfo(TransitionEntry* head, CString* name, DWORD* capability) override
+    {
+        TransitionSetting record;
+        CString text;
+        DWORD installed = 0;
+        const HRESULT hr = m_transition->GetInfo(&record, &text, &installed);
+        if (FAILED(hr))
+            return hr;
+        if (head) {
+            head->kind = 0;
+            head->clsid = record.GetClsid();
+        }
+        if (name)
+            *name = text;
+        // The player shows no parameters: the show plays the plug-in as its settings say.
+        if (capability)
+            *capability |= 4;
+        return S_OK;
+    }
+
+private:
+    // The drawing context and size of surface index, its view kept.
+    HRESULT View(DWORD index, HDC* dc, SIZE* size)
+    {
+        ComPtr<CDxSurface> view;
+        HRESULT hr = m_transition->GetSurface(index, view.GetAddressOf());
+        if (SUCCEEDED(hr))
+            hr = view->GetSize(size);
+        // The context belongs to the surface, not to the lock: it stays valid unlocked.
+        if (SUCCEEDED(hr))
+            hr = view->GetDC(dc);
+        if (FAILED(hr))
+            return hr;
+        view->ReleaseDC();
+        m_views[index - 1] = std::move(view);
+        return S_OK;
+    }
+
+    ComPtr<IDxTransition> m_transition;
+    ComPtr<CDxSurface> m_views[3]; // inputs 1 and 2, output 3, as last handed out
+    float m_progress = 0.0f;
+};
+
+// The catalogue of the transitions installed on the machine; empty when it cannot be made.
+ComPtr<CDxTransitionCatalog> InstalledTransitionCatalog()
+{
+    ComPtr<CDxEffectProvider> provider;
+    ComPtr<CDxTransitionCatalog> catalog;
+    if (FAILED(CreateDxEffectProvider(provider.GetAddressOf()))
+        || FAILED(provider->CreateCatalog(kEffectKindTransform, catalog.GetAddressOf())))
+        return nullptr;
+    return catalog;
+}
 
 } // namespace
 
@@ -320,17 +444,43 @@ void SetChosenTransition(TransitionSettings& settings, const TransitionEntry& en
 void CTransitionCatalog::Enumerate(std::vector<TransitionInfo>& list)
 {
     for (const Effect& e : kEffects)
-        list.push_back(TransitionInfo { 0, e.clsid, e.name });
+        list.push_back(TransitionInfo { 0, e.clsid, e.name, false });
+    ComPtr<CDxTransitionCatalog> installed = InstalledTransitionCatalog();
+    std::vector<TransitionSetting> records;
+    if (!installed || FAILED(installed->Enumerate(0, &records)))
+        return;
+    for (const TransitionSetting& record : records) {
+        ComPtr<IDxTransition> transition;
+        CString name;
+        if (SUCCEEDED(installed->CreateTransition(&record, transition.GetAddressOf()))
+            && SUCCEEDED(transition->GetInfo(nullptr, &name, nullptr)))
+            list.push_back(TransitionInfo { 0, record.GetClsid(), name, true });
+    }
 }
 
-HRESULT CTransitionCatalog::CreateTransition(const TransitionEntry& entry, ITransition** transition)
+HRESULT CTransitionCatalog::CreateTransition(const TransitionEntry& entry, ITransition** transition,
+    IStream* settings, CDxTransitionCatalog* installed)
 {
     if (!transition || entry.kind != 0)
         return E_INVALIDARG;
-    const Effect* effect = FindEffect(entry.clsid);
-    if (!effect)
+    if (const Effect* effect = FindEffect(entry.clsid))
+        return NewObject<CTransition>(transition, *effect);
+    *transition = nullptr;
+    ComPtr<CDxTransitionCatalog> catalog
+        = installed ? ComPtr<CDxTransitionCatalog>(installed) : InstalledTransitionCatalog();
+    if (!catalog)
         return E_FAIL;
-    return NewObject<CTransition>(transition, *effect);
+    TransitionSetting record;
+    record.SetClsid(entry.clsid);
+    ComPtr<IDxTransition> made;
+    const HRESULT hr = catalog->CreateTransition(&record, made.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    if (settings)
+        if (ComPtr<IDxTransitionSettings> parameters
+            = made.As<IDxTransitionSettings>(IID_IDxTransitionSettings))
+            parameters->LoadSettings(settings);
+    return NewObject<CInstalledTransition>(transition, std::move(made));
 }
 
 CTransitionManager::CTransitionManager()

@@ -2,9 +2,11 @@
 //
 // Animated changes from one slide to the next. Three pieces:
 //   - the catalogue lists the transitions the player has and makes one on request. They are
-//     the player's own effects, drawn into 32-bit memory surfaces (DIB sections, written
-//     straight when the three are of one size), each known by the class id a show package
-//     stores for it;
+//     the player's own effects, drawn into 32-bit memory surfaces (the slideshow's slide
+//     surfaces, written straight when the three are of one size), each known by the class id
+//     a show package stores for it, and after them the transitions installed on the machine
+//     (the frei0r two-input plug-ins the slideshow's catalogue of installed transitions
+//     finds), seen through the same interface;
 //   - a transition (ITransition) holds two input surfaces (the old and the new picture) and
 //     an output surface; for a progress from 0.0 (all input 1) to 1.0 (all input 2) Execute
 //     draws the step into the output, which a view shows as an IPlayerImage;
@@ -22,6 +24,9 @@
 
 #include <random>
 #include <vector>
+
+class CDxTransitionCatalog;
+struct IStream;
 
 // One transition of a list (seven words as stored).
 struct TransitionEntry {
@@ -47,6 +52,7 @@ struct TransitionInfo {
     DWORD kind = 0;
     CLSID clsid {};
     CString name;
+    bool installed = false; // a plug-in installed on the machine, not one of the player's own
 };
 
 struct ITransition : IUnknown {
@@ -83,11 +89,15 @@ BOOL ReadShowTransitions(
 
 class CTransitionCatalog {
 public:
-    // The player's transitions, in catalogue order.
+    // The player's own transitions in catalogue order, then the installed ones usable now.
     static void Enumerate(std::vector<TransitionInfo>& list);
-    // E_INVALIDARG for a null out pointer or a kind other than 0; E_FAIL for a class id the
-    // catalogue does not have.
-    static HRESULT CreateTransition(const TransitionEntry& entry, ITransition** transition);
+    // E_INVALIDARG for a null out pointer or a kind other than 0; E_FAIL for a class id that
+    // is neither the player's nor an installed plug-in's (one that was removed, say). An
+    // installed transition is made through installed when given (else a catalogue of its
+    // own) and takes its parameters from settings, a property set at the stream's position;
+    // without one, or when it cannot be read, it runs with the plug-in's defaults.
+    static HRESULT CreateTransition(const TransitionEntry& entry, ITransition** transition,
+        IStream* settings = nullptr, CDxTransitionCatalog* installed = nullptr);
 };
 
 class CTransitionManager {

@@ -1,6 +1,8 @@
 // slideshow/player/sound_recorder.cpp
 #include "slideshow/player/sound_recorder.h"
 
+#include "slideshow/player/mixer_lines.h"
+
 #include "core/settings.h"
 #include "core/string_resources.h"
 
@@ -48,6 +50,39 @@ CSoundRecorder::CSoundRecorder()
 CSoundRecorder::~CSoundRecorder()
 {
     CloseRecording();
+    if (m_mixer)
+        mixerClose(m_mixer);
+}
+
+void CSoundRecorder::AttachWindow(HWND window)
+{
+    m_window = window;
+    if (m_mixer)
+        mixerClose(m_mixer);
+    m_mixer = nullptr;
+    if (window)
+        mixerOpen(&m_mixer, 0, reinterpret_cast<DWORD_PTR>(window), 0,
+            MIXER_OBJECTF_WAVEIN | CALLBACK_WINDOW);
+}
+
+BOOL CSoundRecorder::GetMute(DWORD objectFlags, DWORD componentType) const
+{
+    return GetMixerMute(objectFlags, componentType);
+}
+
+void CSoundRecorder::SetMute(DWORD objectFlags, DWORD componentType, BOOL on)
+{
+    SetMixerMute(objectFlags, componentType, on ? 1 : 0);
+}
+
+DWORD CSoundRecorder::GetVolume(DWORD objectFlags, DWORD componentType) const
+{
+    return GetMixerVolume(objectFlags, componentType);
+}
+
+void CSoundRecorder::SetVolume(DWORD objectFlags, DWORD componentType, DWORD value)
+{
+    SetMixerVolume(objectFlags, componentType, value);
 }
 
 CSoundRecorder::CaptureError CSoundRecorder::Record()

@@ -2,9 +2,9 @@
 //
 // CSoundRecorder: records the sound of an item, plays it back and saves it. Recording goes
 // through the media layer's capture of the sound input (a take in a file of its own, written
-// to its destination only when saved), playing back through the library's sound player. The
-// recording format is the "Recorder" settings: "Channels", "BitsPerSample", "SamplesPerSec"
-// and the encoder, "Encoder".
+// to its destination only when saved) at the mixer's microphone level, playing back through
+// the library's sound player. The recording format is the "Recorder" settings: "Channels",
+// "BitsPerSample", "SamplesPerSec" and the encoder, "Encoder".
 //
 //   closed --Record--> recording --StopRecording--> taken --PlayRecording--> playing
 //                          ^                          |  ^                      |
@@ -28,8 +28,9 @@ public:
     ~CSoundRecorder();
 
     // The window that receives the player's end notices (MM_MCINOTIFY and WM_KDX_DSSOUND),
-    // to be handed back to OnNotify.
-    void AttachWindow(HWND window) { m_window = window; }
+    // to be handed back to OnNotify, and the mixer's MM_MIXM_CONTROL_CHANGE: with a window,
+    // the mixer of wave-in device 0 is opened to tell it of every change of a level.
+    void AttachWindow(HWND window);
 
     // A new take, replacing the one recorded before.
     CaptureError Record();
@@ -47,6 +48,15 @@ public:
     // Milliseconds recorded.
     DWORD GetLength() const;
 
+    // The mute switch and the volume (0 to 65535; 0 when it cannot be read) of the mixer line
+    // of componentType, reached through the object kind objectFlags names (the microphone:
+    // MIXER_OBJECTF_WAVEIN, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE). A volume of 0x10000 or
+    // more is not set.
+    BOOL GetMute(DWORD objectFlags, DWORD componentType) const;
+    void SetMute(DWORD objectFlags, DWORD componentType, BOOL on);
+    DWORD GetVolume(DWORD objectFlags, DWORD componentType) const;
+    void SetVolume(DWORD objectFlags, DWORD componentType, DWORD value);
+
     const glimmora::media::CaptureFormat& GetFormat() const { return m_format; }
     // Takes format for the next recording and keeps it in the settings.
     void SetFormat(const glimmora::media::CaptureFormat& format);
@@ -60,6 +70,7 @@ private:
     void StopPlaying();
 
     HWND m_window = nullptr;
+    HMIXER m_mixer = nullptr; // open while a window is attached
     glimmora::media::CaptureFormat m_format;
     glimmora::media::SoundCapture m_capture;
     ComPtr<slideshow_sound::ISoundPlayer> m_player;

@@ -10,9 +10,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT_PTR kLengthTimer = 1;
+// The microphone's level, as the mixer keeps it; the slider stands upside down, full at the top.
+constexpr DWORD kFullLevel = 65535;
+constexpr DWORD kLevelTick = 10922;
+constexpr DWORD kLevelObject = MIXER_OBJECTF_WAVEIN;
+constexpr DWORD kLevelLine = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
 
 using glimmora::media::CaptureError;
 using glimmora::media::CaptureFormat;
@@ -124,15 +131,16 @@ BOOL CSoundRecorderDlg::OnInitDialog()
     CDialog::OnInitDialog();
     m_recorder->AttachWindow(m_hWnd);
     m_keptFile = FileExists(m_fileName);
-    // The program's mixer has no microphone line: the input level is the source's own.
     HWND level = ::GetDlgItem(m_hWnd, IDC_REC_LEVEL);
-    ::SendMessage(level, TBM_SETRANGE, FALSE, MAKELONG(0, 65535));
-    ::SendMessage(level, TBM_SETTICFREQ, 10922, 0);
-    ::SendMessage(level, TBM_SETPOS, TRUE, 65535 - 65535);
-    ::EnableWindow(level, FALSE);
-    CString levelText;
-    levelText.Format(LoadResString(59897), 100u); // "Record volume: %u%%"
-    ::SetDlgItemText(m_hWnd, IDC_REC_LEVEL_TEXT, levelText);
+    // A range past a short's needs its ends set apart: TBM_SETRANGE's words are signed.
+    ::SendMessage(level, TBM_SETRANGEMIN, FALSE, 0);
+    ::SendMessage(level, TBM_SETRANGEMAX, FALSE, kFullLevel);
+    ::SendMessage(level, TBM_SETTICFREQ, kLevelTick, 0);
+    // The keys move it a hundredth, or a tick a page.
+    ::SendMessage(level, TBM_SETLINESIZE, 0, kFullLevel / 100);
+    ::SendMessage(level, TBM_SETPAGESIZE, 0, kLevelTick);
+    ::SendMessage(level, TBM_SETPOS, TRUE, 0);
+    ShowLevel();
     Enable(IDC_REC_STOP, FALSE);
     ShowLength(0);
     ShowFormat();
@@ -147,6 +155,26 @@ void CSoundRecorderDlg::ShowLength(DWORD ms)
     CString text;
     text.Format(LoadResString(59894), ms * 0.001); // "Length: %.1f seconds"
     ::SetDlgItemText(m_hWnd, IDC_REC_LENGTH, text);
+}
+
+void CSoundRecorderDlg::ShowLevel()
+{
+    const DWORD level = std::min(m_recorder->GetVolume(kLevelObject, kLevelLine), kFullLevel);
+    ::SendDlgItemMessage(m_hWnd, IDC_REC_LEVEL, TBM_SETPOS, TRUE, kFullLevel - level);
+    CString text;
+    text.Format(LoadResString(59897), // "Record volume: %u%%"
+        static_cast<unsigned>(MulDiv(100, static_cast<int>(level), static_cast<int>(kFullLevel))));
+    ::SetDlgItemText(m_hWnd, IDC_REC_LEVEL_TEXT, text);
+}
+
+void CSoundRecorderDlg::OnLevelMoved()
+{
+    const LRESULT position = ::SendDlgItemMessage(m_hWnd, IDC_REC_LEVEL, TBM_GETPOS, 0, 0);
+    const DWORD level
+        = kFullLevel - static_cast<DWORD>(std::clamp<LRESULT>(position, 0, kFullLevel));
+    m_recorder->SetVolume(kLevelObject, kLevelLine, level);
+    // The mixer tells of the change too; the text follows the slider at once.
+    ShowLevel();
 }
 
 void CSoundRecorderDlg::ShowFormat()
@@ -184,6 +212,17 @@ BOOL CSoundRecorderDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRE
     if (message == WM_TIMER && wParam == kLengthTimer) {
         if (m_recording)
             ShowLength(m_recorder->GetLength());
+        if (pResult)
+            *pResult = 0;
+        return TRUE;
+    }
+    if (message == MM_MIXM_CONTROL_CHANGE
+        || (message == WM_VSCROLL
+            && reinterpret_cast<HWND>(lParam) == ::GetDlgItem(m_hWnd, IDC_REC_LEVEL))) {
+        if (message == MM_MIXM_CONTROL_CHANGE)
+            ShowLevel();
+        else
+            OnLevelMoved();
         if (pResult)
             *pResult = 0;
         return TRUE;

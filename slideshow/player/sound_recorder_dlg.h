@@ -1,7 +1,8 @@
 // slideshow/player/sound_recorder_dlg.h
 //
 // The "Sound Recorder" dialog that records an item's sound: Record, Play and Stop, the length
-// and format of the recording, the default format, and Save or Save as. It always starts on a
+// and format of the recording, the microphone's level (the mixer's, shared with every other
+// recording of the program), the default format, and Save or Save as. It always starts on a
 // new, empty recording; the file named is only written when the user saves.
 #pragma once
 
@@ -32,6 +33,10 @@ private:
     void PlayingEnded();
     void ShowLength(DWORD ms);
     void ShowFormat();
+    // The microphone's level from the mixer into the slider and its text.
+    void ShowLevel();
+    // The slider moved: its level goes to the mixer.
+    void OnLevelMoved();
     void Enable(int id, BOOL on);
     void Check(int id, BOOL on);
 

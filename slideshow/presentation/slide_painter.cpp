@@ -26,8 +26,9 @@ namespace {
 
 // The effect painter of one slide: the kit's effects paint the composed slide onto the
 // screen; a plug-in transition goes from the picture on screen to the composed slide through
-// the player program's transitions, or through an installed one (a frei0r plug-in) of the
-// player's catalogue when the player program has none of that id.
+// the player's catalogue, which has the player program's own transitions and the ones
+// installed on the machine (frei0r plug-ins, made through the show's catalogue of them, with
+// the effect's saved parameters).
 class CPresentEffectPainter : public IEffectPainter {
 public:
     CPresentEffectPainter(HDC dc, const CSlideSurface& from, const CSlideSurface& to,
@@ -52,27 +53,40 @@ public:
         if (key.kind != kEffectKindTransform || key.IsNumeric())
             return FALSE;
         const TransitionEntry entry { 0, key.setting.GetClsid(), direction, 32 };
-        if (SUCCEEDED(CTransitionCatalog::CreateTransition(entry, m_transition.GetAddressOf())))
-            return PreparePlayerTransition(direction);
-        return PrepareInstalledTransition(key, direction, properties);
+        // The entry's saved parameters; a stream that cannot be read leaves the defaults.
+        LARGE_INTEGER zero {};
+        if (properties && FAILED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
+            properties = nullptr;
+        ComPtr<CDxTransitionCatalog> installed
+            = m_player.GetTransitionCatalog(kEffectKindTransform);
+        if (FAILED(CTransitionCatalog::CreateTransition(
+                entry, m_transition.GetAddressOf(), properties, installed.Get())))
+            return FALSE;
+        const LONG w = m_to.Width(), h = m_to.Height();
+        if (FAILED(m_transition->CreateSurface(1, w, h))
+            || FAILED(m_transition->CreateSurface(2, w, h)))
+            return FALSE;
+        for (DWORD index = 1; index <= 2; ++index) {
+            ComPtr<IPlayerImage> surface;
+            HDC dc = nullptr;
+            if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
+                || FAILED(surface->GetDC(&dc)))
+                return FALSE;
+            DrawInput(dc, index, direction);
+            surface->ReleaseDC(dc);
+        }
+        return SUCCEEDED(m_transition->Setup())
+            && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
     }
 
     BOOL DrawTransformStep(DWORD progress, const RECT& dest) override
     {
-        const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
-        if (m_installed && m_installedOutput) {
-            if (FAILED(m_installed->Step(static_cast<BYTE>(std::min<DWORD>(progress, 255))))
-                || FAILED(m_installedOutput->StretchBltTo(
-                    m_dc, dest.left, dest.top, w, h, 0, 0, m_to.Width(), m_to.Height())))
-                return FALSE;
-            ++m_steps;
-            return TRUE;
-        }
         if (!m_transition || !m_output)
             return FALSE;
         if (FAILED(m_transition->SetProgress(static_cast<float>(progress) / 255.0f))
             || FAILED(m_transition->Execute()))
             return FALSE;
+        const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
         m_output->DrawStretched(m_dc, dest.left, dest.top, w, h, 0, 0, m_to.Width(), m_to.Height());
         ++m_steps;
         return TRUE;
@@ -82,8 +96,6 @@ public:
     {
         m_output = nullptr;
         m_transition = nullptr;
-        m_installedOutput = nullptr;
-        m_installed = nullptr;
     }
 
     void Wait(DWORD milliseconds) override { Sleep(milliseconds); }
@@ -105,65 +117,14 @@ private:
             PatBlt(dc, 0, 0, m_to.Width(), m_to.Height(), BLACKNESS);
     }
 
-    BOOL PreparePlayerTransition(DWORD direction)
-    {
-        const LONG w = m_to.Width(), h = m_to.Height();
-        if (FAILED(m_transition->CreateSurface(1, w, h))
-            || FAILED(m_transition->CreateSurface(2, w, h)))
-            return FALSE;
-        for (DWORD index = 1; index <= 2; ++index) {
-            ComPtr<IPlayerImage> surface;
-            HDC dc = nullptr;
-            if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
-                || FAILED(surface->GetDC(&dc)))
-                return FALSE;
-            DrawInput(dc, index, direction);
-            surface->ReleaseDC(dc);
-        }
-        return SUCCEEDED(m_transition->Setup())
-            && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
-    }
-
-    BOOL PrepareInstalledTransition(const EffectKey& key, DWORD direction, IStream* properties)
-    {
-        ComPtr<CDxTransitionCatalog> catalog = m_player.GetTransitionCatalog(kEffectKindTransform);
-        if (!catalog || FAILED(catalog->CreateTransition(&key.setting, m_installed.GetAddressOf())))
-            return FALSE;
-        const LONG w = m_to.Width(), h = m_to.Height();
-        if (FAILED(m_installed->CreateSurface(1, w, h))
-            || FAILED(m_installed->CreateSurface(2, w, h)))
-            return FALSE;
-        for (DWORD index = 1; index <= 2; ++index) {
-            ComPtr<CDxSurface> surface;
-            HDC dc = nullptr;
-            if (FAILED(m_installed->GetSurface(index, surface.GetAddressOf()))
-                || FAILED(surface->GetDC(&dc)))
-                return FALSE;
-            DrawInput(dc, index, direction);
-            surface->ReleaseDC();
-        }
-        // The entry's saved parameters; a stream that cannot be read leaves the defaults.
-        ComPtr<IDxTransitionSettings> settings
-            = m_installed.As<IDxTransitionSettings>(IID_IDxTransitionSettings);
-        if (settings && properties) {
-            LARGE_INTEGER zero {};
-            if (SUCCEEDED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
-                settings->LoadSettings(properties);
-        }
-        return SUCCEEDED(m_installed->Setup())
-            && SUCCEEDED(m_installed->GetSurface(3, m_installedOutput.GetAddressOf()));
-    }
-
     HDC m_dc;
     const CSlideSurface& m_from;
     const CSlideSurface& m_to;
     CKitEffectPainter m_kit;
     int& m_steps;
     CSlideShowPlayer& m_player;
-    ComPtr<ITransition> m_transition; // the player program's
+    ComPtr<ITransition> m_transition;
     ComPtr<IPlayerImage> m_output;
-    ComPtr<IDxTransition> m_installed; // an installed plug-in's
-    ComPtr<CDxSurface> m_installedOutput;
 };
 
 // The picture's size fitted into the area, centred both ways, never enlarged.

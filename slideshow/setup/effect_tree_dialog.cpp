@@ -16,6 +16,8 @@
 
 #include "player/engine/transitions.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kEffectsTabText = 59662;
@@ -216,11 +218,14 @@ void CEffectTreeDlg::BuildTree()
 
 HTREEITEM CEffectTreeDlg::AddTransforms(HTREEITEM root)
 {
-    // The player program's transitions come first, right under the root: they are the ones
-    // kdplayer draws and a packed show names. The transitions installed on the machine (the
-    // frei0r catalogue) follow under a node named by their catalogue.
+    // The player program's own transitions come first, right under the root. The transitions
+    // installed on the machine (the frei0r catalogue) follow under a node named by their
+    // catalogue, with their parameters; kdplayer plays those too where the plug-in is there.
     std::vector<TransitionInfo> listed;
     CTransitionCatalog::Enumerate(listed);
+    listed.erase(std::remove_if(listed.begin(), listed.end(),
+                     [](const TransitionInfo& info) { return info.installed; }),
+        listed.end());
     HTREEITEM current = nullptr;
     for (size_t i = 0; i < listed.size(); ++i) {
         const TransitionEntry made { listed[i].kind, listed[i].clsid, 0, 32 };
@@ -239,11 +244,8 @@ HTREEITEM CEffectTreeDlg::AddTransforms(HTREEITEM root)
             = AddTransformLeaf(root, record, static_cast<DWORD>(i), name, capability, nullptr))
             current = item;
     }
-    // The slideshow creator's page chooses what kdplayer plays in a packed show, and kdplayer
-    // draws only its own transitions.
-    if (!m_directXOnly)
-        if (HTREEITEM item = AddInstalledTransforms(root, static_cast<DWORD>(listed.size())))
-            current = item;
+    if (HTREEITEM item = AddInstalledTransforms(root, static_cast<DWORD>(listed.size())))
+        current = item;
     return current;
 }
 

@@ -21,7 +21,7 @@ class CEffectTreeDlg : public CSlideShowSetupPage {
 public:
     // wholeFrame: the setup dialog's working "Apply to whole frame" switch. table: the
     // effect table; "effects.dat" is appended to it here. directXOnly: the slideshow
-    // creator's page, which lists the plug-in transforms only.
+    // creator's page, which lists the plug-in transforms only (the ones kdplayer plays).
     CEffectTreeDlg(CEffectSet* set, BOOL* wholeFrame, EffectTable* table, BOOL directXOnly = FALSE,
         DWORD help = 7900);
     ~CEffectTreeDlg() override;

@@ -42,6 +42,7 @@
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
+#include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -602,6 +603,78 @@ TEST_F(DataWindowTest, SoundButtonRecordsTheItemsSoundInTheRecorder)
     Drain();
     EXPECT_TRUE(opened);
     EXPECT_EQ(glimmora::test::ReadFileBytes(sound), saved);
+    glimmora::SetMediaAudioInput("autoaudiosrc");
+}
+
+// The recorder's level slider is the microphone's level on the program's mixer: it starts at
+// the top (full), the keys move it, another change of the level moves it too, and what is
+// recorded is taken at that level (a tone recorded at half level peaks at half).
+TEST_F(DataWindowTest, TheRecordersLevelIsTheMicrophonesAndScalesTheRecording)
+{
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    glimmora::SetMediaAudioInput("audiotestsrc is-live=true");
+    InstallSoundRecorder();
+    const std::string picture = HomePath("pics/l.png");
+    WritePicture(picture, 32, 32, RGB(20, 20, 90));
+    std::filesystem::create_directories(HomePath("sounds"));
+    const std::string sound = HomePath("sounds/level.wav");
+    Open(picture, "");
+    TypeInto(14, sound);
+    HWND button
+        = automation::FindWindowByControlId(m_view->GetAllForm()->m_hWnd, IDC_ENTRY_SOUND_RECORD);
+    ASSERT_NE(button, nullptr);
+    auto levelText = [](HWND dialog) {
+        return automation::WindowText(::GetDlgItem(dialog, IDC_REC_LEVEL_TEXT));
+    };
+    auto slider
+        = [](HWND dialog) { return ::SendDlgItemMessage(dialog, IDC_REC_LEVEL, TBM_GETPOS, 0, 0); };
+    auto recordAndSave = [&](HWND dialog) {
+        HWND stop = ::GetDlgItem(dialog, IDC_REC_STOP);
+        automation::Click(::GetDlgItem(dialog, IDC_REC_RECORD));
+        EXPECT_TRUE(Pump([&] { return automation::IsEnabled(stop); }));
+        EXPECT_TRUE(Pump([&] { return ShownSeconds(dialog) >= 0.5; }));
+        automation::Click(stop);
+        EXPECT_TRUE(Pump([&] { return !automation::IsEnabled(stop); }));
+        automation::Click(::GetDlgItem(dialog, IDOK));
+    };
+
+    // At full level, as the program starts.
+    automation::PushDialogResponder([&](HWND dialog) {
+        EXPECT_TRUE(automation::IsEnabled(::GetDlgItem(dialog, IDC_REC_LEVEL)));
+        EXPECT_EQ(slider(dialog), 0) << "full is at the top";
+        EXPECT_EQ(levelText(dialog), "Record volume: 100%");
+        recordAndSave(dialog);
+    });
+    ASSERT_TRUE(automation::Click(button));
+    Drain();
+    const int full = glimmora::test::WavePeak16(glimmora::test::ReadFileBytes(sound));
+    ASSERT_GT(full, 10000) << "the test tone, loud";
+
+    // Another change of the microphone's level moves the slider; the keys move it back to the
+    // top and then down three ticks, to half.
+    CSoundRecorder other;
+    automation::PushDialogResponder([&](HWND dialog) {
+        other.SetVolume(MIXER_OBJECTF_WAVEIN, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, 16384);
+        EXPECT_TRUE(Pump([&] { return levelText(dialog) == "Record volume: 25%"; }))
+            << levelText(dialog);
+        EXPECT_EQ(slider(dialog), 65535 - 16384);
+        HWND level = ::GetDlgItem(dialog, IDC_REC_LEVEL);
+        automation::PressKey(level, VK_HOME);
+        for (int i = 0; i < 3; ++i)
+            automation::PressKey(level, VK_NEXT);
+        EXPECT_TRUE(Pump([&] { return levelText(dialog) == "Record volume: 50%"; }))
+            << levelText(dialog);
+        EXPECT_EQ(other.GetVolume(MIXER_OBJECTF_WAVEIN, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE),
+            static_cast<DWORD>(65535 - slider(dialog)));
+        recordAndSave(dialog);
+    });
+    ASSERT_TRUE(automation::Click(button));
+    Drain();
+    const int half = glimmora::test::WavePeak16(glimmora::test::ReadFileBytes(sound));
+    EXPECT_NEAR(static_cast<double>(half) / full, 0.5, 0.02);
+
+    // The level is the process's: the next test records at full level again.
+    other.SetVolume(MIXER_OBJECTF_WAVEIN, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, 65535);
     glimmora::SetMediaAudioInput("autoaudiosrc");
 }
 

@@ -18,6 +18,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,6 @@ namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
-
-std::string TestPluginFolder()
-{
-    char self[1024] = {};
-    GetModuleFileName(nullptr, self, sizeof self);
-    std::string path = self;
-    return path.substr(0, path.rfind('/')) + "/frei0r-test";
-}
 
 void UsePluginFolders(const std::string& folders)
 {
@@ -185,7 +178,7 @@ HRESULT GiveSettings(IDxTransition& t, IPropertySet& set)
 
 class DxTransitions : public ::testing::Test {
 protected:
-    void SetUp() override { UsePluginFolders(TestPluginFolder()); }
+    void SetUp() override { UsePluginFolders(glimmora::test::Frei0rTestPluginFolder()); }
     void TearDown() override { unsetenv("FREI0R_PATH"); }
 };
 
@@ -198,9 +191,9 @@ TEST_F(DxTransitions, TheCatalogueListsTheTwoInputPluginsAStepLeadsFromOnePictur
     const std::string other = glimmora::test::HomePath("more-plugins");
     mkdir(other.c_str(), 0755);
     glimmora::test::WriteFileBytes(other + "/junk.so", "not a library");
-    glimmora::test::WriteFileBytes(
-        other + "/wipe.so", glimmora::test::ReadFileBytes(TestPluginFolder() + "/wipe.so"));
-    UsePluginFolders(TestPluginFolder() + ":" + other);
+    glimmora::test::WriteFileBytes(other + "/wipe.so",
+        glimmora::test::ReadFileBytes(glimmora::test::Frei0rTestPluginFolder() + "/wipe.so"));
+    UsePluginFolders(glimmora::test::Frei0rTestPluginFolder() + ":" + other);
 
     // Left out: a failing f0r_init, a filter, a mixer a step does not change, one that makes
     // no instance, one with a nameless parameter.
@@ -209,7 +202,7 @@ TEST_F(DxTransitions, TheCatalogueListsTheTwoInputPluginsAStepLeadsFromOnePictur
 
     std::vector<std::shared_ptr<const Frei0rPlugin>> plugins = ListFrei0rTransitions({});
     ASSERT_EQ(plugins.size(), 2u);
-    EXPECT_EQ(plugins[1]->path, TestPluginFolder() + "/wipe.so");
+    EXPECT_EQ(plugins[1]->path, glimmora::test::Frei0rTestPluginFolder() + "/wipe.so");
     EXPECT_EQ(plugins[1]->params[static_cast<size_t>(plugins[1]->progressParam)].name, "position");
     EXPECT_EQ(plugins[0]->progressParam, -1) << "the time plug-in is stepped through the time";
 

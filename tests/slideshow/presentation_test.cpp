@@ -35,6 +35,7 @@
 #include "slideshow/model/frei0r_plugins.h"
 
 #include "tests/core/master_test_support.h"
+#include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -333,14 +334,6 @@ void UseInstalledTransition(CSlideShowProfile& profile, const std::string& plugi
     UseTransformEffect(profile, Frei0rPluginId("test wipe"), params);
 }
 
-std::string TestPluginFolder()
-{
-    char self[1024] = {};
-    GetModuleFileName(nullptr, self, sizeof self);
-    const std::string path = self;
-    return path.substr(0, path.rfind('/')) + "/frei0r-test";
-}
-
 // A slide comes on through an installed transition where the plug-in is there, and plainly
 // (the built-in path) where it is not: the show goes on either way.
 TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
@@ -351,9 +344,9 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
         std::string folders;
         bool stepped; // by the plug-in
     };
-    const Case kCases[] = { { TestPluginFolder(), true }, { empty, false } };
+    const Case kCases[] = { { glimmora::test::Frei0rTestPluginFolder(), true }, { empty, false } };
     // Held here, the wipe stays loaded between transitions and counts every step it draws.
-    HMODULE wipe = LoadLibrary((TestPluginFolder() + "/wipe.so").c_str());
+    HMODULE wipe = LoadLibrary((glimmora::test::Frei0rTestPluginFolder() + "/wipe.so").c_str());
     ASSERT_NE(wipe, nullptr);
     auto* updates
         = reinterpret_cast<std::atomic<int>*>(GetProcAddress(wipe, "test_plugin_updates"));

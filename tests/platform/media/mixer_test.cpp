@@ -1,9 +1,10 @@
 // tests/platform/media/mixer_test.cpp
 //
-// The program's mixer: its one line and two controls and the errors around them, the change
-// notices to the windows that opened it, and its level reaching the playbacks. The sound goes
-// through a file sink that keeps the clock's pace, so the samples that reached the output can
-// be read back: muted playbacks write silence, unmuted ones the sound at the volume set.
+// The program's mixer: its speakers' line and two controls and the errors around them, the
+// microphone's line and level, the change notices to the windows that opened it, and its
+// level reaching the playbacks. The sound goes through a file sink that keeps the clock's
+// pace, so the samples that reached the output can be read back: muted playbacks write
+// silence, unmuted ones the sound at the volume set.
 #include "platform/media/media.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -203,10 +204,20 @@ TEST_F(MixerTest, RefusesWhatItDoesNotHave)
 {
     MIXERLINE line {};
     line.cbStruct = sizeof line;
-    line.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_LINE;
     EXPECT_EQ(mixerGetLineInfo(nullptr, &line, MIXER_GETLINEINFOF_COMPONENTTYPE), MIXERR_INVALLINE);
+    line.dwDestination = 2;
+    EXPECT_EQ(mixerGetLineInfo(nullptr, &line, MIXER_GETLINEINFOF_DESTINATION), MIXERR_INVALLINE);
+    line.dwDestination = 0;
+    line.dwSource = 0;
+    EXPECT_EQ(mixerGetLineInfo(nullptr, &line, MIXER_GETLINEINFOF_SOURCE), MIXERR_INVALLINE)
+        << "the speakers have no source lines";
     line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
-    EXPECT_EQ(mixerGetLineInfo(nullptr, &line, MIXER_OBJECTF_WAVEIN), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(std::uintptr_t(1)), &line,
+                  MIXER_OBJECTF_WAVEIN | MIXER_GETLINEINFOF_COMPONENTTYPE),
+        MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(
+        mixerGetLineInfo(nullptr, &line, 0x40000000u /* a MIDI device */), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(std::uintptr_t(1)), &line,
                   MIXER_GETLINEINFOF_COMPONENTTYPE),
         MMSYSERR_BADDEVICEID);
@@ -255,6 +266,73 @@ TEST_F(MixerTest, RefusesWhatItDoesNotHave)
     MIXERCONTROLDETAILS_BOOLEAN on { 1 };
     EXPECT_EQ(Details(mixer, mute, &on, true), MMSYSERR_INVALHANDLE);
     EXPECT_FALSE(IsMuted());
+}
+
+// The recording destination and its one source, the microphone, reached through wave-in
+// device 0 the way the recorder asks: the microphone's mute and volume are controls of their
+// own, kept apart from the speakers', and told to the windows that opened the mixer.
+TEST_F(MixerTest, TheMicrophoneIsTheRecordingsSourceWithItsOwnLevel)
+{
+    MIXERLINE recording {};
+    recording.cbStruct = sizeof recording;
+    recording.dwDestination = 1;
+    ASSERT_EQ(mixerGetLineInfo(nullptr, &recording, MIXER_GETLINEINFOF_DESTINATION), 0u);
+    EXPECT_EQ(recording.dwComponentType, MIXERLINE_COMPONENTTYPE_DST_WAVEIN);
+    EXPECT_EQ(recording.cConnections, 1u);
+    EXPECT_EQ(recording.cControls, 0u);
+    MIXERLINE microphone {};
+    microphone.cbStruct = sizeof microphone;
+    microphone.dwDestination = 1;
+    microphone.dwSource = 0;
+    ASSERT_EQ(mixerGetLineInfo(nullptr, &microphone, MIXER_GETLINEINFOF_SOURCE), 0u);
+    EXPECT_EQ(microphone.dwComponentType, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE);
+    EXPECT_EQ(microphone.Target.dwType, MIXERLINE_TARGETTYPE_WAVEIN);
+    EXPECT_NE(microphone.fdwLine & MIXERLINE_LINEF_SOURCE, 0u);
+    MIXERLINE byType {};
+    byType.cbStruct = sizeof byType;
+    byType.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
+    ASSERT_EQ(
+        mixerGetLineInfo(nullptr, &byType, MIXER_OBJECTF_WAVEIN | MIXER_GETLINEINFOF_COMPONENTTYPE),
+        0u);
+    EXPECT_EQ(byType.dwLineID, microphone.dwLineID);
+
+    auto control = [&](DWORD type) {
+        MIXERCONTROL found {};
+        MIXERLINECONTROLS controls {};
+        controls.cbStruct = sizeof controls;
+        controls.dwLineID = microphone.dwLineID;
+        controls.dwControlType = type;
+        controls.cControls = 1;
+        controls.cbmxctrl = sizeof found;
+        controls.pamxctrl = &found;
+        EXPECT_EQ(mixerGetLineControls(
+                      nullptr, &controls, MIXER_OBJECTF_WAVEIN | MIXER_GETLINECONTROLSF_ONEBYTYPE),
+            0u);
+        return found.dwControlID;
+    };
+    const DWORD mute = control(MIXERCONTROL_CONTROLTYPE_MUTE);
+    const DWORD volume = control(MIXERCONTROL_CONTROLTYPE_VOLUME);
+    EXPECT_NE(mute, ControlId(MIXERCONTROL_CONTROLTYPE_MUTE));
+    EXPECT_NE(volume, ControlId(MIXERCONTROL_CONTROLTYPE_VOLUME));
+
+    HMIXER mixer = nullptr;
+    ASSERT_EQ(mixerOpen(&mixer, 0, reinterpret_cast<DWORD_PTR>(m_window), 0,
+                  MIXER_OBJECTF_WAVEIN | CALLBACK_WINDOW),
+        0u);
+    MIXERCONTROLDETAILS_UNSIGNED level { 0 };
+    ASSERT_EQ(Details(mixer, volume, &level, false), 0u);
+    EXPECT_EQ(level.dwValue, 0xFFFFu) << "full at the start";
+    level.dwValue = 0x4000;
+    ASSERT_EQ(Details(mixer, volume, &level, true), 0u);
+    std::vector<MSG> told = Notices();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(static_cast<DWORD>(told[0].lParam), volume);
+    MIXERCONTROLDETAILS_UNSIGNED speakers { 0 };
+    ASSERT_EQ(Details(nullptr, ControlId(MIXERCONTROL_CONTROLTYPE_VOLUME), &speakers, false), 0u);
+    EXPECT_EQ(speakers.dwValue, 0xFFFFu) << "the speakers keep their own";
+    level.dwValue = 0xFFFF;
+    ASSERT_EQ(Details(mixer, volume, &level, true), 0u);
+    EXPECT_EQ(mixerClose(mixer), 0u);
 }
 
 TEST_F(MixerTest, ChangesAreToldToTheWindowsThatOpenedIt)

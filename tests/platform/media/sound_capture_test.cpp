@@ -2,9 +2,11 @@
 //
 // Recording from the sound input with GStreamer's test tone as the source: a take read back
 // from the saved file (its format and its length, through the layer's own MCI playback), the
-// encoders, and the failures: no source, a destination that cannot be written, a save with no
-// take or a take stopped at once, none of which may touch a good file already there.
+// encoders, the mixer's microphone level in what is recorded, and the failures: no source, a
+// destination that cannot be written, a save with no take or a take stopped at once, none of
+// which may touch a good file already there.
 #include "platform/media/media.h"
+#include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
 
@@ -27,46 +29,6 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t U32(const std::string& bytes, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-}
-uint16_t U16(const std::string& bytes, size_t at)
-{
-    return static_cast<uint16_t>(
-        static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8));
-}
-
-struct WaveHeader {
-    uint16_t tag = 0, channels = 0, bits = 0;
-    uint32_t rate = 0, dataBytes = 0;
-};
-// The fmt and data chunks of a RIFF WAVE file; false when they are not there whole.
-bool ReadWaveHeader(const std::string& bytes, WaveHeader& header)
-{
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE"))
-        return false;
-    bool format = false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = U32(bytes, at + 4);
-        if (!bytes.compare(at, 4, "fmt ") && at + 8 + 16 <= bytes.size()) {
-            header.tag = U16(bytes, at + 8);
-            header.channels = U16(bytes, at + 10);
-            header.rate = U32(bytes, at + 12);
-            header.bits = U16(bytes, at + 22);
-            format = true;
-        } else if (!bytes.compare(at, 4, "data")) {
-            header.dataBytes = size;
-            return format && at + 8 + size <= bytes.size();
-        }
-        at += 8 + size + (size & 1);
-    }
-    return false;
 }
 
 // The length MCI finds in a file, -1 when it cannot open it.
@@ -92,7 +54,44 @@ protected:
         glimmora::SetMediaAudioOutput("fakesink sync=true");
         glimmora::SetMediaAudioInput("audiotestsrc is-live=true wave=sine");
     }
-    void TearDown() override { glimmora::SetMediaAudioInput("autoaudiosrc"); }
+    void TearDown() override
+    {
+        glimmora::SetMediaAudioInput("autoaudiosrc");
+        // The level is the process's: the next test records at full level again.
+        SetMicrophone(0xFFFF, false);
+    }
+
+    // The microphone's level on the program's mixer, set the way the recorder sets it.
+    static void SetMicrophone(DWORD volume, bool muted)
+    {
+        MIXERLINE line {};
+        line.cbStruct = sizeof line;
+        line.dwComponentType = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
+        ASSERT_EQ(mixerGetLineInfo(
+                      nullptr, &line, MIXER_OBJECTF_WAVEIN | MIXER_GETLINEINFOF_COMPONENTTYPE),
+            0u);
+        for (DWORD type : { MIXERCONTROL_CONTROLTYPE_VOLUME, MIXERCONTROL_CONTROLTYPE_MUTE }) {
+            MIXERCONTROL control {};
+            MIXERLINECONTROLS controls {};
+            controls.cbStruct = sizeof controls;
+            controls.dwLineID = line.dwLineID;
+            controls.dwControlType = type;
+            controls.cControls = 1;
+            controls.cbmxctrl = sizeof control;
+            controls.pamxctrl = &control;
+            ASSERT_EQ(mixerGetLineControls(nullptr, &controls,
+                          MIXER_OBJECTF_WAVEIN | MIXER_GETLINECONTROLSF_ONEBYTYPE),
+                0u);
+            DWORD value = type == MIXERCONTROL_CONTROLTYPE_MUTE ? (muted ? 1 : 0) : volume;
+            MIXERCONTROLDETAILS details {};
+            details.cbStruct = sizeof details;
+            details.dwControlID = control.dwControlID;
+            details.cChannels = 1;
+            details.cbDetails = sizeof value;
+            details.paDetails = &value;
+            ASSERT_EQ(mixerSetControlDetails(nullptr, &details, MIXER_OBJECTF_WAVEIN), 0u);
+        }
+    }
 
     // A take of at least ms milliseconds.
     void Record(SoundCapture& capture, const CaptureFormat& format, int64_t ms)
@@ -239,6 +238,45 @@ TEST_F(SoundCaptureTest, FailedSavesLeaveTheGoodFileAsItWas)
 
     // No temporary file is left behind by any of it.
     EXPECT_EQ(FilesIn(TempHome()), (std::set<std::string> { "good.wav", "plain.txt" }));
+}
+
+// The mixer's microphone level is the level the sound input is taken at: full takes the tone
+// as the source gives it, half halves it, muted records silence; a change reaches a take that
+// is running.
+TEST_F(SoundCaptureTest, TheMicrophoneLevelScalesWhatIsRecorded)
+{
+    auto peakAt = [&](DWORD volume, bool muted) {
+        SetMicrophone(volume, muted);
+        SoundCapture capture;
+        Record(capture, CaptureFormat {}, 400);
+        const std::string path = HomePath("level.wav");
+        EXPECT_EQ(capture.Save(path), CaptureError::None);
+        return WavePeak16(ReadAll(path));
+    };
+    const int full = peakAt(0xFFFF, false);
+    ASSERT_GT(full, 10000) << "the test tone, loud";
+    EXPECT_NEAR(static_cast<double>(peakAt(0x8000, false)) / full, 0.5, 0.02);
+    EXPECT_EQ(peakAt(0xFFFF, true), 0);
+
+    // Muted halfway through a take: it starts loud and ends silent.
+    SetMicrophone(0xFFFF, false);
+    SoundCapture capture;
+    ASSERT_EQ(capture.Start(CaptureFormat {}), CaptureError::None);
+    ASSERT_TRUE(WaitUntil([&] { return capture.LengthMs() >= 400; }, 20000));
+    SetMicrophone(0xFFFF, true);
+    const int64_t muted = capture.LengthMs();
+    ASSERT_TRUE(WaitUntil([&] { return capture.LengthMs() >= muted + 600; }, 20000));
+    ASSERT_EQ(capture.Stop(), CaptureError::None);
+    const std::string path = HomePath("muted.wav");
+    ASSERT_EQ(capture.Save(path), CaptureError::None);
+    const std::string bytes = ReadAll(path);
+    WaveHeader header;
+    ASSERT_TRUE(ReadWaveHeader(bytes, header));
+    // 22,050 samples a second: the first and the last 0.2 s.
+    const size_t samples = header.dataBytes / 2, part = 22050 / 5;
+    ASSERT_GT(samples, 2 * part);
+    EXPECT_GT(WavePeak16(bytes, 0, part), full / 2);
+    EXPECT_EQ(WavePeak16(bytes, samples - part, part), 0);
 }
 
 } // namespace

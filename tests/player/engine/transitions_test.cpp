@@ -3,15 +3,25 @@
 // Transitions: each effect's steps drawn between a red and a blue picture and compared with
 // the picture the step should give (with a tolerance), the surfaces' rules, and the manager's
 // choice of the next transition: list order, failed entries, random passes, the chosen one,
-// all transitions on and off, and the settings' direction and speed.
+// all transitions on and off, and the settings' direction and speed; an installed transition
+// (the tests' frei0r wipe) through the same interface, and a show whose plug-in is gone.
 #include "player/engine/transitions.h"
 
+#include "slideshow/model/frei0r_plugins.h"
+
+#include "platform/ole/hglobal_stream.h"
+#include "property_set/property_set.h"
+
+#include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/picture_compare.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -385,6 +395,106 @@ TEST_F(TransitionManager, AllTransitionsOnAndOffRestoresTheShowsList)
     const std::vector<CLSID> played = Play(m, 3);
     const std::vector<CLSID> expected = { m_c, CLSID {}, m_a };
     EXPECT_TRUE(played == expected); // b tried again: its failed mark went with the rebuild
+}
+
+// An installed transition (the tests' frei0r wipe) is listed after the player's own and
+// plays through the player's interface: its steps give the plug-in the progress in 255ths,
+// and saved settings reach it (a "reverse" wipe comes in from the right).
+TEST(Transitions, AnInstalledTransitionPlaysThroughThePlayersInterface)
+{
+    glimmora::test::ScopedFrei0rPath plugins(glimmora::test::Frei0rTestPluginFolder());
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    const TransitionInfo& wipe = Named(list, "test wipe");
+    EXPECT_TRUE(wipe.installed);
+    EXPECT_TRUE(wipe.clsid == Frei0rPluginId("test wipe"));
+    EXPECT_FALSE(Named(list, "Fade").installed);
+    EXPECT_LT(&Named(list, "Box out"), &wipe) << "the player's own come first";
+
+    ComPtr<IStream> reverse;
+    ComPtr<IPropertySet> set;
+    ASSERT_EQ(CreatePropertySet(set.GetAddressOf()), S_OK);
+    set->SetBoolByName("reverse", TRUE);
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, reverse.GetAddressOf()), S_OK);
+    ASSERT_EQ(set->Save(reverse.Get()), S_OK);
+
+    struct Case {
+        const char* what;
+        IStream* settings;
+        bool fromTheRight;
+    };
+    const Case cases[] = { { "defaults", nullptr, false }, { "reversed", reverse.Get(), true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.settings) {
+            LARGE_INTEGER zero {};
+            ASSERT_EQ(c.settings->Seek(zero, STREAM_SEEK_SET, nullptr), S_OK);
+        }
+        ComPtr<ITransition> t;
+        ASSERT_EQ(CTransitionCatalog::CreateTransition(
+                      TransitionEntry { 0, wipe.clsid, 0, 32 }, t.GetAddressOf(), c.settings),
+            S_OK);
+        TransitionEntry head;
+        CString name;
+        DWORD capability = 0;
+        ASSERT_EQ(t->GetInfo(&head, &name, &capability), S_OK);
+        EXPECT_TRUE(head.clsid == wipe.clsid);
+        EXPECT_EQ(name, "test wipe");
+        EXPECT_EQ(capability, 4u);
+
+        ASSERT_EQ(t->CreateSurface(1, kW, kH), S_OK);
+        ASSERT_EQ(t->CreateSurface(2, kW, kH), S_OK);
+        Paint(t.Get(), 1, RGB(255, 0, 0));
+        Paint(t.Get(), 2, RGB(0, 0, 255));
+        ASSERT_EQ(t->Setup(), S_OK);
+        ComPtr<IPlayerImage> output;
+        ASSERT_EQ(t->GetSurface(3, output.GetAddressOf()), S_OK);
+        EntityImageInfo info;
+        ASSERT_TRUE(output->GetInfo(&info));
+        EXPECT_EQ(info.width, static_cast<DWORD>(kW));
+        for (float p : { 0.0f, 0.5f, 1.0f }) {
+            ASSERT_EQ(t->SetProgress(p), S_OK);
+            ASSERT_EQ(t->Execute(), S_OK);
+            const Picture step = FromImage(output.Get());
+            // The wipe writes the progress it was given into its first pixel.
+            const double given = static_cast<double>(step.Pixel(0, 0)) / 0xFFFFFF;
+            EXPECT_EQ(std::lround(given * 255), std::lround(p * 255)) << p;
+            const int left = kW / 4, right = kW * 3 / 4;
+            const bool leftIsNew = p == 1.0f || (p == 0.5f && !c.fromTheRight);
+            const bool rightIsNew = p == 1.0f || (p == 0.5f && c.fromTheRight);
+            EXPECT_EQ(step.Pixel(left, kH / 2), leftIsNew ? kBlue : kRed) << p;
+            EXPECT_EQ(step.Pixel(right, kH / 2), rightIsNew ? kBlue : kRed) << p;
+        }
+    }
+}
+
+// A show that names an installed transition whose plug-in is gone changes its slides without
+// animation: the transition is not made, the manager marks it failed and goes on with the
+// rest of the show's list.
+TEST(Transitions, AShowsInstalledTransitionWithoutItsPluginChangesSlidesPlainly)
+{
+    const std::string empty = glimmora::test::HomePath("no-plugins");
+    std::filesystem::create_directories(empty);
+    glimmora::test::ScopedFrei0rPath plugins(empty);
+    ComPtr<ITransition> t;
+    EXPECT_EQ(CTransitionCatalog::CreateTransition(
+                  TransitionEntry { 0, Frei0rPluginId("test wipe"), 0, 32 }, t.GetAddressOf()),
+        E_FAIL);
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    EXPECT_TRUE(std::none_of(
+        list.begin(), list.end(), [](const TransitionInfo& i) { return i.installed; }));
+
+    CTransitionManager m;
+    TransitionSettings s = m.GetSettings();
+    s.words[1] = kOrderList;
+    m.SetSettings(s);
+    m.AddEffect(TransitionEntry { 0, Frei0rPluginId("test wipe"), 0, 32 });
+    TransitionEntry entry;
+    EXPECT_FALSE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf()));
+    m.AddEffect(TransitionEntry { 0, Named(list, "Fade").clsid, 0, 32 });
+    ASSERT_TRUE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf()));
+    EXPECT_TRUE(entry.clsid == Named(list, "Fade").clsid);
 }
 
 } // namespace

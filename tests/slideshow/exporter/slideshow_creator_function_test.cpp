@@ -617,9 +617,9 @@ TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
     bag->Release();
 }
 
-// The transitions page is the setup's effects page over the player's transitions only: the
-// one checked there, with the timing typed for it and the order chosen, is what the package
-// plays; the others stay out.
+// The transitions page is the setup's effects page over the transitions the player plays
+// only (its own, and the ones installed on the machine): the one checked there, with the
+// timing typed for it and the order chosen, is what the package plays; the others stay out.
 TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
 {
     const std::string pic = Picture("a.jpg", RGB(200, 40, 10));

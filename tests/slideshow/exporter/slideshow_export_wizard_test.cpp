@@ -4,9 +4,11 @@
 // Batch Scenarios menu opens the wizard, its pages are filled in, Finish makes the show, and
 // the real player plays what was made: a package with the pictures inside, a CD folder with
 // the pictures in a subfolder and the player copied beside them, a package of links to the
-// pictures where they are, and a self-running program.
+// pictures where they are, and a self-running program; and a show whose transition, checked
+// on the Transitions page, is one installed on the machine (the tests' frei0r wipe).
 #include "batch/batch_commands.h"
 #include "batch/batch_services.h"
+#include "core/dialogs/check_tree.h"
 #include "core/frame/base_frame.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/mosaic_batch.h"
@@ -18,9 +20,11 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/dialog_table.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "slideshow/exporter/slideshow_creator_function.h"
 #include "slideshow/exporter/slideshow_export.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
@@ -32,6 +36,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -191,12 +196,27 @@ void Shot(HWND sheet, const std::string& name)
     automation::SaveWindowPng(sheet, std::string(keep) + "/show-wizard-" + name + ".png");
 }
 
+std::string TreeItemText(HWND tree, HTREEITEM item)
+{
+    char text[128] = {};
+    TVITEM tv {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
+    return text;
+}
+
+// What a person does on the Transitions page (its tree of transitions given), if anything.
+using TransitionsChoice = std::function<void(HWND tree)>;
+
 // Walks the wizard page by page: every photo on General, the choice on Files, the other
 // pages as they come; Finish on the last page, with the progress and result dialogs read.
 void WalkTheWizard(const FilesChoice& choice, const std::shared_ptr<WizardLook>& look,
-    const std::string& shotPrefix)
+    const std::string& shotPrefix, const TransitionsChoice& transitions = {})
 {
-    automation::PushDialogResponder([choice, look, shotPrefix](HWND sheet) {
+    automation::PushDialogResponder([choice, look, shotPrefix, transitions](HWND sheet) {
         for (int guard = 0; guard < 12; ++guard) {
             HWND page = CurrentPage(sheet);
             look->captions.push_back(automation::WindowText(sheet));
@@ -236,6 +256,8 @@ void WalkTheWizard(const FilesChoice& choice, const std::shared_ptr<WizardLook>&
                     automation::PushMessageBoxAnswer(IDYES);
                 }
             }
+            if (HWND tree = Control(page, IDC_EFF_TREE); tree && transitions)
+                transitions(tree);
             Shot(sheet, shotPrefix + std::to_string(guard));
             HWND finish = GetDlgItem(sheet, ID_WIZFINISH);
             if (automation::IsVisible(finish) && automation::IsEnabled(finish)) {
@@ -296,17 +318,28 @@ protected:
 
 } // namespace
 
+// The folder window of the test's photos, open with every photo listed; null when it never
+// comes.
+HWND OpenPhotosWindow(MasterOnTestThread& app)
+{
+    const std::string photos = HomePath("Photos");
+    MakePhotos(photos);
+    StartMosaicWindow(photos.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == 1; }, kWindowGuardMs))
+        return nullptr;
+    app.Barrier();
+    const HWND frame = app.Frames().back();
+    return app.PumpUntil([&] { return Rows(FirstPane(frame)) == kPhotos; }, kWindowGuardMs)
+        ? frame
+        : nullptr;
+}
+
 TEST_F(SlideshowExportWizardTest, ShowsMadeFromTheMenuPlayInThePlayer)
 {
     ImageFiles imageFiles;
-    const std::string photos = HomePath("Photos");
-    MakePhotos(photos);
     MasterOnTestThread app;
-    StartMosaicWindow(photos.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, kWindowGuardMs));
-    app.Barrier();
-    const HWND frame = app.Frames().back();
-    ASSERT_TRUE(app.PumpUntil([&] { return Rows(FirstPane(frame)) == kPhotos; }, kWindowGuardMs));
+    const HWND frame = OpenPhotosWindow(app);
+    ASSERT_NE(frame, nullptr);
 
     struct Case {
         const char* name;
@@ -370,6 +403,67 @@ TEST_F(SlideshowExportWizardTest, ShowsMadeFromTheMenuPlayInThePlayer)
             EXPECT_NE(run.out.find(std::to_string(64 + 16 * i) + " x 48"), std::string::npos)
                 << "photo " << i << ":\n"
                 << run.out;
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// A transition installed on the machine is offered on the Transitions page, under its
+// catalogue's node: checked there, it is what kdplayer plays between the show's slides while
+// the plug-in is there, and without it the slides come on plainly, the show played whole.
+TEST_F(SlideshowExportWizardTest, AnInstalledTransitionCheckedOnItsPagePlaysInThePlayer)
+{
+    ScopedFrei0rPath plugins(Frei0rTestPluginFolder());
+    ImageFiles imageFiles;
+    MasterOnTestThread app;
+    const HWND frame = OpenPhotosWindow(app);
+    ASSERT_NE(frame, nullptr);
+
+    std::string parentText;
+    int checked = -1;
+    const TransitionsChoice checkTheWipe = [&](HWND tree) {
+        HTREEITEM wipe = nullptr;
+        ForEachTreeItem(tree, [&](HTREEITEM item, int) {
+            if (TreeItemText(tree, item) == "test wipe")
+                wipe = item;
+        });
+        if (!wipe)
+            return;
+        parentText = TreeItemText(tree, TreeNext(tree, wipe, TVGN_PARENT));
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wipe));
+        automation::PressKey(tree, VK_SPACE);
+        glimmora::test::DispatchQueued();
+        checked = GetTreeCheck(tree, wipe);
+    };
+    const std::string output = HomePath("shows/wipes.kds");
+    CreateDirectory(HomePath("shows").c_str(), nullptr);
+    auto look = std::make_shared<WizardLook>();
+    WalkTheWizard(
+        { IDC_SHOW_IN_PACKAGE, false, false, false, output }, look, "wipe-", checkTheWipe);
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, IDM_BATCH_SLIDESHOW_CREATOR));
+    ASSERT_TRUE(app.PumpUntil([&] { return look->done.load(); }, kWindowGuardMs));
+    app.Barrier();
+    EXPECT_EQ(parentText, "frei0r effects");
+    EXPECT_EQ(checked, kTreeChecked);
+    EXPECT_EQ(look->resultMessage, "Completed successfully.");
+
+    const std::string empty = HomePath("no-plugins");
+    std::filesystem::create_directories(empty);
+    struct Case {
+        std::string folders;
+        bool wiped;
+    };
+    const Case cases[] = { { Frei0rTestPluginFolder(), true }, { empty, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folders);
+        plugins.Set(c.folders);
+        const ChildRun run = RunProgram(KDPLAYER_PATH, { output });
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("played 3 of 3 slides"), std::string::npos) << run.out << run.err;
+        int wiped = 0;
+        for (size_t at = run.out.find("[test wipe]"); at != std::string::npos;
+             at = run.out.find("[test wipe]", at + 1))
+            ++wiped;
+        EXPECT_EQ(wiped, c.wiped ? kPhotos : 0) << run.out;
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }

@@ -22,6 +22,7 @@
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -102,10 +103,7 @@ std::vector<std::string> TreeTexts(HWND tree)
 // the machine (here the tests' own) stand in its tree.
 TEST(SlideshowSetupCommand, TheTransitionsTabReachedFromAGridListsTheInstalledTransitions)
 {
-    char self[1024] = {};
-    GetModuleFileName(nullptr, self, sizeof self);
-    const std::string program = self;
-    setenv("FREI0R_PATH", (program.substr(0, program.rfind('/')) + "/frei0r-test").c_str(), 1);
+    setenv("FREI0R_PATH", glimmora::test::Frei0rTestPluginFolder().c_str(), 1);
     RegisterMosaicWindowKinds();
     SetMosaicPresentationHooks(nullptr);
     InstallSlideshowSetupHook();

@@ -30,6 +30,7 @@
 #include "slideshow/setup/text_layout_dialog.h"
 #include "slideshow/setup/text_properties_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
+#include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -1247,14 +1248,6 @@ EffectKey InstalledKey(const char* name)
     return key;
 }
 
-std::string FrameworkPluginFolder()
-{
-    char self[1024] = {};
-    GetModuleFileName(nullptr, self, sizeof self);
-    const std::string path = self;
-    return path.substr(0, path.rfind('/')) + "/frei0r-test";
-}
-
 } // namespace
 
 // An item's settings: the item's title, its five pages on their own templates whatever the
@@ -1550,7 +1543,7 @@ TEST(SlideshowSetupItem, TheItemsPictureAndGradientDialogsOfferOneOfEach)
 // and what it confirms is kept with the choice.
 TEST(SlideshowSetup, TheTransitionsPageListsTheInstalledTransitionsAndKeepsTheirProperties)
 {
-    setenv("FREI0R_PATH", FrameworkPluginFolder().c_str(), 1);
+    setenv("FREI0R_PATH", glimmora::test::Frei0rTestPluginFolder().c_str(), 1);
     CSlideShowProfile profile(FALSE);
     const char* keep = getenv("GLIMMORA_KEEP_FREI0R_PNG");
     const std::string folder = keep ? std::string(keep) : glimmora::test::TempHome();
