@@ -22,7 +22,6 @@
 
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
-#include "platform/win32/gdi/memory_bitmap.h"
 
 #include <algorithm>
 #include <cmath>
