@@ -212,6 +212,15 @@ CString CStatusBarCtrl::GetText(int nPane, int* pType) const
 namespace {
 
 struct MenuMaps {
+    // A thread that ends without an idle turn gives its temporary objects back here.
+    ~MenuMaps()
+    {
+        for (auto& [hMenu, menu] : temporary) {
+            menu->m_hMenu = nullptr; // a temporary object never destroys the menu
+            delete menu;
+        }
+    }
+
     std::unordered_map<HMENU, CMenu*> permanent;
     std::unordered_map<HMENU, CMenu*> temporary;
 };

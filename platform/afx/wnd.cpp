@@ -22,6 +22,14 @@ BOOL afxContextIsDLL = FALSE;
 const char afxWndFrameOrView[] = "AfxFrameOrView";
 const char afxWnd[] = "AfxWnd";
 
+AFX_THREAD_STATE::~AFX_THREAD_STATE()
+{
+    for (auto& [hWnd, p] : m_temporaryMap) {
+        p->m_hWnd = nullptr; // a temporary object never destroys the window
+        delete p;
+    }
+}
+
 AFX_THREAD_STATE* AfxGetThreadState()
 {
     static thread_local AFX_THREAD_STATE state;

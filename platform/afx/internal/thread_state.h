@@ -12,6 +12,10 @@
 class CWinThread;
 
 struct AFX_THREAD_STATE {
+    // A thread that ends without an idle turn (a worker that only asked for a window object of
+    // another thread's window) gives its temporary objects back here.
+    ~AFX_THREAD_STATE();
+
     CWinThread* m_pCurrentWinThread = nullptr;
     std::unordered_map<HWND, CWnd*> m_permanentMap;
     std::unordered_map<HWND, CWnd*> m_temporaryMap;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace automation = glimmora::automation;
@@ -239,6 +240,30 @@ TEST_F(ControlsTest, MenusKeepTheirObjectsAndStates)
     EXPECT_TRUE(again.DestroyMenu());
     EXPECT_FALSE(IsMenu(handle));
     CWnd::DeleteTempMap();
+}
+
+// A worker thread that asks for the object of another thread's window or menu and ends
+// without an idle turn gives its temporary objects back as it ends (the AddressSanitizer run's
+// leak check found them lost).
+TEST(TemporaryObjects, AThreadsTemporaryObjectsGoWithTheThread)
+{
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "Static", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    std::thread worker([&] {
+        CWnd* w = CWnd::FromHandle(window.m_hWnd);
+        EXPECT_NE(w, &window);
+        EXPECT_EQ(w->m_hWnd, window.m_hWnd);
+        CMenu* m = CMenu::FromHandle(menu.m_hMenu);
+        EXPECT_NE(m, &menu);
+        EXPECT_EQ(m->m_hMenu, menu.m_hMenu);
+    });
+    worker.join();
+    // Neither the window nor the menu went with the thread's objects.
+    EXPECT_TRUE(::IsWindow(window.m_hWnd));
+    EXPECT_TRUE(::IsMenu(menu.m_hMenu));
+    window.DestroyWindow();
 }
 
 // The scroll messages of a bar control reach the parent's map with the bar's object; a
