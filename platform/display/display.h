@@ -43,6 +43,14 @@ constexpr unsigned kStateTopMost = 0x8; // kept above the windows that are not
 // the owner is.
 constexpr unsigned kStateModal = 0x10;
 
+// What the frame of a framed top-level window offers beside its title and moving it: a border
+// to size it by, the minimise, maximise and close buttons.
+constexpr unsigned kFrameResize = 0x1;
+constexpr unsigned kFrameMinimize = 0x2;
+constexpr unsigned kFrameMaximize = 0x4;
+constexpr unsigned kFrameClose = 0x8;
+constexpr unsigned kFrameAll = kFrameResize | kFrameMinimize | kFrameMaximize | kFrameClose;
+
 // A monitor in screen coordinates ([left, right) x [top, bottom)), and its work area: the part
 // the desktop's panels leave to windows.
 struct Monitor {
@@ -155,9 +163,11 @@ public:
     // The window's surface changed in the given rectangle (after EndPaint or ReleaseDC).
     virtual void SurfaceChanged(std::uint32_t windowId, int left, int top, int right, int bottom)
         = 0;
-    // What sort of window it is: framed by the window manager or drawing all of itself, and
-    // the top-level window it belongs to (0: none). Told before WindowShown.
-    virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, std::uint32_t /*ownerId*/)
+    // What sort of window it is: framed by the window manager or drawing all of itself, what
+    // a frame offers (kFrame* bits), and the top-level window it belongs to (0: none). Told
+    // before WindowShown.
+    virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, unsigned /*frame*/,
+        std::uint32_t /*ownerId*/)
     {
     }
     // The window floats over the others for a moment and never takes the focus (a pop-up

@@ -415,12 +415,14 @@ void X11Display::WindowIcon(std::uint32_t windowId, const std::vector<IconImage>
     Post(std::move(c));
 }
 
-void X11Display::WindowKind(std::uint32_t windowId, bool framed, std::uint32_t ownerId)
+void X11Display::WindowKind(
+    std::uint32_t windowId, bool framed, unsigned frame, std::uint32_t ownerId)
 {
     Command c;
     c.kind = Command::Kind::Role;
     c.windowId = windowId;
     c.framed = framed;
+    c.frame = frame;
     c.owner = ownerId;
     Post(std::move(c));
 }
@@ -572,12 +574,15 @@ void X11Display::Apply(Command& c)
     }
     case Command::Kind::Role: {
         XWin& w = m_windows[c.windowId];
-        if (w.framed == c.framed && w.owner == c.owner)
+        if (w.framed == c.framed && w.frame == c.frame && w.owner == c.owner)
             break;
         w.framed = c.framed;
+        w.frame = c.frame;
         w.owner = c.owner;
-        if (w.xid)
+        if (w.xid) {
             SetKind(w);
+            SetSizeHints(w, w.geometry);
+        }
         break;
     }
     case Command::Kind::Float: {
@@ -701,6 +706,10 @@ void X11Display::Show(const Command& c)
     } else if (!w.AnswersReport(g) && !(g == w.geometry)) {
         bool moved = g.x != w.geometry.x || g.y != w.geometry.y;
         bool sized = g.width != w.geometry.width || g.height != w.geometry.height;
+        // A window without a sizing border holds its size hints to its size: they move first,
+        // or the window manager keeps the old size.
+        if (sized && FixedSize(w))
+            SetSizeHints(w, g);
         if (moved && sized)
             XMoveResizeWindow(m_dpy, w.xid, g.x, g.y, g.width, g.height);
         else if (moved)
@@ -769,6 +778,8 @@ void X11Display::Create(XWin& w, std::uint32_t windowId, const Geometry& g)
     if (!w.icon.empty())
         SetIcon(w);
     SetKind(w);
+    if (FixedSize(w))
+        SetSizeHints(w, g);
     WriteNetState(w);
     // Other programs may drop files here (the window layer finds who takes them).
     long version = kXdndVersion;

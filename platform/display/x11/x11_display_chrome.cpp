@@ -212,8 +212,32 @@ void X11Display::HotKeyPressed(XKeyEvent& e)
 
 void X11Display::SetKind(const XWin& w)
 {
-    if (w.framed) {
+    if (w.framed && (w.frame & kFrameAll) == kFrameAll) {
         XDeleteProperty(m_dpy, w.xid, m_motifHints);
+    } else if (w.framed) {
+        // The Motif hints also say which of its frame's functions and decorations a framed
+        // window has: flags (functions and decorations given), functions, decorations.
+        long functions = 4; // move
+        long decorations = 2 | 8; // border, title
+        if (w.frame & kFrameResize) {
+            functions |= 2;
+            decorations |= 4;
+        }
+        if (w.frame & kFrameMinimize) {
+            functions |= 8;
+            decorations |= 32;
+        }
+        if (w.frame & kFrameMaximize) {
+            functions |= 16;
+            decorations |= 64;
+        }
+        if (w.frame & kFrameClose) {
+            functions |= 32;
+            decorations |= 16;
+        }
+        long hints[5] = { 1 | 2, functions, decorations, 0, 0 };
+        XChangeProperty(m_dpy, w.xid, m_motifHints, m_motifHints, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(hints), 5);
     } else {
         // The Motif hints are what window managers read to leave a window unframed:
         // flags (decorations given), functions, decorations (none), input mode, status.
@@ -226,6 +250,33 @@ void X11Display::SetKind(const XWin& w)
         XSetTransientForHint(m_dpy, w.xid, owner->second.xid);
     else
         XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
+}
+
+bool X11Display::FixedSize(const XWin& w)
+{
+    return w.framed && !(w.frame & kFrameResize);
+}
+
+void X11Display::SetSizeHints(const XWin& w, const Geometry& g)
+{
+    // The window layer places its windows itself; window managers should keep the place. A
+    // window without a sizing border gets its size as least and greatest: window managers
+    // then offer neither its border nor maximising it.
+    XSizeHints* size = XAllocSizeHints();
+    if (!size)
+        return;
+    size->flags = USPosition | PPosition | PSize;
+    size->x = g.x;
+    size->y = g.y;
+    size->width = g.width;
+    size->height = g.height;
+    if (FixedSize(w)) {
+        size->flags |= PMinSize | PMaxSize;
+        size->min_width = size->max_width = g.width;
+        size->min_height = size->max_height = g.height;
+    }
+    XSetWMNormalHints(m_dpy, w.xid, size);
+    XFree(size);
 }
 
 // --- Notification-area icons -----------------------------------------------------------

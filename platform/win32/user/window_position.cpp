@@ -92,8 +92,19 @@ void AnnounceLocked(Window& w)
     // Windows of the platform's kind with a caption get the window manager's frame; popups
     // without one (menus, tips, full-screen shows) draw all of themselves.
     bool framed = !(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION;
+    // A dialog's frame has no sizing border nor minimise and maximise buttons unless its
+    // style asks for them.
+    unsigned frame = 0;
+    if (w.style & WS_THICKFRAME)
+        frame |= display::kFrameResize;
+    if (w.style & WS_MINIMIZEBOX)
+        frame |= display::kFrameMinimize;
+    if (w.style & WS_MAXIMIZEBOX)
+        frame |= display::kFrameMaximize;
+    if (w.style & WS_SYSMENU)
+        frame |= display::kFrameClose;
     display::CurrentDisplay().WindowKind(
-        HandleToDword(w.hwnd), framed, w.owner ? HandleToDword(w.owner) : 0);
+        HandleToDword(w.hwnd), framed, frame, w.owner ? HandleToDword(w.owner) : 0);
     // Pop-up menus and drop-down lists (tool windows without a frame) float over the rest and
     // leave the focus where it is.
     display::CurrentDisplay().WindowFloats(

@@ -434,7 +434,11 @@ public:
     }
 
     // The decorations the window asks for in its Motif hints; -1 when it gives none.
-    long MotifDecorations(::Window w)
+    long MotifDecorations(::Window w) { return MotifHint(w, 2, 2); }
+    // The functions its frame offers, by its Motif hints; -1 when it gives none.
+    long MotifFunctions(::Window w) { return MotifHint(w, 1, 1); }
+    // Field index of the window's Motif hints, when their flags say it is given; else -1.
+    long MotifHint(::Window w, long flag, int index)
     {
         Atom hints = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
         Atom type = 0;
@@ -447,8 +451,8 @@ public:
                 &count, &after, &data)
                 == Success
             && data) {
-            if (format == 32 && count >= 3 && (reinterpret_cast<long*>(data)[0] & 2))
-                out = reinterpret_cast<long*>(data)[2];
+            if (format == 32 && count >= 3 && (reinterpret_cast<long*>(data)[0] & flag))
+                out = reinterpret_cast<long*>(data)[index];
             XFree(data);
         }
         return out;
@@ -815,6 +819,53 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_EQ(transientFor, xid);
     EXPECT_EQ(x.MotifDecorations(popupXid), 0);
     EXPECT_EQ(x.MotifDecorations(xid), -1) << "a framed window says nothing";
+    // A dialog's frame offers moving and closing, with no sizing border nor minimise and
+    // maximise buttons; a window that can be sized but not maximised says so too.
+    struct FrameCase {
+        const char* title;
+        DWORD style;
+        long functions; // Motif: resize 2, move 4, minimise 8, maximise 16, close 32
+        long decorations; // border 2, sizing border 4, title 8, menu 16, min 32, max 64
+    } frames[] = {
+        { "Glimmora X11 dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 4 | 32,
+            2 | 8 | 16 },
+        { "Glimmora X11 sizable", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
+                | WS_MINIMIZEBOX,
+            2 | 4 | 8 | 32, 2 | 4 | 8 | 16 | 32 },
+    };
+    for (const FrameCase& f : frames) {
+        SCOPED_TRACE(f.title);
+        HWND framed = CreateWindowEx(0, "GlimmoraX11Popup", f.title, f.style | WS_VISIBLE, 320,
+            40, 120, 90, hwnd, nullptr, nullptr, nullptr);
+        ASSERT_NE(framed, nullptr);
+        ::Window framedXid = 0;
+        ASSERT_TRUE(PumpUntil([&] { return (framedXid = x.FindByTitle(f.title)) != 0; }));
+        EXPECT_EQ(x.MotifFunctions(framedXid), f.functions);
+        EXPECT_EQ(x.MotifDecorations(framedXid), f.decorations);
+        // Without a sizing border the size hints hold the window to its size, and follow it
+        // when the program sizes it.
+        const bool fixed = !(f.style & WS_THICKFRAME);
+        for (const SIZE& size : { SIZE { 120, 90 }, SIZE { 160, 110 } }) {
+            SetWindowPos(framed, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+            EXPECT_TRUE(PumpUntil([&] {
+                int gx = 0, gy = 0, gw = 0, gh = 0;
+                return x.Geometry(framedXid, &gx, &gy, &gw, &gh) && gw == size.cx;
+            }));
+            // The hints were set before the size was asked for.
+            XSizeHints hints {};
+            long given = 0;
+            XGetWMNormalHints(x.Dpy(), framedXid, &hints, &given);
+            EXPECT_EQ((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize), fixed);
+            if (fixed) {
+                EXPECT_EQ(hints.min_width, size.cx);
+                EXPECT_EQ(hints.max_width, size.cx);
+                EXPECT_EQ(hints.min_height, size.cy);
+                EXPECT_EQ(hints.max_height, size.cy);
+            }
+        }
+        DestroyWindow(framed);
+        EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle(f.title) == 0; }));
+    }
     EXPECT_TRUE(PumpUntil([&] { return x.ScreenPixel(310, 310) == 0xFFFFFFu; }));
     DestroyWindow(popup);
     EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle("Glimmora X11 popup") == 0; }));

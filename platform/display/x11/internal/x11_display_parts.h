@@ -118,6 +118,7 @@ struct Command {
     int bottom = 0;
     bool visible = false;
     bool framed = true;
+    unsigned frame = kFrameAll; // kFrame* bits of a framed window
     std::uint32_t owner = 0;
     std::string text;
     std::shared_ptr<const ClipboardContent> clip;
@@ -186,6 +187,7 @@ struct XWin {
     bool titleKnown = false;
     std::vector<IconImage> icon;
     bool framed = true;
+    unsigned frame = kFrameAll; // kFrame* bits of a framed window
     bool floats = false; // override-redirect: no window manager frames, places or focuses it
     ::Window inside = 0; // another program's window this one is a child of; 0: the root
     std::uint32_t owner = 0;
@@ -329,7 +331,8 @@ public:
 
     void WindowIcon(std::uint32_t windowId, const std::vector<IconImage>& sizes) override;
 
-    void WindowKind(std::uint32_t windowId, bool framed, std::uint32_t ownerId) override;
+    void WindowKind(
+        std::uint32_t windowId, bool framed, unsigned frame, std::uint32_t ownerId) override;
 
     void WindowFloats(std::uint32_t windowId, bool floats) override;
     void WindowTakesInput(std::uint32_t windowId, bool takes) override;
@@ -443,6 +446,10 @@ private:
     void HotKeyPressed(XKeyEvent& e);
 
     void SetKind(const XWin& w);
+    // Framed without a sizing border: the window manager is to keep its size.
+    static bool FixedSize(const XWin& w);
+    // WM_NORMAL_HINTS for geometry g: the place, the size and, for a fixed size, its bounds.
+    void SetSizeHints(const XWin& w, const Geometry& g);
 
     // --- Notification-area icons ----------------------------------------------------------------
 
