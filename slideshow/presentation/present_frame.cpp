@@ -49,6 +49,7 @@ constexpr PadButton kViewButtons[]
           { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
           { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
 constexpr LONG kButtonWidth = 64;
+constexpr UINT_PTR kClickTimer = 334; // a click waiting to tell itself from a double click
 
 // The full-screen view's zoom commands and the zoom each sets.
 struct ZoomCommand {
@@ -538,7 +539,16 @@ void CPresentFrame::OnLeftButtonDown(POINT point)
         ::SetCapture(m_hWnd);
         return;
     }
-    if (m_player.GetPaneCount() == 1)
+    PlainClick();
+}
+
+void CPresentFrame::PlainClick()
+{
+    // Where a double click closes the view, a click moves on only when no second click
+    // follows it in the double-click time.
+    if (g_FSCloseOnDblClk)
+        ::SetTimer(m_hWnd, kClickTimer, GetDoubleClickTime(), nullptr);
+    else if (m_player.GetPaneCount() == 1)
         m_player.GoNext();
 }
 
@@ -590,6 +600,8 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     enable(ID_PRESENT_PREVIOUS, m_player.CanGoBack());
     enable(ID_PRESENT_NEXT_PAGE, m_player.HasNextPage());
     enable(ID_PRESENT_PREVIOUS_PAGE, m_player.HasPreviousPage());
+    enable(ID_PRESENT_NEXT_SCREEN, m_player.CanGoNext());
+    enable(ID_PRESENT_PREVIOUS_SCREEN, m_player.CanGoBack());
     enable(ID_PRESENT_IMAGE_SHIFT, m_player.GetPaneCount() > 1);
     const CPaneImage* pane = m_player.GetCurrentPaneImage();
     const int zoom = pane ? pane->GetZoomSetting() : 0;
@@ -606,6 +618,7 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
     check(ID_PRESENT_FILE_INFO, m_player.FileInfoOn());
     check(ID_PRESENT_BOOKMARK, item->m_bookmark != 0);
+    enable(ID_PRESENT_DELETE_FILE, !m_player.GetDocument()->IsAlbum());
     POINT screen = point;
     ::ClientToScreen(m_hWnd, &screen);
     ::TrackPopupMenu(
@@ -637,8 +650,8 @@ void CPresentFrame::OnLeftButtonUp()
         return;
     m_panning = FALSE;
     ::ReleaseCapture();
-    if (!m_panMoved && m_player.GetPaneCount() == 1)
-        m_player.GoNext();
+    if (!m_panMoved)
+        PlainClick();
 }
 
 void CPresentFrame::OnWheel(WPARAM wParam)
@@ -705,7 +718,8 @@ void CPresentFrame::DeleteCurrentFile()
 {
     CImageItem* item = m_player.GetCurrentItem();
     CCorvaDoc* document = m_player.GetDocument();
-    if (!document || !item)
+    // An album's item would outlive its file: the album's own Delete removes both.
+    if (!document || !item || document->IsAlbum())
         return;
     const CString path = ResolveShowPath(document, item);
     // The shell asks before the file goes to the trash; a file that stays stays in the show.
@@ -851,6 +865,11 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_TIMER:
+        if (wParam == kClickTimer) {
+            ::KillTimer(m_hWnd, kClickTimer);
+            m_player.GoNext();
+            return 0;
+        }
         m_player.OnTimer(wParam);
         return 0;
     case WM_KEYDOWN:
@@ -874,6 +893,7 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_LBUTTONDBLCLK:
         // Several panes give way to the current one and come back; one item ends the view.
+        ::KillTimer(m_hWnd, kClickTimer);
         if (!m_player.IsSlideshow())
             m_player.SinglePaneToggle();
         return 0;

@@ -112,6 +112,8 @@ private:
     void OnMouseMove(POINT point);
     void OnLeftButtonUp();
     void OnRightButtonDown(POINT point);
+    // A click on a picture that was neither a drag nor the first of a double click.
+    void PlainClick();
     // The full-screen view's context menu at a point of the client area; FALSE when none
     // could be shown.
     BOOL ShowContextMenu(POINT point);

@@ -256,6 +256,14 @@ CImageItem* CSlideShowPlayer::GetCurrentItem() const
     return pane ? pane->GetItem() : nullptr;
 }
 
+int CSlideShowPlayer::GetLastShownIndex() const
+{
+    if (!IsSlideshow())
+        if (const CPaneImage* pane = GetCurrentPaneImage(); pane && !pane->IsEmpty())
+            return pane->GetIndex();
+    return m_lastShown;
+}
+
 CPaneImage* CSlideShowPlayer::GetPane(int pane) const
 {
     if (pane < 0 || pane >= GetPaneCount())

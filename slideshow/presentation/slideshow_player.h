@@ -168,8 +168,9 @@ public:
     BOOL ExpandsPages() const { return m_expandPages; }
     // Whether a double click kept the panes to bring back.
     BOOL HasSavedPanes() const { return !m_savedPanes.empty(); }
-    // The index of the item shown last in the caller's list (in order; -1 before the first).
-    int GetLastShownIndex() const { return m_lastShown; }
+    // The index of the item shown last in the caller's list (in order; -1 before the first);
+    // in the full-screen view the current pane's, which is what the user looked at last.
+    int GetLastShownIndex() const;
     CCorvaDoc* GetDocument() const { return m_document; }
     // Items still to show plus the played ones.
     int GetItemCount() const { return static_cast<int>(m_items.size() + m_played.size()); }

@@ -82,6 +82,16 @@ void MakePhotos(const std::string& folder, int count)
     }
 }
 
+// The grid list inside a folder's window.
+HWND GridWindow(HWND frame)
+{
+    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
+        grid = inner;
+    return grid;
+}
+
 // The grid window of a folder, once it lists rows pictures.
 HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
 {
@@ -91,10 +101,7 @@ HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
         return nullptr;
     app.Barrier();
     HWND frame = app.Frames().back();
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
+    const HWND grid = GridWindow(frame);
     if (!app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == rows; }))
         return nullptr;
     return frame;
@@ -279,10 +286,7 @@ TEST_F(Presentation, FullScreenBrowsesTheGridAndHandsBackTheRowShownLast)
     EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
+    const HWND grid = GridWindow(frame);
     EXPECT_TRUE(app.PumpUntil([&] {
         return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 2;
     })) << "the row shown last has the focus";
@@ -1263,13 +1267,41 @@ TEST_F(Presentation, AGridsFullScreenShowsItsLayoutsPanesAndTheKeysChangeThem)
 
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
+    const HWND grid = GridWindow(frame);
     EXPECT_TRUE(app.PumpUntil([&] {
         return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 5;
     })) << "the current pane's row has the focus";
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, AGridsSlideshowPutsItsSlidesIntoTheProfilesPanesInTurn)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    SlideShowDefaultProfile.settings.framesIndex = static_cast<DWORD>(IndexFromFrames(2));
+    const std::string folder = HomePath("Halves");
+    MakePhotos(folder, 3);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    RECT client {};
+    GetClientRect(CPresentFrame::GetActiveWindow(), &client);
+    const std::vector<POINT> halves { { client.right / 4, client.bottom / 2 },
+        { 3 * client.right / 4, client.bottom / 2 } };
+    const auto shows = [&](COLORREF left, COLORREF right) {
+        return CellsShow(ShownColours(HomePath("h.png"), halves), { left, right });
+    };
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[0], RGB(0, 0, 0)); }))
+        << "the first slide takes the left pane";
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[0], kColours[1]); }));
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[2], kColours[1]); }))
+        << "the third comes back to the left";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
@@ -1358,6 +1390,23 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     document->Release();
+}
+
+TEST_F(Presentation, WhereADoubleClickClosesTheViewAClickWaitsForTheDoubleClickTime)
+{
+    const std::string folder = HomePath("Clicks");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    const BOOL saved = g_FSCloseOnDblClk;
+    g_FSCloseOnDblClk = 1;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    automation::Click(show);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+    automation::DoubleClick(show);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_FSCloseOnDblClk = saved;
 }
 
 // The image window ends last: its windows outlive the test by a little, and the grid tests
