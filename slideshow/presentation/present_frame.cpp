@@ -369,7 +369,11 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
 {
     if (m_player.IsStopped() || !m_hWnd)
         return;
-    if (pane == kPaintAllPanes) {
+    if (pane == kPaintScreen) {
+        HDC dc = ::GetDC(m_hWnd);
+        m_painter.PaintScreen(dc, GetShowRect(), [this] { return EffectStatus(); });
+        ::ReleaseDC(m_hWnd, dc);
+    } else if (pane == kPaintAllPanes) {
         // A whole screen changed: every pane is shown plainly.
         const RECT show = GetShowRect();
         ::InvalidateRect(m_hWnd, &show, FALSE);

@@ -236,12 +236,12 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
 }
 
 int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
-    const CSlideSurface& to, const EffectStatus& status)
+    const CSlideSurface& to, const EffectStatus& status, const CSlideSurface* from)
 {
     KitBitmap picture {};
     const BOOL kit = effect.key.kind == kEffectKindKit && to.CopyToKit(&picture);
-    CPresentEffectPainter painter(
-        dc, Kept(m_pane).surface, to, kit ? &picture : nullptr, m_stepsDrawn, m_player);
+    CPresentEffectPainter painter(dc, from ? *from : Kept(m_pane).surface, to,
+        kit ? &picture : nullptr, m_stepsDrawn, m_player);
     int result = 0;
     if (effect.key.kind == kEffectKindTransform || kit)
         result = effect.Paint(painter, SIZE { to.Width(), to.Height() }, rect, status);
@@ -315,6 +315,54 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
     kept.surface.Swap(m_next);
     const CPaneImage* image = m_player.GetPane(m_pane);
     kept.version = image ? image->GetVersion() : 0;
+    return result == 1;
+}
+
+BOOL CSlidePainter::PaintScreen(HDC dc, const RECT& show, const EffectStatus& status)
+{
+    const LONG width = show.right - show.left, height = show.bottom - show.top;
+    m_stepsDrawn = 0;
+    m_lastKind = 0;
+    m_fillShown = FALSE;
+    m_pane = 0;
+    CSlideSurface from;
+    if (width <= 0 || height <= 0 || !from.Create(width, height) || !m_next.Create(width, height))
+        return FALSE;
+    // The screen as it is (the panes' kept slides) and as it becomes (every pane composed
+    // anew), each whole, so that one effect goes from the one to the other.
+    const RECT origin { 0, 0, width, height };
+    HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
+    FillRect(from.GetDC(), &origin, background);
+    FillRect(m_next.GetDC(), &origin, background);
+    DeleteObject(background);
+    const int count = std::max(1, m_player.GetPaneCount());
+    for (int pane = 0; pane < count; ++pane) {
+        const RECT cell = GetPaneCell(origin, count, pane);
+        const LONG w = cell.right - cell.left, h = cell.bottom - cell.top;
+        if (w <= 0 || h <= 0)
+            continue;
+        KeptSlide& kept = Kept(pane);
+        if (kept.surface.IsValid() && kept.surface.Width() == w && kept.surface.Height() == h)
+            BitBlt(from.GetDC(), cell.left, cell.top, w, h, kept.surface.GetDC(), 0, 0, SRCCOPY);
+        Compose(kept.surface, w, h, pane);
+        const CPaneImage* image = m_player.GetPane(pane);
+        kept.version = image ? image->GetVersion() : 0;
+        if (kept.surface.IsValid())
+            BitBlt(m_next.GetDC(), cell.left, cell.top, w, h, kept.surface.GetDC(), 0, 0, SRCCOPY);
+    }
+    const CSlideShowProfile& profile = m_player.GetProfile();
+    const CEffectSet* slideEffect = m_player.GetSlideEffect(0);
+    int result = 0;
+    if (profile.settings.showEffects && slideEffect
+        && !(slideEffect->key.kind == kEffectKindKit
+            && slideEffect->key.GetCode() == kEffectNormal)) {
+        if (slideEffect->key.kind == kEffectKindTransform
+            || slideEffect->key.kind == kEffectKindKit)
+            m_lastKind = slideEffect->key.kind;
+        result = RunEffect(dc, show, *slideEffect, m_next, status, &from);
+    }
+    if (result != 1)
+        BitBlt(dc, show.left, show.top, width, height, m_next.GetDC(), 0, 0, SRCCOPY);
     return result == 1;
 }
 

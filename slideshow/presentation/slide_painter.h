@@ -39,6 +39,9 @@ public:
     // The current pane's slide; with pane, that pane's (rect is then the pane's cell).
     BOOL PaintSlide(HDC dc, const RECT& rect, const EffectStatus& status);
     BOOL PaintSlide(HDC dc, const RECT& rect, int pane, const EffectStatus& status);
+    // A whole-screen slideshow's step: every pane composed anew, the whole show rectangle
+    // brought on from what it showed by the first pane's image effect.
+    BOOL PaintScreen(HDC dc, const RECT& show, const EffectStatus& status);
     // Every pane in its cell of the show rectangle (a repaint): the kept slides, or those
     // composed anew where the full-screen view changed a pane, or where a pane has none yet.
     void PaintPlain(HDC dc, const RECT& show);
@@ -67,8 +70,9 @@ private:
     KeptSlide& Kept(int pane);
     // Brings to onto dc at rect from the picture on screen (m_current) by effect; the
     // effect set's result (1 completed, 0 stopped, -1 or 0 not run).
+    // from: the picture the effect starts from, else the pane's kept slide.
     int RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect, const CSlideSurface& to,
-        const EffectStatus& status);
+        const EffectStatus& status, const CSlideSurface* from = nullptr);
     // The slide change's transition fill, brought on by its own effect; it is then the
     // picture on screen. FALSE when the user cut it short.
     BOOL PaintFillChange(HDC dc, const RECT& rect, const EffectStatus& status);

@@ -151,6 +151,8 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
     m_adjustmentsOn = IsSlideshow() || g_UseImageEffects != 0;
     m_startPage = std::max(1, startPage);
     SetPaneCount(FramesFromIndex(static_cast<int>(m_profile.settings.framesIndex)));
+    m_wholeScreen = IsSlideshow() && m_profile.settings.framesAtOnce && GetPaneCount() > 1
+        && m_profile.sequentialOrder != 0;
     m_captionsOn = TRUE;
     m_fileInfoOn = m_profile.showFileInfo != 0;
     const BOOL inOrder = m_profile.sequentialOrder != 0;
@@ -214,11 +216,71 @@ void CSlideShowPlayer::Start()
         PanesChanged();
         return;
     }
+    if (m_wholeScreen) {
+        FillForward(0, m_startIndex, m_startPage);
+        m_currentPane = 0;
+        m_current = m_lastShown = m_panes[0]->GetIndex();
+        PostScreenPaint();
+        return;
+    }
     if (m_profile.sequentialOrder == 0) {
         ShowNext();
         return;
     }
     ShowItem(0, m_startPage);
+}
+
+void CSlideShowPlayer::PostScreenPaint()
+{
+    if (!m_owner || m_stopped)
+        return;
+    SendMessage(m_owner, SlideshowImageChangedMessage(), 0, 0);
+    PostMessage(m_owner, SlideshowPaintEffectMessage(), kPaintScreen, 0);
+}
+
+BOOL CSlideShowPlayer::NextWholeScreen()
+{
+    int last = GetPaneCount() - 1;
+    while (last >= 0 && m_panes[static_cast<size_t>(last)]->IsEmpty())
+        --last;
+    if (last < 0)
+        return FALSE;
+    int index = m_panes[static_cast<size_t>(last)]->GetIndex();
+    int page = m_panes[static_cast<size_t>(last)]->GetPage();
+    if (!NextPosition(index, page)) {
+        if (!m_profile.loop)
+            return FALSE;
+        index = 0;
+        page = 1;
+    }
+    // With loop the screen runs on over the list's start: 9, 10, 1, 2 of ten items.
+    for (int pane = 0; pane < GetPaneCount(); ++pane) {
+        if (index < 0) {
+            m_panes[static_cast<size_t>(pane)]->Clear();
+            continue;
+        }
+        FillPane(pane, index, page);
+        if (!NextPosition(index, page)) {
+            index = m_profile.loop ? 0 : -1;
+            page = 1;
+        }
+    }
+    m_currentPane = 0;
+    m_current = m_lastShown = m_panes[0]->GetIndex();
+    return TRUE;
+}
+
+BOOL CSlideShowPlayer::PreviousWholeScreen()
+{
+    const CPaneImage& first = *m_panes[0];
+    if (first.IsEmpty() || (first.GetIndex() == 0 && first.GetPage() == 1))
+        return FALSE;
+    int index = first.GetIndex(), page = first.GetPage();
+    for (int i = 0; i < GetPaneCount() && PreviousPosition(index, page); ++i) { }
+    FillForward(0, index, page);
+    m_currentPane = 0;
+    m_current = m_lastShown = m_panes[0]->GetIndex();
+    return TRUE;
 }
 
 void CSlideShowPlayer::Stop(BOOL keepWindow)
@@ -431,7 +493,8 @@ BOOL CSlideShowPlayer::CanGoNext() const
         return FALSE;
     if (m_profile.sequentialOrder == 0 || m_profile.loop)
         return TRUE;
-    const BOOL shifting = !IsSlideshow() && m_imageShift;
+    // The view with image shift and a whole-screen slideshow go on from the last pane.
+    const BOOL shifting = (!IsSlideshow() && m_imageShift) || m_wholeScreen;
     const CPaneImage* base = shifting ? GetPane(GetPaneCount() - 1) : GetCurrentPaneImage();
     if (!base || base->IsEmpty())
         return !shifting && m_current + 1 < static_cast<int>(m_items.size());
@@ -889,6 +952,15 @@ void CSlideShowPlayer::AdvanceOnTimer()
         KillTimer(m_owner, kSlideshowDelayTimer);
     CloseItemSound();
     m_advanceOnSoundEnd = FALSE;
+    if (m_wholeScreen) {
+        if (NextWholeScreen())
+            PostScreenPaint();
+        else if (m_profile.settings.stayAfterFinish)
+            MarkEnd();
+        else
+            Stop(FALSE);
+        return;
+    }
     if (CanGoNext())
         ShowNext();
     else if (m_profile.settings.stayAfterFinish)
@@ -904,7 +976,10 @@ void CSlideShowPlayer::SlideshowBack()
     m_endReached = FALSE;
     if (!m_paused)
         TogglePause(FALSE);
-    ShowPrevious();
+    if (!m_wholeScreen)
+        ShowPrevious();
+    else if (PreviousWholeScreen())
+        PostScreenPaint();
 }
 
 void CSlideShowPlayer::GoNext()
@@ -935,6 +1010,11 @@ void CSlideShowPlayer::GoToFirst()
     m_skipped = 0;
     if (m_owner)
         KillTimer(m_owner, kSlideshowDelayTimer);
+    if (m_wholeScreen) {
+        FillForward(0, 0, 1);
+        PostScreenPaint();
+        return;
+    }
     ShowItem(0, 1);
 }
 
@@ -947,6 +1027,13 @@ void CSlideShowPlayer::GoToLast()
     if (!m_profile.loop)
         m_endReached = TRUE;
     m_current = static_cast<int>(m_items.size()) - 1;
+    if (m_wholeScreen) {
+        // The last full screen.
+        FillForward(0, std::max(0, m_current - GetPaneCount() + 1), 1);
+        m_currentPane = 0;
+        PostScreenPaint();
+        return;
+    }
     if (IsSlideshow())
         m_currentPane = GetPaneCount() - 1;
     ShowItem(0, PagesOf(m_items[static_cast<size_t>(m_current)]));

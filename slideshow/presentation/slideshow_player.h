@@ -18,7 +18,9 @@
 //
 // A slide: ShowItem loads the picture into the current pane and posts WM_CORVA_SS_PAINT_EFFECT
 // with the pane; the frame paints it with its effect and calls StartDelayTimer; timer 333
-// advances into the next pane. The full-screen view has no timer: the user pages through the
+// advances into the next pane (a profile that shows its panes at once fills them all at
+// every step, and the frame brings the whole screen on with one effect). The full-screen
+// view has no timer: the user pages through the
 // items, and with image shift on going forward moves every pane's picture one place to the
 // left and fills the last pane (back: to the right, filling the first). A multi-page file
 // takes one slide per page where pages are expanded (always in a slideshow, with
@@ -72,6 +74,8 @@ inline constexpr UINT ID_PRESENT_USE_EFFECTS = 33429;
 // WM_CORVA_SS_PAINT_EFFECT's wParam when every pane changed at once (a whole screen filled,
 // the panes shifted or laid out anew): the frame paints them all plainly.
 inline constexpr WPARAM kPaintAllPanes = static_cast<WPARAM>(-2);
+// ... and when a slideshow's whole screen changed: the frame brings it on with one effect.
+inline constexpr WPARAM kPaintScreen = static_cast<WPARAM>(-3);
 
 class CSlideShowPlayer {
 public:
@@ -164,6 +168,8 @@ public:
     CPaneImage* GetPane(int pane) const;
     CPaneImage* GetCurrentPaneImage() const { return GetPane(m_currentPane); }
     BOOL IsImageShift() const { return m_imageShift; }
+    // A slideshow in order whose profile fills all its panes at every step.
+    BOOL IsWholeScreen() const { return m_wholeScreen; }
     BOOL ImageAdjustmentsOn() const { return m_adjustmentsOn; }
     BOOL ExpandsPages() const { return m_expandPages; }
     // Whether a double click kept the panes to bring back.
@@ -229,6 +235,12 @@ private:
     BOOL NextPosition(int& index, int& page) const;
     BOOL PreviousPosition(int& index, int& page) const;
     void ShiftPanes(int direction);
+    // A slideshow's whole-screen steps: the panes filled from the item after the last one
+    // shown (wrapping with loop), or with the screenful before the first; FALSE at the end
+    // or the start.
+    BOOL NextWholeScreen();
+    BOOL PreviousWholeScreen();
+    void PostScreenPaint();
     void SetPaneCount(int panes);
     void PanesChanged();
     const CPaneImage* PaneOrCurrent(int pane) const;
@@ -272,6 +284,7 @@ private:
     BOOL m_adjustmentsOn = TRUE; // the items' display adjustments are applied
     int m_startPage = 1;
     BOOL m_panesShifted = FALSE; // the next paint is of every pane
+    BOOL m_wholeScreen = FALSE; // slideshow: every step fills all panes
     std::vector<int> m_selection; // full-screen view: the caller's chosen items
     std::mt19937 m_random;
     CStringArray m_music;

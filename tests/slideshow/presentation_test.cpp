@@ -1090,6 +1090,58 @@ TEST(SlideshowPanes, ASlideshowPutsItsSlidesIntoThePanesInTurn)
     player.Stop(TRUE);
 }
 
+TEST(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
+{
+    const std::string folder = HomePath("Screens");
+    MakePhotos(folder, 10);
+    PaneShowItems items(PhotoPaths(folder, 10));
+    using Indexes = std::vector<int>;
+    struct Case {
+        const char* what;
+        BOOL loop;
+        std::vector<Indexes> screens; // after the start, then after each step
+        bool stops; // the step after the last screen ends the show
+    };
+    const Case kCases[] = {
+        { "without loop", FALSE, { { 0, 1, 2, 3 }, { 4, 5, 6, 7 }, { 8, 9, -1, -1 } }, true },
+        { "with loop", TRUE, { { 0, 1, 2, 3 }, { 4, 5, 6, 7 }, { 8, 9, 0, 1 }, { 2, 3, 4, 5 } },
+            false },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile = PaneViewProfile(4);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.loop = c.loop;
+        profile.settings.framesAtOnce = 1;
+        profile.settings.stayAfterFinish = 0;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        ASSERT_TRUE(player.IsWholeScreen());
+        player.Start();
+        for (size_t step = 0; step < c.screens.size(); ++step) {
+            if (step > 0)
+                player.AdvanceOnTimer();
+            EXPECT_EQ(PaneIndexes(player), c.screens[step]) << "screen " << step;
+        }
+        // The screen is brought on whole: every cell shows its pane's picture.
+        CSlidePainter painter(player);
+        CSlideSurface screen;
+        ASSERT_TRUE(screen.Create(800, 600));
+        const RECT show { 0, 0, 800, 600 };
+        painter.PaintScreen(screen.GetDC(), show, [] { return 1; });
+        const RECT cell = GetPaneCell(show, 4, 1);
+        const DWORD pixel
+            = screen.Pixel((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        const int second = c.screens.back()[1];
+        EXPECT_TRUE(Near(
+            RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF), kColours[second % 4]));
+        player.AdvanceOnTimer();
+        EXPECT_EQ(player.IsStopped() != FALSE, c.stops);
+        player.Stop(TRUE);
+    }
+}
+
 TEST(SlideshowPanes, AMultiPageFileTakesOneSlidePerPageWherePagesAreExpanded)
 {
     const std::string folder = HomePath("Pages");
@@ -1300,6 +1352,16 @@ TEST_F(Presentation, AGridsSlideshowPutsItsSlidesIntoTheProfilesPanesInTurn)
     Key(VK_RIGHT);
     EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[2], kColours[1]); }))
         << "the third comes back to the left";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+
+    // All panes at once: every step fills the screen.
+    SlideShowDefaultProfile.settings.framesAtOnce = 1;
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[0], kColours[1]); }));
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[2], RGB(0, 0, 0)); }))
+        << "the last screen leaves its second pane empty";
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
