@@ -216,7 +216,7 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
         return FALSE;
     }
     frame->m_player.Init(frame->m_hWnd, items, music, &copy, start, document, selection, startPage);
-    if (copy.controlPad || copy.fullScreenView) {
+    if (copy.controlPad) {
         const LONG padHeight = CPresentPad::Height();
         const RECT padRect = copy.padAtBottom == 1 ? RECT { 0, height - padHeight, width, height }
                                                    : RECT { 0, 0, width, padHeight };
@@ -286,10 +286,29 @@ BOOL CPresentFrame::StartFullScreen(HWND owner, BOOL isAlbum, const CPtrArray& i
     profile.playMusic = 0;
     profile.playItemSounds = 0;
     profile.fillBackground = 1;
+    // The view's look is the library's options, not a show's profile.
     profile.backgroundColor = g_ColorBkgnd;
+    profile.settings.backgroundTexture = g_BkTexture;
+    profile.settings.backgroundUseTexture = g_UseTexture ? 1 : 0;
+    profile.controlPad = g_ShowPad ? 1 : 0;
+    profile.showFileInfo = g_FullScreenFileInfo ? 1 : 0;
+    CSlideShowSettings& captions = profile.settings;
+    captions.captionText = g_Template;
+    captions.captionRect[0] = g_RelativeRect.left;
+    captions.captionRect[1] = g_RelativeRect.top;
+    captions.captionRect[2] = g_RelativeRect.right;
+    captions.captionRect[3] = g_RelativeRect.bottom;
+    captions.captionTextColor = g_TextColor;
+    captions.captionBackColor = g_TextBkColor;
+    captions.captionBackground = g_UseClrBk ? 1 : 0;
+    if (g_TextFont.lfFaceName[0])
+        captions.captionFont.lf = g_TextFont;
+    captions.captionHAlign = g_AlignHorz;
+    captions.captionVAlign = g_AlignVert;
+    captions.captionBackAlpha = g_CaptionsTransparency;
     profile.settings.framesIndex
         = IndexFromFrames(FramesFromIndex(static_cast<int>(g_NumberOfFrames)));
-    profile.settings.showCaptions = 0;
+    profile.settings.showCaptions = g_AttachedData ? 1 : 0;
     profile.settings.showEffects = 0;
     profile.settings.showTransitions = 0;
     profile.settings.showShapes = 0;

@@ -1387,6 +1387,11 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     RECT client {};
     GetClientRect(show, &client);
     const LONG w = client.right, h = client.bottom;
+    // The view's caption is the options' template, the file's name, in white.
+    auto* frame = dynamic_cast<CPresentFrame*>(CWnd::FromHandlePermanent(show));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(std::string(frame->GetPlayer().GetCaptionText()), "split.jpg");
+    EXPECT_TRUE(PumpUntil([] { return CountShown(RGB(255, 255, 255), HomePath("c.png")) > 20; }));
 
     // 800 % from the context menu, headed by the file's name: the picture's top-left corner
     // fills the screen; a drag to the left shows its right half.
