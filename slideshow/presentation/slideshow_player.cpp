@@ -240,13 +240,9 @@ void CSlideShowPlayer::PostScreenPaint()
 
 BOOL CSlideShowPlayer::NextWholeScreen()
 {
-    int last = GetPaneCount() - 1;
-    while (last >= 0 && m_panes[static_cast<size_t>(last)]->IsEmpty())
-        --last;
-    if (last < 0)
+    int index = -1, page = 1;
+    if (!GetLastShown(index, page))
         return FALSE;
-    int index = m_panes[static_cast<size_t>(last)]->GetIndex();
-    int page = m_panes[static_cast<size_t>(last)]->GetPage();
     if (!NextPosition(index, page)) {
         if (!m_profile.loop)
             return FALSE;
@@ -270,11 +266,25 @@ BOOL CSlideShowPlayer::NextWholeScreen()
     return TRUE;
 }
 
-BOOL CSlideShowPlayer::PreviousWholeScreen()
+BOOL CSlideShowPlayer::GetLastShown(int& index, int& page) const
+{
+    for (int pane = GetPaneCount() - 1; pane >= 0; --pane) {
+        const CPaneImage& image = *m_panes[static_cast<size_t>(pane)];
+        if (!image.IsEmpty()) {
+            index = image.GetIndex();
+            page = image.GetPage();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CSlideShowPlayer::FillScreenBefore()
 {
     const CPaneImage& first = *m_panes[0];
     if (first.IsEmpty() || (first.GetIndex() == 0 && first.GetPage() == 1))
         return FALSE;
+    // As many places back as there are panes, stopping at the list's start.
     int index = first.GetIndex(), page = first.GetPage();
     for (int i = 0; i < GetPaneCount() && PreviousPosition(index, page); ++i) { }
     FillForward(0, index, page);
@@ -742,13 +752,9 @@ BOOL CSlideShowPlayer::NextScreen()
     if (m_stopped || IsSlideshow())
         return FALSE;
     const int panes = GetPaneCount();
-    int last = panes - 1;
-    while (last >= 0 && m_panes[static_cast<size_t>(last)]->IsEmpty())
-        --last;
-    if (last < 0)
+    int index = -1, page = 1;
+    if (!GetLastShown(index, page))
         return FALSE;
-    int index = m_panes[static_cast<size_t>(last)]->GetIndex();
-    int page = m_panes[static_cast<size_t>(last)]->GetPage();
     if (!NextPosition(index, page)) {
         MessageBeep(MB_ICONHAND);
         return FALSE;
@@ -768,17 +774,10 @@ BOOL CSlideShowPlayer::PreviousScreen()
 {
     if (m_stopped || IsSlideshow())
         return FALSE;
-    const CPaneImage& first = *m_panes[0];
-    if (first.IsEmpty() || (first.GetIndex() == 0 && first.GetPage() == 1)) {
+    if (!FillScreenBefore()) {
         MessageBeep(MB_ICONHAND);
         return FALSE;
     }
-    // As many places back as there are panes, stopping at the list's start.
-    int index = first.GetIndex(), page = first.GetPage();
-    for (int i = 0; i < GetPaneCount() && PreviousPosition(index, page); ++i) { }
-    FillForward(0, index, page);
-    m_currentPane = 0;
-    m_current = m_lastShown = m_panes[0]->GetIndex();
     PanesChanged();
     return TRUE;
 }
@@ -978,7 +977,7 @@ void CSlideShowPlayer::SlideshowBack()
         TogglePause(FALSE);
     if (!m_wholeScreen)
         ShowPrevious();
-    else if (PreviousWholeScreen())
+    else if (FillScreenBefore())
         PostScreenPaint();
 }
 

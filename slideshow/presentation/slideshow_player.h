@@ -235,11 +235,14 @@ private:
     BOOL NextPosition(int& index, int& page) const;
     BOOL PreviousPosition(int& index, int& page) const;
     void ShiftPanes(int direction);
-    // A slideshow's whole-screen steps: the panes filled from the item after the last one
-    // shown (wrapping with loop), or with the screenful before the first; FALSE at the end
-    // or the start.
+    // A slideshow's whole-screen step: the panes filled from the item after the last one
+    // shown (wrapping with loop); FALSE at the end.
     BOOL NextWholeScreen();
-    BOOL PreviousWholeScreen();
+    // The screenful before the first pane's item (or page), from the first pane on; FALSE at
+    // the list's start.
+    BOOL FillScreenBefore();
+    // The item and page of the last pane that shows one; FALSE when all are empty.
+    BOOL GetLastShown(int& index, int& page) const;
     void PostScreenPaint();
     void SetPaneCount(int panes);
     void PanesChanged();

@@ -107,17 +107,18 @@ HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
     return frame;
 }
 
-// The pad's information line ("photo 01.jpg  (2 of 4)").
-std::string PadText()
+// A line of the pad: the information line ("photo 01.jpg  (2 of 4)"), or the full-screen
+// view's second line ("320x240, 24 bpp, 100%").
+std::string PadText(UINT line = IDC_PAD_INFO)
 {
     HWND show = CPresentFrame::GetActiveWindow();
-    HWND info = show ? automation::FindWindowByControlId(show, IDC_PAD_INFO) : nullptr;
+    HWND info = show ? automation::FindWindowByControlId(show, line) : nullptr;
     return info ? automation::WindowText(info) : std::string();
 }
 
-bool PadShows(const std::string& text)
+bool PadShows(const std::string& text, UINT line = IDC_PAD_INFO)
 {
-    return PadText().find(text) != std::string::npos;
+    return PadText(line).find(text) != std::string::npos;
 }
 
 bool Near(COLORREF a, COLORREF b)
@@ -168,6 +169,18 @@ bool CentreShows(COLORREF colour)
 void Key(UINT key)
 {
     PostMessage(CPresentFrame::GetActiveWindow(), WM_KEYDOWN, key, 0);
+}
+
+// Esc ends the full-screen view, and the grid it came from focuses row.
+bool EndViewAndGridFocuses(MasterOnTestThread& app, HWND frame, int row)
+{
+    Key(VK_ESCAPE);
+    if (!app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }))
+        return false;
+    const HWND grid = GridWindow(frame);
+    return app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == row;
+    });
 }
 
 // The profile's image effect becomes the plug-in transition of that id alone, in big steps.
@@ -284,12 +297,7 @@ TEST_F(Presentation, FullScreenBrowsesTheGridAndHandsBackTheRowShownLast)
     Key(VK_RIGHT);
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
     EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
-    Key(VK_ESCAPE);
-    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    const HWND grid = GridWindow(frame);
-    EXPECT_TRUE(app.PumpUntil([&] {
-        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 2;
-    })) << "the row shown last has the focus";
+    EXPECT_TRUE(EndViewAndGridFocuses(app, frame, 2)) << "the row shown last has the focus";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
@@ -1236,19 +1244,6 @@ public:
     std::vector<DWORD> what;
 };
 
-// The pad's second line ("320x240, 24 bpp, 100%").
-std::string PadFileText()
-{
-    HWND show = CPresentFrame::GetActiveWindow();
-    HWND line = show ? automation::FindWindowByControlId(show, IDC_PAD_FILE_INFO) : nullptr;
-    return line ? automation::WindowText(line) : std::string();
-}
-
-bool PadFileShows(const std::string& text)
-{
-    return PadFileText().find(text) != std::string::npos;
-}
-
 SIZE FileSize(const std::string& path)
 {
     KitFileInfo info {};
@@ -1317,12 +1312,7 @@ TEST_F(Presentation, AGridsFullScreenShowsItsLayoutsPanesAndTheKeysChangeThem)
         return CellsShow(ShownColours(HomePath("q.png"), halves), { kColours[3], kColours[1] });
     }));
 
-    Key(VK_ESCAPE);
-    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    const HWND grid = GridWindow(frame);
-    EXPECT_TRUE(app.PumpUntil([&] {
-        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 5;
-    })) << "the current pane's row has the focus";
+    EXPECT_TRUE(EndViewAndGridFocuses(app, frame, 5)) << "the current pane's row has the focus";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
@@ -1383,7 +1373,8 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     g_ZoomMode = 0;
     ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
     const HWND show = CPresentFrame::GetActiveWindow();
-    ASSERT_TRUE(PumpUntil([] { return PadFileShows("320x240, 24 bpp, 100%"); })) << PadFileText();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
     RECT client {};
     GetClientRect(show, &client);
     const LONG w = client.right, h = client.bottom;
@@ -1403,7 +1394,8 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
         return ID_PRESENT_ZOOM_800;
     });
     PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(w / 2, h / 2));
-    EXPECT_TRUE(PumpUntil([] { return PadFileShows("320x240, 24 bpp, 800%"); })) << PadFileText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 800%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
     EXPECT_EQ(heading, "split.jpg");
     EXPECT_TRUE(PumpUntil([] { return CentreShows(RGB(220, 30, 30)); }));
     KeepShow("zoomed-pane.png");
@@ -1414,13 +1406,16 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     EXPECT_TRUE(PadShows("split.jpg  (1 of 2)")) << "a drag is no click: " << PadText();
     // Ctrl with the wheel toward the user steps the zoom up; keypad * fits the picture.
     PostMessage(show, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), 0);
-    EXPECT_TRUE(PumpUntil([] { return PadFileShows("808%"); })) << PadFileText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("808%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
     Key(VK_MULTIPLY);
-    EXPECT_TRUE(PumpUntil([] { return PadFileShows("320x240, 24 bpp, 100%"); })) << PadFileText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
 
     // Ctrl+O turns the view: the document keeps the item's turn, the file stays as it was.
     automation::PressKeys(show, MOD_CONTROL, 'O');
-    EXPECT_TRUE(PumpUntil([] { return PadFileShows("240x320"); })) << PadFileText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
     ASSERT_FALSE(document->rotations.empty());
     EXPECT_EQ(document->rotations.back(), 90u);
     EXPECT_EQ(FileSize(split).cx, 320);
@@ -1430,7 +1425,8 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
     automation::PressKeys(show, MOD_CONTROL, 'R');
     EXPECT_TRUE(PumpUntil([&] { return FileSize(photo).cx == 240; }));
-    EXPECT_TRUE(PumpUntil([] { return PadFileShows("240x320"); })) << PadFileText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
 
     // Ctrl+F4 marks it; Delete File sends it to the trash and the show closes the gap.
     const size_t told = document->bookmarks.size();
@@ -1448,12 +1444,14 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
 
     // The zoom the view was left at is where the next one starts.
     PostMessage(show, WM_COMMAND, ID_PRESENT_ZOOM_200, 0);
-    EXPECT_TRUE(PumpUntil([] { return PadFileShows("200%"); })) << PadFileText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("200%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     EXPECT_EQ(g_ZoomMode, 200u);
     ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
-    EXPECT_TRUE(PumpUntil([] { return PadFileShows("200%"); })) << PadFileText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("200%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     document->Release();
