@@ -411,6 +411,32 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
     m_player.StartDelayTimer();
 }
 
+void CPresentFrame::ShowOverlay()
+{
+    const int pane = m_player.GetCurrentPane();
+    const CPaneImage* image = m_player.GetCurrentPaneImage();
+    if (m_overlay || m_player.IsSlideshow() || !image || !image->GetDisplayBitmap())
+        return;
+    m_overlay = TRUE;
+
+    const RECT cell = GetPaneRect(pane);
+    HDC dc = ::GetDC(m_hWnd);
+    if (!m_player.FileInfoOn())
+        m_painter.DrawFileInfo(dc, cell, pane);
+    if (!m_player.GetProfile().settings.showCaptions)
+        m_painter.DrawCaptions(dc, cell, pane, TRUE);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+void CPresentFrame::HideOverlay()
+{
+    if (!m_overlay)
+        return;
+    m_overlay = FALSE;
+    const RECT show = GetShowRect();
+    ::InvalidateRect(m_hWnd, &show, FALSE);
+}
+
 void CPresentFrame::DrawSelection(HDC dc)
 {
     if (m_player.IsSlideshow() || m_player.GetPaneCount() < 2)
@@ -516,6 +542,11 @@ BOOL CPresentFrame::OnViewKey(UINT key)
         if (!control)
             return FALSE;
         ToggleBookmark();
+        return TRUE;
+    case 'C':
+        if (control)
+            return FALSE;
+        ShowOverlay();
         return TRUE;
     case VK_MULTIPLY:
         if (pane)
@@ -914,6 +945,16 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CAPTURECHANGED:
         m_panning = FALSE;
         break;
+    case WM_KEYUP:
+        if (wParam == 'C')
+            HideOverlay();
+        return 0;
+    case WM_MBUTTONDOWN:
+        ShowOverlay();
+        return 0;
+    case WM_MBUTTONUP:
+        HideOverlay();
+        return 0;
     case WM_LBUTTONDBLCLK:
         // Several panes give way to the current one and come back; one item ends the view.
         ::KillTimer(m_hWnd, kClickTimer);

@@ -101,6 +101,10 @@ private:
     CPresentFrame();
     ~CPresentFrame() override;
     void OnPaintEffect(WPARAM pane);
+    // The full-screen view's information over the current pane while C or the middle button
+    // is held: the file information and the caption, each unless the view shows it already.
+    void ShowOverlay();
+    void HideOverlay();
     // The full-screen view's frame around the current pane, when there are several.
     void DrawSelection(HDC dc);
     // Shows the current pane again after its zoom, position or picture changed.
@@ -134,6 +138,7 @@ private:
     DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
     BOOL m_inSaver = FALSE; // on a screen saver's window, which its owner closes
     CPresentFrame** m_holder = nullptr; // cleared when the frame goes
+    BOOL m_overlay = FALSE; // the information is drawn over the current pane until let go
     BOOL m_panning = FALSE; // the left button holds a picture larger than its pane
     BOOL m_panMoved = FALSE;
     POINT m_panFrom {}; // the cursor's last position while panning

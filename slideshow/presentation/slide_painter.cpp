@@ -401,10 +401,10 @@ void CSlidePainter::PaintPlain(HDC dc, const RECT& show)
     DeleteObject(background);
 }
 
-void CSlidePainter::DrawCaptions(HDC dc, const RECT& slide, int pane)
+void CSlidePainter::DrawCaptions(HDC dc, const RECT& slide, int pane, BOOL force)
 {
     const CSlideShowSettings& s = m_player.GetProfile().settings;
-    if (!m_player.CaptionsOn() || !s.showCaptions)
+    if (!force && (!m_player.CaptionsOn() || !s.showCaptions))
         return;
     const CString text = m_player.GetCaptionText(pane);
     if (text.IsEmpty())

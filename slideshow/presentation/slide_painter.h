@@ -57,7 +57,8 @@ public:
     BOOL GetFillShown() const { return m_fillShown; }
 
     // The caption of the slide, as the profile's caption settings say.
-    void DrawCaptions(HDC dc, const RECT& slide, int pane = -1);
+    // force draws it also where the show's switches leave captions out.
+    void DrawCaptions(HDC dc, const RECT& slide, int pane = -1, BOOL force = FALSE);
     // The file information line at the top of the slide.
     void DrawFileInfo(HDC dc, const RECT& slide, int pane = -1);
 

@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -427,7 +428,8 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
 }
 
 // How many pixels of the show's window, as it is on screen, are near colour.
-int CountShown(COLORREF colour, const std::string& png)
+// rows: only the window's top rows count (0: all).
+int CountShown(COLORREF colour, const std::string& png, LONG rows = 0)
 {
     HWND show = CPresentFrame::GetActiveWindow();
     if (!show || !automation::SaveWindowPng(show, png))
@@ -436,7 +438,8 @@ int CountShown(COLORREF colour, const std::string& png)
     if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
         return -1;
     int count = 0;
-    for (LONG y = 0; y < picture.Height; y += 2)
+    const LONG height = rows > 0 ? std::min(rows, picture.Height) : picture.Height;
+    for (LONG y = 0; y < height; y += 2)
         for (LONG x = 0; x < picture.Width; x += 2)
             count += Near(KitGetPixelColor(&picture, y, x), colour);
     KitFreeBitmap(&picture);
@@ -1383,6 +1386,13 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(std::string(frame->GetPlayer().GetCaptionText()), "split.jpg");
     EXPECT_TRUE(PumpUntil([] { return CountShown(RGB(255, 255, 255), HomePath("c.png")) > 20; }));
+    // C held writes the file information over the top of the pane; let go, it is gone.
+    const auto topLine = [] { return CountShown(RGB(255, 255, 255), HomePath("c.png"), 60); };
+    EXPECT_EQ(topLine(), 0);
+    PostMessage(show, WM_KEYDOWN, 'C', 0);
+    EXPECT_TRUE(PumpUntil([&] { return topLine() > 20; }));
+    PostMessage(show, WM_KEYUP, 'C', 0);
+    EXPECT_TRUE(PumpUntil([&] { return topLine() == 0; }));
 
     // 800 % from the context menu, headed by the file's name: the picture's top-left corner
     // fills the screen; a drag to the left shows its right half.
