@@ -5,17 +5,25 @@
 
 #include "slideshow/player/sound_player.h"
 
+#include "album/item_records.h"
 #include "album/mosaic_document.h"
 #include "core/options.h"
+#include "imagefile/file_information.h"
+#include "imagefile/shell/jpeg_transform.h"
 #include "mosaic/mosaic_commands.h"
+#include "resources/corvan/presentation_menus.h"
 
+#include "platform/afx/win_thread.h"
+#include "platform/imaging/kit_file.h"
 #include "platform/media/media.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -29,14 +37,58 @@ struct PadButton {
     const char* text;
 };
 // The slideshow pad: file information, captions, sound; begin, previous, pause, next, end;
-// exit. The full-screen view has no pause, begin or end.
+// exit. The full-screen view has no pause, begin or end, but the current pane's zoom and the
+// turns of its file.
 constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info" },
     { ID_PRESENT_CAPTIONS, "Captions" }, { ID_PRESENT_SOUND, "Sound" }, { ID_PRESENT_BEGIN, "|<" },
     { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_PAUSE, "Pause" }, { ID_PRESENT_NEXT, ">" },
     { ID_PRESENT_END, ">|" }, { ID_PRESENT_EXIT, "Exit" } };
-constexpr PadButton kViewButtons[] = { { ID_PRESENT_FILE_INFO, "Info" },
-    { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
+constexpr PadButton kViewButtons[]
+    = { { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
+          { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
+          { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
+          { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
 constexpr LONG kButtonWidth = 64;
+constexpr UINT_PTR kClickTimer = 334; // a click waiting to tell itself from a double click
+
+// The full-screen view's zoom commands and the zoom each sets.
+struct ZoomCommand {
+    UINT id;
+    int zoom;
+};
+constexpr ZoomCommand kZoomCommands[] = { { ID_PRESENT_ZOOM_ACTUAL, 100 },
+    { ID_PRESENT_ZOOM_100, 100 }, { ID_PRESENT_ZOOM_FIT_WIDTH, CImageZoom::kFitWidth },
+    { ID_PRESENT_ZOOM_FIT_HEIGHT, CImageZoom::kFitHeight }, { ID_PRESENT_ZOOM_25, 25 },
+    { ID_PRESENT_ZOOM_50, 50 }, { ID_PRESENT_ZOOM_75, 75 }, { ID_PRESENT_ZOOM_200, 200 },
+    { ID_PRESENT_ZOOM_400, 400 }, { ID_PRESENT_ZOOM_800, 800 } };
+
+// The panes a full-screen view of n chosen items opens with.
+int PanesForSelection(size_t n)
+{
+    return n <= 2 ? 2 : n <= 4 ? 4 : n <= 6 ? 6 : 9;
+}
+
+// The panes a full-screen view of one item opens with: where pages are expanded, a file of
+// fewer pages than the layout has panes gets a layout just large enough; a file with as many
+// keeps the layout; anything else one pane.
+int PanesForPages(const CPtrArray& items, CCorvaDoc* document, int layout)
+{
+    auto* item = items.GetSize() == 1 ? static_cast<CImageItem*>(items.GetAt(0)) : nullptr;
+    if (!item || !g_ExpandMultiPage || (item->m_fileInfo.flags & CImageFileInfo::kFlagAnimated))
+        return 1;
+    const CString path = ResolveShowPath(document, item);
+    KitFileInfo info {};
+    if (KitFileInformation(path, &info, nullptr) != KIT_SUCCESS || info.TotalPages < 2)
+        return 1;
+    if (info.TotalPages >= layout)
+        return layout;
+    return info.TotalPages == 2 ? 2 : info.TotalPages <= 4 ? 4 : info.TotalPages <= 6 ? 6 : 9;
+}
+
+BOOL ControlHeld()
+{
+    return GetKeyState(VK_CONTROL) < 0;
+}
 
 } // namespace
 
@@ -54,9 +106,15 @@ BOOL CPresentPad::CreatePad(HWND parent, const RECT& rect, BOOL slideshow)
     const size_t count = slideshow ? std::size(kSlideshowButtons) : std::size(kViewButtons);
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
     LONG x = width - static_cast<LONG>(count) * (kButtonWidth + 2) - 4;
+    // The full-screen view's pad has two lines: the item, and its picture with the zoom.
+    const LONG line = slideshow ? height - 8 : (height - 8) / 2;
     m_info = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 8, 4,
-        std::max<LONG>(x - 16, 40), height - 8, m_hWnd,
+        std::max<LONG>(x - 16, 40), line, m_hWnd,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PAD_INFO)), nullptr, nullptr);
+    if (!slideshow)
+        m_fileInfo = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 8,
+            4 + line, std::max<LONG>(x - 16, 40), line, m_hWnd,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PAD_FILE_INFO)), nullptr, nullptr);
     for (size_t i = 0; i < count; ++i) {
         HWND button = CreateWindowEx(0, "BUTTON", buttons[i].text,
             WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 4, kButtonWidth, height - 8, m_hWnd,
@@ -76,6 +134,9 @@ void CPresentPad::UpdateInfo()
     const CSlideShowPlayer& player = m_frame.GetPlayer();
     if (m_info)
         ::SetWindowText(m_info, player.GetInfoText());
+    if (m_fileInfo)
+        ::SetWindowText(
+            m_fileInfo, player.GetFileInfoText(m_frame.GetPaneRect(player.GetCurrentPane())));
     if (m_pause)
         ::SetWindowText(m_pause, player.IsPaused() ? "Resume" : "Pause");
 }
@@ -113,7 +174,8 @@ CPresentFrame::~CPresentFrame()
 }
 
 BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
-    const CStringArray* music, const CSlideShowProfile* profile, int start, CCorvaDoc* document)
+    const CStringArray* music, const CSlideShowProfile* profile, int start, CCorvaDoc* document,
+    const std::vector<int>* selection, int startPage)
 {
     (void)isAlbum;
     CSlideShowProfile copy(FALSE);
@@ -123,6 +185,15 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
         copy.Reset(TRUE);
     copy.padAtBottom = g_PadPosition;
     copy.padAlways = copy.fullScreenView ? g_PadAlways : 1;
+    if (copy.fullScreenView) {
+        // Chosen items open one pane each; a lone item shows in one pane.
+        if (items.GetSize() < 2)
+            copy.settings.framesIndex = static_cast<DWORD>(IndexFromFrames(PanesForPages(
+                items, document, FramesFromIndex(static_cast<int>(copy.settings.framesIndex)))));
+        else if (selection && selection->size() >= 2)
+            copy.settings.framesIndex
+                = static_cast<DWORD>(IndexFromFrames(PanesForSelection(selection->size())));
+    }
     auto* frame = new CPresentFrame;
     {
         // The place is taken before the window exists, so that a second start from another
@@ -144,8 +215,8 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
         delete frame; // gives the place back
         return FALSE;
     }
-    frame->m_player.Init(frame->m_hWnd, items, music, &copy, start, document);
-    if (copy.controlPad || copy.fullScreenView) {
+    frame->m_player.Init(frame->m_hWnd, items, music, &copy, start, document, selection, startPage);
+    if (copy.controlPad) {
         const LONG padHeight = CPresentPad::Height();
         const RECT padRect = copy.padAtBottom == 1 ? RECT { 0, height - padHeight, width, height }
                                                    : RECT { 0, 0, width, padHeight };
@@ -204,17 +275,46 @@ void CPresentFrame::StopInWindow()
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-BOOL CPresentFrame::StartFullScreen(
-    HWND owner, BOOL isAlbum, const CPtrArray& items, int start, CCorvaDoc* document, DWORD param)
+BOOL CPresentFrame::StartFullScreen(HWND owner, BOOL isAlbum, const CPtrArray& items, int start,
+    CCorvaDoc* document, DWORD param, const std::vector<int>* selection, int startPage)
 {
     CSlideShowProfile profile(TRUE);
     profile.fullScreenView = 1;
     profile.sequentialOrder = 1;
     profile.loop = 0;
+    profile.delayMs = 0;
     profile.playMusic = 0;
     profile.playItemSounds = 0;
-    profile.settings.showCaptions = 0;
-    if (!StartShow(owner, isAlbum, items, nullptr, &profile, start, document))
+    profile.fillBackground = 1;
+    // The view's look is the library's options, not a show's profile.
+    profile.backgroundColor = g_ColorBkgnd;
+    profile.settings.backgroundTexture = g_BkTexture;
+    profile.settings.backgroundUseTexture = g_UseTexture ? 1 : 0;
+    profile.controlPad = g_ShowPad ? 1 : 0;
+    profile.showFileInfo = g_FullScreenFileInfo ? 1 : 0;
+    CSlideShowSettings& captions = profile.settings;
+    captions.captionText = g_Template;
+    captions.captionRect[0] = g_RelativeRect.left;
+    captions.captionRect[1] = g_RelativeRect.top;
+    captions.captionRect[2] = g_RelativeRect.right;
+    captions.captionRect[3] = g_RelativeRect.bottom;
+    captions.captionTextColor = g_TextColor;
+    captions.captionBackColor = g_TextBkColor;
+    captions.captionBackground = g_UseClrBk ? 1 : 0;
+    if (g_TextFont.lfFaceName[0])
+        captions.captionFont.lf = g_TextFont;
+    captions.captionHAlign = g_AlignHorz;
+    captions.captionVAlign = g_AlignVert;
+    captions.captionBackAlpha = g_CaptionsTransparency;
+    profile.settings.framesIndex
+        = IndexFromFrames(FramesFromIndex(static_cast<int>(g_NumberOfFrames)));
+    profile.settings.showCaptions = g_AttachedData ? 1 : 0;
+    profile.settings.showEffects = 0;
+    profile.settings.showTransitions = 0;
+    profile.settings.showShapes = 0;
+    profile.settings.showTitle = 0;
+    profile.settings.manualAdvance = 1;
+    if (!StartShow(owner, isAlbum, items, nullptr, &profile, start, document, selection, startPage))
         return FALSE;
     std::lock_guard<std::mutex> guard(g_activeLock);
     if (g_active)
@@ -269,17 +369,426 @@ int CPresentFrame::EffectStatus()
     return m_player.IsStopped() ? 0 : 1;
 }
 
-void CPresentFrame::OnPaintEffect()
+RECT CPresentFrame::GetPaneRect(int pane) const
+{
+    return GetPaneCell(GetShowRect(), m_player.GetPaneCount(), pane);
+}
+
+int CPresentFrame::PaneFromPoint(POINT point) const
+{
+    for (int pane = 0; pane < m_player.GetPaneCount(); ++pane) {
+        const RECT cell = GetPaneRect(pane);
+        if (PtInRect(&cell, point))
+            return pane;
+    }
+    return -1;
+}
+
+void CPresentFrame::OnPaintEffect(WPARAM pane)
 {
     if (m_player.IsStopped() || !m_hWnd)
         return;
-    const RECT rect = GetShowRect();
-    HDC dc = ::GetDC(m_hWnd);
-    m_painter.PaintSlide(dc, rect, [this] { return EffectStatus(); });
-    ::ReleaseDC(m_hWnd, dc);
+    if (pane == kPaintScreen) {
+        HDC dc = ::GetDC(m_hWnd);
+        m_painter.PaintScreen(dc, GetShowRect(), [this] { return EffectStatus(); });
+        ::ReleaseDC(m_hWnd, dc);
+    } else if (pane == kPaintAllPanes) {
+        // A whole screen changed: every pane is shown plainly.
+        const RECT show = GetShowRect();
+        ::InvalidateRect(m_hWnd, &show, FALSE);
+        ::UpdateWindow(m_hWnd);
+    } else {
+        const RECT cell = GetPaneRect(static_cast<int>(pane));
+        if (IsRectEmpty(&cell))
+            return;
+        HDC dc = ::GetDC(m_hWnd);
+        m_painter.PaintSlide(dc, cell, static_cast<int>(pane), [this] { return EffectStatus(); });
+        DrawSelection(dc);
+        ::ReleaseDC(m_hWnd, dc);
+    }
     if (m_pad)
         m_pad->UpdateInfo();
     m_player.StartDelayTimer();
+}
+
+void CPresentFrame::ShowOverlay()
+{
+    const int pane = m_player.GetCurrentPane();
+    const CPaneImage* image = m_player.GetCurrentPaneImage();
+    if (m_overlay || m_player.IsSlideshow() || !image || !image->GetDisplayBitmap())
+        return;
+    m_overlay = TRUE;
+
+    const RECT cell = GetPaneRect(pane);
+    HDC dc = ::GetDC(m_hWnd);
+    if (!m_player.FileInfoOn())
+        m_painter.DrawFileInfo(dc, cell, pane);
+    if (!m_player.GetProfile().settings.showCaptions)
+        m_painter.DrawCaptions(dc, cell, pane, TRUE);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
+void CPresentFrame::HideOverlay()
+{
+    if (!m_overlay)
+        return;
+    m_overlay = FALSE;
+    const RECT show = GetShowRect();
+    ::InvalidateRect(m_hWnd, &show, FALSE);
+}
+
+void CPresentFrame::DrawSelection(HDC dc)
+{
+    if (m_player.IsSlideshow() || m_player.GetPaneCount() < 2)
+        return;
+    const RECT cell = GetPaneRect(m_player.GetCurrentPane());
+    if (IsRectEmpty(&cell))
+        return;
+    // A band of five pixels inside the current pane's cell.
+    constexpr LONG kBand = 5;
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(g_FullScreenSelectionColor));
+    const RECT edges[] = { { cell.left, cell.top, cell.right, cell.top + kBand },
+        { cell.left, cell.bottom - kBand, cell.right, cell.bottom },
+        { cell.left, cell.top, cell.left + kBand, cell.bottom },
+        { cell.right - kBand, cell.top, cell.right, cell.bottom } };
+    for (const RECT& edge : edges)
+        FillRect(dc, &edge, brush);
+    DeleteObject(brush);
+}
+
+void CPresentFrame::RepaintCurrentPane()
+{
+    const RECT cell = GetPaneRect(m_player.GetCurrentPane());
+    ::InvalidateRect(m_hWnd, &cell, FALSE);
+    ::UpdateWindow(m_hWnd);
+    if (m_pad)
+        m_pad->UpdateInfo();
+}
+
+void CPresentFrame::SetPaneCount(int panes)
+{
+    if (m_player.IsSlideshow())
+        return;
+    m_player.SetLayout(panes);
+}
+
+void CPresentFrame::OnZoomCommand(UINT id)
+{
+    CPaneImage* pane = m_player.GetCurrentPaneImage();
+    if (m_player.IsSlideshow() || !pane || !pane->GetDisplayBitmap())
+        return;
+    const RECT cell = GetPaneRect(m_player.GetCurrentPane());
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    if (id == ID_PRESENT_ZOOM_BEST_FIT) {
+        pane->SetZoom(
+            pane->GetZoomSetting() != CImageZoom::kBestFit ? CImageZoom::kBestFit : 100, client);
+    } else if (id == ID_PRESENT_ZOOM_IN) {
+        pane->ZoomIn(client);
+    } else if (id == ID_PRESENT_ZOOM_OUT) {
+        pane->ZoomOut(client);
+    } else {
+        for (const ZoomCommand& command : kZoomCommands)
+            if (command.id == id)
+                pane->SetZoom(command.zoom, client);
+    }
+    RepaintCurrentPane();
+}
+
+BOOL CPresentFrame::OnViewKey(UINT key)
+{
+    const BOOL control = ControlHeld();
+    CPaneImage* pane = m_player.GetCurrentPaneImage();
+    const RECT cell = GetPaneRect(m_player.GetCurrentPane());
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    switch (key) {
+    case VK_PRIOR:
+        m_player.PreviousScreen();
+        return TRUE;
+    case VK_NEXT:
+        m_player.NextScreen();
+        return TRUE;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (!control)
+            return FALSE;
+        if (key == VK_LEFT)
+            m_player.PreviousPage();
+        else
+            m_player.NextPage();
+        return TRUE;
+    case '1':
+    case '2':
+    case '4':
+    case '6':
+    case '9':
+        if (!control)
+            return FALSE;
+        SetPaneCount(static_cast<int>(key - '0'));
+        return TRUE;
+    case 'I':
+    case 'O':
+        if (!control)
+            return FALSE;
+        m_player.RotateView(key == 'I' ? -90 : 90);
+        return TRUE;
+    case 'L':
+    case 'R':
+        if (!control)
+            return FALSE;
+        RotateImageFile(key == 'L' ? -90 : 90);
+        return TRUE;
+    case 'Q':
+    case VK_F4:
+        if (!control)
+            return FALSE;
+        ToggleBookmark();
+        return TRUE;
+    case 'C':
+        if (control)
+            return FALSE;
+        ShowOverlay();
+        return TRUE;
+    case VK_MULTIPLY:
+        if (pane)
+            pane->SetZoom(CImageZoom::kBestFit, client);
+        break;
+    case VK_ADD:
+    case VK_SUBTRACT:
+        if (pane)
+            pane->ZoomStep(key == VK_ADD, client);
+        break;
+    case VK_DIVIDE:
+        if (control) {
+            m_player.RotateView(90);
+            return TRUE;
+        }
+        if (pane)
+            pane->SetZoom(100, client);
+        break;
+    default:
+        return FALSE;
+    }
+    RepaintCurrentPane();
+    return TRUE;
+}
+
+void CPresentFrame::OnLeftButtonDown(POINT point)
+{
+    if (m_player.IsSlideshow()) {
+        m_player.GoNext();
+        return;
+    }
+    const int index = PaneFromPoint(point);
+    // A click on an empty pane does nothing; else the pane becomes the current one.
+    if (index < 0 || !m_player.SetCurrentPane(index))
+        return;
+    const CPaneImage* pane = m_player.GetCurrentPaneImage();
+    const RECT cell = GetPaneRect(index);
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    if (pane->Exceeds(client) && !ControlHeld()) {
+        // A picture larger than its pane is dragged around; a click without a drag moves on.
+        m_panning = TRUE;
+        m_panMoved = FALSE;
+        m_panFrom = point;
+        ::SetCapture(m_hWnd);
+        return;
+    }
+    PlainClick();
+}
+
+void CPresentFrame::PlainClick()
+{
+    // Where a double click closes the view, a click moves on only when no second click
+    // follows it in the double-click time.
+    if (g_FSCloseOnDblClk)
+        ::SetTimer(m_hWnd, kClickTimer, GetDoubleClickTime(), nullptr);
+    else if (m_player.GetPaneCount() == 1)
+        m_player.GoNext();
+}
+
+void CPresentFrame::OnRightButtonDown(POINT point)
+{
+    if (m_player.IsSlideshow()) {
+        if (m_player.CanGoBack())
+            m_player.GoPrevious();
+        return;
+    }
+    const int pane = PaneFromPoint(point);
+    if (pane >= 0)
+        m_player.SetCurrentPane(pane);
+    if (g_RightMouseInFullScreen && m_player.GetDocument() && ShowContextMenu(point))
+        return;
+    // Without the menu a right click goes back, in a one-pane view only; one item ends it.
+    if (m_player.GetPaneCount() != 1)
+        return;
+    if (m_player.GetItemCount() == 1)
+        m_player.Stop(FALSE);
+    else
+        m_player.GoPrevious();
+}
+
+BOOL CPresentFrame::ShowContextMenu(POINT point)
+{
+    CImageItem* item = m_player.GetCurrentItem();
+    CWinApp* app = AfxGetApp();
+    const HINSTANCE module = app ? app->m_hInstance : nullptr;
+    RegisterPresentationMenus(module);
+    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
+    HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
+    if (!popup || !item) {
+        if (menu)
+            ::DestroyMenu(menu);
+        return FALSE;
+    }
+    // The menu is headed by the file's name; the entries show the commands' states.
+    const int slash = item->m_path.ReverseFind('/');
+    const CString name = slash >= 0 ? item->m_path.Mid(slash + 1) : item->m_path;
+    ::ModifyMenu(popup, 57601, MF_BYCOMMAND | MF_STRING | MF_GRAYED, 57601, name);
+    const auto enable = [popup](UINT id, BOOL on) {
+        ::EnableMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
+    const auto check = [popup](UINT id, BOOL on) {
+        ::CheckMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    };
+    enable(ID_PRESENT_NEXT, m_player.CanGoNext());
+    enable(ID_PRESENT_PREVIOUS, m_player.CanGoBack());
+    enable(ID_PRESENT_NEXT_PAGE, m_player.HasNextPage());
+    enable(ID_PRESENT_PREVIOUS_PAGE, m_player.HasPreviousPage());
+    enable(ID_PRESENT_NEXT_SCREEN, m_player.CanGoNext());
+    enable(ID_PRESENT_PREVIOUS_SCREEN, m_player.CanGoBack());
+    enable(ID_PRESENT_IMAGE_SHIFT, m_player.GetPaneCount() > 1);
+    const CPaneImage* pane = m_player.GetCurrentPaneImage();
+    const int zoom = pane ? pane->GetZoomSetting() : 0;
+    check(ID_PRESENT_ZOOM_BEST_FIT, zoom == CImageZoom::kBestFit);
+    for (const ZoomCommand& command : kZoomCommands)
+        check(command.id, zoom == command.zoom);
+    enable(ID_PRESENT_ZOOM_IN, zoom != CPaneImage::kMaxZoom);
+    enable(ID_PRESENT_ZOOM_OUT, zoom != 1);
+    const BOOL turns
+        = CheckRotateInPlace(&item->m_fileInfo, nullptr) == 0 || item->m_fileInfo.format == 0;
+    for (const UINT id : { ID_PRESENT_ROTATE_RIGHT, ID_PRESENT_ROTATE_LEFT, ID_PRESENT_ROTATE_180 })
+        enable(id, turns);
+    check(ID_PRESENT_USE_EFFECTS, m_player.ImageAdjustmentsOn());
+    check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
+    check(ID_PRESENT_FILE_INFO, m_player.FileInfoOn());
+    check(ID_PRESENT_BOOKMARK, item->m_bookmark != 0);
+    enable(ID_PRESENT_DELETE_FILE, !m_player.GetDocument()->IsAlbum());
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    ::TrackPopupMenu(
+        popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(menu);
+    return TRUE;
+}
+
+void CPresentFrame::OnMouseMove(POINT point)
+{
+    if (!m_panning)
+        return;
+    CPaneImage* pane = m_player.GetCurrentPaneImage();
+    if (!pane)
+        return;
+    const RECT cell = GetPaneRect(m_player.GetCurrentPane());
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    // The picture follows the cursor.
+    if (pane->Scroll(m_panFrom.x - point.x, m_panFrom.y - point.y, client)) {
+        m_panMoved = TRUE;
+        RepaintCurrentPane();
+    }
+    m_panFrom = point;
+}
+
+void CPresentFrame::OnLeftButtonUp()
+{
+    if (!m_panning)
+        return;
+    m_panning = FALSE;
+    ::ReleaseCapture();
+    if (!m_panMoved)
+        PlainClick();
+}
+
+void CPresentFrame::OnWheel(WPARAM wParam)
+{
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    const WORD keys = LOWORD(wParam);
+    CPaneImage* pane = m_player.GetCurrentPaneImage();
+    if (m_player.IsSlideshow() || !pane || !pane->GetDisplayBitmap()) {
+        m_player.OnMouseWheel(delta);
+        return;
+    }
+    const RECT cell = GetPaneRect(m_player.GetCurrentPane());
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    if (keys & MK_CONTROL) {
+        // Toward the user enlarges.
+        pane->ZoomStep(delta < 0, client);
+        RepaintCurrentPane();
+    } else if (keys & MK_SHIFT) {
+        if (delta < 0)
+            m_player.NextScreen();
+        else
+            m_player.PreviousScreen();
+    } else if (pane->Exceeds(client)) {
+        // A picture larger than its pane keeps the wheel: it scrolls.
+        if (pane->Scroll(0, -delta, client))
+            RepaintCurrentPane();
+    } else {
+        m_player.OnMouseWheel(delta);
+    }
+}
+
+void CPresentFrame::RotateImageFile(int angle)
+{
+    CImageItem* item = m_player.GetCurrentItem();
+    if (!m_player.GetDocument() || !item)
+        return;
+    const CString path = ResolveShowPath(m_player.GetDocument(), item);
+    // An item that was never described is described now: the check needs the format.
+    if (item->m_fileInfo.format == 0 && GetImageFileInfo(path, &item->m_fileInfo) <= 0)
+        return;
+    if (CheckRotateInPlace(&item->m_fileInfo, nullptr) != 0)
+        return;
+    if (::RotateImageFile(m_hWnd, path, angle, &item->m_fileInfo) != 0)
+        return;
+    // The file changed under the item: its description and picture are read again.
+    item->m_fileInfo.Clear();
+    GetImageFileInfo(path, &item->m_fileInfo);
+    m_player.ReloadCurrent();
+}
+
+void CPresentFrame::ToggleBookmark()
+{
+    CImageItem* item = m_player.GetCurrentItem();
+    CCorvaDoc* document = m_player.GetDocument();
+    if (!document || !item)
+        return;
+    item->m_bookmark = item->m_bookmark ? 0 : 1;
+    // The document's own item takes the mark and keeps it.
+    document->UpdateItem(item, nullptr, kUpdateFields);
+    RepaintCurrentPane();
+}
+
+void CPresentFrame::DeleteCurrentFile()
+{
+    CImageItem* item = m_player.GetCurrentItem();
+    CCorvaDoc* document = m_player.GetDocument();
+    // An album's item would outlive its file: the album's own Delete removes both.
+    if (!document || !item || document->IsAlbum())
+        return;
+    const CString path = ResolveShowPath(document, item);
+    // The shell asks before the file goes to the trash; a file that stays stays in the show.
+    std::string from = LPCSTR(path);
+    from.push_back('\0');
+    SHFILEOPSTRUCT operation {};
+    operation.hwnd = m_hWnd;
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.fFlags = FOF_ALLOWUNDO;
+    const int result = SHFileOperation(&operation);
+    if (result != 0 || operation.fAnyOperationsAborted
+        || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+        return;
+    m_player.RemoveCurrentItem();
 }
 
 void CPresentFrame::OnCommandId(UINT id)
@@ -287,6 +796,54 @@ void CPresentFrame::OnCommandId(UINT id)
     switch (id) {
     case ID_PRESENT_NEXT:
         m_player.GoNext();
+        break;
+    case ID_PRESENT_NEXT_PAGE:
+        m_player.NextPage();
+        break;
+    case ID_PRESENT_PREVIOUS_PAGE:
+        m_player.PreviousPage();
+        break;
+    case ID_PRESENT_NEXT_SCREEN:
+        m_player.NextScreen();
+        break;
+    case ID_PRESENT_PREVIOUS_SCREEN:
+        m_player.PreviousScreen();
+        break;
+    case ID_PRESENT_IMAGE_SHIFT:
+        m_player.ToggleImageShift();
+        break;
+    case ID_PRESENT_USE_EFFECTS:
+        m_player.ToggleImageAdjustments();
+        break;
+    case ID_PRESENT_ZOOM_BEST_FIT:
+    case ID_PRESENT_ZOOM_ACTUAL:
+    case ID_PRESENT_ZOOM_100:
+    case ID_PRESENT_ZOOM_FIT_WIDTH:
+    case ID_PRESENT_ZOOM_FIT_HEIGHT:
+    case ID_PRESENT_ZOOM_25:
+    case ID_PRESENT_ZOOM_50:
+    case ID_PRESENT_ZOOM_75:
+    case ID_PRESENT_ZOOM_200:
+    case ID_PRESENT_ZOOM_400:
+    case ID_PRESENT_ZOOM_800:
+    case ID_PRESENT_ZOOM_IN:
+    case ID_PRESENT_ZOOM_OUT:
+        OnZoomCommand(id);
+        break;
+    case ID_PRESENT_ROTATE_RIGHT:
+        RotateImageFile(90);
+        break;
+    case ID_PRESENT_ROTATE_LEFT:
+        RotateImageFile(-90);
+        break;
+    case ID_PRESENT_ROTATE_180:
+        RotateImageFile(180);
+        break;
+    case ID_PRESENT_BOOKMARK:
+        ToggleBookmark();
+        break;
+    case ID_PRESENT_DELETE_FILE:
+        DeleteCurrentFile();
         break;
     case ID_PRESENT_PREVIOUS:
         m_player.GoPrevious();
@@ -307,12 +864,14 @@ void CPresentFrame::OnCommandId(UINT id)
         m_player.ToggleSound();
         break;
     case ID_PRESENT_CAPTIONS:
-        m_player.ToggleCaptions();
-        ::PostMessage(m_hWnd, SlideshowPaintEffectMessage(), 0, 0);
-        break;
     case ID_PRESENT_FILE_INFO:
-        m_player.ToggleFileInfo();
-        ::PostMessage(m_hWnd, SlideshowPaintEffectMessage(), 0, 0);
+        if (id == ID_PRESENT_CAPTIONS)
+            m_player.ToggleCaptions();
+        else
+            m_player.ToggleFileInfo();
+        // Every pane shows the change.
+        m_painter.Forget();
+        ::PostMessage(m_hWnd, SlideshowPaintEffectMessage(), kPaintAllPanes, 0);
         break;
     default:
         return;
@@ -324,12 +883,17 @@ void CPresentFrame::OnCommandId(UINT id)
 LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == SlideshowPaintEffectMessage()) {
-        OnPaintEffect();
+        OnPaintEffect(wParam);
         return 0;
     }
     if (message == SlideshowImageChangedMessage()) {
         if (m_pad)
             m_pad->UpdateInfo();
+        // The selection frame follows the current pane.
+        if (!m_player.IsSlideshow() && m_player.GetPaneCount() > 1) {
+            const RECT show = GetShowRect();
+            ::InvalidateRect(m_hWnd, &show, FALSE);
+        }
         return 0;
     }
     if (message == MM_MCINOTIFY || message == slideshow_sound::KdxDsSoundMessage()) {
@@ -347,25 +911,63 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         PAINTSTRUCT ps {};
         HDC dc = ::BeginPaint(m_hWnd, &ps);
-        if (dc)
+        if (dc) {
             m_painter.PaintPlain(dc, GetShowRect());
+            DrawSelection(dc);
+        }
         ::EndPaint(m_hWnd, &ps);
         return 0;
     }
     case WM_TIMER:
+        if (wParam == kClickTimer) {
+            ::KillTimer(m_hWnd, kClickTimer);
+            m_player.GoNext();
+            return 0;
+        }
         m_player.OnTimer(wParam);
         return 0;
     case WM_KEYDOWN:
-        m_player.OnKeyDown(static_cast<UINT>(wParam));
+        if (wParam == VK_PAUSE || m_player.IsSlideshow() || !OnViewKey(static_cast<UINT>(wParam)))
+            m_player.OnKeyDown(static_cast<UINT>(wParam));
+        if (m_pad)
+            m_pad->UpdateInfo();
         return 0;
     case WM_LBUTTONDOWN:
-        m_player.GoNext();
+        OnLeftButtonDown(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+        return 0;
+    case WM_LBUTTONUP:
+        OnLeftButtonUp();
+        return 0;
+    case WM_CANCELMODE:
+    case WM_CAPTURECHANGED:
+        m_panning = FALSE;
+        break;
+    case WM_KEYUP:
+        if (wParam == 'C')
+            HideOverlay();
+        return 0;
+    case WM_MBUTTONDOWN:
+        ShowOverlay();
+        return 0;
+    case WM_MBUTTONUP:
+        HideOverlay();
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        // Several panes give way to the current one and come back; one item ends the view.
+        ::KillTimer(m_hWnd, kClickTimer);
+        if (!m_player.IsSlideshow())
+            m_player.SinglePaneToggle();
         return 0;
     case WM_RBUTTONDOWN:
-        m_player.GoPrevious();
+        OnRightButtonDown(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
         return 0;
     case WM_MOUSEWHEEL:
-        m_player.OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        OnWheel(wParam);
+        if (m_pad)
+            m_pad->UpdateInfo();
         return 0;
     case WM_COMMAND:
         OnCommandId(LOWORD(wParam));

@@ -4,8 +4,10 @@
 // its full-screen view. It creates the slideshow player and drives it: the player's
 // registered messages, its delay timer and sound notices arrive here; keys, clicks, the
 // wheel and the pad's buttons become the player's commands; the slide painter paints each
-// new slide with its effect. CPresentPad is the control strip at the bottom edge: the
-// information line about the picture on show and the show's buttons.
+// new slide with its effect. The show rectangle is divided into the cells of the player's
+// panes (one to nine); in the full-screen view a click makes a pane the current one, and
+// the zoom, panning, rotation and file commands act on it. CPresentPad is the control strip at the
+// bottom edge: the information line about the picture on show and the show's buttons.
 //
 // At most one presentation runs per process; the static operations refuse a second. The
 // frame lives on the thread that started it (the window's thread of the grid or image
@@ -18,10 +20,12 @@
 #include "platform/afx/wnd.h"
 
 #include <memory>
+#include <vector>
 
 class CPresentFrame;
 
 inline constexpr UINT IDC_PAD_INFO = 2537;
+inline constexpr UINT IDC_PAD_FILE_INFO = 2538; // the full-screen view's second line
 
 class CPresentPad : public CWnd {
 public:
@@ -41,6 +45,7 @@ protected:
 private:
     CPresentFrame& m_frame;
     HWND m_info = nullptr;
+    HWND m_fileInfo = nullptr;
     HWND m_pause = nullptr;
 };
 
@@ -50,13 +55,17 @@ public:
     // whole screen. The items are the caller's (the player takes its own references); profile
     // null takes the default profile. FALSE when a presentation runs already or the window
     // cannot be made.
+    // selection (full-screen view): the caller's chosen items; two or more open one pane
+    // each. startPage: the start item's page of a multi-page file.
     static BOOL StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
-        const CStringArray* music, const CSlideShowProfile* profile, int start,
-        CCorvaDoc* document);
-    // The same items browsed by hand: a profile of the full-screen view, no timer, no music.
-    // When it ends, a grid's document learns the row shown last, with param.
+        const CStringArray* music, const CSlideShowProfile* profile, int start, CCorvaDoc* document,
+        const std::vector<int>* selection = nullptr, int startPage = 1);
+    // The same items browsed by hand: a profile of the full-screen view from the library's
+    // options ("NumberOfFrames" panes, "ColorBkgnd"), no timer, no music. When it ends, a
+    // grid's document learns the row shown last, with param.
     static BOOL StartFullScreen(HWND owner, BOOL isAlbum, const CPtrArray& items, int start,
-        CCorvaDoc* document, DWORD param = 0);
+        CCorvaDoc* document, DWORD param = 0, const std::vector<int>* selection = nullptr,
+        int startPage = 1);
     // A show inside a screen saver's window: the frame subclasses the window (the window stays
     // its owner's), the show loops and has no pad, and the process's one place for a
     // presentation is left free. *holder is cleared when the frame goes with its window.
@@ -76,6 +85,12 @@ public:
     CSlidePainter& GetPainter() { return m_painter; }
     // The area the slides take: the client area less the pad's band.
     RECT GetShowRect() const;
+    // Pane i's cell in the window (empty outside the layout).
+    RECT GetPaneRect(int pane) const;
+    // The pane under a point of the client area, or -1.
+    int PaneFromPoint(POINT point) const;
+    // Full-screen view: the layout of panes (1, 2, 4, 6 or 9) with the pictures refilled.
+    void SetPaneCount(int panes);
     void OnCommandId(UINT id);
 
 protected:
@@ -85,7 +100,32 @@ protected:
 private:
     CPresentFrame();
     ~CPresentFrame() override;
-    void OnPaintEffect();
+    void OnPaintEffect(WPARAM pane);
+    // The full-screen view's information over the current pane while C or the middle button
+    // is held: the file information and the caption, each unless the view shows it already.
+    void ShowOverlay();
+    void HideOverlay();
+    // The full-screen view's frame around the current pane, when there are several.
+    void DrawSelection(HDC dc);
+    // Shows the current pane again after its zoom, position or picture changed.
+    void RepaintCurrentPane();
+    // The full-screen view's keys; FALSE for a key that is the player's.
+    BOOL OnViewKey(UINT key);
+    void OnZoomCommand(UINT id);
+    void OnLeftButtonDown(POINT point);
+    void OnMouseMove(POINT point);
+    void OnLeftButtonUp();
+    void OnRightButtonDown(POINT point);
+    // A click on a picture that was neither a drag nor the first of a double click.
+    void PlainClick();
+    // The full-screen view's context menu at a point of the client area; FALSE when none
+    // could be shown.
+    BOOL ShowContextMenu(POINT point);
+    void OnWheel(WPARAM wParam);
+    // The current item's file turned by angle (90, -90, 180) in place.
+    void RotateImageFile(int angle);
+    void ToggleBookmark();
+    void DeleteCurrentFile();
     // Between effect steps: shows the step, then the interruption test (a key, a click or a
     // command waiting ends the effect).
     int EffectStatus();
@@ -98,4 +138,28 @@ private:
     DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
     BOOL m_inSaver = FALSE; // on a screen saver's window, which its owner closes
     CPresentFrame** m_holder = nullptr; // cleared when the frame goes
+    BOOL m_overlay = FALSE; // the information is drawn over the current pane until let go
+    BOOL m_panning = FALSE; // the left button holds a picture larger than its pane
+    BOOL m_panMoved = FALSE;
+    POINT m_panFrom {}; // the cursor's last position while panning
 };
+
+// The frame's commands of the full-screen view.
+inline constexpr UINT ID_PRESENT_ZOOM_BEST_FIT = 36546;
+inline constexpr UINT ID_PRESENT_ZOOM_ACTUAL = 36547;
+inline constexpr UINT ID_PRESENT_ZOOM_FIT_WIDTH = 36548;
+inline constexpr UINT ID_PRESENT_ZOOM_FIT_HEIGHT = 36549;
+inline constexpr UINT ID_PRESENT_ZOOM_75 = 36550;
+inline constexpr UINT ID_PRESENT_ZOOM_50 = 36551;
+inline constexpr UINT ID_PRESENT_ZOOM_25 = 36552;
+inline constexpr UINT ID_PRESENT_ZOOM_100 = 36554;
+inline constexpr UINT ID_PRESENT_ZOOM_200 = 36555;
+inline constexpr UINT ID_PRESENT_ZOOM_400 = 36556;
+inline constexpr UINT ID_PRESENT_ZOOM_800 = 36557;
+inline constexpr UINT ID_PRESENT_ZOOM_IN = 33418;
+inline constexpr UINT ID_PRESENT_ZOOM_OUT = 33419;
+inline constexpr UINT ID_PRESENT_ROTATE_RIGHT = 36769;
+inline constexpr UINT ID_PRESENT_ROTATE_LEFT = 36772;
+inline constexpr UINT ID_PRESENT_ROTATE_180 = 36775;
+inline constexpr UINT ID_PRESENT_BOOKMARK = 32837;
+inline constexpr UINT ID_PRESENT_DELETE_FILE = 32783;

@@ -17,6 +17,7 @@
 #include "platform/afx/archive.h"
 #include "platform/afx/file.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -49,7 +50,8 @@ BOOL StartGridFullScreen(PresentationRequest& request)
 {
     const BOOL started = request.items
         && CPresentFrame::StartFullScreen(request.frame, request.album, *request.items,
-            request.start, request.document, request.param);
+            request.start, request.document, request.param, &request.selected,
+            std::max(1, static_cast<int>(request.page)));
     ReleaseRequestItems(request);
     return started;
 }

@@ -1,8 +1,10 @@
 // slideshow/presentation/slide_painter.cpp
 //
-// Composing a slide and bringing it on screen with its effect (slide_painter.h).
+// Composing the panes' slides and bringing them on screen with their effects
+// (slide_painter.h).
 #include "slideshow/presentation/slide_painter.h"
 
+#include "slideshow/presentation/pane_image.h"
 #include "slideshow/presentation/slideshow_player.h"
 
 #include "slideshow/model/kit_effect_painter.h"
@@ -127,24 +129,6 @@ private:
     ComPtr<IPlayerImage> m_output;
 };
 
-// The picture's size fitted into the area, centred both ways, never enlarged.
-RECT FitRect(LONG width, LONG height, const RECT& area)
-{
-    const LONG aw = area.right - area.left, ah = area.bottom - area.top;
-    LONG w = width, h = height;
-    if (w > aw || h > ah) {
-        if (static_cast<LONGLONG>(w) * ah > static_cast<LONGLONG>(h) * aw) {
-            h = static_cast<LONG>(static_cast<LONGLONG>(h) * aw / std::max<LONG>(w, 1));
-            w = aw;
-        } else {
-            w = static_cast<LONG>(static_cast<LONGLONG>(w) * ah / std::max<LONG>(h, 1));
-            h = ah;
-        }
-    }
-    const LONG x = area.left + (aw - w) / 2, y = area.top + (ah - h) / 2;
-    return RECT { x, y, x + std::max<LONG>(w, 1), y + std::max<LONG>(h, 1) };
-}
-
 HFONT MakeFont(const LOGFONT& from, LONG slideHeight, int divisor)
 {
     LOGFONT lf = from;
@@ -159,7 +143,22 @@ HFONT MakeFont(const LOGFONT& from, LONG slideHeight, int divisor)
 
 // ---- CSlidePainter -----------------------------------------------------------------------------
 
-void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height)
+CSlidePainter::KeptSlide& CSlidePainter::Kept(int pane)
+{
+    const size_t index = static_cast<size_t>(std::max(pane, 0));
+    while (m_kept.size() <= index)
+        m_kept.push_back(std::make_unique<KeptSlide>());
+    return *m_kept[index];
+}
+
+const CSlideSurface& CSlidePainter::GetComposed() const
+{
+    static const CSlideSurface none;
+    const size_t index = static_cast<size_t>(std::max(m_player.GetCurrentPane(), 0));
+    return index < m_kept.size() ? m_kept[index]->surface : none;
+}
+
+void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int pane)
 {
     if (!surface.Create(width, height))
         return;
@@ -167,36 +166,43 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height)
     const CSlideShowProfile& profile = m_player.GetProfile();
     const RECT slide { 0, 0, width, height };
     // Without a background of its own the slide lies over the transition's fill.
-    const CSlideTransition* transition = m_player.GetSlideTransition();
+    const CSlideTransition* transition = m_player.GetSlideTransition(pane);
     if (profile.fillBackground || !transition || !TransitionHasFill(*transition)
         || PaintTransitionFill(dc, *transition, slide, nullptr) != KIT_SUCCESS) {
-        HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground());
+        HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground(pane));
         FillRect(dc, &slide, background);
         DeleteObject(background);
     }
-    if (const KitBitmap* bitmap = m_player.GetBitmap()) {
-        const RECT image = FitRect(bitmap->Width, bitmap->Height, slide);
-        const RECT source { 0, 0, bitmap->Width, bitmap->Height };
-        KitPaintDC(dc, bitmap, &source, nullptr, &image, nullptr, SRCCOPY);
+    const CPaneImage* image = m_player.GetPane(pane);
+    const KitBitmap* bitmap = image ? image->GetDisplayBitmap() : nullptr;
+    if (bitmap) {
+        // The pane's zoom and scroll position place the picture; what lies outside the cell
+        // is never drawn.
+        RECT dest {}, source {};
+        image->GetPaintRects(slide, dest, source);
+        if (dest.right > dest.left && dest.bottom > dest.top)
+            KitPaintDC(dc, bitmap, &source, nullptr, &dest, nullptr, SRCCOPY);
+        RECT shown = image->GetImageRect(slide);
+        IntersectRect(&shown, &shown, &slide);
         // Shape and title are part of the slide: they come on with the picture's effect.
-        if (const CSlideShapes* shapes = m_player.GetSlideShapes())
-            PaintSlideShape(dc, *shapes, slide, &image);
-        const CTextBlock* title = m_player.GetSlideTitle();
+        if (const CSlideShapes* shapes = m_player.GetSlideShapes(pane))
+            PaintSlideShape(dc, *shapes, slide, &shown);
+        const CTextBlock* title = m_player.GetSlideTitle(pane);
         if (profile.settings.showTitle && title)
-            PaintTitle(dc, *title, slide, &image, m_player.GetTitleText());
+            PaintTitle(dc, *title, slide, &shown, m_player.GetTitleText(pane));
     }
-    DrawCaptions(dc, slide);
+    DrawCaptions(dc, slide, pane);
     if (m_player.FileInfoOn())
-        DrawFileInfo(dc, slide);
+        DrawFileInfo(dc, slide, pane);
 }
 
 int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
-    const CSlideSurface& to, const EffectStatus& status)
+    const CSlideSurface& to, const EffectStatus& status, const CSlideSurface* from)
 {
     KitBitmap picture {};
     const BOOL kit = effect.key.kind == kEffectKindKit && to.CopyToKit(&picture);
-    CPresentEffectPainter painter(
-        dc, m_current, to, kit ? &picture : nullptr, m_stepsDrawn, m_player);
+    CPresentEffectPainter painter(dc, from ? *from : Kept(m_pane).surface, to,
+        kit ? &picture : nullptr, m_stepsDrawn, m_player);
     int result = 0;
     if (effect.key.kind == kEffectKindTransform || kit)
         result = effect.Paint(painter, SIZE { to.Width(), to.Height() }, rect, status);
@@ -206,7 +212,7 @@ int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
 
 BOOL CSlidePainter::PaintFillChange(HDC dc, const RECT& rect, const EffectStatus& status)
 {
-    const CSlideTransition* transition = m_player.GetSlideTransition();
+    const CSlideTransition* transition = m_player.GetSlideTransition(m_pane);
     if (!m_player.IsSlideshow() || !transition || !TransitionHasFill(*transition))
         return TRUE;
     CSlideSurface fill;
@@ -218,36 +224,45 @@ BOOL CSlidePainter::PaintFillChange(HDC dc, const RECT& rect, const EffectStatus
     if (result != 1)
         BitBlt(dc, rect.left, rect.top, all.right, all.bottom, fill.GetDC(), 0, 0, SRCCOPY);
     // The fill is on screen now: the slide's own effect starts from it.
-    m_current.Swap(fill);
+    Kept(m_pane).surface.Swap(fill);
     m_fillShown = TRUE;
     return result != 0 && result != KIT_ERROR_USER_ABORT;
 }
 
 BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, const EffectStatus& status)
 {
+    return PaintSlide(dc, rect, std::max(m_player.GetCurrentPane(), 0), status);
+}
+
+BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectStatus& status)
+{
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
     m_stepsDrawn = 0;
     m_lastKind = 0;
     m_fillShown = FALSE;
+    m_pane = std::max(pane, 0);
     if (width <= 0 || height <= 0)
         return FALSE;
-    Compose(m_next, width, height);
+    Compose(m_next, width, height, m_pane);
     if (!m_next.IsValid())
         return FALSE;
-    if (!m_current.IsValid() && m_current.Create(width, height)) {
+    KeptSlide& kept = Kept(m_pane);
+    if ((!kept.surface.IsValid() || kept.surface.Width() != width
+            || kept.surface.Height() != height)
+        && kept.surface.Create(width, height)) {
         HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
         const RECT all { 0, 0, width, height };
-        FillRect(m_current.GetDC(), &all, background);
+        FillRect(kept.surface.GetDC(), &all, background);
         DeleteObject(background);
     }
     const CSlideShowProfile& profile = m_player.GetProfile();
     // A fill cut short by the user brings the slide on plainly.
     const BOOL filled = PaintFillChange(dc, rect, status);
     // An item that switches its effect off is shown plainly.
-    const CEffectSet* slideEffect = m_player.GetSlideEffect();
+    const CEffectSet* slideEffect = m_player.GetSlideEffect(m_pane);
     const CEffectSet& effect = slideEffect ? *slideEffect : profile.settings.imageEffect;
     int result = filled ? 0 : -1;
-    const KitBitmap* bitmap = m_player.GetBitmap();
+    const KitBitmap* bitmap = m_player.GetBitmap(m_pane);
     const BOOL effects = filled && profile.settings.showEffects && slideEffect
         && m_player.IsSlideshow() && bitmap && bitmap->Width >= 6 && bitmap->Height >= 6;
     if (effects && !(effect.key.kind == kEffectKindKit && effect.key.GetCode() == kEffectNormal)) {
@@ -258,35 +273,101 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, const EffectStatus& sta
     // Interrupted, failed or plain: the slide is completed at once.
     if (result != 1)
         BitBlt(dc, rect.left, rect.top, width, height, m_next.GetDC(), 0, 0, SRCCOPY);
-    m_current.Swap(m_next);
+    kept.surface.Swap(m_next);
+    const CPaneImage* image = m_player.GetPane(m_pane);
+    kept.version = image ? image->GetVersion() : 0;
     return result == 1;
 }
 
-void CSlidePainter::PaintPlain(HDC dc, const RECT& rect)
+BOOL CSlidePainter::PaintScreen(HDC dc, const RECT& show, const EffectStatus& status)
 {
-    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (m_current.IsValid() && m_current.Width() == width && m_current.Height() == height) {
-        BitBlt(dc, rect.left, rect.top, width, height, m_current.GetDC(), 0, 0, SRCCOPY);
-        return;
-    }
-    if (m_player.GetBitmap()) {
-        Compose(m_current, width, height);
-        if (m_current.IsValid()) {
-            BitBlt(dc, rect.left, rect.top, width, height, m_current.GetDC(), 0, 0, SRCCOPY);
-            return;
-        }
-    }
+    const LONG width = show.right - show.left, height = show.bottom - show.top;
+    m_stepsDrawn = 0;
+    m_lastKind = 0;
+    m_fillShown = FALSE;
+    m_pane = 0;
+    CSlideSurface from;
+    if (width <= 0 || height <= 0 || !from.Create(width, height) || !m_next.Create(width, height))
+        return FALSE;
+    // The screen as it is (the panes' kept slides) and as it becomes (every pane composed
+    // anew), each whole, so that one effect goes from the one to the other.
+    const RECT origin { 0, 0, width, height };
     HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
-    FillRect(dc, &rect, background);
+    FillRect(from.GetDC(), &origin, background);
+    FillRect(m_next.GetDC(), &origin, background);
+    DeleteObject(background);
+    const int count = std::max(1, m_player.GetPaneCount());
+    for (int pane = 0; pane < count; ++pane) {
+        const RECT cell = GetPaneCell(origin, count, pane);
+        const LONG w = cell.right - cell.left, h = cell.bottom - cell.top;
+        if (w <= 0 || h <= 0)
+            continue;
+        KeptSlide& kept = Kept(pane);
+        if (kept.surface.IsValid() && kept.surface.Width() == w && kept.surface.Height() == h)
+            BitBlt(from.GetDC(), cell.left, cell.top, w, h, kept.surface.GetDC(), 0, 0, SRCCOPY);
+        Compose(kept.surface, w, h, pane);
+        const CPaneImage* image = m_player.GetPane(pane);
+        kept.version = image ? image->GetVersion() : 0;
+        if (kept.surface.IsValid())
+            BitBlt(m_next.GetDC(), cell.left, cell.top, w, h, kept.surface.GetDC(), 0, 0, SRCCOPY);
+    }
+    const CSlideShowProfile& profile = m_player.GetProfile();
+    const CEffectSet* slideEffect = m_player.GetSlideEffect(0);
+    int result = 0;
+    if (profile.settings.showEffects && slideEffect
+        && !(slideEffect->key.kind == kEffectKindKit
+            && slideEffect->key.GetCode() == kEffectNormal)) {
+        if (slideEffect->key.kind == kEffectKindTransform
+            || slideEffect->key.kind == kEffectKindKit)
+            m_lastKind = slideEffect->key.kind;
+        result = RunEffect(dc, show, *slideEffect, m_next, status, &from);
+    }
+    if (result != 1)
+        BitBlt(dc, show.left, show.top, width, height, m_next.GetDC(), 0, 0, SRCCOPY);
+    return result == 1;
+}
+
+void CSlidePainter::PaintPlain(HDC dc, const RECT& show)
+{
+    const int count = std::max(1, m_player.GetPaneCount());
+    HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
+    // What the cells leave uncovered at the right and the bottom.
+    const RECT last = GetPaneCell(show, count, count - 1);
+    const RECT right { last.right, show.top, show.right, show.bottom };
+    const RECT bottom { show.left, last.bottom, last.right, show.bottom };
+    FillRect(dc, &right, background);
+    FillRect(dc, &bottom, background);
+    for (int pane = 0; pane < count; ++pane) {
+        const RECT cell = GetPaneCell(show, count, pane);
+        const LONG width = cell.right - cell.left, height = cell.bottom - cell.top;
+        if (width <= 0 || height <= 0)
+            continue;
+        KeptSlide& kept = Kept(pane);
+        const CPaneImage* image = m_player.GetPane(pane);
+        const unsigned version = image ? image->GetVersion() : 0;
+        // A slideshow's new slide waits for its effect; the full-screen view shows changes
+        // at once.
+        const BOOL stale = !kept.surface.IsValid() || kept.surface.Width() != width
+            || kept.surface.Height() != height
+            || (!m_player.IsSlideshow() && kept.version != version);
+        if (stale) {
+            Compose(kept.surface, width, height, pane);
+            kept.version = version;
+        }
+        if (kept.surface.IsValid())
+            BitBlt(dc, cell.left, cell.top, width, height, kept.surface.GetDC(), 0, 0, SRCCOPY);
+        else
+            FillRect(dc, &cell, background);
+    }
     DeleteObject(background);
 }
 
-void CSlidePainter::DrawCaptions(HDC dc, const RECT& slide)
+void CSlidePainter::DrawCaptions(HDC dc, const RECT& slide, int pane, BOOL force)
 {
     const CSlideShowSettings& s = m_player.GetProfile().settings;
-    if (!m_player.CaptionsOn() || !s.showCaptions)
+    if (!force && (!m_player.CaptionsOn() || !s.showCaptions))
         return;
-    const CString text = m_player.GetCaptionText();
+    const CString text = m_player.GetCaptionText(pane);
     if (text.IsEmpty())
         return; // not even the background
     RECT area = s.GetCaptionRect(slide);
@@ -337,9 +418,9 @@ void CSlidePainter::DrawCaptions(HDC dc, const RECT& slide)
     DeleteObject(font);
 }
 
-void CSlidePainter::DrawFileInfo(HDC dc, const RECT& slide)
+void CSlidePainter::DrawFileInfo(HDC dc, const RECT& slide, int pane)
 {
-    const CString text = m_player.GetInfoText();
+    const CString text = m_player.GetInfoText(pane);
     if (text.IsEmpty())
         return;
     LOGFONT lf {};

@@ -1,16 +1,17 @@
 // slideshow/presentation/slide_painter.h
 //
-// CSlidePainter: paints the slide on show of a CSlideShowPlayer. The slide is composed whole
-// in a memory surface (background, the picture fitted and centred and never enlarged, the
-// shape and title over it, its caption and file information); the transition's fill, when
-// the profile has one, comes on first by its own effect; then the slide is brought onto the
-// screen by the profile's image effect
-// from the picture that was there: the imaging kit's effects through the kit painter of the
-// model, plug-in transitions through the player program's transition catalogue (the same
-// transitions kdplayer draws, so a show looks and runs alike in both), or through the
-// installed frei0r transitions of the player's catalogue (slideshow/model/dx_transitions.h). The
-// composed slide is kept, so a repaint shows it again without an effect and the next transition
-// starts from it.
+// CSlidePainter: paints the panes of a CSlideShowPlayer, each in its cell of the show
+// rectangle. A pane's slide is composed whole in a memory surface (background, the picture
+// where the pane's zoom and scroll position put it -- in a slideshow fitted, centred and never
+// enlarged --, the shape and title over it, its caption and file information); the transition's
+// fill, when the profile has one, comes on first by its own effect; then the slide is brought onto
+// the screen by the profile's image effect from the picture that was there: the imaging kit's
+// effects through the kit painter of the model, plug-in transitions through the player program's
+// transition catalogue (the same transitions kdplayer draws, so a show looks and runs alike in
+// both), or through the installed frei0r transitions of the player's catalogue
+// (slideshow/model/dx_transitions.h). Each pane's composed slide is kept, so a repaint shows it
+// again without an effect and the pane's next transition starts from it; in the full-screen view a
+// pane whose contents changed is composed again at the next repaint.
 //
 // Used on the thread of the presentation frame; no lock.
 #pragma once
@@ -19,6 +20,9 @@
 #include "slideshow/model/slide_surface.h"
 
 #include "platform/win32/gdi/gdi.h"
+
+#include <memory>
+#include <vector>
 
 class CSlideShowPlayer;
 
@@ -32,11 +36,19 @@ public:
     // Composes the slide on show for a slide rectangle of the given size and paints it onto
     // dc at rect with the profile's effect; status is asked between steps (0 stops the
     // effect, and the slide is then completed at once). TRUE when the effect ran to its end.
+    // The current pane's slide; with pane, that pane's (rect is then the pane's cell).
     BOOL PaintSlide(HDC dc, const RECT& rect, const EffectStatus& status);
-    // The composed slide again (a repaint), or the background before the first one.
-    void PaintPlain(HDC dc, const RECT& rect);
-    // The slide as composed last; for a look at what is on show.
-    const CSlideSurface& GetComposed() const { return m_current; }
+    BOOL PaintSlide(HDC dc, const RECT& rect, int pane, const EffectStatus& status);
+    // A whole-screen slideshow's step: every pane composed anew, the whole show rectangle
+    // brought on from what it showed by the first pane's image effect.
+    BOOL PaintScreen(HDC dc, const RECT& show, const EffectStatus& status);
+    // Every pane in its cell of the show rectangle (a repaint): the kept slides, or those
+    // composed anew where the full-screen view changed a pane, or where a pane has none yet.
+    void PaintPlain(HDC dc, const RECT& show);
+    // The current pane's slide as composed last; for a look at what is on show.
+    const CSlideSurface& GetComposed() const;
+    // Drops the kept slides (the decorations changed): the next repaint composes every pane.
+    void Forget() { m_kept.clear(); }
     // How many effect steps reached the screen in the last PaintSlide.
     int GetStepsDrawn() const { return m_stepsDrawn; }
     // The kind of the last effect painted: 0 none or plain, 1 kit, 2 transition.
@@ -45,23 +57,31 @@ public:
     BOOL GetFillShown() const { return m_fillShown; }
 
     // The caption of the slide, as the profile's caption settings say.
-    void DrawCaptions(HDC dc, const RECT& slide);
+    // force draws it also where the show's switches leave captions out.
+    void DrawCaptions(HDC dc, const RECT& slide, int pane = -1, BOOL force = FALSE);
     // The file information line at the top of the slide.
-    void DrawFileInfo(HDC dc, const RECT& slide);
+    void DrawFileInfo(HDC dc, const RECT& slide, int pane = -1);
 
 private:
-    void Compose(CSlideSurface& surface, LONG width, LONG height);
+    struct KeptSlide {
+        CSlideSurface surface; // what the screen shows in the pane's cell
+        unsigned version = 0; // the pane's version it was composed from
+    };
+    void Compose(CSlideSurface& surface, LONG width, LONG height, int pane);
+    KeptSlide& Kept(int pane);
     // Brings to onto dc at rect from the picture on screen (m_current) by effect; the
     // effect set's result (1 completed, 0 stopped, -1 or 0 not run).
+    // from: the picture the effect starts from, else the pane's kept slide.
     int RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect, const CSlideSurface& to,
-        const EffectStatus& status);
+        const EffectStatus& status, const CSlideSurface* from = nullptr);
     // The slide change's transition fill, brought on by its own effect; it is then the
     // picture on screen. FALSE when the user cut it short.
     BOOL PaintFillChange(HDC dc, const RECT& rect, const EffectStatus& status);
 
     CSlideShowPlayer& m_player;
-    CSlideSurface m_current; // what the screen shows
+    std::vector<std::unique_ptr<KeptSlide>> m_kept; // by pane
     CSlideSurface m_next; // the slide being brought on
+    int m_pane = 0; // the pane being painted
     int m_stepsDrawn = 0;
     DWORD m_lastKind = 0;
     BOOL m_fillShown = FALSE;

@@ -2,10 +2,11 @@
 //
 // CSlideShowPlayer: the engine behind the main library's full-screen presentations (the timed
 // slideshow of a grid or an album, and the full-screen view of its pictures). It keeps a copy
-// of the profile, the items still to show, the order they come in, the picture of the slide
-// on show, the delay timer and the background music. It has no window of its own: the
-// presentation frame creates and drives it, and its owner window receives the delay timer,
-// the sound notices and the show's registered messages.
+// of the profile, the items still to show, the order they come in, the panes of the screen
+// layout (one CPaneImage each, filled going forward and back), the delay timer and the
+// background music. It has no window of its own: the presentation frame creates and drives
+// it, and its owner window receives the delay timer, the sound notices and the show's
+// registered messages.
 //
 // States of a show:
 //
@@ -15,12 +16,21 @@
 //                                  v
 //                                Stop --> stopped (the owner window is asked to close)
 //
-// A slide: ShowItem loads the picture and posts WM_CORVA_SS_PAINT_EFFECT; the frame paints it
-// with its effect and calls StartDelayTimer; timer 333 advances. A picture that cannot be
-// loaded (a damaged file, or a path that is not a regular file) is skipped at once, but at
-// most as many times in a row as the show had items, so a show of such files never spins.
+// A slide: ShowItem loads the picture into the current pane and posts WM_CORVA_SS_PAINT_EFFECT
+// with the pane; the frame paints it with its effect and calls StartDelayTimer; timer 333
+// advances into the next pane (a profile that shows its panes at once fills them all at
+// every step, and the frame brings the whole screen on with one effect). The full-screen
+// view has no timer: the user pages through the
+// items, and with image shift on going forward moves every pane's picture one place to the
+// left and fills the last pane (back: to the right, filling the first). A multi-page file
+// takes one slide per page where pages are expanded (always in a slideshow, with
+// "ExpandMultiPage" in the full-screen view). A picture that cannot be loaded (a damaged
+// file, or a path that is not a regular file) is skipped at once, but at most as many times
+// in a row as the show had items, so a show of such files never spins.
 // Everything runs on the owner window's thread; no locks.
 #pragma once
+
+#include "slideshow/presentation/pane_image.h"
 
 #include "slideshow/model/dx_transitions.h"
 #include "slideshow/model/slideshow_profile.h"
@@ -54,6 +64,18 @@ inline constexpr UINT ID_PRESENT_END = 37139;
 inline constexpr UINT ID_PRESENT_SOUND = 37140;
 inline constexpr UINT ID_PRESENT_FILE_INFO = 37141;
 inline constexpr UINT ID_PRESENT_CAPTIONS = 37142;
+inline constexpr UINT ID_PRESENT_PREVIOUS_PAGE = 32967;
+inline constexpr UINT ID_PRESENT_NEXT_PAGE = 32968;
+inline constexpr UINT ID_PRESENT_NEXT_SCREEN = 37132;
+inline constexpr UINT ID_PRESENT_PREVIOUS_SCREEN = 37133;
+inline constexpr UINT ID_PRESENT_IMAGE_SHIFT = 37124;
+inline constexpr UINT ID_PRESENT_USE_EFFECTS = 33429;
+
+// WM_CORVA_SS_PAINT_EFFECT's wParam when every pane changed at once (a whole screen filled,
+// the panes shifted or laid out anew): the frame paints them all plainly.
+inline constexpr WPARAM kPaintAllPanes = static_cast<WPARAM>(-2);
+// ... and when a slideshow's whole screen changed: the frame brings it on with one effect.
+inline constexpr WPARAM kPaintScreen = static_cast<WPARAM>(-3);
 
 class CSlideShowPlayer {
 public:
@@ -63,9 +85,12 @@ public:
     CSlideShowPlayer& operator=(const CSlideShowPlayer&) = delete;
 
     // Takes a reference on every item (the caller keeps its own), copies the profile (the
-    // default profile when null) and the document's reference. Runs once.
+    // default profile when null) and the document's reference, and makes one pane per pane
+    // of the profile's layout. selection (full-screen view): the caller's chosen items,
+    // shown one per pane when there are two or more. Runs once.
     void Init(HWND owner, const CPtrArray& items, const CStringArray* music,
-        const CSlideShowProfile* profile, int start, CCorvaDoc* document);
+        const CSlideShowProfile* profile, int start, CCorvaDoc* document,
+        const std::vector<int>* selection = nullptr, int startPage = 1);
     void Start();
     // Releases the items, closes the sounds; unless keepWindow, posts WM_CLOSE to the owner.
     void Stop(BOOL keepWindow);
@@ -73,6 +98,34 @@ public:
     // ---- navigation: the frame's commands, keys and clicks
     BOOL ShowNext();
     BOOL ShowPrevious();
+    // The full-screen view's pages of the multi-page file in the current pane; FALSE at its
+    // last / first page or without one.
+    BOOL NextPage();
+    BOOL PreviousPage();
+    // The full-screen view's screens: the panes filled with the items after the last shown /
+    // before the first shown one; a beep and FALSE at the end / the start.
+    BOOL NextScreen();
+    BOOL PreviousScreen();
+    // The full-screen view's layout changed to panes (1, 2, 4, 6 or 9): more panes are
+    // filled going forward from the current one, fewer keep the panes up to it.
+    void SetLayout(int panes);
+    // Double click: one item stops the show; several panes collapse to the current one, and
+    // the next double click brings them back; one pane closes the show with
+    // "FSCloseOnDblClk".
+    void SinglePaneToggle();
+    // A click or the selection made pane the current one (an empty pane is refused).
+    BOOL SetCurrentPane(int pane);
+    void ToggleImageShift() { m_imageShift = !m_imageShift; }
+    // The items' display adjustments on the panes' pictures ("UseImageEffects").
+    void ToggleImageAdjustments();
+    // The current pane's picture turned by degrees (90, -90) through the item's display
+    // adjustments: the file stays as it is, the document keeps the item's new adjustments.
+    BOOL RotateView(int degrees);
+    // The current pane's item and page loaded again (its file changed).
+    void ReloadCurrent();
+    // Takes the current pane's item out of the show (its file was deleted or moved) and
+    // closes the gap; an empty show stops.
+    void RemoveCurrentItem();
     void AdvanceOnTimer();
     void SlideshowBack();
     void GoNext();
@@ -93,6 +146,9 @@ public:
     void ToggleSound();
     void ToggleCaptions() { m_captionsOn = !m_captionsOn; }
     void ToggleFileInfo() { m_fileInfoOn = !m_fileInfoOn; }
+    // The commands' enabled state for the frame and the pad.
+    BOOL HasNextPage() const;
+    BOOL HasPreviousPage() const;
 
     // ---- state
     BOOL IsSlideshow() const { return m_profile.fullScreenView == 0; }
@@ -105,35 +161,54 @@ public:
     BOOL CaptionsOn() const { return m_captionsOn; }
     BOOL FileInfoOn() const { return m_fileInfoOn; }
     int GetCurrentIndex() const { return m_current; }
-    // The index of the item shown last in the caller's list (in order; -1 before the first).
-    int GetLastShownIndex() const { return m_lastShown; }
+    // ---- panes
+    int GetPaneCount() const { return static_cast<int>(m_panes.size()); }
+    int GetCurrentPane() const { return m_currentPane; }
+    // Pane i, or null outside the layout.
+    CPaneImage* GetPane(int pane) const;
+    CPaneImage* GetCurrentPaneImage() const { return GetPane(m_currentPane); }
+    BOOL IsImageShift() const { return m_imageShift; }
+    // A slideshow in order whose profile fills all its panes at every step.
+    BOOL IsWholeScreen() const { return m_wholeScreen; }
+    BOOL ImageAdjustmentsOn() const { return m_adjustmentsOn; }
+    BOOL ExpandsPages() const { return m_expandPages; }
+    // Whether a double click kept the panes to bring back.
+    BOOL HasSavedPanes() const { return !m_savedPanes.empty(); }
+    // The index of the item shown last in the caller's list (in order; -1 before the first);
+    // in the full-screen view the current pane's, which is what the user looked at last.
+    int GetLastShownIndex() const;
     CCorvaDoc* GetDocument() const { return m_document; }
     // Items still to show plus the played ones.
     int GetItemCount() const { return static_cast<int>(m_items.size() + m_played.size()); }
+    // The slide getters below read the current pane, or pane when it is given (0 or more).
     // The item on show (no reference added), or null.
     CImageItem* GetCurrentItem() const;
-    // The picture on show, or null before the first slide.
-    const KitBitmap* GetBitmap() const { return m_bitmap.Allocated ? &m_bitmap : nullptr; }
+    // The picture on show (the adjusted copy where there is one), or null.
+    const KitBitmap* GetBitmap(int pane = -1) const;
     // The caption of the slide on show, expanded from the profile's template.
-    CString GetCaptionText() const;
+    CString GetCaptionText(int pane = -1) const;
     // The title written over the slide on show: the block's text or the item's field.
-    CString GetTitleText() const;
+    CString GetTitleText(int pane = -1) const;
     // The settings the slide on show overrides, read from its item; null when it has none.
-    const CSlideShowProfile* GetItemSettings() const { return m_itemSettings.get(); }
+    const CSlideShowProfile* GetItemSettings(int pane = -1) const;
     // The slide's image effect and title: the item's own part where it overrides the
     // profile's (null when it switches the part off there), else the profile's.
-    const CEffectSet* GetSlideEffect() const;
-    const CTextBlock* GetSlideTitle() const;
+    const CEffectSet* GetSlideEffect(int pane = -1) const;
+    const CTextBlock* GetSlideTitle(int pane = -1) const;
     // The slide's transition fill and shape, chosen the same way; null also while the
     // profile's switch for the part is off.
-    const CSlideTransition* GetSlideTransition() const;
-    const CSlideShapes* GetSlideShapes() const;
+    const CSlideTransition* GetSlideTransition(int pane = -1) const;
+    const CSlideShapes* GetSlideShapes(int pane = -1) const;
     // How long the slide stays: the item's own delay where it overrides the profile's.
     DWORD GetSlideDelay() const;
     // The slide's background colour: the item's own where it overrides the profile's.
-    COLORREF GetSlideBackground() const;
-    // The pad's information line: "name  (n of m)", with "paused" while paused.
-    CString GetInfoText() const;
+    COLORREF GetSlideBackground(int pane = -1) const;
+    // The pad's information line: "name  (n of m)", with the page of a multi-page file
+    // ("page 2 of 3") and "paused" while paused.
+    CString GetInfoText(int pane = -1) const;
+    // The pad's second line in the full-screen view: "width x height, n bpp, zoom%" of the
+    // current pane's picture, the zoom as it is drawn in a cell of that size.
+    CString GetFileInfoText(const RECT& cell) const;
     const CSlideShowProfile& GetProfile() const { return m_profile; }
     CSlideShowProfile& GetProfile() { return m_profile; }
     // How many pictures could not be loaded and were skipped.
@@ -145,8 +220,33 @@ public:
     ComPtr<CDxTransitionCatalog> GetTransitionCatalog(DWORD kind);
 
 private:
-    BOOL ShowItem(int direction);
-    BOOL LoadBitmap(CImageItem* item);
+    BOOL ShowItem(int direction, int page = 1);
+    BOOL LoadBitmap(CImageItem* item, int page, KitBitmap& bitmap, int& pageCount);
+    // The pages an item takes: its page count where pages are expanded, else 1.
+    int PagesOf(CImageItem* item) const;
+    CString ResolvedPath(CImageItem* item) const;
+    // Loads item index at page into pane without making it current or painting it.
+    BOOL FillPane(int pane, int index, int page);
+    // Fills the panes from pane first on going forward from (index, page); the panes after
+    // the last item are emptied.
+    void FillForward(int first, int index, int page);
+    // The position after / before (index, page), through the pages where they are expanded;
+    // FALSE at the end / the start of the list.
+    BOOL NextPosition(int& index, int& page) const;
+    BOOL PreviousPosition(int& index, int& page) const;
+    void ShiftPanes(int direction);
+    // A slideshow's whole-screen step: the panes filled from the item after the last one
+    // shown (wrapping with loop); FALSE at the end.
+    BOOL NextWholeScreen();
+    // The screenful before the first pane's item (or page), from the first pane on; FALSE at
+    // the list's start.
+    BOOL FillScreenBefore();
+    // The item and page of the last pane that shows one; FALSE when all are empty.
+    BOOL GetLastShown(int& index, int& page) const;
+    void PostScreenPaint();
+    void SetPaneCount(int panes);
+    void PanesChanged();
+    const CPaneImage* PaneOrCurrent(int pane) const;
     BOOL EndCheck();
     void MarkEnd();
     void PostPaint();
@@ -155,8 +255,8 @@ private:
     void PlayItemSound();
     void CloseItemSound();
     void ReleaseItems();
-    // Reads the own settings of the item on show (m_itemSettings).
-    void ReadItemSettings();
+    // Reads the own settings of the pane's item.
+    void ReadItemSettings(CPaneImage& pane);
 
     HWND m_owner = nullptr;
     BOOL m_initialised = FALSE;
@@ -178,9 +278,17 @@ private:
     int m_skipped = 0; // in a row
     int m_skipLimit = 0;
     int m_skippedTotal = 0;
-    KitBitmap m_bitmap {};
-    CImageItem* m_shown = nullptr; // the item of m_bitmap (a reference)
-    std::unique_ptr<CSlideShowProfile> m_itemSettings; // m_shown's own settings, if any
+    std::vector<std::unique_ptr<CPaneImage>> m_panes; // one per pane of the layout
+    std::vector<std::unique_ptr<CPaneImage>> m_savedPanes; // while one pane stands for all
+    int m_restorePane = 0; // the current pane to bring back with m_savedPanes
+    int m_currentPane = 0;
+    BOOL m_imageShift = TRUE; // full-screen view: the panes move with the pictures
+    BOOL m_expandPages = TRUE; // a multi-page file takes one slide per page
+    BOOL m_adjustmentsOn = TRUE; // the items' display adjustments are applied
+    int m_startPage = 1;
+    BOOL m_panesShifted = FALSE; // the next paint is of every pane
+    BOOL m_wholeScreen = FALSE; // slideshow: every step fills all panes
+    std::vector<int> m_selection; // full-screen view: the caller's chosen items
     std::mt19937 m_random;
     CStringArray m_music;
     int m_nextTrack = 0;
@@ -193,3 +301,5 @@ private:
 // that is missing, not a regular file (a pipe or a device would block the reader), or not a
 // picture the kit decodes.
 BOOL LoadSlideBitmap(LPCTSTR path, KitBitmap* bitmap);
+// The full path of a show's item, resolved through its document when there is one.
+CString ResolveShowPath(CCorvaDoc* document, const CImageItem* item);

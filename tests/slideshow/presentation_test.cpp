@@ -7,13 +7,16 @@
 // is passed over.
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
+#include "slideshow/presentation/pane_image.h"
 #include "slideshow/presentation/present_frame.h"
 #include "slideshow/presentation/presentation_services.h"
 #include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
+#include "album/item_records.h"
 #include "core/color_pairs.h"
 #include "core/frame/ui_threads.h"
+#include "core/options.h"
 #include "imagefile/image_file_services.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
@@ -36,10 +39,12 @@
 
 #include "tests/core/master_test_support.h"
 #include "tests/support/frei0r_test_plugins.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -49,6 +54,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -78,6 +84,16 @@ void MakePhotos(const std::string& folder, int count)
     }
 }
 
+// The grid list inside a folder's window.
+HWND GridWindow(HWND frame)
+{
+    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
+        grid = inner;
+    return grid;
+}
+
 // The grid window of a folder, once it lists rows pictures.
 HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
 {
@@ -87,26 +103,24 @@ HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
         return nullptr;
     app.Barrier();
     HWND frame = app.Frames().back();
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
+    const HWND grid = GridWindow(frame);
     if (!app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == rows; }))
         return nullptr;
     return frame;
 }
 
-// The pad's information line ("photo 01.jpg  (2 of 4)").
-std::string PadText()
+// A line of the pad: the information line ("photo 01.jpg  (2 of 4)"), or the full-screen
+// view's second line ("320x240, 24 bpp, 100%").
+std::string PadText(UINT line = IDC_PAD_INFO)
 {
     HWND show = CPresentFrame::GetActiveWindow();
-    HWND info = show ? automation::FindWindowByControlId(show, IDC_PAD_INFO) : nullptr;
+    HWND info = show ? automation::FindWindowByControlId(show, line) : nullptr;
     return info ? automation::WindowText(info) : std::string();
 }
 
-bool PadShows(const std::string& text)
+bool PadShows(const std::string& text, UINT line = IDC_PAD_INFO)
 {
-    return PadText().find(text) != std::string::npos;
+    return PadText(line).find(text) != std::string::npos;
 }
 
 bool Near(COLORREF a, COLORREF b)
@@ -115,18 +129,31 @@ bool Near(COLORREF a, COLORREF b)
         && std::abs(GetBValue(a) - GetBValue(b)) < 30;
 }
 
+// The colours at points of the show's window, as it is on screen; a point at (-1, -1) is the
+// window's centre.
+std::vector<COLORREF> ShownColours(const std::string& png, const std::vector<POINT>& points)
+{
+    std::vector<COLORREF> colours(points.size(), CLR_INVALID);
+    HWND show = CPresentFrame::GetActiveWindow();
+    if (!show || !automation::SaveWindowPng(show, png))
+        return colours;
+    KitBitmap picture {};
+    if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+        return colours;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const POINT at
+            = points[i].x < 0 ? POINT { picture.Width / 2, picture.Height / 2 } : points[i];
+        if (at.x < picture.Width && at.y < picture.Height)
+            colours[i] = KitGetPixelColor(&picture, at.y, at.x);
+    }
+    KitFreeBitmap(&picture);
+    return colours;
+}
+
 // The colour at the centre of the show's window, as it is on screen.
 COLORREF CentreColour(const std::string& png)
 {
-    HWND show = CPresentFrame::GetActiveWindow();
-    if (!show || !automation::SaveWindowPng(show, png))
-        return CLR_INVALID;
-    KitBitmap picture {};
-    if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
-        return CLR_INVALID;
-    const COLORREF colour = KitGetPixelColor(&picture, picture.Height / 2, picture.Width / 2);
-    KitFreeBitmap(&picture);
-    return colour;
+    return ShownColours(png, { POINT { -1, -1 } })[0];
 }
 
 // The show's centre is near colour; looked at no more often than every quarter second, as
@@ -144,6 +171,18 @@ bool CentreShows(COLORREF colour)
 void Key(UINT key)
 {
     PostMessage(CPresentFrame::GetActiveWindow(), WM_KEYDOWN, key, 0);
+}
+
+// Esc ends the full-screen view, and the grid it came from focuses row.
+bool EndViewAndGridFocuses(MasterOnTestThread& app, HWND frame, int row)
+{
+    Key(VK_ESCAPE);
+    if (!app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }))
+        return false;
+    const HWND grid = GridWindow(frame);
+    return app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == row;
+    });
 }
 
 // The profile's image effect becomes the plug-in transition of that id alone, in big steps.
@@ -183,6 +222,9 @@ protected:
         LoadImageFileSettings();
         InstallPresentationHooks(nullptr);
         m_saved = SlideShowDefaultProfile;
+        m_savedFrames = g_NumberOfFrames;
+        m_savedExpand = g_ExpandMultiPage;
+        m_savedZoom = g_ZoomMode;
         SlideShowDefaultProfile.playMusic = 0;
         SlideShowDefaultProfile.playItemSounds = 0;
         SlideShowDefaultProfile.sequentialOrder = 1;
@@ -191,11 +233,17 @@ protected:
     void TearDown() override
     {
         SlideShowDefaultProfile = m_saved;
+        g_NumberOfFrames = m_savedFrames;
+        g_ExpandMultiPage = m_savedExpand;
+        g_ZoomMode = m_savedZoom;
         SetMosaicPresentationHooks(nullptr);
         SetImagePresentationHooks(nullptr);
         UnloadImageFileSettings();
     }
     CSlideShowProfile m_saved { FALSE };
+    DWORD m_savedFrames = 0;
+    DWORD m_savedExpand = 0;
+    DWORD m_savedZoom = 0;
 };
 
 TEST_F(Presentation, AGridsSlideshowPlaysItsPicturesAndTheKeysMoveThroughThem)
@@ -251,15 +299,7 @@ TEST_F(Presentation, FullScreenBrowsesTheGridAndHandsBackTheRowShownLast)
     Key(VK_RIGHT);
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
     EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
-    Key(VK_ESCAPE);
-    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
-    EXPECT_TRUE(app.PumpUntil([&] {
-        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 2;
-    })) << "the row shown last has the focus";
+    EXPECT_TRUE(EndViewAndGridFocuses(app, frame, 2)) << "the row shown last has the focus";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
@@ -381,7 +421,8 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
 }
 
 // How many pixels of the show's window, as it is on screen, are near colour.
-int CountShown(COLORREF colour, const std::string& png)
+// rows: only the window's top rows count (0: all).
+int CountShown(COLORREF colour, const std::string& png, LONG rows = 0)
 {
     HWND show = CPresentFrame::GetActiveWindow();
     if (!show || !automation::SaveWindowPng(show, png))
@@ -390,7 +431,8 @@ int CountShown(COLORREF colour, const std::string& png)
     if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
         return -1;
     int count = 0;
-    for (LONG y = 0; y < picture.Height; y += 2)
+    const LONG height = rows > 0 ? std::min(rows, picture.Height) : picture.Height;
+    for (LONG y = 0; y < height; y += 2)
         for (LONG x = 0; x < picture.Width; x += 2)
             count += Near(KitGetPixelColor(&picture, y, x), colour);
     KitFreeBitmap(&picture);
@@ -616,38 +658,6 @@ TEST_F(Presentation, APictureThatCannotBeDecodedIsPassedOver)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
-TEST_F(Presentation, TheImageWindowsFullScreenAndSlideshowShowItsPicture)
-{
-    SlideShowDefaultProfile.delayMs = 60000;
-    const std::string folder = HomePath("Single");
-    MakePhotos(folder, 3);
-    MasterOnTestThread app;
-    CSingleDocTemplate documents(
-        6, RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CImageFrame), RUNTIME_CLASS(CImageView));
-    const std::string path = folder + "/photo 02.jpg";
-    CDocument* doc = documents.OpenDocumentFile(path.c_str());
-    ASSERT_NE(doc, nullptr);
-    POSITION pos = doc->GetFirstViewPosition();
-    CView* view = doc->GetNextView(pos);
-    ASSERT_NE(view, nullptr);
-    const HWND frame = view->GetParentFrame()->m_hWnd;
-
-    // Once the picture is loaded the commands start the presentation, as the menu would.
-    for (const UINT id : { ID_VIEW_FULL_SCREEN, ID_VIEW_SLIDESHOW }) {
-        EXPECT_TRUE(app.PumpUntil([&] {
-            SendMessage(frame, WM_COMMAND, id, 0);
-            return CPresentFrame::GetActiveWindow() != nullptr;
-        })) << id;
-        EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (1 of 1)"); }))
-            << id << ": " << PadText();
-        EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
-        Key(VK_ESCAPE);
-        EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    }
-    DestroyWindow(frame);
-    app.PumpUntil([] { return false; }, 50);
-}
-
 // Every file of a show is refused alike when it is no picture: the player never opens what
 // is not a regular file (a pipe would hold the reader for ever).
 TEST(SlideBitmaps, OnlyRegularFilesThatDecodeAreLoaded)
@@ -783,3 +793,720 @@ TEST(SlideshowPlayerEffects, TheCheckedEffectComesWithTheParametersOfTheEffectFi
 }
 
 } // namespace
+
+// ---- panes, pages, zoom and the full-screen view's commands ------------------------------------
+
+namespace {
+
+// The show's items, one per path; the list holds one reference each.
+class PaneShowItems {
+public:
+    explicit PaneShowItems(const std::vector<std::string>& paths)
+    {
+        for (const std::string& path : paths) {
+            auto* item = new CImageItem;
+            item->m_path = path.c_str();
+            list.Add(item);
+        }
+    }
+    ~PaneShowItems()
+    {
+        for (INT_PTR i = 0; i < list.GetSize(); ++i)
+            static_cast<CImageItem*>(list.GetAt(i))->Release();
+    }
+    CImageItem* operator[](int i) const { return static_cast<CImageItem*>(list.GetAt(i)); }
+    CPtrArray list;
+};
+
+std::vector<std::string> PhotoPaths(const std::string& folder, int count)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
+        paths.push_back(folder + name);
+    }
+    return paths;
+}
+
+// A TIFF of pages, page k (0-based) in kColours[k % 4].
+void MakePagedFile(const std::string& path, int pages)
+{
+    for (int page = 0; page < pages; ++page) {
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 200, 150, 24, KIT_ORDER_BGR,
+                      nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, kColours[page % 4]);
+        ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_TIF, 24, 0,
+                      page == 0 ? KIT_SAVE_OVERWRITE : KIT_SAVE_APPEND, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+}
+
+// A 320 x 240 picture, its left half red and its right half blue.
+void MakeSplitPhoto(const std::string& path)
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    for (LONG y = 0; y < 240; ++y)
+        for (LONG x = 0; x < 320; ++x)
+            KitPutPixelColor(&bitmap, y, x, x < 160 ? RGB(220, 30, 30) : RGB(30, 30, 220));
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
+        KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+// The item index each pane shows (-1 empty).
+std::vector<int> PaneIndexes(const CSlideShowPlayer& player)
+{
+    std::vector<int> indexes;
+    for (int i = 0; i < player.GetPaneCount(); ++i)
+        indexes.push_back(player.GetPane(i)->GetIndex());
+    return indexes;
+}
+
+CSlideShowProfile PaneViewProfile(int panes)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.fullScreenView = 1;
+    profile.sequentialOrder = 1;
+    profile.loop = 0;
+    profile.playMusic = 0;
+    profile.settings.showCaptions = 0;
+    profile.settings.framesIndex = static_cast<DWORD>(IndexFromFrames(panes));
+    return profile;
+}
+
+// The colour painted at the centre of each cell of a show rectangle of 800 x 600.
+std::vector<COLORREF> PaintedCells(CSlideShowPlayer& player)
+{
+    CSlidePainter painter(player);
+    CSlideSurface screen;
+    const RECT show { 0, 0, 800, 600 };
+    std::vector<COLORREF> colours;
+    if (!screen.Create(800, 600))
+        return colours;
+    painter.PaintPlain(screen.GetDC(), show);
+    for (int i = 0; i < player.GetPaneCount(); ++i) {
+        const RECT cell = GetPaneCell(show, player.GetPaneCount(), i);
+        const DWORD pixel
+            = screen.Pixel((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        colours.push_back(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+    }
+    return colours;
+}
+
+bool CellsShow(const std::vector<COLORREF>& shown, const std::vector<COLORREF>& wanted)
+{
+    if (shown.size() != wanted.size())
+        return false;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (!Near(shown[i], wanted[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(SlideshowPanes, TheCellsOfEachLayoutTileTheShowRowByRow)
+{
+    // The nine-pane layout's middle row starts a third down also when the pad takes the top.
+    const RECT show { 0, 40, 900, 640 };
+    struct Case {
+        int count;
+        int index;
+        RECT cell;
+    };
+    const Case kCases[] = {
+        { 1, 0, { 0, 40, 900, 640 } },
+        { 2, 1, { 450, 40, 900, 640 } },
+        { 4, 2, { 0, 340, 450, 640 } },
+        { 6, 5, { 600, 340, 900, 640 } },
+        { 9, 3, { 0, 240, 300, 440 } },
+        { 9, 9, { 0, 0, 0, 0 } },
+    };
+    for (const Case& c : kCases) {
+        const RECT cell = GetPaneCell(show, c.count, c.index);
+        EXPECT_TRUE(EqualRect(&cell, &c.cell)) << c.count << " panes, pane " << c.index;
+    }
+    // A remainder of the division stays uncovered at the right and the bottom.
+    const RECT odd = GetPaneCell(RECT { 0, 0, 101, 100 }, 2, 1);
+    EXPECT_EQ(odd.right, 100);
+}
+
+TEST(SlideshowPanes, ZoomStepsStayWithinTheirBoundsAndKeepTheCentre)
+{
+    const std::string folder = HomePath("Zooms");
+    MakePhotos(folder, 1);
+    PaneShowItems items(PhotoPaths(folder, 1));
+    CSlideShowPlayer player;
+    const CSlideShowProfile profile = PaneViewProfile(1);
+    player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+    player.Start();
+    CPaneImage& pane = *player.GetPane(0);
+    const RECT client { 0, 0, 1000, 800 };
+    struct Step {
+        const char* what;
+        int from;
+        std::function<void(CPaneImage&)> step;
+        int zoom;
+    };
+    const Step kSteps[] = {
+        { "zoom in at 4000", 4000, [&](CPaneImage& p) { p.ZoomIn(client); }, 6000 },
+        { "zoom out at 1", 1, [&](CPaneImage& p) { p.ZoomOut(client); }, 1 },
+        { "keypad plus at 100", 100, [&](CPaneImage& p) { p.ZoomStep(TRUE, client); }, 101 },
+        { "keypad plus at 250", 250, [&](CPaneImage& p) { p.ZoomStep(TRUE, client); }, 252 },
+        { "keypad minus at 2", 2, [&](CPaneImage& p) { p.ZoomStep(FALSE, client); }, 1 },
+        { "a bad value changes nothing", 300, [&](CPaneImage& p) { p.SetZoom(-3, client); }, 300 },
+        { "a rectangle of 100 x 50", 100,
+            [&](CPaneImage& p) {
+                p.ZoomToRect(RECT { 400, 300, 500, 350 }, client);
+            },
+            1000 },
+    };
+    for (const Step& s : kSteps) {
+        pane.SetZoom(s.from, client);
+        s.step(pane);
+        EXPECT_EQ(pane.GetZoomPercent(client), s.zoom) << s.what;
+    }
+    // 200 % to 400 %: the picture's point at the centre stays there; from best fit it does not.
+    const RECT small { 0, 0, 200, 150 };
+    pane.SetZoom(CImageZoom::kBestFit, small);
+    pane.SetZoom(200, small);
+    EXPECT_TRUE(pane.Scroll(100, 60, small));
+    EXPECT_EQ(pane.GetScroll().x, 100);
+    pane.SetZoom(400, small);
+    EXPECT_EQ(pane.GetScroll().x, (100 + 100) * 2 - 100);
+    EXPECT_EQ(pane.GetScroll().y, (60 + 75) * 2 - 75);
+    pane.SetZoom(CImageZoom::kBestFit, small);
+    pane.SetZoom(400, small);
+    EXPECT_EQ(pane.GetScroll().x, 0);
+    EXPECT_TRUE(pane.Exceeds(small));
+    EXPECT_FALSE(pane.Scroll(-10, -10, small)) << "never before the picture's start";
+    EXPECT_TRUE(pane.Scroll(5000, 5000, small));
+    EXPECT_EQ(pane.GetScroll().x, 1280 - 200) << "nor past its end";
+    player.Stop(TRUE);
+}
+
+TEST(SlideshowPanes, TheFullScreenViewFillsItsPanesAndMovesThemWithThePictures)
+{
+    const std::string folder = HomePath("Panes");
+    MakePhotos(folder, 6);
+    PaneShowItems items(PhotoPaths(folder, 6));
+    CSlideShowPlayer player;
+    const CSlideShowProfile profile = PaneViewProfile(4);
+    player.Init(nullptr, items.list, nullptr, &profile, 1, nullptr);
+    player.Start();
+    using Indexes = std::vector<int>;
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 1, 2, 3, 4 }));
+    EXPECT_EQ(player.GetCurrentPane(), 0);
+    EXPECT_TRUE(
+        CellsShow(PaintedCells(player), { kColours[1], kColours[2], kColours[3], kColours[0] }));
+
+    // Forward: every picture moves one pane to the left and the last pane takes the next.
+    EXPECT_TRUE(player.ShowNext());
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 2, 3, 4, 5 }));
+    EXPECT_EQ(player.GetCurrentPane(), 3);
+    EXPECT_FALSE(player.ShowNext()) << "the end of the list";
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 2, 3, 4, 5 }));
+    EXPECT_TRUE(player.ShowPrevious());
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 1, 2, 3, 4 }));
+    EXPECT_EQ(player.GetCurrentPane(), 0);
+    EXPECT_TRUE(
+        CellsShow(PaintedCells(player), { kColours[1], kColours[2], kColours[3], kColours[0] }));
+
+    // Screens: the next one starts after the last shown item but fills every pane.
+    EXPECT_TRUE(player.NextScreen());
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 2, 3, 4, 5 }));
+    EXPECT_FALSE(player.NextScreen());
+    EXPECT_TRUE(player.PreviousScreen());
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 0, 1, 2, 3 }));
+    EXPECT_FALSE(player.PreviousScreen());
+
+    // Without image shift the current pane alone moves on.
+    player.ToggleImageShift();
+    EXPECT_TRUE(player.SetCurrentPane(2));
+    EXPECT_TRUE(player.ShowNext());
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 0, 1, 3, 3 }));
+    player.ToggleImageShift();
+
+    // Fewer panes keep those up to the current one; more are filled going forward, or from
+    // the list's last full screen when too few items follow.
+    player.SetLayout(2);
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 1, 3 }));
+    EXPECT_EQ(player.GetCurrentPane(), 1);
+    player.SetLayout(9);
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 0, 1, 2, 3, 4, 5, -1, -1, -1 }));
+    EXPECT_EQ(player.GetCurrentPane(), 3);
+
+    // A double click shows the current pane alone; the next brings the panes back, the one
+    // pane's new picture in the pane it stood for.
+    player.SinglePaneToggle();
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 3 }));
+    EXPECT_TRUE(player.HasSavedPanes());
+    EXPECT_TRUE(player.ShowNext());
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 4 }));
+    player.SinglePaneToggle();
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 0, 1, 2, 4, 4, 5, -1, -1, -1 }));
+    EXPECT_EQ(player.GetCurrentPane(), 3);
+    EXPECT_FALSE(player.SetCurrentPane(7)) << "an empty pane is not chosen";
+    player.Stop(TRUE);
+}
+
+TEST(SlideshowPanes, ASlideshowPutsItsSlidesIntoThePanesInTurn)
+{
+    const std::string folder = HomePath("Turns");
+    MakePhotos(folder, 5);
+    PaneShowItems items(PhotoPaths(folder, 5));
+    CSlideShowProfile profile = PaneViewProfile(4);
+    profile.fullScreenView = 0;
+    profile.delayMs = 0;
+    CSlideShowPlayer player;
+    player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+    player.Start();
+    using Indexes = std::vector<int>;
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 0, -1, -1, -1 }));
+    for (int i = 0; i < 4; ++i)
+        player.ShowNext();
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 4, 1, 2, 3 }));
+    EXPECT_EQ(player.GetCurrentPane(), 0);
+    // Each slide is painted into its own cell with the profile's effect; the others stay.
+    CSlidePainter painter(player);
+    CSlideSurface screen;
+    ASSERT_TRUE(screen.Create(800, 600));
+    const RECT show { 0, 0, 800, 600 };
+    painter.PaintPlain(screen.GetDC(), show);
+    const auto cellColour = [&](int pane) {
+        const RECT cell = GetPaneCell(show, 4, pane);
+        const DWORD pixel
+            = screen.Pixel((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+    };
+    EXPECT_TRUE(Near(cellColour(0), kColours[0])) << "item 4";
+    EXPECT_TRUE(Near(cellColour(3), kColours[3]));
+    player.ShowPrevious();
+    EXPECT_EQ(player.GetCurrentPane(), 3) << "back through the panes";
+    EXPECT_EQ(player.GetPane(3)->GetIndex(), 3);
+    player.Stop(TRUE);
+}
+
+TEST(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
+{
+    const std::string folder = HomePath("Screens");
+    MakePhotos(folder, 10);
+    PaneShowItems items(PhotoPaths(folder, 10));
+    using Indexes = std::vector<int>;
+    struct Case {
+        const char* what;
+        BOOL loop;
+        std::vector<Indexes> screens; // after the start, then after each step
+        bool stops; // the step after the last screen ends the show
+    };
+    const Case kCases[] = {
+        { "without loop", FALSE, { { 0, 1, 2, 3 }, { 4, 5, 6, 7 }, { 8, 9, -1, -1 } }, true },
+        { "with loop", TRUE, { { 0, 1, 2, 3 }, { 4, 5, 6, 7 }, { 8, 9, 0, 1 }, { 2, 3, 4, 5 } },
+            false },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile = PaneViewProfile(4);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.loop = c.loop;
+        profile.settings.framesAtOnce = 1;
+        profile.settings.stayAfterFinish = 0;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        ASSERT_TRUE(player.IsWholeScreen());
+        player.Start();
+        for (size_t step = 0; step < c.screens.size(); ++step) {
+            if (step > 0)
+                player.AdvanceOnTimer();
+            EXPECT_EQ(PaneIndexes(player), c.screens[step]) << "screen " << step;
+        }
+        // The screen is brought on whole: every cell shows its pane's picture.
+        CSlidePainter painter(player);
+        CSlideSurface screen;
+        ASSERT_TRUE(screen.Create(800, 600));
+        const RECT show { 0, 0, 800, 600 };
+        painter.PaintScreen(screen.GetDC(), show, [] { return 1; });
+        const RECT cell = GetPaneCell(show, 4, 1);
+        const DWORD pixel
+            = screen.Pixel((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        const int second = c.screens.back()[1];
+        EXPECT_TRUE(Near(
+            RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF), kColours[second % 4]));
+        player.AdvanceOnTimer();
+        EXPECT_EQ(player.IsStopped() != FALSE, c.stops);
+        player.Stop(TRUE);
+    }
+}
+
+TEST(SlideshowPanes, AMultiPageFileTakesOneSlidePerPageWherePagesAreExpanded)
+{
+    const std::string folder = HomePath("Pages");
+    MakePhotos(folder, 1);
+    const std::string paged = folder + "/pages.tif";
+    MakePagedFile(paged, 3);
+    PaneShowItems items({ paged, folder + "/photo 00.jpg" });
+    const CSlideShowProfile profile = PaneViewProfile(1);
+    const auto shown = [](const CSlideShowPlayer& player) {
+        const KitBitmap* bitmap = player.GetBitmap();
+        return bitmap ? KitGetPixelColor(bitmap, 5, 5) : CLR_INVALID;
+    };
+    const DWORD saved = g_ExpandMultiPage;
+    {
+        g_ExpandMultiPage = 1;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        player.Start();
+        EXPECT_EQ(player.GetPane(0)->GetPageCount(), 3);
+        EXPECT_TRUE(Near(shown(player), kColours[0]));
+        EXPECT_NE(std::string(player.GetInfoText()).find("page 1 of 3"), std::string::npos)
+            << LPCSTR(player.GetInfoText());
+        EXPECT_TRUE(player.ShowNext());
+        EXPECT_EQ(player.GetPane(0)->GetPage(), 2);
+        EXPECT_TRUE(Near(shown(player), kColours[1]));
+        EXPECT_TRUE(player.NextPage());
+        EXPECT_FALSE(player.HasNextPage()) << "at the last page";
+        EXPECT_FALSE(player.NextPage());
+        EXPECT_TRUE(player.ShowNext());
+        EXPECT_EQ(player.GetCurrentIndex(), 1);
+        // Back from the next item comes the file's last page.
+        EXPECT_TRUE(player.ShowPrevious());
+        EXPECT_EQ(player.GetPane(0)->GetPage(), 3);
+        EXPECT_TRUE(Near(shown(player), kColours[2]));
+        player.Stop(TRUE);
+    }
+    {
+        g_ExpandMultiPage = 0;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        player.Start();
+        // Forward goes to the next item; the page commands still turn the pages.
+        EXPECT_TRUE(player.NextPage());
+        EXPECT_TRUE(Near(shown(player), kColours[1]));
+        EXPECT_TRUE(player.PreviousPage());
+        EXPECT_FALSE(player.HasPreviousPage());
+        EXPECT_TRUE(player.ShowNext());
+        EXPECT_EQ(player.GetCurrentIndex(), 1);
+        player.Stop(TRUE);
+    }
+    g_ExpandMultiPage = saved;
+}
+
+TEST(SlideshowPanes, RemovingTheCurrentItemClosesTheGapAndTheLastOneEndsTheShow)
+{
+    const std::string folder = HomePath("Gaps");
+    MakePhotos(folder, 5);
+    PaneShowItems items(PhotoPaths(folder, 5));
+    const CSlideShowProfile profile = PaneViewProfile(4);
+    CSlideShowPlayer player;
+    player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+    player.Start();
+    using Indexes = std::vector<int>;
+    ASSERT_TRUE(player.SetCurrentPane(1));
+    player.RemoveCurrentItem();
+    // Photo 01 is gone: 02, 03 and 04 move up, now items 1, 2 and 3.
+    EXPECT_EQ(player.GetItemCount(), 4);
+    EXPECT_EQ(PaneIndexes(player), (Indexes { 0, 1, 2, 3 }));
+    EXPECT_EQ(player.GetCurrentItem(), items[2]);
+    EXPECT_EQ(player.GetPane(3)->GetItem(), items[4]);
+    for (int left = 4; left > 0; --left)
+        player.RemoveCurrentItem();
+    EXPECT_TRUE(player.IsStopped()) << "nothing left to show";
+}
+
+namespace {
+
+// A document that keeps what the show hands back to it.
+class PaneTestDocument : public CCorvaDoc {
+public:
+    void UpdateItem(CBaseItem* item, LPCTSTR albumPath, DWORD flags) override
+    {
+        (void)albumPath;
+        if (auto* image = dynamic_cast<CImageItem*>(item)) {
+            rotations.push_back(image->m_adjust.m_dwRotation);
+            bookmarks.push_back(image->m_bookmark);
+            what.push_back(flags);
+        }
+    }
+    std::vector<DWORD> rotations;
+    std::vector<DWORD> bookmarks;
+    std::vector<DWORD> what;
+};
+
+SIZE FileSize(const std::string& path)
+{
+    KitFileInfo info {};
+    if (KitFileInformation(path.c_str(), &info, nullptr) != KIT_SUCCESS)
+        return SIZE { 0, 0 };
+    return SIZE { info.Width, info.Height };
+}
+
+// The show's window keeps a copy of what it shows when GLIMMORA_KEEP_PANES_PNG names a folder.
+void KeepShow(const char* name)
+{
+    if (const char* keep = getenv("GLIMMORA_KEEP_PANES_PNG"))
+        automation::SaveWindowPng(CPresentFrame::GetActiveWindow(), std::string(keep) + "/" + name);
+}
+
+} // namespace
+
+TEST_F(Presentation, AGridsFullScreenShowsItsLayoutsPanesAndTheKeysChangeThem)
+{
+    g_NumberOfFrames = static_cast<DWORD>(IndexFromFrames(4));
+    const std::string folder = HomePath("Quarters");
+    MakePhotos(folder, 6);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 6);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 6)"); })) << PadText();
+    const HWND show = CPresentFrame::GetActiveWindow();
+    RECT client {};
+    GetClientRect(show, &client);
+    const LONG w = client.right, h = client.bottom;
+    // The quarters' middles, whichever edge the pad takes.
+    const std::vector<POINT> quarters { { w / 4, h / 4 }, { 3 * w / 4, h / 4 },
+        { w / 4, 3 * h / 4 }, { 3 * w / 4, 3 * h / 4 } };
+    const auto showsItems = [&](std::vector<int> items) {
+        std::vector<COLORREF> wanted;
+        for (const int i : items)
+            wanted.push_back(kColours[i % 4]);
+        return CellsShow(ShownColours(HomePath("q.png"), quarters), wanted);
+    };
+    EXPECT_TRUE(app.PumpUntil([&] { return showsItems({ 0, 1, 2, 3 }); }));
+    KeepShow("four-panes.png");
+
+    // Forward: the pictures move one pane to the left, the last pane takes the next.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 04.jpg  (5 of 6)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return showsItems({ 1, 2, 3, 4 }); }));
+
+    // Ctrl+2: two panes side by side, the current one (the last) kept.
+    automation::PressKeys(show, MOD_CONTROL, '2');
+    const std::vector<POINT> halves { { w / 4, h / 2 }, { 3 * w / 4, h / 2 } };
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return CellsShow(ShownColours(HomePath("q.png"), halves), { kColours[3], kColours[0] });
+    }));
+    // A double click shows the current pane alone (its first click chose the right-hand
+    // pane); the next brings both back, the one pane's click having moved it on to the
+    // next picture meanwhile.
+    automation::DoubleClick(show);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return CellsShow(ShownColours(HomePath("q.png"), halves), { 0, 0 })
+            && CentreShows(kColours[0]);
+    }));
+    automation::DoubleClick(show);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return CellsShow(ShownColours(HomePath("q.png"), halves), { kColours[3], kColours[1] });
+    }));
+
+    EXPECT_TRUE(EndViewAndGridFocuses(app, frame, 5)) << "the current pane's row has the focus";
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, AGridsSlideshowPutsItsSlidesIntoTheProfilesPanesInTurn)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    SlideShowDefaultProfile.settings.framesIndex = static_cast<DWORD>(IndexFromFrames(2));
+    const std::string folder = HomePath("Halves");
+    MakePhotos(folder, 3);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    RECT client {};
+    GetClientRect(CPresentFrame::GetActiveWindow(), &client);
+    const std::vector<POINT> halves { { client.right / 4, client.bottom / 2 },
+        { 3 * client.right / 4, client.bottom / 2 } };
+    const auto shows = [&](COLORREF left, COLORREF right) {
+        return CellsShow(ShownColours(HomePath("h.png"), halves), { left, right });
+    };
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[0], RGB(0, 0, 0)); }))
+        << "the first slide takes the left pane";
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[0], kColours[1]); }));
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[2], kColours[1]); }))
+        << "the third comes back to the left";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+
+    // All panes at once: every step fills the screen.
+    SlideShowDefaultProfile.settings.framesAtOnce = 1;
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[0], kColours[1]); }));
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([&] { return shows(kColours[2], RGB(0, 0, 0)); }))
+        << "the last screen leaves its second pane empty";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPicture)
+{
+    const std::string folder = HomePath("Zoomed");
+    MakePhotos(folder, 1);
+    const std::string split = folder + "/split.jpg";
+    MakeSplitPhoto(split);
+    const std::string photo = folder + "/photo 00.jpg";
+    PaneShowItems items({ split, photo });
+    // Deleted files go to a trash of the test's own.
+    const char* data = getenv("XDG_DATA_HOME");
+    const std::string savedData = data ? data : "";
+    setenv("XDG_DATA_HOME", HomePath("xdg-data").c_str(), 1);
+    auto* document = new PaneTestDocument;
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    RECT client {};
+    GetClientRect(show, &client);
+    const LONG w = client.right, h = client.bottom;
+    // The view's caption is the options' template, the file's name, in white.
+    auto* frame = dynamic_cast<CPresentFrame*>(CWnd::FromHandlePermanent(show));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(std::string(frame->GetPlayer().GetCaptionText()), "split.jpg");
+    EXPECT_TRUE(PumpUntil([] { return CountShown(RGB(255, 255, 255), HomePath("c.png")) > 20; }));
+    // C held writes the file information over the top of the pane; let go, it is gone.
+    const auto topLine = [] { return CountShown(RGB(255, 255, 255), HomePath("c.png"), 60); };
+    EXPECT_EQ(topLine(), 0);
+    PostMessage(show, WM_KEYDOWN, 'C', 0);
+    EXPECT_TRUE(PumpUntil([&] { return topLine() > 20; }));
+    PostMessage(show, WM_KEYUP, 'C', 0);
+    EXPECT_TRUE(PumpUntil([&] { return topLine() == 0; }));
+
+    // 800 % from the context menu, headed by the file's name: the picture's top-left corner
+    // fills the screen; a drag to the left shows its right half.
+    std::string heading;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        char text[64] = {};
+        GetMenuString(menu, 57601, text, sizeof text, MF_BYCOMMAND);
+        heading = text;
+        return ID_PRESENT_ZOOM_800;
+    });
+    PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(w / 2, h / 2));
+    EXPECT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 800%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    EXPECT_EQ(heading, "split.jpg");
+    EXPECT_TRUE(PumpUntil([] { return CentreShows(RGB(220, 30, 30)); }));
+    KeepShow("zoomed-pane.png");
+    PostMessage(show, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(w - 10, h / 2));
+    PostMessage(show, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, h / 2));
+    PostMessage(show, WM_LBUTTONUP, 0, MAKELPARAM(10, h / 2));
+    EXPECT_TRUE(PumpUntil([] { return CentreShows(RGB(30, 30, 220)); }));
+    EXPECT_TRUE(PadShows("split.jpg  (1 of 2)")) << "a drag is no click: " << PadText();
+    // Ctrl with the wheel toward the user steps the zoom up; keypad * fits the picture.
+    PostMessage(show, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), 0);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("808%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    Key(VK_MULTIPLY);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+
+    // Ctrl+O turns the view: the document keeps the item's turn, the file stays as it was.
+    automation::PressKeys(show, MOD_CONTROL, 'O');
+    EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    ASSERT_FALSE(document->rotations.empty());
+    EXPECT_EQ(document->rotations.back(), 90u);
+    EXPECT_EQ(FileSize(split).cx, 320);
+
+    // Ctrl+R turns the next picture's file itself.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
+    automation::PressKeys(show, MOD_CONTROL, 'R');
+    EXPECT_TRUE(PumpUntil([&] { return FileSize(photo).cx == 240; }));
+    EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+
+    // Ctrl+F4 marks it; Delete File sends it to the trash and the show closes the gap.
+    const size_t told = document->bookmarks.size();
+    automation::PressKeys(show, MOD_CONTROL, VK_F4);
+    EXPECT_TRUE(PumpUntil([&] { return document->bookmarks.size() > told; }));
+    EXPECT_EQ(document->bookmarks.back(), 1u);
+    PostMessage(show, WM_COMMAND, ID_PRESENT_DELETE_FILE, 0);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("split.jpg  (1 of 1)"); })) << PadText();
+    EXPECT_FALSE(std::filesystem::exists(photo));
+    EXPECT_TRUE(std::filesystem::exists(HomePath("xdg-data/Trash/files/photo 00.jpg")));
+    if (data)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+
+    // The zoom the view was left at is where the next one starts.
+    PostMessage(show, WM_COMMAND, ID_PRESENT_ZOOM_200, 0);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("200%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_EQ(g_ZoomMode, 200u);
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    EXPECT_TRUE(PumpUntil([] { return PadShows("200%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    document->Release();
+}
+
+TEST_F(Presentation, WhereADoubleClickClosesTheViewAClickWaitsForTheDoubleClickTime)
+{
+    const std::string folder = HomePath("Clicks");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    const BOOL saved = g_FSCloseOnDblClk;
+    g_FSCloseOnDblClk = 1;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    automation::Click(show);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+    automation::DoubleClick(show);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_FSCloseOnDblClk = saved;
+}
+
+// The image window ends last: its windows outlive the test by a little, and the grid tests
+// above each make a main window of their own.
+TEST_F(Presentation, TheImageWindowsFullScreenAndSlideshowShowItsPicture)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Single");
+    MakePhotos(folder, 3);
+    MasterOnTestThread app;
+    CSingleDocTemplate documents(
+        6, RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CImageFrame), RUNTIME_CLASS(CImageView));
+    const std::string path = folder + "/photo 02.jpg";
+    CDocument* doc = documents.OpenDocumentFile(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    POSITION pos = doc->GetFirstViewPosition();
+    CView* view = doc->GetNextView(pos);
+    ASSERT_NE(view, nullptr);
+    const HWND frame = view->GetParentFrame()->m_hWnd;
+
+    // Once the picture is loaded the commands start the presentation, as the menu would.
+    for (const UINT id : { ID_VIEW_FULL_SCREEN, ID_VIEW_SLIDESHOW }) {
+        EXPECT_TRUE(app.PumpUntil([&] {
+            SendMessage(frame, WM_COMMAND, id, 0);
+            return CPresentFrame::GetActiveWindow() != nullptr;
+        })) << id;
+        EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (1 of 1)"); }))
+            << id << ": " << PadText();
+        EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    DestroyWindow(frame);
+    app.PumpUntil([] { return false; }, 50);
+}

@@ -1,0 +1,248 @@
+// slideshow/presentation/pane_image.cpp
+//
+// A pane's contents, its zoom and its scroll position (pane_image.h).
+#include "slideshow/presentation/pane_image.h"
+
+#include "album/item_records.h"
+
+#include "platform/win32/kernel/kernel.h"
+
+#include <algorithm>
+#include <utility>
+
+RECT GetPaneCell(const RECT& show, int count, int index)
+{
+    // columns and rows of each layout
+    int columns = 1, rows = 1;
+    switch (count) {
+    case 2:
+        columns = 2;
+        break;
+    case 4:
+        columns = rows = 2;
+        break;
+    case 6:
+        columns = 3;
+        rows = 2;
+        break;
+    case 9:
+        columns = rows = 3;
+        break;
+    default:
+        break;
+    }
+    if (index < 0 || index >= columns * rows)
+        return RECT {};
+    const LONG w = (show.right - show.left) / columns, h = (show.bottom - show.top) / rows;
+    const LONG x = show.left + (index % columns) * w, y = show.top + (index / columns) * h;
+    return RECT { x, y, x + w, y + h };
+}
+
+CPaneImage::~CPaneImage()
+{
+    Clear();
+}
+
+void CPaneImage::Clear()
+{
+    ++m_version;
+    KitFreeBitmap(&m_source);
+    KitFreeBitmap(&m_adjusted);
+    if (m_item)
+        m_item->Release();
+    m_item = nullptr;
+    m_index = -1;
+    m_page = 1;
+    m_pageCount = 1;
+    m_itemSettings.reset();
+    m_scroll = POINT { 0, 0 };
+}
+
+void CPaneImage::TakeFrom(CPaneImage& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    ++other.m_version;
+    KitMoveBitmap(&m_source, &other.m_source);
+    KitMoveBitmap(&m_adjusted, &other.m_adjusted);
+    m_item = std::exchange(other.m_item, nullptr);
+    m_index = std::exchange(other.m_index, -1);
+    m_page = std::exchange(other.m_page, 1);
+    m_pageCount = std::exchange(other.m_pageCount, 1);
+    m_itemSettings = std::move(other.m_itemSettings);
+    m_zoom = other.m_zoom;
+    m_scroll = std::exchange(other.m_scroll, POINT { 0, 0 });
+}
+
+void CPaneImage::SetItem(CImageItem* item, int index)
+{
+    ++m_version;
+    if (item)
+        item->AddRef();
+    if (m_item)
+        m_item->Release();
+    m_item = item;
+    m_index = item ? index : -1;
+    m_itemSettings.reset();
+}
+
+void CPaneImage::SetBitmap(KitBitmap& loaded, int page, int pageCount)
+{
+    ++m_version;
+    KitFreeBitmap(&m_source);
+    KitFreeBitmap(&m_adjusted);
+    KitMoveBitmap(&m_source, &loaded);
+    m_page = std::max(1, page);
+    m_pageCount = std::max(1, pageCount);
+    m_scroll = POINT { 0, 0 };
+}
+
+void CPaneImage::MakeAdjusted(BOOL on)
+{
+    ++m_version;
+    KitFreeBitmap(&m_adjusted);
+    if (!on || !m_item || !m_source.Allocated || m_item->m_adjust.IsEmpty())
+        return;
+    if (KitCopyBitmap(&m_adjusted, &m_source) != KIT_SUCCESS) {
+        KitFreeBitmap(&m_adjusted);
+        return;
+    }
+    m_item->m_adjust.Apply(&m_adjusted);
+}
+
+const KitBitmap* CPaneImage::GetDisplayBitmap() const
+{
+    if (m_adjusted.Allocated)
+        return &m_adjusted;
+    return m_source.Allocated ? &m_source : nullptr;
+}
+
+// ---- zoom --------------------------------------------------------------------------------------
+
+CImageZoom CPaneImage::ZoomFor() const
+{
+    CImageZoom zoom;
+    if (const KitBitmap* bitmap = GetDisplayBitmap())
+        zoom.SetImageSize(SIZE { bitmap->Width, bitmap->Height });
+    zoom.SetZoom(m_zoom);
+    return zoom;
+}
+
+RECT CPaneImage::GetImageRect(const RECT& client) const
+{
+    const KitBitmap* bitmap = GetDisplayBitmap();
+    if (!bitmap)
+        return RECT {};
+    RECT image { 0, 0, bitmap->Width, bitmap->Height };
+    ZoomFor().GetImageRect(1, image, 0, 0, client.right - client.left, client.bottom - client.top);
+    OffsetRect(&image, -m_scroll.x, -m_scroll.y);
+    return image;
+}
+
+SIZE CPaneImage::ScaledSize(const RECT& client) const
+{
+    const RECT image = GetImageRect(client);
+    return SIZE { image.right - image.left, image.bottom - image.top };
+}
+
+void CPaneImage::GetPaintRects(const RECT& client, RECT& dest, RECT& source) const
+{
+    dest = source = RECT {};
+    const KitBitmap* bitmap = GetDisplayBitmap();
+    if (!bitmap)
+        return;
+    const RECT cell { 0, 0, client.right - client.left, client.bottom - client.top };
+    RECT whole {};
+    ZoomFor().GetPaintRects(cell, cell, m_scroll, dest, source, whole);
+}
+
+int CPaneImage::GetZoomPercent(const RECT& client) const
+{
+    return ZoomFor().GetZoomPercent(0, 0, client.right - client.left, client.bottom - client.top);
+}
+
+BOOL CPaneImage::Exceeds(const RECT& client) const
+{
+    const SIZE scaled = ScaledSize(client);
+    return scaled.cx > client.right - client.left || scaled.cy > client.bottom - client.top;
+}
+
+void CPaneImage::ClampScroll(const RECT& client)
+{
+    const SIZE scaled = ScaledSize(client);
+    const LONG maxX = std::max<LONG>(0, scaled.cx - (client.right - client.left));
+    const LONG maxY = std::max<LONG>(0, scaled.cy - (client.bottom - client.top));
+    m_scroll.x = std::clamp<LONG>(m_scroll.x, 0, maxX);
+    m_scroll.y = std::clamp<LONG>(m_scroll.y, 0, maxY);
+}
+
+void CPaneImage::SetZoom(int value, const RECT& client)
+{
+    if (value < CImageZoom::kFitHeight || value > kMaxZoom)
+        return;
+    const LONG w = client.right - client.left, h = client.bottom - client.top;
+    // Between two percentages the picture's point at the cell's centre stays there.
+    const BOOL keepCentre = m_zoom > 0 && value > 0;
+    const POINT centre { m_scroll.x + w / 2, m_scroll.y + h / 2 };
+    const int before = m_zoom;
+    ++m_version;
+    m_zoom = value;
+    m_scroll = POINT { 0, 0 };
+    if (keepCentre && before != value) {
+        m_scroll.x = MulDiv(centre.x, value, before) - w / 2;
+        m_scroll.y = MulDiv(centre.y, value, before) - h / 2;
+    } else if (keepCentre) {
+        m_scroll = POINT { centre.x - w / 2, centre.y - h / 2 };
+    }
+    ClampScroll(client);
+}
+
+void CPaneImage::ZoomIn(const RECT& client)
+{
+    SetZoom(std::min(kMaxZoom, GetZoomPercent(client) * 2), client);
+}
+
+void CPaneImage::ZoomOut(const RECT& client)
+{
+    SetZoom(std::max(1, GetZoomPercent(client) / 2), client);
+}
+
+void CPaneImage::ZoomStep(BOOL up, const RECT& client)
+{
+    const int zoom = GetZoomPercent(client);
+    if (zoom <= 0)
+        return;
+    const int step = zoom <= 100 ? 1 : zoom / 100;
+    SetZoom(std::clamp(up ? zoom + step : zoom - step, 1, kMaxZoom), client);
+}
+
+void CPaneImage::ZoomToRect(const RECT& rect, const RECT& client)
+{
+    const LONG rw = rect.right - rect.left, rh = rect.bottom - rect.top;
+    if (rw <= 0 || rh <= 0 || !GetDisplayBitmap())
+        return;
+    const LONG w = client.right - client.left, h = client.bottom - client.top;
+    // The rectangle's top-left in picture pixels, before the zoom changes.
+    const RECT image = GetImageRect(client);
+    const int before = std::max(1, GetZoomPercent(client));
+    const LONG px = MulDiv(rect.left - image.left, 100, before);
+    const LONG py = MulDiv(rect.top - image.top, 100, before);
+    const int percent = std::clamp(std::min(MulDiv(w, 100, rw), MulDiv(h, 100, rh)), 1, kMaxZoom);
+    m_zoom = percent;
+    ++m_version;
+    m_scroll = POINT { MulDiv(px, percent, 100), MulDiv(py, percent, 100) };
+    ClampScroll(client);
+}
+
+BOOL CPaneImage::Scroll(LONG dx, LONG dy, const RECT& client)
+{
+    const POINT before = m_scroll;
+    m_scroll.x += dx;
+    m_scroll.y += dy;
+    ClampScroll(client);
+    if (m_scroll.x == before.x && m_scroll.y == before.y)
+        return FALSE;
+    ++m_version;
+    return TRUE;
+}

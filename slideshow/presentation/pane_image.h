@@ -1,0 +1,108 @@
+// slideshow/presentation/pane_image.h
+//
+// CPaneImage: what one pane of a presentation shows. The slideshow player keeps one per pane
+// of the screen layout and fills them; the slide painter composes them into their cells of
+// the frame. A pane holds its item (one reference) and the item's index in the player's
+// list, the page on show of a multi-page file, the loaded picture and its adjusted copy (the
+// item's display adjustments applied), the item's own slideshow settings, and where the
+// picture lies: the zoom setting and the scroll position of a picture larger than its cell.
+//
+// Used on the presentation frame's thread only; no lock.
+#pragma once
+
+#include "slideshow/model/slideshow_profile.h"
+#include "slideshow/player/image_zoom.h"
+
+#include "platform/imaging/kit_bitmap.h"
+
+#include <memory>
+
+class CImageItem;
+
+// The cell of pane index in a layout of count panes over the show rectangle: 2 side by side,
+// 4 in two rows of 2, 6 in two rows of 3, 9 in three rows of 3, row by row from the top left.
+// Cells are anchored at whole fractions of the width and height, so a remainder of the
+// division stays uncovered at the right and the bottom.
+RECT GetPaneCell(const RECT& show, int count, int index);
+
+class CPaneImage {
+public:
+    static constexpr int kMaxZoom = 6000;
+
+    CPaneImage() = default;
+    ~CPaneImage();
+    CPaneImage(const CPaneImage&) = delete;
+    CPaneImage& operator=(const CPaneImage&) = delete;
+
+    // Frees the pictures and the item: an empty pane at page 1. The zoom setting stays.
+    void Clear();
+    // Takes other's contents (other is left empty); the zoom setting moves with them.
+    void TakeFrom(CPaneImage& other);
+    // The item (a reference is taken) and its index in the player's list.
+    void SetItem(CImageItem* item, int index);
+    // The picture loaded for the page (moved out of loaded); the adjusted copy is dropped and
+    // the scroll position reset.
+    void SetBitmap(KitBitmap& loaded, int page, int pageCount);
+    // The adjusted copy from the item's display adjustments, or none (on FALSE, or for an item
+    // without adjustments).
+    void MakeAdjusted(BOOL on);
+    void SetItemSettings(std::unique_ptr<CSlideShowProfile> settings)
+    {
+        m_itemSettings = std::move(settings);
+    }
+
+    BOOL IsEmpty() const { return m_item == nullptr; }
+    CImageItem* GetItem() const { return m_item; }
+    int GetIndex() const { return m_index; }
+    int GetPage() const { return m_page; }
+    int GetPageCount() const { return m_pageCount; }
+    BOOL IsMultiPage() const { return m_pageCount > 1; }
+    // The adjusted copy when there is one, else the loaded picture; null without one.
+    const KitBitmap* GetDisplayBitmap() const;
+    const KitBitmap* GetSourceBitmap() const { return m_source.Allocated ? &m_source : nullptr; }
+    BOOL HasAdjusted() const { return m_adjusted.Allocated; }
+    const CSlideShowProfile* GetItemSettings() const { return m_itemSettings.get(); }
+
+    // ---- zoom and panning; client is the pane's cell with its origin at 0, 0
+    int GetZoomSetting() const { return m_zoom; }
+    // 0 best fit, -1 fit to width, -2 fit to height, 1..6000 percent; other values change
+    // nothing. Between two percentages the point at the centre of the cell stays there.
+    void SetZoom(int value, const RECT& client);
+    // The zoom the picture is drawn at, in percent; 0 without a picture.
+    int GetZoomPercent(const RECT& client) const;
+    // Doubling and halving (the menu's zoom in and out) and the keypad's steps: one percent
+    // at 100 or below, a hundredth of the zoom above. Each stays within 1..6000.
+    void ZoomIn(const RECT& client);
+    void ZoomOut(const RECT& client);
+    void ZoomStep(BOOL up, const RECT& client);
+    // The smallest zoom that shows rect (cell coordinates) over the whole cell, scrolled to it.
+    void ZoomToRect(const RECT& rect, const RECT& client);
+    // The picture at its zoom is wider or higher than the cell.
+    BOOL Exceeds(const RECT& client) const;
+    // Moves the view over a picture larger than the cell; FALSE when it did not move.
+    BOOL Scroll(LONG dx, LONG dy, const RECT& client);
+    POINT GetScroll() const { return m_scroll; }
+    // Grows with every change of what the pane shows, so a painter can tell a kept picture of
+    // the pane from a stale one.
+    unsigned GetVersion() const { return m_version; }
+    // Where the whole picture lies in the cell, and what of it the cell shows: the source
+    // rectangle of the picture and its place in the cell.
+    RECT GetImageRect(const RECT& client) const;
+    void GetPaintRects(const RECT& client, RECT& dest, RECT& source) const;
+
+private:
+    CImageZoom ZoomFor() const;
+    SIZE ScaledSize(const RECT& client) const;
+    void ClampScroll(const RECT& client);
+
+    CImageItem* m_item = nullptr; // one reference
+    int m_index = -1; // in the player's list; -1 empty
+    int m_page = 1; // 1-based
+    int m_pageCount = 1;
+    KitBitmap m_source {};
+    KitBitmap m_adjusted {}; // the display adjustments applied, or empty
+    std::unique_ptr<CSlideShowProfile> m_itemSettings; // the item's own, if any
+    int m_zoom = CImageZoom::kBestFit;
+    POINT m_scroll { 0, 0 }; // of the picture's top-left, at its zoom
+    unsigned m_version = 0;
+};
