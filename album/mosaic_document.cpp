@@ -1272,13 +1272,13 @@ GLIMMORA_PANE_PROPERTY(ThumbStyle, thumbStyle, 2, (void)0)
 DWORD CMosaicDoc::GetPaneTopItem(DWORD pane)
 {
     const PaneRecord* record = PaneOf(pane);
-    return record ? (record->topItem & 0xFFFF) : 0;
+    return record ? record->topItem : 0;
 }
 
 void CMosaicDoc::SetPaneTopItem(DWORD pane, DWORD value)
 {
     if (PaneRecord* record = PaneOf(pane)) {
-        record->topItem = value & 0xFFFF;
+        record->topItem = value;
         m_layout.layoutChanged = 1;
     }
 }

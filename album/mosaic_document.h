@@ -420,7 +420,7 @@ public:
     void SetPaneFoundFilterA(DWORD pane, DWORD value);
     DWORD GetPaneFoundFilterB(DWORD pane);
     void SetPaneFoundFilterB(DWORD pane, DWORD value);
-    DWORD GetPaneTopItem(DWORD pane); // kept as 16 bits
+    DWORD GetPaneTopItem(DWORD pane);
     void SetPaneTopItem(DWORD pane, DWORD value);
     DWORD GetPaneShowThumbNumber(DWORD pane);
     void SetPaneShowThumbNumber(DWORD pane, DWORD value);
