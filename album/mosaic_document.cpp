@@ -405,9 +405,10 @@ std::unordered_map<DWORD, CImageItem*> CMosaicDoc::ItemsUnchangedSince(std::uint
     if (stamp == 0)
         return kept;
     std::set<DWORD> twice;
+    // An item with unsaved changes is kept too: read again, it would lose them; they reach
+    // its record at the next save.
     ForEachItem([&](CImageItem* item) {
-        if (item->m_id == 0 || item->m_dirty || item->m_thumbDirty
-            || !m_pStorage->RecordUnchangedSince(item->m_id, stamp))
+        if (item->m_id == 0 || !m_pStorage->RecordUnchangedSince(item->m_id, stamp))
             return;
         if (!kept.emplace(item->m_id, item).second)
             twice.insert(item->m_id);
@@ -428,6 +429,10 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
     if (!IsBrowser())
         m_pStorage->LoadFoundItems(m_settings.foundItems);
 
+    // A reload replaces the items whose records changed: what the views hold unsaved for
+    // them (a value typed into the data form) goes into the records first.
+    if (keepUnchanged)
+        Notify(nullptr, kHintStoreEdits, 0);
     CDWordArray ids;
     if (!m_pStorage->LoadItemIds(ids) && IsAlbum())
         m_pStorage->ListItemIds(ids);
@@ -455,7 +460,7 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
         item->m_id = id;
         item->m_orderPosition = static_cast<DWORD>(i);
         if (same != kept.end())
-            continue; // mapped already, and clean
+            continue; // mapped already
         MapItem(item.get());
         // MapItem marks every item dirty; only a repaired record needs writing.
         item->m_dirty = idChanged ? 1 : 0;

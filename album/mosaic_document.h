@@ -150,10 +150,11 @@ public:
     // Why the last OpenStorage got nothing (S_OK after one that worked).
     HRESULT GetStorageOpenResult() const { return m_storageOpenResult; }
     BOOL LoadDocData();
-    // Reads the stored items into the map. keepUnchanged: a mapped item whose record was read
-    // or written by the last load and is unchanged since (the item clean, the record neither
-    // written nor deleted since) stays as it is, only put at its place in the stored list: a
-    // reload after adding a few items to a large album reads those few.
+    // Reads the stored items into the map. keepUnchanged: the views first store the edits they
+    // hold; a mapped item whose record was read or written by the last load and is unchanged
+    // since (neither written nor deleted since) stays as it is, with any unsaved changes, only
+    // put at its place in the stored list: a reload after adding a few items to a large album
+    // reads those few.
     BOOL LoadStoredItems(BOOL keepUnchanged = FALSE);
     void SaveItemOrder() override;
     void SaveDocData();
@@ -478,7 +479,7 @@ protected:
 
     // Gives the item map at least count buckets (its bucket count only grows).
     void GrowItemMap(INT_PTR count);
-    // The mapped items, by id, that are clean and whose records are unchanged since stamp.
+    // The mapped items, by id, whose records are unchanged since stamp.
     std::unordered_map<DWORD, CImageItem*> ItemsUnchangedSince(std::uint64_t stamp);
 
     int m_mode = 0;
