@@ -261,6 +261,10 @@ TEST_F(AlbumDocTest, FolderScanTakesKnownTypesAndKeepsNamesThatAreNotUtf8)
     // Without recursion a second scan adds nothing new.
     EXPECT_FALSE(doc->ScanFolder(folder.c_str(), FALSE, "*", nullptr));
     Close(doc);
+    // The folder's files by name, then its subfolder's.
+    EXPECT_EQ(StoredOrder(),
+        (std::vector<std::string> {
+            folder + "/" + oddName, folder + "/one.jpg", folder + "/sub/two.png" }));
 }
 
 TEST_F(AlbumDocTest, AnAlbumThatCannotBeOpenedIsReportedAndLeftAsItWas)
@@ -463,6 +467,10 @@ TEST_F(AlbumDocTest, TheAcquisitionWizardsPicturesJoinTheAlbumWithTheirSoundsAnd
     EXPECT_STREQ(scanned->m_fields.keywords, "");
     EXPECT_EQ(scanned->m_bookmark, 0u);
     Close(doc);
+    // Each run's pictures follow what the album held, in the order the wizard wrote them.
+    EXPECT_EQ(StoredOrder(),
+        (std::vector<std::string> {
+            "/scans/001.jpg", "/scans/002.jpg", "/cam/img_0012.jpg", "/cam/img_0013.jpg" }));
 }
 
 TEST_F(AlbumDocTest, AnswersOfTheAlbumKind)
