@@ -28,7 +28,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CThumbnailSaver;
 struct AcquireWizardRun;
@@ -479,8 +480,9 @@ protected:
 
     // Gives the item map at least count buckets (its bucket count only grows).
     void GrowItemMap(INT_PTR count);
-    // The mapped items, by id, whose records are unchanged since stamp.
-    std::unordered_map<DWORD, CImageItem*> ItemsUnchangedSince(std::uint64_t stamp);
+    // The mapped items whose records are unchanged since stamp, by ascending id; an id that
+    // two mapped items carry is left out.
+    std::vector<std::pair<DWORD, CImageItem*>> ItemsUnchangedSince(std::uint64_t stamp);
 
     int m_mode = 0;
     CMapStringToPtr m_items; // key -> CImageItem*, one reference each
