@@ -492,6 +492,15 @@ LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
     return highest;
 }
 
+LONG CAlbumDoc::HighestOrderPosition()
+{
+    LONG highest = -1;
+    ForEachItem([&](CImageItem* item) {
+        highest = std::max<LONG>(highest, static_cast<LONG>(item->m_orderPosition));
+    });
+    return highest;
+}
+
 void CAlbumDoc::FillFromFile(CImageItem* item)
 {
     CString resolved;
@@ -631,13 +640,10 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
     return added;
 }
 
-BOOL CAlbumDoc::ScanFolder(
-    LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial)
+void CAlbumDoc::ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CStringArray& files)
 {
-    if (!folder || !*folder || IsStorageReadOnly())
-        return FALSE;
     const CString pattern = CombinePath(folder, filter && *filter ? filter : "*");
-    CStringArray files;
+    CStringArray found;
     WIN32_FIND_DATA data {};
     HANDLE find = FindFirstFile(pattern, &data);
     if (find != INVALID_HANDLE_VALUE) {
@@ -652,22 +658,30 @@ BOOL CAlbumDoc::ScanFolder(
                 continue;
             if (GetFileTypeName(path, nullptr) == -1)
                 continue;
-            files.Add(path);
+            found.Add(path);
         } while (!m_settings.cancel && FindNextFile(find, &data));
         FindClose(find);
     }
-    SortNames(files);
-    BOOL added = files.GetSize() > 0 && AddFiles(files, initial);
-    if (recurse && !m_settings.cancel) {
-        CStringArray subfolders;
-        GetSubfolders(folder, subfolders);
-        SortNames(subfolders);
-        for (INT_PTR i = 0; i < subfolders.GetSize() && !m_settings.cancel; ++i) {
-            if (ScanFolder(subfolders[i], TRUE, filter, initial))
-                added = TRUE;
-        }
-    }
-    return added;
+    SortNames(found);
+    files.Append(found);
+    if (!recurse || m_settings.cancel)
+        return;
+    CStringArray subfolders;
+    GetSubfolders(folder, subfolders);
+    SortNames(subfolders);
+    for (INT_PTR i = 0; i < subfolders.GetSize() && !m_settings.cancel; ++i)
+        ListFolderFiles(subfolders[i], TRUE, filter, files);
+}
+
+BOOL CAlbumDoc::ScanFolder(
+    LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial)
+{
+    if (!folder || !*folder || IsStorageReadOnly())
+        return FALSE;
+    // The whole tree is one batch: the item directory is rebuilt and written once.
+    CStringArray files;
+    ListFolderFiles(folder, recurse, filter, files);
+    return files.GetSize() > 0 && AddFiles(files, initial);
 }
 
 BOOL CAlbumDoc::ScanFolderWithProgress(
@@ -693,18 +707,23 @@ BOOL CAlbumDoc::ScanFolderWithProgress(
 BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark)
 {
+    return AddFileItemAt(static_cast<DWORD>(HighestOrderPosition() + 1), path, initial,
+        fieldValues, soundPath, bookmark);
+}
+
+BOOL CAlbumDoc::AddFileItemAt(DWORD position, LPCTSTR path, const ItemInitialValues* initial,
+    const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark)
+{
     if (!path || !*path || IsStorageReadOnly())
         return FALSE;
     ItemRef<CBaseItem> present(FindItem(path));
     if (present)
         return FALSE;
-    CDWordArray ids;
-    const LONG highest = BuildItemDirectory(ids);
     ItemRef<CImageItem> item(CreateItem());
     item->SetDateAdded(LocalFileTimeNow());
     item->m_bookmark = bookmark ? 1 : 0;
     item->m_path = path;
-    item->m_orderPosition = static_cast<DWORD>(highest + 1);
+    item->m_orderPosition = position;
     item->m_dirty = 1;
     FillFromFile(item.get());
     if (initial)
@@ -722,11 +741,16 @@ void CAlbumDoc::AddAcquiredFiles(const AcquireWizardRun& run)
     CStringArray values;
     if (run.initialValues)
         ImportCustomFieldValues(values, run.initialValues->fieldValues);
+    // The files follow the highest position in use, found once for the whole run.
+    DWORD next = static_cast<DWORD>(HighestOrderPosition() + 1);
     BOOL added = FALSE;
     for (INT_PTR i = 0; i < run.pictures.GetSize(); ++i) {
         const CString sound = i < run.sounds.GetSize() ? run.sounds[i] : CString();
-        added |= AddFileItem(run.pictures[i], run.initialValues,
-            run.initialValues ? &values : nullptr, sound, run.bookmark);
+        if (AddFileItemAt(next, run.pictures[i], run.initialValues,
+                run.initialValues ? &values : nullptr, sound, run.bookmark)) {
+            ++next;
+            added = TRUE;
+        }
     }
     if (added)
         SaveContents();

@@ -246,6 +246,15 @@ protected:
     // The item directory rebuilt from the mapped items by their order positions; the
     // highest position in use comes back (-1 when there are no items).
     LONG BuildItemDirectory(CDWordArray& ids);
+    // The highest order position in use (-1 when there are no items), without the directory.
+    LONG HighestOrderPosition();
+    // AddFileItem with the new item's order position given: a batch of acquired files finds
+    // the highest position once.
+    BOOL AddFileItemAt(DWORD position, LPCTSTR path, const ItemInitialValues* initial,
+        const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark);
+    // The paths ScanFolder adds: the folder's known files by name, then with recurse each
+    // subfolder's by name, until the run is cancelled.
+    void ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CStringArray& files);
     void FillFromFile(CImageItem* item);
     void ReportOpenFailure();
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.

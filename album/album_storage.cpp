@@ -83,8 +83,12 @@ BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>
 {
     BOOL ok = TRUE;
     CStreamFile file(stream);
+    // The archive's buffer lives here: an archive making its own allocates 4 KB for every
+    // record, and on a worker thread (the search's) the allocator grows and trims its heap
+    // for each one: a tenth of searching an album of 100,000 items.
+    BYTE buffer[4096];
     try {
-        CArchive ar(&file, mode);
+        CArchive ar(&file, mode, static_cast<int>(sizeof buffer), buffer);
         body(ar);
         ar.Close();
     } catch (CException* e) {

@@ -21,9 +21,9 @@
 #include "platform/afx/view.h"
 #include "platform/win32/user/user.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
-#include <unordered_map>
 
 IMPLEMENT_DYNCREATE(CMosaicDoc, CCorvaDoc)
 
@@ -401,22 +401,33 @@ BOOL CMosaicDoc::LoadDocData()
     return settingsRead;
 }
 
-std::unordered_map<DWORD, CImageItem*> CMosaicDoc::ItemsUnchangedSince(std::uint64_t stamp)
+std::vector<std::pair<DWORD, CImageItem*>> CMosaicDoc::ItemsUnchangedSince(std::uint64_t stamp)
 {
-    std::unordered_map<DWORD, CImageItem*> kept;
+    // A sorted array, not a hash map: an album of 100,000 items would otherwise allocate a
+    // node for each of them on every reload.
+    std::vector<std::pair<DWORD, CImageItem*>> kept;
     if (stamp == 0)
         return kept;
-    std::set<DWORD> twice;
+    kept.reserve(static_cast<size_t>(m_items.GetCount()));
+    // An item with unsaved changes is kept too: read again, it would lose them; they reach
+    // its record at the next save.
     ForEachItem([&](CImageItem* item) {
-        if (item->m_id == 0 || item->m_dirty || item->m_thumbDirty
-            || !m_pStorage->RecordUnchangedSince(item->m_id, stamp))
-            return;
-        if (!kept.emplace(item->m_id, item).second)
-            twice.insert(item->m_id);
+        if (item->m_id != 0 && m_pStorage->RecordUnchangedSince(item->m_id, stamp))
+            kept.emplace_back(item->m_id, item);
     });
+    std::sort(kept.begin(), kept.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
     // Two mapped items of one id: which of them the record is, only reading it tells.
-    for (DWORD id : twice)
-        kept.erase(id);
+    size_t out = 0;
+    for (size_t i = 0; i < kept.size();) {
+        size_t next = i + 1;
+        while (next < kept.size() && kept[next].first == kept[i].first)
+            ++next;
+        if (next == i + 1)
+            kept[out++] = kept[i];
+        i = next;
+    }
+    kept.resize(out);
     return kept;
 }
 
@@ -430,34 +441,52 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
     if (!IsBrowser())
         m_pStorage->LoadFoundItems(m_settings.foundItems);
 
+    // A reload replaces the items whose records changed: what the views hold unsaved for
+    // them (a value typed into the data form) goes into the records first.
+    if (keepUnchanged)
+        Notify(nullptr, kHintStoreEdits, 0);
     CDWordArray ids;
     if (!m_pStorage->LoadItemIds(ids) && IsAlbum())
         m_pStorage->ListItemIds(ids);
     const std::uint64_t keptSince = m_itemsStamp;
     m_itemsStamp = CAlbumStorage::TakeRecordStamp();
-    const std::unordered_map<DWORD, CImageItem*> kept
-        = keepUnchanged ? ItemsUnchangedSince(keptSince) : std::unordered_map<DWORD, CImageItem*>();
+    const std::vector<std::pair<DWORD, CImageItem*>> kept = keepUnchanged
+        ? ItemsUnchangedSince(keptSince)
+        : std::vector<std::pair<DWORD, CImageItem*>>();
+    auto keptItem = [&](DWORD id) -> CImageItem* {
+        const auto at = std::lower_bound(kept.begin(), kept.end(), id,
+            [](const std::pair<DWORD, CImageItem*>& entry, DWORD value) {
+                return entry.first < value;
+            });
+        return at != kept.end() && at->first == id ? at->second : nullptr;
+    };
     // The stream an item was read from is its id: a record that names another id (a damaged
     // or hand-made album) would otherwise be written over that other item's record at the
-    // next save. A directory that lists an id twice maps it once.
-    std::set<DWORD> seen;
+    // next save. A directory that lists an id twice maps it once; such ids are found by
+    // sorting a copy, so that the usual directory costs no set of every id.
+    std::vector<DWORD> sorted(ids.GetData(), ids.GetData() + ids.GetSize());
+    std::sort(sorted.begin(), sorted.end());
+    std::set<DWORD> repeated;
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] == sorted[i - 1])
+            repeated.insert(sorted[i]);
+    std::set<DWORD> seen; // of the repeated ids
     GrowItemMap(m_items.GetCount() + ids.GetSize());
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
         const DWORD id = ids[i];
-        if (id == 0 || !seen.insert(id).second)
+        if (id == 0 || (repeated.count(id) != 0 && !seen.insert(id).second))
             continue;
-        const auto same = kept.find(id);
-        if (same != kept.end())
-            same->second->AddRef();
-        ItemRef<CImageItem> item(
-            same != kept.end() ? same->second : m_pStorage->LoadItem(id, this));
+        CImageItem* same = keptItem(id);
+        if (same)
+            same->AddRef();
+        ItemRef<CImageItem> item(same ? same : m_pStorage->LoadItem(id, this));
         if (!item)
             continue;
         const BOOL idChanged = item->m_id != id;
         item->m_id = id;
         item->m_orderPosition = static_cast<DWORD>(i);
-        if (same != kept.end())
-            continue; // mapped already, and clean
+        if (same)
+            continue; // mapped already
         MapItem(item.get());
         // MapItem marks every item dirty; only a repaired record needs writing.
         item->m_dirty = idChanged ? 1 : 0;
@@ -1276,13 +1305,13 @@ GLIMMORA_PANE_PROPERTY(ThumbStyle, thumbStyle, 2, (void)0)
 DWORD CMosaicDoc::GetPaneTopItem(DWORD pane)
 {
     const PaneRecord* record = PaneOf(pane);
-    return record ? (record->topItem & 0xFFFF) : 0;
+    return record ? record->topItem : 0;
 }
 
 void CMosaicDoc::SetPaneTopItem(DWORD pane, DWORD value)
 {
     if (PaneRecord* record = PaneOf(pane)) {
-        record->topItem = value & 0xFFFF;
+        record->topItem = value;
         m_layout.layoutChanged = 1;
     }
 }

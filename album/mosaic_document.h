@@ -28,7 +28,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CThumbnailSaver;
 struct AcquireWizardRun;
@@ -150,10 +151,11 @@ public:
     // Why the last OpenStorage got nothing (S_OK after one that worked).
     HRESULT GetStorageOpenResult() const { return m_storageOpenResult; }
     BOOL LoadDocData();
-    // Reads the stored items into the map. keepUnchanged: a mapped item whose record was read
-    // or written by the last load and is unchanged since (the item clean, the record neither
-    // written nor deleted since) stays as it is, only put at its place in the stored list: a
-    // reload after adding a few items to a large album reads those few.
+    // Reads the stored items into the map. keepUnchanged: the views first store the edits they
+    // hold; a mapped item whose record was read or written by the last load and is unchanged
+    // since (neither written nor deleted since) stays as it is, with any unsaved changes, only
+    // put at its place in the stored list: a reload after adding a few items to a large album
+    // reads those few.
     BOOL LoadStoredItems(BOOL keepUnchanged = FALSE);
     void SaveItemOrder() override;
     void SaveDocData();
@@ -420,7 +422,7 @@ public:
     void SetPaneFoundFilterA(DWORD pane, DWORD value);
     DWORD GetPaneFoundFilterB(DWORD pane);
     void SetPaneFoundFilterB(DWORD pane, DWORD value);
-    DWORD GetPaneTopItem(DWORD pane); // kept as 16 bits
+    DWORD GetPaneTopItem(DWORD pane);
     void SetPaneTopItem(DWORD pane, DWORD value);
     DWORD GetPaneShowThumbNumber(DWORD pane);
     void SetPaneShowThumbNumber(DWORD pane, DWORD value);
@@ -478,8 +480,9 @@ protected:
 
     // Gives the item map at least count buckets (its bucket count only grows).
     void GrowItemMap(INT_PTR count);
-    // The mapped items, by id, that are clean and whose records are unchanged since stamp.
-    std::unordered_map<DWORD, CImageItem*> ItemsUnchangedSince(std::uint64_t stamp);
+    // The mapped items whose records are unchanged since stamp, by ascending id; an id that
+    // two mapped items carry is left out.
+    std::vector<std::pair<DWORD, CImageItem*>> ItemsUnchangedSince(std::uint64_t stamp);
 
     int m_mode = 0;
     CMapStringToPtr m_items; // key -> CImageItem*, one reference each

@@ -721,7 +721,7 @@ LRESULT CMosaicBaseView::OnUpdateThumb(WPARAM wParam, LPARAM lParam)
 void CMosaicBaseView::RememberTopIndex()
 {
     if (PaneRecord* pane = GetPaneRecord())
-        pane->topItem = static_cast<DWORD>(std::max(0, GetTopIndex())) & 0xFFFF;
+        pane->topItem = static_cast<DWORD>(std::max(0, GetTopIndex()));
 }
 
 BOOL CMosaicBaseView::WheelBrowsesImages(WPARAM wParam)

@@ -53,7 +53,10 @@ void PaneRecord::Copy(const PaneRecord& o)
 void PaneRecord::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << kLayoutVersion << sortKey << descending << DWORD(0) << DWORD(0)
+        // The top item's word holds its low half; the high half goes into the word before it,
+        // which layouts of earlier writers leave 0 and their readers skip, so that a pane
+        // scrolled past row 65,535 comes back where it was.
+        ar << kLayoutVersion << sortKey << descending << DWORD(0) << (topItem >> 16)
            << static_cast<WORD>(topItem) << showThumbNumber << showThumbName << thumbStyle
            << viewStyle << foundFilterA << drawGrid << foundFilterB;
         valueList.Serialize(ar);
@@ -63,8 +66,11 @@ void PaneRecord::Serialize(CArchive& ar)
     const DWORD version = ReadDword(ar);
     ar >> sortKey >> descending;
     ReadDword(ar);
-    ReadDword(ar);
-    topItem = ReadWord(ar);
+    DWORD highHalf = ReadDword(ar);
+    // More than a half word there was never written by this record: not a row number.
+    if (highHalf > 0xFFFF)
+        highHalf = 0;
+    topItem = (highHalf << 16) | ReadWord(ar);
     ar >> showThumbNumber >> showThumbName >> thumbStyle >> viewStyle >> foundFilterA >> drawGrid
         >> foundFilterB;
     valueList.Serialize(ar);

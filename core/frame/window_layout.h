@@ -32,7 +32,7 @@ public:
     DWORD sortKey = 2;
     DWORD descending = 0;
     DWORD foundFilterA = 0;
-    DWORD topItem = 0; // stored as 16 bits
+    DWORD topItem = 0; // whole; stored as its low word with the high half in a word before
     DWORD showThumbNumber = 1;
     DWORD showThumbName = 1;
     DWORD drawGrid = 1;

@@ -261,6 +261,10 @@ TEST_F(AlbumDocTest, FolderScanTakesKnownTypesAndKeepsNamesThatAreNotUtf8)
     // Without recursion a second scan adds nothing new.
     EXPECT_FALSE(doc->ScanFolder(folder.c_str(), FALSE, "*", nullptr));
     Close(doc);
+    // The folder's files by name, then its subfolder's.
+    EXPECT_EQ(StoredOrder(),
+        (std::vector<std::string> {
+            folder + "/" + oddName, folder + "/one.jpg", folder + "/sub/two.png" }));
 }
 
 TEST_F(AlbumDocTest, AnAlbumThatCannotBeOpenedIsReportedAndLeftAsItWas)
@@ -463,6 +467,10 @@ TEST_F(AlbumDocTest, TheAcquisitionWizardsPicturesJoinTheAlbumWithTheirSoundsAnd
     EXPECT_STREQ(scanned->m_fields.keywords, "");
     EXPECT_EQ(scanned->m_bookmark, 0u);
     Close(doc);
+    // Each run's pictures follow what the album held, in the order the wizard wrote them.
+    EXPECT_EQ(StoredOrder(),
+        (std::vector<std::string> {
+            "/scans/001.jpg", "/scans/002.jpg", "/cam/img_0012.jpg", "/cam/img_0013.jpg" }));
 }
 
 TEST_F(AlbumDocTest, AnswersOfTheAlbumKind)
@@ -615,6 +623,35 @@ TEST_F(AlbumDocTest, AddFilesRereadsOnlyTheRecordsThatChanged)
     }
     Close(doc);
     EXPECT_EQ(StoredOrder(), expected);
+}
+
+// An item changed in memory and not yet written when Add Files reloads the album: the reload
+// keeps it with its change, which reaches the album file when the album closes.
+TEST_F(AlbumDocTest, AddFilesKeepsAnItemsUnsavedChange)
+{
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/0.jpg", "/p/1.jpg" }), nullptr));
+    Close(doc);
+    doc = Open();
+    const ItemRef<CImageItem> edited = Find(doc, "/p/1.jpg");
+    ASSERT_TRUE(edited);
+    edited->m_fields.keywords = "not yet saved";
+    edited->m_dirty = 1;
+
+    const std::string folder = HomePath("more");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    WriteFileBytes(folder + "/c.jpg", "c");
+    ASSERT_TRUE(doc->ScanFolderWithProgress(nullptr, folder.c_str(), FALSE, "*", nullptr));
+    ASSERT_EQ(doc->GetItemCount(), 3);
+    EXPECT_EQ(Find(doc, "/p/1.jpg").get(), edited.get());
+    EXPECT_EQ(edited->m_fields.keywords, "not yet saved");
+    EXPECT_EQ(edited->m_orderPosition, 1u);
+    Close(doc);
+
+    doc = Open();
+    EXPECT_EQ(Find(doc, "/p/1.jpg")->m_fields.keywords, "not yet saved");
+    Close(doc);
+    EXPECT_EQ(StoredOrder(), (std::vector<std::string> { "/p/0.jpg", "/p/1.jpg", folder + "/c.jpg" }));
 }
 
 TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)

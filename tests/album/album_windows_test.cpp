@@ -14,6 +14,8 @@
 #include "core/field_templates.h"
 #include "core/frame/ui_threads.h"
 #include "core/settings.h"
+#include "explorer/data_doc.h"
+#include "explorer/data_entry_view.h"
 #include "explorer/explorer_services.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/mosaic_windows.h"
@@ -24,6 +26,7 @@
 #include "resources/corvan/album_dialogs.h"
 #include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/mosaic_dialog_table.h"
+#include "resources/corvan/shared_dialogs.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
@@ -1029,4 +1032,94 @@ TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
         ASSERT_NE(item, nullptr) << e.name;
         EXPECT_STREQ(item->m_fields.keywords, e.keywords) << e.name;
     }
+}
+
+// Keywords typed into the album window's data form and not yet saved when Add Files runs: the
+// reload after the add keeps them, and they reach the album file when the window closes.
+TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
+{
+    RegisterMosaicWindowKinds();
+    AlbumWindowsImageFiles imageFiles;
+    const std::string photos = HomePath("Edited");
+    const std::string album = MakeFilledAlbum("Edited.kda", photos, 3);
+    const std::string more = HomePath("More");
+    MakePhotoFolder(more, 2);
+    {
+        // The grid beside the data form.
+        FakeAlbumDoc doc(album);
+        CWindowLayout layout;
+        layout.layoutMosaic = 0x20001;
+        layout.panes[1].viewStyle = kViewStyleDataEntry;
+        ASSERT_TRUE(doc.GetAlbumStorage()->SaveWindowLayout(layout));
+    }
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 3);
+    ASSERT_TRUE(frame);
+    const HWND grid = AlbumWindowsFirstPane(frame);
+    // The first photo chosen: the form shows its keywords.
+    RECT cell {};
+    cell.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cell)));
+    ASSERT_TRUE(automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    app.Barrier();
+    // The form's keywords box: the edit before its list button (the form may build it anew).
+    auto keywordsBox = [&] {
+        const HWND list = automation::FindWindowByControlId(frame, IDC_ENTRY_KEYWORDS_LIST);
+        return list ? ::GetWindow(list, GW_HWNDPREV) : nullptr;
+    };
+    const HWND keywords = keywordsBox();
+    ASSERT_NE(keywords, nullptr) << "the album window shows the data form";
+    ASSERT_TRUE(app.PumpUntil([&] { return automation::WindowText(keywords) == "sea, beach"; }))
+        << automation::WindowText(keywords);
+    CString chosen;
+    {
+        char text[1024] = {};
+        LVITEM item {};
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessage(grid, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item));
+        chosen = text;
+    }
+    ASSERT_TRUE(automation::Click(keywords));
+    ASSERT_TRUE(automation::SetText(keywords, ""));
+    ASSERT_TRUE(automation::Type(keywords, "typed before the add"));
+    app.Barrier();
+
+    const auto shown = RunDialogCommand(app, frame, { "File", "Add Files..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_SCAN_FOLDER), more);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDOK });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Operation complete.");
+    ASSERT_TRUE(app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 5; }));
+    app.Barrier();
+    // The photo chosen again: the form shows what was typed for it.
+    int row = -1;
+    for (int i = 0; i < 5 && row < 0; ++i) {
+        char text[1024] = {};
+        LVITEM item {};
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessage(grid, LVM_GETITEMTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        if (chosen == text)
+            row = i;
+    }
+    ASSERT_GE(row, 0) << chosen.GetString();
+    cell = RECT { LVIR_BOUNDS, 0, 0, 0 };
+    ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)));
+    ASSERT_TRUE(app.PumpUntil([&] { return automation::IsEnabled(grid); }));
+    ASSERT_TRUE(automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return automation::WindowText(keywordsBox()) == "typed before the add"; }))
+        << automation::WindowText(keywordsBox());
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+
+    const std::map<std::string, std::string> records = Records(album);
+    EXPECT_EQ(records.size(), 5u);
+    int typed = 0;
+    for (const auto& [path, record] : records)
+        typed += record.find("|typed before the add|") != std::string::npos;
+    EXPECT_EQ(typed, 1) << "the photo chosen (" << chosen.GetString() << ") keeps the keywords typed";
 }

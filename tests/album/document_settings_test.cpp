@@ -151,7 +151,7 @@ TEST(WindowLayout, PanesAndVersions)
     layout.layoutMosaic = 0x20001;
     layout.splitter[2] = 240;
     layout.panes[1].sortKey = 7;
-    layout.panes[1].topItem = 0x12345; // stored as 16 bits
+    layout.panes[1].topItem = 0x12345; // past a 16-bit row number
     layout.panes[1].valueList.Add(99);
     layout.dockedPane.viewStyle = 2;
     layout.dockState.Add(1);
@@ -166,7 +166,7 @@ TEST(WindowLayout, PanesAndVersions)
     EXPECT_EQ(back.layoutMosaic, 0x20001u);
     EXPECT_EQ(back.splitter[2], 240);
     EXPECT_EQ(back.panes[1].sortKey, 7u);
-    EXPECT_EQ(back.panes[1].topItem, 0x2345u);
+    EXPECT_EQ(back.panes[1].topItem, 0x12345u);
     EXPECT_EQ(back.panes[1].valueList[0], 99u);
     EXPECT_EQ(back.dockedPane.viewStyle, 2u);
     EXPECT_EQ(back.dockState.GetSize(), 2);
@@ -201,6 +201,44 @@ TEST(WindowLayout, PaneRecordsBefore0x10002HaveNoShowStates)
     EXPECT_FALSE(pane.Differs(other));
     other.drawGrid = 1;
     EXPECT_TRUE(pane.Differs(other));
+}
+
+// The top item's low half stays in its word, where earlier readers find it; its high half is
+// the DWORD before, which earlier writers left 0 and which a value wider than a half word
+// never came from.
+TEST(WindowLayout, TopItemKeepsItsHighHalfInTheWordBeforeIt)
+{
+    struct Case {
+        const char* what;
+        DWORD before; // the DWORD ahead of the top item's word
+        WORD low;
+        DWORD want;
+    };
+    const Case kCases[] = {
+        { "an earlier layout", 0, 5, 5 },
+        { "past row 65,535", 1, 0x2345, 0x12345 },
+        { "the last row a DWORD counts", 0xFFFF, 0xFFFF, 0xFFFFFFFF },
+        { "not a half word", 0x10000, 7, 7 },
+    };
+    for (const Case& c : kCases) {
+        RecordBytes b;
+        b.Dword(0x10009).Dword(2).Dword(0).Dword(0).Dword(c.before).Word(c.low);
+        b.Dword(1).Dword(1).Dword(5).Dword(0).Dword(0).Dword(1).Dword(0).Count(0).Dword(1);
+        PaneRecord pane;
+        ASSERT_TRUE(LoadBytes(b.Get(), [&](CArchive& ar) { pane.Serialize(ar); })) << c.what;
+        EXPECT_EQ(pane.topItem, c.want) << c.what;
+        EXPECT_EQ(pane.thumbStyle, 5u) << c.what;
+    }
+
+    // Written, the record is as long as before and its word holds the low half.
+    PaneRecord pane;
+    pane.topItem = 0x12345;
+    const std::vector<BYTE> bytes
+        = album_archive::StoreToBytes([&](CArchive& ar) { pane.Serialize(ar); });
+    RecordBytes b;
+    b.Dword(0x10009).Dword(2).Dword(0).Dword(0).Dword(1).Word(0x2345);
+    b.Dword(1).Dword(1).Dword(5).Dword(0).Dword(0).Dword(1).Dword(0).Count(0).Dword(1);
+    EXPECT_EQ(bytes, b.Get());
 }
 
 TEST(DocumentSettings, DamagedStreamsKeepWhatWasRead)

@@ -721,7 +721,7 @@ TEST(MosaicDoc, PanePropertiesMarkTheLayoutAndFeedTheFilterSettings)
     EXPECT_EQ(doc->GetPaneThumbStyle(3), 2u);
     EXPECT_EQ(doc->GetPaneSortField(16), 0u);
     doc->SetPaneTopItem(1, 0x12345);
-    EXPECT_EQ(doc->GetPaneTopItem(1), 0x2345u);
+    EXPECT_EQ(doc->GetPaneTopItem(1), 0x12345u);
 
     // Found filters: the document's restricts while flag A or B is set; a pane's by its B.
     CDWordArray ids;

@@ -6,6 +6,7 @@
 // document's hints, the worker filling the cells in sight first, and the grid's look.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
+#include "album/album_storage.h"
 #include "album/thumbnails/thumbnail_maker.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
@@ -192,6 +193,47 @@ TEST_F(MosaicViewTest, ClicksAndArrowKeysSelectAndAreReportedOnce)
     Pump(10);
     EXPECT_EQ(view->GetFocusedItem(), 2 + perRow);
     EXPECT_EQ(Selected(), (std::vector<int> { 2 + perRow }));
+}
+
+// An album of more rows than a 16-bit number counts, scrolled to its end: the album keeps
+// the pane's top item in its stream "WINDOW", and opened again the pane stands where it stood,
+// not 65,536 rows higher.
+TEST_F(MosaicViewTest, APaneScrolledPastRow65535OpensAgainWhereItStood)
+{
+    constexpr int kItems = 70000;
+    MakeDocument(kItems);
+    OpenView(600, 400);
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    view->SendMessage(WM_VSCROLL, SB_ENDSCROLL, 0);
+    const int top = view->GetTopIndex();
+    ASSERT_GT(top, 0xFFFF);
+    EXPECT_EQ(doc->GetPaneTopItem(1), static_cast<DWORD>(top));
+
+    const std::string path = glimmora::test::HomePath("Tall.kda");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
+    CString released;
+    {
+        auto* album = new CAlbumStorage;
+        ASSERT_TRUE(album->Open(path.c_str(), TRUE, TRUE, FALSE));
+        EXPECT_TRUE(album->SaveWindowLayout(doc->GetWindowLayout()));
+        album->Release(released);
+    }
+    Close();
+
+    MakeDocument(kItems);
+    {
+        auto* album = new CAlbumStorage;
+        ASSERT_TRUE(album->Open(path.c_str(), TRUE, TRUE, TRUE));
+        EXPECT_TRUE(album->LoadWindowLayout(doc->GetWindowLayout()));
+        album->Release(released);
+    }
+    EXPECT_EQ(doc->GetPaneTopItem(1), static_cast<DWORD>(top));
+    OpenView(600, 400);
+    RECT cell {}, client {};
+    ASSERT_TRUE(view->GetItemRect(top, &cell));
+    view->GetClientRect(&client);
+    EXPECT_TRUE(cell.top >= client.top && cell.top < client.bottom)
+        << "row " << top << " in sight; the view stands at " << view->GetTopIndex();
 }
 
 TEST_F(MosaicViewTest, ScrollingAndTheFocusKeptInSight)
