@@ -758,8 +758,10 @@ TEST(GridMail, SendHandsTheFilesToTheMailProgramAsArgumentsAndStopsAtAMissingOne
     EXPECT_EQ(boxes[0].text, "Unable to open " + folder + "/photo 00.jpg!");
     EXPECT_FALSE(fs::exists(program + ".args"));
 
-    // No mail program on the desktop: said so.
+    // No mail program on the desktop: said so. The folder's window first drops the photo
+    // that went, so the row sent is one whose file is there.
     SetMailProgram("no-such-mail-program-here");
+    ASSERT_TRUE(app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 1; }));
     SelectRows(app, grid, { 0 });
     automation::ClearShownMessageBoxes();
     SendMessage(frame, WM_COMMAND, ID_SEND, 0);
