@@ -5,6 +5,9 @@
 #include "platform/win32/comctl/internal/control.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
 
 namespace glimmora::comctl {
 
@@ -118,6 +121,23 @@ int TextWidth(HDC dc, const char* text, int length)
 }
 
 int FontHeight(HFONT font)
+{
+    // A list view asks for its font's height at every row it inserts: a font's metrics are
+    // measured once per thread and kept by what the font describes (a handle may be reused).
+    LOGFONT lf {};
+    if (font && GetObject(font, sizeof lf, &lf) == static_cast<int>(sizeof lf)) {
+        const size_t face = strnlen(lf.lfFaceName, sizeof lf.lfFaceName);
+        std::memset(lf.lfFaceName + face, 0, sizeof lf.lfFaceName - face);
+        thread_local std::map<std::string, int> measured;
+        const std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+        if (auto it = measured.find(key); it != measured.end())
+            return it->second;
+        return measured[key] = MeasureFontHeight(font);
+    }
+    return MeasureFontHeight(font);
+}
+
+int MeasureFontHeight(HFONT font)
 {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);

@@ -106,6 +106,8 @@ void DrawCellText(HDC dc, const RECT& cell, const char* text, Align align, COLOR
 int TextWidth(HDC dc, const char* text, int length = -1);
 // The line height of a font (tmHeight).
 int FontHeight(HFONT font);
+// The same, measured afresh in a device context.
+int MeasureFontHeight(HFONT font);
 // A small solid triangle pointing up, down, left or right, centred in r.
 enum class Arrow { Up, Down, Left, Right };
 void DrawArrow(HDC dc, const RECT& r, Arrow dir, COLORREF colour);
