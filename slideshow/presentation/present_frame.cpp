@@ -903,7 +903,8 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // On a screen saver's window, input is the saver's: it ends the saver.
     if (m_inSaver
         && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN
-            || message == WM_MOUSEWHEEL || message == WM_COMMAND))
+            || message == WM_MBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_MOUSEWHEEL
+            || message == WM_COMMAND))
         return CWnd::WindowProc(message, wParam, lParam);
     switch (message) {
     case WM_ERASEBKGND:
