@@ -54,7 +54,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr DWORD kWindowGuardMs = 120000;
+// Only against a hang: the run of 240 photos took over two minutes on a machine running
+// sixteen sanitized test programs at once.
+constexpr DWORD kWindowGuardMs = 300000;
 constexpr int kPhotos = 240;
 constexpr int kRows = 5, kColumns = 6; // 30 a page: 8 pages
 
