@@ -338,6 +338,14 @@ void CMasterFrame::OnClose()
 
 void CMasterFrame::OnDestroy()
 {
+    // Posts from now on fail, and their senders keep their records; the records of broadcasts
+    // still queued here would go with the window's messages unread.
+    g_hwndMaster = nullptr;
+    MSG queued {};
+    while (::PeekMessage(
+        &queued, m_hWnd, WM_CORVA_NOTIFICATOR, WM_CORVA_NOTIFICATOR, PM_REMOVE))
+        if (queued.wParam != 1 && queued.wParam != 2)
+            delete reinterpret_cast<BroadcastRecord*>(queued.lParam);
     HideSplashWindow();
     if (m_bossIconShown) {
         NOTIFYICONDATA data {};

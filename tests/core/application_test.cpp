@@ -307,6 +307,25 @@ TEST(Broadcast, OnlyTheSenderRegisteredAndDeadWindows)
     EXPECT_EQ(only.Codes(), std::vector<DWORD> { 41 });
 }
 
+// Broadcasts still queued when the master window goes are freed with it (the leak check of
+// the AddressSanitizer run found them lost), and posts after that fail, so their senders
+// keep and free their records.
+TEST(Broadcast, RecordsQueuedWhenTheMasterGoesAreFreed)
+{
+    MasterOnTestThread app;
+    for (DWORD code : { 50u, 51u }) {
+        auto* queued = new BroadcastRecord;
+        queued->strings.Add("/album.kda");
+        ASSERT_TRUE(PostBroadcast(code, nullptr, queued));
+    }
+    app.master->DestroyWindow(); // before the master's loop reads them
+    auto* late = new BroadcastRecord;
+    EXPECT_FALSE(PostBroadcast(52, nullptr, late));
+    delete late;
+    app.PumpUntil([] { return false; });
+    EXPECT_TRUE(app.quit);
+}
+
 TEST(Master, VolumeChangesSettleIntoOneBroadcast)
 {
     MasterOnTestThread app;
