@@ -8,7 +8,7 @@
 #include "platform/win32/shell/internal/file_icons.h"
 #include "platform/win32/shell/internal/shell_paths.h"
 #include "platform/win32/shell/item_id_list.h"
-#include "platform/win32/shell/special_folder.h"
+#include "platform/win32/shell/user_folders.h"
 
 #include <cerrno>
 #include <cstring>

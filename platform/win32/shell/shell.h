@@ -15,4 +15,4 @@
 #include "platform/win32/shell/notify_icon.h"
 #include "platform/win32/shell/shell_execute.h"
 #include "platform/win32/shell/shell_link.h"
-#include "platform/win32/shell/special_folder.h"
+#include "platform/win32/shell/user_folders.h"

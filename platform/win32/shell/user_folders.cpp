@@ -1,10 +1,10 @@
-// platform/win32/shell/special_folder.cpp
+// platform/win32/shell/user_folders.cpp
 //
 // CSIDL numbers to folders. The user's own folders follow xdg-user-dirs: user-dirs.dirs in
 // the XDG config folder holds lines XDG_<NAME>_DIR="$HOME/<path>" or "<absolute path>", read
 // as a shell would read them but never run through one. A folder the file does not name
 // falls back to its English default below the home folder.
-#include "platform/win32/shell/special_folder.h"
+#include "platform/win32/shell/user_folders.h"
 
 #include "platform/win32/shell/internal/shell_paths.h"
 

@@ -1,4 +1,4 @@
-// platform/win32/shell/special_folder.h
+// platform/win32/shell/user_folders.h
 //
 // Special folders by their CSIDL numbers. The user's folders are the XDG user folders
 // (user-dirs.dirs, read at every call), the application-data folders the runtime home's data

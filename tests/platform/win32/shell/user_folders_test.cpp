@@ -1,4 +1,4 @@
-// tests/platform/win32/shell/special_folder_test.cpp
+// tests/platform/win32/shell/user_folders_test.cpp
 //
 // Special folders: the XDG user folders as user-dirs.dirs names them (quoting, escapes,
 // $HOME, comments, lines it must ignore), the English fallbacks, the runtime home's data
