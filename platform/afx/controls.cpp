@@ -213,12 +213,15 @@ namespace {
 
 struct MenuMaps {
     // A thread that ends without an idle turn gives its temporary objects back here.
-    ~MenuMaps()
+    ~MenuMaps() { DeleteTemporaries(); }
+
+    void DeleteTemporaries()
     {
         for (auto& [hMenu, menu] : temporary) {
             menu->m_hMenu = nullptr; // a temporary object never destroys the menu
             delete menu;
         }
+        temporary.clear();
     }
 
     std::unordered_map<HMENU, CMenu*> permanent;
@@ -255,12 +258,7 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
 
 void CMenu::DeleteTempMap()
 {
-    MenuMaps& maps = ThreadMenuMaps();
-    for (auto& [hMenu, menu] : maps.temporary) {
-        menu->m_hMenu = nullptr; // a temporary object never destroys the menu
-        delete menu;
-    }
-    maps.temporary.clear();
+    ThreadMenuMaps().DeleteTemporaries();
 }
 
 BOOL CMenu::Attach(HMENU hMenu)

@@ -22,12 +22,22 @@ BOOL afxContextIsDLL = FALSE;
 const char afxWndFrameOrView[] = "AfxFrameOrView";
 const char afxWnd[] = "AfxWnd";
 
-AFX_THREAD_STATE::~AFX_THREAD_STATE()
+namespace {
+
+void DeleteTemporaryWindows(std::unordered_map<HWND, CWnd*>& temp)
 {
-    for (auto& [hWnd, p] : m_temporaryMap) {
+    for (auto& [hWnd, p] : temp) {
         p->m_hWnd = nullptr; // a temporary object never destroys the window
         delete p;
     }
+    temp.clear();
+}
+
+} // namespace
+
+AFX_THREAD_STATE::~AFX_THREAD_STATE()
+{
+    DeleteTemporaryWindows(m_temporaryMap);
 }
 
 AFX_THREAD_STATE* AfxGetThreadState()
@@ -86,12 +96,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 void CWnd::DeleteTempMap()
 {
     CMenu::DeleteTempMap();
-    auto& temp = AfxGetThreadState()->m_temporaryMap;
-    for (auto& [hWnd, p] : temp) {
-        p->m_hWnd = nullptr; // a temporary object never destroys the window
-        delete p;
-    }
-    temp.clear();
+    DeleteTemporaryWindows(AfxGetThreadState()->m_temporaryMap);
 }
 
 BOOL CWnd::Attach(HWND hWndNew)

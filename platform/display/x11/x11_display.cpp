@@ -750,13 +750,6 @@ void X11Display::Create(XWin& w, std::uint32_t windowId, const Geometry& g)
 
     Atom protocols[] = { m_wmDelete, m_netWmPing };
     XSetWMProtocols(m_dpy, w.xid, protocols, 2);
-    // The window layer places its windows itself; window managers should keep the place.
-    XSizeHints* size = XAllocSizeHints();
-    size->flags = USPosition | PPosition | PSize;
-    size->x = g.x;
-    size->y = g.y;
-    size->width = g.width;
-    size->height = g.height;
     XWMHints* hints = XAllocWMHints();
     hints->flags = InputHint | StateHint;
     hints->input = True;
@@ -766,8 +759,7 @@ void X11Display::Create(XWin& w, std::uint32_t windowId, const Geometry& g)
     char resClass[] = "Glimmora";
     cls->res_name = resName;
     cls->res_class = resClass;
-    XSetWMProperties(m_dpy, w.xid, nullptr, nullptr, nullptr, 0, size, hints, cls);
-    XFree(size);
+    XSetWMProperties(m_dpy, w.xid, nullptr, nullptr, nullptr, 0, nullptr, hints, cls);
     XFree(hints);
     XFree(cls);
     long pid = static_cast<long>(getpid());
@@ -778,8 +770,7 @@ void X11Display::Create(XWin& w, std::uint32_t windowId, const Geometry& g)
     if (!w.icon.empty())
         SetIcon(w);
     SetKind(w);
-    if (FixedSize(w))
-        SetSizeHints(w, g);
+    SetSizeHints(w, g);
     WriteNetState(w);
     // Other programs may drop files here (the window layer finds who takes them).
     long version = kXdndVersion;
