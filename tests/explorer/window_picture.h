@@ -8,6 +8,7 @@
 
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ inline void ExpectPictureAsKept(
     ASSERT_NE(picture, nullptr);
     if (const char* keep = std::getenv(keepVariable))
         picture->SavePng(keep);
-    auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + name);
+    auto expected = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/" + name);
     ASSERT_NE(expected, nullptr) << "tests/data/" << name << " is missing";
     ASSERT_EQ(picture->Width(), expected->Width());
     ASSERT_EQ(picture->Height(), expected->Height());

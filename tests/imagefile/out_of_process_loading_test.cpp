@@ -6,6 +6,7 @@
 #include "core/compound_file.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/loader_request.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 
 using namespace glimmora::test;
 
-const std::string kLoader = std::string(GLIMMORA_BIN_DIR) + "/KdFLoad";
+const std::string kLoader = glimmora::test::BuiltFile("KdFLoad");
 
 std::string SaveFax(const std::string& name, COLORREF ink)
 {

@@ -33,6 +33,7 @@
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
@@ -1085,7 +1086,7 @@ TEST_F(ImageFunctionDialogTest, DrawTextPreviewsInTheHostAndLooksAsKept)
     if (const char* keep = std::getenv("GLIMMORA_KEEP_DRAW_TEXT_PNG"))
         picture->SavePng(keep); // how tests/data's is made
     auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/draw_text_dialog.png");
+        = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/draw_text_dialog.png");
     ASSERT_NE(expected, nullptr) << "tests/data/draw_text_dialog.png is missing";
     ASSERT_EQ(picture->Width(), expected->Width());
     ASSERT_EQ(picture->Height(), expected->Height());

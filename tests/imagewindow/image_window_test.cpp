@@ -44,6 +44,7 @@
 #include "resources/corvan/image_function_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/sound_files.h"
@@ -691,7 +692,7 @@ TEST_F(ImageWindowTest, LooksRightAtFitAndWhenZoomedIn)
             EXPECT_EQ(picture->Pixel(4, picture->Height() - 4) & 0xFFFFFF, 0xC82828u);
         if (!s.committed)
             continue;
-        auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + s.name);
+        auto expected = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/" + s.name);
         ASSERT_NE(expected, nullptr) << "tests/data/" << s.name << " is missing";
         ASSERT_EQ(picture->Width(), expected->Width());
         ASSERT_EQ(picture->Height(), expected->Height());

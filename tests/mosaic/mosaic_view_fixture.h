@@ -13,6 +13,7 @@
 #include "platform/imaging/kit.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
@@ -39,7 +40,6 @@ inline void Pump(DWORD ms)
     PumpUntil([] { return false; }, ms);
 }
 
-#ifdef GLIMMORA_TEST_DATA
 // The window, saved as the screen shows it, looks as the expectation kept as
 // tests/data/<name>: at most 1% of its pixels differ. GLIMMORA_KEEP_EXPECTED=<folder> first
 // saves the picture there under that name: how an expectation is made again, once a person
@@ -52,13 +52,12 @@ inline void ExpectLooksAsKept(HWND window, const std::string& name)
     ASSERT_NE(picture, nullptr);
     if (const char* keep = std::getenv("GLIMMORA_KEEP_EXPECTED"))
         picture->SavePng(std::string(keep) + "/" + name);
-    auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + name);
+    auto expected = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/" + name);
     ASSERT_NE(expected, nullptr) << "tests/data/" << name << " is missing";
     ASSERT_EQ(picture->Width(), expected->Width()) << name;
     ASSERT_EQ(picture->Height(), expected->Height()) << name;
     EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01) << name;
 }
-#endif
 
 // A solid thumbnail of the given colour, w x h pixels.
 // Whether the worker gave the item its thumbnail yet (read under the item's lock).

@@ -13,6 +13,7 @@
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/child_process.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
@@ -270,7 +271,7 @@ TEST_F(QuickAccessTest, TheMainLibraryGivesTheKnownAlbumsAndTheSubmenuShowsThem)
 {
     const std::string longName(250, 'n');
     WriteAlbumList({ { "Holiday", "/albums/holiday.kda" }, { longName, "/albums/long.kda" } });
-    WriteSettingString("General", "Path", BUILD_BIN_FOLDER);
+    WriteSettingString("General", "Path", glimmora::test::BuiltFolder().c_str());
     std::vector<KnownAlbum> albums;
     ASSERT_TRUE(ReadAlbumsFromMainLibrary(albums));
     ASSERT_EQ(albums.size(), 2u);

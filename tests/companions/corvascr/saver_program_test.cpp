@@ -15,6 +15,7 @@
 
 #include "platform/imaging/kit.h"
 
+#include "tests/support/build_folders.h"
 #include "tests/support/private_xvfb.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
@@ -90,7 +91,8 @@ bool Near(unsigned long pixel, COLORREF colour)
 class SaverProcess : public glimmora::test::ProgramOnDisplay {
 public:
     SaverProcess(const std::string& display, const std::vector<std::string>& args)
-        : ProgramOnDisplay(CORVASCR_PATH, display, args, HomePath("saver.err"))
+        : ProgramOnDisplay(
+            glimmora::test::BuiltFile("CorvaScr"), display, args, HomePath("saver.err"))
     {
     }
 };

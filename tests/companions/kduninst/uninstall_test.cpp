@@ -13,6 +13,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -36,7 +37,7 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-const std::string kBuildBin = BUILD_BIN_FOLDER;
+const std::string kBuildBin = glimmora::test::BuiltFolder();
 
 // ---- the child roles: the product's install steps and a person at the uninstaller ------------
 

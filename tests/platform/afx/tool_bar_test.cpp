@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "tests/platform/afx/album_list_view.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
@@ -655,7 +656,8 @@ TEST_F(ToolBarTest, FrameWithMenuToolbarStatusBarAndPanesLooksAsKept)
     ASSERT_NE(picture, nullptr);
     if (const char* keep = std::getenv("GLIMMORA_KEEP_FRAME_PNG"))
         picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/frame_bars.png");
+    auto expected
+        = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/frame_bars.png");
     ASSERT_NE(expected, nullptr) << "tests/data/frame_bars.png is missing";
     ASSERT_EQ(picture->Width(), expected->Width());
     ASSERT_EQ(picture->Height(), expected->Height());

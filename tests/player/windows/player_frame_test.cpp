@@ -20,6 +20,7 @@
 
 #include "slideshow/export/show_password.h"
 
+#include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
@@ -785,7 +786,7 @@ TEST_F(PlayerFrameTest, FrameWithASlideLooksAsKept)
     if (const char* keep = std::getenv("GLIMMORA_KEEP_PLAYER_PNG"))
         picture->SavePng(keep); // how the expectation in tests/data is made again
     auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/player_frame.png");
+        = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/player_frame.png");
     ASSERT_NE(expected, nullptr) << "tests/data/player_frame.png is missing";
     ASSERT_EQ(picture->Width(), expected->Width());
     ASSERT_EQ(picture->Height(), expected->Height());

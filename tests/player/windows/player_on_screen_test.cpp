@@ -12,6 +12,7 @@
 
 #include "slideshow/export/show_export_options.h"
 
+#include "tests/support/build_folders.h"
 #include "tests/support/private_xvfb.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
@@ -127,8 +128,8 @@ TEST_F(PlayerOnScreen, ClosingThePlayersWindowEndsTheProgram)
     };
     for (const Case& c : { Case { good, false }, Case { refused, true } }) {
         SCOPED_TRACE(c.path);
-        glimmora::test::ProgramOnDisplay player(
-            KDPLAYER_PATH, m_xvfb.Name(), { c.path }, HomePath("player.err"));
+        glimmora::test::ProgramOnDisplay player(glimmora::test::BuiltFile("kdplayer"),
+            m_xvfb.Name(), { c.path }, HomePath("player.err"));
         std::vector<Window> shown;
         const size_t windows = c.refusedFirst ? 2 : 1;
         ASSERT_TRUE(WaitUntil([&] {
@@ -158,7 +159,7 @@ TEST_F(PlayerOnScreen, TheScreenSaverEndsOnAMoveWithItsMasterNeverShown)
 {
     // A saver without a show of its own: an empty screen until the mouse moves.
     glimmora::test::ProgramOnDisplay saver(
-        KDPLAYSS_PATH, m_xvfb.Name(), { "/s" }, HomePath("saver.err"));
+        glimmora::test::BuiltFile("kdplayss"), m_xvfb.Name(), { "/s" }, HomePath("saver.err"));
     std::vector<Window> shown;
     ASSERT_TRUE(WaitUntil([&] {
         shown = ShownWindowsOf(saver.Pid());
@@ -185,9 +186,8 @@ TEST_F(PlayerOnScreen, TheScreenSaversPreviewPlaysItsShowInsideTheGivenWindowUnt
     TestShow show;
     show.slides = 2;
     const std::string copy = HomePath("harbour-saver");
-    ASSERT_TRUE(
-        MakePlayerCopy(KDPLAYSS_PATH, WriteTestShow(HomePath("harbour.kds"), show).c_str(),
-            copy.c_str(), 41));
+    ASSERT_TRUE(MakePlayerCopy(glimmora::test::BuiltFile("kdplayss").c_str(),
+        WriteTestShow(HomePath("harbour.kds"), show).c_str(), copy.c_str(), 41));
     chmod(copy.c_str(), 0700);
 
     // A window of the test's own, as the desktop's settings would offer for a preview.

@@ -14,6 +14,7 @@
 #include "slideshow/export/show_password.h"
 
 #include "tests/player/windows/test_shows.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ ChildRun RunProgram(const std::string& program, const std::vector<std::string>& 
 
 ChildRun Player(const std::vector<std::string>& args)
 {
-    return RunProgram(KDPLAYER_PATH, args);
+    return RunProgram(glimmora::test::BuiltFile("kdplayer"), args);
 }
 
 struct PackageRecipe {
@@ -153,7 +154,8 @@ std::vector<std::string> ItemLines(const std::string& out)
 std::string PlayerCopy(const std::string& package, const std::string& name)
 {
     const std::string copy = HomePath(name);
-    EXPECT_TRUE(MakePlayerCopy(KDPLAYER_PATH, package.c_str(), copy.c_str(), 77));
+    EXPECT_TRUE(MakePlayerCopy(
+        glimmora::test::BuiltFile("kdplayer").c_str(), package.c_str(), copy.c_str(), 77));
     chmod(copy.c_str(), 0700);
     return copy;
 }
@@ -270,7 +272,7 @@ TEST(PlayerProgram, APlayerCopyPlaysItsOwnShowWhateverItIsTold)
 {
     // The copier fills in the record behind the first marker of the program: the player's
     // record must be the only one.
-    const std::string program = ReadFileBytes(KDPLAYER_PATH);
+    const std::string program = ReadFileBytes(glimmora::test::BuiltFile("kdplayer"));
     const std::string marker = "\xC7\x92\xE5\xB5\xED\x07\x1A\xF3";
     const size_t first = program.find(marker);
     ASSERT_NE(first, std::string::npos);
@@ -379,7 +381,9 @@ TEST(PlayerProgram, ExitCodesOfTheCommandLine)
     EXPECT_EQ(install.code, 1) << install.err;
     // The desktop entry runs this very program on a show.
     const std::string entry = ReadFileBytes(HomePath("xdg/applications/glimmora-player.desktop"));
-    EXPECT_NE(entry.find(std::string("Exec=\"") + KDPLAYER_PATH + "\" %f\n"), std::string::npos)
+    EXPECT_NE(
+        entry.find(std::string("Exec=\"") + glimmora::test::BuiltFile("kdplayer") + "\" %f\n"),
+        std::string::npos)
         << entry;
     EXPECT_NE(ReadFileBytes(HomePath("xdg/mime/packages/glimmora-slideshow.xml")).find("*.kds"),
         std::string::npos);

@@ -24,6 +24,7 @@
 #include "slideshow/exporter/slideshow_creator_function.h"
 #include "slideshow/exporter/slideshow_export.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
@@ -303,7 +304,7 @@ protected:
         RegisterMosaicWindowKinds();
         RegisterSlideshowCreatorFunction();
         // Programs are made from the real player, built beside the product.
-        SetShowPlayerFolder(FolderOf(KDPLAYER_PATH).c_str());
+        SetShowPlayerFolder(FolderOf(glimmora::test::BuiltFile("kdplayer")).c_str());
     }
     void TearDown() override
     {
@@ -394,8 +395,9 @@ TEST_F(SlideshowExportWizardTest, ShowsMadeFromTheMenuPlayInThePlayer)
             EXPECT_FALSE(made.count("harbour.tmp")) << "the package went into the program";
 
         const ChildRun run = c.program.empty()
-            ? RunProgram(
-                choice.copyPlayer ? folder + "/" + kShowPlayerProgram : KDPLAYER_PATH, { output })
+            ? RunProgram(choice.copyPlayer ? folder + "/" + kShowPlayerProgram
+                                           : glimmora::test::BuiltFile("kdplayer"),
+                { output })
             : RunProgram(folder + "/" + c.program, {});
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_NE(run.out.find("played 3 of 3 slides"), std::string::npos) << run.out << run.err;
@@ -456,7 +458,7 @@ TEST_F(SlideshowExportWizardTest, AnInstalledTransitionCheckedOnItsPagePlaysInTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folders);
         plugins.Set(c.folders);
-        const ChildRun run = RunProgram(KDPLAYER_PATH, { output });
+        const ChildRun run = RunProgram(glimmora::test::BuiltFile("kdplayer"), { output });
         EXPECT_EQ(run.code, 0) << run.err;
         EXPECT_NE(run.out.find("played 3 of 3 slides"), std::string::npos) << run.out << run.err;
         int wiped = 0;

@@ -6,6 +6,7 @@
 // and a frame window with a toolbar above a list and a status bar below, checked where the
 // eye goes first.
 #include "tests/platform/win32/comctl/look_scene.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
@@ -177,7 +178,7 @@ TEST(SheetLook, OptionsSheetIsFilledInAndLooksAsExpected)
     if (const char* keep = std::getenv("GLIMMORA_KEEP_SHEET_PNG"))
         picture->SavePng(keep); // how the expectation in tests/data is made again
     auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/options_sheet.png");
+        = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/options_sheet.png");
     ASSERT_NE(expected, nullptr) << "tests/data/options_sheet.png is missing";
     ASSERT_EQ(picture->Width(), expected->Width());
     ASSERT_EQ(picture->Height(), expected->Height());

@@ -5,6 +5,7 @@
 // walked through in order, and its surface compared (with a tolerance) with the picture in
 // tests/data that was looked at and found to be a plain, readable dialog.
 #include "tests/platform/win32/user/test_window.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
@@ -201,7 +202,7 @@ TEST_F(DialogLookTest, APropertiesDialogIsFilledInByKeyboardAndLooksAsExpected)
     if (const char* keep = std::getenv("GLIMMORA_KEEP_DIALOG_PNG"))
         picture->SavePng(keep); // how the expectation in tests/data is made again
     auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/dialog_properties.png");
+        = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/dialog_properties.png");
     ASSERT_NE(expected, nullptr) << "tests/data/dialog_properties.png is missing";
     ASSERT_EQ(picture->Width(), expected->Width());
     ASSERT_EQ(picture->Height(), expected->Height());

@@ -9,6 +9,7 @@
 #include "platform/display/surface.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
+#include "tests/support/build_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -308,7 +309,7 @@ TEST_F(PopupMenuTest, AWindowWithAnOpenMenuLooksAsExpected)
         }
     if (const char* keep = std::getenv("GLIMMORA_KEEP_MENU_PNG"))
         picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/menu_open.png");
+    auto expected = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/menu_open.png");
     ASSERT_NE(expected, nullptr) << "tests/data/menu_open.png is missing";
     ASSERT_EQ(picture->Width(), expected->Width());
     ASSERT_EQ(picture->Height(), expected->Height());

@@ -1,0 +1,19 @@
+// tests/support/build_folders.h
+//
+// Where the tests find what the build made and the files kept beside them. The two folders
+// are compiled into build_folders.cpp alone: a path among a unit's compiler arguments differs
+// for every clone, and the compiler cache would miss every large unit that carried it.
+#pragma once
+
+#include <string>
+
+namespace glimmora::test {
+
+// The folder of the built programs and libraries (<build>/bin), no trailing '/'.
+const std::string& BuiltFolder();
+// A built program or library by its file name: BuiltFile("kdplayer").
+std::string BuiltFile(const std::string& name);
+// The pictures and files kept for the tests (<source>/tests/data), no trailing '/'.
+const std::string& TestDataFolder();
+
+} // namespace glimmora::test
