@@ -1,9 +1,13 @@
 // tests/support/run_tool.cpp
 //
-// RunTool: posix_spawnp with stdout and stderr on one pipe, read to the end, then waited for.
+// RunTool: posix_spawnp with stdout (and stderr, or /dev/null) on one pipe, read to the end,
+// then waited for. posix_spawn, not fork: forking a test program built with the sanitizers
+// copies the page tables of its whole shadow memory, which costs more than the tool's run.
 #include "tests/support/run_tool.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +17,9 @@ extern char** environ;
 
 namespace glimmora::test {
 
-int RunTool(const std::vector<std::string>& argv, std::string* output)
+namespace {
+
+int RunToolInto(const std::vector<std::string>& argv, std::string* output, bool withErrors)
 {
     if (argv.empty())
         return -1;
@@ -23,7 +29,10 @@ int RunTool(const std::vector<std::string>& argv, std::string* output)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    if (withErrors)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -34,18 +43,35 @@ int RunTool(const std::vector<std::string>& argv, std::string* output)
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         text.append(buffer, static_cast<size_t>(n));
+    }
     close(fds[0]);
     if (spawned != 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (output)
         *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+int RunTool(const std::vector<std::string>& argv, std::string* output)
+{
+    return RunToolInto(argv, output, true);
+}
+
+int RunToolForData(const std::vector<std::string>& argv, std::string* output)
+{
+    return RunToolInto(argv, output, false);
 }
 
 std::string FindTool(const std::string& name)

@@ -12,6 +12,9 @@ namespace glimmora::test {
 // The program's exit code (128 + signal when killed), or -1 when it could not be started;
 // what it wrote to stdout and stderr goes to *output when given.
 int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr);
+// The same for a tool whose stdout is data (gsf cat): only stdout goes to *output, and what
+// it says on stderr is dropped.
+int RunToolForData(const std::vector<std::string>& argv, std::string* output = nullptr);
 
 // The full path of a program on PATH (or in /usr/sbin and /sbin, where system daemons and
 // their tools live); empty when there is none.

@@ -5,6 +5,7 @@
 // Sizes cover the mini stream, the cut-off, and a stream large enough that the FAT needs
 // more than the header's 109 sector slots (the DIFAT chain).
 #include "tests/platform/ole/storage_util.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 using namespace storage_test;
 using glimmora::test::HomePath;
+using glimmora::test::RunToolForData;
 
 namespace {
 
@@ -42,14 +44,14 @@ const Member kMembers[] = {
 
 bool HaveGsf()
 {
-    return RunTool({ "gsf", "--version" }) == 0;
+    return RunToolForData({ "gsf", "--version" }) == 0;
 }
 
 // `gsf list` lines: "f  <date> <time>  <size> <path>" or "d  <size> <path>".
 std::map<std::string, size_t> GsfList(const std::string& file)
 {
     std::string out;
-    EXPECT_EQ(RunTool({ "gsf", "list", file }, &out), 0);
+    EXPECT_EQ(RunToolForData({ "gsf", "list", file }, &out), 0);
     std::map<std::string, size_t> listed;
     std::istringstream lines(out);
     std::string line;
@@ -111,7 +113,7 @@ TEST(StorageInterop, WrittenHereReadByGsf)
         ASSERT_EQ(listed.count(kMembers[i].path), 1u);
         EXPECT_EQ(listed.at(kMembers[i].path), kMembers[i].size);
         std::string out;
-        ASSERT_EQ(RunTool({ "gsf", "cat", file, kMembers[i].path }, &out), 0);
+        ASSERT_EQ(RunToolForData({ "gsf", "cat", file, kMembers[i].path }, &out), 0);
         EXPECT_TRUE(out == Pattern(kMembers[i].size, static_cast<unsigned>(i)))
             << "contents differ";
     }
@@ -131,7 +133,7 @@ TEST(StorageInterop, WrittenByGsfReadHere)
             p.string(), Pattern(kMembers[i].size, static_cast<unsigned>(i)));
     }
     const std::string file = HomePath("theirs.ole");
-    ASSERT_EQ(RunTool({ "gsf", "createole", file, src }), 0);
+    ASSERT_EQ(RunToolForData({ "gsf", "createole", file, src }), 0);
 
     ComPtr<IStorage> root;
     ASSERT_EQ(StgOpenStorage(Wide(file).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
@@ -166,6 +168,6 @@ TEST(StorageInterop, WrittenByGsfReadHere)
     EXPECT_EQ(listed.at("src/added"), 10u);
     EXPECT_EQ(listed.at("src/Album/THUMBS/17"), 7000u);
     std::string out;
-    ASSERT_EQ(RunTool({ "gsf", "cat", file, "src/medium" }, &out), 0);
+    ASSERT_EQ(RunToolForData({ "gsf", "cat", file, "src/medium" }, &out), 0);
     EXPECT_TRUE(out == Pattern(300000, 7));
 }

@@ -5,6 +5,7 @@
 // flush of such a commit, journals cut short or damaged, and files changed in place read by
 // libgsf's `gsf` and keeping their red-black directory trees.
 #include "tests/platform/ole/storage_util.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/ole/internal/compound_file.h"
@@ -21,6 +22,7 @@
 
 using namespace storage_test;
 using glimmora::test::HomePath;
+using glimmora::test::RunToolForData;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::RunInChild;
 using glimmora::test::WriteFileBytes;
@@ -392,10 +394,10 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
     }
     EXPECT_TRUE(TreeOf(path) == tree);
 
-    if (RunTool({ "gsf", "--version" }) != 0)
+    if (RunToolForData({ "gsf", "--version" }) != 0)
         GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
     std::string out;
-    ASSERT_EQ(RunTool({ "gsf", "list", path }, &out), 0);
+    ASSERT_EQ(RunToolForData({ "gsf", "list", path }, &out), 0);
     std::map<std::string, size_t> listed;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -415,7 +417,7 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
     for (int round = 0; round < 40; round += 7) {
         const std::string name = "n" + std::to_string(round * 7919 % 1000);
         std::string bytes;
-        ASSERT_EQ(RunTool({ "gsf", "cat", path, name }, &bytes), 0);
+        ASSERT_EQ(RunToolForData({ "gsf", "cat", path, name }, &bytes), 0);
         EXPECT_TRUE(bytes == tree[name]) << name;
     }
 }
@@ -955,7 +957,7 @@ TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
         EXPECT_FALSE(Exists(JournalOf(path)));
         EXPECT_TRUE(TreeOf(path) == tree);
 
-        if (RunTool({ "gsf", "--version" }) != 0)
+        if (RunToolForData({ "gsf", "--version" }) != 0)
             continue;
         // A sample: the streams of the storage, the large ones, and every tenth of the rest.
         int index = 0;
@@ -965,7 +967,7 @@ TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
                     && index++ % 10 != 0))
                 continue;
             std::string out;
-            ASSERT_EQ(RunTool({ "gsf", "cat", path, name }, &out), 0) << name;
+            ASSERT_EQ(RunToolForData({ "gsf", "cat", path, name }, &out), 0) << name;
             EXPECT_TRUE(out == bytes) << name;
         }
     }
@@ -1072,10 +1074,10 @@ TEST(StorageJournal, RewrittenStreamKeepsItsUnchangedSectors)
     }
     root.Reset();
     EXPECT_TRUE(TreeOf(path) == tree);
-    if (RunTool({ "gsf", "--version" }) != 0)
+    if (RunToolForData({ "gsf", "--version" }) != 0)
         GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
     std::string out;
-    ASSERT_EQ(RunTool({ "gsf", "cat", path, "list" }, &out), 0);
+    ASSERT_EQ(RunToolForData({ "gsf", "cat", path, "list" }, &out), 0);
     EXPECT_TRUE(out == tree["list"]);
 }
 
@@ -1143,9 +1145,9 @@ TEST(StorageJournal, StreamChangedInPlaceCommitsWhatChanged)
     }
     root.Reset();
     EXPECT_TRUE(TreeOf(path) == tree);
-    if (RunTool({ "gsf", "--version" }) != 0)
+    if (RunToolForData({ "gsf", "--version" }) != 0)
         GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
     std::string out;
-    ASSERT_EQ(RunTool({ "gsf", "cat", path, "list" }, &out), 0);
+    ASSERT_EQ(RunToolForData({ "gsf", "cat", path, "list" }, &out), 0);
     EXPECT_TRUE(out == tree["list"]);
 }

@@ -2,7 +2,7 @@
 //
 // Helpers the compound-file and stream tests share: seek offsets and sizes, wide names, stream
 // contents in and out, a whole tree read into a map, a folder's entries, the rows of a
-// commit-failure table, and running a tool as a child process.
+// commit-failure table.
 #pragma once
 
 #include "platform/ole/ole.h"
@@ -138,8 +138,5 @@ struct CommitFailure {
 
 // The names of the entries in folder, in the order the folder lists them.
 std::vector<std::string> EntryNames(const std::string& folder);
-
-// Runs argv[0] (looked up in PATH) with argv, no shell; returns the exit code and stdout.
-int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr);
 
 } // namespace storage_test
