@@ -1217,9 +1217,17 @@ int MonitorsAndManager()
                 && !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT");
         }))
         return 15;
-    until([] { return false; }, 300ms);
-    if (IsZoomed(hwnd) || IsIconic(hwnd) || x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"))
+    // The manager's last notice may reach the program after the state it left is seen here:
+    // the program is restored once that notice is in, and stays so.
+    const auto restored = [&] {
+        return !IsZoomed(hwnd) && !IsIconic(hwnd)
+            && !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT");
+    };
+    if (!until(restored))
         return 18;
+    until([] { return false; }, 300ms);
+    if (!restored())
+        return 20;
 
     // The desktop changes its work area.
     area[1] = 50;
