@@ -506,7 +506,10 @@ TEST(AlbumImportWindows, CancellingTheChooserOrTheFiltersDialogLeavesTheAlbumAlo
             for (automation::DialogResponder& answer : answers)
                 automation::PushDialogResponder(std::move(answer));
             ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Import..." }));
-            const bool wasAsked = app.PumpUntil([&] { return asked.load(); });
+            // Asked, and the dialog gone: the window takes input again only once the dialog
+            // that the answer cancelled has ended, after the answer returned.
+            const bool wasAsked
+                = app.PumpUntil([&] { return asked.load() && ::IsWindowEnabled(frame); });
             app.Barrier();
             // Cleared before anything can end the test: a responder left queued would run
             // later on this scope's variables.
