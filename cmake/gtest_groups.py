@@ -2,6 +2,7 @@
 """Writes the CTest entries of one GoogleTest program: one entry per group of tests of a suite.
 
     gtest_groups.py <program> <ctest file> <label> <group size> <working folder> [<apart>]
+                    [<seconds file>]
 
 Each entry runs one process over a group of at most <group size> tests of one suite, named
 one by one in --gtest_filter, in the order the program lists them. Starting a test program
@@ -14,6 +15,11 @@ programs may share a suite's name); a failing test is named in the entry's outpu
 that crashed. An entry of one test is named after it ("win32_tests.Registry.Test").
 <apart> names suites, separated by commas, whose every test has an entry of its own: tests
 that need a fresh process.
+
+<seconds file> (tests/test_seconds.txt, written by scripts/test_seconds.py) holds what the
+longer tests took in an earlier run. A group also ends before it would pass GROUP_SECONDS, and
+each entry's COST is its tests' seconds, so that ctest -j starts the longest first and none is
+left running alone at the end; a test the file does not name counts as short.
 """
 
 import subprocess
@@ -23,6 +29,11 @@ import sys
 # alone was seen to take 300, so each test of a group adds to its bound.
 TIMEOUT_BASE = 600
 TIMEOUT_PER_TEST = 300
+
+# A test the seconds file does not name, and the longest a group grows to (seconds on two busy
+# cores) unless its first test alone is longer.
+SHORT_TEST_SECONDS = 0.2
+GROUP_SECONDS = 30.0
 
 
 def list_tests(program, folder):
@@ -42,6 +53,37 @@ def list_tests(program, folder):
     return suites
 
 
+def read_seconds(path, label):
+    """What each test of the program took in the run the file was written from."""
+    seconds = {}
+    try:
+        with open(path, encoding="utf-8") as lines:
+            for line in lines:
+                fields = line.split()
+                if len(fields) == 3 and fields[0] == label:
+                    try:
+                        seconds[fields[1]] = float(fields[2])
+                    except ValueError:
+                        pass
+    except OSError:
+        pass
+    return seconds
+
+
+def split(names, size, seconds):
+    """names in groups of at most size tests and, past their first test, GROUP_SECONDS."""
+    groups = []
+    total = 0.0
+    for name in names:
+        took = seconds.get(name, SHORT_TEST_SECONDS)
+        if not groups or len(groups[-1]) >= size or total + took > GROUP_SECONDS:
+            groups.append([])
+            total = 0.0
+        groups[-1].append(name)
+        total += took
+    return groups
+
+
 def bracket(text):
     """text as one CMake argument, whatever it holds."""
     equals = "="
@@ -53,6 +95,7 @@ def bracket(text):
 def main():
     program, ctest_file, label, size, folder = sys.argv[1:6]
     apart = set(filter(None, sys.argv[6].split(","))) if len(sys.argv) > 6 else set()
+    seconds = read_seconds(sys.argv[7], label) if len(sys.argv) > 7 else {}
     size = max(1, int(size))
     lines = []
     for suite, tests in list_tests(program, folder):
@@ -61,7 +104,7 @@ def main():
         if suite in apart:
             groups = [[name] for name in names]
         else:
-            groups = [names[i:i + size] for i in range(0, len(names), size)]
+            groups = split(names, size, seconds)
         for number, group in enumerate(groups, 1):
             if len(group) == 1:
                 entry = f"{label}.{group[0]}"
@@ -69,12 +112,13 @@ def main():
                 entry = f"{label}.{suite}" if len(groups) == 1 else f"{label}.{suite}:{number}"
             lines.append(f"add_test({bracket(entry)} {bracket(program)} "
                          f"{bracket('--gtest_filter=' + ':'.join(group))})")
-            # The larger groups start first (ctest -j orders by COST when it has no times of
-            # an earlier run), so that none is left running alone at the end.
+            # The longer groups start first (ctest -j orders by COST when it has no times of
+            # its own from an earlier run in this folder).
+            cost = sum(seconds.get(name, SHORT_TEST_SECONDS) for name in group)
             lines.append(f"set_tests_properties({bracket(entry)} PROPERTIES "
                          f"WORKING_DIRECTORY {bracket(folder)} LABELS {bracket(label)} "
                          f"TIMEOUT {TIMEOUT_BASE + TIMEOUT_PER_TEST * len(group)} "
-                         f"COST {len(group)})")
+                         f"COST {cost:.1f})")
     with open(ctest_file, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
 

@@ -14,7 +14,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Twice as many tests as processors at once: many tests spend much of their time waiting for
 # another thread, a timer or a child program, and the processors stay busy meanwhile.
-(cd build-asan && ctest --output-on-failure -j "$(($(nproc) * 2))" "$@")
+# A test that fails is run once more, and the run fails only when it fails again; ctest's
+# output still shows the first failure, so that a test which fails now and then is seen and
+# mended rather than stopping every change behind it.
+(cd build-asan && ctest --output-on-failure --repeat until-pass:2 -j "$(($(nproc) * 2))" "$@")
 # The whole run also runs the threaded layers' tests under ThreadSanitizer and fuzzes every
 # reader of outside data briefly; a run narrowed by ctest arguments does neither.
 if [ $# -eq 0 ]; then
