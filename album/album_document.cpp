@@ -4,10 +4,10 @@
 // positions, categories from folder names, checking items against their files, the album's
 // settings and title, and linking records of another window into an album file.
 #include "album/album_document.h"
-#include "album/maintenance_dialogs.h"
+#include "album/maintenance/maintenance_dialogs.h"
 
 #include "album/album_storage_sharing.h"
-#include "album/path_repair.h"
+#include "album/maintenance/path_repair.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/frame/ui_threads.h"

@@ -16,13 +16,13 @@
 // batch of item changes.
 #pragma once
 
-#include "album/album_backup.h"
-#include "album/album_maintenance_doc.h"
-#include "album/album_restore.h"
-#include "album/album_sync.h"
 #include "album/keyword_index.h"
+#include "album/maintenance/album_backup.h"
+#include "album/maintenance/album_maintenance_doc.h"
+#include "album/maintenance/album_restore.h"
+#include "album/maintenance/album_sync.h"
+#include "album/maintenance/path_repair.h"
 #include "album/mosaic_document.h"
-#include "album/path_repair.h"
 #include "core/album_list.h"
 
 #include <functional>

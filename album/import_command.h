@@ -5,8 +5,8 @@
 // dialog, and its data source is handed to the album's import.
 #pragma once
 
-#include "album/album_restore.h"
 #include "album/import_filter.h"
+#include "album/maintenance/album_restore.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 // registration; nothing here knows one filter from another.
 #pragma once
 
-#include "album/album_restore.h"
+#include "album/maintenance/album_restore.h"
 #include "filters/interface/kdx_filters.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/ole/guid.h"

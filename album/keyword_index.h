@@ -11,7 +11,7 @@
 // under the item's own lock.
 #pragma once
 
-#include "album/album_maintenance_doc.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "platform/afx/collections.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"

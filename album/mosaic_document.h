@@ -17,11 +17,11 @@
 // hook" below and answers the rescans as their IMosaicFolderDocument.
 #pragma once
 
-#include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
 #include "album/document_settings.h"
 #include "album/field_document.h"
 #include "album/folder_watch.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "core/corva_doc.h"
 #include "core/view_hints.h"
 

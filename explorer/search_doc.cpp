@@ -8,7 +8,7 @@
 
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
-#include "album/path_repair.h"
+#include "album/maintenance/path_repair.h"
 #include "core/album_list.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"

@@ -7,7 +7,7 @@
 // folder (an album's default folder), a link leaves them where they are, and an album records
 // them as items.
 #include "album/album_document.h"
-#include "album/album_maintenance_doc.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "album/thumbnails/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/file_operations.h"

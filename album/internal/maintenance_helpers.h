@@ -6,8 +6,8 @@
 // finished beside its target in the target's place.
 #pragma once
 
-#include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
+#include "album/maintenance/album_maintenance_doc.h"
 
 // The file-content storages of a backup file.
 inline constexpr const char* kImages = "Images"; // <id>: an item's image file

@@ -3,9 +3,9 @@
 // The update-check dialog over the update check of core/update_check.cpp.
 #include "core/dialogs/check_update_dlg.h"
 
+#include "core/internet/update_check.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
-#include "core/update_check.h"
 #include "resources/corvan/shared_dialogs.h"
 
 #include "platform/win32/shell/shell.h"

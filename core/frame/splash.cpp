@@ -3,7 +3,7 @@
 // The logo window (drawn here, once per showing) and the About box.
 #include "core/frame/splash.h"
 
-#include "core/update_check.h"
+#include "core/internet/update_check.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/dialog_table.h"

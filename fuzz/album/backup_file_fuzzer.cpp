@@ -3,7 +3,7 @@
 // Backup and album files as restore and merge read them, over arbitrary bytes: the bytes
 // become a file in a private temporary folder (which is also the runtime home), read whole
 // and checked as a restore's source, and then every file content it may hold is read.
-#include "album/album_restore.h"
+#include "album/maintenance/album_restore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // Writes a backup file made by our own writers (settings, fields, categories, two item
 // records with their list, a thumbnail, image and sound contents, a playlist map and item)
 // into the folder it is given.
-#include "album/album_restore.h"
+#include "album/maintenance/album_restore.h"
 #include "fuzz/seed_registry.h"
 
 #include <cstdlib>

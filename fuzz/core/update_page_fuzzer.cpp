@@ -1,7 +1,7 @@
 // fuzz/core/update_page_fuzzer.cpp
 //
 // The update check's reader of the maker's page over arbitrary text.
-#include "core/update_check.h"
+#include "core/internet/update_check.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // block, its settings pages, and the export run over the run's items.
 #include "slideshow/exporter/slideshow_creator_function.h"
 
-#include "album/album_maintenance_doc.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "album/saved_settings_files.h"
 #include "batch/batch_processor.h"
 #include "batch/param_bag.h"

@@ -5,8 +5,8 @@
 
 #include "slideshow/presentation/present_frame.h"
 
-#include "album/album_maintenance_doc.h"
 #include "album/item_records.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "album/mosaic_document.h"
 #include "album/stored_blob.h"
 #include "core/corva_doc.h"

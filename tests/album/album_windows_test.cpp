@@ -6,9 +6,9 @@
 // album's window; damaged backups refused before anything of the album changes; the
 // setup sheet's changes reaching the album file; and custom field templates saved from and
 // loaded into the setup sheet's fields.
-#include "album/album_backup.h"
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/maintenance/album_backup.h"
 #include "core/album_list.h"
 #include "core/compound_file.h"
 #include "core/field_templates.h"

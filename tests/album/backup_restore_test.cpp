@@ -4,9 +4,9 @@
 // album gives back its records, categories, thumbnails and image files; merge remaps
 // categories and never erases the album's values; damaged backups are refused with the
 // album untouched; a failed or cancelled run never replaces an older file.
-#include "album/album_backup.h"
-#include "album/album_restore.h"
-#include "album/path_repair.h"
+#include "album/maintenance/album_backup.h"
+#include "album/maintenance/album_restore.h"
+#include "album/maintenance/path_repair.h"
 
 #include "album/internal/maintenance_helpers.h"
 #include "core/file_functions.h"

@@ -6,8 +6,8 @@
 // was sent. Items are keyed by their path as it stands.
 #pragma once
 
-#include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "core/path_functions.h"
 #include "tests/album/test_thumbnail.h"
 #include "tests/support/temp_home.h"

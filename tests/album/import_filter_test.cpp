@@ -3,8 +3,8 @@
 // The album's import through the real filters, offered in process: the text
 // import filter created by class id from the import list, a CSV file read into an album;
 // the chooser's list of filters; and what an invalid, unknown or declining filter gives.
-#include "album/album_restore.h"
 #include "album/import_filter.h"
+#include "album/maintenance/album_restore.h"
 #include "core/filter_classes.h"
 #include "core/settings.h"
 #include "platform/ole/com_runtime.h"

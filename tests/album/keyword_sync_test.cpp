@@ -3,8 +3,8 @@
 // The keyword index (split and case rules, the background rebuild, the stored list), the
 // folder watch (folders watched, one notice after a burst, the monitor-notify flag, marks)
 // and the synchronisation run (only changed folders, reload, re-entry, broken links).
-#include "album/album_sync.h"
 #include "album/keyword_index.h"
+#include "album/maintenance/album_sync.h"
 
 #include "core/registered_messages.h"
 #include "tests/album/fake_album_doc.h"

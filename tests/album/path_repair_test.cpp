@@ -3,7 +3,7 @@
 // Path repair: relinking items after their photo folder moved (folder and root
 // replacement), the folder-name rules with case kept, broken-link detection and the
 // placeholder item.
-#include "album/path_repair.h"
+#include "album/maintenance/path_repair.h"
 
 #include "core/settings.h"
 #include "tests/album/fake_album_doc.h"

@@ -11,9 +11,9 @@
 #include "core/dialogs/help_dialog.h"
 #include "core/dialogs/shell_commands_dlg.h"
 #include "core/frame/base_frame.h"
+#include "core/internet/update_check.h"
 #include "core/settings.h"
 #include "core/shell_commands.h"
-#include "core/update_check.h"
 #include "resources/corvan/shared_dialogs.h"
 
 #include "platform/win32/user/automation.h"

@@ -8,7 +8,7 @@
 
 #include "core/dialogs/dialog_functions.h"
 
-#include "core/update_check.h"
+#include "core/internet/update_check.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"

@@ -2,9 +2,9 @@
 //
 // The update check: the version mark and the build date of a page, the version comparison
 // (numbers compared as numbers), the request object, and whole checks against a local server.
-#include "core/internet_access.h"
+#include "core/internet/internet_access.h"
+#include "core/internet/update_check.h"
 #include "core/settings.h"
-#include "core/update_check.h"
 #include "tests/support/http_test_server.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// album/album_sync.h
+// album/maintenance/album_sync.h
 //
 // Keeping an album in step with its synchronised folders: the folder watch thread (one per
 // album, up to 63 folders, one notice after a 500 ms quiet time), the periodic timer on the
@@ -12,7 +12,7 @@
 // serialises start and stop; a run is not re-entered (m_synchronising).
 #pragma once
 
-#include "album/album_maintenance_doc.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 

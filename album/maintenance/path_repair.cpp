@@ -1,7 +1,7 @@
-// album/path_repair.cpp
+// album/maintenance/path_repair.cpp
 //
 // Change Image Path, Detect Broken Links, New Link and Show in Folder; see path_repair.h.
-#include "album/path_repair.h"
+#include "album/maintenance/path_repair.h"
 
 #include "album/album_storage.h"
 #include "core/file_functions.h"

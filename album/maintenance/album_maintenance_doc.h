@@ -1,4 +1,4 @@
-// album/album_maintenance_doc.h
+// album/maintenance/album_maintenance_doc.h
 //
 // What the album maintenance engines (keyword index, folder watch and synchronisation, path
 // repair, backup, CD package, restore and merge) ask of the album document they work for.

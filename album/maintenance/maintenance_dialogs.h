@@ -1,4 +1,4 @@
-// album/maintenance_dialogs.h
+// album/maintenance/maintenance_dialogs.h
 //
 // The dialogs that drive the album maintenance runs: backup (616), CD package (622), restore
 // (617), merge (624), and the fields mapping (618) and data conflict question (621) of
@@ -7,8 +7,8 @@
 // section "Album") only on OK.
 #pragma once
 
-#include "album/album_restore.h"
-#include "album/maintenance_options.h"
+#include "album/maintenance/album_restore.h"
+#include "album/maintenance/maintenance_options.h"
 #include "core/dialogs/base_sheet.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
-// album/maintenance_dialogs.cpp
+// album/maintenance/maintenance_dialogs.cpp
 //
 // Backup, CD package, restore and merge dialogs: check boxes bound to the option record's
 // flags, path combos with their histories, browse buttons, and the groups that follow
 // their check boxes.
-#include "album/maintenance_dialogs.h"
+#include "album/maintenance/maintenance_dialogs.h"
 
 #include "core/album_list.h"
 #include "core/default_actions.h"

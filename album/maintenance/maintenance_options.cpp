@@ -1,7 +1,7 @@
-// album/maintenance_options.cpp
+// album/maintenance/maintenance_options.cpp
 //
 // The remembered values of restore and merge, section "Album".
-#include "album/maintenance_options.h"
+#include "album/maintenance/maintenance_options.h"
 
 #include "core/settings.h"
 

@@ -1,4 +1,4 @@
-// album/album_backup.h
+// album/maintenance/album_backup.h
 //
 // Self-contained copies of an album: the backup file (".kdb": an album file holding the
 // album's settings, categories, fields, window layout, slideshow settings and the chosen
@@ -17,8 +17,8 @@
 //   "Texture"/<file name>  the slideshow background texture
 #pragma once
 
-#include "album/album_maintenance_doc.h"
-#include "album/maintenance_options.h"
+#include "album/maintenance/album_maintenance_doc.h"
+#include "album/maintenance/maintenance_options.h"
 #include "platform/win32/user/user.h"
 
 #include <functional>

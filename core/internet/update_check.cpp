@@ -1,9 +1,9 @@
-// core/update_check.cpp
+// core/internet/update_check.cpp
 //
 // The update check: the request, the version mark and the build date.
-#include "core/update_check.h"
+#include "core/internet/update_check.h"
 
-#include "core/internet_access.h"
+#include "core/internet/internet_access.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
 

@@ -1,4 +1,4 @@
-// core/update_check.h
+// core/internet/update_check.h
 //
 // The update check: the maker's start page is fetched (over HTTPS) and its version mark
 // examined. The mark is <meta name="glimmoraversion" content="MAJOR.MINOR"...; a version

@@ -1,4 +1,4 @@
-// album/path_repair.h
+// album/maintenance/path_repair.h
 //
 // Repairing and checking the links of an album's items: rewriting the root or a folder name
 // of the stored paths of items, sound annotations and slideshow music after files moved
@@ -11,7 +11,7 @@
 // are not replaced keep their case, since the file system compares them exactly.
 #pragma once
 
-#include "album/album_maintenance_doc.h"
+#include "album/maintenance/album_maintenance_doc.h"
 #include "platform/win32/user/user.h"
 
 // The relink options, section "Album".

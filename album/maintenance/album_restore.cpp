@@ -1,16 +1,16 @@
-// album/album_restore.cpp
+// album/maintenance/album_restore.cpp
 //
 // Restore and merge; see album_restore.h. A run reads and checks the whole source first,
 // asks for the field mapping, and only then changes the album: categories, settings,
 // slideshow, custom field names, then item by item.
-#include "album/album_restore.h"
+#include "album/maintenance/album_restore.h"
 
-#include "album/album_backup.h"
 #include "album/album_storage.h"
 #include "album/field_mask_set.h"
 #include "album/import_filter.h"
 #include "album/internal/archive_helpers.h"
 #include "album/internal/maintenance_helpers.h"
+#include "album/maintenance/album_backup.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/settings.h"

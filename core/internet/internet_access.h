@@ -1,4 +1,4 @@
-// core/internet_access.h
+// core/internet/internet_access.h
 //
 // The internet access object (the functions of the internet layer, taken in groups) and the
 // HTTP request object that runs one request on a thread of its own and keeps the reply;

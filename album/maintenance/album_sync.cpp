@@ -1,4 +1,4 @@
-// album/album_sync.cpp
+// album/maintenance/album_sync.cpp
 //
 // The folder watch thread, the periodic timer and the synchronisation run; see album_sync.h.
 //
@@ -8,10 +8,10 @@
 //     ^                    |
 //     +----timeout---------+  (notice sent when the monitor-notify flag is set)
 //   any state --stop event or a failed wait/re-arm--> ended
-#include "album/album_sync.h"
+#include "album/maintenance/album_sync.h"
 
 #include "album/album_storage.h"
-#include "album/path_repair.h"
+#include "album/maintenance/path_repair.h"
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 

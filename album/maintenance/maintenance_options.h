@@ -1,4 +1,4 @@
-// album/maintenance_options.h
+// album/maintenance/maintenance_options.h
 //
 // The option records of the album maintenance runs: CBackupOptions (backup file and CD
 // package) and CRestoreOptions (restore, merge and import), with the settings of section

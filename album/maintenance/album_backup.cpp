@@ -1,9 +1,9 @@
-// album/album_backup.cpp
+// album/maintenance/album_backup.cpp
 //
 // The backup file and the CD package; see album_backup.h. Both runs write a new album file
 // beside their target through a CAlbumStorage of their own and rename it into place once
 // every record of it was written; the album's own storage is only read.
-#include "album/album_backup.h"
+#include "album/maintenance/album_backup.h"
 
 #include "album/album_storage.h"
 #include "album/internal/archive_helpers.h"

@@ -1,7 +1,7 @@
-// core/internet_access.cpp
+// core/internet/internet_access.cpp
 //
 // The internet access object, the threaded HTTP request and HTML escaping.
-#include "core/internet_access.h"
+#include "core/internet/internet_access.h"
 
 #include <cstring>
 

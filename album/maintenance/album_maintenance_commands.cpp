@@ -1,4 +1,4 @@
-// album/album_maintenance_commands.cpp
+// album/maintenance/album_maintenance_commands.cpp
 //
 // The album window's setup and maintenance commands: the setup sheet and what its OK
 // changes, Synchronize, Detect Broken Links, New Link, sending the album file, backup, the
@@ -8,7 +8,7 @@
 #include "album/album_setup_pages.h"
 #include "album/album_storage.h"
 #include "album/import_command.h"
-#include "album/maintenance_dialogs.h"
+#include "album/maintenance/maintenance_dialogs.h"
 #include "album/new_album_wizard.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/small_dialogs.h"

@@ -1,4 +1,4 @@
-// album/album_restore.h
+// album/maintenance/album_restore.h
 //
 // Bringing item records from another album file into this album: restore (from a backup
 // file, also recreating the image and sound files, music and texture it holds) and merge
@@ -16,9 +16,9 @@
 // filter components behind it are created and adapted in album/import_filter.h.
 #pragma once
 
-#include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
-#include "album/maintenance_options.h"
+#include "album/maintenance/album_maintenance_doc.h"
+#include "album/maintenance/maintenance_options.h"
 #include "platform/win32/user/user.h"
 
 #include <vector>
