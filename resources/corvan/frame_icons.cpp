@@ -6,7 +6,7 @@
 // resource id carries it, so a frame finds its icon under its own id.
 #include "resources/corvan/frame_icons.h"
 
-#include "platform/win32/comctl/icon_theme.h"
+#include "platform/win32/comctl/comctl.h"
 
 #include <algorithm>
 #include <cmath>
