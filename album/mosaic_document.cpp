@@ -790,7 +790,10 @@ void CMosaicDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
     const CString old = m_strPathName;
     m_givenPath = lpszPathName ? lpszPathName : "";
     m_strPathName = m_givenPath;
-    if (bAddToMRU) {
+    // A browser (the explorer) shows whatever folder it is taken to and is never reused for
+    // one: listed, it would stand in for the folder's own mosaic window, which then never
+    // opened, and it would stay listed after it closed.
+    if (bAddToMRU && !IsBrowser()) {
         if (!old.IsEmpty())
             RemoveOpenDocument(kOpenKindMosaic, old);
         AddOpenDocument(kOpenKindMosaic, m_strPathName, GetFrameWindow());

@@ -144,8 +144,9 @@ void CDataDoc::OnCloseDocument()
     SaveSettings();
     if (m_pCurrentItem)
         StoreItem(m_pCurrentItem);
-    // A plain document's close: the mosaic's own close steps belong to collections.
-    CDocument::OnCloseDocument();
+    // A plain document's close (the mosaic's own close steps belong to collections), which
+    // lets the document go.
+    CCorvaDoc::OnCloseDocument();
 }
 
 void CDataDoc::ResolveItemPath(CString& out, LPCTSTR path)

@@ -205,13 +205,8 @@ void CExplorerDoc::ShowFolder(LPCTSTR path)
     StopMonitoring();
     if (m_pStorage)
         SaveContents();
-    if (folder.IsEmpty()) {
-        if (!m_strPathName.IsEmpty())
-            RemoveOpenDocument(kOpenKindMosaic, m_strPathName);
-        SetPathName("", FALSE);
-    } else {
-        SetPathName(folder, TRUE);
-    }
+    // The explorer is not in the open-window list (a mosaic window of the folder may be).
+    SetPathName(folder, !folder.IsEmpty());
     // The shown folder's items and storage go; the new folder's are read when it has one.
     Reload(FALSE, 0, TRUE);
 }

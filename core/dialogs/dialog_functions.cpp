@@ -188,7 +188,9 @@ void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)
         return;
     HICON icon = LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(iconId));
     if (!icon)
-        return;
+        return; // the button keeps its text
+    // The picture stands for the text ("...", "+"), which stays the button's name.
+    SetWindowLong(button, GWL_STYLE, GetWindowLong(button, GWL_STYLE) | BS_ICON);
     SendMessage(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 }
 

@@ -53,6 +53,7 @@ constexpr DWORD kBroadcastGammaChanged = 25;
 BEGIN_MESSAGE_MAP(CBaseFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
+ON_WM_CLOSE()
 ON_REGISTERED_MESSAGE(WM_CORVA_BROADCAST_NOTIFICATION, OnBroadcastNotification)
 ON_REGISTERED_MESSAGE(WM_CORVA_BOSSKEY, OnBossKey)
 ON_RUN_COMMAND(ID_RUN_ALBUM_MANAGER)
@@ -178,6 +179,22 @@ BOOL CBaseFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
     if (BuildPanes(pContext))
         return TRUE;
     return CFrameWnd::OnCreateClient(lpcs, pContext);
+}
+
+void CBaseFrame::OnClose()
+{
+    // The frame object may be gone once the framework has closed it: only locals after that.
+    auto* doc = dynamic_cast<CCorvaDoc*>(GetActiveDocument());
+    const bool shared = doc && !doc->m_bAutoDelete;
+    if (shared)
+        doc->AddRef(); // the document outlives the frame, whose views hold no reference
+    const HWND window = m_hWnd;
+    CFrameWnd::OnClose();
+    if (!shared)
+        return;
+    if (!::IsWindow(window)) // not when the document refused to let the frame close
+        doc->OnCloseDocument();
+    doc->Release();
 }
 
 void CBaseFrame::OnDestroy()

@@ -125,6 +125,9 @@ public:
     // view class is there; otherwise the framework's one view of the context's class.
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnDestroy();
+    // Closes the window; a document shared by reference (not deleted with its last frame) is
+    // then closed and let go as well, which the framework's close would leave undone.
+    void OnClose();
     LRESULT OnBroadcastNotification(WPARAM wParam, LPARAM lParam);
     LRESULT OnBossKey(WPARAM wParam, LPARAM lParam);
     void PostNcDestroy() override;

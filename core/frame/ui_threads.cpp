@@ -280,8 +280,13 @@ BOOL CBaseThread::OpenWindow(int kindIndex)
     CWaitCursor wait;
     if (kind.needsPath && m_path.IsEmpty())
         return FALSE;
-    const CString path = m_path; // what the opening list holds, whatever the start changes
-    if (kind.usesOpening && !BeginOpening(path))
+    const CString path = m_path; // the document asked for, whatever the start changes
+    // The opening list holds a document as its kind and path: a data window coming up for a
+    // picture is no reason to turn away the picture's image window.
+    CString opening;
+    if (!path.IsEmpty())
+        opening.Format("%lu:%s", static_cast<unsigned long>(kind.openKind), path.GetString());
+    if (kind.usesOpening && !BeginOpening(opening))
         return FALSE; // another thread is opening this document
     // A thread that started while another was opening the same document may get here after
     // that one has finished: the window exists now, so bring it to the front instead.
@@ -289,7 +294,7 @@ BOOL CBaseThread::OpenWindow(int kindIndex)
         const HWND open = ActivateOpenDocument(kind.openKind, path);
         UnlockOpenDocuments();
         if (open) {
-            EndOpening(path);
+            EndOpening(opening);
             return FALSE;
         }
     }
@@ -327,7 +332,7 @@ BOOL CBaseThread::OpenWindow(int kindIndex)
         }
     }
     if (kind.usesOpening)
-        EndOpening(path);
+        EndOpening(opening);
     return ok;
 }
 

@@ -6,11 +6,14 @@
 // resource id carries it, so a frame finds its icon under its own id.
 #include "resources/corvan/frame_icons.h"
 
+#include "platform/win32/comctl/comctl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,4 +111,42 @@ BOOL RegisterFrameIcons(HINSTANCE module)
         for (int side : kSides)
             rows.push_back({ id, side, side, FrameIconPixels(side) });
     return glimmora::user::RegisterIconResources(module, rows.data(), rows.size());
+}
+
+BOOL RegisterDialogButtonIcons(HINSTANCE module)
+{
+    // icon id   the freedesktop names of its picture, tried in order
+    static const struct {
+        UINT id;
+        const char* names[2];
+    } kButtons[] = {
+        { 320, { "document-open", "folder-open" } }, // Browse
+        { 330, { "list-add" } }, // Add
+        { 331, { "list-remove", "edit-delete" } }, // Delete
+        { 332, { "document-save" } }, // Save
+        { 355, { "go-up" } }, // Up
+        { 356, { "go-down" } }, // Down, Take
+        { 709, { "edit-copy" } }, // Copy
+        { 710, { "edit-paste" } }, // Paste
+    };
+    constexpr int kSide = 16;
+    static std::once_flag once;
+    static std::vector<std::vector<DWORD>> pictures;
+    static std::vector<glimmora::user::IconResource> rows;
+    std::call_once(once, [] {
+        glimmora::comctl::IconLookup icons(
+            glimmora::comctl::DesktopIconThemePaths({ "Tango", "Adwaita" }));
+        pictures.reserve(std::size(kButtons));
+        for (const auto& button : kButtons) {
+            std::vector<std::uint32_t> pixels;
+            for (const char* name : button.names)
+                if (name && icons.Load(name, kSide, &pixels))
+                    break;
+            if (pixels.size() != static_cast<size_t>(kSide * kSide))
+                continue;
+            pictures.emplace_back(pixels.begin(), pixels.end());
+            rows.push_back({ button.id, kSide, kSide, pictures.back().data() });
+        }
+    });
+    return !rows.empty() && glimmora::user::RegisterIconResources(module, rows.data(), rows.size());
 }

@@ -1,7 +1,7 @@
 // resources/corvan/frame_icons.h
 //
 // The icon of the program's windows, under the resource id of every window kind and of the
-// notification-area icon.
+// notification-area icon; and the small pictures of the dialogs' push buttons.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -11,3 +11,7 @@
 const DWORD* FrameIconPixels(int side);
 // Registers the icon under module for the window kinds' ids, in 16, 32 and 48 pixels.
 BOOL RegisterFrameIcons(HINSTANCE module);
+// Registers under module the pictures of the dialogs' push buttons (browse, add, remove, save,
+// up, down, copy, paste) from the desktop's icon theme, in 16 pixels; a button whose picture
+// the theme lacks keeps its text. FALSE when the theme has none of them.
+BOOL RegisterDialogButtonIcons(HINSTANCE module);

@@ -325,6 +325,14 @@ void CWPCDoc::FindImage(LPCOLESTR path)
 
 // ---- the frame ----------------------------------------------------------------------------------
 
+BOOL CWPCFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    if (CAlbumFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    CView* grid = GetMosaicView();
+    return grid && grid != GetActiveView() && grid->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 LRESULT CWPCFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CHANGER_PROBLEM) {

@@ -88,6 +88,10 @@ public:
     UINT GetResourceId() const override { return 601; }
     UINT GetTitleStringId() const override { return 59741; }
 
+    // The pictures' commands reach the grid whichever pane has the focus: the settings form
+    // beside it answers none of them.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+
 protected:
     // The document's engine problem, shown once the window is up.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -2,11 +2,13 @@
 //
 // The shared window and dialog helpers, driven on a real dialog through the automation
 // interface: groups of controls following a check box, entries found by their item data,
-// child rectangles, windows kept inside the work area, and the message pumps.
+// child rectangles, windows kept inside the work area, the message pumps, and the pictures
+// push buttons take from the icon theme.
 #include "core/dialogs/dialog_functions.h"
 
 #include "platform/afx/dialog.h"
 #include "platform/win32/user/automation.h"
+#include "resources/corvan/frame_icons.h"
 
 #include <gtest/gtest.h>
 
@@ -185,3 +187,25 @@ TEST(MessagePumpTest, PumpsRunWaitingMessagesAndStopOnCancel)
 }
 
 } // namespace
+
+// A button whose picture is there shows the picture alone and keeps its text as its name; one
+// whose picture the theme lacks keeps showing its text.
+TEST_F(DialogFunctionsTest, ButtonsShowTheirPictureWhereTheThemeHasOne)
+{
+    if (!RegisterDialogButtonIcons(GetModuleHandle(nullptr)))
+        GTEST_SKIP() << "no icon theme with the buttons' pictures is installed";
+    // Browse, add, delete, save, up, down, copy, paste.
+    for (UINT id : { 320u, 330u, 331u, 332u, 355u, 356u, 709u, 710u })
+        EXPECT_NE(LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(id)), nullptr) << id;
+
+    SetButtonIcon(hwnd, IDOK, 320, 16, 16);
+    const HWND ok = GetDlgItem(hwnd, IDOK);
+    EXPECT_NE(SendMessage(ok, BM_GETIMAGE, IMAGE_ICON, 0), 0);
+    EXPECT_TRUE(GetWindowLong(ok, GWL_STYLE) & BS_ICON);
+    EXPECT_EQ(automation::WindowText(ok), "OK");
+
+    SetButtonIcon(hwnd, IDCANCEL, 4242, 16, 16); // no such picture
+    const HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+    EXPECT_EQ(SendMessage(cancel, BM_GETIMAGE, IMAGE_ICON, 0), 0);
+    EXPECT_FALSE(GetWindowLong(cancel, GWL_STYLE) & BS_ICON);
+}

@@ -66,20 +66,12 @@ inline std::vector<std::string> MenuBarTitles(HWND window)
     return titles;
 }
 
-// The thumbnail windows' commands that no window of them answers yet (their menus carry them
-// greyed): TWAIN batch, camera and clipboard acquisition, and saving an item order.
-inline constexpr UINT kGridCommandsWithoutHandler[] = { 33439, 37137, 36880, 33445 };
-
 // The rules under which an item of these windows stands greyed that are not the window's own:
 // the commands whose dialogs other parts of the program bring (the options, the update
-// check, the help file), the thumbnail views' commands that wait for parts not built, and an
-// empty recent list.
+// check, the help file), the thumbnail views' commands whose layer the test program leaves
+// out, and an empty recent list.
 inline bool GreyedByOtherParts(UINT id)
 {
-    if (std::find(
-            std::begin(kGridCommandsWithoutHandler), std::end(kGridCommandsWithoutHandler), id)
-        != std::end(kGridCommandsWithoutHandler))
-        return true;
     size_t count = 0;
     const UINT* unavailable = GetUnavailableFrameCommands(&count);
     if (std::find(unavailable, unavailable + count, id) != unavailable + count)
