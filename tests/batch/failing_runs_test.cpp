@@ -13,7 +13,7 @@
 #include "batch/scenario.h"
 #include "batch_test_util.h"
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
