@@ -114,6 +114,16 @@ void SetLastBatchRunReport(const BatchRunReport& report)
 
 // ---- CScenarioFunctionPage -------------------------------------------------------------------
 
+void PlaceStepDialogOnPage(HWND page, HWND dialog)
+{
+    RECT frame {};
+    ::GetWindowRect(::GetDlgItem(page, IDC_BATCH_HEADER), &frame);
+    ::ScreenToClient(page, reinterpret_cast<POINT*>(&frame.left));
+    ::ScreenToClient(page, reinterpret_cast<POINT*>(&frame.right));
+    ::SetWindowPos(dialog, nullptr, 2 * frame.left + (frame.right - frame.left), 0, 0, 0,
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 CScenarioFunctionPage::CScenarioFunctionPage(
     LPCTSTR title, int headerImageId, IScenarioFunction* function, CParamBag* bag, int pageIndex)
     : CContextHelpPage(FindBatchDialog(IDD_BATCH_FUNCTION_PAGE))
@@ -133,14 +143,8 @@ BOOL CScenarioFunctionPage::OnInitDialog()
     if (m_function)
         m_function->CreateSettingsDialog(m_hWnd, &m_dialog, m_bag, m_pageIndex);
     CContextHelpPage::OnInitDialog();
-    RECT frame {};
-    HWND header = ::GetDlgItem(m_hWnd, IDC_BATCH_HEADER);
-    ::GetWindowRect(header, &frame);
-    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&frame.left));
-    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&frame.right));
     if (m_dialog)
-        ::SetWindowPos(m_dialog, nullptr, 2 * frame.left + (frame.right - frame.left), 0, 0, 0,
-            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceStepDialogOnPage(m_hWnd, m_dialog);
     return TRUE;
 }
 

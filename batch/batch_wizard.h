@@ -24,6 +24,10 @@ class CMosaicDoc;
 using BatchItemCollector = void (*)(
     CPtrArray* items, DWORD selection, void* context, BOOL includeSubFolders, LPCTSTR wildcard);
 
+// Puts a step's settings dialog on its wizard page, right of the header picture and as far
+// from it as the picture is from the page's edge.
+void PlaceStepDialogOnPage(HWND page, HWND dialog);
+
 class CScenarioFunctionPage : public CContextHelpPage {
 public:
     CScenarioFunctionPage(LPCTSTR title, int headerImageId, IScenarioFunction* function,

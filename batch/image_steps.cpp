@@ -65,6 +65,7 @@ void ExplainSaveFailure(int rc, LPCTSTR path, DWORD systemError, CString* reason
     reason->Empty();
     if (systemError != 0) {
         AppendErrorMessage(systemError, nullptr, *reason);
+        reason->TrimRight(" .\r\n"); // the system's sentence goes on with the path
         *reason += CString(": ") + path;
     } else if (rc == kResultCannotCreate) {
         *reason = CString("The file could not be created: ") + path;
@@ -94,9 +95,10 @@ int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& o
         SetLastError(0);
         const int rc
             = SaveImageFile(target, bitmap, &options, nullptr, nullptr, nullptr, nullptr, nullptr);
+        // A system error (a full disk, a read-only one) says more than the saver's code.
         if (rc != 1)
             ExplainSaveFailure(rc, rc == kResultCannotCreate ? LPCTSTR(folder) : target,
-                rc == kResultCannotCreate ? GetLastError() : 0, reason);
+                GetLastError(), reason);
         return rc;
     }
     if (!CanAppendImagePages(target)) {

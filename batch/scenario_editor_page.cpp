@@ -17,6 +17,8 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kNotDefined = "Not defined";
@@ -37,7 +39,31 @@ CString EditText(HWND dialog, int id)
     return value;
 }
 
+// A child's rectangle in its parent's client coordinates.
+RECT EditorChildRect(HWND parent, HWND child)
+{
+    RECT r {};
+    ::GetWindowRect(child, &r);
+    ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.left));
+    ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
+    return r;
+}
+
 } // namespace
+
+void PlaceStepDialogInEditor(HWND editor, HWND dialog)
+{
+    const RECT tabs = EditorChildRect(editor, ::GetDlgItem(editor, IDC_EDITOR_TABS));
+    const RECT group = EditorChildRect(editor, ::GetDlgItem(editor, IDC_EDITOR_PROPERTY));
+    const RECT now = EditorChildRect(editor, dialog);
+    // The group's frame line and a small gap stay clear of the dialog's background.
+    constexpr LONG kFrameRoom = 4;
+    const LONG top = tabs.bottom + 6;
+    const LONG width = std::min<LONG>(now.right - now.left, group.right - kFrameRoom - tabs.left);
+    const LONG height = std::min<LONG>(now.bottom - now.top, group.bottom - kFrameRoom - top);
+    ::SetWindowPos(dialog, HWND_BOTTOM, tabs.left, top, std::max<LONG>(0, width),
+        std::max<LONG>(0, height), SWP_NOACTIVATE);
+}
 
 CScenarioEditorPage::CScenarioEditorPage(LPCTSTR title, CScenario* scenario, CParamBag* bag)
     : CContextHelpPage(FindBatchDialog(IDD_BATCH_EDITOR_PAGE))
@@ -247,10 +273,6 @@ void CScenarioEditorPage::ShowFunction(IScenarioFunction* f)
     HWND tabs = ::GetDlgItem(m_hWnd, IDC_EDITOR_TABS);
     int count = 0;
     f->GetPageCount(&count);
-    RECT area {};
-    ::GetWindowRect(tabs, &area);
-    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&area.left));
-    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&area.right));
     for (int p = 0; p < count; ++p) {
         BOOL enabled = TRUE;
         f->IsPageEnabled(&enabled, m_bag, p);
@@ -261,8 +283,7 @@ void CScenarioEditorPage::ShowFunction(IScenarioFunction* f)
         if (!dialog)
             continue;
         f->SetDialogValues(dialog, m_bag, p);
-        ::SetWindowPos(
-            dialog, HWND_BOTTOM, area.left, area.bottom + 6, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        PlaceStepDialogInEditor(m_hWnd, dialog);
         ::ShowWindow(dialog, SW_HIDE);
         CString title;
         f->GetPageTitle(&title, p);

@@ -18,6 +18,10 @@ struct IScenarioFunction;
 class CParamBag;
 class CScenario;
 
+// Puts a step's settings dialog below the editor's tabs, cut to the room inside the property
+// group so that the group's frame stays in view.
+void PlaceStepDialogInEditor(HWND editor, HWND dialog);
+
 class CScenarioEditorPage : public CContextHelpPage {
 public:
     CScenarioEditorPage(LPCTSTR title, CScenario* scenario, CParamBag* bag);

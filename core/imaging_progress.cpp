@@ -17,6 +17,7 @@ struct ProgressEntry {
     DWORD userData;
     int minimum;
     int maximum;
+    KitStatusCallback previous; // the thread's kit callback before it registered
 };
 
 int RouteKitReport(int percent)
@@ -27,8 +28,6 @@ int RouteKitReport(int percent)
 struct ProgressRegistry {
     std::recursive_mutex lock;
     std::unordered_map<DWORD, ProgressEntry> entries { 17 };
-    // What the kit had before the first registration, put back after the last.
-    KitStatusCallback previous = nullptr;
 };
 
 ProgressRegistry& Registry()
@@ -48,11 +47,13 @@ BOOL RegisterImagingProgress(ImagingProgressCallback callback, DWORD userData, B
     const DWORD thread = GetCurrentThreadId();
     if (!replace && registry.entries.count(thread))
         return FALSE;
-    const bool first = registry.entries.empty();
-    registry.entries[thread] = ProgressEntry { callback, userData, 0, 100 };
-    const KitStatusCallback replaced = KitSetStatusCallback(RouteKitReport);
-    if (first)
-        registry.previous = replaced;
+    // The kit's callback is the thread's own: the router goes in for this thread only, and
+    // what it replaces comes back when this thread unregisters.
+    auto found = registry.entries.find(thread);
+    const KitStatusCallback previous = found != registry.entries.end()
+        ? found->second.previous
+        : KitSetStatusCallback(RouteKitReport);
+    registry.entries[thread] = ProgressEntry { callback, userData, 0, 100, previous };
     return TRUE;
 }
 
@@ -63,10 +64,7 @@ BOOL UnregisterImagingProgress()
     auto found = registry.entries.find(GetCurrentThreadId());
     if (found == registry.entries.end())
         return FALSE;
-    if (registry.entries.size() == 1) {
-        KitSetStatusCallback(registry.previous);
-        registry.previous = nullptr;
-    }
+    KitSetStatusCallback(found->second.previous);
     registry.entries.erase(found);
     if (registry.entries.empty())
         registry.entries = std::unordered_map<DWORD, ProgressEntry>(17);

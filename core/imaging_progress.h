@@ -1,10 +1,10 @@
 // core/imaging_progress.h
 //
-// Per-thread routing of the imaging kit's progress reports. The kit reports through one
-// process-wide status callback while the library runs long image work on many threads at
-// once, each with its own progress display: a thread registers its callback, and the router
-// forwards every report made on that thread to it, mapped into the thread's range. The kit's
-// status callback points at the router while any thread is registered.
+// Per-thread routing of the imaging kit's progress reports. The library runs long image work
+// on many threads at once, each with its own progress display: a thread registers its
+// callback, and the router forwards every report made on that thread to it, mapped into the
+// thread's range. A registered thread's kit status callback points at the router; the loads
+// of threads without a registration go on unheard.
 #pragma once
 
 #include "platform/win32/kernel/kernel.h"

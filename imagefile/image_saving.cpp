@@ -263,7 +263,10 @@ int WriteNewFile(LPCTSTR path, const KitBitmap* picture, const CImageSaveOptions
                     : MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING);
     }
     if (!ok) {
+        // The caller tells why (a full disk, say): the clean-up keeps the failure's error.
+        const DWORD error = GetLastError();
         DeleteFile(temp);
+        SetLastError(error);
         return kResultSaveFailed;
     }
     glimmora::os::FlushFolder(path);

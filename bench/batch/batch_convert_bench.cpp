@@ -1,10 +1,13 @@
 // bench/batch/batch_convert_bench.cpp
 //
-// A conversion scenario (General, Create thumbnail at 1920 pixels, Save format as JPEG) run
-// by the batch processor over N photos of 6000 x 4000 with one worker per core (items in
-// parallel, log and output order kept), side by side with vips thumbnail run over the same
-// files by a parallel loop on every core (xargs -P) and ImageMagick's mogrify. Prints photos
-// per second for each and our ratio to it.
+// The web-photo scenario (General, Resize to 1600 pixels wide, Frame, Sharpen, Construct
+// output filename with a prefix, Save format as PNG into a folder) run by the batch processor
+// over N photos of 6000 x 4000, with one worker per core and with one worker, side by side
+// with the same work done by vips (thumbnail, embed for the frame, sharpen, one photo a
+// pipeline) in a parallel loop on every core (xargs -P) and by ImageMagick's mogrify with its
+// threads. Each run is a child process of its own, so its peak resident memory is its own;
+// prints seconds, photos per second, our ratio to each and the peak memory of the largest
+// process of each run.
 //
 //   GLIMMORA_BENCH_PHOTOS=200 bash scripts/bench.sh bench_batch_convert [--keep]
 #include "batch/batch_item.h"
@@ -12,8 +15,12 @@
 #include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
+#include "imagewindow/geometry_functions.h"
+#include "imagewindow/image_function.h"
 #include "platform/imaging/kit.h"
+#include "platform/imaging/kit_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,8 +28,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,7 +43,7 @@ namespace {
 
 constexpr LONG kWidth = 6000;
 constexpr LONG kHeight = 4000;
-constexpr int kSide = 1920;
+constexpr int kOutputWidth = 1600;
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,7 +74,13 @@ int MakePhoto(const std::string& path, int seed)
     return rc == KIT_SUCCESS ? 0 : 1;
 }
 
-bool Run(const std::vector<std::string>& args, const char* stdinPath = nullptr)
+struct Outcome {
+    bool ok = false;
+    double seconds = 0;
+    long peakKb = 0; // the largest resident set of the process and the children it waited for
+};
+
+Outcome Run(const std::vector<std::string>& args, const char* stdinPath = nullptr)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -76,29 +91,74 @@ bool Run(const std::vector<std::string>& args, const char* stdinPath = nullptr)
     if (stdinPath)
         posix_spawn_file_actions_addopen(&actions, 0, stdinPath, O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Outcome outcome;
+    const auto start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return false;
+        return outcome;
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage {};
+    outcome.ok
+        = wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.peakKb = usage.ru_maxrss;
+    return outcome;
 }
 
-double Ours(const std::vector<std::string>& photos, const std::string& out, int workers)
+template <class T> T* MakeStep(CScenario& scenario, DWORD id)
 {
-    CScenario scenario;
     IScenarioFunction* f = nullptr;
-    CreateScenarioFunction(&f, kFuncGeneral);
+    if (FAILED(CreateScenarioFunction(&f, id)))
+        return nullptr;
     scenario.AddToEveryImage(f);
-    CreateScenarioFunction(&f, kFuncThumbnail);
-    auto* thumb = static_cast<CThumbnailFunction*>(f);
-    thumb->params.width = thumb->params.height = kSide;
-    thumb->params.borderKind = 0;
-    scenario.AddToEveryImage(f);
-    CreateScenarioFunction(&f, kFuncSaveFormat);
-    scenario.AddToEveryImage(f);
+    return static_cast<T*>(f);
+}
+
+bool SetNumber(IImageFunction* f, WORD id, DWORD value)
+{
+    PropertyValue v;
+    v.SetScalar(PVK_UINT32, value);
+    return f->SetParameter(id, v);
+}
+
+bool SetFlag(IImageFunction* f, WORD id, bool value)
+{
+    PropertyValue v;
+    v.SetScalar(PVK_BOOL, value ? 1 : 0);
+    return f->SetParameter(id, v);
+}
+
+// The child's side: the scenario over the listed photos into out; the exit code says whether
+// every photo was written.
+int Ours(const std::string& listPath, const std::string& out, int workers)
+{
+    std::vector<std::string> photos;
+    if (FILE* list = std::fopen(listPath.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, list)) {
+            line[std::strcspn(line, "\n")] = 0;
+            photos.push_back(line);
+        }
+        std::fclose(list);
+    }
+    CScenario scenario;
+    MakeStep<IScenarioFunction>(scenario, kFuncGeneral);
+    auto* resize = MakeStep<CImageFunctionStep>(scenario, 1400);
+    if (!resize || !resize->GetImageFunction())
+        return 2;
+    IImageFunction* f = resize->GetImageFunction();
+    if (!SetNumber(f, PID_RESIZE_WIDTH, kOutputWidth) || !SetNumber(f, PID_RESIZE_ASPECT, 1)
+        || !SetFlag(f, PID_RESIZE_PERCENT, false))
+        return 2;
+    MakeStep<IScenarioFunction>(scenario, 1610); // Frame, as it comes
+    MakeStep<IScenarioFunction>(scenario, 840); // Sharpen, as it comes
+    auto* name = MakeStep<COutputNameFunction>(scenario, kFuncOutputName);
+    name->rule.prefix = "web_";
+    auto* format = MakeStep<CSaveFormatFunction>(scenario, kFuncSaveFormat);
+    InitStepSaveOptions(format->saveOptions, KIT_FMT_PNG);
+    format->extension = "png";
     CParamBag* bag = CParamBag::Create();
     bag->PutString(kBagDestFolder, out.c_str());
     bag->PutDword(kBagOverwriteFile, 1);
@@ -109,16 +169,36 @@ double Ours(const std::vector<std::string>& photos, const std::string& out, int 
     processor.SetLogToFile(TRUE, (out + "/run.log").c_str());
     processor.SetParamBag(bag);
     processor.SetWorkerCount(workers);
-    const auto start = Clock::now();
     processor.Start(&items, &scenario);
     processor.Wait();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     DWORD processed = 0, errors = 0;
     processor.GetResults(&processed, &errors, nullptr, nullptr);
-    if (errors)
-        std::printf("  (%lu errors in our run)\n", static_cast<unsigned long>(errors));
     DeleteBatchItems(&items);
-    return seconds;
+    if (errors || processed != photos.size())
+        std::fprintf(stderr, "%lu processed, %lu errors: see %s/run.log\n",
+            static_cast<unsigned long>(processed), static_cast<unsigned long>(errors), out.c_str());
+    return errors || processed != photos.size() ? 1 : 0;
+}
+
+// The frame our run added on each side, read from its first output (the others match it).
+long FrameWidth(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".png")
+            continue;
+        KitFileInfo info {};
+        if (KitFileInformation(entry.path().c_str(), &info, nullptr) == KIT_SUCCESS)
+            return std::max(0L, static_cast<long>(info.Width - kOutputWidth) / 2);
+    }
+    return 0;
+}
+
+size_t CountFiles(const std::string& folder, const char* extension)
+{
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        n += entry.path().extension() == extension;
+    return n;
 }
 
 } // namespace
@@ -127,74 +207,97 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--make") == 0)
         return MakePhoto(argv[2], std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--ours") == 0)
+        return Ours(argv[2], argv[3], std::atoi(argv[4]));
     bool keep = argc > 1 && std::strcmp(argv[1], "--keep") == 0;
     int photos = 200;
     if (const char* env = std::getenv("GLIMMORA_BENCH_PHOTOS"))
         photos = std::max(1, std::atoi(env));
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may run on (taskset narrows them), else every core.
+    cpu_set_t allowed;
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+        ? std::max(1, CPU_COUNT(&allowed))
+        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
     char pattern[] = "/tmp/glimmora-convert-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
     const std::filesystem::path folder = pattern;
-    for (const char* sub : { "in", "ours", "vips", "magick" })
+    for (const char* sub : { "in", "ours", "ours1", "vips", "magick" })
         std::filesystem::create_directories(folder / sub);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::printf("Making %d JPEGs of %ld x %ld in %s on %d cores ...\n", photos,
         static_cast<long>(kWidth), static_cast<long>(kHeight), folder.c_str(), cores);
     std::vector<std::string> paths;
-    std::string list;
+    std::string list, pairs;
     for (int i = 0; i < photos; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "/photo%03d.jpg", i);
-        paths.push_back((folder / "in").string() + name);
+        std::snprintf(name, sizeof name, "photo%03d", i);
+        paths.push_back((folder / "in").string() + "/" + name + ".jpg");
         list += paths.back() + "\n";
+        pairs += paths.back() + "\n" + (folder / "vips").string() + "/web_" + name + "\n";
     }
     // Ten different scenes, copied to make up the count.
     for (int i = 0; i < std::min(photos, 10); ++i)
-        if (!Run({ self, "--make", paths[i], std::to_string(i) }))
+        if (!Run({ self, "--make", paths[i], std::to_string(i) }).ok)
             return 1;
     for (int i = 10; i < photos; ++i)
         std::filesystem::copy_file(paths[i % 10], paths[i]);
     const std::string listPath = (folder / "list.txt").string();
-    if (FILE* out = std::fopen(listPath.c_str(), "w")) {
-        std::fputs(list.c_str(), out);
-        std::fclose(out);
-    }
+    const std::string pairsPath = (folder / "pairs.txt").string();
+    for (const auto& [path, text] :
+        { std::pair { listPath, list }, std::pair { pairsPath, pairs } })
+        if (FILE* out = std::fopen(path.c_str(), "w")) {
+            std::fputs(text.c_str(), out);
+            std::fclose(out);
+        }
 
     struct Row {
         const char* name;
-        double seconds;
+        Outcome outcome;
+        size_t written;
     };
     std::vector<Row> rows;
+    const std::string ours = (folder / "ours").string(), ours1 = (folder / "ours1").string();
+    rows.push_back({ "glimmora batch, one worker per core",
+        Run({ self, "--ours", listPath, ours, std::to_string(cores) }), 0 });
+    rows.back().written = CountFiles(ours, ".png");
     rows.push_back(
-        { "glimmora batch, one worker per core", Ours(paths, (folder / "ours").string(), cores) });
-    rows.push_back({ "glimmora batch, one worker", 0 });
-    rows.back().seconds = Ours(paths, (folder / "ours").string(), 1);
+        { "glimmora batch, one worker", Run({ self, "--ours", listPath, ours1, "1" }), 0 });
+    rows.back().written = CountFiles(ours1, ".png");
 
-    auto start = Clock::now();
-    const std::string side = std::to_string(kSide);
-    const bool vipsOk = Run({ "xargs", "-P", std::to_string(cores), "-n", "1", "vipsthumbnail",
-                                "-s", side, "-o", (folder / "vips").string() + "/%s.jpg" },
-        listPath.c_str());
-    rows.push_back({ "vipsthumbnail, xargs -P cores",
-        std::chrono::duration<double>(Clock::now() - start).count() });
-    std::vector<std::string> mogrify
-        = { "mogrify", "-path", (folder / "magick").string(), "-resize", side + "x" + side };
+    // The others add the frame our run added, in grey, and sharpen after it, as ours does.
+    const std::string frame = std::to_string(FrameWidth(ours));
+    const long framedHeight
+        = std::lround(double(kHeight) * kOutputWidth / kWidth) + 2 * FrameWidth(ours);
+    const std::string framedWidth = std::to_string(kOutputWidth + 2 * FrameWidth(ours));
+    const std::string pipeline = "vips thumbnail \"$1\" \"$2.a.v\" " + std::to_string(kOutputWidth)
+        + " && vips embed \"$2.a.v\" \"$2.b.v\" " + frame + " " + frame + " " + framedWidth + " "
+        + std::to_string(framedHeight)
+        + " --extend background --background '128 128 128'"
+          " && vips sharpen \"$2.b.v\" \"$2.png\" && rm \"$2.a.v\" \"$2.b.v\"";
+    rows.push_back({ "vips pipelines, xargs -P cores",
+        Run({ "xargs", "-P", std::to_string(cores), "-n", "2", "sh", "-c", pipeline, "sh" },
+            pairsPath.c_str()),
+        0 });
+    rows.back().written = CountFiles((folder / "vips").string(), ".png");
+    std::vector<std::string> mogrify = { "mogrify", "-path", (folder / "magick").string(),
+        "-format", "png", "-resize", std::to_string(kOutputWidth) + "x", "-bordercolor", "gray50",
+        "-border", frame, "-sharpen", "0x1" };
     mogrify.insert(mogrify.end(), paths.begin(), paths.end());
-    start = Clock::now();
-    const bool magickOk = Run(mogrify);
-    rows.push_back({ "mogrify -resize (its own threads)",
-        std::chrono::duration<double>(Clock::now() - start).count() });
+    rows.push_back({ "mogrify (its own threads)", Run(mogrify), 0 });
+    rows.back().written = CountFiles((folder / "magick").string(), ".png");
 
-    std::printf("\n%-40s %10s %14s %12s\n", "tool", "seconds", "photos/second", "ours / it");
-    const double ours = photos / rows[0].seconds;
+    std::printf("\nframe %s pixels a side; %d photos\n", frame.c_str(), photos);
+    std::printf("%-38s %9s %14s %10s %12s %8s\n", "tool", "seconds", "photos/second", "ours / it",
+        "peak MB", "written");
+    const double oursRate = photos / rows[0].outcome.seconds;
     for (const Row& row : rows) {
-        const double rate = photos / row.seconds;
-        std::printf("%-40s %10.2f %14.2f %12.2f\n", row.name, row.seconds, rate, ours / rate);
+        const double rate = photos / row.outcome.seconds;
+        std::printf("%-38s %9.2f %14.2f %10.2f %12.1f %8zu%s\n", row.name, row.outcome.seconds,
+            rate, oursRate / rate, row.outcome.peakKb / 1024.0, row.written,
+            row.outcome.ok ? "" : "  (failed)");
     }
-    if (!vipsOk || !magickOk)
-        std::printf("(a tool failed: vips %d, mogrify %d)\n", vipsOk, magickOk);
     if (!keep)
         std::filesystem::remove_all(folder);
     return 0;

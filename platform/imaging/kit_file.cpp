@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace glimmora::kit {
 
@@ -36,14 +36,14 @@ void FinishInfo(KitFileInfo* info)
 }
 
 namespace {
-std::atomic<KitStatusCallback> g_statusCallback { nullptr };
+thread_local KitStatusCallback t_statusCallback = nullptr;
 } // namespace
 
 int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines)
 {
     if (lines <= 0)
         return KIT_SUCCESS;
-    if (KitStatusCallback status = g_statusCallback.load(std::memory_order_acquire)) {
+    if (KitStatusCallback status = t_statusCallback) {
         const LONG height = std::max<LONG>(bitmap->Height, 1);
         const int percent = int(std::min<int64_t>(100, int64_t(row + lines) * 100 / height));
         if (status(percent) != KIT_SUCCESS)
@@ -718,10 +718,10 @@ int KitReadOrientation(const char* path)
 
 KitStatusCallback KitSetStatusCallback(KitStatusCallback callback)
 {
-    return glimmora::kit::g_statusCallback.exchange(callback, std::memory_order_acq_rel);
+    return std::exchange(glimmora::kit::t_statusCallback, callback);
 }
 
 KitStatusCallback KitGetStatusCallback()
 {
-    return glimmora::kit::g_statusCallback.load(std::memory_order_acquire);
+    return glimmora::kit::t_statusCallback;
 }

@@ -36,9 +36,10 @@ struct KitFileInfo {
 };
 
 // --- Status ------------------------------------------------------------------------------------
-// One process-wide status callback hears the progress (0..100) of every load, on the thread
-// that loads; an answer other than KIT_SUCCESS stops the load with KIT_ERROR_USER_ABORT.
-// Installing returns the callback it replaces, so a router can put the old one back.
+// Each thread has its own status callback, which hears the progress (0..100) of the loads made
+// on that thread; an answer other than KIT_SUCCESS stops the load with KIT_ERROR_USER_ABORT.
+// Per thread, so that a callback installed for one thread's work never stops another
+// thread's load. Installing returns the callback it replaces, so a router can put it back.
 using KitStatusCallback = int (*)(int percent);
 KitStatusCallback KitSetStatusCallback(KitStatusCallback callback);
 KitStatusCallback KitGetStatusCallback();

@@ -35,7 +35,7 @@ const DLGITEMTEMPLATE kFunctionPageItems[] = {
     { "Static", "", IDC_BATCH_HEADER, kVisible | SS_OWNERDRAW, 0, 7, 7, 40, 228 },
 };
 const DLGTEMPLATE kFunctionPage
-    = { kPage, 0, "", 8, "Sans", 0, 0, 330, 242, kFunctionPageItems, Count(kFunctionPageItems) };
+    = { kPage, 0, "", 8, "Sans", 0, 0, 360, 242, kFunctionPageItems, Count(kFunctionPageItems) };
 
 // ---- Result of a run -------------------------------------------------------------------------
 
@@ -290,26 +290,26 @@ const DLGTEMPLATE kCommand
 
 const DLGITEMTEMPLATE kEditorItems[] = {
     { "Static", "Scenario operations:", 0xFFFF, kVisible, 0, 4, 4, 120, 8 },
-    { "SysTreeView32", "", IDC_EDITOR_TREE, kTree, 0, 4, 14, 140, 186 },
-    { "Button", "Add", IDC_EDITOR_ADD, kPush, 0, 4, 204, 34, 14 },
-    { "Button", "Delete", IDC_EDITOR_DELETE, kPush, 0, 40, 204, 34, 14 },
-    { "Button", "Up", IDC_EDITOR_UP, kPush, 0, 76, 204, 32, 14 },
-    { "Button", "Down", IDC_EDITOR_DOWN, kPush, 0, 110, 204, 34, 14 },
-    { "Button", "New", IDC_EDITOR_NEW, kPush, 0, 4, 222, 34, 14 },
-    { "Button", "Manage", IDC_EDITOR_MANAGE, kPush, 0, 40, 222, 34, 14 },
-    { "Button", "Load", IDC_EDITOR_LOAD, kPush, 0, 76, 222, 32, 14 },
-    { "Button", "Save", IDC_EDITOR_SAVE, kPush, 0, 110, 222, 34, 14 },
+    { "SysTreeView32", "", IDC_EDITOR_TREE, kTree, 0, 4, 14, 140, 196 },
+    { "Button", "Add", IDC_EDITOR_ADD, kPush, 0, 4, 214, 34, 14 },
+    { "Button", "Delete", IDC_EDITOR_DELETE, kPush, 0, 40, 214, 34, 14 },
+    { "Button", "Up", IDC_EDITOR_UP, kPush, 0, 76, 214, 32, 14 },
+    { "Button", "Down", IDC_EDITOR_DOWN, kPush, 0, 110, 214, 34, 14 },
+    { "Button", "New", IDC_EDITOR_NEW, kPush, 0, 4, 232, 34, 14 },
+    { "Button", "Manage", IDC_EDITOR_MANAGE, kPush, 0, 40, 232, 34, 14 },
+    { "Button", "Load", IDC_EDITOR_LOAD, kPush, 0, 76, 232, 32, 14 },
+    { "Button", "Save", IDC_EDITOR_SAVE, kPush, 0, 110, 232, 34, 14 },
     { "Static", "Scenario name:", 0xFFFF, kVisible, 0, 152, 4, 56, 8 },
     { "Edit", "", IDC_EDITOR_NAME, kEdit, 0, 210, 2, 116, 13 },
     { "Static", "Profile:", 0xFFFF, kVisible, 0, 152, 20, 56, 8 },
     { "Edit", "", IDC_EDITOR_PROFILE, kEdit, 0, 210, 18, 116, 13 },
-    { "Button", "Operation property", IDC_EDITOR_PROPERTY, kGroup, 0, 150, 34, 476, 204 },
+    { "Button", "Operation property", IDC_EDITOR_PROPERTY, kGroup, 0, 150, 34, 476, 214 },
     { "Static", "Operation is not selected", IDC_EDITOR_NOT_SELECTED, kVisible | SS_CENTER, 0, 300,
-        130, 180, 8 },
+        135, 180, 8 },
     { "SysTabControl32", "", IDC_EDITOR_TABS, WS_TABSTOP, 0, 160, 44, 456, 14 },
 };
 const DLGTEMPLATE kEditor
-    = { kPage, 0, "", 8, "Sans", 0, 0, 630, 242, kEditorItems, Count(kEditorItems) };
+    = { kPage, 0, "", 8, "Sans", 0, 0, 630, 252, kEditorItems, Count(kEditorItems) };
 
 // ---- Available functions, scenario name and the scenario manager -------------------------------
 

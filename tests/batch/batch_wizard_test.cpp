@@ -6,6 +6,7 @@
 // dialogs; the stored scenario runs again from the "Batch Scenarios" popup with a changed
 // rule; exported and imported into a fresh home it writes the same files. Bad input: a damaged
 // scenario file, a destination that cannot be written, a rule that gives two photos one name.
+// Every entry of the popup opens its wizard while the window shows photos.
 #include "batch/batch_commands.h"
 #include "batch/batch_services.h"
 #include "batch/builtin_functions.h"
@@ -54,11 +55,17 @@ constexpr WORD kResizeWidthEdit = 1948;
 constexpr WORD kResizeByWidth = 2116;
 constexpr WORD kMeasurePixels = 1950;
 constexpr const char* kScenarioName = "Web photos";
-// Of the folder's two dozen photos the run takes the selected ones (few: every photo is
-// worked at full size, and the sanitizers make that slow).
-constexpr int kPhotos = 24;
+// Of the folder's photos the run takes the selected ones: six of two dozen, as every photo is
+// worked at full size and the sanitizers make that slow; GLIMMORA_BATCH_WIZARD_PHOTOS=200
+// selects that many (of 18 more) for a long run.
 constexpr int kFirstSelected = 2;
-constexpr int kSelected = 6;
+constexpr int kUnselected = 18;
+
+int SelectedPhotos()
+{
+    const char* wanted = std::getenv("GLIMMORA_BATCH_WIZARD_PHOTOS");
+    return wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : 6;
+}
 
 // The image-file layer as the main library's start installs it.
 struct ImageFiles {
@@ -107,7 +114,7 @@ HWND OpenFolderWindow(MasterOnTestThread& app, const std::string& folder, int ro
     return frame;
 }
 
-// Photos of 1800 x 1350 (or the size given) in solid colours, "photo NN.jpg".
+// Photos of 1800 x 1350 (or the size given) in solid colours, "photo NNN.jpg".
 void MakeLargePhotos(const std::string& folder, int count, int width = 1800, int height = 1350)
 {
     fs::create_directories(folder);
@@ -118,7 +125,7 @@ void MakeLargePhotos(const std::string& folder, int count, int width = 1800, int
             KIT_SUCCESS);
         KitFillBitmap(&bitmap, PhotoColour(i));
         char name[64];
-        std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
+        std::snprintf(name, sizeof name, "/photo %03d.jpg", i);
         ASSERT_EQ(KitSaveFile((folder + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
                       KIT_SAVE_OVERWRITE, nullptr),
             KIT_SUCCESS);
@@ -302,12 +309,13 @@ TEST_F(BatchWizardTest, TheEditorBuildsAScenarioThatRunsOverTheSelectedPhotos)
 {
     ImageFiles imageFiles;
     const std::string folder = HomePath("Photos"), target = HomePath("Web");
-    MakeLargePhotos(folder, kPhotos);
+    const int selected = SelectedPhotos(), photos = selected + kUnselected;
+    MakeLargePhotos(folder, photos);
     MasterOnTestThread app;
-    const HWND frame = OpenFolderWindow(app, folder, kPhotos);
+    const HWND frame = OpenFolderWindow(app, folder, photos);
     ASSERT_NE(frame, nullptr);
     const HWND grid = FirstPane(frame);
-    SelectRowsFrom(grid, kFirstSelected, kSelected);
+    SelectRowsFrom(grid, kFirstSelected, selected);
 
     auto look = std::make_shared<WizardLook>();
     BuildScenarioInWizard(target, look);
@@ -316,15 +324,15 @@ TEST_F(BatchWizardTest, TheEditorBuildsAScenarioThatRunsOverTheSelectedPhotos)
     EXPECT_EQ(look->captions.front(), "Batch process  - General settings");
     EXPECT_EQ(look->captions[1], "Batch process - scenario");
     EXPECT_EQ(look->messages.front(), "web_FILENAME") << "the rule's test field";
-    EXPECT_EQ(look->resultProcessed, std::to_string(kSelected));
+    EXPECT_EQ(look->resultProcessed, std::to_string(selected));
     EXPECT_EQ(look->resultErrors, "0") << ReadFileBytes(HomePath("run.log"));
     EXPECT_EQ(look->resultMessage, "Completed successfully.");
 
     // Exactly the selected photos, named by the rule, as PNG 1600 wide plus the frame.
     std::set<std::string> expected;
-    for (int i = kFirstSelected; i < kFirstSelected + kSelected; ++i) {
+    for (int i = kFirstSelected; i < kFirstSelected + selected; ++i) {
         char name[64];
-        std::snprintf(name, sizeof name, "web_photo %02d.png", i);
+        std::snprintf(name, sizeof name, "web_photo %03d.png", i);
         expected.insert(name);
     }
     ASSERT_EQ(FilesIn(target), expected);
@@ -609,7 +617,7 @@ TEST_F(BatchWizardTest, TheExternalCommandGetsFileNamesAsTheyAre)
     MakeLargePhotos(HomePath("made"), static_cast<int>(names.size()), 64, 48);
     for (size_t i = 0; i < names.size(); ++i) {
         char made[64];
-        std::snprintf(made, sizeof made, "/photo %02d.jpg", static_cast<int>(i));
+        std::snprintf(made, sizeof made, "/photo %03d.jpg", static_cast<int>(i));
         fs::rename(HomePath("made") + made, folder + "/" + names[i]);
     }
     // The program records every argument on a line of its own.
@@ -800,4 +808,65 @@ TEST_F(BatchWizardTest, TheGridsExportThumbnailsAndMultiPageCommandsRunTheirWiza
     ASSERT_EQ(KitFileInformation(output.c_str(), &info, nullptr), KIT_SUCCESS);
     EXPECT_EQ(info.TotalPages, 3);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// The "Batch Scenarios" popup of a folder's window: with photos shown every entry is enabled
+// and opens its wizard under its scenario's name; over an empty folder only the scenario
+// editor is offered (the album and explorer windows carry the same popup over the same view).
+TEST_F(BatchWizardTest, EveryBatchScenariosEntryOpensItsWizardWhileTheWindowShowsPhotos)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos"), empty = HomePath("Empty");
+    MakeLargePhotos(folder, 2, 32, 24);
+    fs::create_directories(empty);
+    struct Entry {
+        UINT command;
+        const char* caption;
+    };
+    const Entry kEntries[] = { { IDM_BATCH_STAMP, "Stamp" }, { IDM_BATCH_EDGE, "Edge" },
+        { IDM_BATCH_FRAME, "Frame" }, { IDM_BATCH_CONTACT_SHEET, "Contact Sheet" },
+        { IDM_BATCH_HTML, "HTML Generator" }, { IDM_BATCH_MULTIPAGE, "Create Multipage Image" },
+        { IDM_BATCH_CONVERT, "Convert format" },
+        { IDM_BATCH_EXPORT_THUMBNAILS, "Export thumbnails" }, { IDM_BATCH_RENAME, "Rename files" },
+        { IDM_BATCH_SLIDESHOW_CREATOR, "Slideshow Creator" },
+        { IDM_BATCH_SCENARIO_EDITOR, "Batch process " } };
+    {
+        MasterOnTestThread app;
+        const HWND frame = OpenFolderWindow(app, folder, 2);
+        ASSERT_NE(frame, nullptr);
+        for (const Entry& entry : kEntries) {
+            // The gallery, contact sheet and slideshow steps live in libraries this program leaves
+            // out: their wizards open with General alone here.
+            std::string title;
+            automation::PushDialogResponder([&title](HWND sheet) {
+                title = automation::WindowText(sheet);
+                ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+            });
+            ASSERT_TRUE(automation::ChooseMenuCommand(frame, entry.command)) << entry.caption;
+            EXPECT_TRUE(app.PumpUntil([&] { return !title.empty(); }, kWindowGuardMs))
+                << entry.caption;
+            EXPECT_EQ(title.rfind(std::string(entry.caption) + " -", 0), 0u)
+                << entry.caption << ": " << title;
+            automation::ClearDialogResponders();
+        }
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+
+    MasterOnTestThread emptyApp;
+    const HWND bare = OpenFolderWindow(emptyApp, empty, 0);
+    ASSERT_NE(bare, nullptr);
+    for (const Entry& entry : kEntries) {
+        if (entry.command == IDM_BATCH_SCENARIO_EDITOR)
+            continue;
+        EXPECT_FALSE(automation::ChooseMenuCommand(bare, entry.command)) << entry.caption;
+    }
+    std::string title;
+    automation::PushDialogResponder([&title](HWND sheet) {
+        title = automation::WindowText(sheet);
+        ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(bare, IDM_BATCH_SCENARIO_EDITOR));
+    EXPECT_TRUE(emptyApp.PumpUntil([&] { return !title.empty(); }, kWindowGuardMs));
+    EXPECT_EQ(title.rfind("Batch process ", 0), 0u) << title;
+    EXPECT_TRUE(emptyApp.CloseAllAndWaitForEnd());
 }

@@ -6,6 +6,7 @@
 #include "batch/batch_services.h"
 #include "batch/builtin_functions.h"
 #include "batch/scenario.h"
+#include "batch/scenario_dialogs.h"
 #include "batch/scenario_store.h"
 #include "core/file_functions.h"
 #include "core/frame/frame_hooks.h"
@@ -168,4 +169,41 @@ TEST(ScenarioStore, FramesListTheSavedScenariosThatAreNotPredefined)
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string> { "Mine", "Other" }));
     InstallFrameCommandHooks(nullptr);
+}
+
+// The ready-made scenarios of the thumbnail windows' batch commands: each row gives the ids of
+// "For every image", "For all images" and the page order. The gallery, contact sheet and
+// slideshow steps come with libraries this program leaves out, so their rows are not here.
+TEST(PredefinedScenarios, BuildersListTheirStepsInPageOrder)
+{
+    using Ids = std::vector<DWORD>;
+    struct Row {
+        const char* name;
+        Ids every, all, ordered;
+    };
+    const Row rows[] = {
+        { "Convert format", { 16011, 16000, 1490, 16001 }, {}, { 16011, 16000, 1490, 16001 } },
+        { "Export thumbnails", { 16011, 16000, 16010, 16009, 16004, 16001 }, {},
+            { 16011, 16000, 16010, 16009, 16004, 16001 } },
+        { "Rename files", { 16011, 16010, 16000 }, { 16012 }, { 16011, 16010, 16012, 16000 } },
+        { "Stamp", { 16011, 16000, 1600, 16001 }, {}, { 16011, 16000, 1600, 16001 } },
+        { "Edge", { 16011, 16000, 1000, 16001 }, {}, { 16011, 16000, 1000, 16001 } },
+        { "Frame", { 16011, 16000, 1610, 16001 }, {}, { 16011, 16000, 1610, 16001 } },
+        { "Create Multipage Image", { 16011, 16015 }, {}, { 16011, 16015 } },
+    };
+    auto ids = [](const std::vector<IScenarioFunction*>& list) {
+        Ids out;
+        for (IScenarioFunction* f : list)
+            out.push_back(f->GetId());
+        return out;
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<CScenario> s(BuildPredefinedScenario(row.name));
+        ASSERT_NE(s, nullptr) << row.name;
+        EXPECT_EQ(std::string(s->GetName()), row.name);
+        EXPECT_EQ(ids(s->GetList(CScenario::kEveryImage)), row.every) << row.name;
+        EXPECT_EQ(ids(s->GetList(CScenario::kAllImages)), row.all) << row.name;
+        EXPECT_EQ(ids(s->GetList(CScenario::kOrdered)), row.ordered) << row.name;
+    }
+    EXPECT_EQ(BuildPredefinedScenario("No such scenario"), nullptr);
 }

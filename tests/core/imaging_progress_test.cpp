@@ -101,17 +101,28 @@ int Collect(int value, DWORD)
     return 1;
 }
 
+// A 64 x 300 bitmap file in the test's home, tall enough for several progress reports; its
+// path, or empty when it could not be written.
+std::string WriteTallBitmap(const char* name)
+{
+    KitBitmap picture {};
+    if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, 64, 300, 24, KIT_ORDER_BGR, nullptr,
+            KIT_VIEW_TOP_LEFT)
+        != KIT_SUCCESS)
+        return {};
+    const std::string path = glimmora::test::TempHome() + "/" + name;
+    const bool saved
+        = KitSaveFile(path.c_str(), &picture, KIT_FMT_BMP, 24, 0, 0, nullptr) == KIT_SUCCESS;
+    KitFreeBitmap(&picture);
+    return saved ? path : std::string();
+}
+
 // A real load on a registered thread reaches the thread's callback through the kit, mapped
 // into its range; a callback that says stop ends the load with the kit's abort code.
 TEST(ImagingProgress, KitLoadsReportThroughTheRouter)
 {
-    KitBitmap picture {};
-    ASSERT_EQ(KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, 64, 300, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    const std::string path = glimmora::test::TempHome() + "/progress.bmp";
-    ASSERT_EQ(KitSaveFile(path.c_str(), &picture, KIT_FMT_BMP, 24, 0, 0, nullptr), KIT_SUCCESS);
-    KitFreeBitmap(&picture);
+    const std::string path = WriteTallBitmap("progress.bmp");
+    ASSERT_FALSE(path.empty());
 
     g_seen.clear();
     ASSERT_TRUE(RegisterImagingProgress(Collect, 0, FALSE));
@@ -132,6 +143,45 @@ TEST(ImagingProgress, KitLoadsReportThroughTheRouter)
     KitFreeBitmap(&stopped);
     EXPECT_TRUE(UnregisterImagingProgress());
     EXPECT_EQ(KitGetStatusCallback(), nullptr);
+}
+
+// Batch workers load photos side by side while one of them shows progress: a registration
+// that says stop is heard only by the loads of its own thread.
+TEST(ImagingProgress, ALoadOnAnotherThreadIsNeitherHeardNorStopped)
+{
+    const std::string path = WriteTallBitmap("side.bmp");
+    ASSERT_FALSE(path.empty());
+
+    ASSERT_TRUE(RegisterImagingProgress(Stop, 0, FALSE));
+    int result = 0;
+    std::thread other([&] {
+        KitBitmap loaded {};
+        result = KitLoadBitmap(path.c_str(), &loaded, 24, KIT_ORDER_BGR);
+        KitFreeBitmap(&loaded);
+    });
+    other.join();
+    EXPECT_EQ(result, KIT_SUCCESS);
+    KitBitmap mine {};
+    EXPECT_EQ(KitLoadBitmap(path.c_str(), &mine, 24, KIT_ORDER_BGR), KIT_ERROR_USER_ABORT);
+    KitFreeBitmap(&mine);
+
+    // A thread that leaves puts back its own callback, whoever else is still registered.
+    std::promise<void> otherRegistered, mainLeft;
+    std::thread second([&] {
+        EXPECT_TRUE(RegisterImagingProgress(Record, 2, FALSE));
+        otherRegistered.set_value();
+        mainLeft.get_future().wait();
+        EXPECT_TRUE(UnregisterImagingProgress());
+        EXPECT_EQ(KitGetStatusCallback(), nullptr);
+    });
+    otherRegistered.get_future().wait();
+    EXPECT_TRUE(UnregisterImagingProgress());
+    EXPECT_EQ(KitGetStatusCallback(), nullptr);
+    KitBitmap after {};
+    EXPECT_EQ(KitLoadBitmap(path.c_str(), &after, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    KitFreeBitmap(&after);
+    mainLeft.set_value();
+    second.join();
 }
 
 } // namespace

@@ -1,0 +1,163 @@
+// tests/batch/step_pages_test.cpp
+//
+// Every step's settings dialogs where the wizard and the scenario editor show them: each step
+// the factory makes here (the built-in ones and every image function offered as a step) gives
+// a dialog for each of its pages, and every control of it stands inside the room it is given,
+// on a wizard page and in the editor's property group. With GLIMMORA_KEEP_BATCH_PNG naming a
+// folder, each is kept there as a picture to look at.
+#include "batch/batch_wizard.h"
+#include "batch/param_bag.h"
+#include "batch/scenario_editor_page.h"
+#include "batch/scenario_function.h"
+#include "imagewindow/image_function.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/batch_dialogs.h"
+#include "tests/support/pump_until.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace automation = glimmora::automation;
+
+namespace {
+
+INT_PTR CALLBACK StepPagesHostProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
+
+RECT RectIn(HWND parent, HWND child)
+{
+    RECT r {};
+    GetWindowRect(child, &r);
+    ScreenToClient(parent, reinterpret_cast<POINT*>(&r.left));
+    ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
+    return r;
+}
+
+bool Inside(const RECT& r, const RECT& room)
+{
+    return r.left >= room.left && r.top >= room.top && r.right <= room.right
+        && r.bottom <= room.bottom;
+}
+
+std::string Show(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-("
+        + std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+// Every shown control of dialog lies in room (in host's coordinates).
+void ExpectControlsInside(HWND host, HWND dialog, const RECT& room, const std::string& where)
+{
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        const RECT r = RectIn(host, child);
+        EXPECT_TRUE(Inside(r, room))
+            << where << ": control " << GetDlgCtrlID(child) << " \""
+            << automation::WindowText(child) << "\" at " << Show(r) << " outside " << Show(room);
+    }
+}
+
+void KeepPicture(HWND window, const std::string& name)
+{
+    const char* keep = std::getenv("GLIMMORA_KEEP_BATCH_PNG");
+    if (!keep)
+        return;
+    glimmora::test::DispatchQueued();
+    UpdateWindow(window);
+    automation::SaveWindowPng(window, std::string(keep) + "/step-" + name + ".png");
+}
+
+// The ids of the steps the factory makes in this program: the table's rows it knows (the
+// gallery, contact sheet and slideshow steps come with their own libraries and are looked at
+// in their tests) and the image functions offered as steps.
+std::vector<DWORD> StepIds()
+{
+    std::vector<DWORD> ids;
+    for (int i = 0; i < GetScenarioFunctionCount(); ++i)
+        ids.push_back(GetScenarioFunctionInfo(i)->id);
+    for (int i = 0; i < GetImageFunctionCount(); ++i)
+        if (!(GetImageFunctionInfo(i)->hiddenFromScenarios & 1))
+            ids.push_back(GetImageFunctionInfo(i)->id);
+    return ids;
+}
+
+// A top-level window holding one batch template as its child, like a sheet holds its page.
+struct TemplateHost {
+    explicit TemplateHost(UINT templateId)
+    {
+        host = CreateWindowEx(0, "Static", "host", WS_OVERLAPPEDWINDOW, 0, 0, 1200, 560, nullptr,
+            nullptr, nullptr, nullptr);
+        ShowWindow(host, SW_SHOW);
+        page = CreateDialogIndirectParam(
+            nullptr, FindBatchDialog(templateId), host, StepPagesHostProc, 0);
+        ShowWindow(page, SW_SHOW);
+    }
+    ~TemplateHost() { DestroyWindow(host); }
+    HWND host = nullptr;
+    HWND page = nullptr;
+};
+
+} // namespace
+
+TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
+{
+    int dialogs = 0;
+    for (DWORD id : StepIds()) {
+        IScenarioFunction* f = nullptr;
+        if (FAILED(CreateScenarioFunction(&f, id)))
+            continue; // a step of a library this program leaves out
+        CParamBag* bag = CParamBag::Create();
+        int pages = 0;
+        f->GetPageCount(&pages);
+        for (int p = 0; p < pages; ++p) {
+            const std::string what = std::string(f->GetName()) + " page " + std::to_string(p);
+            {
+                TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
+                ASSERT_NE(wizard.page, nullptr);
+                HWND dialog = nullptr;
+                EXPECT_EQ(f->CreateSettingsDialog(wizard.page, &dialog, bag, p), S_OK) << what;
+                if (!dialog) {
+                    ADD_FAILURE() << what << ": no dialog";
+                    continue;
+                }
+                ++dialogs;
+                f->SetDialogValues(dialog, bag, p);
+                PlaceStepDialogOnPage(wizard.page, dialog);
+                RECT page {};
+                GetClientRect(wizard.page, &page);
+                ExpectControlsInside(wizard.page, dialog, page, what + " on a wizard page");
+                KeepPicture(wizard.host, "page-" + std::to_string(id) + "-" + std::to_string(p));
+                f->DestroySettingsDialog(dialog, p);
+            }
+            {
+                TemplateHost editor(IDD_BATCH_EDITOR_PAGE);
+                // As the editor shows a step: the placeholder text gives way.
+                ShowWindow(GetDlgItem(editor.page, IDC_EDITOR_NOT_SELECTED), SW_HIDE);
+                HWND dialog = nullptr;
+                f->CreateSettingsDialog(editor.page, &dialog, bag, p);
+                ASSERT_NE(dialog, nullptr) << what;
+                f->SetDialogValues(dialog, bag, p);
+                PlaceStepDialogInEditor(editor.page, dialog);
+                RECT group = RectIn(editor.page, GetDlgItem(editor.page, IDC_EDITOR_PROPERTY));
+                InflateRect(&group, -1, -1); // inside the frame line
+                EXPECT_TRUE(Inside(RectIn(editor.page, dialog), group))
+                    << what << " at " << Show(RectIn(editor.page, dialog)) << " covers the frame "
+                    << Show(group);
+                ExpectControlsInside(
+                    editor.page, dialog, RectIn(editor.page, dialog), what + " in the editor");
+                KeepPicture(editor.host, "editor-" + std::to_string(id) + "-" + std::to_string(p));
+                f->DestroySettingsDialog(dialog, p);
+            }
+        }
+        bag->Release();
+        f->Release();
+    }
+    EXPECT_GT(dialogs, 0);
+}
