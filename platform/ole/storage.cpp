@@ -181,123 +181,115 @@ HRESULT CStorage::FindToOpen(
     return S_OK;
 }
 
-HRESULT CStorage::CreateStream(
-    const OLECHAR* pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm)
+HRESULT CStorage::CheckToCreate(const std::u16string& name, DWORD mode, bool storage)
 {
-    if (!ppstm)
+    HRESULT hr = CheckChildMode(mode);
+    if (SUCCEEDED(hr))
+        hr = CanChange();
+    if (SUCCEEDED(hr) && storage && m_depth >= cfb::kMaxDepth)
+        hr = STG_E_ACCESSDENIED; // no reader of ours would open the file again
+    if (SUCCEEDED(hr))
+        hr = Replace(name, mode);
+    return hr;
+}
+
+namespace {
+
+enum class StorageChildCall { Create, Open };
+
+// The path CreateStream, OpenStream, CreateStorage and OpenStorage share: the out pointer
+// checked and cleared, a refused argument reported, the name taken (an open reports a name no
+// element can have as a missing element), then under the file's lock the call's own checks
+// and the new object, whose allocation failure is reported rather than thrown.
+template <class Interface, class Check, class Make>
+HRESULT MakeStorageChild(StorageChildCall call, const OLECHAR* pwcsName, HRESULT refusal,
+    std::recursive_mutex& mu, Interface** out, Check check, Make make)
+{
+    if (!out)
         return STG_E_INVALIDPOINTER;
-    *ppstm = nullptr;
+    *out = nullptr;
+    if (FAILED(refusal))
+        return refusal;
     std::u16string name;
     HRESULT hr = TakeName(pwcsName, name);
     if (FAILED(hr))
-        return hr;
-    std::lock_guard guard(m_file->mu);
-    hr = CheckChildMode(grfMode);
-    if (SUCCEEDED(hr))
-        hr = CanChange();
-    if (SUCCEEDED(hr))
-        hr = Replace(name, grfMode);
+        return call == StorageChildCall::Open && hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    std::lock_guard guard(mu);
+    hr = check(name);
     if (FAILED(hr))
         return hr;
     try {
-        auto e = std::make_shared<Entry>();
-        e->name = name;
-        e->type = STGTY_STREAM;
-        e->content = Content::InMemory();
-        e->open = true;
-        auto shared = std::make_shared<OpenElement>();
-        shared->entry = e;
-        m_work->Add(e);
-        Touch();
-        *ppstm = new CStream(m_file, this, std::move(shared), grfMode, 0);
+        *out = make(name);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
     return S_OK;
 }
 
+} // namespace
+
+HRESULT CStorage::CreateStream(
+    const OLECHAR* pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm)
+{
+    return MakeStorageChild(
+        StorageChildCall::Create, pwcsName, S_OK, m_file->mu, ppstm,
+        [&](const std::u16string& name) { return CheckToCreate(name, grfMode, false); },
+        [&](const std::u16string& name) -> IStream* {
+            auto e = std::make_shared<Entry>();
+            e->name = name;
+            e->type = STGTY_STREAM;
+            e->content = Content::InMemory();
+            e->open = true;
+            auto shared = std::make_shared<OpenElement>();
+            shared->entry = e;
+            m_work->Add(e);
+            Touch();
+            return new CStream(m_file, this, std::move(shared), grfMode, 0);
+        });
+}
+
 HRESULT CStorage::OpenStream(const OLECHAR* pwcsName, void*, DWORD grfMode, DWORD, IStream** ppstm)
 {
-    if (!ppstm)
-        return STG_E_INVALIDPOINTER;
-    *ppstm = nullptr;
-    std::u16string name;
-    HRESULT hr = TakeName(pwcsName, name);
-    if (FAILED(hr))
-        return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    std::lock_guard guard(m_file->mu);
     std::shared_ptr<Entry> e;
-    hr = FindToOpen(name, grfMode, STGTY_STREAM, e);
-    if (FAILED(hr))
-        return hr;
-    try {
-        auto shared = std::make_shared<OpenElement>();
-        shared->entry = e;
-        e->open = true;
-        *ppstm = new CStream(m_file, this, std::move(shared), grfMode, 0);
-    } catch (const std::bad_alloc&) {
-        return STG_E_INSUFFICIENTMEMORY;
-    }
-    return S_OK;
+    return MakeStorageChild(
+        StorageChildCall::Open, pwcsName, S_OK, m_file->mu, ppstm,
+        [&](const std::u16string& name) { return FindToOpen(name, grfMode, STGTY_STREAM, e); },
+        [&](const std::u16string&) -> IStream* {
+            auto shared = std::make_shared<OpenElement>();
+            shared->entry = e;
+            e->open = true;
+            return new CStream(m_file, this, std::move(shared), grfMode, 0);
+        });
 }
 
 HRESULT CStorage::CreateStorage(
     const OLECHAR* pwcsName, DWORD grfMode, DWORD, DWORD, IStorage** ppstg)
 {
-    if (!ppstg)
-        return STG_E_INVALIDPOINTER;
-    *ppstg = nullptr;
-    std::u16string name;
-    HRESULT hr = TakeName(pwcsName, name);
-    if (FAILED(hr))
-        return hr;
-    std::lock_guard guard(m_file->mu);
-    hr = CheckChildMode(grfMode);
-    if (SUCCEEDED(hr))
-        hr = CanChange();
-    if (SUCCEEDED(hr) && m_depth >= cfb::kMaxDepth)
-        hr = STG_E_ACCESSDENIED; // no reader of ours would open the file again
-    if (SUCCEEDED(hr))
-        hr = Replace(name, grfMode);
-    if (FAILED(hr))
-        return hr;
-    try {
-        auto e = std::make_shared<Entry>();
-        e->name = name;
-        e->type = STGTY_STORAGE;
-        e->ctime = e->mtime = Now();
-        m_work->Add(e);
-        Touch();
-        *ppstg = new CStorage(this, std::move(e), grfMode & ~STGM_CREATE);
-    } catch (const std::bad_alloc&) {
-        return STG_E_INSUFFICIENTMEMORY;
-    }
-    return S_OK;
+    return MakeStorageChild(
+        StorageChildCall::Create, pwcsName, S_OK, m_file->mu, ppstg,
+        [&](const std::u16string& name) { return CheckToCreate(name, grfMode, true); },
+        [&](const std::u16string& name) -> IStorage* {
+            auto e = std::make_shared<Entry>();
+            e->name = name;
+            e->type = STGTY_STORAGE;
+            e->ctime = e->mtime = Now();
+            m_work->Add(e);
+            Touch();
+            return new CStorage(this, std::move(e), grfMode & ~STGM_CREATE);
+        });
 }
 
 HRESULT CStorage::OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode,
     SNB snbExclude, DWORD, IStorage** ppstg)
 {
-    if (!ppstg)
-        return STG_E_INVALIDPOINTER;
-    *ppstg = nullptr;
-    if (pstgPriority || snbExclude)
-        return STG_E_INVALIDFUNCTION;
-    std::u16string name;
-    HRESULT hr = TakeName(pwcsName, name);
-    if (FAILED(hr))
-        return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    std::lock_guard guard(m_file->mu);
     std::shared_ptr<Entry> e;
-    hr = FindToOpen(name, grfMode, STGTY_STORAGE, e);
-    if (FAILED(hr))
-        return hr;
-    try {
-        *ppstg = new CStorage(this, std::move(e), grfMode);
-    } catch (const std::bad_alloc&) {
-        return STG_E_INSUFFICIENTMEMORY;
-    }
-    return S_OK;
+    return MakeStorageChild(
+        StorageChildCall::Open, pwcsName, pstgPriority || snbExclude ? STG_E_INVALIDFUNCTION : S_OK,
+        m_file->mu, ppstg,
+        [&](const std::u16string& name) { return FindToOpen(name, grfMode, STGTY_STORAGE, e); },
+        [&](const std::u16string&) -> IStorage* {
+            return new CStorage(this, std::move(e), grfMode);
+        });
 }
 
 bool Excluded(SNB snb, const std::u16string& name)

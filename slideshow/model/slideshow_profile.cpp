@@ -31,6 +31,8 @@
 #include "core/options.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <vector>
 
 using namespace slideshow_forms;
 
@@ -53,73 +55,163 @@ LOGFONT FontOfHeight(LONG height)
     return lf;
 }
 
-void StoreTransition(CArchive& ar, const CSlideTransition& t, DWORD recordVersion)
+// One pass over a record's fields in their stored order that writes them when the archive is
+// storing and reads them back when it is loading, so that each record is listed once for
+// both directions. Storing only reads the fields it is given (the const forms pass their
+// object through it); a value kept in another shape than its field (packed flags, a clamped
+// delay) goes through a local and is taken back only when loading.
+class ProfileFields {
+public:
+    explicit ProfileFields(CArchive& ar)
+        : m_ar(ar)
+        , m_storing(ar.IsStoring())
+    {
+    }
+
+    bool Loading() const { return !m_storing; }
+
+    template <class... Fields> void operator()(Fields&... fields) { (Field(fields), ...); }
+
+    // Each value as a WORD (only DWORD fields are kept so).
+    template <class... Fields> void Words(Fields&... fields) { (Word(fields), ...); }
+
+    // Written for readers that expect it, skipped when reading.
+    void WrittenOnly(BOOL value)
+    {
+        if (m_storing)
+            m_ar << static_cast<DWORD>(value);
+        else
+            ReadDword(m_ar);
+    }
+
+    // n zero bytes written, n bytes skipped.
+    void Unused(UINT n)
+    {
+        if (!m_storing) {
+            Skip(m_ar, n);
+            return;
+        }
+        const std::vector<BYTE> zeros(n);
+        m_ar.Write(zeros.data(), n);
+    }
+
+    // An effect's record in the form of recordVersion when storing; read in whatever form it has.
+    void EffectRecord(CEffectSet& effect, DWORD recordVersion)
+    {
+        if (m_storing)
+            effect.StoreRecord(m_ar, recordVersion);
+        else
+            effect.Serialize(m_ar);
+    }
+
+    void ParamMap(EffectParamMap& map, DWORD v);
+
+private:
+    void Field(DWORD& x)
+    {
+        if (m_storing)
+            m_ar << x;
+        else
+            x = ReadDword(m_ar);
+    }
+    // LONG and BOOL (one type here).
+    void Field(LONG& x)
+    {
+        if (m_storing)
+            m_ar << static_cast<DWORD>(x);
+        else
+            x = ReadLong(m_ar);
+    }
+    template <class T, size_t N> void Field(T (&values)[N])
+    {
+        for (T& x : values)
+            Field(x);
+    }
+    void Field(CString& x)
+    {
+        if (m_storing)
+            m_ar << x;
+        else
+            m_ar >> x;
+    }
+    void Field(LOGFONT& x) { m_storing ? StoreLogFont(m_ar, x) : LoadLogFont(m_ar, x); }
+    void Field(RECT& x) { m_storing ? StoreRect(m_ar, x) : LoadRect(m_ar, x); }
+    void Field(SelectionMap& x)
+    {
+        m_storing ? StoreSelectionMap(m_ar, x) : LoadSelectionMap(m_ar, x);
+    }
+    void Field(DwordList& x) { m_storing ? StoreDwordList(m_ar, x) : LoadDwordList(m_ar, x); }
+    void Field(StringList& x) { m_storing ? StoreStringList(m_ar, x) : LoadStringList(m_ar, x); }
+    void Field(Border3DPart& x) { (*this)(x.style, x.highlight, x.shadow, x.width); }
+    void Word(DWORD& x)
+    {
+        if (m_storing)
+            m_ar << static_cast<WORD>(x);
+        else
+            x = ReadWord(m_ar);
+    }
+
+    CArchive& m_ar;
+    const bool m_storing;
+};
+
+static_assert(std::is_same_v<LONG, BOOL> && std::is_same_v<COLORREF, DWORD>,
+    "ProfileFields keeps BOOL with LONG and COLORREF with DWORD");
+
+// The version word opens the record; it is read back and never checked.
+void ExchangeTransition(ProfileFields& io, CSlideTransition& t, DWORD recordVersion)
 {
-    ar << kSlideshowRecordVersion << t.fillStyle << static_cast<DWORD>(t.color1)
-       << static_cast<DWORD>(t.color2) << t.gradientId << t.stepsFrom
-       << static_cast<DWORD>(t.pairIndex) << t.randomSteps << t.stepsTo
-       << static_cast<DWORD>(t.itemEnabled);
-    t.effect.StoreRecord(ar, recordVersion);
+    DWORD version = kSlideshowRecordVersion;
+    io(version, t.fillStyle, t.color1, t.color2, t.gradientId, t.stepsFrom, t.pairIndex,
+        t.randomSteps, t.stepsTo, t.itemEnabled);
+    io.EffectRecord(t.effect, recordVersion);
 }
 
-void StoreShapes(CArchive& ar, const CSlideShapes& s)
+void ExchangeShapes(ProfileFields& io, CSlideShapes& s)
 {
-    ar << s.imageSource << s.imagePath;
-    ar << s.fillStyle << static_cast<DWORD>(s.fillColor1) << static_cast<DWORD>(s.fillColor2)
-       << s.borderStyle << static_cast<DWORD>(s.borderColor) << s.borderWidth << s.shape;
-    for (const Border3DPart* part : { &s.border3DInner, &s.border3DOuter })
-        ar << part->style << static_cast<DWORD>(part->highlight) << static_cast<DWORD>(part->shadow)
-           << part->width;
-    ar << static_cast<DWORD>(s.shadowColor) << static_cast<DWORD>(s.shadowX)
-       << static_cast<DWORD>(s.shadowY) << s.backStyle << static_cast<DWORD>(s.fillPairIndex)
-       << s.fitToImage << s.occupyPercent << static_cast<DWORD>(s.borderPairIndex) << s.randomSteps
-       << s.stepsFrom << s.gradientId << static_cast<DWORD>(s.gradientPairIndex)
-       << static_cast<DWORD>(s.gradientColor1) << static_cast<DWORD>(s.gradientColor2) << s.stepsTo
-       << s.imageTiled << static_cast<DWORD>(s.freeSpaceColor) << static_cast<DWORD>(s.itemEnabled);
+    io(s.imageSource, s.imagePath, s.fillStyle, s.fillColor1, s.fillColor2, s.borderStyle,
+        s.borderColor, s.borderWidth, s.shape, s.border3DInner, s.border3DOuter, s.shadowColor,
+        s.shadowX, s.shadowY, s.backStyle, s.fillPairIndex, s.fitToImage, s.occupyPercent,
+        s.borderPairIndex, s.randomSteps, s.stepsFrom, s.gradientId, s.gradientPairIndex,
+        s.gradientColor1, s.gradientColor2, s.stepsTo, s.imageTiled, s.freeSpaceColor,
+        s.itemEnabled);
 }
 
-void StoreTextBlock(CArchive& ar, const CTextBlock& t)
+// The run-time switch is written but never restored.
+void ExchangeTextBlock(ProfileFields& io, CTextBlock& t)
 {
-    ar << t.text << t.textSource << t.textStyle << static_cast<DWORD>(t.textColor)
-       << static_cast<DWORD>(t.borderColor) << t.hAlignFlags << t.vAlignFlags << t.wordWrap
-       << static_cast<DWORD>(t.angle) << t.imageSource << t.imagePath
-       << static_cast<DWORD>(t.shadowColor) << static_cast<DWORD>(t.shadowX)
-       << static_cast<DWORD>(t.shadowY) << static_cast<DWORD>(t.canChoose);
-    StoreLogFont(ar, t.font.lf);
-    ar << static_cast<DWORD>(t.textPairIndex) << static_cast<DWORD>(t.gradientPairIndex)
-       << t.randomSteps << t.stepsFrom << t.gradientId << static_cast<DWORD>(t.gradientColor1)
-       << static_cast<DWORD>(t.gradientColor2) << static_cast<DWORD>(t.itemEnabled) << t.fitToImage
-       << t.occupyPercent << static_cast<DWORD>(t.fieldId) << t.stepsTo << t.imageTiled
-       << static_cast<DWORD>(t.freeSpaceColor) << t.backStyle;
-    StoreRect(ar, t.layoutRect);
+    io(t.text, t.textSource, t.textStyle, t.textColor, t.borderColor, t.hAlignFlags, t.vAlignFlags,
+        t.wordWrap, t.angle, t.imageSource, t.imagePath, t.shadowColor, t.shadowX, t.shadowY);
+    io.WrittenOnly(t.canChoose);
+    io(t.font.lf, t.textPairIndex, t.gradientPairIndex, t.randomSteps, t.stepsFrom, t.gradientId,
+        t.gradientColor1, t.gradientColor2, t.itemEnabled, t.fitToImage, t.occupyPercent, t.fieldId,
+        t.stepsTo, t.imageTiled, t.freeSpaceColor, t.backStyle, t.layoutRect);
 }
 
 // The four parts as both the settings block and the item part carry them: the image effect's
 // record, the transition, the shapes and the title, in the record form of version v.
-void StoreParts(CArchive& ar, const CSlideShowSettings& s, DWORD v)
+void ExchangeParts(ProfileFields& io, CSlideShowSettings& s, DWORD v)
 {
     const DWORD recordVersion = EffectRecordVersion(v);
-    s.imageEffect.StoreRecord(ar, recordVersion);
-    StoreTransition(ar, s.transition, recordVersion);
-    StoreShapes(ar, s.shapes);
-    StoreTextBlock(ar, s.title);
+    io.EffectRecord(s.imageEffect, recordVersion);
+    ExchangeTransition(io, s.transition, recordVersion);
+    ExchangeShapes(io, s.shapes);
+    ExchangeTextBlock(io, s.title);
 }
 
-void LoadParts(CArchive& ar, CSlideShowSettings& s)
+// Read in the form of the block's version; older blocks knew only kit effects, and storing
+// in their form keeps those: {code, checked}.
+void ProfileFields::ParamMap(EffectParamMap& map, DWORD v)
 {
-    s.imageEffect.Serialize(ar);
-    s.transition.Serialize(ar);
-    s.shapes.Serialize(ar);
-    s.title.Serialize(ar);
-}
-
-void StoreParamMapForm(CArchive& ar, const EffectParamMap& map, DWORD v)
-{
+    CArchive& ar = m_ar;
+    if (!m_storing) {
+        map.Load(ar, v);
+        return;
+    }
     if (v >= 0x10008) {
         map.Store(ar);
         return;
     }
-    // Older blocks knew only kit effects: {code, checked}.
     DWORD count = 0;
     for (const auto& [text, entry] : map.Entries())
         count += entry.key.IsNumeric() ? 1 : 0;
@@ -129,6 +221,129 @@ void StoreParamMapForm(CArchive& ar, const EffectParamMap& map, DWORD v)
             ar << static_cast<DWORD>(entry.key.GetCode())
                << (entry.params ? entry.params->checked : 0);
     }
+}
+
+// The settings block (laid out at the top of this file). When loading, v is the block's
+// own version, read over the one given.
+void ExchangeSettings(ProfileFields& io, CSlideShowSettings& s, DWORD v)
+{
+    io(v, s.framesIndex, s.showCaptions, s.showEffects, s.showTransitions, s.showShapes,
+        s.showTitle, s.zoomSmallImages, s.captionRect, s.captionTextColor);
+    if (v > 0x10007)
+        io(s.captionBackColor, s.captionBackground);
+    io(s.captionFont.lf, s.captionHAlign, s.captionVAlign);
+    DWORD advance = (s.manualAdvance & 0xFFFF) | (s.framesRandom << 16);
+    io(advance, s.framesAtOnce, s.imageEffect.cycleOrder, s.transition.fillCycle,
+        s.transition.gradientCycle, s.transition.pairCycle, s.shapes.orderFlags,
+        s.title.orderFlags);
+    if (io.Loading()) {
+        s.manualAdvance = advance & 0xFFFF;
+        s.framesRandom = advance >> 16;
+    }
+    if (v > 0x10004) {
+        DWORD flags = (s.randomPosition ? 1 : 0) | (s.dontWait ? 2 : 0) | (s.hideCursor ? 4 : 0)
+            | (s.stayAfterFinish ? 8 : 0);
+        io(flags);
+        if (io.Loading()) {
+            s.randomPosition = flags & 1;
+            s.dontWait = (flags >> 1) & 1;
+            s.hideCursor = (flags >> 2) & 1;
+            s.stayAfterFinish = (flags >> 3) & 1;
+        }
+    }
+    if (v > 0x10006)
+        io(s.zoomLimitPercent, s.captionText);
+    if (v > 0x10007) {
+        io(s.effectWholeFrame, s.backgroundTexture, s.backgroundUseTexture, s.imageMargin,
+            s.imageBorder, s.captionBackAlpha, s.captionOverImage);
+    }
+    ExchangeParts(io, s, v);
+    io(s.musicFiles);
+    io.ParamMap(s.imageEffect.paramMap, v);
+    io(s.transition.fillChoices, s.transition.gradientChoices);
+    io.ParamMap(s.transition.effect.paramMap, v);
+    io(s.transition.pairIds, s.shapes.shapeChoices, s.shapes.backChoices, s.shapes.fillChoices,
+        s.shapes.borderChoices, s.shapes.fillPairIds, s.shapes.borderPairIds,
+        s.shapes.gradientPairIds, s.title.textStyleChoices, s.title.backChoices,
+        s.title.gradientChoices, s.title.textPairIds, s.title.gradientPairIds);
+}
+
+// Item part: DWORD v; showEffects, showTransitions, showShapes, showTitle; the use-own flags
+// of imageEffect, transition, shapes and title and imageEffect's enabled flag; [v >= 0x10007]
+// zoomLimitPercent, itemUsePreferred, itemBackgroundColor, itemDelayMs; [v >= 0x10008]
+// effectWholeFrame, CString backgroundTexture, imageMargin, imageBorder; then imageEffect's
+// effect record, the transition, the shapes and the title.
+//
+// The item part has no word for the background's kind (colour or texture), so an item that
+// chose its colour would come back as a texture whenever it kept a texture's name: the item
+// stores its texture only while the texture is its background, and reading takes a texture
+// for the choice of one.
+void ExchangeSettingsItemPart(ProfileFields& io, CSlideShowSettings& s, DWORD v)
+{
+    io(v, s.showEffects, s.showTransitions, s.showShapes, s.showTitle, s.imageEffect.itemUseOwn,
+        s.transition.itemUseOwn, s.shapes.itemUseOwn, s.title.itemUseOwn,
+        s.imageEffect.itemEnabled);
+    if (v >= 0x10007)
+        io(s.zoomLimitPercent, s.itemUsePreferred, s.itemBackgroundColor, s.itemDelayMs);
+    if (v >= 0x10008) {
+        CString texture = s.backgroundUseTexture ? s.backgroundTexture : CString();
+        io(s.effectWholeFrame, texture, s.imageMargin, s.imageBorder);
+        if (io.Loading()) {
+            s.backgroundTexture = texture;
+            s.backgroundUseTexture = texture.IsEmpty() ? 0 : 1;
+        }
+    }
+    ExchangeParts(io, s, v);
+}
+
+// The profile record (slideshow_profile.h). The stored delay is a WORD: a longer delay is
+// kept as the longest one, not wrapped. A block older than 0x10004 names one music file
+// of its own, which joins the list when it is not on it.
+void ExchangeProfile(ProfileFields& io, CSlideShowProfile& p, DWORD v)
+{
+    DWORD delay = std::min(p.delayMs, kMaxStoredDelayMs);
+    io(v);
+    io.Words(p.sequentialOrder, delay, p.showFileInfo, p.controlPad, p.playMusic, p.playItemSounds,
+        p.fillBackground);
+    if (io.Loading())
+        p.delayMs = delay;
+    io(p.backgroundColor, p.legacyMusicFile);
+    if (v >= 0x10002)
+        io(p.loop);
+    if (v <= 0x10003)
+        io.Unused(18);
+    if (v >= 0x10003)
+        ExchangeSettings(io, p.settings, v);
+    if (io.Loading() && v <= 0x10003 && !p.legacyMusicFile.IsEmpty()) {
+        StringList& music = p.settings.musicFiles;
+        if (std::find(music.begin(), music.end(), p.legacyMusicFile) == music.end())
+            music.push_back(p.legacyMusicFile);
+    }
+}
+
+void ExchangeProfileItemPart(ProfileFields& io, CSlideShowProfile& p, DWORD v)
+{
+    io(v);
+    if (v > 0x10004)
+        io(p.sequentialOrder, p.delayMs);
+    ExchangeSettingsItemPart(io, p.settings, v);
+}
+
+// The const forms write an older version for tests and seeds; storing only reads the record.
+template <class Record>
+void StoreRecordForm(
+    CArchive& ar, const Record& record, DWORD v, void (*exchange)(ProfileFields&, Record&, DWORD))
+{
+    ProfileFields io(ar);
+    exchange(io, const_cast<Record&>(record), v);
+}
+
+// Writes the current version or reads whichever the archive holds.
+template <class Record>
+void SerializeRecord(CArchive& ar, Record& record, void (*exchange)(ProfileFields&, Record&, DWORD))
+{
+    ProfileFields io(ar);
+    exchange(io, record, kSlideshowRecordVersion);
 }
 
 } // namespace
@@ -180,21 +395,8 @@ CSlideTransition& CSlideTransition::operator=(const CSlideTransition& o)
 
 void CSlideTransition::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        StoreTransition(ar, *this, kSlideshowRecordVersion);
-        return;
-    }
-    ReadDword(ar); // version, never checked
-    fillStyle = ReadDword(ar);
-    color1 = ReadDword(ar);
-    color2 = ReadDword(ar);
-    gradientId = ReadDword(ar);
-    stepsFrom = ReadDword(ar);
-    pairIndex = ReadLong(ar);
-    randomSteps = ReadDword(ar);
-    stepsTo = ReadDword(ar);
-    itemEnabled = ReadDword(ar);
-    effect.Serialize(ar);
+    ProfileFields io(ar);
+    ExchangeTransition(io, *this, kSlideshowRecordVersion);
 }
 
 // --- CSlideShapes ----------------------------------------------------------------------------
@@ -247,43 +449,8 @@ CSlideShapes& CSlideShapes::operator=(const CSlideShapes& o)
 
 void CSlideShapes::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        StoreShapes(ar, *this);
-        return;
-    }
-    imageSource = ReadDword(ar);
-    ar >> imagePath;
-    fillStyle = ReadDword(ar);
-    fillColor1 = ReadDword(ar);
-    fillColor2 = ReadDword(ar);
-    borderStyle = ReadDword(ar);
-    borderColor = ReadDword(ar);
-    borderWidth = ReadDword(ar);
-    shape = ReadDword(ar);
-    for (Border3DPart* part : { &border3DInner, &border3DOuter }) {
-        part->style = ReadDword(ar);
-        part->highlight = ReadDword(ar);
-        part->shadow = ReadDword(ar);
-        part->width = ReadDword(ar);
-    }
-    shadowColor = ReadDword(ar);
-    shadowX = ReadLong(ar);
-    shadowY = ReadLong(ar);
-    backStyle = ReadDword(ar);
-    fillPairIndex = ReadLong(ar);
-    fitToImage = ReadDword(ar);
-    occupyPercent = ReadDword(ar);
-    borderPairIndex = ReadLong(ar);
-    randomSteps = ReadDword(ar);
-    stepsFrom = ReadDword(ar);
-    gradientId = ReadDword(ar);
-    gradientPairIndex = ReadLong(ar);
-    gradientColor1 = ReadDword(ar);
-    gradientColor2 = ReadDword(ar);
-    stepsTo = ReadDword(ar);
-    imageTiled = ReadDword(ar);
-    freeSpaceColor = ReadDword(ar);
-    itemEnabled = ReadDword(ar);
+    ProfileFields io(ar);
+    ExchangeShapes(io, *this);
 }
 
 // --- CTextBlock ------------------------------------------------------------------------------
@@ -340,42 +507,8 @@ CTextBlock& CTextBlock::operator=(const CTextBlock& o)
 
 void CTextBlock::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        StoreTextBlock(ar, *this);
-        return;
-    }
-    ar >> text;
-    textSource = ReadDword(ar);
-    textStyle = ReadDword(ar);
-    textColor = ReadDword(ar);
-    borderColor = ReadDword(ar);
-    hAlignFlags = ReadDword(ar);
-    vAlignFlags = ReadDword(ar);
-    wordWrap = ReadDword(ar);
-    angle = ReadLong(ar);
-    imageSource = ReadDword(ar);
-    ar >> imagePath;
-    shadowColor = ReadDword(ar);
-    shadowX = ReadLong(ar);
-    shadowY = ReadLong(ar);
-    ReadDword(ar); // the run-time switch is written but never restored
-    LoadLogFont(ar, font.lf);
-    textPairIndex = ReadLong(ar);
-    gradientPairIndex = ReadLong(ar);
-    randomSteps = ReadDword(ar);
-    stepsFrom = ReadDword(ar);
-    gradientId = ReadDword(ar);
-    gradientColor1 = ReadDword(ar);
-    gradientColor2 = ReadDword(ar);
-    itemEnabled = ReadDword(ar);
-    fitToImage = ReadDword(ar);
-    occupyPercent = ReadDword(ar);
-    fieldId = ReadLong(ar);
-    stepsTo = ReadDword(ar);
-    imageTiled = ReadDword(ar);
-    freeSpaceColor = ReadDword(ar);
-    backStyle = ReadDword(ar);
-    LoadRect(ar, layoutRect);
+    ProfileFields io(ar);
+    ExchangeTextBlock(io, *this);
 }
 
 // --- CSlideShowSettings ----------------------------------------------------------------------
@@ -386,234 +519,24 @@ CSlideShowSettings::CSlideShowSettings()
     captionFont.lf = FontOfHeight(-13);
 }
 
-CSlideShowSettings& CSlideShowSettings::operator=(const CSlideShowSettings& o)
-{
-    if (this == &o)
-        return *this;
-    imageEffect = o.imageEffect;
-    transition = o.transition;
-    shapes = o.shapes;
-    title = o.title;
-    musicFiles = o.musicFiles;
-    framesIndex = o.framesIndex;
-    showCaptions = o.showCaptions;
-    showEffects = o.showEffects;
-    showTransitions = o.showTransitions;
-    showShapes = o.showShapes;
-    showTitle = o.showTitle;
-    zoomSmallImages = o.zoomSmallImages;
-    std::copy(std::begin(o.captionRect), std::end(o.captionRect), captionRect);
-    captionTextColor = o.captionTextColor;
-    captionBackColor = o.captionBackColor;
-    captionBackground = o.captionBackground;
-    captionBackAlpha = o.captionBackAlpha;
-    captionOverImage = o.captionOverImage;
-    captionFont = o.captionFont;
-    captionHAlign = o.captionHAlign;
-    captionVAlign = o.captionVAlign;
-    manualAdvance = o.manualAdvance;
-    framesAtOnce = o.framesAtOnce;
-    randomPosition = o.randomPosition;
-    zoomLimitPercent = o.zoomLimitPercent;
-    itemUsePreferred = o.itemUsePreferred;
-    itemBackgroundColor = o.itemBackgroundColor;
-    itemDelayMs = o.itemDelayMs;
-    captionText = o.captionText;
-    effectWholeFrame = o.effectWholeFrame;
-    backgroundTexture = o.backgroundTexture;
-    backgroundUseTexture = o.backgroundUseTexture;
-    imageMargin = o.imageMargin;
-    imageBorder = o.imageBorder;
-    framesRandom = o.framesRandom;
-    dontWait = o.dontWait;
-    hideCursor = o.hideCursor;
-    stayAfterFinish = o.stayAfterFinish;
-    return *this;
-}
-
 void CSlideShowSettings::StoreForm(CArchive& ar, DWORD v) const
 {
-    ar << v;
-    ar << framesIndex << showCaptions << showEffects << showTransitions << showShapes << showTitle
-       << zoomSmallImages;
-    for (LONG part : captionRect)
-        ar << static_cast<DWORD>(part);
-    ar << static_cast<DWORD>(captionTextColor);
-    if (v > 0x10007)
-        ar << static_cast<DWORD>(captionBackColor) << captionBackground;
-    StoreLogFont(ar, captionFont.lf);
-    ar << captionHAlign << captionVAlign;
-    ar << ((manualAdvance & 0xFFFF) | (framesRandom << 16));
-    ar << framesAtOnce;
-    ar << imageEffect.cycleOrder;
-    ar << transition.fillCycle << transition.gradientCycle << transition.pairCycle;
-    for (DWORD flag : shapes.orderFlags)
-        ar << flag;
-    for (DWORD flag : title.orderFlags)
-        ar << flag;
-    if (v > 0x10004) {
-        ar << static_cast<DWORD>((randomPosition ? 1 : 0) | (dontWait ? 2 : 0)
-            | (hideCursor ? 4 : 0) | (stayAfterFinish ? 8 : 0));
-    }
-    if (v > 0x10006)
-        ar << zoomLimitPercent << captionText;
-    if (v > 0x10007) {
-        ar << effectWholeFrame << backgroundTexture << backgroundUseTexture << imageMargin
-           << imageBorder << captionBackAlpha << captionOverImage;
-    }
-    StoreParts(ar, *this, v);
-    StoreStringList(ar, musicFiles);
-    StoreParamMapForm(ar, imageEffect.paramMap, v);
-    StoreSelectionMap(ar, transition.fillChoices);
-    StoreSelectionMap(ar, transition.gradientChoices);
-    StoreParamMapForm(ar, transition.effect.paramMap, v);
-    StoreDwordList(ar, transition.pairIds);
-    StoreSelectionMap(ar, shapes.shapeChoices);
-    StoreSelectionMap(ar, shapes.backChoices);
-    StoreSelectionMap(ar, shapes.fillChoices);
-    StoreSelectionMap(ar, shapes.borderChoices);
-    StoreDwordList(ar, shapes.fillPairIds);
-    StoreDwordList(ar, shapes.borderPairIds);
-    StoreDwordList(ar, shapes.gradientPairIds);
-    StoreSelectionMap(ar, title.textStyleChoices);
-    StoreSelectionMap(ar, title.backChoices);
-    StoreSelectionMap(ar, title.gradientChoices);
-    StoreDwordList(ar, title.textPairIds);
-    StoreDwordList(ar, title.gradientPairIds);
+    StoreRecordForm(ar, *this, v, ExchangeSettings);
 }
 
 void CSlideShowSettings::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        StoreForm(ar, kSlideshowRecordVersion);
-        return;
-    }
-    const DWORD v = ReadDword(ar);
-    framesIndex = ReadDword(ar);
-    showCaptions = ReadDword(ar);
-    showEffects = ReadDword(ar);
-    showTransitions = ReadDword(ar);
-    showShapes = ReadDword(ar);
-    showTitle = ReadDword(ar);
-    zoomSmallImages = ReadDword(ar);
-    for (LONG& part : captionRect)
-        part = ReadLong(ar);
-    captionTextColor = ReadDword(ar);
-    if (v > 0x10007) {
-        captionBackColor = ReadDword(ar);
-        captionBackground = ReadDword(ar);
-    }
-    LoadLogFont(ar, captionFont.lf);
-    captionHAlign = ReadDword(ar);
-    captionVAlign = ReadDword(ar);
-    const DWORD advance = ReadDword(ar);
-    manualAdvance = advance & 0xFFFF;
-    framesRandom = advance >> 16;
-    framesAtOnce = ReadDword(ar);
-    imageEffect.cycleOrder = ReadDword(ar);
-    transition.fillCycle = ReadDword(ar);
-    transition.gradientCycle = ReadDword(ar);
-    transition.pairCycle = ReadDword(ar);
-    for (DWORD& flag : shapes.orderFlags)
-        flag = ReadDword(ar);
-    for (DWORD& flag : title.orderFlags)
-        flag = ReadDword(ar);
-    if (v > 0x10004) {
-        const DWORD flags = ReadDword(ar);
-        randomPosition = flags & 1;
-        dontWait = (flags >> 1) & 1;
-        hideCursor = (flags >> 2) & 1;
-        stayAfterFinish = (flags >> 3) & 1;
-    }
-    if (v > 0x10006) {
-        zoomLimitPercent = ReadDword(ar);
-        ar >> captionText;
-    }
-    if (v > 0x10007) {
-        effectWholeFrame = ReadDword(ar);
-        ar >> backgroundTexture;
-        backgroundUseTexture = ReadDword(ar);
-        imageMargin = ReadDword(ar);
-        imageBorder = ReadDword(ar);
-        captionBackAlpha = ReadDword(ar);
-        captionOverImage = ReadDword(ar);
-    }
-    LoadParts(ar, *this);
-    LoadStringList(ar, musicFiles);
-    imageEffect.paramMap.Load(ar, v);
-    LoadSelectionMap(ar, transition.fillChoices);
-    LoadSelectionMap(ar, transition.gradientChoices);
-    transition.effect.paramMap.Load(ar, v);
-    LoadDwordList(ar, transition.pairIds);
-    LoadSelectionMap(ar, shapes.shapeChoices);
-    LoadSelectionMap(ar, shapes.backChoices);
-    LoadSelectionMap(ar, shapes.fillChoices);
-    LoadSelectionMap(ar, shapes.borderChoices);
-    LoadDwordList(ar, shapes.fillPairIds);
-    LoadDwordList(ar, shapes.borderPairIds);
-    LoadDwordList(ar, shapes.gradientPairIds);
-    LoadSelectionMap(ar, title.textStyleChoices);
-    LoadSelectionMap(ar, title.backChoices);
-    LoadSelectionMap(ar, title.gradientChoices);
-    LoadDwordList(ar, title.textPairIds);
-    LoadDwordList(ar, title.gradientPairIds);
+    SerializeRecord(ar, *this, ExchangeSettings);
 }
 
-// Item part: DWORD v; showEffects, showTransitions, showShapes, showTitle; the use-own flags
-// of imageEffect, transition, shapes and title and imageEffect's enabled flag; [v >= 0x10007]
-// zoomLimitPercent, itemUsePreferred, itemBackgroundColor, itemDelayMs; [v >= 0x10008]
-// effectWholeFrame, CString backgroundTexture, imageMargin, imageBorder; then imageEffect's
-// effect record, the transition, the shapes and the title.
-//
-// The item part has no word for the background's kind (colour or texture), so an item that
-// chose its colour would come back as a texture whenever it kept a texture's name: the item
-// stores its texture only while the texture is its background, and reading takes a texture
-// for the choice of one.
 void CSlideShowSettings::StoreItemForm(CArchive& ar, DWORD v) const
 {
-    ar << v << showEffects << showTransitions << showShapes << showTitle;
-    ar << static_cast<DWORD>(imageEffect.itemUseOwn) << static_cast<DWORD>(transition.itemUseOwn)
-       << static_cast<DWORD>(shapes.itemUseOwn) << static_cast<DWORD>(title.itemUseOwn)
-       << static_cast<DWORD>(imageEffect.itemEnabled);
-    if (v >= 0x10007)
-        ar << zoomLimitPercent << itemUsePreferred << static_cast<DWORD>(itemBackgroundColor)
-           << itemDelayMs;
-    if (v >= 0x10008)
-        ar << effectWholeFrame << (backgroundUseTexture ? backgroundTexture : CString())
-           << imageMargin << imageBorder;
-    StoreParts(ar, *this, v);
+    StoreRecordForm(ar, *this, v, ExchangeSettingsItemPart);
 }
 
 void CSlideShowSettings::SerializeItemPart(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        StoreItemForm(ar, kSlideshowRecordVersion);
-        return;
-    }
-    const DWORD v = ReadDword(ar);
-    showEffects = ReadDword(ar);
-    showTransitions = ReadDword(ar);
-    showShapes = ReadDword(ar);
-    showTitle = ReadDword(ar);
-    imageEffect.itemUseOwn = ReadDword(ar);
-    transition.itemUseOwn = ReadDword(ar);
-    shapes.itemUseOwn = ReadDword(ar);
-    title.itemUseOwn = ReadDword(ar);
-    imageEffect.itemEnabled = ReadDword(ar);
-    if (v >= 0x10007) {
-        zoomLimitPercent = ReadDword(ar);
-        itemUsePreferred = ReadDword(ar);
-        itemBackgroundColor = ReadDword(ar);
-        itemDelayMs = ReadDword(ar);
-    }
-    if (v >= 0x10008) {
-        effectWholeFrame = ReadDword(ar);
-        ar >> backgroundTexture;
-        backgroundUseTexture = backgroundTexture.IsEmpty() ? 0 : 1;
-        imageMargin = ReadDword(ar);
-        imageBorder = ReadDword(ar);
-    }
-    LoadParts(ar, *this);
+    SerializeRecord(ar, *this, ExchangeSettingsItemPart);
 }
 
 RECT CSlideShowSettings::GetCaptionRect(const RECT& slide) const
@@ -701,70 +624,20 @@ BOOL CSlideShowProfile::SaveAsDefault()
 
 void CSlideShowProfile::StoreForm(CArchive& ar, DWORD v) const
 {
-    // The stored delay is a WORD: a longer delay is kept as the longest one, not wrapped.
-    const DWORD delay = std::min(delayMs, kMaxStoredDelayMs);
-    ar << v << static_cast<WORD>(sequentialOrder) << static_cast<WORD>(delay)
-       << static_cast<WORD>(showFileInfo) << static_cast<WORD>(controlPad)
-       << static_cast<WORD>(playMusic) << static_cast<WORD>(playItemSounds)
-       << static_cast<WORD>(fillBackground) << static_cast<DWORD>(backgroundColor)
-       << legacyMusicFile;
-    if (v >= 0x10002)
-        ar << loop;
-    if (v <= 0x10003) {
-        const BYTE unused[18] = {};
-        ar.Write(unused, sizeof unused);
-    }
-    if (v >= 0x10003)
-        settings.StoreForm(ar, v);
+    StoreRecordForm(ar, *this, v, ExchangeProfile);
 }
 
 void CSlideShowProfile::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        StoreForm(ar, kSlideshowRecordVersion);
-        return;
-    }
-    const DWORD v = ReadDword(ar);
-    sequentialOrder = ReadWord(ar);
-    delayMs = ReadWord(ar);
-    showFileInfo = ReadWord(ar);
-    controlPad = ReadWord(ar);
-    playMusic = ReadWord(ar);
-    playItemSounds = ReadWord(ar);
-    fillBackground = ReadWord(ar);
-    backgroundColor = ReadDword(ar);
-    ar >> legacyMusicFile;
-    if (v >= 0x10002)
-        loop = ReadDword(ar);
-    if (v <= 0x10003)
-        Skip(ar, 18);
-    if (v >= 0x10003)
-        settings.Serialize(ar);
-    if (v <= 0x10003 && !legacyMusicFile.IsEmpty()) {
-        StringList& music = settings.musicFiles;
-        if (std::find(music.begin(), music.end(), legacyMusicFile) == music.end())
-            music.push_back(legacyMusicFile);
-    }
+    SerializeRecord(ar, *this, ExchangeProfile);
 }
 
 void CSlideShowProfile::StoreItemForm(CArchive& ar, DWORD v) const
 {
-    ar << v;
-    if (v > 0x10004)
-        ar << sequentialOrder << delayMs;
-    settings.StoreItemForm(ar, v);
+    StoreRecordForm(ar, *this, v, ExchangeProfileItemPart);
 }
 
 void CSlideShowProfile::SerializeItemPart(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        StoreItemForm(ar, kSlideshowRecordVersion);
-        return;
-    }
-    const DWORD v = ReadDword(ar);
-    if (v > 0x10004) {
-        sequentialOrder = ReadDword(ar);
-        delayMs = ReadDword(ar);
-    }
-    settings.SerializeItemPart(ar);
+    SerializeRecord(ar, *this, ExchangeProfileItemPart);
 }

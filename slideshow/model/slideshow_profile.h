@@ -239,8 +239,9 @@ public:
 class CSlideShowSettings {
 public:
     CSlideShowSettings();
-    CSlideShowSettings(const CSlideShowSettings& other) { *this = other; }
-    CSlideShowSettings& operator=(const CSlideShowSettings& other);
+    // Every field, the parts' own copies deciding what of them is copied.
+    CSlideShowSettings(const CSlideShowSettings& other) = default;
+    CSlideShowSettings& operator=(const CSlideShowSettings& other) = default;
 
     void Serialize(CArchive& ar);
     void SerializeItemPart(CArchive& ar);

@@ -288,6 +288,9 @@ private:
     }
     // Makes room for a new element: an existing one is replaced when allowed.
     HRESULT Replace(const std::u16string& name, DWORD mode);
+    // The checks of a call that creates a child (a storage when storage is true), with the
+    // lock held; an element of the name is replaced when the mode allows.
+    HRESULT CheckToCreate(const std::u16string& name, DWORD mode, bool storage);
     // The checks of a call that opens an existing child of the given type, with the lock held.
     HRESULT FindToOpen(
         const std::u16string& name, DWORD mode, DWORD type, std::shared_ptr<Entry>& out) const;
