@@ -5,11 +5,14 @@
 
 #include "slideshow/player/sound_player.h"
 
+#include "album/document_helpers.h"
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
 #include "core/options.h"
+#include "core/recent_lists.h"
 #include "imagefile/file_information.h"
 #include "imagefile/shell/jpeg_transform.h"
+#include "mosaic/item_transfers.h"
 #include "mosaic/mosaic_commands.h"
 #include "resources/corvan/presentation_menus.h"
 
@@ -37,18 +40,20 @@ struct PadButton {
     const char* text;
 };
 // The slideshow pad: file information, captions, sound; begin, previous, pause, next, end;
-// exit. The full-screen view has no pause, begin or end, but the current pane's zoom and the
-// turns of its file.
+// exit. The full-screen view has no pause, begin or end, but copying, moving and linking the
+// current picture, its effects, the current pane's zoom and the turns of its file.
 constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info" },
     { ID_PRESENT_CAPTIONS, "Captions" }, { ID_PRESENT_SOUND, "Sound" }, { ID_PRESENT_BEGIN, "|<" },
     { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_PAUSE, "Pause" }, { ID_PRESENT_NEXT, ">" },
     { ID_PRESENT_END, ">|" }, { ID_PRESENT_EXIT, "Exit" } };
 constexpr PadButton kViewButtons[]
-    = { { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
+    = { { ID_PRESENT_PAD_COPY_TO, "Copy" }, { ID_PRESENT_PAD_MOVE_TO, "Move" },
+          { ID_PRESENT_PAD_LINK_TO, "Link" }, { ID_PRESENT_EFFECTS, "Effects" },
+          { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
           { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
           { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
           { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
-constexpr LONG kButtonWidth = 64;
+constexpr LONG kButtonWidth = 56;
 constexpr UINT_PTR kClickTimer = 334; // a click waiting to tell itself from a double click
 
 // The full-screen view's zoom commands and the zoom each sets.
@@ -672,7 +677,7 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
     check(ID_PRESENT_FILE_INFO, m_player.FileInfoOn());
     check(ID_PRESENT_BOOKMARK, item->m_bookmark != 0);
-    enable(ID_PRESENT_DELETE_FILE, !m_player.GetDocument()->IsAlbum());
+    FillTransferMenus(popup);
     POINT screen = point;
     ::ClientToScreen(m_hWnd, &screen);
     ::TrackPopupMenu(
@@ -772,27 +777,77 @@ void CPresentFrame::DeleteCurrentFile()
 {
     CImageItem* item = m_player.GetCurrentItem();
     CCorvaDoc* document = m_player.GetDocument();
-    // An album's item would outlive its file: the album's own Delete removes both.
-    if (!document || !item || document->IsAlbum())
+    if (!document || !item)
         return;
     const CString path = ResolveShowPath(document, item);
-    // The shell asks before the file goes to the trash; a file that stays stays in the show.
-    std::string from = LPCSTR(path);
-    from.push_back('\0');
-    SHFILEOPSTRUCT operation {};
-    operation.hwnd = m_hWnd;
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_ALLOWUNDO;
-    const int result = SHFileOperation(&operation);
-    if (result != 0 || operation.fAnyOperationsAborted
-        || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+    // A file the shell was told to keep stays in the show (RemoveItem looks).
+    if (m_player.DeleteCurrentFile(path))
+        m_player.RemoveItem(path, document->IsAlbum() ? document->GetPathName() : CString());
+}
+
+void CPresentFrame::FillTransferMenus(HMENU popup)
+{
+    FillRecentMenu(kRecentCopyFolders, ::GetSubMenu(popup, kPresentCopyToPosition));
+    FillRecentMenu(kRecentMoveFolders, ::GetSubMenu(popup, kPresentMoveToPosition));
+    FillLinkToAlbumMenu(::GetSubMenu(popup, kPresentLinkToPosition), m_linkCommands);
+}
+
+void CPresentFrame::ShowTransferPopup(int position)
+{
+    if (!m_player.GetCurrentItem() || !m_player.GetDocument())
         return;
-    m_player.RemoveCurrentItem();
+    CWinApp* app = AfxGetApp();
+    const HINSTANCE module = app ? app->m_hInstance : nullptr;
+    RegisterPresentationMenus(module);
+    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
+    if (!menu)
+        return;
+    if (HMENU popup = ::GetSubMenu(menu, 0)) {
+        FillTransferMenus(popup);
+        POINT cursor {};
+        ::GetCursorPos(&cursor);
+        if (HMENU submenu = ::GetSubMenu(popup, position))
+            ::TrackPopupMenu(
+                submenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
+    }
+    ::DestroyMenu(menu);
+}
+
+void CPresentFrame::TransferCurrentItem(UINT id)
+{
+    CImageItem* item = m_player.GetCurrentItem();
+    CCorvaDoc* document = m_player.GetDocument();
+    if (!document || !item)
+        return;
+    m_player.CloseItemSound();
+    const CString path = ResolveShowPath(document, item);
+    CPtrArray items;
+    item->AddRef();
+    items.Add(item);
+    if (id >= ID_COPY_TO_FIRST && id <= ID_COPY_TO_BROWSE) {
+        CopyItemsToRecentFolder(m_hWnd, items, document, id);
+    } else if (id >= ID_MOVE_TO_FIRST && id <= ID_MOVE_TO_BROWSE) {
+        // The item leaves the show with its file; a move refused or cancelled keeps both.
+        if (!MoveItemsToRecentFolder(m_hWnd, items, document, id)
+            && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+            m_player.RemoveItem(path, nullptr);
+    } else {
+        LinkDocumentItemsToAlbum(m_hWnd, document, m_linkCommands, items, id);
+        ReleaseItems(items);
+    }
 }
 
 void CPresentFrame::OnCommandId(UINT id)
 {
+    const BOOL transfer = (id >= ID_COPY_TO_FIRST && id <= ID_COPY_TO_BROWSE)
+        || (id >= ID_MOVE_TO_FIRST && id <= ID_MOVE_TO_BROWSE)
+        || (id >= ID_LINK_TO_FIRST && id <= ID_LINK_TO_LAST) || id == ID_LINK_TO_PARKING;
+    if (transfer) {
+        TransferCurrentItem(id);
+        if (m_pad)
+            m_pad->UpdateInfo();
+        return;
+    }
     switch (id) {
     case ID_PRESENT_NEXT:
         m_player.GoNext();
@@ -844,6 +899,21 @@ void CPresentFrame::OnCommandId(UINT id)
         break;
     case ID_PRESENT_DELETE_FILE:
         DeleteCurrentFile();
+        break;
+    case ID_PRESENT_EFFECTS:
+        m_player.EditEffects();
+        break;
+    case ID_PRESENT_PROPERTIES:
+        m_player.ShowProperties();
+        break;
+    case ID_PRESENT_PAD_COPY_TO:
+        ShowTransferPopup(kPresentCopyToPosition);
+        break;
+    case ID_PRESENT_PAD_MOVE_TO:
+        ShowTransferPopup(kPresentMoveToPosition);
+        break;
+    case ID_PRESENT_PAD_LINK_TO:
+        ShowTransferPopup(kPresentLinkToPosition);
         break;
     case ID_PRESENT_PREVIOUS:
         m_player.GoPrevious();

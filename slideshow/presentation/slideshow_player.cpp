@@ -13,8 +13,12 @@
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
 #include "core/corva_doc.h"
+#include "core/frame/master_frame.h"
 #include "core/options.h"
 #include "core/text_template.h"
+#include "imagefile/item_properties.h"
+#include "imagewindow/effects_sheet.h"
+#include "mosaic/item_transfers.h"
 
 #include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/kernel.h"
@@ -67,6 +71,9 @@ BOOL LoadSlidePage(LPCTSTR path, int page, KitBitmap* bitmap, int* pageCount)
         *pageCount = std::max(1, info.TotalPages);
     return TRUE;
 }
+
+// Every window of the album (strings[0]) drops the item of the stored path (strings[1]).
+constexpr DWORD kBroadcastAlbumItemRemoved = 32;
 
 // The pane counts a layout can have.
 BOOL IsPaneCount(int panes)
@@ -943,6 +950,108 @@ void CSlideShowPlayer::RemoveCurrentItem()
     m_current = m_lastShown = m_panes[static_cast<size_t>(m_currentPane)]->GetIndex();
     m_skipLimit = count;
     PanesChanged();
+}
+
+void CSlideShowPlayer::RemoveItem(LPCTSTR path, LPCTSTR albumPath)
+{
+    CImageItem* item = GetCurrentItem();
+    if (m_stopped || !item)
+        return;
+    const BOOL album = m_document && m_document->IsAlbum();
+    if (!album && (!path || !*path || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES))
+        return;
+    const CString stored = item->m_path;
+    RemoveCurrentItem();
+    if (!albumPath || !*albumPath)
+        return;
+    auto* record = new BroadcastRecord;
+    record->strings.Add(albumPath);
+    record->strings.Add(stored);
+    if (!PostBroadcast(kBroadcastAlbumItemRemoved, m_owner, record))
+        delete record;
+}
+
+BOOL CSlideShowPlayer::DeleteCurrentFile(LPCTSTR path)
+{
+    CloseItemSound();
+    CImageItem* item = GetCurrentItem();
+    if (m_stopped || !item || !m_document)
+        return FALSE;
+    const int answer = AskDeleteLinkedFiles(m_owner, m_document);
+    if (answer == IDCANCEL)
+        return FALSE;
+    BOOL removed = FALSE;
+    if (m_document->IsAlbum())
+        if (auto* mosaic = dynamic_cast<CMosaicDoc*>(m_document)) {
+            // The album's views drop the item with it.
+            mosaic->RemoveItem(CString(item->m_path));
+            removed = TRUE;
+        }
+    if (answer != IDYES)
+        return removed;
+    CStringArray paths;
+    paths.Add(path);
+    return DeleteItemFiles(m_owner, m_document, paths) || removed;
+}
+
+namespace {
+
+// The effects sheet's changes, shown on the pane they are made for.
+struct EffectsPreview {
+    CSlideShowPlayer* player;
+    CPaneImage* pane;
+    int index;
+};
+
+void PreviewPaneEffects(CImageAdjust* adjustments, void* data)
+{
+    auto* preview = static_cast<EffectsPreview*>(data);
+    CImageItem* item = preview->pane->GetItem();
+    if (!adjustments || !item)
+        return;
+    item->m_adjust = *adjustments;
+    preview->pane->MakeAdjusted(TRUE);
+    if (const HWND owner = preview->player->GetOwner())
+        PostMessage(owner, SlideshowPaintEffectMessage(), static_cast<WPARAM>(preview->index), 0);
+}
+
+} // namespace
+
+void CSlideShowPlayer::EditEffects()
+{
+    CloseItemSound();
+    CPaneImage* pane = GetCurrentPaneImage();
+    CImageItem* item = pane ? pane->GetItem() : nullptr;
+    if (m_stopped || !item)
+        return;
+    const CImageAdjust kept = item->m_adjust;
+    EffectsPreview preview { this, pane, m_currentPane };
+    const INT_PTR result = ShowEffectsSheet(
+        m_owner, nullptr, &kept, pane->GetSourceBitmap(), &PreviewPaneEffects, &preview);
+    if (m_stopped || GetCurrentItem() != item)
+        return;
+    if (result == IDOK) {
+        if (m_document) {
+            m_document->UpdateItem(item, nullptr, kUpdateAdjustments);
+            item->m_adjust.Broadcast(m_owner, ResolvedPath(item));
+        }
+        m_adjustmentsOn = FALSE;
+    } else {
+        // The preview goes: the item has what it had, the switch stays as it was.
+        item->m_adjust = kept;
+        m_adjustmentsOn = !m_adjustmentsOn;
+    }
+    ToggleImageAdjustments();
+}
+
+void CSlideShowPlayer::ShowProperties()
+{
+    const CPaneImage* pane = GetCurrentPaneImage();
+    if (m_stopped || !pane || pane->IsEmpty())
+        return;
+    if (ShowItemProperties(m_owner, pane->GetItem(), dynamic_cast<CMosaicDoc*>(m_document),
+            static_cast<DWORD>(pane->GetPage())))
+        ReloadCurrent();
 }
 
 void CSlideShowPlayer::AdvanceOnTimer()

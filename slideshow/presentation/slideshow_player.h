@@ -126,6 +126,22 @@ public:
     // Takes the current pane's item out of the show (its file was deleted or moved) and
     // closes the gap; an empty show stops.
     void RemoveCurrentItem();
+    // After the current item's file (path) was deleted or moved away: a file that is still
+    // there stays in the show, unless the items are an album's; else the item leaves it, and
+    // with albumPath every window of that album is told to drop it (broadcast 32).
+    void RemoveItem(LPCTSTR path, LPCTSTR albumPath);
+    // Deletes the current item's file (path, resolved) as the grid's Delete does: in an album
+    // the user is asked whether the linked file goes too, and the item leaves the album
+    // either way (the parking album keeps its files). TRUE when the item left the album or
+    // the file's deletion ran.
+    BOOL DeleteCurrentFile(LPCTSTR path);
+    // The current item's display adjustments in the effects sheet over the owner window, the
+    // current pane showing each change at once. OK keeps them (the document stores the item)
+    // and turns the adjustments on; anything else puts back what the item had.
+    void EditEffects();
+    // The current item's properties sheet; a file changed there is loaded again.
+    void ShowProperties();
+    void CloseItemSound();
     void AdvanceOnTimer();
     void SlideshowBack();
     void GoNext();
@@ -253,7 +269,6 @@ private:
     void DrawNextRandom();
     void PlayMusic();
     void PlayItemSound();
-    void CloseItemSound();
     void ReleaseItems();
     // Reads the own settings of the pane's item.
     void ReadItemSettings(CPaneImage& pane);

@@ -13,10 +13,14 @@
 #include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
+#include "album/album_document.h"
+#include "album/album_storage.h"
 #include "album/item_records.h"
+#include "core/album_list.h"
 #include "core/color_pairs.h"
 #include "core/frame/ui_threads.h"
 #include "core/options.h"
+#include "core/recent_lists.h"
 #include "imagefile/image_file_services.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
@@ -34,7 +38,11 @@
 
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
 #include "property_set/property_set.h"
+#include "resources/corvan/image_function_dialogs.h"
+#include "resources/corvan/item_dialogs.h"
+#include "resources/corvan/presentation_menus.h"
 #include "slideshow/model/frei0r_plugins.h"
 
 #include "tests/core/master_test_support.h"
@@ -94,15 +102,24 @@ HWND GridWindow(HWND frame)
     return grid;
 }
 
-// The grid window of a folder, once it lists rows pictures.
-HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
+// The grid window of a folder (or of an album file), once it lists rows pictures.
+HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows, bool album = false)
 {
     const size_t before = app.Frames().size();
-    StartMosaicWindow(folder.c_str(), nullptr);
+    if (album)
+        StartAlbumWindow(folder.c_str(), nullptr);
+    else
+        StartMosaicWindow(folder.c_str(), nullptr);
     if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
         return nullptr;
     app.Barrier();
     HWND frame = app.Frames().back();
+    // An album's window is the one titled with the album's name.
+    for (HWND each : app.Frames())
+        if (album
+            && automation::WindowText(each).find(std::filesystem::path(folder).stem().string())
+                != std::string::npos)
+            frame = each;
     const HWND grid = GridWindow(frame);
     if (!app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == rows; }))
         return nullptr;
@@ -1248,6 +1265,47 @@ SIZE FileSize(const std::string& path)
     return SIZE { info.Width, info.Height };
 }
 
+// Deleted files go to a trash of the test's own while it lives.
+class TestTrash {
+public:
+    TestTrash()
+    {
+        const char* data = getenv("XDG_DATA_HOME");
+        m_had = data != nullptr;
+        if (data)
+            m_saved = data;
+        setenv("XDG_DATA_HOME", HomePath("xdg-data").c_str(), 1);
+    }
+    ~TestTrash()
+    {
+        if (m_had)
+            setenv("XDG_DATA_HOME", m_saved.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    TestTrash(const TestTrash&) = delete;
+    TestTrash& operator=(const TestTrash&) = delete;
+    static bool Holds(const std::string& name)
+    {
+        return std::filesystem::exists(HomePath("xdg-data/Trash/files/" + name));
+    }
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
+// A right click in the middle of the show opens its context menu, and the menu's choice is
+// command.
+void ChooseFromContextMenu(UINT command)
+{
+    const HWND show = CPresentFrame::GetActiveWindow();
+    RECT client {};
+    GetClientRect(show, &client);
+    automation::PushMenuResponder([command](HMENU) -> UINT { return command; });
+    PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.right / 2, client.bottom / 2));
+}
+
 // The show's window keeps a copy of what it shows when GLIMMORA_KEEP_PANES_PNG names a folder.
 void KeepShow(const char* name)
 {
@@ -1361,10 +1419,7 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     MakeSplitPhoto(split);
     const std::string photo = folder + "/photo 00.jpg";
     PaneShowItems items({ split, photo });
-    // Deleted files go to a trash of the test's own.
-    const char* data = getenv("XDG_DATA_HOME");
-    const std::string savedData = data ? data : "";
-    setenv("XDG_DATA_HOME", HomePath("xdg-data").c_str(), 1);
+    const TestTrash trash;
     auto* document = new PaneTestDocument;
     g_ZoomMode = 0;
     ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
@@ -1439,11 +1494,7 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     PostMessage(show, WM_COMMAND, ID_PRESENT_DELETE_FILE, 0);
     EXPECT_TRUE(PumpUntil([] { return PadShows("split.jpg  (1 of 1)"); })) << PadText();
     EXPECT_FALSE(std::filesystem::exists(photo));
-    EXPECT_TRUE(std::filesystem::exists(HomePath("xdg-data/Trash/files/photo 00.jpg")));
-    if (data)
-        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(TestTrash::Holds("photo 00.jpg"));
 
     // The zoom the view was left at is where the next one starts.
     PostMessage(show, WM_COMMAND, ID_PRESENT_ZOOM_200, 0);
@@ -1458,6 +1509,212 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     document->Release();
+}
+
+TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = HomePath("Outings"), kept = HomePath("Kept"),
+                      moved = HomePath("Moved"), album = HomePath("Albums/Outings.kda");
+    MakePhotos(folder, 3);
+    for (const std::string& made : { kept, moved, HomePath("Albums") })
+        fs::create_directories(made);
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    ClearRecentList(kRecentCopyFolders);
+    MasterOnTestThread app;
+    ASSERT_TRUE(AddAlbumToList(album.c_str()));
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    const HWND show = CPresentFrame::GetActiveWindow();
+    const auto chooseFolder = [](const std::string& chosen) {
+        automation::PushDialogResponder([chosen](HWND dialog) {
+            automation::SetText(GetDlgItem(dialog, IDC_BROWSE_EDIT), chosen);
+            automation::Click(GetDlgItem(dialog, IDOK));
+        });
+    };
+    const auto chosen
+        = [&] { return app.PumpUntil([] { return automation::PendingDialogResponders() == 0; }); };
+
+    // The context menu's Copy To > Browse...: the folder chooser asks, the file is copied.
+    std::vector<std::string> popups;
+    chooseFolder(kept);
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        for (const int at :
+            { kPresentCopyToPosition, kPresentMoveToPosition, kPresentLinkToPosition }) {
+            char text[64] = {};
+            GetMenuString(menu, static_cast<UINT>(at), text, sizeof text, MF_BYPOSITION);
+            popups.push_back(text);
+        }
+        return ID_COPY_TO_BROWSE;
+    });
+    RECT client {};
+    GetClientRect(show, &client);
+    PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.right / 2, client.bottom / 2));
+    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(kept + "/photo 00.jpg"); }));
+    EXPECT_EQ(popups, (std::vector<std::string> { "Copy &To", "&Move To", "&Link To" }));
+    EXPECT_TRUE(fs::exists(folder + "/photo 00.jpg")) << "a copy leaves the file";
+
+    // The pad's Copy opens the same popup, the folder now first in it.
+    Key(VK_RIGHT);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+    std::string recent;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        char text[MAX_PATH] = {};
+        GetMenuString(menu, ID_COPY_TO_FIRST, text, sizeof text, MF_BYCOMMAND);
+        recent = text;
+        return ID_COPY_TO_FIRST;
+    });
+    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_COPY_TO));
+    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(kept + "/photo 01.jpg"); }));
+    EXPECT_EQ(recent.rfind("Kept", 0), 0u) << recent;
+
+    // Move To: a cancelled chooser keeps the picture; a folder chosen from the pad's Move
+    // takes it out of the show and out of the grid.
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::Click(GetDlgItem(dialog, IDCANCEL)); });
+    ChooseFromContextMenu(ID_MOVE_TO_BROWSE);
+    EXPECT_TRUE(chosen());
+    EXPECT_TRUE(PadShows("photo 01.jpg  (2 of 3)")) << PadText();
+    chooseFolder(moved);
+    automation::PushMenuResponder([](HMENU) -> UINT { return ID_MOVE_TO_BROWSE; });
+    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_MOVE_TO));
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (2 of 2)"); })) << PadText();
+    EXPECT_TRUE(fs::exists(moved + "/photo 01.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/photo 01.jpg"));
+    EXPECT_TRUE(
+        app.PumpUntil([&] { return SendMessage(GridWindow(frame), LVM_GETITEMCOUNT, 0, 0) == 2; }));
+
+    // Link To the registered album: the album lists the picture where it is.
+    ChooseFromContextMenu(ID_LINK_TO_FIRST);
+    app.PumpUntil([] { return false; }, 200);
+    Key(VK_ESCAPE);
+    ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_NE(OpenFolder(app, album, 1, true), nullptr);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPicture)
+{
+    const std::string folder = HomePath("Effects");
+    MakePhotos(folder, 1);
+    PaneShowItems items(PhotoPaths(folder, 1));
+    auto* document = new PaneTestDocument;
+    const DWORD savedEffects = g_UseImageEffects;
+    g_UseImageEffects = 1;
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("320x240", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    const auto click = [](HWND dialog, int id) {
+        automation::Click(automation::FindWindowByControlId(dialog, id));
+    };
+    const auto answered
+        = [] { return PumpUntil([] { return automation::PendingDialogResponders() == 0; }); };
+
+    // The sheet's quarter turn shows on the picture at once (Auto apply); Cancel puts the
+    // picture back, and the item and its document keep what they had.
+    std::string previewed;
+    automation::PushDialogResponder([&](HWND dialog) {
+        click(dialog, IDC_EFFECTS_AUTO_APPLY);
+        click(dialog, IDC_EFFECTS_ROTATE_RIGHT);
+        PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); });
+        previewed = PadText(IDC_PAD_FILE_INFO);
+        click(dialog, IDCANCEL);
+    });
+    ChooseFromContextMenu(ID_PRESENT_EFFECTS);
+    EXPECT_TRUE(answered());
+    EXPECT_NE(previewed.find("240x320"), std::string::npos) << previewed;
+    EXPECT_TRUE(PumpUntil([] { return PadShows("320x240", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    EXPECT_EQ(items[0]->m_adjust.m_dwRotation, 0u);
+    EXPECT_TRUE(document->rotations.empty());
+
+    // The pad's Effects and OK: the turn stays, the document keeps it, the adjustments are on.
+    automation::PushDialogResponder([&](HWND dialog) {
+        click(dialog, IDC_EFFECTS_ROTATE_RIGHT);
+        click(dialog, IDOK);
+    });
+    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_EFFECTS));
+    EXPECT_TRUE(answered());
+    EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    ASSERT_FALSE(document->rotations.empty());
+    EXPECT_EQ(document->rotations.back(), 90u);
+    EXPECT_EQ(g_UseImageEffects, 1u);
+
+    // Properties: the sheet about the picture's file.
+    std::string title, width;
+    automation::PushDialogResponder([&](HWND sheet) {
+        title = automation::WindowText(sheet);
+        width = automation::WindowText(automation::FindWindowByControlId(sheet, IDC_ITEM_WIDTH));
+        click(sheet, IDCANCEL);
+    });
+    ChooseFromContextMenu(ID_PRESENT_PROPERTIES);
+    EXPECT_TRUE(answered());
+    EXPECT_EQ(title, "Properties");
+    EXPECT_NE(width.find("320"), std::string::npos) << width;
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_UseImageEffects = savedEffects;
+    document->Release();
+}
+
+TEST_F(Presentation, DeletingInAnAlbumsFullScreenViewAsksWhetherTheLinkedFileGoesToo)
+{
+    const std::string folder = HomePath("Linked"), album = HomePath("Albums/Linked.kda");
+    MakePhotos(folder, 3);
+    std::filesystem::create_directories(HomePath("Albums"));
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    const TestTrash trash;
+    MasterOnTestThread app;
+    {
+        PaneShowItems photos(PhotoPaths(folder, 3));
+        ASSERT_TRUE(LinkItemsToAlbumFile(album.c_str(), photos.list, nullptr, nullptr));
+    }
+    const HWND frame = OpenFolder(app, album, 3, true);
+    ASSERT_NE(frame, nullptr);
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    struct Case {
+        int answer;
+        const char* file; // the current picture's, asked about
+        const char* shown; // the pad afterwards
+        int rows; // of the album's grid afterwards
+        bool fileStays;
+    };
+    const Case kCases[] = {
+        { IDCANCEL, "photo 00.jpg", "photo 00.jpg  (1 of 3)", 3, true },
+        { IDNO, "photo 00.jpg", "photo 01.jpg  (1 of 2)", 2, true },
+        { IDYES, "photo 01.jpg", "photo 02.jpg  (1 of 1)", 1, false },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        std::string asked;
+        automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord& box) {
+            asked = box.text;
+            return c.answer;
+        });
+        ChooseFromContextMenu(ID_PRESENT_DELETE_FILE);
+        EXPECT_TRUE(app.PumpUntil([] { return automation::PendingMessageBoxResponders() == 0; }));
+        EXPECT_EQ(asked, "Would you like to delete linked files too?");
+        EXPECT_TRUE(app.PumpUntil([&] { return PadShows(c.shown); })) << PadText();
+        EXPECT_TRUE(app.PumpUntil(
+            [&] { return SendMessage(GridWindow(frame), LVM_GETITEMCOUNT, 0, 0) == c.rows; }));
+        EXPECT_EQ(std::filesystem::exists(folder + "/" + c.file), c.fileStays);
+        EXPECT_EQ(TestTrash::Holds(c.file), !c.fileStays);
+    }
+    Key(VK_ESCAPE);
+    ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    // The album file keeps only the picture left: its window opened again lists one (the
+    // folder's window keeps the program running meanwhile, with the two files left).
+    ASSERT_NE(OpenFolder(app, folder, 2), nullptr);
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return !IsWindow(frame); }));
+    EXPECT_NE(OpenFolder(app, album, 1, true), nullptr);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
 TEST_F(Presentation, WhereADoubleClickClosesTheViewAClickWaitsForTheDoubleClickTime)
