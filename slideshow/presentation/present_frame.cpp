@@ -397,11 +397,13 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
         HDC dc = ::GetDC(m_hWnd);
         m_painter.PaintScreen(dc, GetShowRect(), [this] { return EffectStatus(); });
         ::ReleaseDC(m_hWnd, dc);
-    } else if (pane == kPaintAllPanes) {
-        // A whole screen changed: every pane is shown plainly.
+    } else if (pane == kPaintAllPanes || pane == kPaintLayout) {
+        // A whole screen changed, or its layout: every pane is shown plainly.
         const RECT show = GetShowRect();
         ::InvalidateRect(m_hWnd, &show, FALSE);
         ::UpdateWindow(m_hWnd);
+        if (pane == kPaintLayout)
+            return; // the slide that follows starts the delay
     } else {
         const RECT cell = GetPaneRect(static_cast<int>(pane));
         if (IsRectEmpty(&cell))

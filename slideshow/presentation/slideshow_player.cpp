@@ -158,8 +158,7 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
     m_adjustmentsOn = IsSlideshow() || g_UseImageEffects != 0;
     m_startPage = std::max(1, startPage);
     SetPaneCount(FramesFromIndex(static_cast<int>(m_profile.settings.framesIndex)));
-    m_wholeScreen = IsSlideshow() && m_profile.settings.framesAtOnce && GetPaneCount() > 1
-        && m_profile.sequentialOrder != 0;
+    m_wholeScreen = IsSlideshow() && m_profile.settings.framesAtOnce && GetPaneCount() > 1;
     m_captionsOn = TRUE;
     m_fileInfoOn = m_profile.showFileInfo != 0;
     const BOOL inOrder = m_profile.sequentialOrder != 0;
@@ -224,9 +223,10 @@ void CSlideShowPlayer::Start()
         return;
     }
     if (m_wholeScreen) {
-        FillForward(0, m_startIndex, m_startPage);
-        m_currentPane = 0;
-        m_current = m_lastShown = m_panes[0]->GetIndex();
+        if (m_profile.sequentialOrder == 0)
+            NextRandomScreen();
+        else
+            FillScreenFrom(m_startIndex, m_startPage, FALSE);
         PostScreenPaint();
         return;
     }
@@ -234,11 +234,15 @@ void CSlideShowPlayer::Start()
         ShowNext();
         return;
     }
+    if (RandomPositions())
+        m_currentPane = NextShuffledPane();
     ShowItem(0, m_startPage);
 }
 
 void CSlideShowPlayer::PostScreenPaint()
 {
+    // The screen is one slide: its effect, fill, shape and title are dealt for it.
+    DealNextVariants();
     if (!m_owner || m_stopped)
         return;
     SendMessage(m_owner, SlideshowImageChangedMessage(), 0, 0);
@@ -247,6 +251,8 @@ void CSlideShowPlayer::PostScreenPaint()
 
 BOOL CSlideShowPlayer::NextWholeScreen()
 {
+    if (m_profile.sequentialOrder == 0)
+        return NextRandomScreen();
     int index = -1, page = 1;
     if (!GetLastShown(index, page))
         return FALSE;
@@ -257,43 +263,160 @@ BOOL CSlideShowPlayer::NextWholeScreen()
         page = 1;
     }
     // With loop the screen runs on over the list's start: 9, 10, 1, 2 of ten items.
-    for (int pane = 0; pane < GetPaneCount(); ++pane) {
+    FillScreenFrom(index, page, m_profile.loop);
+    return TRUE;
+}
+
+BOOL CSlideShowPlayer::NextRandomScreen()
+{
+    BOOL filled = FALSE;
+    const std::vector<int> order = ScreenPaneOrder();
+    for (const int pane : order) {
+        if (m_items.empty() && m_profile.loop && !m_played.empty()) {
+            // The next round: every item once more.
+            m_items.swap(m_played);
+            m_skipped = 0;
+            DrawNextRandom();
+        }
+        if (m_items.empty()) {
+            m_panes[static_cast<size_t>(pane)]->Clear();
+            continue;
+        }
+        const int index = std::min(m_nextRandom, static_cast<int>(m_items.size()) - 1);
+        CImageItem* item = m_items[static_cast<size_t>(index)];
+        FillPane(pane, index, 1);
+        // The shown item leaves the list (its pane keeps a reference), as in ShowItem.
+        m_items.erase(m_items.begin() + index);
+        if (m_profile.loop)
+            m_played.push_back(item);
+        else
+            item->Release();
+        DrawNextRandom();
+        filled = TRUE;
+    }
+    m_currentPane = order.front();
+    return filled;
+}
+
+std::vector<int> CSlideShowPlayer::ScreenPaneOrder()
+{
+    std::vector<int> order;
+    const int panes = GetPaneCount();
+    // A whole screen deals its panes afresh.
+    m_paneOrder.clear();
+    for (int pane = 0; pane < panes; ++pane)
+        order.push_back(RandomPositions() ? NextShuffledPane() : pane);
+    return order;
+}
+
+int CSlideShowPlayer::NextShuffledPane()
+{
+    const int panes = GetPaneCount();
+    if (m_paneOrderFor != panes || m_paneOrder.empty()) {
+        // Every pane once, drawn one at a time from those left.
+        std::vector<int> left;
+        for (int pane = 0; pane < panes; ++pane)
+            left.push_back(pane);
+        m_paneOrder.clear();
+        while (!left.empty()) {
+            const size_t at = m_random() % left.size();
+            m_paneOrder.push_back(left[at]);
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        m_paneOrderFor = panes;
+    }
+    const int pane = m_paneOrder.front();
+    m_paneOrder.erase(m_paneOrder.begin());
+    return pane;
+}
+
+void CSlideShowPlayer::FillScreenFrom(int index, int page, BOOL wrap)
+{
+    const std::vector<int> order = ScreenPaneOrder();
+    for (const int pane : order) {
         if (index < 0) {
             m_panes[static_cast<size_t>(pane)]->Clear();
             continue;
         }
         FillPane(pane, index, page);
         if (!NextPosition(index, page)) {
-            index = m_profile.loop ? 0 : -1;
+            index = wrap ? 0 : -1;
             page = 1;
         }
     }
-    m_currentPane = 0;
-    m_current = m_lastShown = m_panes[0]->GetIndex();
-    return TRUE;
+    // The pane that took the screen's first item is current.
+    m_currentPane = order.front();
+    m_current = m_lastShown = m_panes[static_cast<size_t>(m_currentPane)]->GetIndex();
+}
+
+void CSlideShowPlayer::ApplyRandomLayout()
+{
+    if (!IsSlideshow() || !m_profile.settings.framesRandom || m_stopped)
+        return;
+    // A layout stays for a whole screen: one step of a whole-screen show, else as many
+    // slides as it has panes.
+    if (!m_wholeScreen && m_layoutCounter < GetPaneCount()) {
+        ++m_layoutCounter;
+        return;
+    }
+    m_layoutCounter = 1;
+    // The profile's layout is the largest the draw may give (a damaged index counts as 9).
+    const DWORD largest = std::min<DWORD>(m_profile.settings.framesIndex, 4);
+    const int panes = FramesFromIndex(static_cast<int>(m_random() % (largest + 1)));
+    if (panes == GetPaneCount() || !m_owner)
+        return;
+    // The next slide goes into the pane after the old layout's last, or into pane 0 when
+    // the new layout has no such pane.
+    m_currentPane = GetPaneCount() - 1;
+    SetPaneCount(panes);
+    m_paneOrder.clear();
+    // The slides on show move into their new cells before the next one comes on.
+    SendMessage(m_owner, SlideshowPaintEffectMessage(), kPaintLayout, 0);
 }
 
 BOOL CSlideShowPlayer::GetLastShown(int& index, int& page) const
 {
+    // Slides dealt to random panes: the furthest one on in the list.
+    BOOL found = FALSE;
     for (int pane = GetPaneCount() - 1; pane >= 0; --pane) {
         const CPaneImage& image = *m_panes[static_cast<size_t>(pane)];
-        if (!image.IsEmpty()) {
+        if (image.IsEmpty())
+            continue;
+        if (!found
+            || (RandomPositions()
+                && (image.GetIndex() > index
+                    || (image.GetIndex() == index && image.GetPage() > page)))) {
             index = image.GetIndex();
             page = image.GetPage();
-            return TRUE;
+            found = TRUE;
+            if (!RandomPositions())
+                break;
         }
     }
-    return FALSE;
+    return found;
 }
 
 BOOL CSlideShowPlayer::FillScreenBefore()
 {
-    const CPaneImage& first = *m_panes[0];
-    if (first.IsEmpty() || (first.GetIndex() == 0 && first.GetPage() == 1))
+    // The screen's first slide: pane 0's, or where slides are dealt to random panes the one
+    // earliest in the list.
+    const CPaneImage* first = m_panes[0].get();
+    if (RandomPositions())
+        for (const auto& pane : m_panes)
+            if (!pane->IsEmpty()
+                && (first->IsEmpty() || pane->GetIndex() < first->GetIndex()
+                    || (pane->GetIndex() == first->GetIndex()
+                        && pane->GetPage() < first->GetPage())))
+                first = pane.get();
+    if (first->IsEmpty() || (first->GetIndex() == 0 && first->GetPage() == 1))
         return FALSE;
     // As many places back as there are panes, stopping at the list's start.
-    int index = first.GetIndex(), page = first.GetPage();
+    int index = first->GetIndex(), page = first->GetPage();
     for (int i = 0; i < GetPaneCount() && PreviousPosition(index, page); ++i) { }
+    if (IsSlideshow()) {
+        FillScreenFrom(index, page, FALSE);
+        return TRUE;
+    }
     FillForward(0, index, page);
     m_currentPane = 0;
     m_current = m_lastShown = m_panes[0]->GetIndex();
@@ -512,10 +635,14 @@ BOOL CSlideShowPlayer::CanGoNext() const
         return TRUE;
     // The view with image shift and a whole-screen slideshow go on from the last pane.
     const BOOL shifting = (!IsSlideshow() && m_imageShift) || m_wholeScreen;
+    int index = -1, page = 1;
+    if (m_wholeScreen)
+        return GetLastShown(index, page) && NextPosition(index, page);
     const CPaneImage* base = shifting ? GetPane(GetPaneCount() - 1) : GetCurrentPaneImage();
     if (!base || base->IsEmpty())
         return !shifting && m_current + 1 < static_cast<int>(m_items.size());
-    int index = base->GetIndex(), page = base->GetPage();
+    index = base->GetIndex();
+    page = base->GetPage();
     return NextPosition(index, page);
 }
 
@@ -584,16 +711,7 @@ BOOL CSlideShowPlayer::ShowItem(int direction, int page)
             item->Release();
         DrawNextRandom();
     }
-    CSlideShowSettings& parts = m_profile.settings;
-    if (IsSlideshow()) {
-        parts.imageEffect.NextEffect(&m_profile.effectTable);
-        if (parts.showTransitions)
-            parts.transition.ChooseNext(&m_profile.transitionEffectTable);
-        if (parts.showShapes)
-            parts.shapes.ChooseNext();
-    }
-    if (parts.showTitle)
-        parts.title.ChooseNext();
+    DealNextVariants();
     if (!loaded && m_skipped < m_skipLimit && direction >= 0) {
         // A picture that cannot be shown is passed over at once, but never more times in a
         // row than the show has items; at the limit its blank slide stays for its delay.
@@ -608,6 +726,20 @@ BOOL CSlideShowPlayer::ShowItem(int direction, int page)
         SendMessage(m_owner, SlideshowImageChangedMessage(), 0, 0);
     PostPaint();
     return TRUE;
+}
+
+void CSlideShowPlayer::DealNextVariants()
+{
+    CSlideShowSettings& parts = m_profile.settings;
+    if (IsSlideshow()) {
+        parts.imageEffect.NextEffect(&m_profile.effectTable);
+        if (parts.showTransitions)
+            parts.transition.ChooseNext(&m_profile.transitionEffectTable);
+        if (parts.showShapes)
+            parts.shapes.ChooseNext();
+    }
+    if (parts.showTitle)
+        parts.title.ChooseNext();
 }
 
 void CSlideShowPlayer::PostPaint()
@@ -685,9 +817,9 @@ BOOL CSlideShowPlayer::ShowNext()
         }
         m_current = m_nextRandom;
     }
-    // A slideshow's slides take the panes in turn.
+    // A slideshow's slides take the panes in turn, or in a shuffled order of them.
     if (IsSlideshow())
-        m_currentPane = (m_currentPane + 1) % panes;
+        m_currentPane = RandomPositions() ? NextShuffledPane() : (m_currentPane + 1) % panes;
     m_advanceOnSoundEnd = FALSE;
     const BOOL shown = ShowItem(1, page);
     if (shown && IsSlideshow() && m_profile.settings.stayAfterFinish && !CanGoNext())
@@ -1060,10 +1192,12 @@ void CSlideShowPlayer::AdvanceOnTimer()
         KillTimer(m_owner, kSlideshowDelayTimer);
     CloseItemSound();
     m_advanceOnSoundEnd = FALSE;
+    ApplyRandomLayout();
     if (m_wholeScreen) {
+        // Only a show in order stays on its last screen; a random one ends when it runs out.
         if (NextWholeScreen())
             PostScreenPaint();
-        else if (m_profile.settings.stayAfterFinish)
+        else if (m_profile.settings.stayAfterFinish && m_profile.sequentialOrder != 0)
             MarkEnd();
         else
             Stop(FALSE);
@@ -1119,7 +1253,7 @@ void CSlideShowPlayer::GoToFirst()
     if (m_owner)
         KillTimer(m_owner, kSlideshowDelayTimer);
     if (m_wholeScreen) {
-        FillForward(0, 0, 1);
+        FillScreenFrom(0, 1, FALSE);
         PostScreenPaint();
         return;
     }
@@ -1137,8 +1271,7 @@ void CSlideShowPlayer::GoToLast()
     m_current = static_cast<int>(m_items.size()) - 1;
     if (m_wholeScreen) {
         // The last full screen.
-        FillForward(0, std::max(0, m_current - GetPaneCount() + 1), 1);
-        m_currentPane = 0;
+        FillScreenFrom(std::max(0, m_current - GetPaneCount() + 1), 1, FALSE);
         PostScreenPaint();
         return;
     }

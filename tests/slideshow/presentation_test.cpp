@@ -61,6 +61,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -599,6 +600,63 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     EXPECT_EQ(fillSeen, 0);
     const DWORD middle = screen.Pixel(200, 150);
     EXPECT_FALSE(Near(RGB(middle >> 16, (middle >> 8) & 0xFF, middle & 0xFF), kShape));
+    player.Stop(TRUE);
+    *GetColorPairList(1) = saved1;
+    *GetColorPairList(2) = saved2;
+}
+
+// A show of whole screens has the fill between its screens, over the whole show.
+TEST(SlideshowPlayerDecorations, TheFillComesBetweenWholeScreensToo)
+{
+    constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(255, 255, 0);
+    const ColorPairList saved1 = *GetColorPairList(1), saved2 = *GetColorPairList(2);
+    const std::string folder = HomePath("Screens");
+    MakePhotos(folder, 4);
+    CSlideShowProfile profile(FALSE);
+    profile.playMusic = 0;
+    profile.playItemSounds = 0;
+    profile.loop = 0;
+    UseFillAndShape(profile, 0, kFill, kShape, 64, 0);
+    profile.settings.framesIndex = static_cast<DWORD>(IndexFromFrames(2));
+    profile.settings.framesAtOnce = 1;
+    CPtrArray items;
+    for (int i = 0; i < 4; ++i) {
+        auto* item = new CImageItem;
+        item->m_path = (folder + "/photo 0" + std::to_string(i) + ".jpg").c_str();
+        items.Add(item);
+    }
+    CSlideShowPlayer player;
+    player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+    ASSERT_TRUE(player.IsWholeScreen());
+    player.Start();
+    CSlidePainter painter(player);
+    CSlideSurface screen;
+    ASSERT_TRUE(screen.Create(400, 300));
+    const RECT all { 0, 0, 400, 300 };
+    // The fill's colour seen in the right-hand pane's cell while the wipe runs.
+    int fillSeen = 0;
+    const EffectStatus look = [&] {
+        fillSeen += screen.Pixel(398, 150) == ((GetRValue(kFill) << 16) | GetBValue(kFill));
+        return 1;
+    };
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        fillSeen = 0;
+        painter.PaintScreen(screen.GetDC(), all, look);
+        EXPECT_TRUE(painter.GetFillShown());
+        EXPECT_GT(fillSeen, 0) << "the fill was on screen between the screens";
+        const DWORD right = screen.Pixel(390, 150);
+        EXPECT_TRUE(
+            Near(RGB(right >> 16, (right >> 8) & 0xFF, right & 0xFF), kColours[2 * step + 1]))
+            << "the screen ends on its pictures";
+        player.AdvanceOnTimer();
+    }
+    player.GetProfile().settings.showTransitions = 0;
+    player.GoToFirst();
+    painter.PaintScreen(screen.GetDC(), all, look);
+    EXPECT_FALSE(painter.GetFillShown());
     player.Stop(TRUE);
     *GetColorPairList(1) = saved1;
     *GetColorPairList(2) = saved2;
@@ -1160,6 +1218,141 @@ TEST(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
         player.AdvanceOnTimer();
         EXPECT_EQ(player.IsStopped() != FALSE, c.stops);
         player.Stop(TRUE);
+    }
+}
+
+// With randomPosition the slides take the panes in a shuffled order: every pane once a
+// round, one after the other or a whole screen at once.
+TEST(SlideshowPanes, RandomPositionsDealEveryPaneOnceARound)
+{
+    const std::string folder = HomePath("Dealt");
+    MakePhotos(folder, 12);
+    PaneShowItems items(PhotoPaths(folder, 12));
+    const std::vector<int> all { 0, 1, 2, 3 };
+    for (const DWORD atOnce : { 0u, 1u }) {
+        SCOPED_TRACE(atOnce ? "whole screens" : "slide by slide");
+        CSlideShowProfile profile = PaneViewProfile(4);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.settings.randomPosition = 1;
+        profile.settings.framesAtOnce = atOnce;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        player.Start();
+        int inTurn = 0; // rounds that took the panes from the first to the last
+        for (int round = 0; round < 3; ++round) {
+            // pane order of the round: where item 4 * round + k went
+            std::vector<int> order(4, -1);
+            if (!atOnce)
+                for (int k = 0; k < 4; ++k) {
+                    if (round + k > 0)
+                        player.AdvanceOnTimer();
+                    order[static_cast<size_t>(k)] = player.GetCurrentPane();
+                }
+            else {
+                if (round > 0)
+                    player.AdvanceOnTimer();
+                for (int pane = 0; pane < 4; ++pane) {
+                    const int k = player.GetPane(pane)->GetIndex() - 4 * round;
+                    ASSERT_TRUE(k >= 0 && k < 4) << "the screen holds the next four items";
+                    order[static_cast<size_t>(k)] = pane;
+                }
+            }
+            std::vector<int> sorted = order;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, all) << "round " << round;
+            inTurn += order == all;
+        }
+        EXPECT_LT(inTurn, 3) << "three rounds in the panes' own order: no shuffle";
+        player.Stop(TRUE);
+    }
+}
+
+// A random order showing all panes at once: each screen takes items not shown yet, until
+// they run out (the show then ends) or, with loop, the next round begins.
+TEST(SlideshowPanes, ARandomOrderAtOnceFillsEachScreenWithItemsNotShownYet)
+{
+    const std::string folder = HomePath("Shuffled");
+    MakePhotos(folder, 10);
+    PaneShowItems items(PhotoPaths(folder, 10));
+    for (const BOOL loop : { FALSE, TRUE }) {
+        SCOPED_TRACE(loop ? "with loop" : "without loop");
+        CSlideShowProfile profile = PaneViewProfile(4);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.sequentialOrder = 0;
+        profile.loop = loop;
+        profile.settings.framesAtOnce = 1;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        ASSERT_TRUE(player.IsWholeScreen());
+        player.Start();
+        std::vector<CImageItem*> shown;
+        int empty = 0;
+        for (int screen = 0; screen < 3; ++screen) {
+            if (screen > 0)
+                player.AdvanceOnTimer();
+            ASSERT_FALSE(player.IsStopped());
+            for (int pane = 0; pane < 4; ++pane)
+                if (CImageItem* item = player.GetPane(pane)->GetItem())
+                    shown.push_back(item);
+                else
+                    ++empty;
+        }
+        std::vector<CImageItem*> first(shown.begin(), shown.begin() + 10);
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(std::unique(first.begin(), first.end()), first.end())
+            << "every item once before any comes again";
+        EXPECT_EQ(empty, loop ? 0 : 2) << "the last screen's panes after the last item";
+        player.AdvanceOnTimer();
+        EXPECT_EQ(player.IsStopped() != FALSE, !loop);
+        player.Stop(TRUE);
+    }
+}
+
+// With framesRandom every screen's layout is drawn anew, up to the profile's: the show as
+// the grid's Slideshow starts it, advanced by the keys.
+TEST(SlideshowPanes, ARandomLayoutIsDrawnAnewUpToTheProfilesForEachScreen)
+{
+    const std::string folder = HomePath("Layouts");
+    MakePhotos(folder, 3);
+    PaneShowItems items(PhotoPaths(folder, 3));
+    struct Case {
+        const char* what;
+        DWORD framesIndex;
+        std::set<int> allowed;
+    };
+    const Case kCases[] = {
+        { "up to four", static_cast<DWORD>(IndexFromFrames(4)), { 1, 2, 4 } },
+        { "a damaged index counts as nine", 77, { 1, 2, 4, 6, 9 } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile = PaneViewProfile(1);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.loop = 1;
+        profile.controlPad = 0;
+        profile.settings.framesIndex = c.framesIndex;
+        profile.settings.framesRandom = 1;
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        const HWND show = CPresentFrame::GetActiveWindow();
+        auto* frame = dynamic_cast<CPresentFrame*>(CWnd::FromHandlePermanent(show));
+        ASSERT_NE(frame, nullptr);
+        std::set<int> seen;
+        for (int step = 0; step < 40 && seen.size() < 2; ++step) {
+            PostMessage(show, WM_KEYDOWN, VK_RIGHT, 0);
+            PumpUntil([] { return false; }, 5);
+            const int panes = frame->GetPlayer().GetPaneCount();
+            seen.insert(panes);
+            EXPECT_EQ(c.allowed.count(panes), 1u) << panes;
+            // The slide goes into a pane of the new layout.
+            EXPECT_LT(frame->GetPlayer().GetCurrentPane(), panes);
+        }
+        EXPECT_GE(seen.size(), 2u) << "the layout changed";
+        PostMessage(show, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     }
 }
 
