@@ -95,6 +95,27 @@ BOOL ControlHeld()
     return GetKeyState(VK_CONTROL) < 0;
 }
 
+// A rubber band that never leaves its bounds (the picture on show) while it is drawn.
+class CBoundedTracker : public CRectTracker {
+public:
+    explicit CBoundedTracker(const RECT& bounds)
+        : CRectTracker(&bounds, dottedLine)
+        , m_bounds(bounds)
+    {
+    }
+    void AdjustRect(int handle, LPRECT rect) override
+    {
+        CRectTracker::AdjustRect(handle, rect);
+        rect->left = std::clamp(rect->left, m_bounds.left, m_bounds.right);
+        rect->right = std::clamp(rect->right, m_bounds.left, m_bounds.right);
+        rect->top = std::clamp(rect->top, m_bounds.top, m_bounds.bottom);
+        rect->bottom = std::clamp(rect->bottom, m_bounds.top, m_bounds.bottom);
+    }
+
+private:
+    RECT m_bounds;
+};
+
 } // namespace
 
 // ---- CPresentPad -------------------------------------------------------------------------------
@@ -594,13 +615,78 @@ void CPresentFrame::OnLeftButtonDown(POINT point)
     const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
     if (pane->Exceeds(client) && !ControlHeld()) {
         // A picture larger than its pane is dragged around; a click without a drag moves on.
+        RemoveZoomTracker();
         m_panning = TRUE;
         m_panMoved = FALSE;
         m_panFrom = point;
         ::SetCapture(m_hWnd);
         return;
     }
+    if (!pane->Exceeds(client) && TrackZoomRect(point, index))
+        return;
     PlainClick();
+}
+
+const CRectTracker* CPresentFrame::GetZoomTracker()
+{
+    const CPaneImage* pane = m_player.GetPane(m_zoomPane);
+    if (m_zoomTracker && (!pane || pane->GetVersion() != m_zoomVersion || m_player.IsStopped()))
+        RemoveZoomTracker();
+    return m_zoomTracker.get();
+}
+
+void CPresentFrame::RemoveZoomTracker()
+{
+    if (!m_zoomTracker)
+        return;
+    m_zoomTracker.reset();
+    m_zoomPane = -1;
+    const RECT show = GetShowRect();
+    ::InvalidateRect(m_hWnd, &show, FALSE);
+}
+
+BOOL CPresentFrame::TrackZoomRect(POINT point, int index)
+{
+    CPaneImage* pane = m_player.GetPane(index);
+    const RECT cell = GetPaneRect(index);
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    RECT image = pane ? pane->GetImageRect(client) : RECT {};
+    OffsetRect(&image, cell.left, cell.top);
+    IntersectRect(&image, &image, &cell);
+    const CRectTracker* kept = GetZoomTracker();
+    const BOOL existed = kept && m_zoomPane == index;
+    const RECT before = existed ? kept->m_rect : RECT {};
+    if (!PtInRect(&image, point)) {
+        RemoveZoomTracker();
+        return TRUE;
+    }
+    auto tracker = std::make_unique<CBoundedTracker>(image);
+    if (tracker->TrackRubberBand(this, point, TRUE)) {
+        // Drawn backwards or upwards, it is the same rectangle.
+        RECT& drawn = tracker->m_rect;
+        if (drawn.left > drawn.right)
+            std::swap(drawn.left, drawn.right);
+        if (drawn.top > drawn.bottom)
+            std::swap(drawn.top, drawn.bottom);
+        RemoveZoomTracker();
+        m_zoomTracker = std::move(tracker);
+        m_zoomPane = index;
+        m_zoomVersion = pane->GetVersion();
+        const RECT show = GetShowRect();
+        ::InvalidateRect(m_hWnd, &show, FALSE);
+        return TRUE;
+    }
+    // A click: the rectangle goes, and a click inside it zooms to it first.
+    RemoveZoomTracker();
+    if (!existed)
+        return FALSE;
+    if (PtInRect(&before, point)) {
+        RECT inCell = before;
+        OffsetRect(&inCell, -cell.left, -cell.top);
+        pane->ZoomToRect(inCell, client);
+        RepaintCurrentPane();
+    }
+    return TRUE;
 }
 
 void CPresentFrame::PlainClick()
@@ -620,6 +706,7 @@ void CPresentFrame::OnRightButtonDown(POINT point)
             m_player.GoPrevious();
         return;
     }
+    RemoveZoomTracker();
     const int pane = PaneFromPoint(point);
     if (pane >= 0)
         m_player.SetCurrentPane(pane);
@@ -987,6 +1074,8 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (dc) {
             m_painter.PaintPlain(dc, GetShowRect());
             DrawSelection(dc);
+            if (const CRectTracker* tracker = GetZoomTracker())
+                tracker->Draw(dc);
         }
         ::EndPaint(m_hWnd, &ps);
         return 0;

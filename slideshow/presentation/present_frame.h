@@ -19,6 +19,7 @@
 
 #include "core/album_list.h"
 
+#include "platform/afx/rect_tracker.h"
 #include "platform/afx/wnd.h"
 
 #include <memory>
@@ -118,6 +119,14 @@ private:
     void OnMouseMove(POINT point);
     void OnLeftButtonUp();
     void OnRightButtonDown(POINT point);
+    // The full-screen view's zoom rectangle: a click on a picture no larger than its pane
+    // (or with Ctrl) draws one over it; a later click inside it zooms to it. TRUE when the
+    // click ends there (a rectangle drawn, zoomed to or taken away, or a click beside the
+    // picture), FALSE for a plain click.
+    BOOL TrackZoomRect(POINT point, int pane);
+    // The zoom rectangle while its pane shows what it was drawn over; else it goes.
+    const CRectTracker* GetZoomTracker();
+    void RemoveZoomTracker();
     // A click on a picture that was neither a drag nor the first of a double click.
     void PlainClick();
     // The full-screen view's context menu at a point of the client area; FALSE when none
@@ -151,6 +160,9 @@ private:
     BOOL m_panning = FALSE; // the left button holds a picture larger than its pane
     BOOL m_panMoved = FALSE;
     POINT m_panFrom {}; // the cursor's last position while panning
+    std::unique_ptr<CRectTracker> m_zoomTracker; // client coordinates, over m_zoomPane
+    int m_zoomPane = -1;
+    unsigned m_zoomVersion = 0; // the pane's version the rectangle was drawn over
 };
 
 // The frame's commands of the full-screen view.

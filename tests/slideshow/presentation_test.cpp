@@ -1910,6 +1910,60 @@ TEST_F(Presentation, DeletingInAnAlbumsFullScreenViewAsksWhetherTheLinkedFileGoe
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+// A picture that fits its pane takes a zoom rectangle: drawn with the left button, it stays
+// until the next click, which zooms to it when it falls inside it.
+TEST_F(Presentation, TheFullScreenViewZoomsToARectangleDrawnOverThePicture)
+{
+    const std::string folder = HomePath("Band");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    auto* frame = dynamic_cast<CPresentFrame*>(CWnd::FromHandlePermanent(show));
+    ASSERT_NE(frame, nullptr);
+    const RECT cell = frame->GetPaneRect(0);
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    RECT image = frame->GetPlayer().GetPane(0)->GetImageRect(client);
+    OffsetRect(&image, cell.left, cell.top);
+    // The drag as the display queues it: the press, the moves, the release.
+    const auto drag = [show](POINT from, POINT to) {
+        PostMessage(show, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        PostMessage(show, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        SendMessage(show, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        PumpUntil([] { return false; }, 20);
+    };
+    const POINT corner { image.left + 10, image.top + 10 };
+    const POINT inside { image.left + 60, image.top + 30 };
+    const POINT far { image.right - 10, image.bottom - 10 };
+
+    // Drawn, and taken away by a click beside it: no zoom, no next picture.
+    drag(corner, POINT { corner.x + 100, corner.y + 50 });
+    drag(far, far);
+    // A click beside the picture does nothing either.
+    drag(POINT { cell.left + 2, cell.top + 2 }, POINT { cell.left + 2, cell.top + 2 });
+    EXPECT_TRUE(PadShows("photo 00.jpg  (1 of 2)")) << PadText();
+    EXPECT_TRUE(PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO)) << PadText(IDC_PAD_FILE_INFO);
+
+    // Drawn backwards, 100 x 50 pixels, and clicked inside: it fills the pane.
+    drag(POINT { corner.x + 100, corner.y + 50 }, corner);
+    drag(inside, inside);
+    const int zoom = std::min(client.right * 100 / 100, client.bottom * 100 / 50);
+    EXPECT_TRUE(PumpUntil([&] {
+        return PadShows(
+            ", " + std::to_string(std::min(zoom, CPaneImage::kMaxZoom)) + "%", IDC_PAD_FILE_INFO);
+    })) << PadText(IDC_PAD_FILE_INFO);
+    EXPECT_TRUE(PadShows("photo 00.jpg  (1 of 2)")) << PadText();
+
+    // Back at best fit, a plain click on the picture moves on.
+    Key(VK_MULTIPLY);
+    drag(inside, inside);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+}
+
 TEST_F(Presentation, WhereADoubleClickClosesTheViewAClickWaitsForTheDoubleClickTime)
 {
     const std::string folder = HomePath("Clicks");
