@@ -283,15 +283,8 @@ BOOL CSlideShowPlayer::NextRandomScreen()
             continue;
         }
         const int index = std::min(m_nextRandom, static_cast<int>(m_items.size()) - 1);
-        CImageItem* item = m_items[static_cast<size_t>(index)];
         FillPane(pane, index, 1);
-        // The shown item leaves the list (its pane keeps a reference), as in ShowItem.
-        m_items.erase(m_items.begin() + index);
-        if (m_profile.loop)
-            m_played.push_back(item);
-        else
-            item->Release();
-        DrawNextRandom();
+        RetireShown(index);
         filled = TRUE;
     }
     m_currentPane = order.front();
@@ -660,6 +653,17 @@ BOOL CSlideShowPlayer::CanGoBack() const
     return PreviousPosition(index, page);
 }
 
+void CSlideShowPlayer::RetireShown(int index)
+{
+    CImageItem* item = m_items[static_cast<size_t>(index)];
+    m_items.erase(m_items.begin() + index);
+    if (m_profile.loop)
+        m_played.push_back(item);
+    else
+        item->Release();
+    DrawNextRandom();
+}
+
 void CSlideShowPlayer::DrawNextRandom()
 {
     const int count = static_cast<int>(m_items.size());
@@ -698,19 +702,10 @@ BOOL CSlideShowPlayer::ShowItem(int direction, int page)
         m_currentPane = 0;
     if (direction != 0)
         CloseItemSound();
-    CImageItem* item = m_items[static_cast<size_t>(m_current)];
     const BOOL loaded = FillPane(m_currentPane, m_current, page);
     m_lastShown = m_current;
-    if (m_profile.sequentialOrder == 0 && IsSlideshow()) {
-        // The shown item leaves the list (its pane keeps a reference): with loop it waits
-        // for the next round.
-        m_items.erase(m_items.begin() + m_current);
-        if (m_profile.loop)
-            m_played.push_back(item);
-        else
-            item->Release();
-        DrawNextRandom();
-    }
+    if (m_profile.sequentialOrder == 0 && IsSlideshow())
+        RetireShown(m_current);
     DealNextVariants();
     if (!loaded && m_skipped < m_skipLimit && direction >= 0) {
         // A picture that cannot be shown is passed over at once, but never more times in a

@@ -290,6 +290,9 @@ private:
     void MarkEnd();
     void PostPaint();
     void DrawNextRandom();
+    // Random order: the item at index, just shown, leaves the list (its pane keeps a
+    // reference); with loop it waits in the played list for the next round.
+    void RetireShown(int index);
     void PlayMusic();
     void PlayItemSound();
     void ReleaseItems();

@@ -537,6 +537,16 @@ void UseFillAndShape(CSlideShowProfile& profile, DWORD fillStyle, COLORREF fill,
     s.shapes.border3DOuter = Border3DPart { 2, RGB(255, 255, 255), RGB(60, 60, 60), 4 };
 }
 
+// Between an effect's steps: counts the steps at which the screen shows the fill's colour at
+// its right edge (where the wipes from left to right come last).
+EffectStatus CountFillSeen(const CSlideSurface& screen, COLORREF fill, int& seen)
+{
+    return [&screen, fill, &seen] {
+        seen += screen.Pixel(398, 150) == ((GetRValue(fill) << 16) | GetBValue(fill));
+        return 1;
+    };
+}
+
 // Between two slides the screen shows the transition's fill, brought on by its own effect,
 // before the next picture comes on by the image effect; the shape is part of every slide.
 TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach)
@@ -566,13 +576,8 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     CSlideSurface screen;
     ASSERT_TRUE(screen.Create(400, 300));
     const RECT all { 0, 0, 400, 300 };
-    // What the screen shows between the effects' steps: the fill's colour, seen at the right
-    // edge while the wipes go from left to right.
     int fillSeen = 0;
-    const EffectStatus look = [&] {
-        fillSeen += screen.Pixel(398, 150) == ((GetRValue(kFill) << 16) | GetBValue(kFill));
-        return 1;
-    };
+    const EffectStatus look = CountFillSeen(screen, kFill, fillSeen);
     for (int slide = 0; slide < 2; ++slide) {
         SCOPED_TRACE(slide);
         fillSeen = 0;
@@ -600,63 +605,6 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     EXPECT_EQ(fillSeen, 0);
     const DWORD middle = screen.Pixel(200, 150);
     EXPECT_FALSE(Near(RGB(middle >> 16, (middle >> 8) & 0xFF, middle & 0xFF), kShape));
-    player.Stop(TRUE);
-    *GetColorPairList(1) = saved1;
-    *GetColorPairList(2) = saved2;
-}
-
-// A show of whole screens has the fill between its screens, over the whole show.
-TEST(SlideshowPlayerDecorations, TheFillComesBetweenWholeScreensToo)
-{
-    constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(255, 255, 0);
-    const ColorPairList saved1 = *GetColorPairList(1), saved2 = *GetColorPairList(2);
-    const std::string folder = HomePath("Screens");
-    MakePhotos(folder, 4);
-    CSlideShowProfile profile(FALSE);
-    profile.playMusic = 0;
-    profile.playItemSounds = 0;
-    profile.loop = 0;
-    UseFillAndShape(profile, 0, kFill, kShape, 64, 0);
-    profile.settings.framesIndex = static_cast<DWORD>(IndexFromFrames(2));
-    profile.settings.framesAtOnce = 1;
-    CPtrArray items;
-    for (int i = 0; i < 4; ++i) {
-        auto* item = new CImageItem;
-        item->m_path = (folder + "/photo 0" + std::to_string(i) + ".jpg").c_str();
-        items.Add(item);
-    }
-    CSlideShowPlayer player;
-    player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
-    ASSERT_TRUE(player.IsWholeScreen());
-    player.Start();
-    CSlidePainter painter(player);
-    CSlideSurface screen;
-    ASSERT_TRUE(screen.Create(400, 300));
-    const RECT all { 0, 0, 400, 300 };
-    // The fill's colour seen in the right-hand pane's cell while the wipe runs.
-    int fillSeen = 0;
-    const EffectStatus look = [&] {
-        fillSeen += screen.Pixel(398, 150) == ((GetRValue(kFill) << 16) | GetBValue(kFill));
-        return 1;
-    };
-    for (int step = 0; step < 2; ++step) {
-        SCOPED_TRACE(step);
-        fillSeen = 0;
-        painter.PaintScreen(screen.GetDC(), all, look);
-        EXPECT_TRUE(painter.GetFillShown());
-        EXPECT_GT(fillSeen, 0) << "the fill was on screen between the screens";
-        const DWORD right = screen.Pixel(390, 150);
-        EXPECT_TRUE(
-            Near(RGB(right >> 16, (right >> 8) & 0xFF, right & 0xFF), kColours[2 * step + 1]))
-            << "the screen ends on its pictures";
-        player.AdvanceOnTimer();
-    }
-    player.GetProfile().settings.showTransitions = 0;
-    player.GoToFirst();
-    painter.PaintScreen(screen.GetDC(), all, look);
-    EXPECT_FALSE(painter.GetFillShown());
     player.Stop(TRUE);
     *GetColorPairList(1) = saved1;
     *GetColorPairList(2) = saved2;
@@ -1219,6 +1167,49 @@ TEST(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
         EXPECT_EQ(player.IsStopped() != FALSE, c.stops);
         player.Stop(TRUE);
     }
+}
+
+// A show of whole screens has the fill between its screens, over the whole show.
+TEST(SlideshowPanes, TheFillComesBetweenWholeScreensToo)
+{
+    constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(255, 255, 0);
+    const ColorPairList saved1 = *GetColorPairList(1), saved2 = *GetColorPairList(2);
+    const std::string folder = HomePath("Screens");
+    MakePhotos(folder, 4);
+    PaneShowItems items(PhotoPaths(folder, 4));
+    CSlideShowProfile profile = PaneViewProfile(2);
+    profile.fullScreenView = 0;
+    profile.settings.framesAtOnce = 1;
+    UseFillAndShape(profile, 0, kFill, kShape, 64, 0);
+    CSlideShowPlayer player;
+    player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+    ASSERT_TRUE(player.IsWholeScreen());
+    player.Start();
+    CSlidePainter painter(player);
+    CSlideSurface screen;
+    ASSERT_TRUE(screen.Create(400, 300));
+    const RECT all { 0, 0, 400, 300 };
+    int fillSeen = 0;
+    const EffectStatus look = CountFillSeen(screen, kFill, fillSeen);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        fillSeen = 0;
+        painter.PaintScreen(screen.GetDC(), all, look);
+        EXPECT_TRUE(painter.GetFillShown());
+        EXPECT_GT(fillSeen, 0) << "the fill was on screen between the screens";
+        const DWORD right = screen.Pixel(390, 150);
+        EXPECT_TRUE(
+            Near(RGB(right >> 16, (right >> 8) & 0xFF, right & 0xFF), kColours[2 * step + 1]))
+            << "the screen ends on its pictures";
+        player.AdvanceOnTimer();
+    }
+    player.GetProfile().settings.showTransitions = 0;
+    player.GoToFirst();
+    painter.PaintScreen(screen.GetDC(), all, look);
+    EXPECT_FALSE(painter.GetFillShown());
+    player.Stop(TRUE);
+    *GetColorPairList(1) = saved1;
+    *GetColorPairList(2) = saved2;
 }
 
 // With randomPosition the slides take the panes in a shuffled order: every pane once a
