@@ -90,6 +90,15 @@ int PanesForPages(const CPtrArray& items, CCorvaDoc* document, int layout)
     return info.TotalPages == 2 ? 2 : info.TotalPages <= 4 ? 4 : info.TotalPages <= 6 ? 6 : 9;
 }
 
+// The full-screen view's context menu, the caller's to destroy; null when it cannot be made.
+HMENU LoadViewMenu()
+{
+    CWinApp* app = AfxGetApp();
+    const HINSTANCE module = app ? app->m_hInstance : nullptr;
+    RegisterPresentationMenus(module);
+    return ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
+}
+
 BOOL ControlHeld()
 {
     return GetKeyState(VK_CONTROL) < 0;
@@ -724,10 +733,7 @@ void CPresentFrame::OnRightButtonDown(POINT point)
 BOOL CPresentFrame::ShowContextMenu(POINT point)
 {
     CImageItem* item = m_player.GetCurrentItem();
-    CWinApp* app = AfxGetApp();
-    const HINSTANCE module = app ? app->m_hInstance : nullptr;
-    RegisterPresentationMenus(module);
-    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
+    HMENU menu = LoadViewMenu();
     HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
     if (!popup || !item) {
         if (menu)
@@ -885,10 +891,7 @@ void CPresentFrame::ShowTransferPopup(int position)
 {
     if (!m_player.GetCurrentItem() || !m_player.GetDocument())
         return;
-    CWinApp* app = AfxGetApp();
-    const HINSTANCE module = app ? app->m_hInstance : nullptr;
-    RegisterPresentationMenus(module);
-    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
+    HMENU menu = LoadViewMenu();
     if (!menu)
         return;
     if (HMENU popup = ::GetSubMenu(menu, 0)) {

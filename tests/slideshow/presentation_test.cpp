@@ -537,15 +537,26 @@ void UseFillAndShape(CSlideShowProfile& profile, DWORD fillStyle, COLORREF fill,
     s.shapes.border3DOuter = Border3DPart { 2, RGB(255, 255, 255), RGB(60, 60, 60), 4 };
 }
 
-// Between an effect's steps: counts the steps at which the screen shows the fill's colour at
-// its right edge (where the wipes from left to right come last).
-EffectStatus CountFillSeen(const CSlideSurface& screen, COLORREF fill, int& seen)
-{
-    return [&screen, fill, &seen] {
-        seen += screen.Pixel(398, 150) == ((GetRValue(fill) << 16) | GetBValue(fill));
-        return 1;
-    };
-}
+// A screen of 400 x 300 the player's slides are painted on, watched between the effects'
+// steps for the fill's colour at its right edge (where the wipes from left to right come
+// last).
+struct FillWatch {
+    FillWatch(CSlideShowPlayer& player, COLORREF fill)
+        : painter(player)
+    {
+        EXPECT_TRUE(screen.Create(400, 300));
+        look = [this, fill] {
+            seen += screen.Pixel(398, 150) == ((GetRValue(fill) << 16) | GetBValue(fill));
+            return 1;
+        };
+    }
+    DWORD Pixel(LONG x, LONG y) const { return screen.Pixel(x, y); }
+    CSlidePainter painter;
+    CSlideSurface screen;
+    const RECT all { 0, 0, 400, 300 };
+    int seen = 0; // steps that showed the fill
+    EffectStatus look;
+};
 
 // Between two slides the screen shows the transition's fill, brought on by its own effect,
 // before the next picture comes on by the image effect; the shape is part of every slide.
@@ -572,18 +583,16 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();
     player.Start();
-    CSlidePainter painter(player);
-    CSlideSurface screen;
-    ASSERT_TRUE(screen.Create(400, 300));
-    const RECT all { 0, 0, 400, 300 };
-    int fillSeen = 0;
-    const EffectStatus look = CountFillSeen(screen, kFill, fillSeen);
+    FillWatch watch(player, kFill);
+    CSlidePainter& painter = watch.painter;
+    CSlideSurface& screen = watch.screen;
+    const RECT& all = watch.all;
     for (int slide = 0; slide < 2; ++slide) {
         SCOPED_TRACE(slide);
-        fillSeen = 0;
-        EXPECT_TRUE(painter.PaintSlide(screen.GetDC(), all, look));
+        watch.seen = 0;
+        EXPECT_TRUE(painter.PaintSlide(screen.GetDC(), all, watch.look));
         EXPECT_TRUE(painter.GetFillShown());
-        EXPECT_GT(fillSeen, 0) << "the fill was on screen between the slides";
+        EXPECT_GT(watch.seen, 0) << "the fill was on screen between the slides";
         // The slide ends on its picture with the shape over the middle.
         EXPECT_TRUE(Near(RGB(screen.Pixel(200, 150) >> 16, (screen.Pixel(200, 150) >> 8) & 0xFF,
                              screen.Pixel(200, 150) & 0xFF),
@@ -599,10 +608,10 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     player.GetProfile().settings.showTransitions = 0;
     player.GetProfile().settings.showShapes = 0;
     player.ShowPrevious();
-    fillSeen = 0;
-    painter.PaintSlide(screen.GetDC(), all, look);
+    watch.seen = 0;
+    painter.PaintSlide(screen.GetDC(), all, watch.look);
     EXPECT_FALSE(painter.GetFillShown());
-    EXPECT_EQ(fillSeen, 0);
+    EXPECT_EQ(watch.seen, 0);
     const DWORD middle = screen.Pixel(200, 150);
     EXPECT_FALSE(Near(RGB(middle >> 16, (middle >> 8) & 0xFF, middle & 0xFF), kShape));
     player.Stop(TRUE);
@@ -1185,19 +1194,14 @@ TEST(SlideshowPanes, TheFillComesBetweenWholeScreensToo)
     player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
     ASSERT_TRUE(player.IsWholeScreen());
     player.Start();
-    CSlidePainter painter(player);
-    CSlideSurface screen;
-    ASSERT_TRUE(screen.Create(400, 300));
-    const RECT all { 0, 0, 400, 300 };
-    int fillSeen = 0;
-    const EffectStatus look = CountFillSeen(screen, kFill, fillSeen);
+    FillWatch watch(player, kFill);
     for (int step = 0; step < 2; ++step) {
         SCOPED_TRACE(step);
-        fillSeen = 0;
-        painter.PaintScreen(screen.GetDC(), all, look);
-        EXPECT_TRUE(painter.GetFillShown());
-        EXPECT_GT(fillSeen, 0) << "the fill was on screen between the screens";
-        const DWORD right = screen.Pixel(390, 150);
+        watch.seen = 0;
+        watch.painter.PaintScreen(watch.screen.GetDC(), watch.all, watch.look);
+        EXPECT_TRUE(watch.painter.GetFillShown());
+        EXPECT_GT(watch.seen, 0) << "the fill was on screen between the screens";
+        const DWORD right = watch.Pixel(390, 150);
         EXPECT_TRUE(
             Near(RGB(right >> 16, (right >> 8) & 0xFF, right & 0xFF), kColours[2 * step + 1]))
             << "the screen ends on its pictures";
@@ -1205,8 +1209,8 @@ TEST(SlideshowPanes, TheFillComesBetweenWholeScreensToo)
     }
     player.GetProfile().settings.showTransitions = 0;
     player.GoToFirst();
-    painter.PaintScreen(screen.GetDC(), all, look);
-    EXPECT_FALSE(painter.GetFillShown());
+    watch.painter.PaintScreen(watch.screen.GetDC(), watch.all, watch.look);
+    EXPECT_FALSE(watch.painter.GetFillShown());
     player.Stop(TRUE);
     *GetColorPairList(1) = saved1;
     *GetColorPairList(2) = saved2;
