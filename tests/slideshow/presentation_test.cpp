@@ -2008,4 +2008,10 @@ TEST_F(Presentation, TheImageWindowsFullScreenAndSlideshowShowItsPicture)
     }
     DestroyWindow(frame);
     app.PumpUntil([] { return false; }, 50);
+    // The image frame made on this thread ends the thread's loop as it goes (WM_QUIT), before
+    // the master has closed: the master is closed now, so that the tests after this one can
+    // make theirs.
+    app.quit = false;
+    PostMessage(app.master->m_hWnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(app.PumpUntil([] { return GetMasterFrame() == nullptr; }));
 }
