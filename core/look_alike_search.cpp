@@ -16,12 +16,12 @@ constexpr UINT kStringChooseFolder = 59578;
 
 } // namespace
 
-CString BrowseForFolderPath(HWND owner, LPCTSTR title)
+CString BrowseForFolderPath(HWND owner, LPCTSTR title, BOOL editBox)
 {
     BROWSEINFO info {};
     info.hwndOwner = owner;
     info.lpszTitle = title;
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | (editBox ? BIF_EDITBOX : 0);
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
     if (!chosen)
         return CString();

@@ -314,6 +314,10 @@ INT_PTR ShowEffectsSheet(HWND parent, HWND anchor, const CImageAdjust* adjustmen
     state.callback = callback;
     state.data = data;
     state.anchor = anchor;
+    // The page's sliders and spin buttons, whichever window opens the sheet first.
+    const INITCOMMONCONTROLSEX classes { sizeof(INITCOMMONCONTROLSEX),
+        ICC_BAR_CLASSES | ICC_UPDOWN_CLASS };
+    InitCommonControlsEx(&classes);
 
     PROPSHEETPAGE page {};
     page.dwSize = sizeof page;

@@ -17,6 +17,7 @@
 #include "core/shell_commands.h"
 #include "core/string_resources.h"
 #include "mosaic/drop_target.h"
+#include "mosaic/item_transfers.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_commands.h"
@@ -421,25 +422,15 @@ void CMosaicBaseView::DeleteSelectedItems()
     if (!doc || n == 0)
         return;
     const HWND owner = GetOwnerWindow();
-    BOOL deleteFiles = TRUE;
-    if (doc->IsParkingDocument()) {
-        deleteFiles = FALSE;
-    } else if (doc->IsAlbum()) {
-        const int answer = AppMessageBox(
-            owner, LoadResString(57360), MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-        if (answer == IDCANCEL)
-            return;
-        deleteFiles = answer == IDYES;
-    }
+    const int answer = AskDeleteLinkedFiles(owner, doc);
+    if (answer == IDCANCEL)
+        return;
     const std::vector<int> rows = GetSelectedRows();
     doc->BeginUpdate();
     CStringArray paths;
     GetSelectedPaths(paths);
-    if (deleteFiles) {
-        doc->Notify(nullptr, kHintFilesBusy, 0);
-        if (PerformFileOperation(owner, kFileOpDelete, paths, nullptr, nullptr, 0) != 1)
-            doc->Notify(nullptr, kHintFilesFree, 0);
-    }
+    if (answer == IDYES)
+        DeleteItemFiles(owner, doc, paths);
     RemoveItemsFromAlbum(rows);
     doc->EndUpdate();
     doc->SetLayoutModified();

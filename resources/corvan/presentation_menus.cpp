@@ -1,8 +1,10 @@
 // resources/corvan/presentation_menus.cpp
 //
 // The full-screen view's context menu: the file's name, moving through the items and pages,
-// the zoom of the current pane, the turns of the file, the view's switches, the item's mark
-// and its deletion, and the end of the view.
+// the zoom of the current pane, the turns of the file, copying, moving and linking it, the
+// view's switches and the item's effects, its mark, deletion and properties, and the end of
+// the view. The recent folders come in front of "&Browse..."; the registered albums replace
+// the first item of "&Link To" and the parking window follows them.
 #include "resources/corvan/presentation_menus.h"
 
 #include <iterator>
@@ -42,13 +44,22 @@ constexpr MenuTemplateItem kViewMenu[] = {
     { MF_STRING, 36769, "90 Degrees &Right\tCtrl+R" },
     { MF_STRING, 36772, "90 Degrees &Left\tCtrl+L" },
     { MF_END, 36775, "&180 Degrees" },
+    // Positions 11, 12 and 13: the pad's buttons open these three.
+    { MF_POPUP, 0, "Copy &To" },
+    { MF_END, 36400, "&Browse..." },
+    { MF_POPUP, 0, "&Move To" },
+    { MF_END, 33401, "&Browse..." },
+    { MF_POPUP, 0, "&Link To" },
+    { MF_END, 36000, "[No registered  editable albums]" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 33429, "Use &Effects" },
+    { MF_STRING, 32910, "E&ffects..." },
     { MF_STRING, 37124, "Image S&hift" },
     { MF_STRING, 37141, "File &Info" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 32837, "Toggle &Bookmark\tCtrl+F4" },
     { MF_STRING, 32783, "&Delete File" },
+    { MF_STRING, 33416, "P&roperties" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_END, 36763, "E&xit\tEsc" },
 };

@@ -10,5 +10,10 @@ enum : UINT {
     IDR_PRESENT_CONTEXT_MENU = 632,
 };
 
+// The positions of the transfer popups in the menu's first popup.
+inline constexpr int kPresentCopyToPosition = 11;
+inline constexpr int kPresentMoveToPosition = 12;
+inline constexpr int kPresentLinkToPosition = 13;
+
 // Registers the menu with the menu layer under module; idempotent.
 BOOL RegisterPresentationMenus(HINSTANCE module);

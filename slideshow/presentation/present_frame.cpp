@@ -5,11 +5,14 @@
 
 #include "slideshow/player/sound_player.h"
 
+#include "album/document_helpers.h"
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
 #include "core/options.h"
+#include "core/recent_lists.h"
 #include "imagefile/file_information.h"
 #include "imagefile/shell/jpeg_transform.h"
+#include "mosaic/item_transfers.h"
 #include "mosaic/mosaic_commands.h"
 #include "resources/corvan/presentation_menus.h"
 
@@ -37,18 +40,20 @@ struct PadButton {
     const char* text;
 };
 // The slideshow pad: file information, captions, sound; begin, previous, pause, next, end;
-// exit. The full-screen view has no pause, begin or end, but the current pane's zoom and the
-// turns of its file.
+// exit. The full-screen view has no pause, begin or end, but copying, moving and linking the
+// current picture, its effects, the current pane's zoom and the turns of its file.
 constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info" },
     { ID_PRESENT_CAPTIONS, "Captions" }, { ID_PRESENT_SOUND, "Sound" }, { ID_PRESENT_BEGIN, "|<" },
     { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_PAUSE, "Pause" }, { ID_PRESENT_NEXT, ">" },
     { ID_PRESENT_END, ">|" }, { ID_PRESENT_EXIT, "Exit" } };
 constexpr PadButton kViewButtons[]
-    = { { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
+    = { { ID_PRESENT_PAD_COPY_TO, "Copy" }, { ID_PRESENT_PAD_MOVE_TO, "Move" },
+          { ID_PRESENT_PAD_LINK_TO, "Link" }, { ID_PRESENT_EFFECTS, "Effects" },
+          { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
           { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
           { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
           { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
-constexpr LONG kButtonWidth = 64;
+constexpr LONG kButtonWidth = 56;
 constexpr UINT_PTR kClickTimer = 334; // a click waiting to tell itself from a double click
 
 // The full-screen view's zoom commands and the zoom each sets.
@@ -85,10 +90,40 @@ int PanesForPages(const CPtrArray& items, CCorvaDoc* document, int layout)
     return info.TotalPages == 2 ? 2 : info.TotalPages <= 4 ? 4 : info.TotalPages <= 6 ? 6 : 9;
 }
 
+// The full-screen view's context menu, the caller's to destroy; null when it cannot be made.
+HMENU LoadViewMenu()
+{
+    CWinApp* app = AfxGetApp();
+    const HINSTANCE module = app ? app->m_hInstance : nullptr;
+    RegisterPresentationMenus(module);
+    return ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
+}
+
 BOOL ControlHeld()
 {
     return GetKeyState(VK_CONTROL) < 0;
 }
+
+// A rubber band that never leaves its bounds (the picture on show) while it is drawn.
+class CBoundedTracker : public CRectTracker {
+public:
+    explicit CBoundedTracker(const RECT& bounds)
+        : CRectTracker(&bounds, dottedLine)
+        , m_bounds(bounds)
+    {
+    }
+    void AdjustRect(int handle, LPRECT rect) override
+    {
+        CRectTracker::AdjustRect(handle, rect);
+        rect->left = std::clamp(rect->left, m_bounds.left, m_bounds.right);
+        rect->right = std::clamp(rect->right, m_bounds.left, m_bounds.right);
+        rect->top = std::clamp(rect->top, m_bounds.top, m_bounds.bottom);
+        rect->bottom = std::clamp(rect->bottom, m_bounds.top, m_bounds.bottom);
+    }
+
+private:
+    RECT m_bounds;
+};
 
 } // namespace
 
@@ -392,11 +427,13 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
         HDC dc = ::GetDC(m_hWnd);
         m_painter.PaintScreen(dc, GetShowRect(), [this] { return EffectStatus(); });
         ::ReleaseDC(m_hWnd, dc);
-    } else if (pane == kPaintAllPanes) {
-        // A whole screen changed: every pane is shown plainly.
+    } else if (pane == kPaintAllPanes || pane == kPaintLayout) {
+        // A whole screen changed, or its layout: every pane is shown plainly.
         const RECT show = GetShowRect();
         ::InvalidateRect(m_hWnd, &show, FALSE);
         ::UpdateWindow(m_hWnd);
+        if (pane == kPaintLayout)
+            return; // the slide that follows starts the delay
     } else {
         const RECT cell = GetPaneRect(static_cast<int>(pane));
         if (IsRectEmpty(&cell))
@@ -587,13 +624,78 @@ void CPresentFrame::OnLeftButtonDown(POINT point)
     const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
     if (pane->Exceeds(client) && !ControlHeld()) {
         // A picture larger than its pane is dragged around; a click without a drag moves on.
+        RemoveZoomTracker();
         m_panning = TRUE;
         m_panMoved = FALSE;
         m_panFrom = point;
         ::SetCapture(m_hWnd);
         return;
     }
+    if (!pane->Exceeds(client) && TrackZoomRect(point, index))
+        return;
     PlainClick();
+}
+
+const CRectTracker* CPresentFrame::GetZoomTracker()
+{
+    const CPaneImage* pane = m_player.GetPane(m_zoomPane);
+    if (m_zoomTracker && (!pane || pane->GetVersion() != m_zoomVersion || m_player.IsStopped()))
+        RemoveZoomTracker();
+    return m_zoomTracker.get();
+}
+
+void CPresentFrame::RemoveZoomTracker()
+{
+    if (!m_zoomTracker)
+        return;
+    m_zoomTracker.reset();
+    m_zoomPane = -1;
+    const RECT show = GetShowRect();
+    ::InvalidateRect(m_hWnd, &show, FALSE);
+}
+
+BOOL CPresentFrame::TrackZoomRect(POINT point, int index)
+{
+    CPaneImage* pane = m_player.GetPane(index);
+    const RECT cell = GetPaneRect(index);
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    RECT image = pane ? pane->GetImageRect(client) : RECT {};
+    OffsetRect(&image, cell.left, cell.top);
+    IntersectRect(&image, &image, &cell);
+    const CRectTracker* kept = GetZoomTracker();
+    const BOOL existed = kept && m_zoomPane == index;
+    const RECT before = existed ? kept->m_rect : RECT {};
+    if (!PtInRect(&image, point)) {
+        RemoveZoomTracker();
+        return TRUE;
+    }
+    auto tracker = std::make_unique<CBoundedTracker>(image);
+    if (tracker->TrackRubberBand(this, point, TRUE)) {
+        // Drawn backwards or upwards, it is the same rectangle.
+        RECT& drawn = tracker->m_rect;
+        if (drawn.left > drawn.right)
+            std::swap(drawn.left, drawn.right);
+        if (drawn.top > drawn.bottom)
+            std::swap(drawn.top, drawn.bottom);
+        RemoveZoomTracker();
+        m_zoomTracker = std::move(tracker);
+        m_zoomPane = index;
+        m_zoomVersion = pane->GetVersion();
+        const RECT show = GetShowRect();
+        ::InvalidateRect(m_hWnd, &show, FALSE);
+        return TRUE;
+    }
+    // A click: the rectangle goes, and a click inside it zooms to it first.
+    RemoveZoomTracker();
+    if (!existed)
+        return FALSE;
+    if (PtInRect(&before, point)) {
+        RECT inCell = before;
+        OffsetRect(&inCell, -cell.left, -cell.top);
+        pane->ZoomToRect(inCell, client);
+        RepaintCurrentPane();
+    }
+    return TRUE;
 }
 
 void CPresentFrame::PlainClick()
@@ -613,6 +715,7 @@ void CPresentFrame::OnRightButtonDown(POINT point)
             m_player.GoPrevious();
         return;
     }
+    RemoveZoomTracker();
     const int pane = PaneFromPoint(point);
     if (pane >= 0)
         m_player.SetCurrentPane(pane);
@@ -630,10 +733,7 @@ void CPresentFrame::OnRightButtonDown(POINT point)
 BOOL CPresentFrame::ShowContextMenu(POINT point)
 {
     CImageItem* item = m_player.GetCurrentItem();
-    CWinApp* app = AfxGetApp();
-    const HINSTANCE module = app ? app->m_hInstance : nullptr;
-    RegisterPresentationMenus(module);
-    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
+    HMENU menu = LoadViewMenu();
     HMENU popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
     if (!popup || !item) {
         if (menu)
@@ -672,7 +772,7 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
     check(ID_PRESENT_FILE_INFO, m_player.FileInfoOn());
     check(ID_PRESENT_BOOKMARK, item->m_bookmark != 0);
-    enable(ID_PRESENT_DELETE_FILE, !m_player.GetDocument()->IsAlbum());
+    FillTransferMenus(popup);
     POINT screen = point;
     ::ClientToScreen(m_hWnd, &screen);
     ::TrackPopupMenu(
@@ -772,27 +872,74 @@ void CPresentFrame::DeleteCurrentFile()
 {
     CImageItem* item = m_player.GetCurrentItem();
     CCorvaDoc* document = m_player.GetDocument();
-    // An album's item would outlive its file: the album's own Delete removes both.
-    if (!document || !item || document->IsAlbum())
+    if (!document || !item)
         return;
     const CString path = ResolveShowPath(document, item);
-    // The shell asks before the file goes to the trash; a file that stays stays in the show.
-    std::string from = LPCSTR(path);
-    from.push_back('\0');
-    SHFILEOPSTRUCT operation {};
-    operation.hwnd = m_hWnd;
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_ALLOWUNDO;
-    const int result = SHFileOperation(&operation);
-    if (result != 0 || operation.fAnyOperationsAborted
-        || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+    // A file the shell was told to keep stays in the show (RemoveItem looks).
+    if (m_player.DeleteCurrentFile(path))
+        m_player.RemoveItem(path, document->IsAlbum() ? document->GetPathName() : CString());
+}
+
+void CPresentFrame::FillTransferMenus(HMENU popup)
+{
+    FillRecentMenu(kRecentCopyFolders, ::GetSubMenu(popup, kPresentCopyToPosition));
+    FillRecentMenu(kRecentMoveFolders, ::GetSubMenu(popup, kPresentMoveToPosition));
+    FillLinkToAlbumMenu(::GetSubMenu(popup, kPresentLinkToPosition), m_linkCommands);
+}
+
+void CPresentFrame::ShowTransferPopup(int position)
+{
+    if (!m_player.GetCurrentItem() || !m_player.GetDocument())
         return;
-    m_player.RemoveCurrentItem();
+    HMENU menu = LoadViewMenu();
+    if (!menu)
+        return;
+    if (HMENU popup = ::GetSubMenu(menu, 0)) {
+        FillTransferMenus(popup);
+        POINT cursor {};
+        ::GetCursorPos(&cursor);
+        if (HMENU submenu = ::GetSubMenu(popup, position))
+            ::TrackPopupMenu(
+                submenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
+    }
+    ::DestroyMenu(menu);
+}
+
+void CPresentFrame::TransferCurrentItem(UINT id)
+{
+    CImageItem* item = m_player.GetCurrentItem();
+    CCorvaDoc* document = m_player.GetDocument();
+    if (!document || !item)
+        return;
+    m_player.CloseItemSound();
+    const CString path = ResolveShowPath(document, item);
+    CPtrArray items;
+    item->AddRef();
+    items.Add(item);
+    if (id >= ID_COPY_TO_FIRST && id <= ID_COPY_TO_BROWSE) {
+        CopyItemsToRecentFolder(m_hWnd, items, document, id);
+    } else if (id >= ID_MOVE_TO_FIRST && id <= ID_MOVE_TO_BROWSE) {
+        // The item leaves the show with its file; a move refused or cancelled keeps both.
+        if (!MoveItemsToRecentFolder(m_hWnd, items, document, id)
+            && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+            m_player.RemoveItem(path, nullptr);
+    } else {
+        LinkDocumentItemsToAlbum(m_hWnd, document, m_linkCommands, items, id);
+        ReleaseItems(items);
+    }
 }
 
 void CPresentFrame::OnCommandId(UINT id)
 {
+    const BOOL transfer = (id >= ID_COPY_TO_FIRST && id <= ID_COPY_TO_BROWSE)
+        || (id >= ID_MOVE_TO_FIRST && id <= ID_MOVE_TO_BROWSE)
+        || (id >= ID_LINK_TO_FIRST && id <= ID_LINK_TO_LAST) || id == ID_LINK_TO_PARKING;
+    if (transfer) {
+        TransferCurrentItem(id);
+        if (m_pad)
+            m_pad->UpdateInfo();
+        return;
+    }
     switch (id) {
     case ID_PRESENT_NEXT:
         m_player.GoNext();
@@ -844,6 +991,21 @@ void CPresentFrame::OnCommandId(UINT id)
         break;
     case ID_PRESENT_DELETE_FILE:
         DeleteCurrentFile();
+        break;
+    case ID_PRESENT_EFFECTS:
+        m_player.EditEffects();
+        break;
+    case ID_PRESENT_PROPERTIES:
+        m_player.ShowProperties();
+        break;
+    case ID_PRESENT_PAD_COPY_TO:
+        ShowTransferPopup(kPresentCopyToPosition);
+        break;
+    case ID_PRESENT_PAD_MOVE_TO:
+        ShowTransferPopup(kPresentMoveToPosition);
+        break;
+    case ID_PRESENT_PAD_LINK_TO:
+        ShowTransferPopup(kPresentLinkToPosition);
         break;
     case ID_PRESENT_PREVIOUS:
         m_player.GoPrevious();
@@ -915,6 +1077,8 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (dc) {
             m_painter.PaintPlain(dc, GetShowRect());
             DrawSelection(dc);
+            if (const CRectTracker* tracker = GetZoomTracker())
+                tracker->Draw(dc);
         }
         ::EndPaint(m_hWnd, &ps);
         return 0;

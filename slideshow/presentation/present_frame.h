@@ -17,6 +17,9 @@
 #include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
+#include "core/album_list.h"
+
+#include "platform/afx/rect_tracker.h"
 #include "platform/afx/wnd.h"
 
 #include <memory>
@@ -116,6 +119,14 @@ private:
     void OnMouseMove(POINT point);
     void OnLeftButtonUp();
     void OnRightButtonDown(POINT point);
+    // The full-screen view's zoom rectangle: a click on a picture no larger than its pane
+    // (or with Ctrl) draws one over it; a later click inside it zooms to it. TRUE when the
+    // click ends there (a rectangle drawn, zoomed to or taken away, or a click beside the
+    // picture), FALSE for a plain click.
+    BOOL TrackZoomRect(POINT point, int pane);
+    // The zoom rectangle while its pane shows what it was drawn over; else it goes.
+    const CRectTracker* GetZoomTracker();
+    void RemoveZoomTracker();
     // A click on a picture that was neither a drag nor the first of a double click.
     void PlainClick();
     // The full-screen view's context menu at a point of the client area; FALSE when none
@@ -126,6 +137,12 @@ private:
     void RotateImageFile(int angle);
     void ToggleBookmark();
     void DeleteCurrentFile();
+    // Copy To, Move To and Link To of the current item (the popups' command ids).
+    void TransferCurrentItem(UINT id);
+    // Fills the Copy To, Move To and Link To popups of the context menu's first popup.
+    void FillTransferMenus(HMENU popup);
+    // A pad button's popup: the context menu's submenu at position, at the cursor.
+    void ShowTransferPopup(int position);
     // Between effect steps: shows the step, then the interruption test (a key, a click or a
     // command waiting ends the effect).
     int EffectStatus();
@@ -133,6 +150,7 @@ private:
     CSlideShowPlayer m_player;
     CSlidePainter m_painter { m_player };
     CPresentPad* m_pad = nullptr;
+    AlbumCommandMap m_linkCommands; // the albums of "&Link To" as it opened last
     HWND m_owner = nullptr;
     BOOL m_reserved = TRUE; // holds the process's one place for a presentation
     DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
@@ -142,6 +160,9 @@ private:
     BOOL m_panning = FALSE; // the left button holds a picture larger than its pane
     BOOL m_panMoved = FALSE;
     POINT m_panFrom {}; // the cursor's last position while panning
+    std::unique_ptr<CRectTracker> m_zoomTracker; // client coordinates, over m_zoomPane
+    int m_zoomPane = -1;
+    unsigned m_zoomVersion = 0; // the pane's version the rectangle was drawn over
 };
 
 // The frame's commands of the full-screen view.
@@ -163,3 +184,9 @@ inline constexpr UINT ID_PRESENT_ROTATE_LEFT = 36772;
 inline constexpr UINT ID_PRESENT_ROTATE_180 = 36775;
 inline constexpr UINT ID_PRESENT_BOOKMARK = 32837;
 inline constexpr UINT ID_PRESENT_DELETE_FILE = 32783;
+inline constexpr UINT ID_PRESENT_EFFECTS = 32910;
+inline constexpr UINT ID_PRESENT_PROPERTIES = 33416;
+// The pad's buttons that open the context menu's Copy To, Move To and Link To.
+inline constexpr UINT ID_PRESENT_PAD_COPY_TO = 36895;
+inline constexpr UINT ID_PRESENT_PAD_MOVE_TO = 36896;
+inline constexpr UINT ID_PRESENT_PAD_LINK_TO = 36897;

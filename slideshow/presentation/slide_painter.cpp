@@ -210,7 +210,8 @@ int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
     return result;
 }
 
-BOOL CSlidePainter::PaintFillChange(HDC dc, const RECT& rect, const EffectStatus& status)
+BOOL CSlidePainter::PaintFillChange(
+    HDC dc, const RECT& rect, const EffectStatus& status, CSlideSurface& onScreen)
 {
     const CSlideTransition* transition = m_player.GetSlideTransition(m_pane);
     if (!m_player.IsSlideshow() || !transition || !TransitionHasFill(*transition))
@@ -220,11 +221,11 @@ BOOL CSlidePainter::PaintFillChange(HDC dc, const RECT& rect, const EffectStatus
     if (!fill.Create(all.right, all.bottom)
         || PaintTransitionFill(fill.GetDC(), *transition, all, nullptr) != KIT_SUCCESS)
         return TRUE;
-    const int result = RunEffect(dc, rect, transition->effect, fill, status);
+    const int result = RunEffect(dc, rect, transition->effect, fill, status, &onScreen);
     if (result != 1)
         BitBlt(dc, rect.left, rect.top, all.right, all.bottom, fill.GetDC(), 0, 0, SRCCOPY);
     // The fill is on screen now: the slide's own effect starts from it.
-    Kept(m_pane).surface.Swap(fill);
+    onScreen.Swap(fill);
     m_fillShown = TRUE;
     return result != 0 && result != KIT_ERROR_USER_ABORT;
 }
@@ -257,7 +258,7 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
     }
     const CSlideShowProfile& profile = m_player.GetProfile();
     // A fill cut short by the user brings the slide on plainly.
-    const BOOL filled = PaintFillChange(dc, rect, status);
+    const BOOL filled = PaintFillChange(dc, rect, status, kept.surface);
     // An item that switches its effect off is shown plainly.
     const CEffectSet* slideEffect = m_player.GetSlideEffect(m_pane);
     const CEffectSet& effect = slideEffect ? *slideEffect : profile.settings.imageEffect;
@@ -312,9 +313,12 @@ BOOL CSlidePainter::PaintScreen(HDC dc, const RECT& show, const EffectStatus& st
             BitBlt(m_next.GetDC(), cell.left, cell.top, w, h, kept.surface.GetDC(), 0, 0, SRCCOPY);
     }
     const CSlideShowProfile& profile = m_player.GetProfile();
+    // Between two screens comes the first slide's transition fill, over the whole show; the
+    // screen's effect starts from it. A fill cut short brings the screen on plainly.
+    const BOOL filled = PaintFillChange(dc, show, status, from);
     const CEffectSet* slideEffect = m_player.GetSlideEffect(0);
     int result = 0;
-    if (profile.settings.showEffects && slideEffect
+    if (filled && profile.settings.showEffects && slideEffect
         && !(slideEffect->key.kind == kEffectKindKit
             && slideEffect->key.GetCode() == kEffectNormal)) {
         if (slideEffect->key.kind == kEffectKindTransform

@@ -40,7 +40,7 @@ public:
     BOOL PaintSlide(HDC dc, const RECT& rect, const EffectStatus& status);
     BOOL PaintSlide(HDC dc, const RECT& rect, int pane, const EffectStatus& status);
     // A whole-screen slideshow's step: every pane composed anew, the whole show rectangle
-    // brought on from what it showed by the first pane's image effect.
+    // brought on from what it showed by the first pane's transition fill and image effect.
     BOOL PaintScreen(HDC dc, const RECT& show, const EffectStatus& status);
     // Every pane in its cell of the show rectangle (a repaint): the kept slides, or those
     // composed anew where the full-screen view changed a pane, or where a pane has none yet.
@@ -74,9 +74,11 @@ private:
     // from: the picture the effect starts from, else the pane's kept slide.
     int RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect, const CSlideSurface& to,
         const EffectStatus& status, const CSlideSurface* from = nullptr);
-    // The slide change's transition fill, brought on by its own effect; it is then the
-    // picture on screen. FALSE when the user cut it short.
-    BOOL PaintFillChange(HDC dc, const RECT& rect, const EffectStatus& status);
+    // The slide change's transition fill, brought on by its own effect from onScreen (the
+    // picture rect shows); the fill then takes onScreen's place. FALSE when the user cut it
+    // short.
+    BOOL PaintFillChange(
+        HDC dc, const RECT& rect, const EffectStatus& status, CSlideSurface& onScreen);
 
     CSlideShowPlayer& m_player;
     std::vector<std::unique_ptr<KeptSlide>> m_kept; // by pane

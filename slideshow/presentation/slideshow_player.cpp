@@ -13,8 +13,12 @@
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
 #include "core/corva_doc.h"
+#include "core/frame/master_frame.h"
 #include "core/options.h"
 #include "core/text_template.h"
+#include "imagefile/item_properties.h"
+#include "imagewindow/effects_sheet.h"
+#include "mosaic/item_transfers.h"
 
 #include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/kernel.h"
@@ -67,6 +71,9 @@ BOOL LoadSlidePage(LPCTSTR path, int page, KitBitmap* bitmap, int* pageCount)
         *pageCount = std::max(1, info.TotalPages);
     return TRUE;
 }
+
+// Every window of the album (strings[0]) drops the item of the stored path (strings[1]).
+constexpr DWORD kBroadcastAlbumItemRemoved = 32;
 
 // The pane counts a layout can have.
 BOOL IsPaneCount(int panes)
@@ -151,8 +158,7 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
     m_adjustmentsOn = IsSlideshow() || g_UseImageEffects != 0;
     m_startPage = std::max(1, startPage);
     SetPaneCount(FramesFromIndex(static_cast<int>(m_profile.settings.framesIndex)));
-    m_wholeScreen = IsSlideshow() && m_profile.settings.framesAtOnce && GetPaneCount() > 1
-        && m_profile.sequentialOrder != 0;
+    m_wholeScreen = IsSlideshow() && m_profile.settings.framesAtOnce && GetPaneCount() > 1;
     m_captionsOn = TRUE;
     m_fileInfoOn = m_profile.showFileInfo != 0;
     const BOOL inOrder = m_profile.sequentialOrder != 0;
@@ -217,9 +223,10 @@ void CSlideShowPlayer::Start()
         return;
     }
     if (m_wholeScreen) {
-        FillForward(0, m_startIndex, m_startPage);
-        m_currentPane = 0;
-        m_current = m_lastShown = m_panes[0]->GetIndex();
+        if (m_profile.sequentialOrder == 0)
+            NextRandomScreen();
+        else
+            FillScreenFrom(m_startIndex, m_startPage, FALSE);
         PostScreenPaint();
         return;
     }
@@ -227,11 +234,15 @@ void CSlideShowPlayer::Start()
         ShowNext();
         return;
     }
+    if (RandomPositions())
+        m_currentPane = NextShuffledPane();
     ShowItem(0, m_startPage);
 }
 
 void CSlideShowPlayer::PostScreenPaint()
 {
+    // The screen is one slide: its effect, fill, shape and title are dealt for it.
+    DealNextVariants();
     if (!m_owner || m_stopped)
         return;
     SendMessage(m_owner, SlideshowImageChangedMessage(), 0, 0);
@@ -240,6 +251,8 @@ void CSlideShowPlayer::PostScreenPaint()
 
 BOOL CSlideShowPlayer::NextWholeScreen()
 {
+    if (m_profile.sequentialOrder == 0)
+        return NextRandomScreen();
     int index = -1, page = 1;
     if (!GetLastShown(index, page))
         return FALSE;
@@ -250,43 +263,153 @@ BOOL CSlideShowPlayer::NextWholeScreen()
         page = 1;
     }
     // With loop the screen runs on over the list's start: 9, 10, 1, 2 of ten items.
-    for (int pane = 0; pane < GetPaneCount(); ++pane) {
+    FillScreenFrom(index, page, m_profile.loop);
+    return TRUE;
+}
+
+BOOL CSlideShowPlayer::NextRandomScreen()
+{
+    BOOL filled = FALSE;
+    const std::vector<int> order = ScreenPaneOrder();
+    for (const int pane : order) {
+        if (m_items.empty() && m_profile.loop && !m_played.empty()) {
+            // The next round: every item once more.
+            m_items.swap(m_played);
+            m_skipped = 0;
+            DrawNextRandom();
+        }
+        if (m_items.empty()) {
+            m_panes[static_cast<size_t>(pane)]->Clear();
+            continue;
+        }
+        const int index = std::min(m_nextRandom, static_cast<int>(m_items.size()) - 1);
+        FillPane(pane, index, 1);
+        RetireShown(index);
+        filled = TRUE;
+    }
+    m_currentPane = order.front();
+    return filled;
+}
+
+std::vector<int> CSlideShowPlayer::ScreenPaneOrder()
+{
+    std::vector<int> order;
+    const int panes = GetPaneCount();
+    // A whole screen deals its panes afresh.
+    m_paneOrder.clear();
+    for (int pane = 0; pane < panes; ++pane)
+        order.push_back(RandomPositions() ? NextShuffledPane() : pane);
+    return order;
+}
+
+int CSlideShowPlayer::NextShuffledPane()
+{
+    const int panes = GetPaneCount();
+    if (m_paneOrderFor != panes || m_paneOrder.empty()) {
+        // Every pane once, drawn one at a time from those left.
+        std::vector<int> left;
+        for (int pane = 0; pane < panes; ++pane)
+            left.push_back(pane);
+        m_paneOrder.clear();
+        while (!left.empty()) {
+            const size_t at = m_random() % left.size();
+            m_paneOrder.push_back(left[at]);
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        m_paneOrderFor = panes;
+    }
+    const int pane = m_paneOrder.front();
+    m_paneOrder.erase(m_paneOrder.begin());
+    return pane;
+}
+
+void CSlideShowPlayer::FillScreenFrom(int index, int page, BOOL wrap)
+{
+    const std::vector<int> order = ScreenPaneOrder();
+    for (const int pane : order) {
         if (index < 0) {
             m_panes[static_cast<size_t>(pane)]->Clear();
             continue;
         }
         FillPane(pane, index, page);
         if (!NextPosition(index, page)) {
-            index = m_profile.loop ? 0 : -1;
+            index = wrap ? 0 : -1;
             page = 1;
         }
     }
-    m_currentPane = 0;
-    m_current = m_lastShown = m_panes[0]->GetIndex();
-    return TRUE;
+    // The pane that took the screen's first item is current.
+    m_currentPane = order.front();
+    m_current = m_lastShown = m_panes[static_cast<size_t>(m_currentPane)]->GetIndex();
+}
+
+void CSlideShowPlayer::ApplyRandomLayout()
+{
+    if (!IsSlideshow() || !m_profile.settings.framesRandom || m_stopped)
+        return;
+    // A layout stays for a whole screen: one step of a whole-screen show, else as many
+    // slides as it has panes.
+    if (!m_wholeScreen && m_layoutCounter < GetPaneCount()) {
+        ++m_layoutCounter;
+        return;
+    }
+    m_layoutCounter = 1;
+    // The profile's layout is the largest the draw may give (a damaged index counts as 9).
+    const DWORD largest = std::min<DWORD>(m_profile.settings.framesIndex, 4);
+    const int panes = FramesFromIndex(static_cast<int>(m_random() % (largest + 1)));
+    if (panes == GetPaneCount() || !m_owner)
+        return;
+    // The next slide goes into the pane after the old layout's last, or into pane 0 when
+    // the new layout has no such pane.
+    m_currentPane = GetPaneCount() - 1;
+    SetPaneCount(panes);
+    m_paneOrder.clear();
+    // The slides on show move into their new cells before the next one comes on.
+    SendMessage(m_owner, SlideshowPaintEffectMessage(), kPaintLayout, 0);
 }
 
 BOOL CSlideShowPlayer::GetLastShown(int& index, int& page) const
 {
+    // Slides dealt to random panes: the furthest one on in the list.
+    BOOL found = FALSE;
     for (int pane = GetPaneCount() - 1; pane >= 0; --pane) {
         const CPaneImage& image = *m_panes[static_cast<size_t>(pane)];
-        if (!image.IsEmpty()) {
+        if (image.IsEmpty())
+            continue;
+        if (!found
+            || (RandomPositions()
+                && (image.GetIndex() > index
+                    || (image.GetIndex() == index && image.GetPage() > page)))) {
             index = image.GetIndex();
             page = image.GetPage();
-            return TRUE;
+            found = TRUE;
+            if (!RandomPositions())
+                break;
         }
     }
-    return FALSE;
+    return found;
 }
 
 BOOL CSlideShowPlayer::FillScreenBefore()
 {
-    const CPaneImage& first = *m_panes[0];
-    if (first.IsEmpty() || (first.GetIndex() == 0 && first.GetPage() == 1))
+    // The screen's first slide: pane 0's, or where slides are dealt to random panes the one
+    // earliest in the list.
+    const CPaneImage* first = m_panes[0].get();
+    if (RandomPositions())
+        for (const auto& pane : m_panes)
+            if (!pane->IsEmpty()
+                && (first->IsEmpty() || pane->GetIndex() < first->GetIndex()
+                    || (pane->GetIndex() == first->GetIndex()
+                        && pane->GetPage() < first->GetPage())))
+                first = pane.get();
+    if (first->IsEmpty() || (first->GetIndex() == 0 && first->GetPage() == 1))
         return FALSE;
     // As many places back as there are panes, stopping at the list's start.
-    int index = first.GetIndex(), page = first.GetPage();
+    int index = first->GetIndex(), page = first->GetPage();
     for (int i = 0; i < GetPaneCount() && PreviousPosition(index, page); ++i) { }
+    if (IsSlideshow()) {
+        FillScreenFrom(index, page, FALSE);
+        return TRUE;
+    }
     FillForward(0, index, page);
     m_currentPane = 0;
     m_current = m_lastShown = m_panes[0]->GetIndex();
@@ -505,10 +628,14 @@ BOOL CSlideShowPlayer::CanGoNext() const
         return TRUE;
     // The view with image shift and a whole-screen slideshow go on from the last pane.
     const BOOL shifting = (!IsSlideshow() && m_imageShift) || m_wholeScreen;
+    int index = -1, page = 1;
+    if (m_wholeScreen)
+        return GetLastShown(index, page) && NextPosition(index, page);
     const CPaneImage* base = shifting ? GetPane(GetPaneCount() - 1) : GetCurrentPaneImage();
     if (!base || base->IsEmpty())
         return !shifting && m_current + 1 < static_cast<int>(m_items.size());
-    int index = base->GetIndex(), page = base->GetPage();
+    index = base->GetIndex();
+    page = base->GetPage();
     return NextPosition(index, page);
 }
 
@@ -524,6 +651,17 @@ BOOL CSlideShowPlayer::CanGoBack() const
         return m_current > 0;
     int index = base->GetIndex(), page = base->GetPage();
     return PreviousPosition(index, page);
+}
+
+void CSlideShowPlayer::RetireShown(int index)
+{
+    CImageItem* item = m_items[static_cast<size_t>(index)];
+    m_items.erase(m_items.begin() + index);
+    if (m_profile.loop)
+        m_played.push_back(item);
+    else
+        item->Release();
+    DrawNextRandom();
 }
 
 void CSlideShowPlayer::DrawNextRandom()
@@ -564,29 +702,11 @@ BOOL CSlideShowPlayer::ShowItem(int direction, int page)
         m_currentPane = 0;
     if (direction != 0)
         CloseItemSound();
-    CImageItem* item = m_items[static_cast<size_t>(m_current)];
     const BOOL loaded = FillPane(m_currentPane, m_current, page);
     m_lastShown = m_current;
-    if (m_profile.sequentialOrder == 0 && IsSlideshow()) {
-        // The shown item leaves the list (its pane keeps a reference): with loop it waits
-        // for the next round.
-        m_items.erase(m_items.begin() + m_current);
-        if (m_profile.loop)
-            m_played.push_back(item);
-        else
-            item->Release();
-        DrawNextRandom();
-    }
-    CSlideShowSettings& parts = m_profile.settings;
-    if (IsSlideshow()) {
-        parts.imageEffect.NextEffect(&m_profile.effectTable);
-        if (parts.showTransitions)
-            parts.transition.ChooseNext(&m_profile.transitionEffectTable);
-        if (parts.showShapes)
-            parts.shapes.ChooseNext();
-    }
-    if (parts.showTitle)
-        parts.title.ChooseNext();
+    if (m_profile.sequentialOrder == 0 && IsSlideshow())
+        RetireShown(m_current);
+    DealNextVariants();
     if (!loaded && m_skipped < m_skipLimit && direction >= 0) {
         // A picture that cannot be shown is passed over at once, but never more times in a
         // row than the show has items; at the limit its blank slide stays for its delay.
@@ -601,6 +721,20 @@ BOOL CSlideShowPlayer::ShowItem(int direction, int page)
         SendMessage(m_owner, SlideshowImageChangedMessage(), 0, 0);
     PostPaint();
     return TRUE;
+}
+
+void CSlideShowPlayer::DealNextVariants()
+{
+    CSlideShowSettings& parts = m_profile.settings;
+    if (IsSlideshow()) {
+        parts.imageEffect.NextEffect(&m_profile.effectTable);
+        if (parts.showTransitions)
+            parts.transition.ChooseNext(&m_profile.transitionEffectTable);
+        if (parts.showShapes)
+            parts.shapes.ChooseNext();
+    }
+    if (parts.showTitle)
+        parts.title.ChooseNext();
 }
 
 void CSlideShowPlayer::PostPaint()
@@ -678,9 +812,9 @@ BOOL CSlideShowPlayer::ShowNext()
         }
         m_current = m_nextRandom;
     }
-    // A slideshow's slides take the panes in turn.
+    // A slideshow's slides take the panes in turn, or in a shuffled order of them.
     if (IsSlideshow())
-        m_currentPane = (m_currentPane + 1) % panes;
+        m_currentPane = RandomPositions() ? NextShuffledPane() : (m_currentPane + 1) % panes;
     m_advanceOnSoundEnd = FALSE;
     const BOOL shown = ShowItem(1, page);
     if (shown && IsSlideshow() && m_profile.settings.stayAfterFinish && !CanGoNext())
@@ -945,16 +1079,120 @@ void CSlideShowPlayer::RemoveCurrentItem()
     PanesChanged();
 }
 
+void CSlideShowPlayer::RemoveItem(LPCTSTR path, LPCTSTR albumPath)
+{
+    CImageItem* item = GetCurrentItem();
+    if (m_stopped || !item)
+        return;
+    const BOOL album = m_document && m_document->IsAlbum();
+    if (!album && (!path || !*path || GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES))
+        return;
+    const CString stored = item->m_path;
+    RemoveCurrentItem();
+    if (!albumPath || !*albumPath)
+        return;
+    auto* record = new BroadcastRecord;
+    record->strings.Add(albumPath);
+    record->strings.Add(stored);
+    if (!PostBroadcast(kBroadcastAlbumItemRemoved, m_owner, record))
+        delete record;
+}
+
+BOOL CSlideShowPlayer::DeleteCurrentFile(LPCTSTR path)
+{
+    CloseItemSound();
+    CImageItem* item = GetCurrentItem();
+    if (m_stopped || !item || !m_document)
+        return FALSE;
+    const int answer = AskDeleteLinkedFiles(m_owner, m_document);
+    if (answer == IDCANCEL)
+        return FALSE;
+    BOOL removed = FALSE;
+    if (m_document->IsAlbum())
+        if (auto* mosaic = dynamic_cast<CMosaicDoc*>(m_document)) {
+            // The album's views drop the item with it.
+            mosaic->RemoveItem(CString(item->m_path));
+            removed = TRUE;
+        }
+    if (answer != IDYES)
+        return removed;
+    CStringArray paths;
+    paths.Add(path);
+    return DeleteItemFiles(m_owner, m_document, paths) || removed;
+}
+
+namespace {
+
+// The effects sheet's changes, shown on the pane they are made for.
+struct EffectsPreview {
+    CSlideShowPlayer* player;
+    CPaneImage* pane;
+    int index;
+};
+
+void PreviewPaneEffects(CImageAdjust* adjustments, void* data)
+{
+    auto* preview = static_cast<EffectsPreview*>(data);
+    CImageItem* item = preview->pane->GetItem();
+    if (!adjustments || !item)
+        return;
+    item->m_adjust = *adjustments;
+    preview->pane->MakeAdjusted(TRUE);
+    if (const HWND owner = preview->player->GetOwner())
+        PostMessage(owner, SlideshowPaintEffectMessage(), static_cast<WPARAM>(preview->index), 0);
+}
+
+} // namespace
+
+void CSlideShowPlayer::EditEffects()
+{
+    CloseItemSound();
+    CPaneImage* pane = GetCurrentPaneImage();
+    CImageItem* item = pane ? pane->GetItem() : nullptr;
+    if (m_stopped || !item)
+        return;
+    const CImageAdjust kept = item->m_adjust;
+    EffectsPreview preview { this, pane, m_currentPane };
+    const INT_PTR result = ShowEffectsSheet(
+        m_owner, nullptr, &kept, pane->GetSourceBitmap(), &PreviewPaneEffects, &preview);
+    if (m_stopped || GetCurrentItem() != item)
+        return;
+    if (result == IDOK) {
+        if (m_document) {
+            m_document->UpdateItem(item, nullptr, kUpdateAdjustments);
+            item->m_adjust.Broadcast(m_owner, ResolvedPath(item));
+        }
+        m_adjustmentsOn = FALSE;
+    } else {
+        // The preview goes: the item has what it had, the switch stays as it was.
+        item->m_adjust = kept;
+        m_adjustmentsOn = !m_adjustmentsOn;
+    }
+    ToggleImageAdjustments();
+}
+
+void CSlideShowPlayer::ShowProperties()
+{
+    const CPaneImage* pane = GetCurrentPaneImage();
+    if (m_stopped || !pane || pane->IsEmpty())
+        return;
+    if (ShowItemProperties(m_owner, pane->GetItem(), dynamic_cast<CMosaicDoc*>(m_document),
+            static_cast<DWORD>(pane->GetPage())))
+        ReloadCurrent();
+}
+
 void CSlideShowPlayer::AdvanceOnTimer()
 {
     if (m_owner)
         KillTimer(m_owner, kSlideshowDelayTimer);
     CloseItemSound();
     m_advanceOnSoundEnd = FALSE;
+    ApplyRandomLayout();
     if (m_wholeScreen) {
+        // Only a show in order stays on its last screen; a random one ends when it runs out.
         if (NextWholeScreen())
             PostScreenPaint();
-        else if (m_profile.settings.stayAfterFinish)
+        else if (m_profile.settings.stayAfterFinish && m_profile.sequentialOrder != 0)
             MarkEnd();
         else
             Stop(FALSE);
@@ -1010,7 +1248,7 @@ void CSlideShowPlayer::GoToFirst()
     if (m_owner)
         KillTimer(m_owner, kSlideshowDelayTimer);
     if (m_wholeScreen) {
-        FillForward(0, 0, 1);
+        FillScreenFrom(0, 1, FALSE);
         PostScreenPaint();
         return;
     }
@@ -1028,8 +1266,7 @@ void CSlideShowPlayer::GoToLast()
     m_current = static_cast<int>(m_items.size()) - 1;
     if (m_wholeScreen) {
         // The last full screen.
-        FillForward(0, std::max(0, m_current - GetPaneCount() + 1), 1);
-        m_currentPane = 0;
+        FillScreenFrom(std::max(0, m_current - GetPaneCount() + 1), 1, FALSE);
         PostScreenPaint();
         return;
     }

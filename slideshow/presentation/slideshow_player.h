@@ -76,6 +76,9 @@ inline constexpr UINT ID_PRESENT_USE_EFFECTS = 33429;
 inline constexpr WPARAM kPaintAllPanes = static_cast<WPARAM>(-2);
 // ... and when a slideshow's whole screen changed: the frame brings it on with one effect.
 inline constexpr WPARAM kPaintScreen = static_cast<WPARAM>(-3);
+// ... and (sent) when a slideshow's layout was drawn anew: the slides on show are painted in
+// their new cells at once, and the slide that follows brings itself on.
+inline constexpr WPARAM kPaintLayout = static_cast<WPARAM>(-4);
 
 class CSlideShowPlayer {
 public:
@@ -126,6 +129,22 @@ public:
     // Takes the current pane's item out of the show (its file was deleted or moved) and
     // closes the gap; an empty show stops.
     void RemoveCurrentItem();
+    // After the current item's file (path) was deleted or moved away: a file that is still
+    // there stays in the show, unless the items are an album's; else the item leaves it, and
+    // with albumPath every window of that album is told to drop it (broadcast 32).
+    void RemoveItem(LPCTSTR path, LPCTSTR albumPath);
+    // Deletes the current item's file (path, resolved) as the grid's Delete does: in an album
+    // the user is asked whether the linked file goes too, and the item leaves the album
+    // either way (the parking album keeps its files). TRUE when the item left the album or
+    // the file's deletion ran.
+    BOOL DeleteCurrentFile(LPCTSTR path);
+    // The current item's display adjustments in the effects sheet over the owner window, the
+    // current pane showing each change at once. OK keeps them (the document stores the item)
+    // and turns the adjustments on; anything else puts back what the item had.
+    void EditEffects();
+    // The current item's properties sheet; a file changed there is loaded again.
+    void ShowProperties();
+    void CloseItemSound();
     void AdvanceOnTimer();
     void SlideshowBack();
     void GoNext();
@@ -244,6 +263,26 @@ private:
     // The item and page of the last pane that shows one; FALSE when all are empty.
     BOOL GetLastShown(int& index, int& page) const;
     void PostScreenPaint();
+    // The decorations' next variants (image effect, fill, shape, title) for the next slide.
+    void DealNextVariants();
+    // A random-order whole-screen step: every pane (in the screen's pane order) takes the
+    // next random item, the played ones coming back with loop; FALSE when none was left.
+    BOOL NextRandomScreen();
+    // Slides dealt to random panes: a slideshow of two panes or more with randomPosition.
+    BOOL RandomPositions() const
+    {
+        return IsSlideshow() && m_profile.settings.randomPosition && GetPaneCount() >= 2;
+    }
+    // The next pane of the shuffled order, drawn anew when used up or the layout changed.
+    int NextShuffledPane();
+    // The panes of a whole screen in the order they take its slides: a fresh shuffle with
+    // random positions, else from the first.
+    std::vector<int> ScreenPaneOrder();
+    // Fills the screen's panes in that order from (index, page) on; after the list's end
+    // the rest stay empty, or it starts again with wrap. The first slide's pane is current.
+    void FillScreenFrom(int index, int page, BOOL wrap);
+    // framesRandom: a new layout drawn up to the profile's, once per screen.
+    void ApplyRandomLayout();
     void SetPaneCount(int panes);
     void PanesChanged();
     const CPaneImage* PaneOrCurrent(int pane) const;
@@ -251,9 +290,11 @@ private:
     void MarkEnd();
     void PostPaint();
     void DrawNextRandom();
+    // Random order: the item at index, just shown, leaves the list (its pane keeps a
+    // reference); with loop it waits in the played list for the next round.
+    void RetireShown(int index);
     void PlayMusic();
     void PlayItemSound();
-    void CloseItemSound();
     void ReleaseItems();
     // Reads the own settings of the pane's item.
     void ReadItemSettings(CPaneImage& pane);
@@ -288,6 +329,9 @@ private:
     int m_startPage = 1;
     BOOL m_panesShifted = FALSE; // the next paint is of every pane
     BOOL m_wholeScreen = FALSE; // slideshow: every step fills all panes
+    std::vector<int> m_paneOrder; // randomPosition: the panes still to take, in their order
+    int m_paneOrderFor = 0; // the pane count m_paneOrder was drawn for
+    int m_layoutCounter = 1; // framesRandom: slides shown in the layout drawn last
     std::vector<int> m_selection; // full-screen view: the caller's chosen items
     std::mt19937 m_random;
     CStringArray m_music;

@@ -13,10 +13,14 @@
 #include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
+#include "album/album_document.h"
+#include "album/album_storage.h"
 #include "album/item_records.h"
+#include "core/album_list.h"
 #include "core/color_pairs.h"
 #include "core/frame/ui_threads.h"
 #include "core/options.h"
+#include "core/recent_lists.h"
 #include "imagefile/image_file_services.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
@@ -34,7 +38,11 @@
 
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
 #include "property_set/property_set.h"
+#include "resources/corvan/image_function_dialogs.h"
+#include "resources/corvan/item_dialogs.h"
+#include "resources/corvan/presentation_menus.h"
 #include "slideshow/model/frei0r_plugins.h"
 
 #include "tests/core/master_test_support.h"
@@ -53,6 +61,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,15 +103,24 @@ HWND GridWindow(HWND frame)
     return grid;
 }
 
-// The grid window of a folder, once it lists rows pictures.
-HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
+// The grid window of a folder (or of an album file), once it lists rows pictures.
+HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows, bool album = false)
 {
     const size_t before = app.Frames().size();
-    StartMosaicWindow(folder.c_str(), nullptr);
+    if (album)
+        StartAlbumWindow(folder.c_str(), nullptr);
+    else
+        StartMosaicWindow(folder.c_str(), nullptr);
     if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
         return nullptr;
     app.Barrier();
     HWND frame = app.Frames().back();
+    // An album's window is the one titled with the album's name.
+    for (HWND each : app.Frames())
+        if (album
+            && automation::WindowText(each).find(std::filesystem::path(folder).stem().string())
+                != std::string::npos)
+            frame = each;
     const HWND grid = GridWindow(frame);
     if (!app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == rows; }))
         return nullptr;
@@ -519,6 +537,27 @@ void UseFillAndShape(CSlideShowProfile& profile, DWORD fillStyle, COLORREF fill,
     s.shapes.border3DOuter = Border3DPart { 2, RGB(255, 255, 255), RGB(60, 60, 60), 4 };
 }
 
+// A screen of 400 x 300 the player's slides are painted on, watched between the effects'
+// steps for the fill's colour at its right edge (where the wipes from left to right come
+// last).
+struct FillWatch {
+    FillWatch(CSlideShowPlayer& player, COLORREF fill)
+        : painter(player)
+    {
+        EXPECT_TRUE(screen.Create(400, 300));
+        look = [this, fill] {
+            seen += screen.Pixel(398, 150) == ((GetRValue(fill) << 16) | GetBValue(fill));
+            return 1;
+        };
+    }
+    DWORD Pixel(LONG x, LONG y) const { return screen.Pixel(x, y); }
+    CSlidePainter painter;
+    CSlideSurface screen;
+    const RECT all { 0, 0, 400, 300 };
+    int seen = 0; // steps that showed the fill
+    EffectStatus look;
+};
+
 // Between two slides the screen shows the transition's fill, brought on by its own effect,
 // before the next picture comes on by the image effect; the shape is part of every slide.
 TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach)
@@ -544,23 +583,16 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();
     player.Start();
-    CSlidePainter painter(player);
-    CSlideSurface screen;
-    ASSERT_TRUE(screen.Create(400, 300));
-    const RECT all { 0, 0, 400, 300 };
-    // What the screen shows between the effects' steps: the fill's colour, seen at the right
-    // edge while the wipes go from left to right.
-    int fillSeen = 0;
-    const EffectStatus look = [&] {
-        fillSeen += screen.Pixel(398, 150) == ((GetRValue(kFill) << 16) | GetBValue(kFill));
-        return 1;
-    };
+    FillWatch watch(player, kFill);
+    CSlidePainter& painter = watch.painter;
+    CSlideSurface& screen = watch.screen;
+    const RECT& all = watch.all;
     for (int slide = 0; slide < 2; ++slide) {
         SCOPED_TRACE(slide);
-        fillSeen = 0;
-        EXPECT_TRUE(painter.PaintSlide(screen.GetDC(), all, look));
+        watch.seen = 0;
+        EXPECT_TRUE(painter.PaintSlide(screen.GetDC(), all, watch.look));
         EXPECT_TRUE(painter.GetFillShown());
-        EXPECT_GT(fillSeen, 0) << "the fill was on screen between the slides";
+        EXPECT_GT(watch.seen, 0) << "the fill was on screen between the slides";
         // The slide ends on its picture with the shape over the middle.
         EXPECT_TRUE(Near(RGB(screen.Pixel(200, 150) >> 16, (screen.Pixel(200, 150) >> 8) & 0xFF,
                              screen.Pixel(200, 150) & 0xFF),
@@ -576,10 +608,10 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     player.GetProfile().settings.showTransitions = 0;
     player.GetProfile().settings.showShapes = 0;
     player.ShowPrevious();
-    fillSeen = 0;
-    painter.PaintSlide(screen.GetDC(), all, look);
+    watch.seen = 0;
+    painter.PaintSlide(screen.GetDC(), all, watch.look);
     EXPECT_FALSE(painter.GetFillShown());
-    EXPECT_EQ(fillSeen, 0);
+    EXPECT_EQ(watch.seen, 0);
     const DWORD middle = screen.Pixel(200, 150);
     EXPECT_FALSE(Near(RGB(middle >> 16, (middle >> 8) & 0xFF, middle & 0xFF), kShape));
     player.Stop(TRUE);
@@ -1146,6 +1178,179 @@ TEST(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
     }
 }
 
+// A show of whole screens has the fill between its screens, over the whole show.
+TEST(SlideshowPanes, TheFillComesBetweenWholeScreensToo)
+{
+    constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(255, 255, 0);
+    const ColorPairList saved1 = *GetColorPairList(1), saved2 = *GetColorPairList(2);
+    const std::string folder = HomePath("Screens");
+    MakePhotos(folder, 4);
+    PaneShowItems items(PhotoPaths(folder, 4));
+    CSlideShowProfile profile = PaneViewProfile(2);
+    profile.fullScreenView = 0;
+    profile.settings.framesAtOnce = 1;
+    UseFillAndShape(profile, 0, kFill, kShape, 64, 0);
+    CSlideShowPlayer player;
+    player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+    ASSERT_TRUE(player.IsWholeScreen());
+    player.Start();
+    FillWatch watch(player, kFill);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        watch.seen = 0;
+        watch.painter.PaintScreen(watch.screen.GetDC(), watch.all, watch.look);
+        EXPECT_TRUE(watch.painter.GetFillShown());
+        EXPECT_GT(watch.seen, 0) << "the fill was on screen between the screens";
+        const DWORD right = watch.Pixel(390, 150);
+        EXPECT_TRUE(
+            Near(RGB(right >> 16, (right >> 8) & 0xFF, right & 0xFF), kColours[2 * step + 1]))
+            << "the screen ends on its pictures";
+        player.AdvanceOnTimer();
+    }
+    player.GetProfile().settings.showTransitions = 0;
+    player.GoToFirst();
+    watch.painter.PaintScreen(watch.screen.GetDC(), watch.all, watch.look);
+    EXPECT_FALSE(watch.painter.GetFillShown());
+    player.Stop(TRUE);
+    *GetColorPairList(1) = saved1;
+    *GetColorPairList(2) = saved2;
+}
+
+// With randomPosition the slides take the panes in a shuffled order: every pane once a
+// round, one after the other or a whole screen at once.
+TEST(SlideshowPanes, RandomPositionsDealEveryPaneOnceARound)
+{
+    const std::string folder = HomePath("Dealt");
+    MakePhotos(folder, 12);
+    PaneShowItems items(PhotoPaths(folder, 12));
+    const std::vector<int> all { 0, 1, 2, 3 };
+    for (const DWORD atOnce : { 0u, 1u }) {
+        SCOPED_TRACE(atOnce ? "whole screens" : "slide by slide");
+        CSlideShowProfile profile = PaneViewProfile(4);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.settings.randomPosition = 1;
+        profile.settings.framesAtOnce = atOnce;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        player.Start();
+        int inTurn = 0; // rounds that took the panes from the first to the last
+        for (int round = 0; round < 3; ++round) {
+            // pane order of the round: where item 4 * round + k went
+            std::vector<int> order(4, -1);
+            if (!atOnce)
+                for (int k = 0; k < 4; ++k) {
+                    if (round + k > 0)
+                        player.AdvanceOnTimer();
+                    order[static_cast<size_t>(k)] = player.GetCurrentPane();
+                }
+            else {
+                if (round > 0)
+                    player.AdvanceOnTimer();
+                for (int pane = 0; pane < 4; ++pane) {
+                    const int k = player.GetPane(pane)->GetIndex() - 4 * round;
+                    ASSERT_TRUE(k >= 0 && k < 4) << "the screen holds the next four items";
+                    order[static_cast<size_t>(k)] = pane;
+                }
+            }
+            std::vector<int> sorted = order;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, all) << "round " << round;
+            inTurn += order == all;
+        }
+        EXPECT_LT(inTurn, 3) << "three rounds in the panes' own order: no shuffle";
+        player.Stop(TRUE);
+    }
+}
+
+// A random order showing all panes at once: each screen takes items not shown yet, until
+// they run out (the show then ends) or, with loop, the next round begins.
+TEST(SlideshowPanes, ARandomOrderAtOnceFillsEachScreenWithItemsNotShownYet)
+{
+    const std::string folder = HomePath("Shuffled");
+    MakePhotos(folder, 10);
+    PaneShowItems items(PhotoPaths(folder, 10));
+    for (const BOOL loop : { FALSE, TRUE }) {
+        SCOPED_TRACE(loop ? "with loop" : "without loop");
+        CSlideShowProfile profile = PaneViewProfile(4);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.sequentialOrder = 0;
+        profile.loop = loop;
+        profile.settings.framesAtOnce = 1;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        ASSERT_TRUE(player.IsWholeScreen());
+        player.Start();
+        std::vector<CImageItem*> shown;
+        int empty = 0;
+        for (int screen = 0; screen < 3; ++screen) {
+            if (screen > 0)
+                player.AdvanceOnTimer();
+            ASSERT_FALSE(player.IsStopped());
+            for (int pane = 0; pane < 4; ++pane)
+                if (CImageItem* item = player.GetPane(pane)->GetItem())
+                    shown.push_back(item);
+                else
+                    ++empty;
+        }
+        std::vector<CImageItem*> first(shown.begin(), shown.begin() + 10);
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(std::unique(first.begin(), first.end()), first.end())
+            << "every item once before any comes again";
+        EXPECT_EQ(empty, loop ? 0 : 2) << "the last screen's panes after the last item";
+        player.AdvanceOnTimer();
+        EXPECT_EQ(player.IsStopped() != FALSE, !loop);
+        player.Stop(TRUE);
+    }
+}
+
+// With framesRandom every screen's layout is drawn anew, up to the profile's: the show as
+// the grid's Slideshow starts it, advanced by the keys.
+TEST(SlideshowPanes, ARandomLayoutIsDrawnAnewUpToTheProfilesForEachScreen)
+{
+    const std::string folder = HomePath("Layouts");
+    MakePhotos(folder, 3);
+    PaneShowItems items(PhotoPaths(folder, 3));
+    struct Case {
+        const char* what;
+        DWORD framesIndex;
+        std::set<int> allowed;
+    };
+    const Case kCases[] = {
+        { "up to four", static_cast<DWORD>(IndexFromFrames(4)), { 1, 2, 4 } },
+        { "a damaged index counts as nine", 77, { 1, 2, 4, 6, 9 } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile = PaneViewProfile(1);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.loop = 1;
+        profile.controlPad = 0;
+        profile.settings.framesIndex = c.framesIndex;
+        profile.settings.framesRandom = 1;
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        const HWND show = CPresentFrame::GetActiveWindow();
+        auto* frame = dynamic_cast<CPresentFrame*>(CWnd::FromHandlePermanent(show));
+        ASSERT_NE(frame, nullptr);
+        std::set<int> seen;
+        for (int step = 0; step < 40 && seen.size() < 2; ++step) {
+            PostMessage(show, WM_KEYDOWN, VK_RIGHT, 0);
+            PumpUntil([] { return false; }, 5);
+            const int panes = frame->GetPlayer().GetPaneCount();
+            seen.insert(panes);
+            EXPECT_EQ(c.allowed.count(panes), 1u) << panes;
+            // The slide goes into a pane of the new layout.
+            EXPECT_LT(frame->GetPlayer().GetCurrentPane(), panes);
+        }
+        EXPECT_GE(seen.size(), 2u) << "the layout changed";
+        PostMessage(show, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+}
+
 TEST(SlideshowPanes, AMultiPageFileTakesOneSlidePerPageWherePagesAreExpanded)
 {
     const std::string folder = HomePath("Pages");
@@ -1246,6 +1451,47 @@ SIZE FileSize(const std::string& path)
     if (KitFileInformation(path.c_str(), &info, nullptr) != KIT_SUCCESS)
         return SIZE { 0, 0 };
     return SIZE { info.Width, info.Height };
+}
+
+// Deleted files go to a trash of the test's own while it lives.
+class TestTrash {
+public:
+    TestTrash()
+    {
+        const char* data = getenv("XDG_DATA_HOME");
+        m_had = data != nullptr;
+        if (data)
+            m_saved = data;
+        setenv("XDG_DATA_HOME", HomePath("xdg-data").c_str(), 1);
+    }
+    ~TestTrash()
+    {
+        if (m_had)
+            setenv("XDG_DATA_HOME", m_saved.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    TestTrash(const TestTrash&) = delete;
+    TestTrash& operator=(const TestTrash&) = delete;
+    static bool Holds(const std::string& name)
+    {
+        return std::filesystem::exists(HomePath("xdg-data/Trash/files/" + name));
+    }
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
+// A right click in the middle of the show opens its context menu, and the menu's choice is
+// command.
+void ChooseFromContextMenu(UINT command)
+{
+    const HWND show = CPresentFrame::GetActiveWindow();
+    RECT client {};
+    GetClientRect(show, &client);
+    automation::PushMenuResponder([command](HMENU) -> UINT { return command; });
+    PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.right / 2, client.bottom / 2));
 }
 
 // The show's window keeps a copy of what it shows when GLIMMORA_KEEP_PANES_PNG names a folder.
@@ -1361,10 +1607,7 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     MakeSplitPhoto(split);
     const std::string photo = folder + "/photo 00.jpg";
     PaneShowItems items({ split, photo });
-    // Deleted files go to a trash of the test's own.
-    const char* data = getenv("XDG_DATA_HOME");
-    const std::string savedData = data ? data : "";
-    setenv("XDG_DATA_HOME", HomePath("xdg-data").c_str(), 1);
+    const TestTrash trash;
     auto* document = new PaneTestDocument;
     g_ZoomMode = 0;
     ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
@@ -1439,11 +1682,7 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     PostMessage(show, WM_COMMAND, ID_PRESENT_DELETE_FILE, 0);
     EXPECT_TRUE(PumpUntil([] { return PadShows("split.jpg  (1 of 1)"); })) << PadText();
     EXPECT_FALSE(std::filesystem::exists(photo));
-    EXPECT_TRUE(std::filesystem::exists(HomePath("xdg-data/Trash/files/photo 00.jpg")));
-    if (data)
-        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(TestTrash::Holds("photo 00.jpg"));
 
     // The zoom the view was left at is where the next one starts.
     PostMessage(show, WM_COMMAND, ID_PRESENT_ZOOM_200, 0);
@@ -1458,6 +1697,266 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     document->Release();
+}
+
+TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = HomePath("Outings"), kept = HomePath("Kept"),
+                      moved = HomePath("Moved"), album = HomePath("Albums/Outings.kda");
+    MakePhotos(folder, 3);
+    for (const std::string& made : { kept, moved, HomePath("Albums") })
+        fs::create_directories(made);
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    ClearRecentList(kRecentCopyFolders);
+    MasterOnTestThread app;
+    ASSERT_TRUE(AddAlbumToList(album.c_str()));
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    const HWND show = CPresentFrame::GetActiveWindow();
+    const auto chooseFolder = [](const std::string& chosen) {
+        automation::PushDialogResponder([chosen](HWND dialog) {
+            automation::SetText(GetDlgItem(dialog, IDC_BROWSE_EDIT), chosen);
+            automation::Click(GetDlgItem(dialog, IDOK));
+        });
+    };
+    const auto chosen
+        = [&] { return app.PumpUntil([] { return automation::PendingDialogResponders() == 0; }); };
+
+    // The context menu's Copy To > Browse...: the folder chooser asks, the file is copied.
+    std::vector<std::string> popups;
+    chooseFolder(kept);
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        for (const int at :
+            { kPresentCopyToPosition, kPresentMoveToPosition, kPresentLinkToPosition }) {
+            char text[64] = {};
+            GetMenuString(menu, static_cast<UINT>(at), text, sizeof text, MF_BYPOSITION);
+            popups.push_back(text);
+        }
+        return ID_COPY_TO_BROWSE;
+    });
+    RECT client {};
+    GetClientRect(show, &client);
+    PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.right / 2, client.bottom / 2));
+    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(kept + "/photo 00.jpg"); }));
+    EXPECT_EQ(popups, (std::vector<std::string> { "Copy &To", "&Move To", "&Link To" }));
+    EXPECT_TRUE(fs::exists(folder + "/photo 00.jpg")) << "a copy leaves the file";
+
+    // The pad's Copy opens the same popup, the folder now first in it.
+    Key(VK_RIGHT);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+    std::string recent;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        char text[MAX_PATH] = {};
+        GetMenuString(menu, ID_COPY_TO_FIRST, text, sizeof text, MF_BYCOMMAND);
+        recent = text;
+        return ID_COPY_TO_FIRST;
+    });
+    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_COPY_TO));
+    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(kept + "/photo 01.jpg"); }));
+    EXPECT_EQ(recent.rfind("Kept", 0), 0u) << recent;
+
+    // Move To: a cancelled chooser keeps the picture; a folder chosen from the pad's Move
+    // takes it out of the show and out of the grid.
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::Click(GetDlgItem(dialog, IDCANCEL)); });
+    ChooseFromContextMenu(ID_MOVE_TO_BROWSE);
+    EXPECT_TRUE(chosen());
+    EXPECT_TRUE(PadShows("photo 01.jpg  (2 of 3)")) << PadText();
+    chooseFolder(moved);
+    automation::PushMenuResponder([](HMENU) -> UINT { return ID_MOVE_TO_BROWSE; });
+    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_MOVE_TO));
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (2 of 2)"); })) << PadText();
+    EXPECT_TRUE(fs::exists(moved + "/photo 01.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/photo 01.jpg"));
+    EXPECT_TRUE(
+        app.PumpUntil([&] { return SendMessage(GridWindow(frame), LVM_GETITEMCOUNT, 0, 0) == 2; }));
+
+    // Link To the registered album: the album lists the picture where it is.
+    ChooseFromContextMenu(ID_LINK_TO_FIRST);
+    app.PumpUntil([] { return false; }, 200);
+    Key(VK_ESCAPE);
+    ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_NE(OpenFolder(app, album, 1, true), nullptr);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPicture)
+{
+    const std::string folder = HomePath("Effects");
+    MakePhotos(folder, 1);
+    PaneShowItems items(PhotoPaths(folder, 1));
+    auto* document = new PaneTestDocument;
+    const DWORD savedEffects = g_UseImageEffects;
+    g_UseImageEffects = 1;
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("320x240", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    const auto click = [](HWND dialog, int id) {
+        automation::Click(automation::FindWindowByControlId(dialog, id));
+    };
+    const auto answered
+        = [] { return PumpUntil([] { return automation::PendingDialogResponders() == 0; }); };
+
+    // The sheet's quarter turn shows on the picture at once (Auto apply); Cancel puts the
+    // picture back, and the item and its document keep what they had.
+    std::string previewed;
+    automation::PushDialogResponder([&](HWND dialog) {
+        click(dialog, IDC_EFFECTS_AUTO_APPLY);
+        click(dialog, IDC_EFFECTS_ROTATE_RIGHT);
+        PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); });
+        previewed = PadText(IDC_PAD_FILE_INFO);
+        click(dialog, IDCANCEL);
+    });
+    ChooseFromContextMenu(ID_PRESENT_EFFECTS);
+    EXPECT_TRUE(answered());
+    EXPECT_NE(previewed.find("240x320"), std::string::npos) << previewed;
+    EXPECT_TRUE(PumpUntil([] { return PadShows("320x240", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    EXPECT_EQ(items[0]->m_adjust.m_dwRotation, 0u);
+    EXPECT_TRUE(document->rotations.empty());
+
+    // The pad's Effects and OK: the turn stays, the document keeps it, the adjustments are on.
+    automation::PushDialogResponder([&](HWND dialog) {
+        click(dialog, IDC_EFFECTS_ROTATE_RIGHT);
+        click(dialog, IDOK);
+    });
+    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_EFFECTS));
+    EXPECT_TRUE(answered());
+    EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    ASSERT_FALSE(document->rotations.empty());
+    EXPECT_EQ(document->rotations.back(), 90u);
+    EXPECT_EQ(g_UseImageEffects, 1u);
+
+    // Properties: the sheet about the picture's file.
+    std::string title, width;
+    automation::PushDialogResponder([&](HWND sheet) {
+        title = automation::WindowText(sheet);
+        width = automation::WindowText(automation::FindWindowByControlId(sheet, IDC_ITEM_WIDTH));
+        click(sheet, IDCANCEL);
+    });
+    ChooseFromContextMenu(ID_PRESENT_PROPERTIES);
+    EXPECT_TRUE(answered());
+    EXPECT_EQ(title, "Properties");
+    EXPECT_NE(width.find("320"), std::string::npos) << width;
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_UseImageEffects = savedEffects;
+    document->Release();
+}
+
+TEST_F(Presentation, DeletingInAnAlbumsFullScreenViewAsksWhetherTheLinkedFileGoesToo)
+{
+    const std::string folder = HomePath("Linked"), album = HomePath("Albums/Linked.kda");
+    MakePhotos(folder, 3);
+    std::filesystem::create_directories(HomePath("Albums"));
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    const TestTrash trash;
+    MasterOnTestThread app;
+    {
+        PaneShowItems photos(PhotoPaths(folder, 3));
+        ASSERT_TRUE(LinkItemsToAlbumFile(album.c_str(), photos.list, nullptr, nullptr));
+    }
+    const HWND frame = OpenFolder(app, album, 3, true);
+    ASSERT_NE(frame, nullptr);
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    struct Case {
+        int answer;
+        const char* file; // the current picture's, asked about
+        const char* shown; // the pad afterwards
+        int rows; // of the album's grid afterwards
+        bool fileStays;
+    };
+    const Case kCases[] = {
+        { IDCANCEL, "photo 00.jpg", "photo 00.jpg  (1 of 3)", 3, true },
+        { IDNO, "photo 00.jpg", "photo 01.jpg  (1 of 2)", 2, true },
+        { IDYES, "photo 01.jpg", "photo 02.jpg  (1 of 1)", 1, false },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        std::string asked;
+        automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord& box) {
+            asked = box.text;
+            return c.answer;
+        });
+        ChooseFromContextMenu(ID_PRESENT_DELETE_FILE);
+        EXPECT_TRUE(app.PumpUntil([] { return automation::PendingMessageBoxResponders() == 0; }));
+        EXPECT_EQ(asked, "Would you like to delete linked files too?");
+        EXPECT_TRUE(app.PumpUntil([&] { return PadShows(c.shown); })) << PadText();
+        EXPECT_TRUE(app.PumpUntil(
+            [&] { return SendMessage(GridWindow(frame), LVM_GETITEMCOUNT, 0, 0) == c.rows; }));
+        EXPECT_EQ(std::filesystem::exists(folder + "/" + c.file), c.fileStays);
+        EXPECT_EQ(TestTrash::Holds(c.file), !c.fileStays);
+    }
+    Key(VK_ESCAPE);
+    ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    // The album file keeps only the picture left: its window opened again lists one (the
+    // folder's window keeps the program running meanwhile, with the two files left).
+    ASSERT_NE(OpenFolder(app, folder, 2), nullptr);
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return !IsWindow(frame); }));
+    EXPECT_NE(OpenFolder(app, album, 1, true), nullptr);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// A picture that fits its pane takes a zoom rectangle: drawn with the left button, it stays
+// until the next click, which zooms to it when it falls inside it.
+TEST_F(Presentation, TheFullScreenViewZoomsToARectangleDrawnOverThePicture)
+{
+    const std::string folder = HomePath("Band");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    auto* frame = dynamic_cast<CPresentFrame*>(CWnd::FromHandlePermanent(show));
+    ASSERT_NE(frame, nullptr);
+    const RECT cell = frame->GetPaneRect(0);
+    const RECT client { 0, 0, cell.right - cell.left, cell.bottom - cell.top };
+    RECT image = frame->GetPlayer().GetPane(0)->GetImageRect(client);
+    OffsetRect(&image, cell.left, cell.top);
+    // The drag as the display queues it: the press, the moves, the release.
+    const auto drag = [show](POINT from, POINT to) {
+        PostMessage(show, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        PostMessage(show, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        SendMessage(show, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        PumpUntil([] { return false; }, 20);
+    };
+    const POINT corner { image.left + 10, image.top + 10 };
+    const POINT inside { image.left + 60, image.top + 30 };
+    const POINT far { image.right - 10, image.bottom - 10 };
+
+    // Drawn, and taken away by a click beside it: no zoom, no next picture.
+    drag(corner, POINT { corner.x + 100, corner.y + 50 });
+    drag(far, far);
+    // A click beside the picture does nothing either.
+    drag(POINT { cell.left + 2, cell.top + 2 }, POINT { cell.left + 2, cell.top + 2 });
+    EXPECT_TRUE(PadShows("photo 00.jpg  (1 of 2)")) << PadText();
+    EXPECT_TRUE(PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO)) << PadText(IDC_PAD_FILE_INFO);
+
+    // Drawn backwards, 100 x 50 pixels, and clicked inside: it fills the pane.
+    drag(POINT { corner.x + 100, corner.y + 50 }, corner);
+    drag(inside, inside);
+    const int zoom = std::min(client.right * 100 / 100, client.bottom * 100 / 50);
+    EXPECT_TRUE(PumpUntil([&] {
+        return PadShows(
+            ", " + std::to_string(std::min(zoom, CPaneImage::kMaxZoom)) + "%", IDC_PAD_FILE_INFO);
+    })) << PadText(IDC_PAD_FILE_INFO);
+    EXPECT_TRUE(PadShows("photo 00.jpg  (1 of 2)")) << PadText();
+
+    // Back at best fit, a plain click on the picture moves on.
+    Key(VK_MULTIPLY);
+    drag(inside, inside);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
 }
 
 TEST_F(Presentation, WhereADoubleClickClosesTheViewAClickWaitsForTheDoubleClickTime)
@@ -1509,4 +2008,10 @@ TEST_F(Presentation, TheImageWindowsFullScreenAndSlideshowShowItsPicture)
     }
     DestroyWindow(frame);
     app.PumpUntil([] { return false; }, 50);
+    // The image frame made on this thread ends the thread's loop as it goes (WM_QUIT), before
+    // the master has closed: the master is closed now, so that the tests after this one can
+    // make theirs.
+    app.quit = false;
+    PostMessage(app.master->m_hWnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(app.PumpUntil([] { return GetMasterFrame() == nullptr; }));
 }
