@@ -340,8 +340,10 @@ void CWPCView::OnProfileChanged()
     if (name.IsEmpty() || !doc || WpcProfilePath(name) == doc->GetPathName())
         return;
     ExchangePage(2);
-    doc->SwitchProfile(WpcProfilePath(name));
+    // Before the switch, which names the window after the profile: once it shows the new
+    // name, its buttons are already the new profile's.
     ::EnableWindow(Item(IDC_WPC_DELETE), name.CompareNoCase("Default") != 0);
+    doc->SwitchProfile(WpcProfilePath(name));
     ExchangePage(1);
     ShowOptions();
 }
