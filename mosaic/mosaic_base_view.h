@@ -526,7 +526,7 @@ protected:
     // came), then the view told when anything changed (not when index is -1: the rows changed).
     void FinishItemWork(CImageItem* item, int index, LPCTSTR path, BOOL changed);
     // kHintLayout to the other views before this one changes its appearance.
-    void Notify89();
+    void NotifyLayoutChanging();
 
     DWORD m_nPane = 0;
     BOOL m_bSyncing = FALSE;

@@ -51,7 +51,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         return !frame || frame->GetActiveView() == this || frame->GetActiveView() == nullptr;
     };
     auto setupCells = [&]() {
-        Notify89();
+        NotifyLayoutChanging();
         SetCellMetrics(static_cast<int>(doc->GetSettings().sizeCX),
             static_cast<int>(doc->GetSettings().sizeCY), pane ? pane->showThumbNumber != 0 : TRUE,
             pane ? pane->showThumbName != 0 : TRUE, pane ? pane->drawGrid != 0 : TRUE);
@@ -388,7 +388,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
     return TRUE;
 }
 
-void CMosaicBaseView::Notify89()
+void CMosaicBaseView::NotifyLayoutChanging()
 {
     if (CMosaicDoc* doc = GetMosaicDoc())
         doc->Notify(this, kHintLayout, 0);
