@@ -8,6 +8,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/sorting.h"
+#include "platform/ole/com_ptr.h"
 
 #include <algorithm>
 
@@ -124,16 +125,14 @@ BOOL GetFolderDocument(CMosaicDoc*& out, LPCTSTR path, BOOL album, BOOL readOnly
             return FALSE;
         open->Release();
     }
-    CMosaicDoc* doc = album ? NewAlbumDoc() : new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(album ? NewAlbumDoc() : new CMosaicDoc);
     doc->SetPathName(path, FALSE);
-    if (!doc->OpenStorage(path, readOnly)) {
-        doc->Release();
+    if (!doc->OpenStorage(path, readOnly))
         return TRUE;
-    }
     if (album)
         doc->LoadDocData();
     doc->Rescan(0, TRUE);
-    out = doc;
+    out = doc.Detach();
     return TRUE;
 }
 
@@ -167,8 +166,9 @@ CImageItem* GetItemForFile(LPCTSTR filePath, LPCTSTR albumPath, CMosaicDoc* targ
         return nullptr;
     const BOOL album = albumPath && *albumPath;
     const CString docPath = album ? CString(albumPath) : GetFileFolder(filePath);
-    CMosaicDoc* doc = nullptr;
-    const BOOL isNew = GetFolderDocument(doc, docPath, album, TRUE, 0);
+    CMosaicDoc* found = nullptr;
+    const BOOL isNew = GetFolderDocument(found, docPath, album, TRUE, 0);
+    const auto doc = ComPtr<CMosaicDoc>::Adopt(found);
     CImageItem* result = nullptr;
     if (doc) {
         ItemRef<CImageItem> listed(static_cast<CImageItem*>(doc->FindItem(filePath)));
@@ -177,7 +177,7 @@ CImageItem* GetItemForFile(LPCTSTR filePath, LPCTSTR albumPath, CMosaicDoc* targ
             result->CopyFrom(*listed);
             doc->ResolveItemPath(result->m_path, listed->m_path);
         }
-        CopyDocumentDescriptors(target, doc);
+        CopyDocumentDescriptors(target, doc.Get());
         if (isNew)
             doc->ReleaseStorage();
     }
@@ -187,14 +187,12 @@ CImageItem* GetItemForFile(LPCTSTR filePath, LPCTSTR albumPath, CMosaicDoc* targ
     }
     if (result->m_fileInfo.filled == 0 || result->m_fileSize == 0)
         result->ReadFileInfo(filePath);
-    if (doc)
-        doc->Release();
     return result;
 }
 
 void ListDocumentFiles(BOOL album, LPCTSTR path, CStringArray& out)
 {
-    CMosaicDoc* doc = album ? NewAlbumDoc() : new CMosaicDoc;
+    const auto doc = ComPtr<CMosaicDoc>::Adopt(album ? NewAlbumDoc() : new CMosaicDoc);
     doc->SetPathName(path, FALSE);
     if (doc->OpenStorage(path, TRUE)) {
         if (album)
@@ -212,7 +210,6 @@ void ListDocumentFiles(BOOL album, LPCTSTR path, CStringArray& out)
         ReleaseItems(items);
         doc->ReleaseStorage();
     }
-    doc->Release();
 }
 
 void StoreFieldMasksInDocument(LPCTSTR filePath, LPCTSTR albumPath, const FieldMaskSet& masks)

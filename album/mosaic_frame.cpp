@@ -13,6 +13,7 @@
 #include "core/frame/pane_layout.h"
 #include "core/open_request.h"
 #include "core/registered_messages.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <atomic>
@@ -220,16 +221,15 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
             = active ? static_cast<DWORD>(doc->QueryView(active, kHintQueryPane, 0)) : 0;
         if (PaneSlotIndex(paneBit) < 0)
             return FALSE;
-        doc->AddRef();
+        const ComPtr<CMosaicDoc> keep(doc);
         CPaneLayout(this, doc).ChangeView(active, paneBit);
-        doc->Release();
         return TRUE;
     }
     CWnd* old = GetDlgItem(AFX_IDW_PANE_FIRST);
     if (!old)
         return FALSE;
     // The old view keeps its place until the new one stands.
-    doc->AddRef();
+    const ComPtr<CMosaicDoc> keep(doc);
     ::SetWindowLongPtr(old->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST + 1);
     CCreateContext context;
     context.m_pNewViewClass = viewClass;
@@ -237,7 +237,6 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
     auto* view = dynamic_cast<CView*>(CreateView(&context, AFX_IDW_PANE_FIRST));
     if (!view) {
         ::SetWindowLongPtr(old->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST);
-        doc->Release();
         return FALSE;
     }
     SetActiveView(view, FALSE);
@@ -247,7 +246,6 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
     view->OnInitialUpdate();
     doc->Notify(nullptr, kHintReloadFinished, 0);
     view->ShowWindow(SW_SHOW);
-    doc->Release();
     return TRUE;
 }
 
@@ -261,10 +259,9 @@ void CMosaicFrame::RebuildPanes()
     CPaneLayout layout(this, doc);
     if (layout.CanBuild()) {
         // The document stays while its views go and come back.
-        doc->AddRef();
+        const ComPtr<CMosaicDoc> keep(doc);
         layout.Rebuild();
         PickMosaicView(doc);
-        doc->Release();
         return;
     }
     doc->Notify(nullptr, kHintSetPane, 1);
@@ -462,7 +459,7 @@ void CMosaicFrame::RefreshItem(LPCTSTR path, BOOL reloadFromStorage)
     if (!doc || !path)
         return;
     doc->BeginUpdate();
-    if (CImageItem* item = doc->FindItem(path)) {
+    if (auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(path))) {
         {
             std::lock_guard<std::recursive_mutex> guard(item->m_lock);
             item->SetThumbnailBitmap(nullptr);
@@ -470,10 +467,8 @@ void CMosaicFrame::RefreshItem(LPCTSTR path, BOOL reloadFromStorage)
             item->m_thumbFailed = 0;
         }
         if (reloadFromStorage)
-            doc->ReloadItem(item);
-        doc->Notify(
-            nullptr, 52 /* the item's cell is drawn again */, reinterpret_cast<DWORD_PTR>(item));
-        item->Release();
+            doc->ReloadItem(item.Get());
+        doc->Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item.Get()));
     }
     doc->EndUpdate();
 }
@@ -502,12 +497,11 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     case 20:
         if (strings >= 1) {
             doc->BeginUpdate();
-            if (CImageItem* item = doc->FindItem(record.strings[0])) {
-                doc->ReloadItem(item);
+            if (auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(record.strings[0]))) {
+                doc->ReloadItem(item.Get());
                 CPtrArray changed;
-                changed.Add(item);
+                changed.Add(item.Get());
                 doc->Notify(nullptr, kHintItemsChanged, reinterpret_cast<DWORD_PTR>(&changed));
-                item->Release();
             }
             doc->EndUpdate();
         }
@@ -574,6 +568,8 @@ void CMosaicFrame::OnClose()
         return;
     }
     CMosaicDoc* doc = GetMosaicDoc();
+    // Keeps the document alive past the frame, whose views hold no reference.
+    const ComPtr<CMosaicDoc> keep(doc);
     if (doc) {
         CWindowLayout& layout = doc->GetWindowLayout();
         if (layout.layoutWin != 0) {
@@ -594,17 +590,12 @@ void CMosaicFrame::OnClose()
             }
         }
         layout.layoutChanged = 1;
-        // Keeps the document alive past the frame, whose views hold no reference.
-        doc->AddRef();
         doc->CloseContents();
     }
     const BOOL shared = doc && !doc->m_bAutoDelete;
     CFrameWnd::OnClose(); // the frame is gone after this (it unregisters itself)
-    if (doc) {
-        if (shared)
-            doc->OnCloseDocument();
-        doc->Release();
-    }
+    if (shared)
+        doc->OnCloseDocument();
 }
 
 void CMosaicFrame::OnNewAlbum()
