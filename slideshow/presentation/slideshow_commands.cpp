@@ -36,6 +36,26 @@ void CSlideShowPlayer::ToggleImageAdjustments()
     PanesChanged();
 }
 
+void CSlideShowPlayer::ToggleAttachedData()
+{
+    DWORD& captions = m_profile.settings.showCaptions;
+    captions = captions ? 0 : 1;
+    g_AttachedData = captions;
+    PanesChanged();
+}
+
+void CSlideShowPlayer::ToggleResampling()
+{
+    g_ResampleInFullScreen = g_ResampleInFullScreen ? 0 : 1;
+    PanesChanged();
+}
+
+BOOL CSlideShowPlayer::UseResampledDrawing(int zoomPercent) const
+{
+    // At 100 % the picture is drawn pixel for pixel: there is nothing to resample.
+    return !IsSlideshow() && g_ResampleInFullScreen && zoomPercent > 0 && zoomPercent != 100;
+}
+
 BOOL CSlideShowPlayer::RotateView(int degrees)
 {
     CPaneImage* pane = GetCurrentPaneImage();

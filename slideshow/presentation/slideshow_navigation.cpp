@@ -220,6 +220,8 @@ BOOL CSlideShowPlayer::ShowNext()
             DrawNextRandom();
         }
         m_current = m_nextRandom;
+        // A file of several pages shows one of them, drawn like the item.
+        page = RandomPage(m_current);
     }
     // A slideshow's slides take the panes in turn, or in a shuffled order of them.
     if (IsSlideshow())

@@ -70,6 +70,9 @@ inline constexpr UINT ID_PRESENT_NEXT_SCREEN = 37132;
 inline constexpr UINT ID_PRESENT_PREVIOUS_SCREEN = 37133;
 inline constexpr UINT ID_PRESENT_IMAGE_SHIFT = 37124;
 inline constexpr UINT ID_PRESENT_USE_EFFECTS = 33429;
+inline constexpr UINT ID_PRESENT_ATTACHED_DATA = 36900; // the view's Display Captions
+inline constexpr UINT ID_PRESENT_RESAMPLING = 37136;
+inline constexpr UINT ID_PRESENT_PLAY_SOUND = 36420;
 
 // WM_CORVA_SS_PAINT_EFFECT's wParam when every pane changed at once (a whole screen filled,
 // the panes shifted or laid out anew): the frame paints them all plainly.
@@ -165,6 +168,20 @@ public:
     void ToggleSound();
     void ToggleCaptions() { m_captionsOn = !m_captionsOn; }
     void ToggleFileInfo() { m_fileInfoOn = !m_fileInfoOn; }
+    // The full-screen view's Display Captions: the profile's captions and "AttachedData".
+    void ToggleAttachedData();
+    // High-quality resampling of the full-screen view's zoomed pictures
+    // ("ResampleInFullScreen").
+    void ToggleResampling();
+    // Whether a pane's picture drawn at zoomPercent is resampled rather than stretched: the
+    // full-screen view with "ResampleInFullScreen", at any zoom but 100.
+    BOOL UseResampledDrawing(int zoomPercent) const;
+    // Play Sound: the current item's own sound, whatever the sound switch says, or, while the
+    // item's sound plays, its end.
+    void PlaySoundCommand();
+    BOOL IsItemSoundPlaying() const;
+    // The current item has a sound of its own.
+    BOOL HasItemSound() const;
     // The commands' enabled state for the frame and the pad.
     BOOL HasNextPage() const;
     BOOL HasPreviousPage() const;
@@ -294,7 +311,11 @@ private:
     // reference); with loop it waits in the played list for the next round.
     void RetireShown(int index);
     void PlayMusic();
-    void PlayItemSound();
+    // The current item's sound on the item-sound player; FALSE when it has none or it
+    // cannot be opened.
+    BOOL PlayItemSound();
+    // A page of item (index in m_items) drawn at random where its pages are expanded, else 1.
+    int RandomPage(int index);
     void ReleaseItems();
     // Reads the own settings of the pane's item.
     void ReadItemSettings(CPaneImage& pane);

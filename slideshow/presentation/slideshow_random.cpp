@@ -128,3 +128,11 @@ void CSlideShowPlayer::DrawNextRandom()
     const int count = static_cast<int>(m_items.size());
     m_nextRandom = count > 0 ? static_cast<int>(m_random() % static_cast<unsigned>(count)) : 0;
 }
+
+int CSlideShowPlayer::RandomPage(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_items.size()))
+        return 1;
+    const int pages = PagesOf(m_items[static_cast<size_t>(index)]);
+    return pages > 1 ? 1 + static_cast<int>(m_random() % static_cast<unsigned>(pages)) : 1;
+}

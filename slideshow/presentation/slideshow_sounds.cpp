@@ -29,22 +29,47 @@ void CSlideShowPlayer::PlayMusic()
     ++m_nextTrack;
 }
 
-void CSlideShowPlayer::PlayItemSound()
+BOOL CSlideShowPlayer::HasItemSound() const
+{
+    const CImageItem* shown = GetCurrentItem();
+    return shown && !shown->m_fields.sound.IsEmpty();
+}
+
+BOOL CSlideShowPlayer::IsItemSoundPlaying() const
+{
+    return m_itemSound && m_itemSound->GetState() == SOUND_STATE_PLAYING;
+}
+
+BOOL CSlideShowPlayer::PlayItemSound()
 {
     CImageItem* shown = GetCurrentItem();
-    if (!m_itemSound || !shown)
-        return;
+    if (!m_itemSound || !HasItemSound())
+        return FALSE;
     CString path = shown->m_fields.sound;
-    if (path.IsEmpty())
-        return;
+    if (m_document) {
+        CString resolved;
+        m_document->ResolveItemPath(resolved, path);
+        if (!resolved.IsEmpty())
+            path = resolved;
+    }
     if (path[0] != '/') {
         // A relative sound lies beside the picture.
         const int slash = shown->m_path.ReverseFind('/');
         path = shown->m_path.Left(slash + 1) + path;
     }
     m_itemSound->Close();
-    if (SUCCEEDED(m_itemSound->Open(path)))
-        m_itemSound->Play();
+    return SUCCEEDED(m_itemSound->Open(path)) && SUCCEEDED(m_itemSound->Play());
+}
+
+void CSlideShowPlayer::PlaySoundCommand()
+{
+    if (m_stopped)
+        return;
+    // A second press ends the sound; asked for, a sound plays with the show's sounds off too.
+    if (IsItemSoundPlaying())
+        CloseItemSound();
+    else
+        PlayItemSound();
 }
 
 void CSlideShowPlayer::CloseItemSound()
