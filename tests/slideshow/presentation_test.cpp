@@ -33,7 +33,7 @@
 #include "platform/afx/doc_template.h"
 
 #include "platform/imaging/kit.h"
-#include "platform/media/media_output.h"
+#include "platform/media/media.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
