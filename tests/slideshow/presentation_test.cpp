@@ -1505,6 +1505,28 @@ void KeepShow(const char* name)
         automation::SaveWindowPng(CPresentFrame::GetActiveWindow(), std::string(keep) + "/" + name);
 }
 
+// The pad of the running presentation (the parent of its information line).
+HWND PadWindow()
+{
+    const HWND info
+        = automation::FindWindowByControlId(CPresentFrame::GetActiveWindow(), IDC_PAD_INFO);
+    return info ? GetParent(info) : nullptr;
+}
+
+// A button of the running view's pad, once the cursor has brought the pad up over its band.
+HWND PadButtonShown(UINT id)
+{
+    const HWND show = CPresentFrame::GetActiveWindow();
+    const HWND pad = PadWindow();
+    RECT client {}, band {};
+    GetClientRect(show, &client);
+    GetWindowRect(pad, &band);
+    MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&band), 2);
+    PostMessage(show, WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 3, (band.top + band.bottom) / 2));
+    PumpUntil([pad] { return IsWindowVisible(pad) != FALSE; });
+    return automation::FindWindowByControlId(pad, id);
+}
+
 } // namespace
 
 TEST_F(Presentation, AGridsFullScreenShowsItsLayoutsPanesAndTheKeysChangeThem)
@@ -1761,7 +1783,7 @@ TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
         recent = text;
         return ID_COPY_TO_FIRST;
     });
-    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_COPY_TO));
+    automation::Click(PadButtonShown(ID_PRESENT_PAD_COPY_TO));
     EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(kept + "/photo 01.jpg"); }));
     EXPECT_EQ(recent.rfind("Kept", 0), 0u) << recent;
 
@@ -1774,7 +1796,7 @@ TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
     EXPECT_TRUE(PadShows("photo 01.jpg  (2 of 3)")) << PadText();
     chooseFolder(moved);
     automation::PushMenuResponder([](HMENU) -> UINT { return ID_MOVE_TO_BROWSE; });
-    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_MOVE_TO));
+    automation::Click(PadButtonShown(ID_PRESENT_PAD_MOVE_TO));
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (2 of 2)"); })) << PadText();
     EXPECT_TRUE(fs::exists(moved + "/photo 01.jpg"));
     EXPECT_FALSE(fs::exists(folder + "/photo 01.jpg"));
@@ -1832,7 +1854,7 @@ TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPictur
         click(dialog, IDC_EFFECTS_ROTATE_RIGHT);
         click(dialog, IDOK);
     });
-    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_EFFECTS));
+    automation::Click(PadButtonShown(ID_PRESENT_EFFECTS));
     EXPECT_TRUE(answered());
     EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
@@ -1990,14 +2012,6 @@ CPresentFrame* ActiveFrame()
 {
     return dynamic_cast<CPresentFrame*>(
         CWnd::FromHandlePermanent(CPresentFrame::GetActiveWindow()));
-}
-
-// The pad of the running presentation (the parent of its information line).
-HWND PadWindow()
-{
-    const HWND info
-        = automation::FindWindowByControlId(CPresentFrame::GetActiveWindow(), IDC_PAD_INFO);
-    return info ? GetParent(info) : nullptr;
 }
 
 // The state of a context menu's entry as the menu opens: enabled and checked.
@@ -2268,7 +2282,7 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
     EXPECT_TRUE(entry.seen && entry.enabled && entry.checked);
     EXPECT_TRUE(PumpUntil([&] { return !player.IsItemSoundPlaying(); }));
     // The pad's Sound button plays it again; moving on ends it.
-    automation::Click(automation::FindWindowByControlId(PadWindow(), ID_PRESENT_PLAY_SOUND));
+    automation::Click(PadButtonShown(ID_PRESENT_PLAY_SOUND));
     EXPECT_TRUE(PumpUntil([&] { return player.IsItemSoundPlaying(); }));
 
     // The next picture has no sound: the entry is greyed and the command plays nothing.
