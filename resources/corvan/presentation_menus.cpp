@@ -63,6 +63,7 @@ constexpr MenuTemplateItem kViewMenu[] = {
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 32837, "Toggle &Bookmark\tCtrl+F4" },
     { MF_STRING, 36420, "Play &Sound\tCtrl+S" },
+    { MF_STRING, 32965, "&Play Movie" },
     { MF_STRING, 32783, "&Delete File" },
     { MF_STRING, 33416, "P&roperties" },
     { MF_SEPARATOR, 0, nullptr },

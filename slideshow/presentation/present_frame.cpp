@@ -10,6 +10,7 @@
 #include "album/mosaic_document.h"
 #include "core/options.h"
 #include "core/recent_lists.h"
+#include "core/registered_messages.h"
 #include "imagefile/file_information.h"
 #include "imagefile/shell/jpeg_transform.h"
 #include "imagewindow/zoom_custom_dialog.h"
@@ -42,20 +43,20 @@ struct PadButton {
 };
 // The slideshow pad: file information, captions, sound; begin, previous, pause, next, end;
 // exit. The full-screen view has no pause, begin or end, but copying, moving and linking the
-// current picture, its captions, effects and sound, the current pane's zoom and the turns of
-// its file.
+// current picture, its captions, effects, sound and movie, the current pane's zoom and the
+// turns of its file.
 constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info" },
     { ID_PRESENT_CAPTIONS, "Captions" }, { ID_PRESENT_SOUND, "Sound" }, { ID_PRESENT_BEGIN, "|<" },
     { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_PAUSE, "Pause" }, { ID_PRESENT_NEXT, ">" },
     { ID_PRESENT_END, ">|" }, { ID_PRESENT_EXIT, "Exit" } };
-constexpr PadButton kViewButtons[]
-    = { { ID_PRESENT_PAD_COPY_TO, "Copy" }, { ID_PRESENT_PAD_MOVE_TO, "Move" },
-          { ID_PRESENT_PAD_LINK_TO, "Link" }, { ID_PRESENT_ATTACHED_DATA, "Captions" },
-          { ID_PRESENT_EFFECTS, "Effects" }, { ID_PRESENT_PLAY_SOUND, "Sound" },
-          { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
-          { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
-          { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
-          { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
+constexpr PadButton kViewButtons[] = { { ID_PRESENT_PAD_COPY_TO, "Copy" },
+    { ID_PRESENT_PAD_MOVE_TO, "Move" }, { ID_PRESENT_PAD_LINK_TO, "Link" },
+    { ID_PRESENT_ATTACHED_DATA, "Captions" }, { ID_PRESENT_EFFECTS, "Effects" },
+    { ID_PRESENT_PLAY_SOUND, "Sound" }, { ID_PRESENT_PLAY_MOVIE, "Play" },
+    { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
+    { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
+    { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
+    { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
 constexpr LONG kButtonWidth = 56;
 constexpr UINT_PTR kClickTimer = 334; // a click waiting to tell itself from a double click
 
@@ -449,6 +450,10 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
         DrawSelection(dc);
         ::ReleaseDC(m_hWnd, dc);
         RedrawPadOver(cell);
+        // A movie on show starts by itself where movies are on (not in a screen saver).
+        if (static_cast<int>(pane) == m_player.GetCurrentPane() && !g_DisableMovies && !m_inSaver
+            && !m_player.IsMovieOn() && m_player.IsMovie())
+            ::PostMessage(m_hWnd, SlideshowPlayMovieMessage(), 0, 0);
     }
     if (m_pad)
         m_pad->UpdateInfo();
@@ -849,6 +854,8 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     const BOOL sounding = m_player.IsItemSoundPlaying();
     enable(ID_PRESENT_PLAY_SOUND, sounding || m_player.HasItemSound());
     check(ID_PRESENT_PLAY_SOUND, sounding);
+    enable(ID_PRESENT_PLAY_MOVIE, m_player.IsMovie());
+    check(ID_PRESENT_PLAY_MOVIE, m_player.IsMovieOn());
     check(ID_PRESENT_BOOKMARK, item->m_bookmark != 0);
     FillTransferMenus(popup);
     POINT screen = point;
@@ -1095,6 +1102,11 @@ void CPresentFrame::OnCommandId(UINT id)
         if (m_player.GetDocument())
             m_player.PlaySoundCommand();
         break;
+    case ID_PRESENT_PLAY_MOVIE:
+        // A screen brought on whole has no pane of its own to play a movie in.
+        if (!m_player.IsWholeScreen())
+            WithPadHidden([this] { m_player.ToggleMovie(GetPaneRect(m_player.GetCurrentPane())); });
+        break;
     case ID_PRESENT_PAD_COPY_TO:
         ShowTransferPopup(kPresentCopyToPosition);
         break;
@@ -1153,6 +1165,19 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             const RECT show = GetShowRect();
             ::InvalidateRect(m_hWnd, &show, FALSE);
         }
+        return 0;
+    }
+    if (message == SlideshowPlayMovieMessage()) {
+        OnCommandId(ID_PRESENT_PLAY_MOVIE);
+        return 0;
+    }
+    if (message == WM_CORVA_MP_PLAYSTATECHANGE) {
+        m_player.OnMoviePlayState(static_cast<long>(lParam));
+        return 0;
+    }
+    if (message == WM_CORVA_MP_KEYDOWN) {
+        // A key pressed in the movie is the show's.
+        m_player.OnKeyDown(static_cast<UINT>(wParam));
         return 0;
     }
     if (message == MM_MCINOTIFY || message == slideshow_sound::KdxDsSoundMessage()) {

@@ -14,6 +14,10 @@
 #include "album/item_records.h"
 #include "core/corva_doc.h"
 #include "core/options.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/format_handlers.h"
+#include "imagefile/formats/movie_file.h"
+#include "imagewindow/media_player2.h"
 
 #include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/kernel.h"
@@ -206,6 +210,9 @@ void CSlideShowPlayer::Start()
         m_currentPane = 0;
         m_current = m_lastShown = m_panes[0]->GetIndex();
         PanesChanged();
+        // Where movies are on, a movie the view opens at starts by itself once it is painted.
+        if (!g_DisableMovies && m_owner && IsMovie())
+            PostMessage(m_owner, SlideshowPlayMovieMessage(), 0, 0);
         return;
     }
     if (m_wholeScreen) {
@@ -232,6 +239,7 @@ void CSlideShowPlayer::Stop(BOOL keepWindow)
     m_stopped = TRUE;
     if (m_owner && IsWindow(m_owner))
         KillTimer(m_owner, kSlideshowDelayTimer);
+    CloseMovie();
     ReleaseItems();
     CloseItemSound();
     if (m_musicPlayer)
@@ -294,6 +302,7 @@ const CSlideShowProfile* CSlideShowPlayer::GetItemSettings(int pane) const
 
 void CSlideShowPlayer::PanesChanged()
 {
+    CloseMovie();
     if (!m_owner || m_stopped)
         return;
     SendMessage(m_owner, SlideshowImageChangedMessage(), 0, 0);
@@ -303,7 +312,16 @@ void CSlideShowPlayer::PanesChanged()
 BOOL CSlideShowPlayer::LoadBitmap(CImageItem* item, int page, KitBitmap& bitmap, int& pageCount)
 {
     pageCount = 1;
-    if (LoadSlidePage(ResolvedPath(item), page, &bitmap, &pageCount)) {
+    const CString path = ResolvedPath(item);
+    if (GetCustomMediaKind(path, nullptr) == 2) {
+        // A movie's slide is a still frame of it.
+        if (KitBitmap* frame = ExtractMovieFrame(path, 0, 0)) {
+            KitFreeBitmap(&bitmap);
+            KitMoveBitmap(&bitmap, frame);
+            FreeBitmap(frame);
+            return TRUE;
+        }
+    } else if (LoadSlidePage(path, page, &bitmap, &pageCount)) {
         // A file that asks not to be taken apart (an animation) counts as one page.
         if (item->m_fileInfo.flags & CImageFileInfo::kFlagAnimated)
             pageCount = 1;
@@ -330,6 +348,7 @@ BOOL CSlideShowPlayer::ShowItem(int direction, int page)
         m_currentPane = 0;
     if (direction != 0)
         CloseItemSound();
+    CloseMovie();
     const BOOL loaded = FillPane(m_currentPane, m_current, page);
     m_lastShown = m_current;
     if (m_profile.sequentialOrder == 0 && IsSlideshow())
@@ -521,6 +540,9 @@ void CSlideShowPlayer::OnTimer(UINT_PTR id)
     if (m_paused)
         return;
     const int state = m_itemSound ? m_itemSound->GetState() : SOUND_STATE_STOPPED;
+    // A movie that plays holds the slide until it ends (OnMoviePlayState).
+    if (m_movie)
+        return;
     if (state == SOUND_STATE_STOPPED || m_profile.settings.dontWait) {
         AdvanceOnTimer();
         return;
@@ -531,6 +553,7 @@ void CSlideShowPlayer::OnTimer(UINT_PTR id)
 
 BOOL CSlideShowPlayer::OnKeyDown(UINT key)
 {
+    CloseMovie();
     switch (key) {
     case VK_ESCAPE:
         Stop(FALSE);
@@ -560,6 +583,7 @@ BOOL CSlideShowPlayer::OnKeyDown(UINT key)
 
 void CSlideShowPlayer::OnMouseWheel(int delta)
 {
+    CloseMovie();
     if (delta < 0)
         GoNext();
     else if (delta > 0)

@@ -47,10 +47,12 @@
 
 class CImageItem;
 class CCorvaDoc;
+class CMediaPlayer2;
 
 // The show's registered messages (by name, the same number in every module).
 UINT SlideshowPaintEffectMessage(); // "WM_CORVA_SS_PAINT_EFFECT", wParam the pane
 UINT SlideshowImageChangedMessage(); // "WM_CORVA_SS_IMAGE_CHANGED"
+UINT SlideshowPlayMovieMessage(); // "WM_CORVA_PLAYMOVIE": the current item is a movie to start
 
 inline constexpr UINT_PTR kSlideshowDelayTimer = 333;
 
@@ -73,6 +75,7 @@ inline constexpr UINT ID_PRESENT_USE_EFFECTS = 33429;
 inline constexpr UINT ID_PRESENT_ATTACHED_DATA = 36900; // the view's Display Captions
 inline constexpr UINT ID_PRESENT_RESAMPLING = 37136;
 inline constexpr UINT ID_PRESENT_PLAY_SOUND = 36420;
+inline constexpr UINT ID_PRESENT_PLAY_MOVIE = 32965;
 
 // WM_CORVA_SS_PAINT_EFFECT's wParam when every pane changed at once (a whole screen filled,
 // the panes shifted or laid out anew): the frame paints them all plainly.
@@ -185,6 +188,20 @@ public:
     // The commands' enabled state for the frame and the pad.
     BOOL HasNextPage() const;
     BOOL HasPreviousPage() const;
+
+    // ---- the movie of the current pane (slideshow_movies.cpp). A movie's slide is a still
+    // frame of it; Play runs the movie itself in a control over the pane, and anything that
+    // moves the show on closes it first.
+    BOOL IsMovie() const;
+    // The movie control is on (playing or paused).
+    BOOL IsMovieOn() const { return m_movie != nullptr; }
+    // Play: the current movie in area (the owner's client coordinates), or, while one is on,
+    // its end.
+    void ToggleMovie(const RECT& area);
+    void CloseMovie();
+    // The control's play state (0 stopped, 1 paused, 2 playing): a slideshow moves on when
+    // its movie stops, as when the delay expires.
+    void OnMoviePlayState(long state);
 
     // ---- state
     BOOL IsSlideshow() const { return m_profile.fullScreenView == 0; }
@@ -360,6 +377,7 @@ private:
     ComPtr<slideshow_sound::ISoundPlayer> m_musicPlayer;
     ComPtr<slideshow_sound::ISoundPlayer> m_itemSound;
     std::map<DWORD, ComPtr<CDxTransitionCatalog>> m_catalogs; // by effect kind
+    std::unique_ptr<CMediaPlayer2> m_movie; // the current pane's movie while it plays
 };
 
 // A picture of the show's file: the loaded 24-bit bitmap; FALSE (bitmap empty) for a file

@@ -2119,7 +2119,8 @@ TEST_F(Presentation, TheViewsPadComesWithTheCursorOverItsBandAndGoesWhenItLeaves
     // The pictures take the whole screen, the pad's band too.
     const RECT cell = ActiveFrame()->GetPaneRect(0);
     EXPECT_EQ(cell.bottom, h);
-    const POINT inBand { w / 3, h - (band.bottom - band.top) / 2 };
+    // The pad's own margin, left of its lines and buttons.
+    const POINT inBand { 2, h - (band.bottom - band.top) / 2 };
     const auto bandIsPad = [&] {
         return Near(ShownColours(HomePath("b.png"), { inBand })[0], GetSysColor(COLOR_BTNFACE));
     };
@@ -2295,6 +2296,64 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
 
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    document->Release();
+}
+
+// A movie's slide is a still frame of it. Play Movie (the view's menu, the pad) runs the movie
+// itself in the media player control over its pane, and closes it again; where movies are on
+// it starts by itself, moving on closes it, and in a slideshow its end moves the show on.
+TEST_F(Presentation, PlayMovieRunsTheCurrentMovieOverItsPane)
+{
+    if (!CanEncodeOgg())
+        GTEST_SKIP() << "gst-launch-1.0 is not there to make the movie";
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const std::string folder = HomePath("Reels");
+    MakePhotos(folder, 1);
+    const std::string reel = folder + "/reel.mpg";
+    ASSERT_TRUE(MakeOggMovie(reel, 20, 160, 120));
+    PaneShowItems items({ reel, folder + "/photo 00.jpg" });
+    auto* document = new PaneTestDocument;
+    const BOOL savedMovies = g_DisableMovies;
+    g_DisableMovies = 0;
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("160x120, 24 bpp", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    CSlideShowPlayer& player = ActiveFrame()->GetPlayer();
+    const auto control = [show] { return automation::FindWindowByControlId(show, 101); };
+    EXPECT_TRUE(PumpUntil([&] { return player.IsMovieOn() && control() != nullptr; }))
+        << "movies are on: it starts by itself";
+    KeepShow("movie-playing.png");
+
+    MenuEntryState entry = LookAtContextMenu(ID_PRESENT_PLAY_MOVIE, ID_PRESENT_PLAY_MOVIE);
+    EXPECT_TRUE(entry.seen && entry.enabled && entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return !player.IsMovieOn() && control() == nullptr; }));
+    automation::Click(PadButtonShown(ID_PRESENT_PLAY_MOVIE));
+    EXPECT_TRUE(PumpUntil([&] { return player.IsMovieOn() && control() != nullptr; }));
+    // Moving on closes it; a picture has no movie to play.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
+    EXPECT_TRUE(PumpUntil([&] { return !player.IsMovieOn() && control() == nullptr; }));
+    entry = LookAtContextMenu(ID_PRESENT_PLAY_MOVIE, 0);
+    EXPECT_TRUE(entry.seen && !entry.enabled && !entry.checked);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+
+    // A slideshow that waits for the hand: only the movie's end moves it on.
+    CSlideShowProfile profile(TRUE);
+    profile.playMusic = 0;
+    profile.sequentialOrder = 1;
+    profile.loop = 0;
+    profile.settings.manualAdvance = 1;
+    profile.settings.showEffects = 0;
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("reel.mpg  (1 of 2)"); })) << PadText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_DisableMovies = savedMovies;
     document->Release();
 }
 
