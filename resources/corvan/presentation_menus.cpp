@@ -2,9 +2,10 @@
 //
 // The full-screen view's context menu: the file's name, moving through the items and pages,
 // the zoom of the current pane, the turns of the file, copying, moving and linking it, the
-// view's switches and the item's effects, its mark, deletion and properties, and the end of
-// the view. The recent folders come in front of "&Browse..."; the registered albums replace
-// the first item of "&Link To" and the parking window follows them.
+// view's switches (captions and high-quality resampling among them) and the item's effects,
+// its mark, sound, deletion and properties, and the end of the view. The recent folders come in
+// front of "&Browse..."; the registered albums replace the first item of "&Link To" and the parking
+// window follows them.
 #include "resources/corvan/presentation_menus.h"
 
 #include <iterator>
@@ -37,6 +38,7 @@ constexpr MenuTemplateItem kViewMenu[] = {
     { MF_STRING, 36555, "200%" },
     { MF_STRING, 36556, "400%" },
     { MF_STRING, 36557, "800%" },
+    { MF_STRING, 36553, "&Custom..." },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 33418, "Zoom &In" },
     { MF_END, 33419, "Zoom &Out" },
@@ -56,8 +58,12 @@ constexpr MenuTemplateItem kViewMenu[] = {
     { MF_STRING, 32910, "E&ffects..." },
     { MF_STRING, 37124, "Image S&hift" },
     { MF_STRING, 37141, "File &Info" },
+    { MF_STRING, 36900, "Display &Captions" },
+    { MF_STRING, 37136, "H&Q Resampling" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 32837, "Toggle &Bookmark\tCtrl+F4" },
+    { MF_STRING, 36420, "Play &Sound\tCtrl+S" },
+    { MF_STRING, 32965, "&Play Movie" },
     { MF_STRING, 32783, "&Delete File" },
     { MF_STRING, 33416, "P&roperties" },
     { MF_SEPARATOR, 0, nullptr },

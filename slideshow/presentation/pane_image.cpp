@@ -48,6 +48,7 @@ void CPaneImage::Clear()
     ++m_version;
     KitFreeBitmap(&m_source);
     KitFreeBitmap(&m_adjusted);
+    KitFreeBitmap(&m_resampled);
     if (m_item)
         m_item->Release();
     m_item = nullptr;
@@ -64,6 +65,7 @@ void CPaneImage::TakeFrom(CPaneImage& other)
         return;
     Clear();
     ++other.m_version;
+    KitFreeBitmap(&other.m_resampled);
     KitMoveBitmap(&m_source, &other.m_source);
     KitMoveBitmap(&m_adjusted, &other.m_adjusted);
     m_item = std::exchange(other.m_item, nullptr);
@@ -155,6 +157,30 @@ void CPaneImage::GetPaintRects(const RECT& client, RECT& dest, RECT& source) con
     const RECT cell { 0, 0, client.right - client.left, client.bottom - client.top };
     RECT whole {};
     ZoomFor().GetPaintRects(cell, cell, m_scroll, dest, source, whole);
+}
+
+const KitBitmap* CPaneImage::GetResampled(const RECT& source, const RECT& dest)
+{
+    const KitBitmap* shown = GetDisplayBitmap();
+    const LONG width = dest.right - dest.left, height = dest.bottom - dest.top;
+    const LONG sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
+    if (!shown || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
+        return nullptr;
+    if (m_resampled.Allocated && m_resampledVersion == m_version
+        && EqualRect(&m_resampledSource, &source) && m_resampled.Width == width
+        && m_resampled.Height == height)
+        return &m_resampled;
+    KitFreeBitmap(&m_resampled);
+    if (KitCopyBitmap(&m_resampled, shown) != KIT_SUCCESS
+        || KitTrimBitmap(&m_resampled, source.left, source.top, sourceWidth, sourceHeight)
+            != KIT_SUCCESS
+        || KitResampleBitmap(&m_resampled, width, height) != KIT_SUCCESS) {
+        KitFreeBitmap(&m_resampled);
+        return nullptr;
+    }
+    m_resampledVersion = m_version;
+    m_resampledSource = source;
+    return &m_resampled;
 }
 
 int CPaneImage::GetZoomPercent(const RECT& client) const

@@ -89,6 +89,11 @@ public:
     // rectangle of the picture and its place in the cell.
     RECT GetImageRect(const RECT& client) const;
     void GetPaintRects(const RECT& client, RECT& dest, RECT& source) const;
+    // The part source of the displayed picture resampled to the size of dest (high-quality
+    // drawing: area averages when shrinking, bilinear when enlarging). Made once for each
+    // zoom and position and kept until they or the picture change; null when it cannot be
+    // made, and the picture is then stretched as usual.
+    const KitBitmap* GetResampled(const RECT& source, const RECT& dest);
 
 private:
     CImageZoom ZoomFor() const;
@@ -101,6 +106,9 @@ private:
     int m_pageCount = 1;
     KitBitmap m_source {};
     KitBitmap m_adjusted {}; // the display adjustments applied, or empty
+    KitBitmap m_resampled {}; // GetResampled's copy, or empty
+    unsigned m_resampledVersion = 0; // m_version when m_resampled was made
+    RECT m_resampledSource {}; // the part of the picture it holds
     std::unique_ptr<CSlideShowProfile> m_itemSettings; // the item's own, if any
     int m_zoom = CImageZoom::kBestFit;
     POINT m_scroll { 0, 0 }; // of the picture's top-left, at its zoom

@@ -10,8 +10,10 @@
 #include "album/mosaic_document.h"
 #include "core/options.h"
 #include "core/recent_lists.h"
+#include "core/registered_messages.h"
 #include "imagefile/file_information.h"
 #include "imagefile/shell/jpeg_transform.h"
+#include "imagewindow/zoom_custom_dialog.h"
 #include "mosaic/item_transfers.h"
 #include "mosaic/mosaic_commands.h"
 #include "resources/corvan/presentation_menus.h"
@@ -41,18 +43,20 @@ struct PadButton {
 };
 // The slideshow pad: file information, captions, sound; begin, previous, pause, next, end;
 // exit. The full-screen view has no pause, begin or end, but copying, moving and linking the
-// current picture, its effects, the current pane's zoom and the turns of its file.
+// current picture, its captions, effects, sound and movie, the current pane's zoom and the
+// turns of its file.
 constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info" },
     { ID_PRESENT_CAPTIONS, "Captions" }, { ID_PRESENT_SOUND, "Sound" }, { ID_PRESENT_BEGIN, "|<" },
     { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_PAUSE, "Pause" }, { ID_PRESENT_NEXT, ">" },
     { ID_PRESENT_END, ">|" }, { ID_PRESENT_EXIT, "Exit" } };
-constexpr PadButton kViewButtons[]
-    = { { ID_PRESENT_PAD_COPY_TO, "Copy" }, { ID_PRESENT_PAD_MOVE_TO, "Move" },
-          { ID_PRESENT_PAD_LINK_TO, "Link" }, { ID_PRESENT_EFFECTS, "Effects" },
-          { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
-          { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
-          { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
-          { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
+constexpr PadButton kViewButtons[] = { { ID_PRESENT_PAD_COPY_TO, "Copy" },
+    { ID_PRESENT_PAD_MOVE_TO, "Move" }, { ID_PRESENT_PAD_LINK_TO, "Link" },
+    { ID_PRESENT_ATTACHED_DATA, "Captions" }, { ID_PRESENT_EFFECTS, "Effects" },
+    { ID_PRESENT_PLAY_SOUND, "Sound" }, { ID_PRESENT_PLAY_MOVIE, "Play" },
+    { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
+    { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
+    { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
+    { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
 constexpr LONG kButtonWidth = 56;
 constexpr UINT_PTR kClickTimer = 334; // a click waiting to tell itself from a double click
 
@@ -129,12 +133,12 @@ private:
 
 // ---- CPresentPad -------------------------------------------------------------------------------
 
-BOOL CPresentPad::CreatePad(HWND parent, const RECT& rect, BOOL slideshow)
+BOOL CPresentPad::CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL visible)
 {
     LPCTSTR windowClass = AfxRegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW),
         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
-    if (!CreateEx(0, windowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left, rect.top,
-            rect.right - rect.left, rect.bottom - rect.top, parent, nullptr)) {
+    if (!CreateEx(0, windowClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0) | WS_CLIPCHILDREN,
+            rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr)) {
         return FALSE;
     }
     const PadButton* buttons = slideshow ? kSlideshowButtons : kViewButtons;
@@ -256,7 +260,9 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
         const RECT padRect = copy.padAtBottom == 1 ? RECT { 0, height - padHeight, width, height }
                                                    : RECT { 0, 0, width, padHeight };
         auto* pad = new CPresentPad(*frame);
-        if (pad->CreatePad(frame->m_hWnd, padRect, frame->m_player.IsSlideshow()))
+        frame->m_padPermanent = copy.padAlways != 0;
+        if (pad->CreatePad(
+                frame->m_hWnd, padRect, frame->m_player.IsSlideshow(), frame->m_padPermanent))
             frame->m_pad = pad;
         else
             delete pad;
@@ -374,7 +380,8 @@ RECT CPresentFrame::GetShowRect() const
 {
     RECT rect {};
     ::GetClientRect(m_hWnd, &rect);
-    if (m_pad && m_pad->m_hWnd) {
+    // A pad that comes and goes lies over the pictures.
+    if (m_pad && m_pad->m_hWnd && m_padPermanent) {
         RECT pad {};
         ::GetWindowRect(m_pad->m_hWnd, &pad);
         if (pad.top <= rect.top)
@@ -442,6 +449,11 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
         m_painter.PaintSlide(dc, cell, static_cast<int>(pane), [this] { return EffectStatus(); });
         DrawSelection(dc);
         ::ReleaseDC(m_hWnd, dc);
+        RedrawPadOver(cell);
+        // A movie on show starts by itself where movies are on (not in a screen saver).
+        if (static_cast<int>(pane) == m_player.GetCurrentPane() && !g_DisableMovies && !m_inSaver
+            && !m_player.IsMovieOn() && m_player.IsMovie())
+            ::PostMessage(m_hWnd, SlideshowPlayMovieMessage(), 0, 0);
     }
     if (m_pad)
         m_pad->UpdateInfo();
@@ -502,6 +514,62 @@ void CPresentFrame::RepaintCurrentPane()
         m_pad->UpdateInfo();
 }
 
+BOOL CPresentFrame::IsPadShown() const
+{
+    return m_pad && m_pad->m_hWnd && ::IsWindowVisible(m_pad->m_hWnd);
+}
+
+RECT CPresentFrame::GetPadBand() const
+{
+    RECT band {};
+    if (!m_pad || !m_pad->m_hWnd)
+        return band;
+    ::GetWindowRect(m_pad->m_hWnd, &band);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&band), 2);
+    return band;
+}
+
+void CPresentFrame::CheckPadHover(POINT point)
+{
+    if (!m_pad || !m_pad->m_hWnd || m_padPermanent || m_overlay)
+        return;
+    const RECT band = GetPadBand();
+    const BOOL over = PtInRect(&band, point);
+    if (over == IsPadShown())
+        return;
+    if (over) {
+        m_pad->UpdateInfo();
+        m_pad->ShowWindow(SW_SHOW);
+        m_pad->UpdateWindow();
+        return;
+    }
+    m_pad->ShowWindow(SW_HIDE);
+    // The keys come back to the frame, and the pictures show where the pad was.
+    ::SetFocus(m_hWnd);
+    ::InvalidateRect(m_hWnd, &band, FALSE);
+}
+
+void CPresentFrame::WithPadHidden(const std::function<void()>& action, BOOL showAfter)
+{
+    const BOOL hide = !m_padPermanent && IsPadShown();
+    if (hide)
+        m_pad->ShowWindow(SW_HIDE);
+    action();
+    // The action may have closed the show, and the pad with it.
+    if (hide && showAfter && m_pad && m_pad->m_hWnd)
+        m_pad->ShowWindow(SW_SHOW);
+}
+
+void CPresentFrame::RedrawPadOver(const RECT& area)
+{
+    if (m_padPermanent || !IsPadShown())
+        return;
+    const RECT band = GetPadBand();
+    RECT common {};
+    if (IntersectRect(&common, &band, &area))
+        ::RedrawWindow(m_pad->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 void CPresentFrame::SetPaneCount(int panes)
 {
     if (m_player.IsSlideshow())
@@ -523,6 +591,11 @@ void CPresentFrame::OnZoomCommand(UINT id)
         pane->ZoomIn(client);
     } else if (id == ID_PRESENT_ZOOM_OUT) {
         pane->ZoomOut(client);
+    } else if (id == ID_PRESENT_ZOOM_CUSTOM) {
+        // The dialog starts at the zoom the picture is drawn at; Cancel changes nothing.
+        const int percent = ZoomCustomDialog(this, pane->GetZoomPercent(client));
+        if (percent > 0)
+            pane->SetZoom(percent, client);
     } else {
         for (const ZoomCommand& command : kZoomCommands)
             if (command.id == id)
@@ -760,8 +833,12 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     const CPaneImage* pane = m_player.GetCurrentPaneImage();
     const int zoom = pane ? pane->GetZoomSetting() : 0;
     check(ID_PRESENT_ZOOM_BEST_FIT, zoom == CImageZoom::kBestFit);
-    for (const ZoomCommand& command : kZoomCommands)
+    BOOL listed = zoom == CImageZoom::kBestFit;
+    for (const ZoomCommand& command : kZoomCommands) {
         check(command.id, zoom == command.zoom);
+        listed = listed || zoom == command.zoom;
+    }
+    check(ID_PRESENT_ZOOM_CUSTOM, !listed);
     enable(ID_PRESENT_ZOOM_IN, zoom != CPaneImage::kMaxZoom);
     enable(ID_PRESENT_ZOOM_OUT, zoom != 1);
     const BOOL turns
@@ -771,6 +848,14 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     check(ID_PRESENT_USE_EFFECTS, m_player.ImageAdjustmentsOn());
     check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
     check(ID_PRESENT_FILE_INFO, m_player.FileInfoOn());
+    check(ID_PRESENT_ATTACHED_DATA, m_player.GetProfile().settings.showCaptions != 0);
+    check(ID_PRESENT_RESAMPLING, g_ResampleInFullScreen != 0);
+    // A playing sound can always be stopped.
+    const BOOL sounding = m_player.IsItemSoundPlaying();
+    enable(ID_PRESENT_PLAY_SOUND, sounding || m_player.HasItemSound());
+    check(ID_PRESENT_PLAY_SOUND, sounding);
+    enable(ID_PRESENT_PLAY_MOVIE, m_player.IsMovie());
+    check(ID_PRESENT_PLAY_MOVIE, m_player.IsMovieOn());
     check(ID_PRESENT_BOOKMARK, item->m_bookmark != 0);
     FillTransferMenus(popup);
     POINT screen = point;
@@ -783,8 +868,10 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
 
 void CPresentFrame::OnMouseMove(POINT point)
 {
-    if (!m_panning)
+    if (!m_panning) {
+        CheckPadHover(point);
         return;
+    }
     CPaneImage* pane = m_player.GetCurrentPaneImage();
     if (!pane)
         return;
@@ -942,13 +1029,13 @@ void CPresentFrame::OnCommandId(UINT id)
     }
     switch (id) {
     case ID_PRESENT_NEXT:
-        m_player.GoNext();
+        WithPadHidden([this] { m_player.GoNext(); });
         break;
     case ID_PRESENT_NEXT_PAGE:
-        m_player.NextPage();
+        WithPadHidden([this] { m_player.NextPage(); });
         break;
     case ID_PRESENT_PREVIOUS_PAGE:
-        m_player.PreviousPage();
+        WithPadHidden([this] { m_player.PreviousPage(); });
         break;
     case ID_PRESENT_NEXT_SCREEN:
         m_player.NextScreen();
@@ -975,28 +1062,50 @@ void CPresentFrame::OnCommandId(UINT id)
     case ID_PRESENT_ZOOM_800:
     case ID_PRESENT_ZOOM_IN:
     case ID_PRESENT_ZOOM_OUT:
+    case ID_PRESENT_ZOOM_CUSTOM:
         OnZoomCommand(id);
         break;
     case ID_PRESENT_ROTATE_RIGHT:
-        RotateImageFile(90);
+        WithPadHidden([this] { RotateImageFile(90); });
         break;
     case ID_PRESENT_ROTATE_LEFT:
-        RotateImageFile(-90);
+        WithPadHidden([this] { RotateImageFile(-90); });
         break;
     case ID_PRESENT_ROTATE_180:
-        RotateImageFile(180);
+        WithPadHidden([this] { RotateImageFile(180); });
         break;
     case ID_PRESENT_BOOKMARK:
-        ToggleBookmark();
+        WithPadHidden([this] { ToggleBookmark(); });
         break;
     case ID_PRESENT_DELETE_FILE:
         DeleteCurrentFile();
         break;
     case ID_PRESENT_EFFECTS:
-        m_player.EditEffects();
+        if (m_player.GetDocument())
+            WithPadHidden([this] { m_player.EditEffects(); });
         break;
     case ID_PRESENT_PROPERTIES:
-        m_player.ShowProperties();
+        WithPadHidden([this] { m_player.ShowProperties(); }, FALSE);
+        break;
+    case ID_PRESENT_ATTACHED_DATA:
+    case ID_PRESENT_RESAMPLING:
+        WithPadHidden([this, id] {
+            if (id == ID_PRESENT_ATTACHED_DATA)
+                m_player.ToggleAttachedData();
+            else
+                m_player.ToggleResampling();
+            // Every pane is composed again with the new setting.
+            m_painter.Forget();
+        });
+        break;
+    case ID_PRESENT_PLAY_SOUND:
+        if (m_player.GetDocument())
+            m_player.PlaySoundCommand();
+        break;
+    case ID_PRESENT_PLAY_MOVIE:
+        // A screen brought on whole has no pane of its own to play a movie in.
+        if (!m_player.IsWholeScreen())
+            WithPadHidden([this] { m_player.ToggleMovie(GetPaneRect(m_player.GetCurrentPane())); });
         break;
     case ID_PRESENT_PAD_COPY_TO:
         ShowTransferPopup(kPresentCopyToPosition);
@@ -1008,7 +1117,7 @@ void CPresentFrame::OnCommandId(UINT id)
         ShowTransferPopup(kPresentLinkToPosition);
         break;
     case ID_PRESENT_PREVIOUS:
-        m_player.GoPrevious();
+        WithPadHidden([this] { m_player.GoPrevious(); });
         break;
     case ID_PRESENT_PAUSE:
         m_player.PauseCommand();
@@ -1058,6 +1167,19 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
+    if (message == SlideshowPlayMovieMessage()) {
+        OnCommandId(ID_PRESENT_PLAY_MOVIE);
+        return 0;
+    }
+    if (message == WM_CORVA_MP_PLAYSTATECHANGE) {
+        m_player.OnMoviePlayState(static_cast<long>(lParam));
+        return 0;
+    }
+    if (message == WM_CORVA_MP_KEYDOWN) {
+        // A key pressed in the movie is the show's.
+        m_player.OnKeyDown(static_cast<UINT>(wParam));
+        return 0;
+    }
     if (message == MM_MCINOTIFY || message == slideshow_sound::KdxDsSoundMessage()) {
         m_player.OnSoundNotify(message, wParam, lParam);
         return 0;
@@ -1081,6 +1203,7 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 tracker->Draw(dc);
         }
         ::EndPaint(m_hWnd, &ps);
+        RedrawPadOver(ps.rcPaint);
         return 0;
     }
     case WM_TIMER:
@@ -1092,7 +1215,11 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_player.OnTimer(wParam);
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_PAUSE || m_player.IsSlideshow() || !OnViewKey(static_cast<UINT>(wParam)))
+        // Ctrl+S plays the current item's sound in the slideshow and the view alike.
+        if (wParam == 'S' && ControlHeld())
+            OnCommandId(ID_PRESENT_PLAY_SOUND);
+        else if (wParam == VK_PAUSE || m_player.IsSlideshow()
+            || !OnViewKey(static_cast<UINT>(wParam)))
             m_player.OnKeyDown(static_cast<UINT>(wParam));
         if (m_pad)
             m_pad->UpdateInfo();

@@ -7,7 +7,10 @@
 // new slide with its effect. The show rectangle is divided into the cells of the player's
 // panes (one to nine); in the full-screen view a click makes a pane the current one, and
 // the zoom, panning, rotation and file commands act on it. CPresentPad is the control strip at the
-// bottom edge: the information line about the picture on show and the show's buttons.
+// bottom or the top edge: the information line about the picture on show and the show's
+// buttons. A slideshow's pad stays on screen beside the slides; the full-screen view's pad
+// (unless "PadAlways") lies over the pictures and shows itself only while the cursor is over
+// its band.
 //
 // At most one presentation runs per process; the static operations refuse a second. The
 // frame lives on the thread that started it (the window's thread of the grid or image
@@ -22,6 +25,7 @@
 #include "platform/afx/rect_tracker.h"
 #include "platform/afx/wnd.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,7 +40,8 @@ public:
         : m_frame(frame)
     {
     }
-    BOOL CreatePad(HWND parent, const RECT& rect, BOOL slideshow);
+    // visible: the pad is on screen from the start (a permanent pad).
+    BOOL CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL visible);
     // The information line and the buttons' states, after every change of the slide.
     void UpdateInfo();
     static LONG Height() { return 40; }
@@ -112,6 +117,17 @@ private:
     void DrawSelection(HDC dc);
     // Shows the current pane again after its zoom, position or picture changed.
     void RepaintCurrentPane();
+    // A pad that comes and goes with the cursor: shown while point (client coordinates) is
+    // in its band, hidden when the cursor is elsewhere.
+    void CheckPadHover(POINT point);
+    BOOL IsPadShown() const;
+    // The pad's rectangle in client coordinates (empty without a pad).
+    RECT GetPadBand() const;
+    // A pad over the pictures is hidden while action paints the screen, and shown again
+    // afterwards (unless showAfter is FALSE) when it was on screen before.
+    void WithPadHidden(const std::function<void()>& action, BOOL showAfter = TRUE);
+    // The frame painted area (client coordinates): a pad shown over it draws itself again.
+    void RedrawPadOver(const RECT& area);
     // The full-screen view's keys; FALSE for a key that is the player's.
     BOOL OnViewKey(UINT key);
     void OnZoomCommand(UINT id);
@@ -150,6 +166,7 @@ private:
     CSlideShowPlayer m_player;
     CSlidePainter m_painter { m_player };
     CPresentPad* m_pad = nullptr;
+    BOOL m_padPermanent = TRUE; // beside the slides for the whole show, else over them on hover
     AlbumCommandMap m_linkCommands; // the albums of "&Link To" as it opened last
     HWND m_owner = nullptr;
     BOOL m_reserved = TRUE; // holds the process's one place for a presentation
@@ -177,6 +194,7 @@ inline constexpr UINT ID_PRESENT_ZOOM_100 = 36554;
 inline constexpr UINT ID_PRESENT_ZOOM_200 = 36555;
 inline constexpr UINT ID_PRESENT_ZOOM_400 = 36556;
 inline constexpr UINT ID_PRESENT_ZOOM_800 = 36557;
+inline constexpr UINT ID_PRESENT_ZOOM_CUSTOM = 36553;
 inline constexpr UINT ID_PRESENT_ZOOM_IN = 33418;
 inline constexpr UINT ID_PRESENT_ZOOM_OUT = 33419;
 inline constexpr UINT ID_PRESENT_ROTATE_RIGHT = 36769;

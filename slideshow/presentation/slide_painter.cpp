@@ -173,15 +173,22 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
         FillRect(dc, &slide, background);
         DeleteObject(background);
     }
-    const CPaneImage* image = m_player.GetPane(pane);
+    CPaneImage* image = m_player.GetPane(pane);
     const KitBitmap* bitmap = image ? image->GetDisplayBitmap() : nullptr;
     if (bitmap) {
         // The pane's zoom and scroll position place the picture; what lies outside the cell
-        // is never drawn.
+        // is never drawn. Where asked for, a zoomed picture is resampled instead of stretched.
         RECT dest {}, source {};
         image->GetPaintRects(slide, dest, source);
-        if (dest.right > dest.left && dest.bottom > dest.top)
+        const KitBitmap* resampled = m_player.UseResampledDrawing(image->GetZoomPercent(slide))
+            ? image->GetResampled(source, dest)
+            : nullptr;
+        if (resampled) {
+            const RECT whole { 0, 0, resampled->Width, resampled->Height };
+            KitPaintDC(dc, resampled, &whole, nullptr, &dest, nullptr, SRCCOPY);
+        } else if (dest.right > dest.left && dest.bottom > dest.top) {
             KitPaintDC(dc, bitmap, &source, nullptr, &dest, nullptr, SRCCOPY);
+        }
         RECT shown = image->GetImageRect(slide);
         IntersectRect(&shown, &shown, &slide);
         // Shape and title are part of the slide: they come on with the picture's effect.

@@ -47,10 +47,12 @@
 
 class CImageItem;
 class CCorvaDoc;
+class CMediaPlayer2;
 
 // The show's registered messages (by name, the same number in every module).
 UINT SlideshowPaintEffectMessage(); // "WM_CORVA_SS_PAINT_EFFECT", wParam the pane
 UINT SlideshowImageChangedMessage(); // "WM_CORVA_SS_IMAGE_CHANGED"
+UINT SlideshowPlayMovieMessage(); // "WM_CORVA_PLAYMOVIE": the current item is a movie to start
 
 inline constexpr UINT_PTR kSlideshowDelayTimer = 333;
 
@@ -70,6 +72,10 @@ inline constexpr UINT ID_PRESENT_NEXT_SCREEN = 37132;
 inline constexpr UINT ID_PRESENT_PREVIOUS_SCREEN = 37133;
 inline constexpr UINT ID_PRESENT_IMAGE_SHIFT = 37124;
 inline constexpr UINT ID_PRESENT_USE_EFFECTS = 33429;
+inline constexpr UINT ID_PRESENT_ATTACHED_DATA = 36900; // the view's Display Captions
+inline constexpr UINT ID_PRESENT_RESAMPLING = 37136;
+inline constexpr UINT ID_PRESENT_PLAY_SOUND = 36420;
+inline constexpr UINT ID_PRESENT_PLAY_MOVIE = 32965;
 
 // WM_CORVA_SS_PAINT_EFFECT's wParam when every pane changed at once (a whole screen filled,
 // the panes shifted or laid out anew): the frame paints them all plainly.
@@ -165,9 +171,37 @@ public:
     void ToggleSound();
     void ToggleCaptions() { m_captionsOn = !m_captionsOn; }
     void ToggleFileInfo() { m_fileInfoOn = !m_fileInfoOn; }
+    // The full-screen view's Display Captions: the profile's captions and "AttachedData".
+    void ToggleAttachedData();
+    // High-quality resampling of the full-screen view's zoomed pictures
+    // ("ResampleInFullScreen").
+    void ToggleResampling();
+    // Whether a pane's picture drawn at zoomPercent is resampled rather than stretched: the
+    // full-screen view with "ResampleInFullScreen", at any zoom but 100.
+    BOOL UseResampledDrawing(int zoomPercent) const;
+    // Play Sound: the current item's own sound, whatever the sound switch says, or, while the
+    // item's sound plays, its end.
+    void PlaySoundCommand();
+    BOOL IsItemSoundPlaying() const;
+    // The current item has a sound of its own.
+    BOOL HasItemSound() const;
     // The commands' enabled state for the frame and the pad.
     BOOL HasNextPage() const;
     BOOL HasPreviousPage() const;
+
+    // ---- the movie of the current pane (slideshow_movies.cpp). A movie's slide is a still
+    // frame of it; Play runs the movie itself in a control over the pane, and anything that
+    // moves the show on closes it first.
+    BOOL IsMovie() const;
+    // The movie control is on (playing or paused).
+    BOOL IsMovieOn() const { return m_movie != nullptr; }
+    // Play: the current movie in area (the owner's client coordinates), or, while one is on,
+    // its end.
+    void ToggleMovie(const RECT& area);
+    void CloseMovie();
+    // The control's play state (0 stopped, 1 paused, 2 playing): a slideshow moves on when
+    // its movie stops, as when the delay expires.
+    void OnMoviePlayState(long state);
 
     // ---- state
     BOOL IsSlideshow() const { return m_profile.fullScreenView == 0; }
@@ -294,7 +328,11 @@ private:
     // reference); with loop it waits in the played list for the next round.
     void RetireShown(int index);
     void PlayMusic();
-    void PlayItemSound();
+    // The current item's sound on the item-sound player; FALSE when it has none or it
+    // cannot be opened.
+    BOOL PlayItemSound();
+    // A page of item (index in m_items) drawn at random where its pages are expanded, else 1.
+    int RandomPage(int index);
     void ReleaseItems();
     // Reads the own settings of the pane's item.
     void ReadItemSettings(CPaneImage& pane);
@@ -339,6 +377,7 @@ private:
     ComPtr<slideshow_sound::ISoundPlayer> m_musicPlayer;
     ComPtr<slideshow_sound::ISoundPlayer> m_itemSound;
     std::map<DWORD, ComPtr<CDxTransitionCatalog>> m_catalogs; // by effect kind
+    std::unique_ptr<CMediaPlayer2> m_movie; // the current pane's movie while it plays
 };
 
 // A picture of the show's file: the loaded 24-bit bitmap; FALSE (bitmap empty) for a file

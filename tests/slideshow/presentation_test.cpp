@@ -25,6 +25,7 @@
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_view.h"
+#include "imagewindow/zoom_custom_dialog.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "player/engine/transitions.h"
@@ -32,6 +33,7 @@
 #include "platform/afx/doc_template.h"
 
 #include "platform/imaging/kit.h"
+#include "platform/media/media.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
@@ -48,6 +50,7 @@
 #include "tests/core/master_test_support.h"
 #include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -439,8 +442,9 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
 }
 
 // How many pixels of the show's window, as it is on screen, are near colour.
-// rows: only the window's top rows count (0: all).
-int CountShown(COLORREF colour, const std::string& png, LONG rows = 0)
+// rows: only the window's top rows count (0: all); step: every step-th pixel of every step-th
+// row is looked at.
+int CountShown(COLORREF colour, const std::string& png, LONG rows = 0, LONG step = 2)
 {
     HWND show = CPresentFrame::GetActiveWindow();
     if (!show || !automation::SaveWindowPng(show, png))
@@ -450,8 +454,8 @@ int CountShown(COLORREF colour, const std::string& png, LONG rows = 0)
         return -1;
     int count = 0;
     const LONG height = rows > 0 ? std::min(rows, picture.Height) : picture.Height;
-    for (LONG y = 0; y < height; y += 2)
-        for (LONG x = 0; x < picture.Width; x += 2)
+    for (LONG y = 0; y < height; y += step)
+        for (LONG x = 0; x < picture.Width; x += step)
             count += Near(KitGetPixelColor(&picture, y, x), colour);
     KitFreeBitmap(&picture);
     return count;
@@ -1501,6 +1505,28 @@ void KeepShow(const char* name)
         automation::SaveWindowPng(CPresentFrame::GetActiveWindow(), std::string(keep) + "/" + name);
 }
 
+// The pad of the running presentation (the parent of its information line).
+HWND PadWindow()
+{
+    const HWND info
+        = automation::FindWindowByControlId(CPresentFrame::GetActiveWindow(), IDC_PAD_INFO);
+    return info ? GetParent(info) : nullptr;
+}
+
+// A button of the running view's pad, once the cursor has brought the pad up over its band.
+HWND PadButtonShown(UINT id)
+{
+    const HWND show = CPresentFrame::GetActiveWindow();
+    const HWND pad = PadWindow();
+    RECT client {}, band {};
+    GetClientRect(show, &client);
+    GetWindowRect(pad, &band);
+    MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&band), 2);
+    PostMessage(show, WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 3, (band.top + band.bottom) / 2));
+    PumpUntil([pad] { return IsWindowVisible(pad) != FALSE; });
+    return automation::FindWindowByControlId(pad, id);
+}
+
 } // namespace
 
 TEST_F(Presentation, AGridsFullScreenShowsItsLayoutsPanesAndTheKeysChangeThem)
@@ -1621,7 +1647,10 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     auto* frame = dynamic_cast<CPresentFrame*>(CWnd::FromHandlePermanent(show));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(std::string(frame->GetPlayer().GetCaptionText()), "split.jpg");
-    EXPECT_TRUE(PumpUntil([] { return CountShown(RGB(255, 255, 255), HomePath("c.png")) > 20; }));
+    // Every pixel counts: the caption's letters are thin.
+    EXPECT_TRUE(PumpUntil([] {
+        return CountShown(RGB(255, 255, 255), HomePath("c.png"), 0, 1) > 20;
+    })) << CountShown(RGB(255, 255, 255), HomePath("c.png"), 0, 1);
     // C held writes the file information over the top of the pane; let go, it is gone.
     const auto topLine = [] { return CountShown(RGB(255, 255, 255), HomePath("c.png"), 60); };
     EXPECT_EQ(topLine(), 0);
@@ -1754,7 +1783,7 @@ TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
         recent = text;
         return ID_COPY_TO_FIRST;
     });
-    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_COPY_TO));
+    automation::Click(PadButtonShown(ID_PRESENT_PAD_COPY_TO));
     EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(kept + "/photo 01.jpg"); }));
     EXPECT_EQ(recent.rfind("Kept", 0), 0u) << recent;
 
@@ -1767,7 +1796,7 @@ TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
     EXPECT_TRUE(PadShows("photo 01.jpg  (2 of 3)")) << PadText();
     chooseFolder(moved);
     automation::PushMenuResponder([](HMENU) -> UINT { return ID_MOVE_TO_BROWSE; });
-    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_PAD_MOVE_TO));
+    automation::Click(PadButtonShown(ID_PRESENT_PAD_MOVE_TO));
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (2 of 2)"); })) << PadText();
     EXPECT_TRUE(fs::exists(moved + "/photo 01.jpg"));
     EXPECT_FALSE(fs::exists(folder + "/photo 01.jpg"));
@@ -1825,7 +1854,7 @@ TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPictur
         click(dialog, IDC_EFFECTS_ROTATE_RIGHT);
         click(dialog, IDOK);
     });
-    automation::Click(automation::FindWindowByControlId(show, ID_PRESENT_EFFECTS));
+    automation::Click(PadButtonShown(ID_PRESENT_EFFECTS));
     EXPECT_TRUE(answered());
     EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
@@ -1974,6 +2003,393 @@ TEST_F(Presentation, WhereADoubleClickClosesTheViewAClickWaitsForTheDoubleClickT
     automation::DoubleClick(show);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     g_FSCloseOnDblClk = saved;
+}
+
+namespace {
+
+// The running view's frame.
+CPresentFrame* ActiveFrame()
+{
+    return dynamic_cast<CPresentFrame*>(
+        CWnd::FromHandlePermanent(CPresentFrame::GetActiveWindow()));
+}
+
+// The state of a context menu's entry as the menu opens: enabled and checked.
+struct MenuEntryState {
+    bool seen = false;
+    bool enabled = false;
+    bool checked = false;
+};
+
+// A right click in the middle of the show; the menu's entry `looked` is read, then command
+// is chosen (0: the menu is closed).
+MenuEntryState LookAtContextMenu(UINT looked, UINT command)
+{
+    MenuEntryState state;
+    const HWND show = CPresentFrame::GetActiveWindow();
+    RECT client {};
+    GetClientRect(show, &client);
+    bool answered = false;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        // The entry may lie in a submenu (the zoom's).
+        std::function<bool(HMENU)> find = [&](HMENU in) {
+            for (int i = 0; i < GetMenuItemCount(in); ++i) {
+                if (HMENU sub = GetSubMenu(in, i)) {
+                    if (find(sub))
+                        return true;
+                } else if (GetMenuItemID(in, i) == looked) {
+                    const UINT flags = GetMenuState(in, looked, MF_BYCOMMAND);
+                    state.seen = true;
+                    state.enabled = (flags & (MF_GRAYED | MF_DISABLED)) == 0;
+                    state.checked = (flags & MF_CHECKED) != 0;
+                    return true;
+                }
+            }
+            return false;
+        };
+        find(menu);
+        answered = true;
+        return command;
+    });
+    PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.right / 2, client.bottom / 2));
+    PumpUntil([&] { return answered; });
+    // The chosen command is posted behind the menu: let it run.
+    SendMessage(show, WM_NULL, 0, 0);
+    DispatchQueued();
+    return state;
+}
+
+// A picture of 1-pixel columns, black and white in turn: stretched it stays black and white,
+// resampled its columns blend into greys.
+void MakeStripes(const std::string& path)
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 40, 30, 24, KIT_ORDER_BGR, nullptr,
+                  KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    for (LONG y = 0; y < 30; ++y)
+        for (LONG x = 0; x < 40; ++x)
+            KitPutPixelColor(&bitmap, y, x, x % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_BMP, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
+        KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+// How many pixels around the middle of the show are grey (neither near black nor near white).
+int GreysShown()
+{
+    HWND show = CPresentFrame::GetActiveWindow();
+    const std::string png = HomePath("g.png");
+    KitBitmap picture {};
+    if (!show || !automation::SaveWindowPng(show, png)
+        || KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+        return -1;
+    int greys = 0;
+    for (LONG y = picture.Height / 2 - 20; y < picture.Height / 2 + 20; ++y)
+        for (LONG x = picture.Width / 2 - 100; x < picture.Width / 2 + 100; ++x) {
+            const int level = GetGValue(KitGetPixelColor(&picture, y, x));
+            greys += level > 40 && level < 215;
+        }
+    KitFreeBitmap(&picture);
+    return greys;
+}
+
+} // namespace
+
+// The full-screen view's pad lies over the pictures and shows itself only while the cursor is
+// over its band; "PadAlways" keeps it beside them for the whole view.
+TEST_F(Presentation, TheViewsPadComesWithTheCursorOverItsBandAndGoesWhenItLeaves)
+{
+    const std::string folder = HomePath("Hover");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    const DWORD savedAlways = g_PadAlways, savedPosition = g_PadPosition;
+    g_PadAlways = 0;
+    g_PadPosition = 1;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    const HWND pad = PadWindow();
+    ASSERT_NE(pad, nullptr);
+    RECT client {}, band {};
+    GetClientRect(show, &client);
+    GetWindowRect(pad, &band);
+    const LONG w = client.right, h = client.bottom;
+    EXPECT_FALSE(IsWindowVisible(pad)) << "no pad until the cursor comes";
+    // The pictures take the whole screen, the pad's band too.
+    const RECT cell = ActiveFrame()->GetPaneRect(0);
+    EXPECT_EQ(cell.bottom, h);
+    // The pad's own margin, left of its lines and buttons.
+    const POINT inBand { 2, h - (band.bottom - band.top) / 2 };
+    const auto bandIsPad = [&] {
+        return Near(ShownColours(HomePath("b.png"), { inBand })[0], GetSysColor(COLOR_BTNFACE));
+    };
+    EXPECT_FALSE(bandIsPad());
+
+    // The cursor comes down onto the band: the pad shows, with the picture's line.
+    PostMessage(show, WM_MOUSEMOVE, 0, MAKELPARAM(inBand.x, inBand.y));
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(pad) && bandIsPad(); }));
+    KeepShow("pad-shown.png");
+    // Its Next button moves on, and the pad stays under the cursor.
+    automation::Click(automation::FindWindowByControlId(pad, ID_PRESENT_NEXT));
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(pad) && bandIsPad(); }));
+    // The cursor goes back over the picture: the pad goes and the picture shows where it was.
+    PostMessage(show, WM_MOUSEMOVE, 0, MAKELPARAM(w / 2, h / 2));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(pad) && !bandIsPad(); }));
+    KeepShow("pad-hidden.png");
+    EXPECT_EQ(GetFocus(), show) << "the keys are the view's again";
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+
+    // "PadAlways": the pad is there from the start, beside the pictures, and stays.
+    g_PadAlways = 1;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    EXPECT_TRUE(IsWindowVisible(PadWindow()));
+    EXPECT_EQ(ActiveFrame()->GetPaneRect(0).bottom, h - (band.bottom - band.top));
+    PostMessage(CPresentFrame::GetActiveWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(w / 2, h / 2));
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg"); }));
+    EXPECT_TRUE(IsWindowVisible(PadWindow()));
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_PadAlways = savedAlways;
+    g_PadPosition = savedPosition;
+}
+
+// The view's menu switches the captions (the library's "AttachedData") and the high-quality
+// resampling of zoomed pictures ("ResampleInFullScreen"); each entry is checked while on.
+TEST_F(Presentation, TheViewsMenuSwitchesItsCaptionsAndItsResampling)
+{
+    const std::string folder = HomePath("Switches");
+    MakePhotos(folder, 1);
+    const std::string stripes = folder + "/stripes.bmp";
+    MakeStripes(stripes);
+    PaneShowItems items({ folder + "/photo 00.jpg", stripes });
+    auto* document = new PaneTestDocument;
+    const DWORD savedCaptions = g_AttachedData, savedResample = g_ResampleInFullScreen;
+    g_AttachedData = 1;
+    g_ResampleInFullScreen = 0;
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    // The caption, the file's name in white letters at the foot of the picture.
+    const auto captionPixels
+        = [] { return CountShown(RGB(255, 255, 255), HomePath("c.png"), 0, 1); };
+    EXPECT_TRUE(PumpUntil([&] { return captionPixels() > 20; })) << captionPixels();
+    KeepShow("captions-on.png");
+
+    MenuEntryState entry = LookAtContextMenu(ID_PRESENT_ATTACHED_DATA, ID_PRESENT_ATTACHED_DATA);
+    EXPECT_TRUE(entry.seen && entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return captionPixels() == 0; })) << captionPixels();
+    EXPECT_EQ(g_AttachedData, 0u);
+    entry = LookAtContextMenu(ID_PRESENT_ATTACHED_DATA, ID_PRESENT_ATTACHED_DATA);
+    EXPECT_TRUE(entry.seen && !entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return captionPixels() > 20; })) << captionPixels();
+    EXPECT_EQ(g_AttachedData, 1u);
+
+    // The stripes at 800 %: stretched, the columns stay black and white; resampled, their
+    // edges blend into greys; switched off again, they are sharp again.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("stripes.bmp  (2 of 2)"); })) << PadText();
+    LookAtContextMenu(ID_PRESENT_ZOOM_800, ID_PRESENT_ZOOM_800);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("800%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    EXPECT_TRUE(PumpUntil([] { return GreysShown() == 0; })) << GreysShown();
+    entry = LookAtContextMenu(ID_PRESENT_RESAMPLING, ID_PRESENT_RESAMPLING);
+    EXPECT_TRUE(entry.seen && !entry.checked);
+    EXPECT_TRUE(PumpUntil([] { return GreysShown() > 400; })) << GreysShown();
+    EXPECT_EQ(g_ResampleInFullScreen, 1u);
+    KeepShow("resampled.png");
+    entry = LookAtContextMenu(ID_PRESENT_RESAMPLING, ID_PRESENT_RESAMPLING);
+    EXPECT_TRUE(entry.seen && entry.checked);
+    EXPECT_TRUE(PumpUntil([] { return GreysShown() == 0; })) << GreysShown();
+    EXPECT_EQ(g_ResampleInFullScreen, 0u);
+
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    document->Release();
+    g_AttachedData = savedCaptions;
+    g_ResampleInFullScreen = savedResample;
+}
+
+// Custom... of the view's zoom asks for a percent, starting at the zoom the picture is drawn
+// at; OK applies it (and the entry is checked for a zoom the menu does not list), Cancel
+// changes nothing.
+TEST_F(Presentation, TheViewsCustomZoomAsksForAPercent)
+{
+    const std::string folder = HomePath("Custom");
+    MakePhotos(folder, 1);
+    PaneShowItems items(PhotoPaths(folder, 1));
+    auto* document = new PaneTestDocument;
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    std::string offered;
+    automation::PushDialogResponder([&](HWND dialog) {
+        const HWND edit = automation::FindWindowByControlId(dialog, IDC_ZOOM_PERCENT);
+        offered = automation::WindowText(edit);
+        KeepShow("custom-zoom.png");
+        automation::SetText(edit, "250");
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    MenuEntryState entry = LookAtContextMenu(ID_PRESENT_ZOOM_CUSTOM, ID_PRESENT_ZOOM_CUSTOM);
+    EXPECT_TRUE(entry.seen && !entry.checked);
+    EXPECT_TRUE(PumpUntil([] { return automation::PendingDialogResponders() == 0; }));
+    EXPECT_EQ(offered, "100");
+    EXPECT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 250%", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    EXPECT_TRUE(PumpUntil([] { return CentreShows(kColours[0]); }));
+
+    automation::PushDialogResponder([&](HWND dialog) {
+        offered
+            = automation::WindowText(automation::FindWindowByControlId(dialog, IDC_ZOOM_PERCENT));
+        automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    entry = LookAtContextMenu(ID_PRESENT_ZOOM_CUSTOM, ID_PRESENT_ZOOM_CUSTOM);
+    EXPECT_TRUE(entry.seen && entry.checked) << "250 % is none of the listed zooms";
+    EXPECT_TRUE(PumpUntil([] { return automation::PendingDialogResponders() == 0; }));
+    EXPECT_EQ(offered, "250");
+    EXPECT_TRUE(PadShows("250%", IDC_PAD_FILE_INFO)) << PadText(IDC_PAD_FILE_INFO);
+
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    document->Release();
+}
+
+// Play Sound (Ctrl+S, the menu, the pad) plays the current item's own sound on the item-sound
+// player, and a second press stops it; an item without a sound has nothing to play.
+TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
+{
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const std::string folder = HomePath("Sounding");
+    MakePhotos(folder, 2);
+    WriteWavFile(folder + "/harbour.wav", 20000);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    // A sound beside the picture, named as an album keeps it.
+    items[0]->m_fields.sound = "harbour.wav";
+    auto* document = new PaneTestDocument;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    CSlideShowPlayer& player = ActiveFrame()->GetPlayer();
+    EXPECT_FALSE(player.IsItemSoundPlaying());
+
+    automation::PressKeys(show, MOD_CONTROL, 'S');
+    EXPECT_TRUE(PumpUntil([&] { return player.IsItemSoundPlaying(); }));
+    // The menu's entry is checked while it plays, and stops it.
+    MenuEntryState entry = LookAtContextMenu(ID_PRESENT_PLAY_SOUND, ID_PRESENT_PLAY_SOUND);
+    EXPECT_TRUE(entry.seen && entry.enabled && entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return !player.IsItemSoundPlaying(); }));
+    // The pad's Sound button plays it again; moving on ends it.
+    automation::Click(PadButtonShown(ID_PRESENT_PLAY_SOUND));
+    EXPECT_TRUE(PumpUntil([&] { return player.IsItemSoundPlaying(); }));
+
+    // The next picture has no sound: the entry is greyed and the command plays nothing.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+    entry = LookAtContextMenu(ID_PRESENT_PLAY_SOUND, 0);
+    EXPECT_TRUE(entry.seen && !entry.enabled && !entry.checked);
+    SendMessage(show, WM_COMMAND, ID_PRESENT_PLAY_SOUND, 0);
+    EXPECT_FALSE(player.IsItemSoundPlaying());
+
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    document->Release();
+}
+
+// A movie's slide is a still frame of it. Play Movie (the view's menu, the pad) runs the movie
+// itself in the media player control over its pane, and closes it again; where movies are on
+// it starts by itself, moving on closes it, and in a slideshow its end moves the show on.
+TEST_F(Presentation, PlayMovieRunsTheCurrentMovieOverItsPane)
+{
+    if (!CanEncodeOgg())
+        GTEST_SKIP() << "gst-launch-1.0 is not there to make the movie";
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const std::string folder = HomePath("Reels");
+    MakePhotos(folder, 1);
+    const std::string reel = folder + "/reel.mpg";
+    ASSERT_TRUE(MakeOggMovie(reel, 20, 160, 120));
+    PaneShowItems items({ reel, folder + "/photo 00.jpg" });
+    auto* document = new PaneTestDocument;
+    const BOOL savedMovies = g_DisableMovies;
+    g_DisableMovies = 0;
+    g_ZoomMode = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("160x120, 24 bpp", IDC_PAD_FILE_INFO); }))
+        << PadText(IDC_PAD_FILE_INFO);
+    CSlideShowPlayer& player = ActiveFrame()->GetPlayer();
+    const auto control = [show] { return automation::FindWindowByControlId(show, 101); };
+    EXPECT_TRUE(PumpUntil([&] { return player.IsMovieOn() && control() != nullptr; }))
+        << "movies are on: it starts by itself";
+    KeepShow("movie-playing.png");
+
+    MenuEntryState entry = LookAtContextMenu(ID_PRESENT_PLAY_MOVIE, ID_PRESENT_PLAY_MOVIE);
+    EXPECT_TRUE(entry.seen && entry.enabled && entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return !player.IsMovieOn() && control() == nullptr; }));
+    automation::Click(PadButtonShown(ID_PRESENT_PLAY_MOVIE));
+    EXPECT_TRUE(PumpUntil([&] { return player.IsMovieOn() && control() != nullptr; }));
+    // Moving on closes it; a picture has no movie to play.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
+    EXPECT_TRUE(PumpUntil([&] { return !player.IsMovieOn() && control() == nullptr; }));
+    entry = LookAtContextMenu(ID_PRESENT_PLAY_MOVIE, 0);
+    EXPECT_TRUE(entry.seen && !entry.enabled && !entry.checked);
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+
+    // A slideshow that waits for the hand: only the movie's end moves it on.
+    CSlideShowProfile profile(TRUE);
+    profile.playMusic = 0;
+    profile.sequentialOrder = 1;
+    profile.loop = 0;
+    profile.settings.manualAdvance = 1;
+    profile.settings.showEffects = 0;
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("reel.mpg  (1 of 2)"); })) << PadText();
+    EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_DisableMovies = savedMovies;
+    document->Release();
+}
+
+// A slideshow in random order shows a file of several pages at a page drawn at random each
+// time it comes.
+TEST_F(Presentation, ARandomSlideshowShowsARandomPageOfAFileOfSeveralPages)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    SlideShowDefaultProfile.sequentialOrder = 0;
+    SlideShowDefaultProfile.loop = 1;
+    const std::string folder = HomePath("Leaves");
+    std::filesystem::create_directories(folder);
+    MakePagedFile(folder + "/leaves.tif", 3);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 1);
+    ASSERT_NE(frame, nullptr);
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("leaves.tif"); })) << PadText();
+    // Each step brings the one file again, at the page drawn for it (the key is handed over
+    // at once, so the pad has the step's line when it returns).
+    const HWND show = CPresentFrame::GetActiveWindow();
+    std::set<int> pages;
+    for (int step = 0; step < 40 && pages.size() < 2; ++step) {
+        const std::string line = PadText();
+        int page = 0;
+        const size_t at = line.find("page ");
+        ASSERT_NE(at, std::string::npos) << line;
+        ASSERT_EQ(std::sscanf(line.c_str() + at, "page %d of 3", &page), 1) << line;
+        pages.insert(page);
+        SendMessage(show, WM_KEYDOWN, VK_RIGHT, 0);
+    }
+    EXPECT_GE(pages.size(), 2u);
+    EXPECT_TRUE(std::all_of(pages.begin(), pages.end(), [](int p) { return p >= 1 && p <= 3; }));
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
 // The image window ends last: its windows outlive the test by a little, and the grid tests

@@ -1,0 +1,174 @@
+// slideshow/presentation/slideshow_slide_parts.cpp
+//
+// What the slideshow player tells the painter and the pad about a slide besides its picture:
+// the caption and title texts, the item's own settings and the decorations they choose, the
+// slide's delay and background, the pad's information lines, and the installed transitions'
+// catalogues kept for the show.
+#include "slideshow/presentation/slideshow_player.h"
+
+#include "slideshow/model/stored_forms.h"
+#include "slideshow/model/title_paint.h"
+
+#include "album/field_document.h"
+#include "album/item_records.h"
+#include "core/corva_doc.h"
+#include "core/text_template.h"
+
+CString CSlideShowPlayer::GetCaptionText(int pane) const
+{
+    CString text;
+    const CPaneImage* image = PaneOrCurrent(pane);
+    CImageItem* shown = image ? image->GetItem() : nullptr;
+    if (!shown || m_profile.settings.captionText.IsEmpty())
+        return text;
+    ITextTemplate* engine = nullptr;
+    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+        return text;
+    TemplateValueList values;
+    AddSpecialTemplateFields(values, kTemplateImageIndex | kTemplateTotalImages, TRUE, FALSE);
+    CString number;
+    number.Format("%d", (image->GetIndex() >= 0 ? image->GetIndex() : m_current) + 1);
+    SetTemplateValue(values, kTemplateImageIndex, number);
+    number.Format("%d", GetItemCount());
+    SetTemplateValue(values, kTemplateTotalImages, number);
+    CFileTemplateFields fields(shown->m_path);
+    engine->Expand(IsSlideshow() ? 9 : 10, &fields, &values, m_profile.settings.captionText, &text);
+    FreeTemplateValues(values);
+    engine->Release();
+    return text;
+}
+
+void CSlideShowPlayer::ReadItemSettings(CPaneImage& pane)
+{
+    pane.SetItemSettings(nullptr);
+    CImageItem* shown = pane.GetItem();
+    if (!shown || !shown->m_ownSlideShow || shown->m_slideShow.bytes.empty())
+        return;
+    // What the item leaves out keeps the built-in values; a damaged form overrides nothing.
+    auto own = std::make_unique<CSlideShowProfile>(FALSE);
+    const std::vector<BYTE>& bytes = shown->m_slideShow.bytes;
+    if (!slideshow_forms::LoadFromBytes(
+            bytes.data(), bytes.size(), [&](CArchive& ar) { own->SerializeItemPart(ar); }))
+        return;
+    // The item's own fill and shape are dealt from its own checked variants.
+    CSlideShowSettings& parts = own->settings;
+    if (parts.transition.itemUseOwn)
+        parts.transition.ChooseNext(&m_profile.transitionEffectTable);
+    if (parts.shapes.itemUseOwn)
+        parts.shapes.ChooseNext();
+    pane.SetItemSettings(std::move(own));
+}
+
+const CEffectSet* CSlideShowPlayer::GetSlideEffect(int pane) const
+{
+    const CSlideShowProfile* own = GetItemSettings(pane);
+    if (own && own->settings.imageEffect.itemUseOwn)
+        return own->settings.imageEffect.itemEnabled ? &own->settings.imageEffect : nullptr;
+    return &m_profile.settings.imageEffect;
+}
+
+const CTextBlock* CSlideShowPlayer::GetSlideTitle(int pane) const
+{
+    const CSlideShowProfile* own = GetItemSettings(pane);
+    if (own && own->settings.title.itemUseOwn)
+        return own->settings.title.itemEnabled ? &own->settings.title : nullptr;
+    return &m_profile.settings.title;
+}
+
+const CSlideTransition* CSlideShowPlayer::GetSlideTransition(int pane) const
+{
+    if (!m_profile.settings.showTransitions)
+        return nullptr;
+    const CSlideShowProfile* own = GetItemSettings(pane);
+    if (own && own->settings.transition.itemUseOwn)
+        return own->settings.transition.itemEnabled ? &own->settings.transition : nullptr;
+    return &m_profile.settings.transition;
+}
+
+const CSlideShapes* CSlideShowPlayer::GetSlideShapes(int pane) const
+{
+    if (!m_profile.settings.showShapes)
+        return nullptr;
+    const CSlideShowProfile* own = GetItemSettings(pane);
+    if (own && own->settings.shapes.itemUseOwn)
+        return own->settings.shapes.itemEnabled ? &own->settings.shapes : nullptr;
+    return &m_profile.settings.shapes;
+}
+
+DWORD CSlideShowPlayer::GetSlideDelay() const
+{
+    const CSlideShowProfile* own = GetItemSettings();
+    if (own && own->settings.itemUsePreferred)
+        return own->settings.itemDelayMs;
+    return m_profile.delayMs;
+}
+
+COLORREF CSlideShowPlayer::GetSlideBackground(int pane) const
+{
+    const CSlideShowProfile* own = GetItemSettings(pane);
+    if (own && own->settings.itemUsePreferred)
+        return own->settings.itemBackgroundColor;
+    return m_profile.backgroundColor;
+}
+
+CString CSlideShowPlayer::GetTitleText(int pane) const
+{
+    const CTextBlock* slideTitle = GetSlideTitle(pane);
+    const CTextBlock& title = slideTitle ? *slideTitle : m_profile.settings.title;
+    const CPaneImage* image = PaneOrCurrent(pane);
+    CImageItem* shown = image ? image->GetItem() : nullptr;
+    if (!shown || title.textSource == 0 || title.fieldId == -1)
+        return TitleText(title, nullptr);
+    CString field;
+    shown->GetFieldText(
+        static_cast<int>(title.fieldId), field, 0, dynamic_cast<IFieldDocument*>(m_document));
+    return TitleText(title, &field);
+}
+
+ComPtr<CDxTransitionCatalog> CSlideShowPlayer::GetTransitionCatalog(DWORD kind)
+{
+    const auto kept = m_catalogs.find(kind);
+    if (kept != m_catalogs.end())
+        return kept->second;
+    ComPtr<CDxEffectProvider> provider;
+    ComPtr<CDxTransitionCatalog> catalog;
+    if (FAILED(CreateDxEffectProvider(provider.GetAddressOf()))
+        || FAILED(provider->CreateCatalog(kind, catalog.GetAddressOf())))
+        return nullptr;
+    m_catalogs[kind] = catalog;
+    return catalog;
+}
+
+CString CSlideShowPlayer::GetInfoText(int pane) const
+{
+    CString text;
+    const CPaneImage* image = PaneOrCurrent(pane);
+    CImageItem* shown = image ? image->GetItem() : nullptr;
+    if (!shown)
+        return text;
+    CString path = shown->m_path;
+    const int slash = path.ReverseFind('/');
+    const CString name = slash >= 0 ? path.Mid(slash + 1) : path;
+    const int index = image->GetIndex() >= 0 ? image->GetIndex() : m_current;
+    const int number = m_profile.sequentialOrder != 0 || !IsSlideshow()
+        ? index + 1
+        : static_cast<int>(m_played.size()) + (m_profile.loop ? 0 : 1);
+    CString pages;
+    if (image->IsMultiPage())
+        pages.Format("  page %d of %d", image->GetPage(), image->GetPageCount());
+    text.Format("%s  (%d of %d)%s%s", LPCSTR(name), number, GetItemCount(), LPCSTR(pages),
+        m_paused ? "  paused" : "");
+    return text;
+}
+
+CString CSlideShowPlayer::GetFileInfoText(const RECT& cell) const
+{
+    CString text;
+    const CPaneImage* pane = GetCurrentPaneImage();
+    const KitBitmap* bitmap = pane ? pane->GetDisplayBitmap() : nullptr;
+    if (!bitmap || pane->IsEmpty())
+        return text;
+    text.Format("%ldx%ld, %d bpp, %d%%", static_cast<long>(bitmap->Width),
+        static_cast<long>(bitmap->Height), bitmap->BitsPerPixel, pane->GetZoomPercent(cell));
+    return text;
+}
