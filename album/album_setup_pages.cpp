@@ -7,6 +7,7 @@
 
 #include "album/document_settings.h"
 #include "album/name_chooser_dialog.h"
+#include "core/clipboard_formats.h"
 #include "core/default_actions.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/field_templates.h"
@@ -501,16 +502,7 @@ void CAlbumCategoriesPage::OnCopy()
     }
     if (::OpenClipboard(m_hWnd)) {
         ::EmptyClipboard();
-        HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(text.GetLength()) + 1);
-        if (void* p = block ? ::GlobalLock(block) : nullptr) {
-            std::memcpy(p, static_cast<LPCTSTR>(text), static_cast<size_t>(text.GetLength()) + 1);
-            ::GlobalUnlock(block);
-            // The block belongs to the clipboard once placed.
-            if (!::SetClipboardData(CF_TEXT, block))
-                ::GlobalFree(block);
-        } else if (block) {
-            ::GlobalFree(block);
-        }
+        PutClipboardBlock(CF_TEXT, NewTextBlock(text));
         ::CloseClipboard();
     }
     ::EnableWindow(

@@ -9,6 +9,7 @@
 #include "core/default_actions.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/file_functions.h"
+#include "core/look_alike_search.h"
 #include "core/string_resources.h"
 #include "resources/corvan/album_manager_resources.h"
 
@@ -25,20 +26,10 @@ constexpr UINT kNoDestination = 59443;
 // The folder browser's choice into the control, which takes the focus; nothing on Cancel.
 void CreateAlbumsDlgBrowseInto(HWND dialog, int control, UINT titleId)
 {
-    const CString title = LoadResString(titleId);
-    char name[MAX_PATH] = {};
-    BROWSEINFO info {};
-    info.hwndOwner = dialog;
-    info.pszDisplayName = name;
-    info.lpszTitle = title;
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
-    if (!chosen)
+    const CString path = BrowseForFolderPath(dialog, LoadResString(titleId));
+    if (path.IsEmpty())
         return;
-    char path[MAX_PATH] = {};
-    if (SHGetPathFromIDList(chosen, path))
-        ::SetDlgItemText(dialog, control, path);
-    ILFree(chosen);
+    ::SetDlgItemText(dialog, control, path);
     ::SetFocus(::GetDlgItem(dialog, control));
 }
 

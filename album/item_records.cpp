@@ -752,6 +752,17 @@ void CImageItem::SetThumbnailBitmap(KitBitmap* bitmap)
     m_pThumbnail = bitmap;
 }
 
+void CImageItem::ForgetThumbnail()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    SetThumbnailBitmap(nullptr);
+    m_encodedThumb.clear();
+    m_viewMark = 0;
+    m_madeThumbnail = 0;
+    m_thumbFailed = 0;
+    m_thumbWidth = m_thumbHeight = 0;
+}
+
 BYTE* SaveBitmapToMemory(KitBitmap* bitmap, DWORD* size, DWORD* bmpFlag, BOOL greyscale)
 {
     if (!bitmap || !bitmap->Data || !size || !bmpFlag)

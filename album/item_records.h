@@ -268,6 +268,9 @@ public:
     BOOL HasThumbnail() const { return m_pThumbnail != nullptr || !m_encodedThumb.empty(); }
     // Takes the bitmap (or null); the old one is freed.
     void SetThumbnailBitmap(KitBitmap* bitmap);
+    // Drops the thumbnail, its stored form, its size and the marks of its making, so that
+    // the next look at the item makes it anew (after its picture changed).
+    void ForgetThumbnail();
     KitBitmap* GetThumbnailBitmap() const { return m_pThumbnail; }
     // A new 24-bit bitmap from an encoded thumbnail (JPEG or BMP file bytes), or null.
     static KitBitmap* DecodeThumbnail(const BYTE* buffer, DWORD size);
@@ -306,7 +309,8 @@ public:
     CString m_volumeLabel;
     CString m_sortTexts[3];
     DWORD m_copyId = 0;
-    DWORD m_cutMark = 0; // put on the clipboard by Cut: drawn dimmed until pasted or cleared; never stored
+    DWORD m_cutMark
+        = 0; // put on the clipboard by Cut: drawn dimmed until pasted or cleared; never stored
 };
 
 class CAlbumItem : public CImageItem {

@@ -7,6 +7,7 @@
 #include "album/document_settings.h"
 #include "core/default_actions.h"
 #include "core/dialogs/dialog_functions.h"
+#include "core/look_alike_search.h"
 #include "core/options.h"
 #include "core/string_resources.h"
 #include "resources/corvan/shared_dialogs.h"
@@ -138,20 +139,9 @@ void CScanFolderDlg::OnIncludeSubfolders()
 
 void CScanFolderDlg::OnBrowse()
 {
-    const CString title = LoadResString(kBrowseTitle);
-    char name[MAX_PATH] = {};
-    BROWSEINFO info {};
-    info.hwndOwner = m_hWnd;
-    info.pszDisplayName = name;
-    info.lpszTitle = title;
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
-    if (!chosen)
-        return;
-    char path[MAX_PATH] = {};
-    if (SHGetPathFromIDList(chosen, path))
+    const CString path = BrowseForFolderPath(m_hWnd, LoadResString(kBrowseTitle));
+    if (!path.IsEmpty())
         ::SetDlgItemText(m_hWnd, IDC_SCAN_FOLDER, path);
-    ILFree(chosen);
 }
 
 void CScanFolderDlg::OnInitialValues()

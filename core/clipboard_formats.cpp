@@ -340,3 +340,23 @@ void SetClipboardDropEffect(DWORD effect)
             GlobalFree(block);
     }
 }
+
+HGLOBAL NewTextBlock(const CString& text)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(text.GetLength()) + 1);
+    if (!block)
+        return nullptr;
+    if (void* bytes = GlobalLock(block)) {
+        std::memcpy(bytes, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
+        GlobalUnlock(block);
+        return block;
+    }
+    GlobalFree(block);
+    return nullptr;
+}
+
+void PutClipboardBlock(UINT format, HGLOBAL block)
+{
+    if (block && !SetClipboardData(format, block))
+        GlobalFree(block);
+}

@@ -106,3 +106,8 @@ DWORD GetClipboardDropEffect();
 // Empties the clipboard (which the caller has opened) and puts the 4-byte effect block on it;
 // the caller then adds the other formats.
 void SetClipboardDropEffect(DWORD effect);
+// A movable block holding text and its terminator, for CF_TEXT; null when memory runs out.
+HGLOBAL NewTextBlock(const CString& text);
+// Puts block on the clipboard (which the caller has opened) in format; the clipboard owns it
+// from then on, and a block it does not take is freed. A null block puts nothing.
+void PutClipboardBlock(UINT format, HGLOBAL block);

@@ -10,6 +10,7 @@
 #include "album/saved_settings_files.h"
 #include "core/album_list.h"
 #include "core/archive_values.h"
+#include "core/look_alike_search.h"
 #include "core/open_request.h"
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
@@ -143,23 +144,6 @@ void SelectRow(HWND list, int row)
     ::SendMessage(
         list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     ::SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-}
-
-// The folder the user picks (its case kept); empty when none was picked.
-CString PickFolder(HWND owner, LPCTSTR start)
-{
-    BROWSEINFO info {};
-    info.hwndOwner = owner;
-    info.lpszTitle = "Select the folder to search in";
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    (void)start;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
-    if (!chosen)
-        return CString();
-    char path[MAX_PATH] = {};
-    const BOOL got = SHGetPathFromIDList(chosen, path);
-    ILFree(chosen);
-    return got ? CString(path) : CString();
 }
 
 // The picker calls outside any window class, where SendMessage is the Win32 one.
@@ -440,7 +424,7 @@ void CWhereCriteriaPage::ApplyEnabling()
 void CWhereCriteriaPage::Browse(BOOL append)
 {
     const CString current = Text(IDC_WHERE_FOLDERS);
-    const CString folder = PickFolder(m_hWnd, current);
+    const CString folder = BrowseForFolderPath(m_hWnd, "Select the folder to search in");
     if (folder.IsEmpty())
         return;
     HWND combo = Item(IDC_WHERE_FOLDERS);

@@ -44,3 +44,19 @@ int DrawBitmapInRect(const KitBitmap* bitmap, HDC hdc, const RECT* frame, RECT* 
 {
     return DrawBitmapFitted(bitmap, hdc, frame, placed, flags, nullptr);
 }
+
+void DrawPreviewOrCross(const KitBitmap* preview, HDC hdc, const RECT& frame)
+{
+    if (preview) {
+        DrawBitmapInRect(preview, hdc, &frame, nullptr, FIT_HCENTER | FIT_VCENTER);
+        return;
+    }
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(hdc, pen);
+    MoveToEx(hdc, frame.left, frame.top, nullptr);
+    LineTo(hdc, frame.right, frame.bottom);
+    MoveToEx(hdc, frame.right - 1, frame.top, nullptr);
+    LineTo(hdc, frame.left - 1, frame.bottom);
+    SelectObject(hdc, old);
+    DeleteObject(pen);
+}

@@ -16,3 +16,6 @@ int DrawBitmapFitted(
 // DrawBitmapFitted without a brush.
 int DrawBitmapInRect(
     const KitBitmap* bitmap, HDC hdc, const RECT* frame, RECT* placed, DWORD flags);
+// A dialog's preview box: the picture centred in frame, or with none a cross of the shadow
+// colour over the box, the sign that there is nothing to show.
+void DrawPreviewOrCross(const KitBitmap* preview, HDC hdc, const RECT& frame);

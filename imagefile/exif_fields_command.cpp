@@ -124,14 +124,8 @@ void ForgetFileData(CBaseItem* item, BOOL orientation)
     if (!orientation)
         return;
     std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-    if (auto* image = dynamic_cast<CImageItem*>(item)) {
-        image->SetThumbnailBitmap(nullptr);
-        image->m_encodedThumb.clear();
-        image->m_thumbWidth = image->m_thumbHeight = 0;
-        image->m_madeThumbnail = 0;
-        image->m_thumbFailed = 0;
-        image->m_viewMark = 0;
-    }
+    if (auto* image = dynamic_cast<CImageItem*>(item))
+        image->ForgetThumbnail();
     item->m_fileInfo.Clear();
 }
 

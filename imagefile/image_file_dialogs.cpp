@@ -135,19 +135,8 @@ void COpenImageDlg::ShowSelection(BOOL force)
 void COpenImageDlg::PaintPreview(const DRAWITEMSTRUCT& item)
 {
     ::FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
-    if (m_preview && ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED) {
-        DrawBitmapInRect(m_preview, item.hDC, &item.rcItem, nullptr, FIT_HCENTER | FIT_VCENTER);
-        return;
-    }
-    // Nothing to show: a cross over the box.
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ old = SelectObject(item.hDC, pen);
-    MoveToEx(item.hDC, item.rcItem.left, item.rcItem.top, nullptr);
-    LineTo(item.hDC, item.rcItem.right, item.rcItem.bottom);
-    MoveToEx(item.hDC, item.rcItem.right - 1, item.rcItem.top, nullptr);
-    LineTo(item.hDC, item.rcItem.left - 1, item.rcItem.bottom);
-    SelectObject(item.hDC, old);
-    DeleteObject(pen);
+    const bool shown = ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED;
+    DrawPreviewOrCross(shown ? m_preview : nullptr, item.hDC, item.rcItem);
 }
 
 LRESULT COpenImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -113,19 +113,7 @@ void CSavePreviewDlg::PaintPreview(const DRAWITEMSTRUCT& item)
         }
         return;
     }
-    if (m_preview) {
-        DrawBitmapInRect(m_preview, item.hDC, &item.rcItem, nullptr, FIT_HCENTER | FIT_VCENTER);
-        return;
-    }
-    // Nothing could be made: a cross over the box.
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ old = SelectObject(item.hDC, pen);
-    MoveToEx(item.hDC, item.rcItem.left, item.rcItem.top, nullptr);
-    LineTo(item.hDC, item.rcItem.right, item.rcItem.bottom);
-    MoveToEx(item.hDC, item.rcItem.right - 1, item.rcItem.top, nullptr);
-    LineTo(item.hDC, item.rcItem.left - 1, item.rcItem.bottom);
-    SelectObject(item.hDC, old);
-    DeleteObject(pen);
+    DrawPreviewOrCross(m_preview, item.hDC, item.rcItem);
 }
 
 void CSavePreviewDlg::OnCancel()

@@ -133,26 +133,6 @@ int CompareRows(LPARAM a, LPARAM b, LPARAM sort)
     return ascending ? order : -order;
 }
 
-HGLOBAL TextBlock(const CString& text)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(text.GetLength()) + 1);
-    if (!block)
-        return nullptr;
-    if (void* bytes = GlobalLock(block)) {
-        std::memcpy(bytes, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
-        GlobalUnlock(block);
-        return block;
-    }
-    GlobalFree(block);
-    return nullptr;
-}
-
-void PutOrFree(UINT format, HGLOBAL block)
-{
-    if (block && !SetClipboardData(format, block))
-        GlobalFree(block);
-}
-
 CString NameFromPath(const CString& path)
 {
     CString name = path;
@@ -882,14 +862,14 @@ void CAlbumManView::OnCopy()
     if (paths.GetSize() == 0 || !OpenClipboard(m_hWnd))
         return;
     SetClipboardDropEffect(1); // empties the clipboard first
-    PutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
+    PutClipboardBlock(CF_HDROP, MakeDropFilesHandle(paths));
     CString text;
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
         if (i)
             text += "\r\n";
         text += paths[i];
     }
-    PutOrFree(CF_TEXT, TextBlock(text));
+    PutClipboardBlock(CF_TEXT, NewTextBlock(text));
     CloseClipboard();
 }
 

@@ -31,30 +31,6 @@ CRITICAL_SECTION& FileDropLock()
     return *lock;
 }
 
-namespace {
-
-HGLOBAL ClipboardCommandsTextBlock(const CString& text)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(text.GetLength()) + 1);
-    if (!block)
-        return nullptr;
-    if (void* bytes = GlobalLock(block)) {
-        std::memcpy(bytes, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
-        GlobalUnlock(block);
-        return block;
-    }
-    GlobalFree(block);
-    return nullptr;
-}
-
-void ClipboardCommandsPutOrFree(UINT format, HGLOBAL block)
-{
-    if (block && !SetClipboardData(format, block))
-        GlobalFree(block);
-}
-
-} // namespace
-
 HGLOBAL CMosaicBaseView::MakeThumbnailFormatData(const std::vector<int>& rows)
 {
     CMosaicDoc* doc = GetMosaicDoc();
@@ -108,16 +84,16 @@ BOOL CMosaicBaseView::CopySelectionToClipboard(BOOL cut)
     SetClipboardDropEffect(cut ? 2 : 1); // empties the clipboard first
     // A shell window would move the files of an album's cut items away from the album.
     if (!(cut && doc->IsAlbum()))
-        ClipboardCommandsPutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
-    ClipboardCommandsPutOrFree(g_cfThumbnailFormat, MakeThumbnailFormatData(GetSelectedRows()));
+        PutClipboardBlock(CF_HDROP, MakeDropFilesHandle(paths));
+    PutClipboardBlock(g_cfThumbnailFormat, MakeThumbnailFormatData(GetSelectedRows()));
     CString text;
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
         if (i)
             text += "\r\n";
         text += paths[i];
     }
-    ClipboardCommandsPutOrFree(CF_TEXT, ClipboardCommandsTextBlock(text));
-    ClipboardCommandsPutOrFree(g_cfDataSourceType, MakeDataSourceTypeData(GetSourceKind()));
+    PutClipboardBlock(CF_TEXT, NewTextBlock(text));
+    PutClipboardBlock(g_cfDataSourceType, MakeDataSourceTypeData(GetSourceKind()));
     CloseClipboard();
     return TRUE;
 }

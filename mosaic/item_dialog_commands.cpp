@@ -28,15 +28,10 @@ constexpr int kItemDialogCommandsMediaKindMovie = 2;
 constexpr DWORD kBroadcastFileChanged = 35;
 
 // The item is made to show its file anew: its thumbnail and file facts are read again.
-void ForgetThumbnail(CImageItem* item)
+void ForgetItemPicture(CImageItem* item)
 {
     std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-    item->SetThumbnailBitmap(nullptr);
-    item->m_encodedThumb.clear();
-    item->m_viewMark = 0;
-    item->m_madeThumbnail = 0;
-    item->m_thumbFailed = 0;
-    item->m_thumbWidth = item->m_thumbHeight = 0;
+    item->ForgetThumbnail();
     item->m_fileInfo.Clear();
 }
 
@@ -159,7 +154,7 @@ void CMosaicBaseView::RefreshChangedItem(CImageItem* item, const CString& path)
     CMosaicDoc* doc = GetMosaicDoc();
     if (!doc)
         return;
-    ForgetThumbnail(item);
+    ForgetItemPicture(item);
     for (int row = 0; row < GetItemCount(); ++row)
         if (GetItemData(row) == item)
             InvalidateItem(row);

@@ -71,12 +71,7 @@ void CMosaicBaseView::OnRotate(UINT nID)
         // The item shows the turned picture: its thumbnail and file facts are made anew.
         {
             std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-            item->SetThumbnailBitmap(nullptr);
-            item->m_encodedThumb.clear();
-            item->m_viewMark = 0;
-            item->m_madeThumbnail = 0;
-            item->m_thumbFailed = 0;
-            item->m_thumbWidth = item->m_thumbHeight = 0;
+            item->ForgetThumbnail();
             item->m_fileInfo = CImageFileInfo();
         }
         InvalidateItem(row);

@@ -316,12 +316,7 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
                     continue;
                 {
                     std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-                    item->SetThumbnailBitmap(nullptr);
-                    item->m_encodedThumb.clear();
-                    item->m_viewMark = 0;
-                    item->m_madeThumbnail = 0;
-                    item->m_thumbFailed = 0;
-                    item->m_thumbWidth = item->m_thumbHeight = 0;
+                    item->ForgetThumbnail();
                     item->m_thumbQuality = 255;
                 }
                 if (CAlbumStorage* storage = doc->GetStorage())

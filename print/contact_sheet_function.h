@@ -10,6 +10,8 @@
 #include "batch/builtin_functions.h"
 #include "print/contact_sheet_render.h"
 
+#include "platform/win32/kernel/stub.h"
+
 class CContactSheetPage;
 
 class CContactSheetFunction : public CScenarioFunctionBase {
@@ -19,7 +21,7 @@ public:
     HRESULT ProcessItem(
         CBatchItem*, int, CParamBag*, ProgressCallback, ProgressContext*, CString*, int*) override
     {
-        return E_NOTIMPL;
+        return GLIMMORA_STUB();
     }
     HRESULT ProcessAll(CPtrArray* items, CParamBag* bag, CStringArray* results,
         ProgressCallback callback, ProgressContext* context, CString* message,

@@ -111,13 +111,6 @@ public:
         *single = m_entries.size() <= 1 && !m_printAllPages ? 1 : 0;
         return S_OK;
     }
-    HRESULT GetPreviewBitmapLimit(DWORD* use, SIZE*, PageInfo*) override
-    {
-        if (!use)
-            return E_INVALIDARG;
-        *use = 0;
-        return S_OK;
-    }
     HRESULT RunPrintDialog(IPrintJob* job, DWORD* result, LPCTSTR section) override
     {
         return RunInstalledPrintDialog(
@@ -245,8 +238,7 @@ HRESULT CPrintImagesSource::BuildPages(
                 total = frames;
             if (callback && !callback(this, pages, data, total, nullptr))
                 return S_OK;
-            pages->Add(std::make_unique<PrintPage>());
-            PrintPage* current = pages->GetPage(pages->GetCount() - 1);
+            PrintPage* current = pages->AddPage();
             if (m_printFileName || n > 0) {
                 current->SetTextColor(m_options.m_font.color);
                 current->SelectFont(&m_options.m_font.font);

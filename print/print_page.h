@@ -183,6 +183,12 @@ public:
     PrintPageList& operator=(const PrintPageList&) = delete;
 
     void Add(std::unique_ptr<PrintPage> page) { m_pages.push_back(std::move(page)); }
+    // Appends an empty page for a source to lay out, and answers it.
+    PrintPage* AddPage()
+    {
+        m_pages.push_back(std::make_unique<PrintPage>());
+        return m_pages.back().get();
+    }
     int GetCount() const { return static_cast<int>(m_pages.size()); }
     PrintPage* GetPage(int index) const
     {

@@ -68,20 +68,6 @@ public:
     }
 
     // --- IPrintSource ---
-    HRESULT GetSinglePage(DWORD* single) override
-    {
-        if (!single)
-            return E_INVALIDARG;
-        *single = 0;
-        return S_OK;
-    }
-    HRESULT GetPreviewBitmapLimit(DWORD* use, SIZE*, PageInfo*) override
-    {
-        if (!use)
-            return E_INVALIDARG;
-        *use = 0;
-        return S_OK;
-    }
     HRESULT RunPrintDialog(IPrintJob* job, DWORD* result, LPCTSTR section) override
     {
         return RunInstalledPrintDialog(
@@ -173,48 +159,20 @@ HRESULT CPrintPhotosSource::BuildPages(
     const HRESULT hr = ComputeLayout(*page, &layout);
     if (FAILED(hr))
         return hr;
-    const int count = m_selectedOnly ? CountSelected() : static_cast<int>(m_entries.size());
-    const int perPage = layout.rows * layout.columns;
-    const int pageCount = (count + perPage - 1) / perPage;
-    size_t next = 0;
-    RECT last {};
-    bool placed = false;
-    for (int p = 0; p < pageCount; ++p) {
-        const int onPage = p < pageCount - 1 || count % perPage == 0 ? perPage : count % perPage;
-        PrintPage* current = nullptr;
-        LONG column = 0;
-        LONG row = 0;
-        for (int k = 0; k < onPage; ++k) {
-            if (callback && !callback(this, pages, data, pageCount, placed ? &last : nullptr))
-                return S_OK;
-            while (m_selectedOnly && !m_entries[next].selected)
-                ++next;
-            const PrintItemEntry& entry = m_entries[next++];
-            if (k == 0) {
-                pages->Add(std::make_unique<PrintPage>());
-                current = pages->GetPage(pages->GetCount() - 1);
-            }
-            const LONG x = layout.area.left + column * layout.columnPitch;
-            const LONG y = layout.area.top + row * layout.rowPitch;
-            const RECT cell { x, y, x + layout.cellWidth, y + layout.cellHeight };
-            const DWORD fit[2] = { 1, m_cropToFit };
-            const bool alternative = !entry.altPath.IsEmpty();
-            current->AddImageFile(alternative ? entry.altPath : entry.path,
-                alternative ? nullptr : ItemAdjustments(entry.item), &cell,
-                FIT_ENLARGE | FIT_VCENTER | FIT_HCENTER, m_options.m_pictureMethod, m_album,
-                entry.item, 0, 0, fit);
-            last = cell;
-            placed = true;
-            if (++column == layout.columns) {
-                column = 0;
-                ++row;
-            }
-        }
-        if (callback)
-            callback(this, pages, data, pageCount, &last);
-        current->m_complete = 1;
-    }
-    return S_OK;
+    const CellGrid grid = GridOf(m_selectedOnly != 0, layout.columns, layout.rows);
+    return WalkCells(grid, grid.pageCount, pages, callback, data, [&](const Cell& cell) {
+        const LONG x = layout.area.left + cell.column * layout.columnPitch;
+        const LONG y = layout.area.top + cell.row * layout.rowPitch;
+        const RECT box { x, y, x + layout.cellWidth, y + layout.cellHeight };
+        const DWORD fit[2] = { 1, m_cropToFit };
+        const PrintItemEntry& entry = cell.entry;
+        const bool alternative = !entry.altPath.IsEmpty();
+        cell.page->AddImageFile(alternative ? entry.altPath : entry.path,
+            alternative ? nullptr : ItemAdjustments(entry.item), &box,
+            FIT_ENLARGE | FIT_VCENTER | FIT_HCENTER, m_options.m_pictureMethod, m_album, entry.item,
+            0, 0, fit);
+        return box;
+    });
 }
 
 HRESULT CPrintPhotosSource::DrawLayoutSample(HDC hdc, const RECT* control, const SIZE* pageSize)

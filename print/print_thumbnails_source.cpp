@@ -156,13 +156,6 @@ public:
     }
 
     // --- IPrintSource ---
-    HRESULT GetSinglePage(DWORD* single) override
-    {
-        if (!single)
-            return E_INVALIDARG;
-        *single = 0;
-        return S_OK;
-    }
     HRESULT GetPreviewBitmapLimit(DWORD* use, SIZE* size, PageInfo* page) override
     {
         if (!use)
@@ -370,12 +363,11 @@ HRESULT CPrintThumbnailsSource::BuildPages(
     const HRESULT hr = ComputeLayout(*page, &L);
     if (FAILED(hr))
         return hr;
-    const bool onlySelected = m_range.mode == 2;
-    const int count = onlySelected ? CountSelected() : static_cast<int>(m_entries.size());
-    const int perPage = static_cast<int>(L.cols * L.rows);
-    if (perPage <= 0)
+    const CellGrid grid = GridOf(m_range.mode == 2, L.cols, L.rows);
+    if (grid.perPage <= 0)
         return E_INVALIDARG;
-    const int pageCount = (count + perPage - 1) / perPage;
+    const int count = grid.count;
+    const int pageCount = grid.pageCount;
     int limit = pageCount;
     if (m_range.mode == 1 && m_range.last != 0 && static_cast<int>(m_range.last) < pageCount)
         limit = static_cast<int>(m_range.last);
@@ -410,108 +402,81 @@ HRESULT CPrintThumbnailsSource::BuildPages(
         }
     };
 
-    size_t next = 0;
-    int position = 0; // 1-based position of the image among the printed ones
-    RECT last {};
-    bool placed = false;
-    for (int p = 0; p < limit; ++p) {
-        const int onPage = p < pageCount - 1 || count % perPage == 0 ? perPage : count % perPage;
-        PrintPage* current = nullptr;
-        LONG column = 0;
-        LONG row = 0;
-        for (int k = 0; k < onPage; ++k) {
-            if (callback && !callback(this, pages, data, pageCount, placed ? &last : nullptr))
-                return S_OK;
-            while (onlySelected && !m_entries[next].selected)
-                ++next;
-            const PrintItemEntry& entry = m_entries[next++];
-            ++position;
-            if (k == 0) {
-                values["Page number"] = std::to_string(p + 1);
-                values["Image index"] = std::to_string(position);
-                pages->Add(std::make_unique<PrintPage>());
-                current = pages->GetPage(pages->GetCount() - 1);
-                current->SelectHollowBrush();
-                current->SelectPen(PS_SOLID, 0, RGB(0, 0, 0));
-                if (L.hasText) {
-                    current->SetTextColor(m_options.m_font.color);
-                    current->SelectFont(&m_options.m_font.font);
-                }
-                if (m_printHeader) {
-                    addBand(current, 0, P.top, entry.item);
-                    current->AddLine(
-                        P.left, P.top + line + leading, P.right, P.top + line + leading);
-                }
+    return WalkCells(grid, limit, pages, callback, data, [&](const Cell& cell) {
+        const PrintItemEntry& entry = cell.entry;
+        PrintPage* current = cell.page;
+        if (cell.index == 0) {
+            values["Page number"] = std::to_string(cell.pageIndex + 1);
+            values["Image index"] = std::to_string(cell.number);
+            current->SelectHollowBrush();
+            current->SelectPen(PS_SOLID, 0, RGB(0, 0, 0));
+            if (L.hasText) {
+                current->SetTextColor(m_options.m_font.color);
+                current->SelectFont(&m_options.m_font.font);
             }
-            LONG x = L.area.left + column * (L.cellW + kHGap);
-            if (L.cols != 1)
-                x += MulDiv(L.spareW, column, L.cols - 1);
-            LONG y = L.area.top + row * (L.cellH + kVGap);
-            if (L.rows != 1)
-                y += MulDiv(L.spareH, row, L.rows - 1);
-            const RECT box { x, y, x + L.boxW, y + L.boxH };
-            const bool alternative = !entry.altPath.IsEmpty();
-            current->AddImageFile(alternative ? entry.altPath : entry.path,
-                alternative ? nullptr : ItemAdjustments(entry.item), &box,
-                FIT_HCENTER | FIT_VCENTER, m_options.m_pictureMethod, m_album, entry.item, 0, 1,
-                nullptr);
-            if (m_printBorder)
-                current->AddRectangle(&box);
-            if (L.nameUnder) {
-                const std::string name = FileNameOf(entry.item);
-                current->SetTextAlign(TA_CENTER);
-                current->AddText(x + L.boxW / 2, y + L.boxH, name.c_str(), -1);
-            }
-            if (!L.fields.empty()) {
-                if (!entry.item->m_fileInfo.filled)
-                    GetImageFileInfo(entry.path, &entry.item->m_fileInfo);
-                const LONG fx = x + L.boxW + kHGap;
-                for (size_t i = 0; i < L.fields.size(); ++i) {
-                    const LONG fy = y
-                        + (L.metrics.dpi ? MulDiv(
-                               static_cast<int>(i) * L.metrics.linePx, 1440, L.metrics.dpi)
-                                         : 0);
-                    if (fy + line > y + L.cellH)
-                        break;
-                    CString value;
-                    if (L.fields[i] >= 0 || entry.item->m_metadataRead)
-                        entry.item->GetFieldText(L.fields[i], value, 1, m_document);
-                    if (m_printFieldNames) {
-                        CString name;
-                        GetFieldName(L.fields[i], m_document, name);
-                        name += ": ";
-                        current->SetTextAlign(TA_LEFT);
-                        current->AddText(fx, fy, name, -1);
-                        current->SetTextAlign(TA_RIGHT);
-                        current->AddText(P.right, fy, value, -1);
-                    } else {
-                        current->SetTextAlign(TA_LEFT);
-                        current->AddText(fx, fy, value, -1);
-                    }
-                }
-            }
-            last = RECT { x, y, x + L.cellW, y + L.cellH };
-            placed = true;
-            if (k == onPage - 1 && m_printFooter) {
-                values["Image index"] = std::to_string(position);
-                const LONG ruleY = P.bottom - line - leading;
-                current->AddLine(P.left, ruleY, P.right, ruleY);
-                addBand(current, 3, P.bottom - line, entry.item);
-                if (callback) {
-                    const RECT band { P.left, ruleY, P.right, P.bottom };
-                    callback(this, pages, data, pageCount, &band);
-                }
-            }
-            if (++column == L.cols) {
-                column = 0;
-                ++row;
+            if (m_printHeader) {
+                addBand(current, 0, P.top, entry.item);
+                current->AddLine(P.left, P.top + line + leading, P.right, P.top + line + leading);
             }
         }
-        if (callback)
-            callback(this, pages, data, pageCount, &last);
-        current->m_complete = 1;
-    }
-    return S_OK;
+        LONG x = L.area.left + cell.column * (L.cellW + kHGap);
+        if (L.cols != 1)
+            x += MulDiv(L.spareW, cell.column, L.cols - 1);
+        LONG y = L.area.top + cell.row * (L.cellH + kVGap);
+        if (L.rows != 1)
+            y += MulDiv(L.spareH, cell.row, L.rows - 1);
+        const RECT box { x, y, x + L.boxW, y + L.boxH };
+        const bool alternative = !entry.altPath.IsEmpty();
+        current->AddImageFile(alternative ? entry.altPath : entry.path,
+            alternative ? nullptr : ItemAdjustments(entry.item), &box, FIT_HCENTER | FIT_VCENTER,
+            m_options.m_pictureMethod, m_album, entry.item, 0, 1, nullptr);
+        if (m_printBorder)
+            current->AddRectangle(&box);
+        if (L.nameUnder) {
+            const std::string name = FileNameOf(entry.item);
+            current->SetTextAlign(TA_CENTER);
+            current->AddText(x + L.boxW / 2, y + L.boxH, name.c_str(), -1);
+        }
+        if (!L.fields.empty()) {
+            if (!entry.item->m_fileInfo.filled)
+                GetImageFileInfo(entry.path, &entry.item->m_fileInfo);
+            const LONG fx = x + L.boxW + kHGap;
+            for (size_t i = 0; i < L.fields.size(); ++i) {
+                const LONG fy = y
+                    + (L.metrics.dpi
+                            ? MulDiv(static_cast<int>(i) * L.metrics.linePx, 1440, L.metrics.dpi)
+                            : 0);
+                if (fy + line > y + L.cellH)
+                    break;
+                CString value;
+                if (L.fields[i] >= 0 || entry.item->m_metadataRead)
+                    entry.item->GetFieldText(L.fields[i], value, 1, m_document);
+                if (m_printFieldNames) {
+                    CString name;
+                    GetFieldName(L.fields[i], m_document, name);
+                    name += ": ";
+                    current->SetTextAlign(TA_LEFT);
+                    current->AddText(fx, fy, name, -1);
+                    current->SetTextAlign(TA_RIGHT);
+                    current->AddText(P.right, fy, value, -1);
+                } else {
+                    current->SetTextAlign(TA_LEFT);
+                    current->AddText(fx, fy, value, -1);
+                }
+            }
+        }
+        if (cell.index == cell.onPage - 1 && m_printFooter) {
+            values["Image index"] = std::to_string(cell.number);
+            const LONG ruleY = P.bottom - line - leading;
+            current->AddLine(P.left, ruleY, P.right, ruleY);
+            addBand(current, 3, P.bottom - line, entry.item);
+            if (callback) {
+                const RECT band { P.left, ruleY, P.right, P.bottom };
+                callback(this, pages, data, pageCount, &band);
+            }
+        }
+        return RECT { x, y, x + L.cellW, y + L.cellH };
+    });
 }
 
 BOOL CPrintThumbnailsSource::CheckMargins(CString* message, PageInfo* page)

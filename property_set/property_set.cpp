@@ -789,30 +789,28 @@ void CPropertySet::CopyFrom(IPropertySet* pSource)
     }
 }
 
-STDMETHODIMP CPropertySet::LoadFromStreamProxy(IStream* pStream)
+// Runs work on a forwarding stream attached to stream, for the proxy forms of Load and Save.
+template <class Work> HRESULT ThroughForwardingStream(IStream* stream, Work work)
 {
-    if (!pStream)
+    if (!stream)
         return E_INVALIDARG;
     auto proxy = ComPtr<CForwardingStream>::Adopt(new (std::nothrow) CForwardingStream);
     if (!proxy)
         return E_OUTOFMEMORY;
-    HRESULT hr = proxy->Attach(pStream);
+    HRESULT hr = proxy->Attach(stream);
     if (SUCCEEDED(hr))
-        hr = Load(proxy.Get());
+        hr = work(proxy.Get());
     return hr;
+}
+
+STDMETHODIMP CPropertySet::LoadFromStreamProxy(IStream* pStream)
+{
+    return ThroughForwardingStream(pStream, [this](IStream* proxy) { return Load(proxy); });
 }
 
 STDMETHODIMP CPropertySet::SaveToStreamProxy(IStream* pStream)
 {
-    if (!pStream)
-        return E_INVALIDARG;
-    auto proxy = ComPtr<CForwardingStream>::Adopt(new (std::nothrow) CForwardingStream);
-    if (!proxy)
-        return E_OUTOFMEMORY;
-    HRESULT hr = proxy->Attach(pStream);
-    if (SUCCEEDED(hr))
-        hr = Save(proxy.Get());
-    return hr;
+    return ThroughForwardingStream(pStream, [this](IStream* proxy) { return Save(proxy); });
 }
 
 STDMETHODIMP_(BOOL) CPropertySet::SetBinaryFromStreamById(WORD id, IStream* pStream)

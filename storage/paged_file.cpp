@@ -9,6 +9,8 @@
 
 #include "storage/internal/file_factory.h"
 
+#include "platform/win32/kernel/stub.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -541,7 +543,7 @@ STDMETHODIMP_(ULONGLONG) CPagedFile::GetFirstPageNumber()
 STDMETHODIMP CPagedFile::LoadFirstPage(IStgPage** page)
 {
     // Page objects stay inside the engine.
-    return E_NOTIMPL;
+    return GLIMMORA_STUB();
 }
 
 STDMETHODIMP CPagedFile::AddReader()
@@ -614,7 +616,7 @@ STDMETHODIMP CPagedFile::DestroyChain()
 
 STDMETHODIMP CPagedFile::SetFirstPage(IStgPage*)
 {
-    return E_NOTIMPL;
+    return GLIMMORA_STUB();
 }
 
 STDMETHODIMP CPagedFile::TouchFirstPage()

@@ -450,43 +450,37 @@ using namespace glimmora::kit;
 int KitChangeBitmapBrightness(KitBitmap* bitmap, int change)
 {
     static const KitOperation& op = OperationNamed("brightness");
-    const long values[] = { change };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, change);
 }
 
 int KitChangeBitmapContrast(KitBitmap* bitmap, int change)
 {
     static const KitOperation& op = OperationNamed("contrast");
-    const long values[] = { change };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, change);
 }
 
 int KitChangeBitmapSaturation(KitBitmap* bitmap, int change)
 {
     static const KitOperation& op = OperationNamed("saturation");
-    const long values[] = { change };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, change);
 }
 
 int KitChangeBitmapHue(KitBitmap* bitmap, int angle)
 {
     static const KitOperation& op = OperationNamed("hue");
-    const long values[] = { angle };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, angle);
 }
 
 int KitChangeBitmapGamma(KitBitmap* bitmap, int gamma)
 {
     static const KitOperation& op = OperationNamed("gamma");
-    const long values[] = { gamma };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, gamma);
 }
 
 int KitChangeBitmapHistogramContrast(KitBitmap* bitmap, int change)
 {
     static const KitOperation& op = OperationNamed("histogram contrast");
-    const long values[] = { change };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, change);
 }
 
 int KitHistogramEqualizeBitmap(KitBitmap* bitmap)
@@ -511,8 +505,7 @@ int KitIntensityDetectBitmap(KitBitmap* bitmap, int lowest, int highest)
 int KitPosterizeBitmap(KitBitmap* bitmap, int levels)
 {
     static const KitOperation& op = OperationNamed("posterize");
-    const long values[] = { levels };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, levels);
 }
 
 int KitClearBitmap(KitBitmap* bitmap)

@@ -250,8 +250,7 @@ using namespace glimmora::kit;
 int KitAutoTrimBitmap(KitBitmap* bitmap, int threshold)
 {
     static const KitOperation& op = OperationNamed("auto trim");
-    const long values[] = { threshold };
-    return ApplyOperation(op, bitmap, values);
+    return ApplyOneValueOperation(op, bitmap, threshold);
 }
 
 int KitShearBitmap(KitBitmap* bitmap, int angle, BOOL horizontal, COLORREF background)

@@ -409,17 +409,22 @@ bool InPlace::Plan()
         return false;
     m_new.fat.resize(m_new.fatSectors.size() * 128, kFreeSect);
 
-    // The header.
-    BYTE* h = m_new.header;
-    byte_order::StoreLE32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
+    StoreTablePlaces(m_new, miniFatStart);
+    return true;
+}
+
+void StoreTablePlaces(Layout& layout, std::uint32_t miniFatStart)
+{
+    BYTE* h = layout.header;
+    byte_order::StoreLE32(h + 44, static_cast<std::uint32_t>(layout.fatSectors.size()));
     byte_order::StoreLE32(h + 60, miniFatStart);
-    byte_order::StoreLE32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
-    byte_order::StoreLE32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
-    byte_order::StoreLE32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
+    byte_order::StoreLE32(h + 64, static_cast<std::uint32_t>(layout.miniFatChain.size()));
+    byte_order::StoreLE32(
+        h + 68, layout.difatSectors.empty() ? kEndOfChain : layout.difatSectors[0]);
+    byte_order::StoreLE32(h + 72, static_cast<std::uint32_t>(layout.difatSectors.size()));
     for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
         byte_order::StoreLE32(
-            h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
-    return true;
+            h + 76 + 4 * i, i < layout.fatSectors.size() ? layout.fatSectors[i] : kFreeSect);
 }
 
 void InPlace::AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace)

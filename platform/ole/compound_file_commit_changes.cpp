@@ -512,15 +512,7 @@ bool InPlace::PlanChanges()
     if (m_tooLarge)
         return false;
 
-    BYTE* h = m_new.header;
-    byte_order::StoreLE32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
-    byte_order::StoreLE32(h + 60, miniFatStart);
-    byte_order::StoreLE32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
-    byte_order::StoreLE32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
-    byte_order::StoreLE32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
-    for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
-        byte_order::StoreLE32(
-            h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
+    StoreTablePlaces(m_new, miniFatStart);
     return true;
 }
 

@@ -30,6 +30,7 @@
 
 #include "platform/ole/ref_counted.h"
 #include "platform/ole/task_memory.h"
+#include "platform/win32/kernel/stub.h"
 
 #include <cstring>
 #include <functional>
@@ -116,7 +117,7 @@ public:
         medium->hGlobal = copy;
         return S_OK;
     }
-    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return GLIMMORA_STUB(); }
     STDMETHODIMP QueryGetData(FORMATETC* f) override
     {
         if (!f)
@@ -130,7 +131,7 @@ public:
     {
         if (out)
             out->ptd = nullptr;
-        return E_NOTIMPL;
+        return GLIMMORA_STUB();
     }
     STDMETHODIMP SetData(FORMATETC* f, STGMEDIUM* medium, BOOL fRelease) override
     {
@@ -159,7 +160,7 @@ public:
     {
         if (out)
             *out = nullptr;
-        return E_NOTIMPL;
+        return GLIMMORA_STUB();
     }
     STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override
     {

@@ -226,6 +226,18 @@ HRESULT MakeStorageChild(StorageChildCall call, const OLECHAR* pwcsName, HRESULT
     return S_OK;
 }
 
+// The locks of two files (or twice the same), always taken in the same order, so that two
+// copies between the same files in opposite directions never wait on each other.
+std::scoped_lock<std::recursive_mutex, std::recursive_mutex> LockBothFiles(
+    std::recursive_mutex& one, std::recursive_mutex& other)
+{
+    std::recursive_mutex* a = &one;
+    std::recursive_mutex* b = &other;
+    if (std::less<std::recursive_mutex*>()(b, a))
+        std::swap(a, b);
+    return std::scoped_lock(*a, *b);
+}
+
 } // namespace
 
 HRESULT CStorage::CreateStream(
@@ -350,12 +362,7 @@ HRESULT CStorage::CopyTo(
         else if (rgiidExclude[i] == IID_IStorage)
             storages = false;
     }
-    // Both files' locks, always in the same order.
-    std::recursive_mutex* a = &m_file->mu;
-    std::recursive_mutex* b = &dest->File()->mu;
-    if (std::less<std::recursive_mutex*>()(b, a))
-        std::swap(a, b);
-    std::scoped_lock guard(*a, *b);
+    const auto guard = LockBothFiles(m_file->mu, dest->File()->mu);
     if (!Alive())
         return STG_E_REVERTED;
     HRESULT hr = dest->CanChange();
@@ -393,11 +400,7 @@ HRESULT CStorage::MoveElementTo(
     auto* dest = dynamic_cast<CStorage*>(pstgDest);
     if (!dest)
         return STG_E_INVALIDPARAMETER;
-    std::recursive_mutex* a = &m_file->mu;
-    std::recursive_mutex* b = &dest->File()->mu;
-    if (std::less<std::recursive_mutex*>()(b, a))
-        std::swap(a, b);
-    std::scoped_lock guard(*a, *b);
+    const auto guard = LockBothFiles(m_file->mu, dest->File()->mu);
     if (!Alive())
         return STG_E_REVERTED;
     if (grfFlags == STGMOVE_MOVE && FAILED(hr = CanChange()))

@@ -10,6 +10,7 @@
 #include "player/engine/show_settings.h"
 
 #include "platform/ole/ref_counted.h"
+#include "platform/win32/kernel/stub.h"
 
 #include <cstdio>
 #include <new>
@@ -75,7 +76,7 @@ public:
     STDMETHODIMP_(BYTE) IsOpen() override { return m_open ? TRUE : FALSE; }
     STDMETHODIMP_(void) GetPath(CString& path) override { path = m_path; }
     // The views and the show player come with the player's windows.
-    STDMETHODIMP CreateViews(std::vector<ViewEntry>&) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateViews(std::vector<ViewEntry>&) override { return GLIMMORA_STUB(); }
 
 private:
     ComPtr<IShowDatabase> m_database;

@@ -57,6 +57,14 @@ public:
         *range = PageRange {};
         return S_OK;
     }
+    // Pictures are drawn at the printer's size unless a source keeps previews small.
+    HRESULT GetPreviewBitmapLimit(DWORD* use, SIZE*, PageInfo*) override
+    {
+        if (!use)
+            return E_INVALIDARG;
+        *use = 0;
+        return S_OK;
+    }
     BOOL GetPrintToFile(char buffer[260]) override { return m_options.GetPrintToFile(buffer); }
     HRESULT SetPrintToFile(LPCTSTR name) override
     {
@@ -126,6 +134,14 @@ public:
         if (title)
             *title = m_title;
     }
+    // A grid of cells always takes more than one page's worth of choices.
+    HRESULT GetSinglePage(DWORD* single) override
+    {
+        if (!single)
+            return E_INVALIDARG;
+        *single = 0;
+        return S_OK;
+    }
 
 protected:
     int CountSelected() const
@@ -134,6 +150,79 @@ protected:
         for (const auto& e : this->m_entries)
             n += e.selected ? 1 : 0;
         return n;
+    }
+
+    // The grid the printed entries fill, page after page.
+    struct CellGrid {
+        bool selectedOnly = false; // only the selected entries print
+        LONG columns = 1; // cells a row
+        int perPage = 0; // cells a page
+        int count = 0; // entries that print
+        int pageCount = 0; // pages they fill, the last one perhaps not full
+    };
+    CellGrid GridOf(bool selectedOnly, LONG columns, LONG rows) const
+    {
+        CellGrid grid;
+        grid.selectedOnly = selectedOnly;
+        grid.columns = columns;
+        grid.perPage = static_cast<int>(columns * rows);
+        grid.count = selectedOnly ? CountSelected() : static_cast<int>(this->m_entries.size());
+        if (grid.perPage > 0)
+            grid.pageCount = (grid.count + grid.perPage - 1) / grid.perPage;
+        return grid;
+    }
+
+    // One cell as WalkCells hands it to the layout.
+    struct Cell {
+        PrintPage* page; // made just before its first cell is placed
+        int pageIndex; // from 0
+        int index; // among the page's cells, from 0
+        int onPage; // cells on this page
+        int number; // among the printed entries, from 1
+        LONG column; // from 0, left to right
+        LONG row; // from 0, top down
+        const PrintItemEntry& entry; // what the cell shows
+    };
+
+    // Lays the printed entries out on the first `limit` pages of the grid, row by row. Before
+    // each cell the callback may end the run (the pages made so far stay, and the answer is
+    // still S_OK); after each page it hears the last cell placed, and the page is complete.
+    // place draws one cell and answers the rectangle it took.
+    HRESULT WalkCells(const CellGrid& grid, int limit, PrintPageList* pages,
+        PrintLayoutCallback callback, void* data, const std::function<RECT(const Cell&)>& place)
+    {
+        IPrintSource* self = this;
+        const int rest = grid.perPage > 0 ? grid.count % grid.perPage : 0;
+        size_t next = 0;
+        RECT last {};
+        bool placed = false;
+        for (int p = 0; p < limit; ++p) {
+            const int onPage = p < grid.pageCount - 1 || rest == 0 ? grid.perPage : rest;
+            PrintPage* current = nullptr;
+            LONG column = 0;
+            LONG row = 0;
+            for (int k = 0; k < onPage; ++k) {
+                if (callback
+                    && !callback(self, pages, data, grid.pageCount, placed ? &last : nullptr))
+                    return S_OK;
+                while (grid.selectedOnly && !this->m_entries[next].selected)
+                    ++next;
+                const PrintItemEntry& entry = this->m_entries[next++];
+                if (k == 0)
+                    current = pages->AddPage();
+                last = place(
+                    Cell { current, p, k, onPage, p * grid.perPage + k + 1, column, row, entry });
+                placed = true;
+                if (++column == grid.columns) {
+                    column = 0;
+                    ++row;
+                }
+            }
+            if (callback)
+                callback(self, pages, data, grid.pageCount, &last);
+            current->m_complete = 1;
+        }
+        return S_OK;
     }
 
     CString m_title;

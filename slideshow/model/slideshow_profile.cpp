@@ -1,6 +1,6 @@
 // slideshow/model/slideshow_profile.cpp
 //
-// Defaults, copying and the stored forms of the slideshow profile and its parts.
+// Defaults and the stored forms of the slideshow profile and its parts.
 //
 // Settings block (DWORD version v first; bracketed items are read only from the versions
 // named, otherwise the fields keep their values):
@@ -369,30 +369,6 @@ CSlideTransition::CSlideTransition()
 {
 }
 
-CSlideTransition& CSlideTransition::operator=(const CSlideTransition& o)
-{
-    if (this == &o)
-        return *this;
-    fillStyle = o.fillStyle;
-    color1 = o.color1;
-    color2 = o.color2;
-    effect = o.effect;
-    gradientId = o.gradientId;
-    stepsFrom = o.stepsFrom;
-    randomSteps = o.randomSteps;
-    stepsTo = o.stepsTo;
-    pairIndex = o.pairIndex;
-    itemEnabled = o.itemEnabled;
-    itemUseOwn = o.itemUseOwn;
-    fillChoices = o.fillChoices;
-    gradientChoices = o.gradientChoices;
-    pairIds = o.pairIds;
-    fillCycle = o.fillCycle;
-    gradientCycle = o.gradientCycle;
-    pairCycle = o.pairCycle;
-    return *this;
-}
-
 void CSlideTransition::Serialize(CArchive& ar)
 {
     ProfileFields io(ar);
@@ -400,52 +376,6 @@ void CSlideTransition::Serialize(CArchive& ar)
 }
 
 // --- CSlideShapes ----------------------------------------------------------------------------
-
-CSlideShapes& CSlideShapes::operator=(const CSlideShapes& o)
-{
-    if (this == &o)
-        return *this;
-    imageSource = o.imageSource;
-    imagePath = o.imagePath;
-    imageTiled = o.imageTiled;
-    freeSpaceColor = o.freeSpaceColor;
-    backStyle = o.backStyle;
-    fillStyle = o.fillStyle;
-    fillColor1 = o.fillColor1;
-    fillColor2 = o.fillColor2;
-    borderStyle = o.borderStyle;
-    borderColor = o.borderColor;
-    borderWidth = o.borderWidth;
-    shape = o.shape;
-    border3DInner = o.border3DInner;
-    border3DOuter = o.border3DOuter;
-    shadowColor = o.shadowColor;
-    shadowX = o.shadowX;
-    shadowY = o.shadowY;
-    fitToImage = o.fitToImage;
-    occupyPercent = o.occupyPercent;
-    randomSteps = o.randomSteps;
-    stepsFrom = o.stepsFrom;
-    gradientId = o.gradientId;
-    gradientColor1 = o.gradientColor1;
-    gradientColor2 = o.gradientColor2;
-    stepsTo = o.stepsTo;
-    fillPairIndex = o.fillPairIndex;
-    borderPairIndex = o.borderPairIndex;
-    gradientPairIndex = o.gradientPairIndex;
-    shapeChoices = o.shapeChoices;
-    backChoices = o.backChoices;
-    fillChoices = o.fillChoices;
-    borderChoices = o.borderChoices;
-    gradientChoices = o.gradientChoices;
-    fillPairIds = o.fillPairIds;
-    borderPairIds = o.borderPairIds;
-    gradientPairIds = o.gradientPairIds;
-    itemEnabled = o.itemEnabled;
-    itemUseOwn = o.itemUseOwn;
-    std::copy(std::begin(o.orderFlags), std::end(o.orderFlags), orderFlags);
-    return *this;
-}
 
 void CSlideShapes::Serialize(CArchive& ar)
 {
@@ -458,51 +388,6 @@ void CSlideShapes::Serialize(CArchive& ar)
 CTextBlock::CTextBlock()
 {
     font.lf = FontOfHeight(-96);
-}
-
-CTextBlock& CTextBlock::operator=(const CTextBlock& o)
-{
-    if (this == &o)
-        return *this;
-    text = o.text;
-    textSource = o.textSource;
-    imageTiled = o.imageTiled;
-    freeSpaceColor = o.freeSpaceColor;
-    textStyle = o.textStyle;
-    backStyle = o.backStyle;
-    textColor = o.textColor;
-    borderColor = o.borderColor;
-    hAlignFlags = o.hAlignFlags;
-    vAlignFlags = o.vAlignFlags;
-    wordWrap = o.wordWrap;
-    angle = o.angle;
-    font = o.font;
-    imageSource = o.imageSource;
-    imagePath = o.imagePath;
-    shadowColor = o.shadowColor;
-    shadowX = o.shadowX;
-    shadowY = o.shadowY;
-    textPairIndex = o.textPairIndex;
-    gradientPairIndex = o.gradientPairIndex;
-    randomSteps = o.randomSteps;
-    stepsFrom = o.stepsFrom;
-    gradientId = o.gradientId;
-    gradientColor1 = o.gradientColor1;
-    gradientColor2 = o.gradientColor2;
-    stepsTo = o.stepsTo;
-    fitToImage = o.fitToImage;
-    occupyPercent = o.occupyPercent;
-    fieldId = o.fieldId;
-    layoutRect = o.layoutRect;
-    itemUseOwn = o.itemUseOwn;
-    itemEnabled = o.itemEnabled;
-    textStyleChoices = o.textStyleChoices;
-    backChoices = o.backChoices;
-    gradientChoices = o.gradientChoices;
-    textPairIds = o.textPairIds;
-    gradientPairIds = o.gradientPairIds;
-    std::copy(std::begin(o.orderFlags), std::end(o.orderFlags), orderFlags);
-    return *this;
 }
 
 void CTextBlock::Serialize(CArchive& ar)
@@ -558,36 +443,6 @@ CSlideShowProfile::CSlideShowProfile(BOOL takeDefault)
     Reset(takeDefault);
     padAlways = 0;
     padAlpha = -1;
-}
-
-CSlideShowProfile::CSlideShowProfile(const CSlideShowProfile& other)
-    : CObject()
-{
-    *this = other;
-}
-
-CSlideShowProfile& CSlideShowProfile::operator=(const CSlideShowProfile& o)
-{
-    if (this == &o)
-        return *this;
-    sequentialOrder = o.sequentialOrder;
-    delayMs = o.delayMs;
-    showFileInfo = o.showFileInfo;
-    controlPad = o.controlPad;
-    playMusic = o.playMusic;
-    playItemSounds = o.playItemSounds;
-    fillBackground = o.fillBackground;
-    loop = o.loop;
-    backgroundColor = o.backgroundColor;
-    legacyMusicFile = o.legacyMusicFile;
-    fullScreenView = o.fullScreenView;
-    padAtBottom = o.padAtBottom;
-    profileType = o.profileType;
-    profileName = o.profileName;
-    padAlways = o.padAlways;
-    padAlpha = o.padAlpha;
-    settings = o.settings;
-    return *this;
 }
 
 void CSlideShowProfile::Reset(BOOL takeDefault)

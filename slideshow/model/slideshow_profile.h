@@ -48,14 +48,35 @@ inline constexpr DWORD kMaxStoredDelayMs = 0xFFFF;
 int FramesFromIndex(int index);
 int IndexFromFrames(int frames);
 
-// A fill painted between two slides with its own effect.
-class CSlideTransition {
+// What a record keeps for the show while it runs (decks, what is used up, the current
+// image) or loads for itself: a copy of the record starts with a fresh one, and assigning a
+// record leaves the target's own as it was. Each holder's copies are then plain member-wise
+// copies that cannot leave out a setting.
+template <class T> class NotCopied : public T {
+public:
+    NotCopied() = default;
+    NotCopied(const NotCopied&)
+        : T()
+    {
+    }
+    NotCopied& operator=(const NotCopied&) { return *this; }
+};
+
+struct SlideTransitionRunState {
+    BOOL fillExhausted = FALSE;
+    BOOL gradientExhausted = FALSE;
+    BOOL fillDealt = FALSE; // ChooseNext dealt a fill for the next change
+    BOOL canChoose = TRUE; // switch
+    ColorPairDeck pairDeck;
+    DwordList fillDeck;
+    DwordList gradientDeck;
+};
+
+// A fill painted between two slides with its own effect. Copies take the stored fields, the
+// effect, both maps, pairIds and the item flags; not the run-time state.
+class CSlideTransition : public NotCopied<SlideTransitionRunState> {
 public:
     CSlideTransition();
-    CSlideTransition(const CSlideTransition& other) { *this = other; }
-    // The stored fields, the effect, both maps, pairIds and the item flags; not the run-time
-    // state.
-    CSlideTransition& operator=(const CSlideTransition& other);
     void Serialize(CArchive& ar);
 
     DWORD fillStyle = 2; // 1000: the gradient in gradientId
@@ -67,10 +88,6 @@ public:
     DWORD randomSteps = 0;
     DWORD stepsTo = 255;
     LONG pairIndex = -1;
-    BOOL fillExhausted = FALSE; // run-time
-    BOOL gradientExhausted = FALSE; // run-time
-    BOOL fillDealt = FALSE; // run-time: ChooseNext dealt a fill for the next change
-    BOOL canChoose = TRUE; // run-time switch
     BOOL itemEnabled = TRUE;
     BOOL itemUseOwn = FALSE;
     SelectionMap fillChoices;
@@ -85,10 +102,6 @@ public:
     // A transition that has nothing left to deal paints no fill (fillExhausted).
     // (slide_decorations.cpp)
     void ChooseNext(const EffectTable* table, const RandomSource& random = nullptr);
-
-    ColorPairDeck pairDeck; // run-time
-    DwordList fillDeck; // run-time
-    DwordList gradientDeck; // run-time
 };
 
 struct Border3DPart {
@@ -98,12 +111,29 @@ struct Border3DPart {
     DWORD width = 2;
 };
 
+// Run-time decks of what this round has not used yet, and the switch and image of the
+// current slide; never stored.
+struct SlideShapesRunState {
+    BOOL canChoose = TRUE; // switch
+    CString currentImage;
+    DwordList shapeDeck;
+    DwordList backDeck;
+    DwordList fillDeck;
+    DwordList borderDeck;
+    DwordList gradientDeck;
+    ColorPairDeck fillPairDeck;
+    ColorPairDeck borderPairDeck;
+    ColorPairDeck gradientPairDeck;
+    BOOL shapesExhausted = FALSE;
+    BOOL backsExhausted = FALSE;
+    BOOL fillsExhausted = FALSE;
+    BOOL bordersExhausted = FALSE;
+    BOOL gradientsExhausted = FALSE;
+};
+
 // A shape drawn over each slide.
-class CSlideShapes {
+class CSlideShapes : public NotCopied<SlideShapesRunState> {
 public:
-    CSlideShapes() = default;
-    CSlideShapes(const CSlideShapes& other) { *this = other; }
-    CSlideShapes& operator=(const CSlideShapes& other);
     void Serialize(CArchive& ar);
 
     DWORD imageSource = 0; // 1 file, 2 folder, 3 album
@@ -142,41 +172,37 @@ public:
     DwordList fillPairIds; // colour-pair list 2
     DwordList borderPairIds; // list 3
     DwordList gradientPairIds; // list 4
-    BOOL canChoose = TRUE; // run-time switch
     BOOL itemEnabled = TRUE;
     BOOL itemUseOwn = FALSE;
     // fill pair, border pair, gradient pair, shape, background style, fill style, border
     // style, gradient: 0 random, 1 cycle
     DWORD orderFlags[8] = {};
-    CString currentImage; // run-time
 
     // Deals the next slide's colour pairs, shape, background, fill, border and gradient from
     // the checked ones, so that a round uses each once; shape 0 when no shape is left.
     // (slide_decorations.cpp)
     void ChooseNext(const RandomSource& random = nullptr);
+};
 
-    // Run-time decks of what this round has not used yet; never copied, never stored.
-    DwordList shapeDeck;
+// Run-time decks of what this round has not used yet, and the switch and image of the
+// current slide; the switch is written, never read back.
+struct TextBlockRunState {
+    BOOL canChoose = TRUE; // switch
+    CString currentImage;
+    DwordList styleDeck;
     DwordList backDeck;
-    DwordList fillDeck;
-    DwordList borderDeck;
     DwordList gradientDeck;
-    ColorPairDeck fillPairDeck;
-    ColorPairDeck borderPairDeck;
+    ColorPairDeck textPairDeck;
     ColorPairDeck gradientPairDeck;
-    BOOL shapesExhausted = FALSE;
+    BOOL stylesExhausted = FALSE;
     BOOL backsExhausted = FALSE;
-    BOOL fillsExhausted = FALSE;
-    BOOL bordersExhausted = FALSE;
     BOOL gradientsExhausted = FALSE;
 };
 
 // A text block; here the slide title.
-class CTextBlock {
+class CTextBlock : public NotCopied<TextBlockRunState> {
 public:
     CTextBlock();
-    CTextBlock(const CTextBlock& other) { *this = other; }
-    CTextBlock& operator=(const CTextBlock& other);
     void Serialize(CArchive& ar);
 
     CString text = "Text";
@@ -197,7 +223,6 @@ public:
     COLORREF shadowColor = kColorShadow;
     LONG shadowX = 4;
     LONG shadowY = 4;
-    BOOL canChoose = TRUE; // run-time switch: written, never read back
     LONG textPairIndex = -1;
     LONG gradientPairIndex = -1;
     DWORD randomSteps = 0;
@@ -212,7 +237,6 @@ public:
     RECT layoutRect {};
     BOOL itemUseOwn = FALSE;
     BOOL itemEnabled = TRUE;
-    CString currentImage; // run-time
     SelectionMap textStyleChoices;
     SelectionMap backChoices;
     SelectionMap gradientChoices;
@@ -224,24 +248,11 @@ public:
     // Picks the next slide's colour pairs, text style, background and gradient from the
     // checked ones, at random or in turn, so that a round uses each once. (title_paint.cpp)
     void ChooseNext(const RandomSource& random = nullptr);
-
-    // Run-time decks of what this round has not used yet; never copied, never stored.
-    DwordList styleDeck;
-    DwordList backDeck;
-    DwordList gradientDeck;
-    ColorPairDeck textPairDeck;
-    ColorPairDeck gradientPairDeck;
-    BOOL stylesExhausted = FALSE;
-    BOOL backsExhausted = FALSE;
-    BOOL gradientsExhausted = FALSE;
 };
 
 class CSlideShowSettings {
 public:
     CSlideShowSettings();
-    // Every field, the parts' own copies deciding what of them is copied.
-    CSlideShowSettings(const CSlideShowSettings& other) = default;
-    CSlideShowSettings& operator=(const CSlideShowSettings& other) = default;
 
     void Serialize(CArchive& ar);
     void SerializeItemPart(CArchive& ar);
@@ -296,10 +307,8 @@ class CSlideShowProfile : public CObject {
 public:
     // takeDefault: start as a copy of the global default (the default itself always starts
     // from the built-in values).
+    // Copies take the header, the names and the settings block; not the effect tables.
     explicit CSlideShowProfile(BOOL takeDefault = TRUE);
-    CSlideShowProfile(const CSlideShowProfile& other);
-    // The header, the names and the settings block; not the effect tables.
-    CSlideShowProfile& operator=(const CSlideShowProfile& other);
 
     void Reset(BOOL takeDefault);
     BOOL SetBuiltInDefaults(); // the header only
@@ -329,8 +338,8 @@ public:
     CSlideShowSettings settings;
     DWORD profileType = 0; // 0 global default, 1 album stream, 2 named in "sldshow.sav"
     CString profileName = "Default";
-    EffectTable effectTable; // "effects.dat"
-    EffectTable transitionEffectTable; // "teffects.dat"
+    NotCopied<EffectTable> effectTable; // "effects.dat"
+    NotCopied<EffectTable> transitionEffectTable; // "teffects.dat"
 };
 
 // Built-in values at load; the application loads "Default" of "sldshow.sav" into it.

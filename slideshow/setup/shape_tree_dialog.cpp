@@ -13,6 +13,7 @@
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"
 #include "slideshow/setup/background_image_dialog.h"
+#include "slideshow/setup/internal/setup_lists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,33 +150,6 @@ void FillList(
     }
 }
 
-SelectionMap ChoicesOf(HWND tree)
-{
-    SelectionMap choices;
-    ForEachTreeItem(tree, [&](HTREEITEM item, int) {
-        const LPARAM data = GetTreeItemData(tree, item);
-        if (data & kValueMark)
-            choices[static_cast<DWORD>(data & ~kValueMark)]
-                = GetTreeCheck(tree, item) == kTreeChecked ? 1 : 0;
-    });
-    return choices;
-}
-
-void ToArray(const DwordList& list, CDWordArray& array)
-{
-    array.RemoveAll();
-    for (DWORD id : list)
-        array.Add(id);
-}
-
-DwordList FromArray(const CDWordArray& array)
-{
-    DwordList list;
-    for (INT_PTR i = 0; i < array.GetSize(); ++i)
-        list.push_back(array.GetAt(i));
-    return list;
-}
-
 void Enable(HWND dialog, int id, BOOL on)
 {
     if (HWND control = ::GetDlgItem(dialog, id))
@@ -226,9 +200,9 @@ void CShapeTreeDlg::FillTrees()
 {
     const CSlideShapes& s = *m_shapes;
     m_filling = TRUE;
-    ToArray(s.fillPairIds, m_fillPairIds);
-    ToArray(s.borderPairIds, m_borderPairIds);
-    ToArray(s.gradientPairIds, m_gradientPairIds);
+    DwordListToArray(s.fillPairIds, m_fillPairIds);
+    DwordListToArray(s.borderPairIds, m_borderPairIds);
+    DwordListToArray(s.gradientPairIds, m_gradientPairIds);
     m_fillPair.SetPairs(GetColorPairList(kFillPairList), &m_fillPairIds, s.fillPairIndex);
     m_borderPair.SetPairs(GetColorPairList(kBorderPairList), &m_borderPairIds, s.borderPairIndex);
     m_shadowColor.SetColor(s.shadowColor);
@@ -316,38 +290,8 @@ void CShapeTreeDlg::EditImage()
 
 void CShapeTreeDlg::EditGradient()
 {
-    CSlideShapes& s = *m_shapes;
-    GradientFillValues values;
-    values.steps = s.stepsFrom;
-    values.stepsTo = s.stepsTo;
-    values.randomSteps = s.randomSteps;
-    values.kind = s.gradientId;
-    values.pairIndex = s.gradientPairIndex;
-    values.color1 = s.gradientColor1;
-    values.color2 = s.gradientColor2;
-    values.pairOrder = s.orderFlags[kGradientPairFlag];
-    values.gradientOrder = s.orderFlags[kGradientFlag];
-    values.states = std::map<DWORD, DWORD>(s.gradientChoices.begin(), s.gradientChoices.end());
-    ColorPairList empty;
-    ColorPairList* pairs = GetColorPairList(kGradientPairList);
-    // An item has one gradient; a show checks the kinds and pairs it deals from.
-    std::unique_ptr<CGradientFillDlg> dialog = IsItemMode()
-        ? std::make_unique<CGradientFillDlg>(&values, pairs ? pairs : &empty, this)
-        : std::make_unique<CGradientFillDlg>(
-            &values, pairs ? pairs : &empty, &m_gradientPairIds, this);
-    if (dialog->DoModal() != IDOK)
-        return;
-    s.stepsFrom = values.steps;
-    s.stepsTo = values.stepsTo;
-    s.randomSteps = values.randomSteps;
-    s.gradientId = values.kind;
-    s.gradientPairIndex = values.pairIndex;
-    s.gradientColor1 = values.color1;
-    s.gradientColor2 = values.color2;
-    s.orderFlags[kGradientPairFlag] = values.pairOrder;
-    s.orderFlags[kGradientFlag] = values.gradientOrder;
-    s.gradientChoices = SelectionMap(values.states.begin(), values.states.end());
-    s.gradientPairIds = FromArray(m_gradientPairIds);
+    EditPartGradient(*m_shapes, { kGradientPairFlag, kGradientFlag, kGradientPairList },
+        m_gradientPairIds, IsItemMode(), this);
 }
 
 void CShapeTreeDlg::EditBorder3D()
@@ -501,11 +445,11 @@ void CShapeTreeDlg::DoDataExchange(CDataExchange* pDX)
         if (selected >= 0)
             *list.current = static_cast<DWORD>(selected);
         if (!IsItemMode())
-            *list.choices = ChoicesOf(::GetDlgItem(m_hWnd, list.tree));
+            *list.choices = TreeChoices(::GetDlgItem(m_hWnd, list.tree), kValueMark);
     }
     if (IsItemMode())
         return; // an item's trees and pairs have no check marks to keep
-    s.fillPairIds = FromArray(m_fillPairIds);
-    s.borderPairIds = FromArray(m_borderPairIds);
-    s.gradientPairIds = FromArray(m_gradientPairIds);
+    s.fillPairIds = DwordListFromArray(m_fillPairIds);
+    s.borderPairIds = DwordListFromArray(m_borderPairIds);
+    s.gradientPairIds = DwordListFromArray(m_gradientPairIds);
 }

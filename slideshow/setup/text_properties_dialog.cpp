@@ -15,6 +15,7 @@
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "slideshow/model/title_paint.h"
 #include "slideshow/setup/background_image_dialog.h"
+#include "slideshow/setup/internal/setup_lists.h"
 
 #include <algorithm>
 #include <iterator>
@@ -95,33 +96,6 @@ void TextPropertiesDialogFillList(HWND tree, const TextPropertiesDialogListRow (
         if (row.value == current)
             ::SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
     }
-}
-
-SelectionMap TextPropertiesDialogChoicesOf(HWND tree)
-{
-    SelectionMap choices;
-    ForEachTreeItem(tree, [&](HTREEITEM item, int) {
-        const LPARAM data = GetTreeItemData(tree, item);
-        if (data & kTextPropertiesDialogValueMark)
-            choices[static_cast<DWORD>(data & ~kTextPropertiesDialogValueMark)]
-                = GetTreeCheck(tree, item) == kTreeChecked ? 1 : 0;
-    });
-    return choices;
-}
-
-void TextPropertiesDialogToArray(const DwordList& list, CDWordArray& array)
-{
-    array.RemoveAll();
-    for (DWORD id : list)
-        array.Add(id);
-}
-
-DwordList TextPropertiesDialogFromArray(const CDWordArray& array)
-{
-    DwordList list;
-    for (INT_PTR i = 0; i < array.GetSize(); ++i)
-        list.push_back(array.GetAt(i));
-    return list;
 }
 
 template <size_t N> void TextPropertiesDialogEnable(HWND dialog, const int (&ids)[N], BOOL on)
@@ -226,8 +200,8 @@ void CTextPropertiesDlg::FillTrees()
 {
     const CTextBlock& b = *m_block;
     m_filling = TRUE;
-    TextPropertiesDialogToArray(b.textPairIds, m_pairIds);
-    TextPropertiesDialogToArray(b.gradientPairIds, m_gradientPairIds);
+    DwordListToArray(b.textPairIds, m_pairIds);
+    DwordListToArray(b.gradientPairIds, m_gradientPairIds);
     m_pair.SetCheckMode(!IsItemMode());
     m_pair.SetPairs(GetColorPairList(kTextPairList), &m_pairIds, b.textPairIndex);
     m_shadowColor.SetColor(b.shadowColor);
@@ -332,39 +306,10 @@ void CTextPropertiesDlg::EditImage()
 
 void CTextPropertiesDlg::EditGradient()
 {
-    CTextBlock& b = *m_block;
-    GradientFillValues values;
-    values.steps = b.stepsFrom;
-    values.stepsTo = b.stepsTo;
-    values.randomSteps = b.randomSteps;
-    values.kind = b.gradientId;
-    values.pairIndex = b.gradientPairIndex;
-    values.color1 = b.gradientColor1;
-    values.color2 = b.gradientColor2;
-    values.pairOrder = b.orderFlags[kTextPropertiesDialogGradientPairFlag];
-    values.gradientOrder = b.orderFlags[kTextPropertiesDialogGradientFlag];
-    values.states = std::map<DWORD, DWORD>(b.gradientChoices.begin(), b.gradientChoices.end());
-    ColorPairList empty;
-    ColorPairList* pairs = GetColorPairList(kTextPropertiesDialogGradientPairList);
-    // An item has one gradient; a show checks the kinds and pairs it deals from.
-    std::unique_ptr<CGradientFillDlg> dialog = IsItemMode()
-        ? std::make_unique<CGradientFillDlg>(&values, pairs ? pairs : &empty, this)
-        : std::make_unique<CGradientFillDlg>(
-            &values, pairs ? pairs : &empty, &m_gradientPairIds, this);
-    if (dialog->DoModal() != IDOK)
-        return;
-    b.stepsFrom = values.steps;
-    b.stepsTo = values.stepsTo;
-    b.randomSteps = values.randomSteps;
-    b.gradientId = values.kind;
-    b.gradientPairIndex = values.pairIndex;
-    b.gradientColor1 = values.color1;
-    b.gradientColor2 = values.color2;
-    b.orderFlags[kTextPropertiesDialogGradientPairFlag] = values.pairOrder;
-    b.orderFlags[kTextPropertiesDialogGradientFlag] = values.gradientOrder;
-    b.gradientChoices = SelectionMap(values.states.begin(), values.states.end());
-    b.gradientPairIds = TextPropertiesDialogFromArray(m_gradientPairIds);
-    Repaint();
+    const GradientPlaces places { kTextPropertiesDialogGradientPairFlag,
+        kTextPropertiesDialogGradientFlag, kTextPropertiesDialogGradientPairList };
+    if (EditPartGradient(*m_block, places, m_gradientPairIds, IsItemMode(), this))
+        Repaint();
 }
 
 BOOL CTextPropertiesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -597,8 +542,10 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
         : -1;
     if (IsItemMode())
         return; // an item's trees and pairs have no check marks to keep
-    b.textStyleChoices = TextPropertiesDialogChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_STYLES));
-    b.backChoices = TextPropertiesDialogChoicesOf(::GetDlgItem(m_hWnd, IDC_TTL_BACKS));
-    b.textPairIds = TextPropertiesDialogFromArray(m_pairIds);
-    b.gradientPairIds = TextPropertiesDialogFromArray(m_gradientPairIds);
+    b.textStyleChoices
+        = TreeChoices(::GetDlgItem(m_hWnd, IDC_TTL_STYLES), kTextPropertiesDialogValueMark);
+    b.backChoices
+        = TreeChoices(::GetDlgItem(m_hWnd, IDC_TTL_BACKS), kTextPropertiesDialogValueMark);
+    b.textPairIds = DwordListFromArray(m_pairIds);
+    b.gradientPairIds = DwordListFromArray(m_gradientPairIds);
 }

@@ -11,6 +11,7 @@
 #include "core/registered_messages.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"
+#include "slideshow/setup/internal/setup_lists.h"
 
 #include <cstring>
 
@@ -58,19 +59,6 @@ LONG SelectedValue(HWND tree)
     return selected && (data & kTransitionTreeDialogValueMark)
         ? static_cast<LONG>(data & ~kTransitionTreeDialogValueMark)
         : -1;
-}
-
-// Every value item of the tree with its check mark.
-SelectionMap TransitionTreeDialogChoicesOf(HWND tree)
-{
-    SelectionMap choices;
-    ForEachTreeItem(tree, [&](HTREEITEM item, int) {
-        const LPARAM data = GetTreeItemData(tree, item);
-        if (data & kTransitionTreeDialogValueMark)
-            choices[static_cast<DWORD>(data & ~kTransitionTreeDialogValueMark)]
-                = GetTreeCheck(tree, item) == kTreeChecked ? 1 : 0;
-    });
-    return choices;
 }
 
 // Click, double click and space on a check tree; FALSE when the notice is none of these.
@@ -306,8 +294,8 @@ void CTransitionTreeDlg::DoDataExchange(CDataExchange* pDX)
         t.pairIds.clear();
         for (INT_PTR i = 0; i < m_pairIds.GetSize(); ++i)
             t.pairIds.push_back(m_pairIds.GetAt(i));
-        t.fillChoices = TransitionTreeDialogChoicesOf(m_fills.m_hWnd);
-        t.gradientChoices = TransitionTreeDialogChoicesOf(m_gradients.m_hWnd);
+        t.fillChoices = TreeChoices(m_fills.m_hWnd, kTransitionTreeDialogValueMark);
+        t.gradientChoices = TreeChoices(m_gradients.m_hWnd, kTransitionTreeDialogValueMark);
     }
     const LONG fill = GetSelectedFill();
     if (fill >= 0)

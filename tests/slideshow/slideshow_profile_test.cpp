@@ -677,6 +677,89 @@ TEST(SlideShowProfile, DefaultsAndCopies)
     EXPECT_EQ(assigned.effectTable.GetSize(), 0) << "effect tables are not copied";
 }
 
+// A copy is member by member: every stored field, both ways of the one-bit fields and the
+// fields that are never stored reach the copy, whether it is made new or assigned over a
+// profile of other values, so a field added later cannot be left out of copies.
+TEST(SlideShowProfile, CopiesTakeEveryFieldBothWays)
+{
+    for (const bool flags : { true, false }) {
+        SCOPED_TRACE(flags ? "flags set" : "flags clear");
+        CSlideShowProfile a(FALSE);
+        Fill(a, 100, flags, true);
+        a.fullScreenView = 1;
+        a.padAtBottom = 0;
+        a.padAlways = 1;
+        a.padAlpha = 128;
+        a.profileType = 2;
+        a.profileName = "Holiday";
+        ASSERT_NE(Store(a), Store(CSlideShowProfile(FALSE)));
+
+        const CSlideShowProfile made(a);
+        CSlideShowProfile assigned(FALSE);
+        Fill(assigned, 900, !flags, false);
+        assigned = a;
+        const CSlideShowProfile* const copies[] = { &made, &assigned };
+        for (const CSlideShowProfile* copy : copies) {
+            EXPECT_EQ(Store(*copy), Store(a));
+            EXPECT_EQ(StoreItem(*copy), StoreItem(a));
+            EXPECT_EQ(copy->fullScreenView, 1u);
+            EXPECT_EQ(copy->padAtBottom, 0u);
+            EXPECT_EQ(copy->padAlways, 1u);
+            EXPECT_EQ(copy->padAlpha, 128);
+            EXPECT_EQ(copy->profileType, 2u);
+            EXPECT_EQ(copy->profileName, CString("Holiday"));
+        }
+    }
+}
+
+// What a running show keeps in the parts (decks, used-up marks, switches, the current
+// image) stays with its holder: a new copy starts fresh, an assigned one keeps its own.
+TEST(SlideShowProfile, CopiesLeaveTheRunTimeStateWithItsHolder)
+{
+    const auto run = [](CSlideShowProfile& p, DWORD mark) {
+        CSlideShowSettings& s = p.settings;
+        s.transition.fillDeck = { mark };
+        s.transition.fillExhausted = TRUE;
+        s.transition.canChoose = FALSE;
+        s.shapes.shapeDeck = { mark };
+        s.shapes.gradientsExhausted = TRUE;
+        s.shapes.canChoose = FALSE;
+        s.shapes.currentImage.Format("shape-%lu", static_cast<unsigned long>(mark));
+        s.title.backDeck = { mark };
+        s.title.stylesExhausted = TRUE;
+        s.title.canChoose = FALSE;
+        s.title.currentImage.Format("title-%lu", static_cast<unsigned long>(mark));
+    };
+    CSlideShowProfile a(FALSE);
+    Fill(a, 100, true, false);
+    run(a, 1);
+
+    const CSlideShowProfile made(a);
+    const CSlideShowSettings& fresh = made.settings;
+    EXPECT_TRUE(fresh.transition.fillDeck.empty());
+    EXPECT_FALSE(fresh.transition.fillExhausted);
+    EXPECT_TRUE(fresh.transition.canChoose);
+    EXPECT_TRUE(fresh.shapes.shapeDeck.empty());
+    EXPECT_FALSE(fresh.shapes.gradientsExhausted);
+    EXPECT_TRUE(fresh.shapes.canChoose);
+    EXPECT_TRUE(fresh.shapes.currentImage.IsEmpty());
+    EXPECT_TRUE(fresh.title.backDeck.empty());
+    EXPECT_FALSE(fresh.title.stylesExhausted);
+    EXPECT_TRUE(fresh.title.canChoose);
+    EXPECT_TRUE(fresh.title.currentImage.IsEmpty());
+
+    CSlideShowProfile assigned(FALSE);
+    run(assigned, 2);
+    assigned = a;
+    const CSlideShowSettings& own = assigned.settings;
+    EXPECT_EQ(own.transition.fillDeck, DwordList { 2 });
+    EXPECT_EQ(own.shapes.shapeDeck, DwordList { 2 });
+    EXPECT_EQ(own.shapes.currentImage, CString("shape-2"));
+    EXPECT_EQ(own.title.backDeck, DwordList { 2 });
+    EXPECT_EQ(own.title.currentImage, CString("title-2"));
+    EXPECT_EQ(own.transition.pairIds, a.settings.transition.pairIds) << "the settings did come";
+}
+
 TEST(SlideShowProfile, TheStartLoadsTheSavedDefault)
 {
     const CSlideShowProfile saved = SlideShowDefaultProfile;

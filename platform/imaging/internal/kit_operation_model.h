@@ -87,6 +87,12 @@ namespace glimmora::kit {
 
 // Runs one operation of the table by its row (the kit's own functions call this).
 int ApplyOperation(const KitOperation& operation, KitBitmap* bitmap, const long* values);
+// The same for an operation of one value.
+inline int ApplyOneValueOperation(const KitOperation& operation, KitBitmap* bitmap, long value)
+{
+    const long values[] = { value };
+    return ApplyOperation(operation, bitmap, values);
+}
 // Step 3 of a kNewOutput plan on its own: a new record of the given shape in *out, made row
 // by row from src (which stays as it was). For work whose output goes to another record.
 int RunIntoNewOutput(

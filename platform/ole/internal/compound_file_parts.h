@@ -25,6 +25,10 @@ inline constexpr std::size_t kHeaderFatSlots = 109;
 
 char16_t Upper(char16_t c);
 HRESULT ErrnoToResult(int error, HRESULT fallback);
+// Writes where a layout's tables are into its header: the FAT's sector count, the mini FAT's
+// first sector and count, the DIFAT's first sector and count, and the first FAT sectors.
+// (compound_file_commit.cpp)
+void StoreTablePlaces(Layout& layout, std::uint32_t miniFatStart);
 
 // --- Directory records (compound_file_write.cpp) ------------------------------------------------
 

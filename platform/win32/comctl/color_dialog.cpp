@@ -21,6 +21,8 @@ namespace {
 class ColorGrid : public comctl::Control {
 public:
     using Control::Control;
+    // The grid keeps no font: the font messages go to DefWindowProc.
+    bool KeepsFont() const override { return false; }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         switch (msg) {
@@ -58,13 +60,9 @@ public:
             }
             return 0;
         }
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(m_hwnd, &ps);
-            Paint(dc);
-            EndPaint(m_hwnd, &ps);
+        case WM_PAINT:
+            OnPaint();
             return 0;
-        }
         default:
             return DefWindowProc(m_hwnd, msg, wParam, lParam);
         }
@@ -92,7 +90,7 @@ private:
         }
         return -1;
     }
-    void Paint(HDC dc) const
+    void PaintInto(HDC dc) override
     {
         RECT client {};
         GetClientRect(m_hwnd, &client);

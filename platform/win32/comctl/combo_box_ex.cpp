@@ -21,21 +21,17 @@ class ComboBoxEx final : public Control {
 public:
     using Control::Control;
 
+    void OnFontChanged(WPARAM wParam, LPARAM lParam) override
+    {
+        if (m_combo)
+            SendMessage(m_combo, WM_SETFONT, wParam, lParam);
+        FitItemHeight();
+    }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         switch (msg) {
         case WM_CREATE:
             return Create(*reinterpret_cast<CREATESTRUCT*>(lParam)) ? 0 : -1;
-        case WM_SETFONT: {
-            LRESULT ignored = 0;
-            HandleFont(msg, wParam, lParam, &ignored);
-            if (m_combo)
-                SendMessage(m_combo, WM_SETFONT, wParam, lParam);
-            FitItemHeight();
-            return 0;
-        }
-        case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(m_font);
         case WM_SIZE:
             if (m_combo)
                 SetWindowPos(m_combo, nullptr, 0, 0, LOWORD(lParam), m_dropHeight,

@@ -143,14 +143,9 @@ public:
         m_time.wMilliseconds = 0;
     }
 
+    void OnFontChanged(WPARAM, LPARAM) override { Refresh(); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result)) {
-            if (msg == WM_SETFONT)
-                Refresh();
-            return result;
-        }
         switch (msg) {
         case WM_CREATE:
             m_segments = ParsePicture(StylePicture());
@@ -226,17 +221,8 @@ public:
         case WM_ENABLE:
             InvalidateRect(m_hwnd, nullptr, TRUE);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(m_hwnd, &ps);
-            Paint(dc);
-            EndPaint(m_hwnd, &ps);
-            return 0;
-        }
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -570,7 +556,7 @@ private:
         }
     }
 
-    void Paint(HDC dc)
+    void PaintInto(HDC dc) override
     {
         RECT client {};
         GetClientRect(m_hwnd, &client);

@@ -29,9 +29,6 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result))
-            return result;
         switch (msg) {
         case HDM_GETITEMCOUNT:
             return count();
@@ -96,13 +93,8 @@ public:
                 InvalidateRect(m_hwnd, nullptr, FALSE);
             }
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            Paint();
-            return 0;
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -477,7 +469,7 @@ private:
             GetSysColor(COLOR_BTNTEXT));
     }
 
-    void Paint()
+    void OnPaint() override
     {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);

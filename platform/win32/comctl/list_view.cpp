@@ -36,17 +36,15 @@ UINT KeyFlags()
 
 } // namespace
 
+void ListView::OnFontChanged(WPARAM wParam, LPARAM lParam)
+{
+    if (m_header)
+        SendMessage(m_header, WM_SETFONT, wParam, lParam);
+    Relayout();
+}
+
 LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
-    if (HandleFont(msg, wParam, lParam, &result)) {
-        if (msg == WM_SETFONT) {
-            if (m_header)
-                SendMessage(m_header, WM_SETFONT, wParam, lParam);
-            Relayout();
-        }
-        return result;
-    }
     switch (msg) {
     case WM_CREATE:
         return OnCreate();
@@ -361,13 +359,8 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL:
         OnScroll(msg == WM_VSCROLL, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         return 0;
-    case WM_ERASEBKGND:
-        return 1; // Paint() fills what it does not cover
-    case WM_PAINT:
-        Paint();
-        return 0;
     default:
-        return DefWindowProc(m_hwnd, msg, wParam, lParam);
+        return DefaultMessage(msg, wParam, lParam);
     }
 }
 

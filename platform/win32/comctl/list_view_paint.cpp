@@ -808,7 +808,7 @@ void ListView::PaintScrollBars(HDC dc)
             COLOR_BTNFACE);
 }
 
-void ListView::Paint()
+void ListView::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hwnd, &ps);

@@ -17,9 +17,6 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result))
-            return result;
         switch (msg) {
         case PBM_SETRANGE:
             return SetRange(static_cast<int>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam)));
@@ -74,13 +71,8 @@ public:
                 InvalidateRect(m_hwnd, nullptr, FALSE);
             }
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            Paint();
-            return 0;
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -113,7 +105,7 @@ private:
         return old;
     }
 
-    void Paint()
+    void OnPaint() override
     {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);

@@ -28,14 +28,9 @@ class ReBar final : public Control {
 public:
     using Control::Control;
 
+    void OnFontChanged(WPARAM, LPARAM) override { Layout(); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result)) {
-            if (msg == WM_SETFONT)
-                Layout();
-            return result;
-        }
         switch (msg) {
         case RB_INSERTBAND:
             return Insert(static_cast<int>(wParam), reinterpret_cast<LPCREBARBANDINFO>(lParam));
@@ -94,21 +89,12 @@ public:
             if (!m_placing)
                 Layout();
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(m_hwnd, &ps);
-            Paint(dc);
-            EndPaint(m_hwnd, &ps);
-            return 0;
-        }
         case WM_NOTIFY:
         case WM_COMMAND:
             // A band's child talks to the rebar's parent, where the handlers are.
             return SendMessage(GetParent(m_hwnd), msg, wParam, lParam);
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -308,7 +294,7 @@ private:
         }
     }
 
-    void Paint(HDC dc)
+    void PaintInto(HDC dc) override
     {
         RECT client {};
         GetClientRect(m_hwnd, &client);

@@ -24,14 +24,9 @@ class StatusBar final : public Control {
 public:
     using Control::Control;
 
+    void OnFontChanged(WPARAM, LPARAM) override { Place(); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result)) {
-            if (msg == WM_SETFONT)
-                Place();
-            return result;
-        }
         switch (msg) {
         case WM_CREATE:
             Place();
@@ -110,13 +105,8 @@ public:
                 return HTBOTTOMRIGHT;
             return HTCLIENT;
         }
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            Paint();
-            return 0;
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -249,7 +239,7 @@ private:
         DrawCellText(dc, r, pieces[2].c_str(), Align::Right, colour);
     }
 
-    void Paint()
+    void OnPaint() override
     {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);

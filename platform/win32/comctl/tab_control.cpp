@@ -23,9 +23,6 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result))
-            return result;
         switch (msg) {
         case TCM_GETITEMCOUNT:
             return count();

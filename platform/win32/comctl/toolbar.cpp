@@ -35,14 +35,9 @@ class Toolbar final : public Control {
 public:
     using Control::Control;
 
+    void OnFontChanged(WPARAM, LPARAM) override { Layout(); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result)) {
-            if (msg == WM_SETFONT)
-                Layout();
-            return result;
-        }
         switch (msg) {
         case WM_CREATE:
             m_parent = GetParent(m_hwnd);
@@ -290,13 +285,8 @@ public:
                 Unpress();
             }
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            Paint();
-            return 0;
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -950,7 +940,7 @@ private:
         }
     }
 
-    void Paint()
+    void OnPaint() override
     {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);

@@ -119,9 +119,6 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result))
-            return result;
         auto* ti = reinterpret_cast<TTTOOLINFOA*>(lParam);
         switch (msg) {
         case TTM_ACTIVATE:

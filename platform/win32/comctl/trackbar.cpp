@@ -24,9 +24,6 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result))
-            return result;
         switch (msg) {
         case TBM_GETPOS:
             return m_pos;
@@ -122,13 +119,8 @@ public:
         case WM_KILLFOCUS:
             InvalidateRect(m_hwnd, nullptr, FALSE);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            Paint();
-            return 0;
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -318,7 +310,7 @@ private:
             VLine(dc, at, ch.bottom + kThumbLong / 2, ch.bottom + kThumbLong / 2 + 4, colour);
     }
 
-    void Paint()
+    void OnPaint() override
     {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);

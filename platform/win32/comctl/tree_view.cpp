@@ -44,6 +44,7 @@ public:
     using Control::Control;
     ~TreeView() override { FreeAll(&m_root); }
 
+    void OnFontChanged(WPARAM, LPARAM) override { Relayout(); }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -92,7 +93,7 @@ private:
     RECT RowRect(int row) const;
     void Parts(TreeNode* n, int row, RECT* button, RECT* state, RECT* icon, RECT* label);
     TreeNode* HitTest(POINT pt, UINT* flags);
-    void Paint();
+    void OnPaint() override;
     void PaintRow(HDC dc, int row);
 
     // --- Input and editing ---------------------------------------------------------------------
@@ -720,7 +721,7 @@ void TreeView::PaintRow(HDC dc, int row)
         FrameSys(dc, mark, COLOR_HIGHLIGHT);
 }
 
-void TreeView::Paint()
+void TreeView::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hwnd, &ps);
@@ -931,12 +932,6 @@ LRESULT TreeView::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    LRESULT result = 0;
-    if (HandleFont(msg, wParam, lParam, &result)) {
-        if (msg == WM_SETFONT)
-            Relayout();
-        return result;
-    }
     auto item = reinterpret_cast<HTREEITEM>(lParam);
     switch (msg) {
     case WM_DESTROY:
@@ -1158,13 +1153,8 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         OnKey(static_cast<UINT>(wParam));
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        Paint();
-        return 0;
     default:
-        return DefWindowProc(m_hwnd, msg, wParam, lParam);
+        return DefaultMessage(msg, wParam, lParam);
     }
 }
 

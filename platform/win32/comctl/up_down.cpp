@@ -24,9 +24,6 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        LRESULT result = 0;
-        if (HandleFont(msg, wParam, lParam, &result))
-            return result;
         switch (msg) {
         case WM_CREATE:
             if (style() & UDS_AUTOBUDDY)
@@ -108,13 +105,8 @@ public:
                 ReleaseCapture();
             }
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT:
-            Paint();
-            return 0;
         default:
-            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+            return DefaultMessage(msg, wParam, lParam);
         }
     }
 
@@ -311,7 +303,7 @@ private:
         DrawArrow(dc, r, arrow, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     }
 
-    void Paint()
+    void OnPaint() override
     {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);

@@ -292,24 +292,36 @@ off_t OffsetOf(const OVERLAPPED& ov)
     return static_cast<off_t>((static_cast<ULONGLONG>(ov.OffsetHigh) << 32) | ov.Offset);
 }
 
+// What a read and a write check before they move a byte: the count done starts at 0, the
+// handle is an open file with the access asked for, and a buffer is given when there are
+// bytes to move. The file, or null with the last error set.
+std::shared_ptr<FileObject> FileForTransfer(
+    HANDLE hFile, bool write, const void* buffer, DWORD count, LPDWORD done)
+{
+    if (done)
+        *done = 0;
+    auto file = FileOf(hFile);
+    if (!file)
+        return nullptr;
+    if (!(write ? file->CanWrite() : file->CanRead())) {
+        FailWith(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (!buffer && count > 0) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return file;
+}
+
 } // namespace
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped)
 {
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = 0;
-    auto file = FileOf(hFile);
+    auto file = FileForTransfer(hFile, false, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead);
     if (!file)
         return FALSE;
-    if (!file->CanRead()) {
-        FailWith(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!lpBuffer && nNumberOfBytesToRead > 0) {
-        FailWith(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     ssize_t n = lpOverlapped
         ? os::PReadAll(file->Fd(), lpBuffer, nNumberOfBytesToRead, OffsetOf(*lpOverlapped))
         : os::ReadAll(file->Fd(), lpBuffer, nNumberOfBytesToRead);
@@ -325,19 +337,10 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped)
 {
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = 0;
-    auto file = FileOf(hFile);
+    auto file
+        = FileForTransfer(hFile, true, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
     if (!file)
         return FALSE;
-    if (!file->CanWrite()) {
-        FailWith(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!lpBuffer && nNumberOfBytesToWrite > 0) {
-        FailWith(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     const char* p = static_cast<const char*>(lpBuffer);
     // Where the bytes go: the overlapped offset, or the file pointer before the write (asked
     // of the system itself: a hint's question is no call that tests count or make fail).

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,22 @@ namespace glimmora::shell {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// The names in a folder, less "." and ".."; none when it cannot be opened (errno says why).
+std::optional<Strings> FolderEntryNames(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    Strings names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
 
 enum class Kind { Missing, File, Folder };
 
@@ -414,17 +431,10 @@ int RemoveTree(const std::string& path)
         return Win32ErrorFromErrno(errno);
     if (!S_ISDIR(st.st_mode))
         return os::Unlink(path.c_str()) == 0 ? 0 : Win32ErrorFromErrno(errno);
-    DIR* dir = opendir(path.c_str());
-    if (!dir)
+    const std::optional<Strings> names = FolderEntryNames(path);
+    if (!names)
         return Win32ErrorFromErrno(errno);
-    Strings names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
-    for (const std::string& name : names) {
+    for (const std::string& name : *names) {
         if (int code = RemoveTree(JoinPath(path, name)))
             return code;
     }
@@ -495,17 +505,10 @@ int Operation::Transfer(const std::string& from, const std::string& givenTo, boo
         }
         if (fromKind == Kind::Folder) {
             // Merging: each entry in turn, each with its own question.
-            DIR* dir = opendir(from.c_str());
-            if (!dir)
+            const std::optional<Strings> names = FolderEntryNames(from);
+            if (!names)
                 return DE_ACCESSDENIEDSRC;
-            Strings names;
-            while (dirent* entry = readdir(dir)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            closedir(dir);
-            for (const std::string& name : names) {
+            for (const std::string& name : *names) {
                 if (int code = Transfer(JoinPath(from, name), JoinPath(to, name), move))
                     return code;
                 if (m_cancelled)
@@ -580,19 +583,12 @@ int Operation::CopyTree(const std::string& from, const std::string& to)
         return ERROR_FILE_NOT_FOUND;
     if (!S_ISDIR(st.st_mode))
         return CopyOneFile(from, to);
-    DIR* dir = opendir(from.c_str());
-    if (!dir)
+    const std::optional<Strings> names = FolderEntryNames(from);
+    if (!names)
         return errno == EACCES || errno == EPERM ? DE_ACCESSDENIEDSRC : Win32ErrorFromErrno(errno);
-    Strings names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
     if (os::Mkdir(to.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0 && errno != EEXIST)
         return Win32ErrorFromErrno(errno);
-    for (const std::string& name : names) {
+    for (const std::string& name : *names) {
         if (int code = CopyTree(JoinPath(from, name), JoinPath(to, name)))
             return code;
     }

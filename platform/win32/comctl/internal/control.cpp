@@ -45,6 +45,25 @@ void Control::ScrollNotify(bool vertical, int code, int pos) const
             reinterpret_cast<LPARAM>(m_hwnd));
 }
 
+LRESULT Control::Route(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (KeepsFont() && HandleFont(msg, wParam, lParam, &result)) {
+        if (msg == WM_SETFONT)
+            OnFontChanged(wParam, lParam);
+        return result;
+    }
+    return OnMessage(msg, wParam, lParam);
+}
+
+void Control::OnPaint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hwnd, &ps);
+    PaintInto(dc);
+    EndPaint(m_hwnd, &ps);
+}
+
 bool Control::HandleFont(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (msg == WM_SETFONT) {
@@ -59,6 +78,19 @@ bool Control::HandleFont(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
         return true;
     }
     return false;
+}
+
+LRESULT Control::DefaultMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        OnPaint();
+        return 0;
+    default:
+        return DefWindowProc(m_hwnd, msg, wParam, lParam);
+    }
 }
 
 bool RegisterControlClass(const char* name, WNDPROC proc, int background)

@@ -29,6 +29,9 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
+    // What ControlProc calls for each message: the font messages of a control that keeps its
+    // font (KeepsFont), then OnMessage with every other one.
+    LRESULT Route(UINT msg, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
 
     HWND hwnd() const { return m_hwnd; }
@@ -49,6 +52,18 @@ public:
 protected:
     // WM_SETFONT / WM_GETFONT; true when msg was one of them.
     bool HandleFont(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // False for a control that leaves the font messages to OnMessage.
+    virtual bool KeepsFont() const { return true; }
+    // After WM_SETFONT stored the font (wParam and lParam as sent): a control that lays out
+    // by its font does so again.
+    virtual void OnFontChanged(WPARAM wParam, LPARAM lParam) { }
+    // The answer of a control that paints its whole client area itself to what it does not
+    // handle: the background is never erased first (no flicker), WM_PAINT calls OnPaint, and
+    // everything else goes to DefWindowProc.
+    LRESULT DefaultMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Paints the whole client area; by default PaintInto between BeginPaint and EndPaint.
+    virtual void OnPaint();
+    virtual void PaintInto(HDC dc) { }
 
     HWND m_hwnd;
     HFONT m_font = nullptr; // not owned
@@ -65,7 +80,7 @@ template <typename T> LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LP
         SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(self));
     }
     ++self->depth;
-    LRESULT result = self->OnMessage(msg, wParam, lParam);
+    LRESULT result = self->Route(msg, wParam, lParam);
     --self->depth;
     if (msg == WM_NCDESTROY)
         self->destroyed = true;

@@ -31,6 +31,7 @@ public:
     {
     }
 
+    void OnFontChanged(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -149,7 +150,7 @@ private:
     BOOL GetSubItemRect(int i, RECT* r);
     int HitTest(LVHITTESTINFO* info, bool subItems);
 
-    void Paint();
+    void OnPaint() override;
     void PaintReportRow(HDC dc, int i, const RECT& paint, UINT cdAnswer);
     void PaintGridItem(HDC dc, int i, UINT cdAnswer);
     void PaintCheckBox(HDC dc, const RECT& r, int stateImage);
