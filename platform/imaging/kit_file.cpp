@@ -510,11 +510,20 @@ int KitLoadStampSource(KitFileSource& source, KitBitmap* bitmap, int bitsPerPixe
 {
     if (!bitmap)
         return KIT_ERROR_INV_BITMAP;
-    // The EXIF segment (64 KiB at most, stamp included) comes before the picture's data.
-    const int rc = source.Ensure(1 << 20);
-    if (rc != KIT_SUCCESS)
-        return rc;
-    return StampBytes(source.Data(), source.Available(), bitmap, bitsPerPixel, order);
+    // The EXIF segment (64 KiB at most, stamp included) comes before the picture's data,
+    // nearly always first: the information's prefix holds it, a longer one when other
+    // segments come before it.
+    constexpr size_t kPrefixes[] = { 64u << 10, 1u << 20 };
+    int rc = KIT_ERROR_NO_STAMP;
+    for (size_t prefix : kPrefixes) {
+        rc = source.Ensure(prefix);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        rc = StampBytes(source.Data(), source.Available(), bitmap, bitsPerPixel, order);
+        if (rc == KIT_SUCCESS || source.IsWhole())
+            break;
+    }
+    return rc;
 }
 
 int KitSniffFormat(const BYTE* data, size_t size)

@@ -1,7 +1,8 @@
 // platform/imaging/kit_file_source.cpp
 //
 // KitFileSource: the open descriptor and the bytes read of one file. Reads go through the
-// kernel layer's overridable calls (os_calls.h), so a test can count and fail them.
+// kernel layer's overridable calls (os_calls.h, through kernel.h), so a test can count and
+// fail them.
 //
 // What is kept, and why a byte is never read twice:
 //   prefix  bytes [0, p) of the file, contiguous, for the codecs, which parse memory;
@@ -13,7 +14,7 @@
 #include "platform/imaging/kit_file_source.h"
 
 #include "platform/imaging/codecs/kit_codec.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // and each read marks its byte range in a per-byte tally.
 #include "tests/support/file_read_counter.h"
 
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
 #include <map>
