@@ -297,6 +297,7 @@ int GetImageFileInfo(ImageFileDescriptor& file, CImageFileInfo* info)
         result = ReadGifThroughSource(file, info);
         done = result > 0;
     } else if (file.reader == ImageReader::Handler) {
+        OpenedImageFileScope opened(file);
         const HRESULT own = GetInfoWithHandlerRow(*file.handler, file.path, info);
         result = own < 0 ? -1 : 1;
         ownError = KitCodeOfHandlerResult(own);

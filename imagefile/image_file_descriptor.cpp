@@ -21,6 +21,8 @@
 
 namespace {
 
+thread_local ImageFileDescriptor* t_openedImageFile = nullptr;
+
 constexpr size_t kDecisionBytes = size_t(64) << 10;
 
 bool MagicAt(const BYTE* d, size_t n, const char* magic, size_t length, size_t at = 0)
@@ -235,4 +237,23 @@ bool DescribesFile(const ImageFileDescriptor* descriptor, LPCTSTR path)
 {
     return descriptor && path && descriptor->reader != ImageReader::None
         && descriptor->path == path;
+}
+
+OpenedImageFileScope::OpenedImageFileScope(ImageFileDescriptor& file)
+    : m_previous(t_openedImageFile)
+{
+    t_openedImageFile = &file;
+}
+
+OpenedImageFileScope::~OpenedImageFileScope()
+{
+    t_openedImageFile = m_previous;
+}
+
+KitFileSource* FindOpenedImageFile(LPCTSTR path)
+{
+    ImageFileDescriptor* file = t_openedImageFile;
+    if (!file || !path || !file->source.IsOpen() || file->path != path)
+        return nullptr;
+    return &file->source;
 }

@@ -43,3 +43,20 @@ int DescribeImageFile(LPCTSTR path, ImageFileDescriptor* descriptor);
 // The descriptor's own for path: decided before, for this file. The loaders take a descriptor
 // from their caller only when it describes the file they were asked for.
 bool DescribesFile(const ImageFileDescriptor* descriptor, LPCTSTR path);
+
+// The handler table's rows take paths. While a scope lives on a thread, a row reader there
+// that opens the scope's file by name reads through the descriptor's open file instead
+// (FindOpenedImageFile), so a decided file is not opened again. Scopes nest.
+class OpenedImageFileScope {
+public:
+    explicit OpenedImageFileScope(ImageFileDescriptor& file);
+    ~OpenedImageFileScope();
+    OpenedImageFileScope(const OpenedImageFileScope&) = delete;
+    OpenedImageFileScope& operator=(const OpenedImageFileScope&) = delete;
+
+private:
+    ImageFileDescriptor* m_previous;
+};
+
+// The open file of the innermost scope on this thread when it is path's, else null.
+KitFileSource* FindOpenedImageFile(LPCTSTR path);

@@ -289,6 +289,7 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
         if (format == 2) {
             result = LoadGifThroughSource(file, bitmap.get());
         } else if (format >= kFirstOwnFormat) {
+            OpenedImageFileScope opened(file);
             result = LoadThroughOwnReaders(
                 path, local, bitmap.get(), thumbnail, callback, callbackData, item);
         } else {
