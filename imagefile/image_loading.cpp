@@ -350,6 +350,13 @@ KitBitmap* LoadImageFilePage(LPCTSTR path, int page, CBaseItem* item, CImageFile
     return LoadImageFilePageWithProgress(path, page, info, item, nullptr, nullptr);
 }
 
+KitBitmap* LoadImageFilePage(
+    ImageFileDescriptor& file, int page, CBaseItem* item, CImageFileInfo* info)
+{
+    KitPageScope scope(page);
+    return LoadImageFileEx(file, info, FALSE, FALSE, nullptr, nullptr, item, FALSE);
+}
+
 namespace {
 
 int StopWhenSignalled(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void* stopEvent)

@@ -42,6 +42,10 @@ KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item);
 // null.
 KitBitmap* LoadImageFilePage(
     LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
+// The same for a file decided before (its descriptor passed on: nothing decided or opened
+// again).
+KitBitmap* LoadImageFilePage(
+    ImageFileDescriptor& file, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
 KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
     CBaseItem* item, KitLoadCallback callback, void* callbackData);
 
