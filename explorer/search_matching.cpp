@@ -10,6 +10,7 @@
 #include "core/path_functions.h"
 #include "core/volume_functions.h"
 #include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_file_descriptor.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_signature.h"
 #include "imagefile/metadata/exif_fields.h"
@@ -425,10 +426,13 @@ BOOL CSearchParams::MatchSimilarImage(LPCTSTR path, CBaseItem* item) const
     };
     CImageFileInfo info;
     int pageCount = 1;
+    // Every page through one descriptor: the file is decided and opened once.
+    ImageFileDescriptor file;
+    DescribeImageFile(path, &file);
     for (int page = 0; page < pageCount; ++page) {
         KitBitmap* bitmap = page == 0
-            ? LoadImageFileEx(path, &info, FALSE, FALSE, nullptr, nullptr, item, FALSE)
-            : LoadImageFilePage(path, page + 1, item, &info); // pages count from 1
+            ? LoadImageFileEx(file, &info, FALSE, FALSE, nullptr, nullptr, item, FALSE)
+            : LoadImageFilePage(file, page + 1, item, &info); // pages count from 1
         if (page == 0)
             pageCount = info.pageCount > 0 ? static_cast<int>(info.pageCount) : 1;
         if (!bitmap)

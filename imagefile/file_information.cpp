@@ -8,11 +8,11 @@
 #include "core/display_texts.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
-#include "imagefile/file_extension.h"
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/gif_reader.h"
+#include "imagefile/image_file_descriptor.h"
 #include "imagefile/internal/image_math.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
@@ -70,32 +70,25 @@ void StoreLoadResolution(CImageFileInfo* info)
     }
 }
 
-int ReadThroughKit(LPCTSTR path, CImageFileInfo* info)
+int ReadThroughKit(ImageFileDescriptor& file, CImageFileInfo* info)
 {
     KitFileInfo kit = {};
     // The kit page is the thread's own; page 0 means the first.
     KitLoadOptions options = CurrentKitLoadOptions();
     if (options.Page == 0)
         options.Page = 1;
-    SetRawFaxLoadPath(path);
+    // FlashPix files are read one at a time (flashpix_lock.h).
+    const DWORD lockedFormat = IsFpxFile(file.path) ? 80 : 0;
+    EnterFlashPixLock(lockedFormat);
+    SetRawFaxLoadPath(file.path);
     int result;
     try {
-        result = KitFileInformation(path, &kit, &options);
+        result = KitFileInformationSource(file.source, &kit, &options);
     } catch (...) {
         result = kResultException;
     }
     SetRawFaxLoadPath(nullptr);
-    if (result == KIT_SUCCESS && HasExtension(path, ".nef"))
-        result = kResultNoReader; // Nikon files belong to the handler table
-    if (result == kResultNoReader && IsFpxFile(path)) {
-        EnterFlashPixLock(80);
-        try {
-            result = KitFileInformation(path, &kit, &options);
-        } catch (...) {
-            result = kResultException;
-        }
-        LeaveFlashPixLock(80);
-    }
+    LeaveFlashPixLock(lockedFormat);
     if (result != KIT_SUCCESS)
         return result;
 
@@ -111,6 +104,18 @@ int ReadThroughKit(LPCTSTR path, CImageFileInfo* info)
     }
     info->orientation = static_cast<WORD>(kit.Orientation > 0 ? kit.Orientation : 0);
     return result;
+}
+
+// The GIF reader over the descriptor's bytes: the page the thread loads.
+int ReadGifThroughSource(ImageFileDescriptor& file, CImageFileInfo* info)
+{
+    if (file.source.Size() > kMaxGifFileSize || file.source.Ensure(0) != KIT_SUCCESS) {
+        info->Clear();
+        return -1;
+    }
+    const int page = GetKitPage();
+    return ReadGifPageInfoBytes(
+        file.source.Data(), file.source.Available(), page > 1 ? page - 1 : 0, info);
 }
 
 CString FormatText(const char* format, unsigned long a)
@@ -257,54 +262,63 @@ int ConvertKitFileInfo(const KitFileInfo* kit, CImageFileInfo* info)
 
 int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag)
 {
+    (void)flag;
     if (!info)
         return kResultMissingArguments;
     if (!path || !*path) {
         info->Clear();
         return kResultMissingArguments;
     }
-    if (IsAlbumFile(path)) {
+    ImageFileDescriptor file;
+    DescribeImageFile(path, &file);
+    return GetImageFileInfo(file, info);
+}
+
+int GetImageFileInfo(ImageFileDescriptor& file, CImageFileInfo* info)
+{
+    if (!info)
+        return kResultMissingArguments;
+    switch (file.reader) {
+    case ImageReader::None:
+        info->Clear();
+        return file.error ? file.error : kResultMissingArguments;
+    case ImageReader::Album:
         info->Clear();
         info->filled = 1; // albums are not images
         return -1;
+    default:
+        break;
     }
 
-    int result = 0;
-    bool done = false;
+    int result = kResultNoReader;
     int ownError = 0; // the own reader's kit code, told when the kit cannot help either
-    // The kit reads no GIF: the program's reader describes ".gif" files, and any file the kit
-    // does not know that turns out to be a GIF.
-    const bool gifByName = IsGifFile(path);
-    if (gifByName) {
-        result = ReadGifInfoForLoadPage(path, info);
+    bool done = false;
+    if (file.reader == ImageReader::Gif) {
+        result = ReadGifThroughSource(file, info);
         done = result > 0;
-    }
-    if (!done && IsFormatHandlerFile(path) && !IsWpgFile(path) && !IsTgaFile(path)) {
-        const HRESULT own = GetInfoWithFormatHandler(path, info);
+    } else if (file.reader == ImageReader::Handler) {
+        OpenedImageFileScope opened(file);
+        const HRESULT own = GetInfoWithHandlerRow(*file.handler, file.path, info);
         result = own < 0 ? -1 : 1;
         ownError = KitCodeOfHandlerResult(own);
         done = result == 1;
     }
-    if (!done) {
+    if (!done && (file.reader == ImageReader::Kit || file.kitFallback)) {
         info->Clear();
-        result = ReadThroughKit(path, info);
-        done = result == KIT_SUCCESS;
-        if (!done && ownError)
-            result = ownError;
-        if (!done && result == kResultNoReader && !gifByName
-            && ReadGifInfoForLoadPage(path, info) > 0) {
-            result = 1;
+        const int kit = ReadThroughKit(file, info);
+        if (kit == KIT_SUCCESS) {
+            // The kit read what the decided reader could not: it loads the file too.
+            result = kit;
             done = true;
+            file.reader = ImageReader::Kit;
+            file.handler = nullptr;
+        } else {
+            result = ownError ? ownError : kit;
         }
-    }
-    if (!done && (IsWpgFile(path) || IsTgaFile(path))) {
-        const HRESULT own = GetInfoWithFormatHandler(path, info);
-        if (own >= 0) {
-            result = 1;
-            done = true;
-        } else if (KitCodeOfHandlerResult(own)) {
-            result = KitCodeOfHandlerResult(own); // a damaged drawing, told as such
-        }
+    } else if (!done) {
+        // The handler table alone answers for the format: its refusal is that no reader
+        // took the file, or the kit code it gave.
+        result = ownError ? ownError : kResultNoReader;
     }
     if (!done) {
         info->Clear();

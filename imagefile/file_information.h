@@ -10,9 +10,15 @@
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit.h"
 
+struct ImageFileDescriptor;
+
 // --- Reading -----------------------------------------------------------------------------------
 // ReadImageFileInfo with flag 1; above 0 is success.
 int GetImageFileInfo(LPCTSTR path, CImageFileInfo* info);
+// The same for a file decided before (DescribeImageFile, image_file_descriptor.h), read through
+// the descriptor's open file: nothing is decided or opened again. When the decided reader fails
+// and the kit reads the file instead, the descriptor says so afterwards (ImageReader::Kit).
+int GetImageFileInfo(ImageFileDescriptor& file, CImageFileInfo* info);
 // The kit's result code: 1 success, -2 null record, -1 album file or failed own reader, -9 no
 // reader. A failed read leaves a cleared record.
 int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag);

@@ -219,23 +219,24 @@ int GetMovieMediaKind(LPCTSTR path, HANDLE* icon)
 }
 
 // clang-format off
-// load bitmap, load DIB, information, accepts, media kind, thumbnail bitmap, thumbnail DIB
+// load bitmap, load DIB, information, accepts, media kind, thumbnail bitmap, thumbnail DIB,
+// own format code
 const ImageFormatHandler kHandlers[] = {
     // The Canon and Nikon libraries have no Linux form: their files take the raw decoder's path.
-    { nullptr, LoadCrwFileWithDecoder, GetCrwFileInfoWithDecoder, IsCrwFile, nullptr, nullptr, LoadCrwThumbnailWithDecoder }, // Canon CRW
-    { nullptr, LoadMrwRow, GetMrwFileInfo, IsMrwFile, nullptr, nullptr, LoadMrwThumbnailRow }, // Minolta MRW
-    { nullptr, LoadNikonFileWithDecoder, GetNikonFileInfoWithDecoder, IsNefFile, nullptr, nullptr, LoadNikonThumbnailWithDecoder }, // Nikon NEF
-    { nullptr, LoadMdcRow, ReadMdcInfo, IsMdcFile, nullptr, nullptr, nullptr },   // Minolta MDC
-    { nullptr, LoadPnmRow, ReadPnmInfo, IsPnmFile, nullptr, nullptr, nullptr },   // PPM/PGM
-    { nullptr, LoadSrfFile, GetSrfFileInfo, IsSrfFile, nullptr, nullptr, LoadSrfThumbnail }, // Sony SRF
-    { nullptr, LoadCr2File, GetCr2FileInfo, IsCr2File, nullptr, nullptr, LoadCr2Thumbnail }, // Canon CR2
-    { nullptr, LoadRafFile, GetRafFileInfo, IsRafFile, nullptr, LoadRafPreview, nullptr }, // Fuji RAF
-    { LoadWpgFile, nullptr, GetWpgFileInfo, IsWpgFile, nullptr, nullptr, nullptr }, // WPG
-    { LoadIconFile, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
-    { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr },            // TGA
-    { nullptr, LoadClpRow, ReadClipboardInfo, IsClpFile, nullptr, nullptr, nullptr }, // CLP
-    { LoadEccRow, nullptr, ReadEccInfo, IsEccFile, nullptr, nullptr, nullptr },   // ECC
-    { nullptr, nullptr, ReadMovieInfo, IsMovieFile, GetMovieMediaKind, nullptr, nullptr }, // Movie
+    { nullptr, LoadCrwFileWithDecoder, GetCrwFileInfoWithDecoder, IsCrwFile, nullptr, nullptr, LoadCrwThumbnailWithDecoder, kFormatCrw }, // Canon CRW
+    { nullptr, LoadMrwRow, GetMrwFileInfo, IsMrwFile, nullptr, nullptr, LoadMrwThumbnailRow, kFormatMrw }, // Minolta MRW
+    { nullptr, LoadNikonFileWithDecoder, GetNikonFileInfoWithDecoder, IsNefFile, nullptr, nullptr, LoadNikonThumbnailWithDecoder, kFormatNef }, // Nikon NEF
+    { nullptr, LoadMdcRow, ReadMdcInfo, IsMdcFile, nullptr, nullptr, nullptr, kFormatMdc },   // Minolta MDC
+    { nullptr, LoadPnmRow, ReadPnmInfo, IsPnmFile, nullptr, nullptr, nullptr, kFormatPnm },   // PPM/PGM
+    { nullptr, LoadSrfFile, GetSrfFileInfo, IsSrfFile, nullptr, nullptr, LoadSrfThumbnail, kFormatSrf }, // Sony SRF
+    { nullptr, LoadCr2File, GetCr2FileInfo, IsCr2File, nullptr, nullptr, LoadCr2Thumbnail, kFormatCr2 }, // Canon CR2
+    { nullptr, LoadRafFile, GetRafFileInfo, IsRafFile, nullptr, LoadRafPreview, nullptr, kFormatRaf }, // Fuji RAF
+    { LoadWpgFile, nullptr, GetWpgFileInfo, IsWpgFile, nullptr, nullptr, nullptr, kFormatWpgVector }, // WPG
+    { LoadIconFile, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr, kFormatIco }, // ICO, CUR
+    { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr, kFormatTga },            // TGA
+    { nullptr, LoadClpRow, ReadClipboardInfo, IsClpFile, nullptr, nullptr, nullptr, kFormatClp }, // CLP
+    { LoadEccRow, nullptr, ReadEccInfo, IsEccFile, nullptr, nullptr, nullptr, kFormatEcc },   // ECC
+    { nullptr, nullptr, ReadMovieInfo, IsMovieFile, GetMovieMediaKind, nullptr, nullptr, kFormatMovie }, // Movie
 };
 // clang-format on
 
@@ -250,6 +251,48 @@ struct LoadRequest {
     bool thumbnail;
 };
 
+// One row's load. A DIB the row made is handed out in *dib (the caller turns it into the
+// bitmap); a bitmap row fills the bitmap itself.
+HRESULT LoadWithRow(
+    const ImageFormatHandler& row, const LoadRequest& request, KitBitmap* bitmap, HGLOBAL* dib)
+{
+    const bool hasBitmapSlot
+        = request.thumbnail ? row.thumbnailBitmap != nullptr : row.loadBitmap != nullptr;
+    const bool hasDibSlot
+        = request.thumbnail ? row.thumbnailDib != nullptr : row.loadDib != nullptr;
+    if (hasBitmapSlot) {
+        return request.thumbnail
+            ? row.thumbnailBitmap(request.path, bitmap, request.progress, request.progressData)
+            : row.loadBitmap(request.path, bitmap, request.info, request.progress,
+                request.progressData, request.item);
+    }
+    if (!hasDibSlot)
+        return kHandlerFail;
+    HGLOBAL fresh = nullptr;
+    HRESULT result = request.thumbnail
+        ? row.thumbnailDib(request.path, &fresh, request.progress, request.progressData)
+        : row.loadDib(request.path, &fresh, request.info, request.progress, request.progressData,
+            request.item);
+    if (result >= 0 && fresh) {
+        *dib = fresh;
+        return result;
+    }
+    if (fresh)
+        GlobalFree(fresh);
+    return result >= 0 ? kHandlerFail : result; // success without memory is no picture
+}
+
+HRESULT FinishDibLoad(HRESULT result, HGLOBAL dib, KitBitmap* bitmap)
+{
+    if (!dib)
+        return result;
+    if (KitChangeFromDIB(bitmap, dib) != KIT_SUCCESS) {
+        GlobalFree(dib);
+        return kHandlerFail;
+    }
+    return result;
+}
+
 HRESULT DispatchLoad(const LoadRequest& request, KitBitmap* bitmap)
 {
     if (!request.path || !*request.path || !bitmap)
@@ -259,40 +302,21 @@ HRESULT DispatchLoad(const LoadRequest& request, KitBitmap* bitmap)
     for (const ImageFormatHandler& row : kHandlers) {
         if (!row.accepts(request.path))
             continue;
-        const bool hasBitmapSlot
-            = request.thumbnail ? row.thumbnailBitmap != nullptr : row.loadBitmap != nullptr;
-        const bool hasDibSlot
-            = request.thumbnail ? row.thumbnailDib != nullptr : row.loadDib != nullptr;
-        if (hasBitmapSlot) {
-            result = request.thumbnail
-                ? row.thumbnailBitmap(request.path, bitmap, request.progress, request.progressData)
-                : row.loadBitmap(request.path, bitmap, request.info, request.progress,
-                    request.progressData, request.item);
-            if (result >= 0)
-                return result;
-        } else if (hasDibSlot) {
-            HGLOBAL fresh = nullptr;
-            result = request.thumbnail
-                ? row.thumbnailDib(request.path, &fresh, request.progress, request.progressData)
-                : row.loadDib(request.path, &fresh, request.info, request.progress,
-                    request.progressData, request.item);
-            if (result >= 0 && fresh) {
-                dib = fresh;
-                break;
-            }
-            if (fresh)
-                GlobalFree(fresh);
-            if (result >= 0)
-                result = kHandlerFail; // success without memory is no picture
-        }
+        result = LoadWithRow(row, request, bitmap, &dib);
+        if (result >= 0)
+            break;
     }
-    if (!dib)
-        return result;
-    if (KitChangeFromDIB(bitmap, dib) != KIT_SUCCESS) {
-        GlobalFree(dib);
-        return kHandlerFail;
-    }
-    return result;
+    return FinishDibLoad(result, dib, bitmap);
+}
+
+HRESULT DispatchRowLoad(
+    const ImageFormatHandler& row, const LoadRequest& request, KitBitmap* bitmap)
+{
+    if (!request.path || !*request.path || !bitmap)
+        return kHandlerInvalidArg;
+    HGLOBAL dib = nullptr;
+    const HRESULT result = LoadWithRow(row, request, bitmap, &dib);
+    return FinishDibLoad(result, dib, bitmap);
 }
 
 } // namespace
@@ -373,6 +397,51 @@ HRESULT GetInfoWithFormatHandler(LPCTSTR path, CImageFileInfo* info)
         failure = result;
     }
     return failure;
+}
+
+const ImageFormatHandler* FindFormatHandler(DWORD format)
+{
+    if (format == kFormatCur)
+        format = kFormatIco;
+    else if (format == kFormatWpgVector2 || format == kFormatWpg2)
+        format = kFormatWpgVector;
+    for (const ImageFormatHandler& row : kHandlers) {
+        if (row.format == format)
+            return &row;
+    }
+    return nullptr;
+}
+
+const ImageFormatHandler* FindAcceptingFormatHandler(LPCTSTR path)
+{
+    if (!path || !*path)
+        return nullptr;
+    for (const ImageFormatHandler& row : kHandlers) {
+        if (row.accepts(path))
+            return &row;
+    }
+    return nullptr;
+}
+
+HRESULT LoadWithHandlerRow(const ImageFormatHandler& row, LPCTSTR path, KitBitmap* bitmap,
+    CImageFileInfo* info, RawProgressFunc progress, void* progressData, CBaseItem* item)
+{
+    return DispatchRowLoad(row, { path, info, progress, progressData, item, false }, bitmap);
+}
+
+HRESULT LoadThumbnailWithHandlerRow(const ImageFormatHandler& row, LPCTSTR path, KitBitmap* bitmap,
+    RawProgressFunc progress, void* progressData)
+{
+    return DispatchRowLoad(row, { path, nullptr, progress, progressData, nullptr, true }, bitmap);
+}
+
+HRESULT GetInfoWithHandlerRow(const ImageFormatHandler& row, LPCTSTR path, CImageFileInfo* info)
+{
+    if (info)
+        std::memset(static_cast<void*>(info), 0, sizeof(*info));
+    if (!path || !*path || !info)
+        return kHandlerInvalidArg;
+    return row.getInfo ? row.getInfo(path, info) : kHandlerFail;
 }
 
 int IsFormatHandlerFile(LPCTSTR path)

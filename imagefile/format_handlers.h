@@ -47,6 +47,7 @@ struct ImageFormatHandler {
     (LPCTSTR path, KitBitmap* bitmap, RawProgressFunc progress, void* progressData);
     HRESULT(*thumbnailDib)
     (LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* progressData);
+    DWORD format; // the program's own format code the row reads (kFormatCrw, ...)
 };
 
 // The table in consultation order.
@@ -58,6 +59,17 @@ HRESULT LoadThumbnailWithFormatHandler(
     LPCTSTR path, KitBitmap* bitmap, RawProgressFunc progress, void* progressData);
 HRESULT GetInfoWithFormatHandler(LPCTSTR path, CImageFileInfo* info);
 int IsFormatHandlerFile(LPCTSTR path);
+
+// The row that reads the own format code (the icon row also reads cursors, the WPG row both
+// versions), or null; and the first row whose accept test takes path, or null.
+const ImageFormatHandler* FindFormatHandler(DWORD format);
+const ImageFormatHandler* FindAcceptingFormatHandler(LPCTSTR path);
+// The dispatchers above for one row already decided (a descriptor's): no accept tests.
+HRESULT LoadWithHandlerRow(const ImageFormatHandler& row, LPCTSTR path, KitBitmap* bitmap,
+    CImageFileInfo* info, RawProgressFunc progress, void* progressData, CBaseItem* item);
+HRESULT LoadThumbnailWithHandlerRow(const ImageFormatHandler& row, LPCTSTR path, KitBitmap* bitmap,
+    RawProgressFunc progress, void* progressData);
+HRESULT GetInfoWithHandlerRow(const ImageFormatHandler& row, LPCTSTR path, CImageFileInfo* info);
 int GetCustomMediaKind(LPCTSTR path, HANDLE* icon);
 int GetFormatMediaKind(DWORD format);
 // 1 when the Canon or Nikon reader told the user that the camera maker's library is missing.

@@ -15,6 +15,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/image_file_descriptor.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/kept_metadata.h"
 #include "imagefile/kit_results.h"
@@ -107,16 +108,19 @@ void COpenImageDlg::ShowSelection(BOOL force)
         && !(attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     if (isFile) {
         CWaitCursor wait;
+        // One decision and one open for the preview and the texts.
+        ImageFileDescriptor file;
+        DescribeImageFile(path, &file);
         if (preview) {
-            m_preview = LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            m_preview = LoadImageFileEx(file, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
             haveInfo = m_preview && m_preview->Width > 0;
             if (!haveInfo) {
                 FreeBitmap(m_preview);
                 m_preview = nullptr;
-                haveInfo = GetImageFileInfo(path, &info) >= 1;
+                haveInfo = GetImageFileInfo(file, &info) >= 1;
             }
         } else {
-            haveInfo = GetImageFileInfo(path, &info) >= 1;
+            haveInfo = GetImageFileInfo(file, &info) >= 1;
         }
     }
     CString texts[kImageInfoTextCount];

@@ -12,6 +12,7 @@
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/gif_reader.h"
+#include "imagefile/image_file_descriptor.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
@@ -51,14 +52,16 @@ BitmapPtr NewRecord()
     return BitmapPtr(bitmap);
 }
 
-int LoadThroughKit(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL thumbnail,
-    BOOL force24, KitLoadCallback callback, void* callbackData, const SIZE* thumbnailSize)
+int LoadThroughKit(ImageFileDescriptor& file, CImageFileInfo& local, KitBitmap* bitmap,
+    BOOL thumbnail, BOOL force24, KitLoadCallback callback, void* callbackData,
+    const SIZE* thumbnailSize)
 {
+    LPCTSTR path = file.path;
     const int bits = force24 ? 24 : 0;
     if (thumbnail && (local.flags & CImageFileInfo::kFlagHasStamp)) {
         int stamp;
         try {
-            stamp = KitLoadStamp(path, bitmap, bits, KIT_ORDER_BGR);
+            stamp = KitLoadStampSource(file.source, bitmap, bits, KIT_ORDER_BGR);
         } catch (...) {
             stamp = kResultException;
         }
@@ -71,7 +74,7 @@ int LoadThroughKit(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL 
     }
     const DWORD format = local.format;
     if (format >= 66 && format <= 68)
-        return GuardedLoadFilePlain(path, bitmap, 1, KIT_ORDER_BGR);
+        return GuardedLoadSourcePlain(file.source, bitmap, 1, KIT_ORDER_BGR);
 
     EnterFlashPixLock(format);
     KitLoadOptions options = CurrentKitLoadOptions();
@@ -92,8 +95,8 @@ int LoadThroughKit(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL 
             ? LoadAwdOutOfProcess(path, bitmap)
             : kResultNoReader;
     } else {
-        result = GuardedLoadFile(path, bitmap, bits, KIT_ORDER_BGR,
-            KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, callback, callbackData, &options);
+        result = GuardedLoadSource(
+            file.source, bitmap, bits, KIT_ORDER_BGR, callback, callbackData, &options);
         if (result == kResultNoReader && (format == 15 || IsWmfFile(path)))
             result = LoadWmfThroughGdi(path, bitmap);
     }
@@ -116,17 +119,30 @@ int LoadThroughKit(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL 
 int LoadThroughOwnReaders(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL thumbnail,
     KitLoadCallback callback, void* callbackData, CBaseItem* item)
 {
+    const ImageFormatHandler* row = FindFormatHandler(local.format);
+    if (!row)
+        return -1;
     ProgressAdapterData adapter = { callback, callbackData };
     RawProgressFunc progress = callback ? ProgressAdapter : nullptr;
     void* progressData = callback ? &adapter : nullptr;
     if (thumbnail) {
-        if (LoadThumbnailWithFormatHandler(path, bitmap, progress, progressData) >= 0
+        if (LoadThumbnailWithHandlerRow(*row, path, bitmap, progress, progressData) >= 0
             || LoadCompanionThumbnail(path, local.format, bitmap) == 1) {
             local.fromStamp = 1;
             return 1;
         }
     }
-    return LoadWithFormatHandler(path, bitmap, &local, progress, progressData, item) >= 0 ? 1 : -1;
+    return LoadWithHandlerRow(*row, path, bitmap, &local, progress, progressData, item) >= 0 ? 1
+                                                                                             : -1;
+}
+
+int LoadGifThroughSource(ImageFileDescriptor& file, KitBitmap* bitmap)
+{
+    if (file.source.Size() > kMaxGifFileSize || file.source.Ensure(0) != KIT_SUCCESS)
+        return KIT_ERROR_FILE_FORMAT;
+    const int page = GetKitPage();
+    return LoadGifFrameBytes(
+        file.source.Data(), file.source.Available(), page > 1 ? page - 1 : 0, bitmap);
 }
 
 void KeepLoadedSize(CImageFileInfo& local, const KitBitmap& bitmap)
@@ -240,30 +256,46 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
 {
     if (!path || !*path)
         return nullptr;
+    ImageFileDescriptor file;
+    DescribeImageFile(path, &file);
+    return LoadImageFileEx(file, info, thumbnail, force24, callback, callbackData, item,
+        keepOrientation, thumbnailSize);
+}
+
+KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL thumbnail,
+    BOOL force24, KitLoadCallback callback, void* callbackData, CBaseItem* item,
+    BOOL keepOrientation, const SIZE* thumbnailSize)
+{
+    LPCTSTR path = file.path;
+    if (file.path.IsEmpty())
+        return nullptr;
     CImageFileInfo local;
     BitmapPtr bitmap;
     bool described = true;
     if (info && info->filled && !IsFileInfoOutdated(info)) {
         local = *info;
         local.fromStamp = 0; // describes the previous load, not this one
-    } else if (GetImageFileInfo(path, &local) < 1) {
+    } else if (GetImageFileInfo(file, &local) < 1) {
         described = false;
     }
+    // A file the descriptor could not open has no pixels, whatever a cached record says.
+    if (file.reader == ImageReader::None || file.reader == ImageReader::Album)
+        described = false;
 
     if (described) {
         bitmap = NewRecord();
         int result;
         const DWORD format = local.format;
         if (format == 2) {
-            const int page = GetKitPage();
-            result = LoadGifFrame(path, page > 1 ? page - 1 : 0, bitmap.get());
+            result = LoadGifThroughSource(file, bitmap.get());
         } else if (format >= kFirstOwnFormat) {
+            OpenedImageFileScope opened(file);
             result = LoadThroughOwnReaders(
                 path, local, bitmap.get(), thumbnail, callback, callbackData, item);
         } else {
             // LZW and 16-bit grayscale TIFF files go through the kit until the program's own
             // TIFF reader exists.
-            result = LoadThroughKit(path, local, bitmap.get(), thumbnail, force24, callback,
+            result = LoadThroughKit(file, local, bitmap.get(), thumbnail, force24, callback,
                 callbackData, thumbnailSize);
         }
         // The GIF and own readers give the file's depth (icons 1 to 32 bits, GIF frames 1 to
@@ -318,6 +350,13 @@ KitBitmap* LoadImageFilePage(LPCTSTR path, int page, CBaseItem* item, CImageFile
     return LoadImageFilePageWithProgress(path, page, info, item, nullptr, nullptr);
 }
 
+KitBitmap* LoadImageFilePage(
+    ImageFileDescriptor& file, int page, CBaseItem* item, CImageFileInfo* info)
+{
+    KitPageScope scope(page);
+    return LoadImageFileEx(file, info, FALSE, FALSE, nullptr, nullptr, item, FALSE);
+}
+
 namespace {
 
 int StopWhenSignalled(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void* stopEvent)
@@ -334,7 +373,17 @@ KitBitmap* LoadThumbnailImage(
 {
     if (!path || !*path || !info)
         return nullptr;
-    if ((!info->filled || IsFileInfoOutdated(info)) && GetImageFileInfo(path, info) < 1)
+    ImageFileDescriptor file;
+    DescribeImageFile(path, &file);
+    return LoadThumbnailImage(file, info, cx, cy, allowPreview, stopEvent);
+}
+
+KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
+    BOOL allowPreview, HANDLE stopEvent)
+{
+    if (file.path.IsEmpty() || !info)
+        return nullptr;
+    if ((!info->filled || IsFileInfoOutdated(info)) && GetImageFileInfo(file, info) < 1)
         return nullptr;
     // Thumbnail mode takes an embedded stamp first; without previews only the scaled decode
     // of the image itself may serve.
@@ -343,7 +392,7 @@ KitBitmap* LoadThumbnailImage(
         local.flags &= ~CImageFileInfo::kFlagHasStamp;
     const BOOL force24 = !(info->bitsPerPixel <= 8 && info->grayscale == 1);
     const SIZE wanted = { cx, cy };
-    KitBitmap* bitmap = LoadImageFileEx(path, &local, TRUE, force24,
+    KitBitmap* bitmap = LoadImageFileEx(file, &local, TRUE, force24,
         stopEvent ? &StopWhenSignalled : nullptr, stopEvent, nullptr, FALSE, &wanted);
     const DWORD flags = info->flags;
     *info = local;

@@ -11,6 +11,7 @@
 #include "platform/imaging/kit.h"
 
 class CBaseItem;
+struct ImageFileDescriptor;
 
 // Returns a new bitmap (free it with FreeBitmap) or null.
 //  info: the caller's cached description, reused when filled and not outdated, written back.
@@ -20,6 +21,12 @@ class CBaseItem;
 KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, BOOL force24,
     KitLoadCallback callback, void* callbackData, CBaseItem* item, BOOL keepOrientation,
     const SIZE* thumbnailSize = nullptr);
+// The same for a file decided before (DescribeImageFile, image_file_descriptor.h): the
+// information, stamp and pixels are read through the descriptor's open file, so the file is
+// opened once and its header read once.
+KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL thumbnail,
+    BOOL force24, KitLoadCallback callback, void* callbackData, CBaseItem* item,
+    BOOL keepOrientation, const SIZE* thumbnailSize = nullptr);
 
 // The picture of a thumbnail of at most cx x cy, quickly: a JPEG decoded at the smallest scale
 // that still covers the frame (the image itself, only smaller), or with allowPreview an
@@ -27,12 +34,18 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
 // null) is signalled. The thumbnail maker of the mosaic documents decodes through this.
 KitBitmap* LoadThumbnailImage(
     LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent);
+KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
+    BOOL allowPreview, HANDLE stopEvent);
 
 KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item);
 // page is 1-based; 0 counts as the first page too. info is the item's cached description, or
 // null.
 KitBitmap* LoadImageFilePage(
     LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
+// The same for a file decided before (its descriptor passed on: nothing decided or opened
+// again).
+KitBitmap* LoadImageFilePage(
+    ImageFileDescriptor& file, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
 KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
     CBaseItem* item, KitLoadCallback callback, void* callbackData);
 

@@ -79,7 +79,6 @@ constexpr DWORD kGroupGif = 2;
 constexpr DWORD kGroupAvi = 31;
 constexpr DWORD kGroupTiff = 6;
 constexpr DWORD kGroupJtif = 7;
-constexpr int kMetaOrientation = 184;
 constexpr WORD kImageSavingTagOrientation = 274;
 
 struct ImageSavingBitmapDeleter {

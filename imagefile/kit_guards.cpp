@@ -42,6 +42,24 @@ int GuardedLoadFilePlain(LPCTSTR path, KitBitmap* bitmap, int bits, int order)
     return result;
 }
 
+int GuardedLoadSource(KitFileSource& source, KitBitmap* bitmap, int bits, int order,
+    KitLoadCallback callback, void* callbackData, const KitLoadOptions* options)
+{
+    const KitLoadOptions current = CurrentKitLoadOptions();
+    return Guard([&] {
+        return KitLoadSource(source, bitmap, bits, order, callback, callbackData,
+            options ? options : &current, nullptr);
+    });
+}
+
+int GuardedLoadSourcePlain(KitFileSource& source, KitBitmap* bitmap, int bits, int order)
+{
+    SetRawFaxLoadPath(source.Path().c_str());
+    const int result = GuardedLoadSource(source, bitmap, bits, order, nullptr, nullptr);
+    SetRawFaxLoadPath(nullptr);
+    return result;
+}
+
 int GuardedLoadMemory(const BYTE* buffer, KitBitmap* bitmap, int bits, int order, DWORD flags,
     KitLoadCallback callback, void* callbackData, size_t length)
 {

@@ -35,7 +35,7 @@ CImageLoadJob::~CImageLoadJob()
 }
 
 BOOL CImageLoadJob::Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageItem* item, int page,
-    DWORD mode, BOOL notify)
+    DWORD mode, BOOL notify, ImageFileDescriptor* file)
 {
     if (!item || !bitmap || !path)
         return FALSE;
@@ -48,6 +48,7 @@ BOOL CImageLoadJob::Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageIt
     m_lastRow = m_previousRow = 0;
     m_window = window;
     m_path = path;
+    m_file = DescribesFile(file, path) ? std::move(*file) : ImageFileDescriptor();
     m_target = bitmap;
     m_result = KIT_ERROR_USER_ABORT;
     item->AddRef();
@@ -61,6 +62,7 @@ BOOL CImageLoadJob::Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageIt
     const BOOL started = m_thread != nullptr;
     if (!started) {
         m_running = FALSE;
+        m_file = ImageFileDescriptor();
         m_item->Release();
         m_item = nullptr;
         m_target = nullptr;
@@ -79,6 +81,7 @@ void CImageLoadJob::Stop()
         m_thread = nullptr;
         m_window = nullptr;
         m_path.Empty();
+        m_file = ImageFileDescriptor();
         m_target = nullptr;
         if (m_item)
             m_item->Release();
@@ -145,8 +148,11 @@ void CImageLoadJob::Run()
     // The picture is decoded beside the canvas and moved into it whole: the view keeps
     // painting the canvas meanwhile, and a stopped load leaves it untouched.
     CImageFileInfo info = m_info;
-    KitBitmap* loaded = LoadImageFileEx(
-        m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this, m_item, FALSE);
+    KitBitmap* loaded = DescribesFile(&m_file, m_path)
+        ? LoadImageFileEx(
+            m_file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this, m_item, FALSE)
+        : LoadImageFileEx(
+            m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this, m_item, FALSE);
     LockBitmap();
     if (!m_running) {
         m_result = KIT_ERROR_USER_ABORT;

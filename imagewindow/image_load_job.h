@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/image_file_info.h"
+#include "imagefile/image_file_descriptor.h"
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/kernel/kernel.h"
@@ -37,8 +38,10 @@ public:
     // image loader here). With notify, decoded rows are copied into the canvas as they come
     // (when the file's rows have the canvas's form) and WM_CORVA_UPDATE_IMAGE names them. FALSE for
     // a null item or bitmap, or when no thread was created.
+    // file: the path's descriptor when the caller decided the file already; the job takes it
+    // over (the caller's is left closed) and reads through its open file.
     BOOL Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageItem* item, int page, DWORD mode,
-        BOOL notify);
+        BOOL notify, ImageFileDescriptor* file = nullptr);
     // Clears the running flag, waits for the thread, forgets the target; a new generation.
     void Stop();
 
@@ -74,6 +77,7 @@ private:
     HANDLE m_thread = nullptr;
     HWND m_window = nullptr;
     CString m_path;
+    ImageFileDescriptor m_file; // the decided file, taken over from Start's caller, or empty
     int m_page = 0;
     int m_result = KIT_ERROR_USER_ABORT;
     LONG m_startGeneration = 0; // the generation the running thread posts

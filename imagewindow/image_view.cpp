@@ -30,6 +30,7 @@
 #include "imagefile/format_handlers.h"
 #include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
+#include "imagefile/image_file_descriptor.h"
 #include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_saving.h"
@@ -234,7 +235,8 @@ SIZE UprightSize(const CImageFileInfo& info)
 // scale that still covers the window and spread over a canvas like the blank one: the whole
 // picture shows at once, and the full decode refines it row by row. Null when that does not
 // apply or fails.
-KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank)
+KitBitmap* QuickCanvas(
+    LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank, ImageFileDescriptor* file)
 {
     const bool jpeg = info.format == KIT_FMT_JFIF || info.format == KIT_FMT_JFIF_411
         || info.format == KIT_FMT_JFIF_422;
@@ -246,7 +248,9 @@ KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap
         || static_cast<LONG>(info.height) < 2 * screenH)
         return nullptr;
     CImageFileInfo described = info;
-    KitBitmap* quick = LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr);
+    KitBitmap* quick = DescribesFile(file, path)
+        ? LoadThumbnailImage(*file, &described, screenW, screenH, FALSE, nullptr)
+        : LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr);
     if (!quick)
         return nullptr;
     // Stored the way the job stores its rows.

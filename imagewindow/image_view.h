@@ -419,7 +419,8 @@ private:
     HWND FrameWindow() const;
     void EndOfLoad(BOOL fromFile);
     int ShowLoadError(int result, LPCTSTR path, UINT type);
-    int LoadSynchronously(LPCTSTR path, int page);
+    // file: the path's descriptor when the file was decided already, or null.
+    int LoadSynchronously(LPCTSTR path, int page, ImageFileDescriptor* file = nullptr);
     void AfterEditStep(LONG oldWidth, LONG oldHeight);
     // The history's picture is the file at path now.
     void AfterSave(LPCTSTR path);

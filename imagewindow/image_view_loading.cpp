@@ -29,6 +29,7 @@
 #include "imagefile/format_handlers.h"
 #include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
+#include "imagefile/image_file_descriptor.h"
 #include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_saving.h"
@@ -103,6 +104,9 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     BOOL fromCache = FALSE;
     BOOL background = FALSE;
     CImageFileInfo info;
+    // The file is decided once: its information, the quick canvas and the pixels (here or in
+    // the load job) all read through this descriptor's open file.
+    ImageFileDescriptor file;
     KitBitmap* cached = nullptr;
     if (page <= 1 && GetCachedImage(path, &cached) && cached) {
         m_job.LockBitmap();
@@ -112,7 +116,8 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
         result = KIT_SUCCESS;
         info = item->m_fileInfo;
     } else {
-        result = GetImageFileInfo(path, &info);
+        DescribeImageFile(path, &file);
+        result = GetImageFileInfo(file, &info);
     }
 
     m_item = new CImageItem;
@@ -129,14 +134,14 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
         const int pages = static_cast<int>(std::max<DWORD>(info.pageCount, 1));
         if (pages > 1 || page > 1 || info.format == KIT_FMT_GIF) {
             // Pages and the first frame of an animation are read at once.
-            result = LoadSynchronously(path, page);
+            result = LoadSynchronously(path, page, &file);
         } else {
             // A canvas of the picture's upright size to show while the job decodes: a large JPEG's
             // picture decoded small and spread over it, else blank.
             const SIZE upright = UprightSize(info);
             KitBitmap* canvas
                 = NewBitmap(upright.cx, upright.cy, 24, GetSysColor(COLOR_BTNFACE), nullptr);
-            if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas) : nullptr) {
+            if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas, &file) : nullptr) {
                 FreeBitmap(canvas);
                 canvas = quick;
             }
@@ -148,11 +153,12 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             // after the load (its rows arrive in the file's order).
             const BOOL notify = mode == 0 && ReadSettingDword("Image", "PaintWhileLoad", 1)
                 && info.orientation < 2;
-            background = canvas && m_job.Start(m_hWnd, path, m_bitmap, m_item, 0, mode, notify);
+            background
+                = canvas && m_job.Start(m_hWnd, path, m_bitmap, m_item, 0, mode, notify, &file);
             if (!background) {
                 // Without a thread the file is read here: a blank canvas is never shown
                 // (or cached) as the picture of the file.
-                result = LoadSynchronously(path, page);
+                result = LoadSynchronously(path, page, &file);
             }
         }
     }
@@ -204,11 +210,13 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     return result;
 }
 
-int CImageView::LoadSynchronously(LPCTSTR path, int page)
+int CImageView::LoadSynchronously(LPCTSTR path, int page, ImageFileDescriptor* file)
 {
     CImageFileInfo info = m_item->m_fileInfo;
     // The kit counts pages from 1 (0 is the first page too).
-    KitBitmap* loaded = LoadImageFilePage(path, page > 0 ? page : 1, m_item, &info);
+    KitBitmap* loaded = DescribesFile(file, path)
+        ? LoadImageFilePage(*file, page > 0 ? page : 1, m_item, &info)
+        : LoadImageFilePage(path, page > 0 ? page : 1, m_item, &info);
     m_job.LockBitmap();
     FreeBitmap(m_bitmap);
     m_bitmap = loaded;

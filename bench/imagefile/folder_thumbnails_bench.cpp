@@ -77,7 +77,9 @@ void FolderRun(const std::filesystem::path& root, int files)
     }
     CThumbnailMaker::Settings settings;
     settings.cx = settings.cy = kFrame;
-    CThumbnailMaker maker(storage, settings, &LoadThumbnailImage);
+    // The path form (LoadThumbnailImage also takes a decided file's descriptor).
+    KitBitmap* (*load)(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE) = &LoadThumbnailImage;
+    CThumbnailMaker maker(storage, settings, load);
     auto start = Clock::now();
     const INT_PTR made = maker.MakeThumbnails(items, photos.c_str(), nullptr, nullptr);
     const double ours = Seconds(start);

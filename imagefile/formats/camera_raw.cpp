@@ -14,6 +14,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_extension.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/image_file_descriptor.h"
 #include "platform/imaging/kit.h"
 
 #include <libraw/libraw.h>
@@ -22,6 +23,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -81,9 +83,97 @@ bool SameMaker(const LibRaw& raw, LPCSTR maker)
     return strcasecmp(raw.imgdata.idata.make, maker) == 0;
 }
 
+// The decoder's reads through a file the loader opened before (a descriptor's source): what
+// the information read is not read again for the pixels, and the file is not opened again.
+class RawSourceStream final : public LibRaw_abstract_datastream {
+public:
+    explicit RawSourceStream(KitFileSource& source)
+        : m_source(source)
+    {
+    }
+
+    int valid() override { return m_source.IsOpen() ? 1 : 0; }
+    int read(void* buffer, size_t size, size_t count) override
+    {
+        if (size == 0 || count == 0)
+            return 0;
+        const long long got = m_source.ReadAt(m_at, buffer, size * count);
+        if (got <= 0)
+            return 0;
+        m_at += ULONGLONG(got);
+        return int(ULONGLONG(got) / size);
+    }
+    int seek(INT64 offset, int whence) override
+    {
+        INT64 base = 0;
+        if (whence == SEEK_CUR)
+            base = INT64(m_at);
+        else if (whence == SEEK_END)
+            base = INT64(m_source.Size());
+        else if (whence != SEEK_SET)
+            return -1;
+        const INT64 at = base + offset;
+        m_at = at < 0 ? 0 : std::min<ULONGLONG>(ULONGLONG(at), m_source.Size());
+        return 0;
+    }
+    INT64 tell() override { return INT64(m_at); }
+    INT64 size() override { return INT64(m_source.Size()); }
+    int get_char() override
+    {
+        unsigned char c;
+        return read(&c, 1, 1) == 1 ? c : -1;
+    }
+    char* gets(char* text, int size) override
+    {
+        if (!text || size <= 0)
+            return nullptr;
+        int n = 0;
+        while (n < size - 1) {
+            const int c = get_char();
+            if (c < 0)
+                break;
+            text[n++] = char(c);
+            if (c == '\n')
+                break;
+        }
+        text[n] = '\0';
+        return n > 0 ? text : nullptr;
+    }
+    // One number as fscanf would read it: blanks skipped, then the word up to the next blank.
+    int scanf_one(const char* format, void* value) override
+    {
+        int c = get_char();
+        while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0')
+            c = get_char();
+        char word[32];
+        size_t n = 0;
+        while (c >= 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\0'
+            && n < sizeof word - 1) {
+            word[n++] = char(c);
+            c = get_char();
+        }
+        if (c >= 0)
+            seek(-1, SEEK_CUR);
+        word[n] = '\0';
+        return n ? std::sscanf(word, format, value) : EOF;
+    }
+    int eof() override { return m_at >= m_source.Size() ? 1 : 0; }
+    void* make_jas_stream() override { return nullptr; }
+
+private:
+    KitFileSource& m_source;
+    ULONGLONG m_at = 0;
+};
+
 // Opens the file in the decoder; a missing file answers ENOENT (the decoder says only "I/O").
-int OpenRaw(LibRaw& raw, LPCTSTR path)
+// A file the loader opened before is read through its open file (stream holds the reader,
+// and must outlive the decoder's use of it).
+int OpenRaw(LibRaw& raw, LPCTSTR path, std::unique_ptr<LibRaw_abstract_datastream>& stream)
 {
+    if (KitFileSource* source = FindOpenedImageFile(path)) {
+        stream = std::make_unique<RawSourceStream>(*source);
+        return raw.open_datastream(stream.get());
+    }
     if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
         return ENOENT;
     return raw.open_file(path);
@@ -434,6 +524,7 @@ void ApplyCrwSettings(LibRaw& raw, const CrwDevelopSettings& s)
 HRESULT Decode(LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data, LPCSTR maker,
     bool halfSize, const CrwDevelopSettings* settings = nullptr)
 {
+    std::unique_ptr<LibRaw_abstract_datastream> stream; // outlives the decoder
     auto raw = std::make_unique<LibRaw>(0);
     SetDefaults(*raw);
     std::vector<std::string> words;
@@ -449,7 +540,7 @@ HRESULT Decode(LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data,
     Progress progress = { function, data };
     raw->set_progress_handler(OnDecoderProgress, &progress);
     DecodePriority priority;
-    int rc = OpenRaw(*raw, path);
+    int rc = OpenRaw(*raw, path, stream);
     if (rc == LIBRAW_SUCCESS && !SameMaker(*raw, maker))
         return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
     if (rc == LIBRAW_SUCCESS && settings)
@@ -477,9 +568,10 @@ HRESULT Decode(LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data,
 // The embedded JPEG preview loaded into a bitmap by the kit.
 HRESULT LoadPreviewBitmap(LPCTSTR path, KitBitmap* bitmap)
 {
+    std::unique_ptr<LibRaw_abstract_datastream> stream; // outlives the decoder
     auto raw = std::make_unique<LibRaw>(0);
     SetDefaults(*raw);
-    int rc = OpenRaw(*raw, path);
+    int rc = OpenRaw(*raw, path, stream);
     if (rc == LIBRAW_SUCCESS)
         rc = raw->unpack_thumb();
     if (rc != LIBRAW_SUCCESS)
@@ -518,9 +610,10 @@ HRESULT IdentifyRawFile(LPCTSTR path, CImageFileInfo* info, DWORD format, LPCSTR
     std::memset(static_cast<void*>(info), 0, sizeof(*info));
     if (!path || !*path || !maker)
         return E_INVALIDARG;
+    std::unique_ptr<LibRaw_abstract_datastream> stream; // outlives the decoder
     auto raw = std::make_unique<LibRaw>(0);
     SetDefaults(*raw);
-    int rc = OpenRaw(*raw, path);
+    int rc = OpenRaw(*raw, path, stream);
     if (rc != LIBRAW_SUCCESS)
         return RawError(rc);
     if (!SameMaker(*raw, maker))

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kMaxGifFile = size_t(256) << 20;
 constexpr int kMaxCodes = 4096;
 
 bool ReadWholeFile(LPCTSTR path, std::vector<BYTE>* bytes)
@@ -25,7 +24,7 @@ bool ReadWholeFile(LPCTSTR path, std::vector<BYTE>* bytes)
         return false;
     LARGE_INTEGER size = {};
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0
-        && static_cast<ULONGLONG>(size.QuadPart) <= kMaxGifFile;
+        && static_cast<ULONGLONG>(size.QuadPart) <= kMaxGifFileSize;
     if (ok) {
         bytes->resize(static_cast<size_t>(size.QuadPart));
         DWORD got = 0;
@@ -591,14 +590,10 @@ BOOL IsGifFile(LPCTSTR path)
     return HasExtension(path, ".gif");
 }
 
-int ReadGifPageInfo(LPCTSTR path, int page, CImageFileInfo* info)
+namespace {
+
+int DescribeGifPage(GifFile& file, int page, CImageFileInfo* info)
 {
-    if (!info)
-        return -2;
-    info->Clear();
-    GifFile file;
-    if (file.Open(path, kGifStructure, -1) < 1)
-        return -1;
     const int frames = file.CountFrames();
     DWORD width = file.ScreenWidth(), height = file.ScreenHeight();
     DWORD bits = DWORD(file.Header()[10] & 7) + 1;
@@ -627,6 +622,30 @@ int ReadGifPageInfo(LPCTSTR path, int page, CImageFileInfo* info)
     return 1;
 }
 
+} // namespace
+
+int ReadGifPageInfo(LPCTSTR path, int page, CImageFileInfo* info)
+{
+    if (!info)
+        return -2;
+    info->Clear();
+    GifFile file;
+    if (file.Open(path, kGifStructure, -1) < 1)
+        return -1;
+    return DescribeGifPage(file, page, info);
+}
+
+int ReadGifPageInfoBytes(const BYTE* bytes, size_t size, int page, CImageFileInfo* info)
+{
+    if (!info)
+        return -2;
+    info->Clear();
+    GifFile file;
+    if (size > kMaxGifFileSize || file.Read(bytes, size, kGifStructure, -1) < 1)
+        return -1;
+    return DescribeGifPage(file, page, info);
+}
+
 int ReadGifInfo(LPCTSTR path, CImageFileInfo* info)
 {
     return ReadGifPageInfo(path, 0, info);
@@ -638,6 +657,21 @@ int ReadGifInfoForLoadPage(LPCTSTR path, CImageFileInfo* info)
     return ReadGifPageInfo(path, page > 1 ? page - 1 : 0, info);
 }
 
+namespace {
+
+int DecodeGifFrame(GifFile& file, int frame, KitBitmap* bitmap)
+{
+    HGLOBAL dib = file.DecodeFrame(std::max(frame, 0));
+    if (!dib)
+        return KIT_ERROR_FILE_FORMAT;
+    const int result = KitChangeFromDIB(bitmap, dib);
+    if (result != KIT_SUCCESS)
+        GlobalFree(dib);
+    return result;
+}
+
+} // namespace
+
 int LoadGifFrame(LPCTSTR path, int frame, KitBitmap* bitmap)
 {
     if (!path || !*path)
@@ -647,13 +681,17 @@ int LoadGifFrame(LPCTSTR path, int frame, KitBitmap* bitmap)
     GifFile file;
     if (file.Open(path, kGifLoadAll, std::max(frame, 0)) < 1)
         return KIT_ERROR_FILE_FORMAT;
-    HGLOBAL dib = file.DecodeFrame(std::max(frame, 0));
-    if (!dib)
+    return DecodeGifFrame(file, frame, bitmap);
+}
+
+int LoadGifFrameBytes(const BYTE* bytes, size_t size, int frame, KitBitmap* bitmap)
+{
+    if (!bitmap)
+        return -2;
+    GifFile file;
+    if (size > kMaxGifFileSize || file.Read(bytes, size, kGifLoadAll, std::max(frame, 0)) < 1)
         return KIT_ERROR_FILE_FORMAT;
-    const int result = KitChangeFromDIB(bitmap, dib);
-    if (result != KIT_SUCCESS)
-        GlobalFree(dib);
-    return result;
+    return DecodeGifFrame(file, frame, bitmap);
 }
 
 BOOL SetDibPaletteEntry(HGLOBAL dib, int index, COLORREF colour)

@@ -103,8 +103,13 @@ BOOL IsGifFile(LPCTSTR path);
 int ReadGifInfo(LPCTSTR path, CImageFileInfo* info);
 int ReadGifPageInfo(LPCTSTR path, int page, CImageFileInfo* info);
 int ReadGifInfoForLoadPage(LPCTSTR path, CImageFileInfo* info);
+// The same of a file read before (a descriptor's bytes): page 0 the file, n its nth frame.
+int ReadGifPageInfoBytes(const BYTE* bytes, size_t size, int page, CImageFileInfo* info);
 // 1; -8 empty path; -2 null bitmap; -9 the frame cannot be read or decoded.
 int LoadGifFrame(LPCTSTR path, int frame, KitBitmap* bitmap);
+int LoadGifFrameBytes(const BYTE* bytes, size_t size, int frame, KitBitmap* bitmap);
+// The largest GIF file the reader takes.
+inline constexpr size_t kMaxGifFileSize = size_t(256) << 20;
 // options: the top byte the mode (1: the first frame never transparent; 2: frames that restore
 // to the background show the low 24 bits' colour there), the low 24 bits a colour.
 int LoadGifAnimation(LPCTSTR path, GifAnimationInfo* info, DWORD options);

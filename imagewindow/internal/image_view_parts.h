@@ -6,6 +6,8 @@
 
 #include "imagewindow/image_view.h"
 
+struct ImageFileDescriptor;
+
 namespace image_view_parts {
 
 constexpr UINT kStringUnableToOpen = 59461;
@@ -30,7 +32,10 @@ struct FunctionCommand {
 };
 
 SIZE UprightSize(const CImageFileInfo& info);
-KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank);
+// file: the path's descriptor when the caller decided the file already (read through its
+// open file), or null.
+KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank,
+    ImageFileDescriptor* file = nullptr);
 HCURSOR LibraryCursor(UINT id);
 DWORD BestFitFlags();
 RECT MapEdges(const RECT& r, const RECT& from, const RECT& to);

@@ -6,11 +6,9 @@
 // then a replace through a temporary file), comments and single tags. Codecs live in
 // codecs/, one file each, behind codecs/kit_codec.h, and only see memory.
 #include "platform/imaging/codecs/kit_codec.h"
+#include "platform/imaging/kit_file_source.h"
 
 #include "platform/win32/kernel/kernel.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -140,21 +138,6 @@ bool IsJpegFormat(int format)
 
 // --- Bytes of files
 // --------------------------------------------------------------------------------
-
-int ErrorForErrno(int e)
-{
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR:
-        return KIT_ERROR_FILE_NOT_FOUND;
-    case ENAMETOOLONG:
-        return KIT_ERROR_INV_FILENAME;
-    case ENOMEM:
-        return KIT_ERROR_NO_MEMORY;
-    default:
-        return KIT_ERROR_FILE_OPEN;
-    }
-}
 
 int PageOf(const KitLoadOptions* options)
 {
@@ -364,30 +347,17 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
 // Reads at most limit bytes of path (all when limit is 0); total receives the file size.
 int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t* total)
 {
-    if (!path || !*path)
-        return KIT_ERROR_INV_FILENAME;
-    int fd = os::Open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ErrorForErrno(errno);
-    struct stat st;
-    if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        os::Close(fd);
-        return KIT_ERROR_FILE_OPEN;
-    }
-    size_t size = size_t(st.st_size);
+    KitFileSource source;
+    int rc = source.Open(path);
+    if (rc != KIT_SUCCESS)
+        return rc;
     if (total)
-        *total = size;
-    size_t want = limit && limit < size ? limit : size;
-    if (want > (size_t(1) << 31)) {
-        os::Close(fd);
-        return KIT_ERROR_NO_MEMORY;
-    }
-    out->resize(want);
-    ssize_t got = want ? os::PReadAll(fd, out->data(), want, 0) : 0;
-    os::Close(fd);
-    if (got < 0)
-        return KIT_ERROR_FILE_READ;
-    out->resize(size_t(got));
+        *total = size_t(source.Size());
+    rc = source.Ensure(limit);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    const size_t n = limit ? std::min(limit, source.Available()) : source.Available();
+    out->assign(source.Data(), source.Data() + n);
     return KIT_SUCCESS;
 }
 
@@ -412,31 +382,40 @@ int KitFileInformation(const char* path, KitFileInfo* info, const KitLoadOptions
 {
     if (!info)
         return KIT_ERROR_INV_PARAMETER;
+    KitFileSource source;
+    const int rc = source.Open(path);
+    return rc == KIT_SUCCESS ? KitFileInformationSource(source, info, options) : rc;
+}
+
+int KitFileInformationSource(
+    KitFileSource& source, KitFileInfo* info, const KitLoadOptions* options)
+{
+    if (!info)
+        return KIT_ERROR_INV_PARAMETER;
     // Headers sit at the front of nearly every file: a small prefix first (a photo's header
     // with its EXIF block fits), a larger one when the header runs on, the whole file last.
     // Asking for information is part of every export and import of a photo, and a large
-    // first read would cost as much as a third of the photo each time.
+    // first read would cost as much as a third of the photo each time. The source reads
+    // each byte once, so a longer prefix only reads what the shorter one did not.
     constexpr size_t kPrefixes[] = { 64u << 10, 1u << 20, 0 };
-    std::vector<BYTE> bytes;
-    size_t total = 0;
     int rc = KIT_ERROR_FILE_READ;
     for (size_t step = 0; step < std::size(kPrefixes); ++step) {
-        rc = ReadFileBytes(path, kPrefixes[step], &bytes, &total);
+        rc = source.Ensure(kPrefixes[step]);
         if (rc != KIT_SUCCESS)
             return rc;
-        const bool partial = bytes.size() < total;
-        if (partial && kTiffCodec.sniff(bytes.data(), bytes.size())) {
+        const bool partial = !source.IsWhole();
+        if (partial && kTiffCodec.sniff(source.Data(), source.Available())) {
             // A TIFF's directories may be anywhere in the file: straight to the whole of it.
             rc = KIT_ERROR_FILE_READ;
             step = std::size(kPrefixes) - 2;
             continue;
         }
-        rc = InfoOf(bytes.data(), bytes.size(), PageOf(options), info, nullptr);
+        rc = InfoOf(source.Data(), source.Available(), PageOf(options), info, nullptr);
         if (rc == KIT_SUCCESS || !partial)
             break;
     }
     if (rc == KIT_SUCCESS)
-        info->SizeDisk = DWORD(std::min<size_t>(total, 0xFFFFFFFFu));
+        info->SizeDisk = DWORD(std::min<ULONGLONG>(source.Size(), 0xFFFFFFFFu));
     return rc;
 }
 
@@ -454,12 +433,23 @@ int KitLoadFile(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order
     (void)flags;
     if (!bitmap)
         return KIT_ERROR_INV_BITMAP;
-    std::vector<BYTE> bytes;
-    int rc = ReadFileBytes(path, 0, &bytes);
+    KitFileSource source;
+    const int rc = source.Open(path);
     if (rc != KIT_SUCCESS)
         return rc;
-    return LoadBytes(
-        bytes.data(), bytes.size(), bitmap, bitsPerPixel, order, callback, userData, options, info);
+    return KitLoadSource(source, bitmap, bitsPerPixel, order, callback, userData, options, info);
+}
+
+int KitLoadSource(KitFileSource& source, KitBitmap* bitmap, int bitsPerPixel, int order,
+    KitLoadCallback callback, void* userData, const KitLoadOptions* options, KitFileInfo* info)
+{
+    if (!bitmap)
+        return KIT_ERROR_INV_BITMAP;
+    const int rc = source.Ensure(0);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    return LoadBytes(source.Data(), source.Available(), bitmap, bitsPerPixel, order, callback,
+        userData, options, info);
 }
 
 int KitLoadBitmap(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order)
@@ -511,11 +501,47 @@ int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int orde
 {
     if (!bitmap)
         return KIT_ERROR_INV_BITMAP;
-    std::vector<BYTE> bytes;
-    int rc = ReadFileBytes(path, 1 << 20, &bytes);
-    if (rc != KIT_SUCCESS)
-        return rc;
-    return StampBytes(bytes.data(), bytes.size(), bitmap, bitsPerPixel, order);
+    KitFileSource source;
+    const int rc = source.Open(path);
+    return rc == KIT_SUCCESS ? KitLoadStampSource(source, bitmap, bitsPerPixel, order) : rc;
+}
+
+int KitLoadStampSource(KitFileSource& source, KitBitmap* bitmap, int bitsPerPixel, int order)
+{
+    if (!bitmap)
+        return KIT_ERROR_INV_BITMAP;
+    // The EXIF segment (64 KiB at most, stamp included) comes before the picture's data,
+    // nearly always first: the information's prefix holds it, a longer one when other
+    // segments come before it.
+    constexpr size_t kPrefixes[] = { 64u << 10, 1u << 20 };
+    int rc = KIT_ERROR_NO_STAMP;
+    for (size_t prefix : kPrefixes) {
+        rc = source.Ensure(prefix);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        rc = StampBytes(source.Data(), source.Available(), bitmap, bitsPerPixel, order);
+        if (rc == KIT_SUCCESS || source.IsWhole())
+            break;
+    }
+    return rc;
+}
+
+int KitSniffFormat(const BYTE* data, size_t size)
+{
+    struct Family {
+        const Codec* codec;
+        int format;
+    };
+    // In the kit's own sniffing order; TGA, which has no signature, is left out.
+    static const Family kFamilies[] = { { &kJpegCodec, KIT_FMT_JFIF }, { &kPngCodec, KIT_FMT_PNG },
+        { &kBmpCodec, KIT_FMT_BMP }, { &kTiffCodec, KIT_FMT_TIF }, { &kPcxCodec, KIT_FMT_PCX },
+        { &kIcoCodec, KIT_FMT_WIN_ICO }, { &kPnmCodec, KIT_FMT_PNM } };
+    if (!data || size == 0)
+        return 0;
+    for (const Family& family : kFamilies)
+        if (family.codec->sniff(data, size))
+            return family.format;
+    return 0;
 }
 
 int KitLoadStampMemory(

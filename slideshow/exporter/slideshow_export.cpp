@@ -12,6 +12,7 @@
 
 #include "album/album_storage.h"
 #include "album/item_records.h"
+#include "album/item_template_fields.h"
 #include "album/mosaic_document.h"
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
@@ -21,9 +22,9 @@
 #include "core/path_functions.h"
 #include "core/text_template.h"
 #include "core/volume_functions.h"
-#include "album/item_template_fields.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
+#include "imagefile/image_file_descriptor.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_saving.h"
 #include "imagefile/metadata/metadata_reading.h"
@@ -852,7 +853,11 @@ BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& 
         extension = extension.Mid(1);
     format = 0;
     CImageFileInfo info;
-    if (!source || GetImageFileInfo(source, &info) <= 0 || IsBmpOrJpegFormat(info.format)) {
+    // The information and, when the file is converted, its pixels through one descriptor.
+    ImageFileDescriptor file;
+    if (source)
+        DescribeImageFile(source, &file);
+    if (!source || GetImageFileInfo(file, &info) <= 0 || IsBmpOrJpegFormat(info.format)) {
         outPath = source ? source : "";
         format = info.format;
         if (preparedInfo)
@@ -861,7 +866,7 @@ BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& 
     }
     if (conversion != 1 && conversion != 2)
         return FALSE;
-    KitBitmap* bitmap = LoadImageFile(source, item);
+    KitBitmap* bitmap = LoadImageFilePage(file, 0, item);
     if (!bitmap)
         return TRUE;
     const CString temporary = NewTemporaryFile(TemporaryFolder(), "kdx");

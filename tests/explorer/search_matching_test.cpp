@@ -7,6 +7,7 @@
 #include "album/item_records.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "platform/imaging/kit.h"
+#include "tests/support/file_read_counter.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -459,6 +460,12 @@ TEST(SearchMatching, LooksLikeTakesTheSamplePageAndComparesEveryPage)
     p.m_sampleImage = (home + "/ramp.bmp").c_str();
     p.m_samplePage = 1;
     ASSERT_TRUE(p.PrepareSimilarImage());
-    EXPECT_TRUE(p.MatchSimilarImage(checksThenRamp.c_str(), nullptr));
+    {
+        // Every page through one descriptor: the file is opened once for all of them.
+        glimmora::test::FileReadCounter counter(checksThenRamp);
+        EXPECT_TRUE(p.MatchSimilarImage(checksThenRamp.c_str(), nullptr));
+        EXPECT_EQ(counter.Opens(), 1);
+        EXPECT_EQ(counter.BytesReadAgain(), 0u);
+    }
     p.ReleaseSimilarImage();
 }

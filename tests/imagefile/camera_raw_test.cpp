@@ -12,6 +12,7 @@
 #include "imagefile/file_information.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/kit_results.h"
+#include "tests/support/file_read_counter.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -455,6 +456,43 @@ TEST(CameraRaw, CanonPicturesDevelopWithTheItemsSettingsElseTheGlobalOnes)
         else
             EXPECT_EQ(p.right, standard.right) << c.what;
         EXPECT_GT(Luma(p.left), Luma(p.right)) << c.what;
+    }
+}
+
+// A raw file decided by its name is read by the decoder through the loader's open file: the
+// information and the pixels (or the preview) cost one open and one read of each byte.
+TEST(CameraRaw, ALoadOpensTheFileOnceAndReadsEachByteOnce)
+{
+    struct Case {
+        const char* name;
+        LONG preview; // width of the embedded preview, 0 for none
+        BOOL thumbnail;
+    };
+    const Case kCases[] = {
+        { "full.nef", 0, FALSE },
+        { "half.nef", 0, TRUE }, // no preview: a half-size decode
+        { "preview.nef", 40, TRUE },
+        { "full.cr2", 0, FALSE },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = HomePath(c.name);
+        const std::string bytes = MakeDng(
+            std::string(c.name).find(".nef") != std::string::npos ? "NIKON CORPORATION" : "Canon",
+            c.preview);
+        WriteFileBytes(path, bytes);
+        FileReadCounter counter(path);
+        CImageFileInfo info;
+        KitBitmap* picture = c.thumbnail
+            ? LoadThumbnailImage(path.c_str(), &info, 20, 20, TRUE, nullptr)
+            : LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(picture, nullptr);
+        if (c.preview)
+            EXPECT_EQ(picture->Width, c.preview);
+        FreeBitmap(picture);
+        EXPECT_EQ(counter.Opens(), 1);
+        EXPECT_GT(counter.BytesRead(), 0u);
+        EXPECT_EQ(counter.BytesReadAgain(), 0u);
     }
 }
 
