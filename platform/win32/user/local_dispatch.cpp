@@ -238,12 +238,30 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 bool PostToQueue(ThreadQueue& q, const MSG& m, const Window* w)
 {
+    return PostToQueue(q, &m, 1, w);
+}
+
+bool PostToQueue(ThreadQueue& q, const MSG* messages, size_t count, const Window* w)
+{
     std::lock_guard<std::mutex> lock(q.mutex);
     if (!q.alive || (w && w->gone))
         return false; // CLOSED, or the window left the table: nothing is appended
-    q.posted.push_back(m);
+    q.posted.insert(q.posted.end(), messages, messages + count);
     QueueChanged(q);
     return true;
+}
+
+bool PostTogether(HWND hwnd, const std::vector<MSG>& messages)
+{
+    std::shared_ptr<Window> w;
+    std::shared_ptr<ThreadQueue> q;
+    {
+        auto lock = Lock();
+        w = FindLocked(hwnd);
+        if (w)
+            q = QueueOfLocked(*w);
+    }
+    return q && PostToQueue(*q, messages.data(), messages.size(), w.get());
 }
 
 bool PostLocked(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam)
