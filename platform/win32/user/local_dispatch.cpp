@@ -251,16 +251,24 @@ bool PostToQueue(ThreadQueue& q, const MSG* messages, size_t count, const Window
     return true;
 }
 
+namespace {
+
+// A window of this process and the queue of its thread (null while the thread has none);
+// null when the window is not ours.
+std::shared_ptr<Window> FindPostTarget(HWND hwnd, std::shared_ptr<ThreadQueue>* queue)
+{
+    auto lock = Lock();
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    *queue = w ? QueueOfLocked(*w) : nullptr;
+    return w;
+}
+
+} // namespace
+
 bool PostTogether(HWND hwnd, const std::vector<MSG>& messages)
 {
-    std::shared_ptr<Window> w;
     std::shared_ptr<ThreadQueue> q;
-    {
-        auto lock = Lock();
-        w = FindLocked(hwnd);
-        if (w)
-            q = QueueOfLocked(*w);
-    }
+    std::shared_ptr<Window> w = FindPostTarget(hwnd, &q);
     return q && PostToQueue(*q, messages.data(), messages.size(), w.get());
 }
 
@@ -289,14 +297,8 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         RemotePost(HWND_BROADCAST, Msg, wParam, lParam, false);
         return TRUE;
     }
-    std::shared_ptr<Window> w;
     std::shared_ptr<ThreadQueue> q;
-    {
-        auto lock = Lock();
-        w = FindLocked(hWnd);
-        if (w)
-            q = QueueOfLocked(*w);
-    }
+    std::shared_ptr<Window> w = FindPostTarget(hWnd, &q);
     if (!w)
         return PostToOtherProcess(hWnd, Msg, wParam, lParam, false);
     // Only the queue's lock is held to append; a window destroyed since it was found is
