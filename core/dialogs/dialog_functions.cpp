@@ -8,10 +8,24 @@
 
 #include <cstdarg>
 
+namespace {
+
+// A WM_QUIT taken by a pump (the thread's window went while a run pumped its messages) is put
+// back for the thread's own loop, and the pump stops: dropped, the thread would never end.
+bool KeepQuit(const MSG& msg)
+{
+    if (msg.message != WM_QUIT)
+        return false;
+    PostQuitMessage(static_cast<int>(msg.wParam));
+    return true;
+}
+
+} // namespace
+
 BOOL PumpMessages()
 {
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && !KeepQuit(msg)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
@@ -23,7 +37,7 @@ BOOL PumpDialogMessages(HWND dialog, const BOOL* cancel)
     if ((cancel && *cancel) || !IsWindow(dialog))
         return FALSE;
     MSG msg;
-    while (!(cancel && *cancel) && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (!(cancel && *cancel) && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && !KeepQuit(msg)) {
         if (IsWindow(dialog) && IsDialogMessage(dialog, &msg))
             continue;
         TranslateMessage(&msg);

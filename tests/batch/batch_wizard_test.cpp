@@ -90,10 +90,25 @@ HWND FirstPane(HWND frame)
     return pane;
 }
 
+// Clicks inside a responder, on the dialog's thread, and runs what the click queued there.
+// Once a wizard is cancelled its owner takes input again, and a close posted to the window
+// meanwhile may be among what runs here: the window goes and posts its thread's WM_QUIT,
+// which is put back for the thread's own loop. Dropped here, the thread would never end.
 void ClickAndRun(HWND button)
 {
     ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
-    glimmora::test::DispatchQueued();
+    bool quit = false;
+    WPARAM quitCode = 0;
+    glimmora::test::DispatchQueued([&](MSG& m) {
+        if (m.message != WM_QUIT) {
+            glimmora::test::TranslateAndDispatch(m);
+            return;
+        }
+        quit = true;
+        quitCode = m.wParam;
+    });
+    if (quit)
+        PostQuitMessage(static_cast<int>(quitCode));
 }
 
 int Rows(HWND grid)
@@ -813,9 +828,7 @@ TEST_F(BatchWizardTest, TheGridsExportThumbnailsAndMultiPageCommandsRunTheirWiza
 // The "Batch Scenarios" popup of a folder's window: with photos shown every entry is enabled
 // and opens its wizard under its scenario's name; over an empty folder only the scenario
 // editor is offered (the album and explorer windows carry the same popup over the same view).
-// Off until mended: on busy cores one run in eight or so waits 120 s for a window to close
-// (CloseAllAndWaitForEnd), with no dialog left open that the test can see.
-TEST_F(BatchWizardTest, DISABLED_EveryBatchScenariosEntryOpensItsWizardWhileTheWindowShowsPhotos)
+TEST_F(BatchWizardTest, EveryBatchScenariosEntryOpensItsWizardWhileTheWindowShowsPhotos)
 {
     ImageFiles imageFiles;
     const std::string folder = HomePath("Photos"), empty = HomePath("Empty");

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace automation = glimmora::automation;
 
 namespace {
@@ -184,6 +187,35 @@ TEST(MessagePumpTest, PumpsRunWaitingMessagesAndStopOnCancel)
     DestroyWindow(wnd);
     EXPECT_FALSE(PumpDialogMessages(wnd, nullptr));
     PumpMessages();
+}
+
+// A window of the thread that goes while a run pumps its messages posts the thread's WM_QUIT:
+// each pump leaves it for the thread's own loop, which would otherwise never end.
+TEST(MessagePumpTest, APumpLeavesTheThreadsQuitForItsLoop)
+{
+    ASSERT_STREQ(RegisterWndClass("GlimmoraPumpTest", nullptr, CountingProc), "GlimmoraPumpTest");
+    HWND wnd = CreateWindowEx(
+        0, "GlimmoraPumpTest", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    int count = 0;
+    SetWindowLongPtr(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&count));
+    BOOL cancel = FALSE;
+    const std::pair<const char*, std::function<void()>> kPumps[] = {
+        { "PumpMessages", [] { PumpMessages(); } },
+        { "PumpDialogMessages", [&] { EXPECT_TRUE(PumpDialogMessages(wnd, &cancel)); } },
+    };
+    for (const auto& [name, pump] : kPumps) {
+        SCOPED_TRACE(name);
+        count = 0;
+        PostMessage(wnd, WM_USER + 7, 0, 0);
+        PostQuitMessage(5);
+        pump();
+        EXPECT_EQ(count, 1); // what was posted before the quit still ran
+        MSG quit {};
+        ASSERT_TRUE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        EXPECT_EQ(quit.wParam, 5u);
+    }
+    DestroyWindow(wnd);
 }
 
 } // namespace

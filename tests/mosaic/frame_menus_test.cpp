@@ -146,6 +146,9 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
 {
     const bool look = LookingAtMenus();
     RegisterMosaicWindowKinds();
+    // The favourites' dialogs belong to the explorer's layer, which this test leaves out: an
+    // earlier test of the process that loaded it leaves its hooks behind.
+    InstallFrameCommandHooks(nullptr);
     ImageFiles imageFiles; // also the file types dialog of the menus
     const std::string folder = HomePath("Menus");
     MakePhotoFolder(folder, 4);

@@ -646,11 +646,16 @@ bool ChooseMenuPath(HWND window, const std::vector<std::string>& path)
         }
         menu = last ? nullptr : GetSubMenu(menu, index);
     }
-    PostMessage(window, WM_SYSKEYDOWN, VK_F10, 1 | (LPARAM(1) << 29));
+    // Queued in one step: headless, the menu loop ends as dismissed when it finds the queue
+    // empty, so a window's thread that read F10 while a caller on another thread was still
+    // posting the rest would leave the walk halfway and take the keys after it as plain
+    // keys.
+    std::vector<MSG> walk { MSG {
+        window, WM_SYSKEYDOWN, VK_F10, 1 | (LPARAM(1) << 29), GetTickCount(), {} } };
     for (const auto& [key, times] : keys)
         for (int i = 0; i < times; ++i)
-            PostMessage(window, WM_KEYDOWN, key, 1);
-    return true;
+            walk.push_back(MSG { window, WM_KEYDOWN, key, 1, GetTickCount(), {} });
+    return PostTogether(window, walk);
 }
 
 UINT AnswerShownPopupMenu(HMENU menu, HWND popup, bool personPresent)

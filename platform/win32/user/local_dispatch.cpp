@@ -238,12 +238,38 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 bool PostToQueue(ThreadQueue& q, const MSG& m, const Window* w)
 {
+    return PostToQueue(q, &m, 1, w);
+}
+
+bool PostToQueue(ThreadQueue& q, const MSG* messages, size_t count, const Window* w)
+{
     std::lock_guard<std::mutex> lock(q.mutex);
     if (!q.alive || (w && w->gone))
         return false; // CLOSED, or the window left the table: nothing is appended
-    q.posted.push_back(m);
+    q.posted.insert(q.posted.end(), messages, messages + count);
     QueueChanged(q);
     return true;
+}
+
+namespace {
+
+// A window of this process and the queue of its thread (null while the thread has none);
+// null when the window is not ours.
+std::shared_ptr<Window> FindPostTarget(HWND hwnd, std::shared_ptr<ThreadQueue>* queue)
+{
+    auto lock = Lock();
+    std::shared_ptr<Window> w = FindLocked(hwnd);
+    *queue = w ? QueueOfLocked(*w) : nullptr;
+    return w;
+}
+
+} // namespace
+
+bool PostTogether(HWND hwnd, const std::vector<MSG>& messages)
+{
+    std::shared_ptr<ThreadQueue> q;
+    std::shared_ptr<Window> w = FindPostTarget(hwnd, &q);
+    return q && PostToQueue(*q, messages.data(), messages.size(), w.get());
 }
 
 bool PostLocked(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -271,14 +297,8 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         RemotePost(HWND_BROADCAST, Msg, wParam, lParam, false);
         return TRUE;
     }
-    std::shared_ptr<Window> w;
     std::shared_ptr<ThreadQueue> q;
-    {
-        auto lock = Lock();
-        w = FindLocked(hWnd);
-        if (w)
-            q = QueueOfLocked(*w);
-    }
+    std::shared_ptr<Window> w = FindPostTarget(hWnd, &q);
     if (!w)
         return PostToOtherProcess(hWnd, Msg, wParam, lParam, false);
     // Only the queue's lock is held to append; a window destroyed since it was found is

@@ -217,6 +217,12 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
 // Appends a posted message to q (no queue lock held; the state lock may be). False when
 // q's thread has ended or the window the message is for (if any) has gone.
 bool PostToQueue(ThreadQueue& q, const MSG& m, const Window* w);
+// Appends count posted messages to q in one step: the owner takes none of them before all
+// are there.
+bool PostToQueue(ThreadQueue& q, const MSG* messages, size_t count, const Window* w);
+// Posts messages to a window of this process in one step (no lock held; their hwnd is
+// the caller's to set). False when the window has gone or its thread has ended.
+bool PostTogether(HWND hwnd, const std::vector<MSG>& messages);
 // Posts to a window of this process (state lock held).
 bool PostLocked(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam);
 

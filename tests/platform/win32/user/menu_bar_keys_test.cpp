@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace glimmora::test;
@@ -262,6 +264,82 @@ TEST_F(MenuBarKeysTest, AutomationChoosesByPathThroughTheLoop)
             EXPECT_TRUE(commands.empty());
         }
     }
+}
+
+// A test drives a frame that runs on a thread of its own: each walk is posted from another
+// thread while the window's thread reads its queue as fast as it can. The keys arrive with
+// F10, so the menu loop never finds its input ended halfway (headless, that dismisses it and
+// the rest of the keys reach the window as plain keys).
+TEST_F(MenuBarKeysTest, AutomationChoosesByPathForAWindowOfAnotherThread)
+{
+    constexpr UINT kMarker = WM_APP + 1;
+    std::atomic<HWND> window { nullptr };
+    std::atomic<bool> done { false };
+    std::atomic<int> walks { 0 };
+    std::atomic<int> markers { 0 };
+    std::atomic<UINT> command { 0 };
+    std::atomic<bool> keysWithF10 { true };
+    TestWindow behaviour;
+    behaviour.handler = [&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        MSG next {};
+        if (msg == WM_SYSKEYDOWN && wParam == VK_F10
+            && !PeekMessage(&next, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE))
+            keysWithF10 = false;
+        if (msg == WM_COMMAND)
+            command = LOWORD(wParam);
+        if (msg == kMarker)
+            ++markers;
+        return std::nullopt;
+    };
+    SetMenu(m_window, nullptr); // the bar moves to the other thread's window
+    std::thread owner([&] {
+        HWND own = CreateTestWindow("MenuBarKeys", "Album", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60,
+            60, 400, 300, nullptr, 0, &behaviour);
+        SetMenu(own, m_bar);
+        window = own;
+        WaitUntil([&] { return done.load(); }, kWaitLimit,
+            [&](std::chrono::milliseconds) {
+                MSG m {};
+                if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                    return;
+                DispatchMessage(&m);
+                if (m.message == WM_SYSKEYDOWN && m.wParam == VK_F10)
+                    ++walks; // its menu loop has ended, and posted the command it chose
+            });
+        DestroyWindow(own);
+    });
+    struct Case {
+        std::vector<std::string> path;
+        UINT command;
+    };
+    const Case kCases[] = {
+        { { "File", "Open..." }, kMenuBarKeysOpen },
+        { { "File", "Recent", "1 lake.kda" }, kRecent1 },
+        { { "View", "Fit" }, kFit },
+        { { "File", "Close" }, kClose },
+        { { "Help", "About" }, kAbout },
+    };
+    bool going = WaitUntil([&] { return window.load() != nullptr; });
+    EXPECT_TRUE(going);
+    for (int round = 0; going && round < 2; ++round)
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.path.back());
+            command = 0;
+            const int walked = walks;
+            const int marked = markers;
+            going = automation::ChooseMenuPath(window, c.path)
+                && WaitUntil([&] { return walks > walked; });
+            EXPECT_TRUE(going);
+            if (!going)
+                break;
+            // Whatever the walk left in the queue is read before the marker.
+            PostMessage(window, kMarker, 0, 0);
+            EXPECT_TRUE(WaitUntil([&] { return markers > marked; }));
+            EXPECT_EQ(command.load(), c.command);
+        }
+    done = true;
+    owner.join();
+    EXPECT_TRUE(keysWithF10.load()) << "a key of the walk came after F10 was read";
 }
 
 TEST_F(MenuBarKeysTest, AClickOnTheBarOpensThatMenu)
