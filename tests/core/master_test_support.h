@@ -109,12 +109,14 @@ public:
     }
 
     // The frames among them: a view in a pane (the image view) registers for the broadcasts
-    // beside its frame.
+    // beside its frame. A frame that has closed stays registered until the master takes its
+    // posted goodbye; it is no frame any more, and counting it would make the count of a
+    // window opened meanwhile come out one short.
     std::vector<HWND> Frames() const
     {
         std::vector<HWND> out;
         for (HWND h : Registered())
-            if (!(GetWindowLong(h, GWL_STYLE) & WS_CHILD))
+            if (IsWindow(h) && !(GetWindowLong(h, GWL_STYLE) & WS_CHILD))
                 out.push_back(h);
         return out;
     }

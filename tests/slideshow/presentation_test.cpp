@@ -1527,6 +1527,20 @@ HWND PadButtonShown(UINT id)
     return automation::FindWindowByControlId(pad, id);
 }
 
+// Clicks a pad button until what it does is seen. The display's own pointer stays where it
+// is while the test posts moves into the band, so a crossing event of the real pointer
+// (a menu or dialog that just closed over the view) can hide the pad again between the
+// posted move and the click; a person's pointer would still be over the band then.
+bool ClickPadButton(UINT id, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        automation::Click(PadButtonShown(id));
+        if (PumpUntil(done, 30000))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(Presentation, AGridsFullScreenShowsItsLayoutsPanesAndTheKeysChangeThem)
@@ -1783,8 +1797,8 @@ TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
         recent = text;
         return ID_COPY_TO_FIRST;
     });
-    automation::Click(PadButtonShown(ID_PRESENT_PAD_COPY_TO));
-    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(kept + "/photo 01.jpg"); }));
+    EXPECT_TRUE(ClickPadButton(
+        ID_PRESENT_PAD_COPY_TO, [&] { return fs::exists(kept + "/photo 01.jpg"); }));
     EXPECT_EQ(recent.rfind("Kept", 0), 0u) << recent;
 
     // Move To: a cancelled chooser keeps the picture; a folder chosen from the pad's Move
@@ -1796,7 +1810,8 @@ TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
     EXPECT_TRUE(PadShows("photo 01.jpg  (2 of 3)")) << PadText();
     chooseFolder(moved);
     automation::PushMenuResponder([](HMENU) -> UINT { return ID_MOVE_TO_BROWSE; });
-    automation::Click(PadButtonShown(ID_PRESENT_PAD_MOVE_TO));
+    EXPECT_TRUE(ClickPadButton(
+        ID_PRESENT_PAD_MOVE_TO, [&] { return fs::exists(moved + "/photo 01.jpg"); }));
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (2 of 2)"); })) << PadText();
     EXPECT_TRUE(fs::exists(moved + "/photo 01.jpg"));
     EXPECT_FALSE(fs::exists(folder + "/photo 01.jpg"));
@@ -1854,8 +1869,8 @@ TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPictur
         click(dialog, IDC_EFFECTS_ROTATE_RIGHT);
         click(dialog, IDOK);
     });
-    automation::Click(PadButtonShown(ID_PRESENT_EFFECTS));
-    EXPECT_TRUE(answered());
+    EXPECT_TRUE(ClickPadButton(
+        ID_PRESENT_EFFECTS, [] { return automation::PendingDialogResponders() == 0; }));
     EXPECT_TRUE(PumpUntil([] { return PadShows("240x320", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     ASSERT_FALSE(document->rotations.empty());
@@ -2283,8 +2298,7 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
     EXPECT_TRUE(entry.seen && entry.enabled && entry.checked);
     EXPECT_TRUE(PumpUntil([&] { return !player.IsItemSoundPlaying(); }));
     // The pad's Sound button plays it again; moving on ends it.
-    automation::Click(PadButtonShown(ID_PRESENT_PLAY_SOUND));
-    EXPECT_TRUE(PumpUntil([&] { return player.IsItemSoundPlaying(); }));
+    EXPECT_TRUE(ClickPadButton(ID_PRESENT_PLAY_SOUND, [&] { return player.IsItemSoundPlaying(); }));
 
     // The next picture has no sound: the entry is greyed and the command plays nothing.
     Key(VK_RIGHT);
@@ -2329,8 +2343,8 @@ TEST_F(Presentation, PlayMovieRunsTheCurrentMovieOverItsPane)
     MenuEntryState entry = LookAtContextMenu(ID_PRESENT_PLAY_MOVIE, ID_PRESENT_PLAY_MOVIE);
     EXPECT_TRUE(entry.seen && entry.enabled && entry.checked);
     EXPECT_TRUE(PumpUntil([&] { return !player.IsMovieOn() && control() == nullptr; }));
-    automation::Click(PadButtonShown(ID_PRESENT_PLAY_MOVIE));
-    EXPECT_TRUE(PumpUntil([&] { return player.IsMovieOn() && control() != nullptr; }));
+    EXPECT_TRUE(ClickPadButton(
+        ID_PRESENT_PLAY_MOVIE, [&] { return player.IsMovieOn() && control() != nullptr; }));
     // Moving on closes it; a picture has no movie to play.
     Key(VK_RIGHT);
     EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
