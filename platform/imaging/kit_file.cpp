@@ -356,8 +356,9 @@ int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t
     rc = source.Ensure(limit);
     if (rc != KIT_SUCCESS)
         return rc;
-    const size_t n = limit ? std::min(limit, source.Available()) : source.Available();
-    out->assign(source.Data(), source.Data() + n);
+    *out = source.TakeData();
+    if (limit && out->size() > limit)
+        out->resize(limit);
     return KIT_SUCCESS;
 }
 

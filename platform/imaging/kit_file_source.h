@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KitFileSource {
@@ -41,6 +42,9 @@ public:
     const BYTE* Data() const { return m_prefix.data(); }
     size_t Available() const { return m_prefix.size(); }
     bool IsWhole() const { return m_prefix.size() >= m_size; }
+    // Hands over the bytes read from the start, so that a caller keeping them holds the only
+    // copy; the source is left with none of them.
+    std::vector<BYTE> TakeData() { return std::exchange(m_prefix, {}); }
 
     // count bytes at offset into buffer, from memory where read before. Returns the bytes
     // copied (fewer at the end of the file) or -1 after a failed read.
