@@ -2,7 +2,7 @@
 """Writes the CTest entries of one GoogleTest program: one entry per group of tests of a suite.
 
     gtest_groups.py <program> <ctest file> <label> <group size> <working folder> [<apart>]
-                    [<seconds file>]
+                    [<seconds file>] [<alone>]
 
 Each entry runs one process over a group of at most <group size> tests of one suite, named
 one by one in --gtest_filter, in the order the program lists them. Starting a test program
@@ -16,12 +16,17 @@ that crashed. An entry of one test is named after it ("win32_tests.Registry.Test
 <apart> names suites, separated by commas, whose every test has an entry of its own: tests
 that need a fresh process.
 
+<alone> is a regular expression: a test whose whole name ("Suite.Test") it finds also gets an
+entry of its own, so that a run can leave it out by name (ctest -E), as the ThreadSanitizer run
+does with the tests that play movies through GStreamer.
+
 <seconds file> (tests/test_seconds.txt, written by scripts/test_seconds.py) holds what the
 longer tests took in an earlier run. A group also ends before it would pass GROUP_SECONDS, and
 each entry's COST is its tests' seconds, so that ctest -j starts the longest first and none is
 left running alone at the end; a test the file does not name counts as short.
 """
 
+import re
 import subprocess
 import sys
 
@@ -96,6 +101,7 @@ def main():
     program, ctest_file, label, size, folder = sys.argv[1:6]
     apart = set(filter(None, sys.argv[6].split(","))) if len(sys.argv) > 6 else set()
     seconds = read_seconds(sys.argv[7], label) if len(sys.argv) > 7 else {}
+    alone = re.compile(sys.argv[8]) if len(sys.argv) > 8 and sys.argv[8] else None
     size = max(1, int(size))
     lines = []
     for suite, tests in list_tests(program, folder):
@@ -104,7 +110,9 @@ def main():
         if suite in apart:
             groups = [[name] for name in names]
         else:
-            groups = split(names, size, seconds)
+            kept = [name for name in names if alone and alone.search(name)]
+            groups = split([name for name in names if name not in kept], size, seconds)
+            groups += [[name] for name in kept]
         for number, group in enumerate(groups, 1):
             if len(group) == 1:
                 entry = f"{label}.{group[0]}"

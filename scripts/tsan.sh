@@ -9,12 +9,14 @@
 # passed to ctest (for example -R MessageQueue).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# ThreadSanitizer builds alone: no AddressSanitizer, no fuzzer coverage. Each test runs in a
-# process of its own here (a group of one): the threaded tests have not been run together
-# under it.
+# ThreadSanitizer builds alone: no AddressSanitizer, no fuzzer coverage. The tests run in groups
+# of a suite, as in the AddressSanitizer run (starting a ThreadSanitizer process costs about
+# half a second of processor time); the tests that play movies get entries of their own, so
+# that they can be left out below.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DGLIMMORA_TSAN=ON -DGLIMMORA_SANITIZE=OFF \
-    -DGLIMMORA_FUZZ=OFF -DGLIMMORA_TEST_GROUP_SIZE=1 >/dev/null
+    -DGLIMMORA_FUZZ=OFF -DGLIMMORA_TEST_GROUP_SIZE=8 \
+    -DGLIMMORA_TEST_ALONE='ImageWindowTest[.].*Movie' >/dev/null
 cmake --build build-tsan --target threaded_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
 # GStreamer and GLib are not built with ThreadSanitizer: their own threads hand memory to each
