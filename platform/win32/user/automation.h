@@ -208,8 +208,9 @@ bool ChooseMenuCommand(HWND window, UINT command);
 // Chooses a command of a window's menu bar by the path of item texts, '&' and accelerator
 // text left out ({ "File", "Recent", "1 lake.kda" }), through the menu loop as the keyboard
 // would: F10, Right along the bar, Down into the pop-up, Down to each item, Right into
-// sub-menus, Enter. The keys are posted to the window; the caller's message loop carries
-// them out. False, with nothing posted, when the path is not in the menus.
+// sub-menus, Enter. The whole sequence goes into the window's queue in one step, and the
+// window's own thread carries it out, so that its menu loop never finds the queue empty
+// between two keys. False, with nothing posted, when the path is not in the menus.
 bool ChooseMenuPath(HWND window, const std::vector<std::string>& path);
 
 // --- Surfaces --------------------------------------------------------------------------------
