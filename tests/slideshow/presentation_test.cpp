@@ -2242,9 +2242,16 @@ TEST_F(Presentation, TheViewsCustomZoomAsksForAPercent)
     ASSERT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     std::string offered;
+    bool centred = false;
     automation::PushDialogResponder([&](HWND dialog) {
         const HWND edit = automation::FindWindowByControlId(dialog, IDC_ZOOM_PERCENT);
         offered = automation::WindowText(edit);
+        // The dialog comes up in the middle of the view, not in its corner.
+        RECT box {}, view {};
+        GetWindowRect(dialog, &box);
+        GetWindowRect(CPresentFrame::GetActiveWindow(), &view);
+        centred = std::abs((box.left + box.right) - (view.left + view.right)) <= 2
+            && std::abs((box.top + box.bottom) - (view.top + view.bottom)) <= 2;
         KeepShow("custom-zoom.png");
         automation::SetText(edit, "250");
         automation::Click(automation::FindWindowByControlId(dialog, IDOK));
@@ -2253,6 +2260,7 @@ TEST_F(Presentation, TheViewsCustomZoomAsksForAPercent)
     EXPECT_TRUE(entry.seen && !entry.checked);
     EXPECT_TRUE(PumpUntil([] { return automation::PendingDialogResponders() == 0; }));
     EXPECT_EQ(offered, "100");
+    EXPECT_TRUE(centred);
     EXPECT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 250%", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     EXPECT_TRUE(PumpUntil([] { return CentreShows(kColours[0]); }));
