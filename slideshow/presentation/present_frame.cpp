@@ -53,7 +53,7 @@ constexpr PadButton kViewButtons[] = { { ID_PRESENT_PAD_COPY_TO, "Copy" },
     { ID_PRESENT_PAD_MOVE_TO, "Move" }, { ID_PRESENT_PAD_LINK_TO, "Link" },
     { ID_PRESENT_ATTACHED_DATA, "Captions" }, { ID_PRESENT_EFFECTS, "Effects" },
     { ID_PRESENT_PLAY_SOUND, "Sound" }, { ID_PRESENT_PLAY_MOVIE, "Play" },
-    { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
+    { ID_PRESENT_FS_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
     { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
     { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
     { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
@@ -847,7 +847,7 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
         enable(id, turns);
     check(ID_PRESENT_USE_EFFECTS, m_player.ImageAdjustmentsOn());
     check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
-    check(ID_PRESENT_FILE_INFO, m_player.FileInfoOn());
+    check(ID_PRESENT_FS_FILE_INFO, g_FullScreenFileInfo != 0);
     check(ID_PRESENT_ATTACHED_DATA, m_player.GetProfile().settings.showCaptions != 0);
     check(ID_PRESENT_RESAMPLING, g_ResampleInFullScreen != 0);
     // A playing sound can always be stopped.
@@ -1089,11 +1089,14 @@ void CPresentFrame::OnCommandId(UINT id)
         break;
     case ID_PRESENT_ATTACHED_DATA:
     case ID_PRESENT_RESAMPLING:
+    case ID_PRESENT_FS_FILE_INFO:
         WithPadHidden([this, id] {
             if (id == ID_PRESENT_ATTACHED_DATA)
                 m_player.ToggleAttachedData();
-            else
+            else if (id == ID_PRESENT_RESAMPLING)
                 m_player.ToggleResampling();
+            else
+                m_player.ToggleFullScreenFileInfo();
             // Every pane is composed again with the new setting.
             m_painter.Forget();
         });

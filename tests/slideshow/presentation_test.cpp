@@ -2228,6 +2228,86 @@ TEST_F(Presentation, TheViewsMenuSwitchesItsCaptionsAndItsResampling)
     g_ResampleInFullScreen = savedResample;
 }
 
+// The slideshow pad's Info, Captions and Sound switch the show and keep the new value in the
+// library's "FileInfo", "Captions" and "Sound", so that the next slideshow starts as this one
+// was left; the view's File Info does the same with "FullScreenFileInfo", and neither kind of
+// show touches the other's.
+TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Kept");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    auto* document = new PaneTestDocument;
+    const DWORD saved[] = { g_Sound, g_Captions, g_FileInfo, g_FullScreenFileInfo };
+    g_Sound = g_Captions = g_FileInfo = 1;
+    g_FullScreenFileInfo = 0;
+    // The file information: white letters over the black band above the picture.
+    const auto infoPixels = [] { return CountShown(RGB(255, 255, 255), HomePath("i.png"), 40, 1); };
+    const auto player = [] { return &ActiveFrame()->GetPlayer(); };
+    const auto endShow = [] {
+        Key(VK_ESCAPE);
+        return PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; });
+    };
+
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    EXPECT_TRUE(player()->SoundOn() && player()->CaptionsOn() && player()->FileInfoOn());
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    KeepShow("slideshow-file-info.png");
+    for (const UINT id : { ID_PRESENT_FILE_INFO, ID_PRESENT_CAPTIONS, ID_PRESENT_SOUND })
+        automation::Click(automation::FindWindowByControlId(PadWindow(), id));
+    EXPECT_TRUE(PumpUntil([&] {
+        return !player()->FileInfoOn() && !player()->CaptionsOn() && !player()->SoundOn();
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() == 0; })) << infoPixels();
+    EXPECT_EQ(g_FileInfo, 0u);
+    EXPECT_EQ(g_Captions, 0u);
+    EXPECT_EQ(g_Sound, 0u);
+    ASSERT_TRUE(endShow());
+
+    // The next slideshow starts with all three off; Info brings the line back and keeps it.
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return CentreShows(kColours[0]); }));
+    EXPECT_FALSE(player()->SoundOn() || player()->CaptionsOn() || player()->FileInfoOn());
+    EXPECT_EQ(infoPixels(), 0);
+    automation::Click(automation::FindWindowByControlId(PadWindow(), ID_PRESENT_FILE_INFO));
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    EXPECT_EQ(g_FileInfo, 1u);
+    EXPECT_EQ(player()->GetProfile().showFileInfo, 1u);
+    ASSERT_TRUE(endShow());
+
+    // The view's File Info, from its menu: off as "FullScreenFileInfo" says, then on and kept.
+    g_FileInfo = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    EXPECT_FALSE(player()->FileInfoOn());
+    MenuEntryState entry = LookAtContextMenu(ID_PRESENT_FS_FILE_INFO, ID_PRESENT_FS_FILE_INFO);
+    EXPECT_TRUE(entry.seen && entry.enabled && !entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    EXPECT_EQ(g_FullScreenFileInfo, 1u);
+    EXPECT_EQ(g_FileInfo, 0u) << "the slideshow's own is not the view's";
+    ASSERT_TRUE(endShow());
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    EXPECT_TRUE(player()->FileInfoOn());
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    entry = LookAtContextMenu(ID_PRESENT_FS_FILE_INFO, ID_PRESENT_FS_FILE_INFO);
+    EXPECT_TRUE(entry.seen && entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() == 0; })) << infoPixels();
+    EXPECT_EQ(g_FullScreenFileInfo, 0u);
+    EXPECT_FALSE(player()->FileInfoOn());
+    EXPECT_TRUE(endShow());
+
+    document->Release();
+    g_Sound = saved[0];
+    g_Captions = saved[1];
+    g_FileInfo = saved[2];
+    g_FullScreenFileInfo = saved[3];
+}
+
 // Custom... of the view's zoom asks for a percent, starting at the zoom the picture is drawn
 // at; OK applies it (and the entry is checked for a zoom the menu does not list), Cancel
 // changes nothing.
