@@ -57,7 +57,7 @@ constexpr MenuTemplateItem kViewMenu[] = {
     { MF_STRING, 33429, "Use &Effects" },
     { MF_STRING, 32910, "E&ffects..." },
     { MF_STRING, 37124, "Image S&hift" },
-    { MF_STRING, 37141, "File &Info" },
+    { MF_STRING, 37135, "File &Info" },
     { MF_STRING, 36900, "Display &Captions" },
     { MF_STRING, 37136, "H&Q Resampling" },
     { MF_SEPARATOR, 0, nullptr },

@@ -53,7 +53,7 @@ constexpr PadButton kViewButtons[] = { { ID_PRESENT_PAD_COPY_TO, "Copy" },
     { ID_PRESENT_PAD_MOVE_TO, "Move" }, { ID_PRESENT_PAD_LINK_TO, "Link" },
     { ID_PRESENT_ATTACHED_DATA, "Captions" }, { ID_PRESENT_EFFECTS, "Effects" },
     { ID_PRESENT_PLAY_SOUND, "Sound" }, { ID_PRESENT_PLAY_MOVIE, "Play" },
-    { ID_PRESENT_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
+    { ID_PRESENT_FS_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
     { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
     { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
     { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
@@ -145,15 +145,24 @@ BOOL CPresentPad::CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL 
     const size_t count = slideshow ? std::size(kSlideshowButtons) : std::size(kViewButtons);
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
     LONG x = width - static_cast<LONG>(count) * (kButtonWidth + 2) - 4;
-    // The full-screen view's pad has two lines: the item, and its picture with the zoom.
+    // The file's icon, its lines, and its file-information icons just before the buttons. The
+    // full-screen view's pad has two lines: the item, and its picture with the zoom.
+    const auto make
+        = [this](LPCTSTR kind, DWORD style, LONG left, LONG top, LONG w, LONG h, UINT id) {
+              return CreateWindowEx(0, kind, "", WS_CHILD | WS_VISIBLE | style, left, top, w, h,
+                  m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+          };
+    constexpr LONG kIcon = 16, kIconsWidth = 40;
     const LONG line = slideshow ? height - 8 : (height - 8) / 2;
-    m_info = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 8, 4,
-        std::max<LONG>(x - 16, 40), line, m_hWnd,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PAD_INFO)), nullptr, nullptr);
+    const LONG textLeft = 8 + kIcon + 6;
+    const LONG textWidth = std::max<LONG>(x - kIconsWidth - 8 - textLeft, 40);
+    m_fileIcon = make("STATIC", SS_ICON, 8, 4, kIcon, kIcon, IDC_PAD_FILE_ICON);
+    m_info = make("STATIC", SS_LEFTNOWORDWRAP, textLeft, 4, textWidth, line, IDC_PAD_INFO);
     if (!slideshow)
-        m_fileInfo = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 8,
-            4 + line, std::max<LONG>(x - 16, 40), line, m_hWnd,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PAD_FILE_INFO)), nullptr, nullptr);
+        m_fileInfo = make(
+            "STATIC", SS_LEFTNOWORDWRAP, textLeft, 4 + line, textWidth, line, IDC_PAD_FILE_INFO);
+    m_fileIcons = make("BUTTON", BS_OWNERDRAW, x - kIconsWidth - 4, 4, kIconsWidth, height - 8,
+        IDC_PAD_FILE_ICONS);
     for (size_t i = 0; i < count; ++i) {
         HWND button = CreateWindowEx(0, "BUTTON", buttons[i].text,
             WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 4, kButtonWidth, height - 8, m_hWnd,
@@ -166,11 +175,38 @@ BOOL CPresentPad::CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL 
     return TRUE;
 }
 
+CPresentPad::~CPresentPad()
+{
+    if (m_icon)
+        DestroyIcon(m_icon);
+}
+
+void CPresentPad::UpdateFileIcon()
+{
+    const CSlideShowPlayer& player = m_frame.GetPlayer();
+    const CImageItem* item = player.GetCurrentItem();
+    const CString path = item ? ResolveShowPath(player.GetDocument(), item) : CString();
+    if (!m_fileIcon || path == m_iconPath)
+        return;
+    m_iconPath = path;
+    HICON icon = nullptr;
+    SHFILEINFO file {};
+    if (!path.IsEmpty() && SHGetFileInfo(path, 0, &file, sizeof file, SHGFI_ICON | SHGFI_SMALLICON))
+        icon = file.hIcon;
+    ::SendMessage(m_fileIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if (m_icon)
+        DestroyIcon(m_icon);
+    m_icon = icon;
+}
+
 void CPresentPad::UpdateInfo()
 {
     if (!m_hWnd)
         return;
     const CSlideShowPlayer& player = m_frame.GetPlayer();
+    UpdateFileIcon();
+    if (m_fileIcons)
+        ::InvalidateRect(m_fileIcons, nullptr, TRUE);
     if (m_info)
         ::SetWindowText(m_info, player.GetInfoText());
     if (m_fileInfo)
@@ -191,6 +227,14 @@ LRESULT CPresentPad::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         return ::SendMessage(m_frame.m_hWnd, message, wParam, lParam);
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!item || item->CtlID != IDC_PAD_FILE_ICONS)
+            break;
+        FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+        m_frame.GetPainter().DrawPadFileIcons(item->hDC, item->rcItem);
+        return TRUE;
+    }
     default:
         break;
     }
@@ -460,7 +504,7 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
     m_player.StartDelayTimer();
 }
 
-void CPresentFrame::ShowOverlay()
+void CPresentFrame::ShowOverlay(BOOL extended)
 {
     const int pane = m_player.GetCurrentPane();
     const CPaneImage* image = m_player.GetCurrentPaneImage();
@@ -472,7 +516,9 @@ void CPresentFrame::ShowOverlay()
     HDC dc = ::GetDC(m_hWnd);
     if (!m_player.FileInfoOn())
         m_painter.DrawFileInfo(dc, cell, pane);
-    if (!m_player.GetProfile().settings.showCaptions)
+    if (extended)
+        m_painter.DrawExifInfo(dc, m_painter.BelowFileInfo(dc, cell), pane);
+    else if (!m_player.GetProfile().settings.showCaptions)
         m_painter.DrawCaptions(dc, cell, pane, TRUE);
     ::ReleaseDC(m_hWnd, dc);
 }
@@ -567,7 +613,8 @@ void CPresentFrame::RedrawPadOver(const RECT& area)
     const RECT band = GetPadBand();
     RECT common {};
     if (IntersectRect(&common, &band, &area))
-        ::RedrawWindow(m_pad->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+        ::RedrawWindow(
+            m_pad->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void CPresentFrame::SetPaneCount(int panes)
@@ -654,9 +701,10 @@ BOOL CPresentFrame::OnViewKey(UINT key)
         ToggleBookmark();
         return TRUE;
     case 'C':
+    case 'E':
         if (control)
             return FALSE;
-        ShowOverlay();
+        ShowOverlay(key == 'E');
         return TRUE;
     case VK_MULTIPLY:
         if (pane)
@@ -847,7 +895,7 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
         enable(id, turns);
     check(ID_PRESENT_USE_EFFECTS, m_player.ImageAdjustmentsOn());
     check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
-    check(ID_PRESENT_FILE_INFO, m_player.FileInfoOn());
+    check(ID_PRESENT_FS_FILE_INFO, g_FullScreenFileInfo != 0);
     check(ID_PRESENT_ATTACHED_DATA, m_player.GetProfile().settings.showCaptions != 0);
     check(ID_PRESENT_RESAMPLING, g_ResampleInFullScreen != 0);
     // A playing sound can always be stopped.
@@ -1089,11 +1137,14 @@ void CPresentFrame::OnCommandId(UINT id)
         break;
     case ID_PRESENT_ATTACHED_DATA:
     case ID_PRESENT_RESAMPLING:
+    case ID_PRESENT_FS_FILE_INFO:
         WithPadHidden([this, id] {
             if (id == ID_PRESENT_ATTACHED_DATA)
                 m_player.ToggleAttachedData();
-            else
+            else if (id == ID_PRESENT_RESAMPLING)
                 m_player.ToggleResampling();
+            else
+                m_player.ToggleFullScreenFileInfo();
             // Every pane is composed again with the new setting.
             m_painter.Forget();
         });
@@ -1238,11 +1289,11 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_panning = FALSE;
         break;
     case WM_KEYUP:
-        if (wParam == 'C')
+        if (wParam == 'C' || wParam == 'E')
             HideOverlay();
         return 0;
     case WM_MBUTTONDOWN:
-        ShowOverlay();
+        ShowOverlay((wParam & MK_SHIFT) != 0);
         return 0;
     case WM_MBUTTONUP:
         HideOverlay();

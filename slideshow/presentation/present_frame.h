@@ -6,11 +6,11 @@
 // wheel and the pad's buttons become the player's commands; the slide painter paints each
 // new slide with its effect. The show rectangle is divided into the cells of the player's
 // panes (one to nine); in the full-screen view a click makes a pane the current one, and
-// the zoom, panning, rotation and file commands act on it. CPresentPad is the control strip at the
-// bottom or the top edge: the information line about the picture on show and the show's
-// buttons. A slideshow's pad stays on screen beside the slides; the full-screen view's pad
-// (unless "PadAlways") lies over the pictures and shows itself only while the cursor is over
-// its band.
+// the zoom, panning, rotation and file commands act on it. CPresentPad is the control strip
+// at the bottom or the top edge: the small icon of the file on show, the information line
+// about the picture, its file-information icons and the show's buttons. A slideshow's pad
+// stays on screen beside the slides; the full-screen view's pad (unless "PadAlways") lies
+// over the pictures and shows itself only while the cursor is over its band.
 //
 // At most one presentation runs per process; the static operations refuse a second. The
 // frame lives on the thread that started it (the window's thread of the grid or image
@@ -33,6 +33,8 @@ class CPresentFrame;
 
 inline constexpr UINT IDC_PAD_INFO = 2537;
 inline constexpr UINT IDC_PAD_FILE_INFO = 2538; // the full-screen view's second line
+inline constexpr UINT IDC_PAD_FILE_ICON = 2539; // the small icon of the file on show
+inline constexpr UINT IDC_PAD_FILE_ICONS = 2551; // its file-information icons
 
 class CPresentPad : public CWnd {
 public:
@@ -40,9 +42,11 @@ public:
         : m_frame(frame)
     {
     }
+    ~CPresentPad() override;
     // visible: the pad is on screen from the start (a permanent pad).
     BOOL CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL visible);
-    // The information line and the buttons' states, after every change of the slide.
+    // The information line, the file's icons and the buttons' states, after every change of
+    // the slide.
     void UpdateInfo();
     static LONG Height() { return 40; }
 
@@ -51,10 +55,17 @@ protected:
     void PostNcDestroy() override { delete this; }
 
 private:
+    // The small icon of the file on show beside the information line; none without one.
+    void UpdateFileIcon();
+
     CPresentFrame& m_frame;
     HWND m_info = nullptr;
     HWND m_fileInfo = nullptr;
     HWND m_pause = nullptr;
+    HWND m_fileIcon = nullptr; // a static with the file's icon
+    HWND m_fileIcons = nullptr; // the owner-drawn button of its file-information icons
+    HICON m_icon = nullptr; // the pad's; the static only shows it
+    CString m_iconPath; // the file m_icon is of
 };
 
 class CPresentFrame : public CWnd {
@@ -111,7 +122,9 @@ private:
     void OnPaintEffect(WPARAM pane);
     // The full-screen view's information over the current pane while C or the middle button
     // is held: the file information and the caption, each unless the view shows it already.
-    void ShowOverlay();
+    // extended (E, or Shift with the middle button): the file information and then the
+    // item's extended data box under it.
+    void ShowOverlay(BOOL extended = FALSE);
     void HideOverlay();
     // The full-screen view's frame around the current pane, when there are several.
     void DrawSelection(HDC dc);

@@ -15,6 +15,9 @@
 
 #include "album/item_records.h"
 #include "core/options.h"
+#include "core/settings.h"
+#include "imagefile/metadata/exif_fields.h"
+#include "imagewindow/caption_painter.h"
 
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_paint.h"
@@ -23,6 +26,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -137,6 +142,45 @@ HFONT MakeFont(const LOGFONT& from, LONG slideHeight, int divisor)
     if (!lf.lfFaceName[0])
         std::strcpy(lf.lfFaceName, "Sans");
     return CreateFontIndirect(&lf);
+}
+
+// The file information line's font and place in a slide.
+HFONT FileInfoFont(const RECT& slide)
+{
+    return MakeFont(LOGFONT {}, slide.bottom - slide.top, 40);
+}
+
+RECT FileInfoArea(const RECT& slide)
+{
+    return RECT { slide.left + 10, slide.top + 8, slide.right - 10, slide.bottom };
+}
+
+// The extended data box's lines of item: "name:    value" for each EXIF field with a value;
+// as one caption, "name:<tab>value" or "name:" for each field the item holds, the maker's
+// private data left out and blank user comments taken as empty.
+std::vector<CString> ExifBoxLines(const CImageItem& item, BOOL asCaption)
+{
+    CMetaTagList fields;
+    ListAllExifFields(fields);
+    std::vector<CString> lines;
+    std::lock_guard<std::recursive_mutex> guard(item.m_lock);
+    for (const MetaFieldRecord& field : fields) {
+        CString value;
+        if (field.id < 0 || field.name.IsEmpty()
+            || !item.m_metadata.Lookup(static_cast<DWORD>(MetaFieldId(field.id)), value))
+            continue;
+        if (!asCaption) {
+            if (!value.IsEmpty())
+                lines.push_back(field.name + ":    " + value);
+            continue;
+        }
+        if (field.id == kMetaMakerNote)
+            continue;
+        if (field.id == kMetaUserComments && CString(value).TrimLeft().IsEmpty())
+            value.Empty();
+        lines.push_back(value.IsEmpty() ? field.name + ":" : field.name + ":\t" + value);
+    }
+    return lines;
 }
 
 } // namespace
@@ -434,11 +478,10 @@ void CSlidePainter::DrawFileInfo(HDC dc, const RECT& slide, int pane)
     const CString text = m_player.GetInfoText(pane);
     if (text.IsEmpty())
         return;
-    LOGFONT lf {};
-    HFONT font = MakeFont(lf, slide.bottom - slide.top, 40);
+    HFONT font = FileInfoFont(slide);
     HGDIOBJ oldFont = SelectObject(dc, font);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-    RECT area { slide.left + 10, slide.top + 8, slide.right - 10, slide.bottom };
+    RECT area = FileInfoArea(slide);
     // A dark outline keeps the line readable on light and dark pictures alike.
     SetTextColor(dc, RGB(0, 0, 0));
     RECT shadow = area;
@@ -450,4 +493,123 @@ void CSlidePainter::DrawFileInfo(HDC dc, const RECT& slide, int pane)
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);
     DeleteObject(font);
+}
+
+RECT CSlidePainter::BelowFileInfo(HDC dc, const RECT& slide) const
+{
+    HFONT font = FileInfoFont(slide);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT line = FileInfoArea(slide);
+    DrawText(dc, "Ag", -1, &line, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    return RECT { slide.left + 10, line.bottom + 10, slide.right - 10, slide.bottom - 10 };
+}
+
+void CSlidePainter::DrawExifInfo(HDC dc, const RECT& area, int pane)
+{
+    const CPaneImage* image = pane >= 0 ? m_player.GetPane(pane) : m_player.GetCurrentPaneImage();
+    CImageItem* item = image ? image->GetItem() : nullptr;
+    const LONG width = area.right - area.left, height = area.bottom - area.top;
+    if (!item || width <= 0 || height <= 0)
+        return;
+    if (item->GetMetadataState() == 0)
+        item->ReadMetadata(ResolveShowPath(m_player.GetDocument(), item), nullptr);
+    const BOOL asCaption = ReadSettingDword("General", "ExifAsCaption", 0) != 0;
+    const std::vector<CString> lines = ExifBoxLines(*item, asCaption);
+    if (lines.empty())
+        return;
+    if (asCaption) {
+        CString text;
+        for (const CString& line : lines)
+            text += (text.IsEmpty() ? CString() : CString("\r\n")) + line;
+        CCaptionPainter* painter = nullptr;
+        if (SUCCEEDED(CreateCaptionPainter(&painter))) {
+            painter->SetKind(3);
+            painter->Draw(dc, &area, nullptr, text);
+            painter->Release();
+        }
+        return;
+    }
+    // White letters on black, combined with the picture by inversion: where a letter is,
+    // the picture shows in its opposite colour.
+    CSlideSurface box;
+    if (!box.Create(width, height))
+        return;
+    HDC surface = box.GetDC();
+    const RECT all { 0, 0, width, height };
+    FillRect(surface, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const LOGFONT stock = StockVariableFont();
+    HFONT font = CreateFontIndirect(&stock);
+    HGDIOBJ oldFont = SelectObject(surface, font);
+    SetTextColor(surface, RGB(255, 255, 255));
+    SetBkMode(surface, TRANSPARENT);
+    constexpr UINT kLine = DT_LEFT | DT_NOPREFIX | DT_SINGLELINE;
+    const LONG middle = width / 2;
+    LONG left = 0, right = middle, y = 0;
+    for (const CString& line : lines) {
+        RECT measured { left, y, right, height };
+        DrawText(surface, line, -1, &measured, kLine | DT_CALCRECT);
+        const LONG lineHeight = measured.bottom - measured.top;
+        // A line that would end less than 10 pixels above the bottom goes to the right half;
+        // when that is full too, the rest is left out.
+        if (y + lineHeight > height - 10) {
+            if (left != 0)
+                break;
+            left = middle + 1;
+            right = width;
+            y = 0;
+        }
+        RECT place { left, y, right, y + lineHeight };
+        DrawText(surface, line, -1, &place, kLine);
+        y += lineHeight;
+    }
+    SelectObject(surface, oldFont);
+    DeleteObject(font);
+    BitBlt(dc, area.left, area.top, width, height, surface, 0, 0, SRCINVERT);
+}
+
+void CSlidePainter::DrawPadFileIcons(HDC dc, const RECT& rect, int pane) const
+{
+    const CPaneImage* image = pane >= 0 ? m_player.GetPane(pane) : m_player.GetCurrentPaneImage();
+    const CImageItem* item = image ? image->GetItem() : nullptr;
+    if (!item)
+        return;
+    const DWORD state = item->GetStateFlags();
+    const LONG top = (rect.top + rect.bottom) / 2 - 5; // the band of 10 pixels
+    LONG left = rect.left + 2;
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HPEN mark = CreatePen(PS_SOLID, 2, RGB(0, 128, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    if (state & 0x1) { // bookmarked: a check mark, 9 pixels
+        SelectObject(dc, mark);
+        const POINT tick[]
+            = { { left + 1, top + 5 }, { left + 3, top + 8 }, { left + 8, top + 1 } };
+        Polyline(dc, tick, 3);
+        SelectObject(dc, pen);
+        left += 9;
+    }
+    if (state & 0x8) { // a sound of its own: a speaker
+        const POINT cone[] = { { left + 1, top + 3 }, { left + 4, top + 3 }, { left + 8, top },
+            { left + 8, top + 10 }, { left + 4, top + 7 }, { left + 1, top + 7 } };
+        Polygon(dc, cone, 6);
+        left += 10;
+    }
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    if (image->IsMultiPage()) { // several pages: two sheets, one behind the other
+        Rectangle(dc, left + 3, top, left + 10, top + 8);
+        Rectangle(dc, left, top + 2, left + 7, top + 10);
+        left += 10;
+    }
+    if (state & 0x2) { // display adjustments: a disc, its right half dark
+        Ellipse(dc, left, top, left + 10, top + 10);
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Pie(dc, left, top, left + 10, top + 10, left + 5, top + 10, left + 5, top);
+        left += 10;
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(mark);
+    DeleteObject(pen);
 }

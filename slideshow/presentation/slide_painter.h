@@ -13,6 +13,9 @@
 // again without an effect and the pane's next transition starts from it; in the full-screen view a
 // pane whose contents changed is composed again at the next repaint.
 //
+// Besides the slides it draws what the frame shows over them on request (the full-screen
+// view's information overlay with the extended data box) and the pad's file-information icons.
+//
 // Used on the thread of the presentation frame; no lock.
 #pragma once
 
@@ -61,6 +64,20 @@ public:
     void DrawCaptions(HDC dc, const RECT& slide, int pane = -1, BOOL force = FALSE);
     // The file information line at the top of the slide.
     void DrawFileInfo(HDC dc, const RECT& slide, int pane = -1);
+    // The part of the slide under its file information line, drawn there or not, with a
+    // margin: where the extended data box goes.
+    RECT BelowFileInfo(HDC dc, const RECT& slide) const;
+    // The extended data box of the pane's item over area: each of the item's EXIF fields
+    // that has a value, one line "name:    value", down the left half of the area and then
+    // the right half, inverted over the picture so that it reads on light and dark alike.
+    // With "ExifAsCaption" the fields make one caption text in the slideshow's caption
+    // colours instead. An item whose metadata was never read is read first.
+    void DrawExifInfo(HDC dc, const RECT& area, int pane = -1);
+    // The file-information icons of the pane's item, left to right in a band 10 pixels high
+    // across the middle of rect: a check mark for a bookmarked item, a speaker for one with
+    // a sound, stacked pages for a file of several pages, a half-dark disc for one with
+    // display adjustments. The pad's icon button shows them.
+    void DrawPadFileIcons(HDC dc, const RECT& rect, int pane = -1) const;
 
 private:
     struct KeptSlide {

@@ -1,8 +1,9 @@
 // slideshow/presentation/slideshow_commands.cpp
 //
-// The slideshow player's commands on the item in the current pane: its display adjustments
-// (on and off, the view's turns, the effects sheet), its properties, and taking it out of the
-// show when its file was deleted or moved away. Which menu entry, key or button reaches each
+// The slideshow player's commands: the switches of the show that the library keeps as its
+// options, and those on the item in the current pane: its display adjustments (on and off,
+// the view's turns, the effects sheet), its properties, and taking it out of the show when
+// its file was deleted or moved away. Which menu entry, key or button reaches each
 // is the frame's business (present_frame.cpp).
 #include "slideshow/presentation/slideshow_player.h"
 
@@ -41,6 +42,28 @@ void CSlideShowPlayer::ToggleAttachedData()
     DWORD& captions = m_profile.settings.showCaptions;
     captions = captions ? 0 : 1;
     g_AttachedData = captions;
+    PanesChanged();
+}
+
+void CSlideShowPlayer::ToggleCaptions()
+{
+    m_captionsOn = !m_captionsOn;
+    g_Captions = m_captionsOn ? 1 : 0;
+}
+
+void CSlideShowPlayer::ToggleFileInfo()
+{
+    m_fileInfoOn = !m_fileInfoOn;
+    g_FileInfo = m_fileInfoOn ? 1 : 0;
+    if (m_fileInfoOn)
+        m_profile.showFileInfo = 1;
+}
+
+void CSlideShowPlayer::ToggleFullScreenFileInfo()
+{
+    g_FullScreenFileInfo = g_FullScreenFileInfo ? 0 : 1;
+    m_fileInfoOn = g_FullScreenFileInfo != 0;
+    m_profile.showFileInfo = g_FullScreenFileInfo;
     PanesChanged();
 }
 

@@ -149,8 +149,18 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
     m_startPage = std::max(1, startPage);
     SetPaneCount(FramesFromIndex(static_cast<int>(m_profile.settings.framesIndex)));
     m_wholeScreen = IsSlideshow() && m_profile.settings.framesAtOnce && GetPaneCount() > 1;
-    m_captionsOn = TRUE;
-    m_fileInfoOn = m_profile.showFileInfo != 0;
+    // The switches start where the user left them in the last show of the same kind: a
+    // slideshow's sound, captions and file information (which speaks for the profile's too),
+    // the full-screen view's file information; the view's captions follow its profile alone.
+    if (IsSlideshow()) {
+        m_soundOn = g_Sound != 0;
+        m_captionsOn = g_Captions != 0;
+        m_fileInfoOn = g_FileInfo != 0;
+        m_profile.showFileInfo = m_fileInfoOn ? 1 : 0;
+    } else {
+        m_captionsOn = TRUE;
+        m_fileInfoOn = g_FullScreenFileInfo != 0;
+    }
     const BOOL inOrder = m_profile.sequentialOrder != 0;
     m_startIndex = start >= 0 && start < static_cast<int>(m_items.size()) ? start : 0;
     m_current = (!IsSlideshow() || inOrder) ? m_startIndex : -1;

@@ -74,6 +74,7 @@ inline constexpr UINT ID_PRESENT_IMAGE_SHIFT = 37124;
 inline constexpr UINT ID_PRESENT_USE_EFFECTS = 33429;
 inline constexpr UINT ID_PRESENT_ATTACHED_DATA = 36900; // the view's Display Captions
 inline constexpr UINT ID_PRESENT_RESAMPLING = 37136;
+inline constexpr UINT ID_PRESENT_FS_FILE_INFO = 37135; // the view's File Info
 inline constexpr UINT ID_PRESENT_PLAY_SOUND = 36420;
 inline constexpr UINT ID_PRESENT_PLAY_MOVIE = 32965;
 
@@ -168,9 +169,16 @@ public:
     void StartDelayTimer();
     // Sound notices (MM_MCINOTIFY, WM_KDX_DSSOUND); TRUE when one of the players took it.
     BOOL OnSoundNotify(UINT message, WPARAM wParam, LPARAM lParam);
+    // The slideshow's own switches. Each keeps its new value in the library's option it
+    // started from ("Sound", "Captions", "FileInfo" of "Presentation"), so that the next
+    // show starts as this one was left; the file information switched on also turns on the
+    // profile's.
     void ToggleSound();
-    void ToggleCaptions() { m_captionsOn = !m_captionsOn; }
-    void ToggleFileInfo() { m_fileInfoOn = !m_fileInfoOn; }
+    void ToggleCaptions();
+    void ToggleFileInfo();
+    // The full-screen view's File Info: "FullScreenFileInfo", the view's file information and
+    // the profile's take the new value, and every pane shows it.
+    void ToggleFullScreenFileInfo();
     // The full-screen view's Display Captions: the profile's captions and "AttachedData".
     void ToggleAttachedData();
     // High-quality resampling of the full-screen view's zoomed pictures

@@ -7,6 +7,7 @@
 
 #include "album/item_records.h"
 #include "core/corva_doc.h"
+#include "core/options.h"
 
 using namespace slideshow_sound;
 
@@ -104,6 +105,7 @@ BOOL CSlideShowPlayer::OnSoundNotify(UINT message, WPARAM wParam, LPARAM lParam)
 void CSlideShowPlayer::ToggleSound()
 {
     m_soundOn = !m_soundOn;
+    g_Sound = m_soundOn ? 1 : 0;
     if (!m_soundOn) {
         CloseItemSound();
         if (m_musicPlayer)

@@ -22,6 +22,7 @@
 #include "core/options.h"
 #include "core/recent_lists.h"
 #include "imagefile/image_file_services.h"
+#include "imagefile/metadata/exif_fields.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_view.h"
@@ -148,6 +149,15 @@ bool Near(COLORREF a, COLORREF b)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) < 30 && std::abs(GetGValue(a) - GetGValue(b)) < 30
         && std::abs(GetBValue(a) - GetBValue(b)) < 30;
+}
+
+// The show's window as it is on screen, saved as png and loaded into picture; false without
+// a show.
+bool LoadShownPicture(const std::string& png, KitBitmap* picture)
+{
+    HWND show = CPresentFrame::GetActiveWindow();
+    return show && automation::SaveWindowPng(show, png)
+        && KitLoadBitmap(png.c_str(), picture, 24, KIT_ORDER_BGR) == KIT_SUCCESS;
 }
 
 // The colours at points of the show's window, as it is on screen; a point at (-1, -1) is the
@@ -446,11 +456,8 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
 // row is looked at.
 int CountShown(COLORREF colour, const std::string& png, LONG rows = 0, LONG step = 2)
 {
-    HWND show = CPresentFrame::GetActiveWindow();
-    if (!show || !automation::SaveWindowPng(show, png))
-        return -1;
     KitBitmap picture {};
-    if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+    if (!LoadShownPicture(png, &picture))
         return -1;
     int count = 0;
     const LONG height = rows > 0 ? std::min(rows, picture.Height) : picture.Height;
@@ -2093,11 +2100,8 @@ void MakeStripes(const std::string& path)
 // How many pixels around the middle of the show are grey (neither near black nor near white).
 int GreysShown()
 {
-    HWND show = CPresentFrame::GetActiveWindow();
-    const std::string png = HomePath("g.png");
     KitBitmap picture {};
-    if (!show || !automation::SaveWindowPng(show, png)
-        || KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+    if (!LoadShownPicture(HomePath("g.png"), &picture))
         return -1;
     int greys = 0;
     for (LONG y = picture.Height / 2 - 20; y < picture.Height / 2 + 20; ++y)
@@ -2228,6 +2232,223 @@ TEST_F(Presentation, TheViewsMenuSwitchesItsCaptionsAndItsResampling)
     g_ResampleInFullScreen = savedResample;
 }
 
+// The slideshow pad's Info, Captions and Sound switch the show and keep the new value in the
+// library's "FileInfo", "Captions" and "Sound", so that the next slideshow starts as this one
+// was left; the view's File Info does the same with "FullScreenFileInfo", and neither kind of
+// show touches the other's.
+TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Kept");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    auto* document = new PaneTestDocument;
+    const DWORD saved[] = { g_Sound, g_Captions, g_FileInfo, g_FullScreenFileInfo };
+    g_Sound = g_Captions = g_FileInfo = 1;
+    g_FullScreenFileInfo = 0;
+    // The file information: white letters over the black band above the picture.
+    const auto infoPixels = [] { return CountShown(RGB(255, 255, 255), HomePath("i.png"), 40, 1); };
+    const auto player = [] { return &ActiveFrame()->GetPlayer(); };
+    const auto endShow = [] {
+        Key(VK_ESCAPE);
+        return PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; });
+    };
+
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    EXPECT_TRUE(player()->SoundOn() && player()->CaptionsOn() && player()->FileInfoOn());
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    KeepShow("slideshow-file-info.png");
+    for (const UINT id : { ID_PRESENT_FILE_INFO, ID_PRESENT_CAPTIONS, ID_PRESENT_SOUND })
+        automation::Click(automation::FindWindowByControlId(PadWindow(), id));
+    EXPECT_TRUE(PumpUntil([&] {
+        return !player()->FileInfoOn() && !player()->CaptionsOn() && !player()->SoundOn();
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() == 0; })) << infoPixels();
+    EXPECT_EQ(g_FileInfo, 0u);
+    EXPECT_EQ(g_Captions, 0u);
+    EXPECT_EQ(g_Sound, 0u);
+    ASSERT_TRUE(endShow());
+
+    // The next slideshow starts with all three off; Info brings the line back and keeps it.
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return CentreShows(kColours[0]); }));
+    EXPECT_FALSE(player()->SoundOn() || player()->CaptionsOn() || player()->FileInfoOn());
+    EXPECT_EQ(infoPixels(), 0);
+    automation::Click(automation::FindWindowByControlId(PadWindow(), ID_PRESENT_FILE_INFO));
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    EXPECT_EQ(g_FileInfo, 1u);
+    EXPECT_EQ(player()->GetProfile().showFileInfo, 1u);
+    ASSERT_TRUE(endShow());
+
+    // The view's File Info, from its menu: off as "FullScreenFileInfo" says, then on and kept.
+    g_FileInfo = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    EXPECT_FALSE(player()->FileInfoOn());
+    MenuEntryState entry = LookAtContextMenu(ID_PRESENT_FS_FILE_INFO, ID_PRESENT_FS_FILE_INFO);
+    EXPECT_TRUE(entry.seen && entry.enabled && !entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    EXPECT_EQ(g_FullScreenFileInfo, 1u);
+    EXPECT_EQ(g_FileInfo, 0u) << "the slideshow's own is not the view's";
+    ASSERT_TRUE(endShow());
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    EXPECT_TRUE(player()->FileInfoOn());
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
+    entry = LookAtContextMenu(ID_PRESENT_FS_FILE_INFO, ID_PRESENT_FS_FILE_INFO);
+    EXPECT_TRUE(entry.seen && entry.checked);
+    EXPECT_TRUE(PumpUntil([&] { return infoPixels() == 0; })) << infoPixels();
+    EXPECT_EQ(g_FullScreenFileInfo, 0u);
+    EXPECT_FALSE(player()->FileInfoOn());
+    EXPECT_TRUE(endShow());
+
+    document->Release();
+    g_Sound = saved[0];
+    g_Captions = saved[1];
+    g_FileInfo = saved[2];
+    g_FullScreenFileInfo = saved[3];
+}
+
+// How many pixels of the show's window inside area (client coordinates) are near colour, or
+// with `differ` how many are not.
+int CountShownIn(const RECT& area, COLORREF colour, bool differ = false)
+{
+    KitBitmap picture {};
+    if (!LoadShownPicture(HomePath("area.png"), &picture))
+        return -1;
+    int count = 0;
+    for (LONG y = std::max<LONG>(0, area.top); y < std::min(picture.Height, area.bottom); ++y)
+        for (LONG x = std::max<LONG>(0, area.left); x < std::min(picture.Width, area.right); ++x)
+            count += Near(KitGetPixelColor(&picture, y, x), colour) != differ;
+    KitFreeBitmap(&picture);
+    return count;
+}
+
+// A control of the running presentation's pad, in the show window's client coordinates.
+RECT PadControlRect(UINT id)
+{
+    RECT rect {};
+    const HWND control = automation::FindWindowByControlId(PadWindow(), id);
+    if (!control)
+        return rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, CPresentFrame::GetActiveWindow(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// E (or Shift with the middle button) held in the view writes the file information and, under
+// it, the item's extended data box: a line for each of its EXIF fields with a value,
+// inverted over what is there; letting go takes both away. C and the middle button alone
+// show no box, and an item without EXIF values has an empty one.
+TEST_F(Presentation, TheViewsEKeyShowsTheExtendedDataBoxUnderTheFileInformation)
+{
+    const std::string folder = HomePath("Extended");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    items[0]->SetMetadataValue(MetaFieldId(kMetaMake), "Harbour Camera Works");
+    items[0]->SetMetadataValue(MetaFieldId(kMetaArtist), "Ann");
+    items[0]->SetMetadataRead();
+    const DWORD savedInfo = g_FullScreenFileInfo;
+    g_FullScreenFileInfo = 0;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+    RECT client {};
+    GetClientRect(show, &client);
+    // The black band above the picture: the file information's line at its top, the box
+    // under it.
+    const LONG pictureTop = (client.bottom - 240) / 2, pictureLeft = (client.right - 320) / 2;
+    const RECT line { 0, 0, pictureLeft, 30 };
+    const RECT box { 0, 50, pictureLeft, pictureTop };
+    const COLORREF white = RGB(255, 255, 255);
+    const auto shows = [&](int lineMin, bool boxed) {
+        return PumpUntil([&] {
+            const int inBox = CountShownIn(box, white);
+            return CountShownIn(line, white) >= lineMin && (boxed ? inBox > 20 : inBox == 0);
+        });
+    };
+    EXPECT_TRUE(shows(0, false));
+    EXPECT_EQ(CountShownIn(line, white), 0);
+
+    PostMessage(show, WM_KEYDOWN, 'E', 0);
+    EXPECT_TRUE(shows(20, true));
+    KeepShow("extended-data.png");
+    PostMessage(show, WM_KEYUP, 'E', 0);
+    EXPECT_TRUE(
+        PumpUntil([&] { return CountShownIn(line, white) + CountShownIn(box, white) == 0; }));
+
+    const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+    PostMessage(show, WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT, middle);
+    EXPECT_TRUE(shows(20, true));
+    PostMessage(show, WM_MBUTTONUP, MK_SHIFT, middle);
+    EXPECT_TRUE(shows(0, false));
+    PostMessage(show, WM_MBUTTONDOWN, MK_MBUTTON, middle);
+    EXPECT_TRUE(shows(20, false)) << "the middle button alone: no box";
+    PostMessage(show, WM_MBUTTONUP, 0, middle);
+    EXPECT_TRUE(PumpUntil([&] { return CountShownIn(line, white) == 0; }));
+
+    // A picture without EXIF values: the file information, and nothing under it.
+    Key(VK_RIGHT);
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+    PostMessage(show, WM_KEYDOWN, 'E', 0);
+    EXPECT_TRUE(shows(20, false));
+    PostMessage(show, WM_KEYUP, 'E', 0);
+
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    g_FullScreenFileInfo = savedInfo;
+}
+
+// The pad shows the small icon of the file on show beside its line, and the file's
+// information icons on their button: none for a plain picture, a check mark once Ctrl+Q
+// bookmarks it, a speaker for a picture with a sound, sheets for a file of several pages.
+TEST_F(Presentation, ThePadShowsTheFilesIconAndItsInformationIcons)
+{
+    const std::string folder = HomePath("Icons");
+    MakePhotos(folder, 2);
+    MakePagedFile(folder + "/leaves.tif", 3);
+    PaneShowItems items(
+        { folder + "/photo 00.jpg", folder + "/photo 01.jpg", folder + "/leaves.tif" });
+    items[1]->m_fields.sound = "harbour.wav";
+    auto* document = new PaneTestDocument;
+    const DWORD savedAlways = g_PadAlways;
+    g_PadAlways = 1;
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const RECT icon = PadControlRect(IDC_PAD_FILE_ICON);
+    const RECT marks = PadControlRect(IDC_PAD_FILE_ICONS);
+    ASSERT_FALSE(IsRectEmpty(&icon));
+    ASSERT_FALSE(IsRectEmpty(&marks));
+    const auto marked = [&] { return CountShownIn(marks, face, true); };
+    const auto green = [&] { return CountShownIn(marks, RGB(0, 128, 0)); };
+    EXPECT_NE(SendMessage(automation::FindWindowByControlId(PadWindow(), IDC_PAD_FILE_ICON),
+                  STM_GETICON, 0, 0),
+        0);
+    EXPECT_TRUE(PumpUntil([&] { return CountShownIn(icon, face, true) > 10; }))
+        << "the file's icon";
+    EXPECT_TRUE(PumpUntil([&] { return marked() == 0; })) << marked();
+
+    automation::PressKeys(show, MOD_CONTROL, 'Q');
+    EXPECT_TRUE(PumpUntil([&] { return green() > 5; })) << green();
+    KeepShow("pad-icons.png");
+    Key(VK_RIGHT);
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+    EXPECT_TRUE(PumpUntil([&] { return green() == 0 && marked() > 10; })) << marked();
+    Key(VK_RIGHT);
+    ASSERT_TRUE(PumpUntil([] { return PadShows("leaves.tif  (3 of 3)"); })) << PadText();
+    EXPECT_TRUE(PumpUntil([&] { return green() == 0 && marked() > 10; })) << marked();
+
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    document->Release();
+    g_PadAlways = savedAlways;
+}
+
 // Custom... of the view's zoom asks for a percent, starting at the zoom the picture is drawn
 // at; OK applies it (and the entry is checked for a zoom the menu does not list), Cancel
 // changes nothing.
@@ -2242,9 +2463,16 @@ TEST_F(Presentation, TheViewsCustomZoomAsksForAPercent)
     ASSERT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     std::string offered;
+    bool centred = false;
     automation::PushDialogResponder([&](HWND dialog) {
         const HWND edit = automation::FindWindowByControlId(dialog, IDC_ZOOM_PERCENT);
         offered = automation::WindowText(edit);
+        // The dialog comes up in the middle of the view, not in its corner.
+        RECT box {}, view {};
+        GetWindowRect(dialog, &box);
+        GetWindowRect(CPresentFrame::GetActiveWindow(), &view);
+        centred = std::abs((box.left + box.right) - (view.left + view.right)) <= 2
+            && std::abs((box.top + box.bottom) - (view.top + view.bottom)) <= 2;
         KeepShow("custom-zoom.png");
         automation::SetText(edit, "250");
         automation::Click(automation::FindWindowByControlId(dialog, IDOK));
@@ -2253,6 +2481,7 @@ TEST_F(Presentation, TheViewsCustomZoomAsksForAPercent)
     EXPECT_TRUE(entry.seen && !entry.checked);
     EXPECT_TRUE(PumpUntil([] { return automation::PendingDialogResponders() == 0; }));
     EXPECT_EQ(offered, "100");
+    EXPECT_TRUE(centred);
     EXPECT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 250%", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     EXPECT_TRUE(PumpUntil([] { return CentreShows(kColours[0]); }));

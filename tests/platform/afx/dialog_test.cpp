@@ -10,6 +10,8 @@
 #include "platform/win32/user/automation.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,78 @@ TEST_F(DialogTest, ModelessDialogMovesFocusAndExchangesOnRequest)
     EXPECT_TRUE(dlg.DestroyWindow());
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// A dialog whose initialisation moved it to a point of the screen (x < 0: it stays put).
+class CSelfPlacedDlg : public CDialog {
+public:
+    explicit CSelfPlacedDlg(POINT moveTo)
+        : m_moveTo(moveTo)
+    {
+    }
+    BOOL OnInitDialog() override
+    {
+        if (m_moveTo.x >= 0)
+            SetWindowPos(nullptr, m_moveTo.x, m_moveTo.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        return CDialog::OnInitDialog();
+    }
+    POINT m_moveTo;
+};
+
+// A dialog comes up centred over its owner, or over the work area without a visible owner,
+// and never off the work area; one that placed itself while it started stays there. The
+// template's own position would put it at the owner's corner.
+TEST_F(DialogTest, ADialogComesUpCentredOverItsOwnerUnlessItPlacedItself)
+{
+    RECT screen {};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0));
+    struct Case {
+        const char* what;
+        RECT owner; // empty: no owner
+        BOOL ownerVisible;
+        POINT moveTo;
+    };
+    const Case kCases[] = {
+        { "over a visible owner", { 200, 100, 900, 600 }, TRUE, { -1, -1 } },
+        { "without an owner", {}, FALSE, { -1, -1 } },
+        { "over a hidden owner: the work area", { 200, 100, 900, 600 }, FALSE, { -1, -1 } },
+        { "over a small owner in the corner: kept on the work area", { 0, 0, 60, 40 }, TRUE,
+            { -1, -1 } },
+        { "placed by itself", { 200, 100, 900, 600 }, TRUE, { 31, 47 } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        HWND owner = nullptr;
+        if (!IsRectEmpty(&c.owner)) {
+            owner
+                = CreateWindowEx(0, "Static", "owner", WS_POPUP | (c.ownerVisible ? WS_VISIBLE : 0),
+                    c.owner.left, c.owner.top, c.owner.right - c.owner.left,
+                    c.owner.bottom - c.owner.top, nullptr, nullptr, nullptr, nullptr);
+            ASSERT_NE(owner, nullptr);
+        }
+        CSelfPlacedDlg dlg(c.moveTo);
+        ASSERT_TRUE(dlg.CreateIndirect(&kTemplate, owner ? CWnd::FromHandle(owner) : nullptr));
+        RECT box {};
+        GetWindowRect(dlg.m_hWnd, &box);
+        const LONG width = box.right - box.left, height = box.bottom - box.top;
+        if (c.moveTo.x >= 0) {
+            EXPECT_EQ(box.left, c.moveTo.x);
+            EXPECT_EQ(box.top, c.moveTo.y);
+        } else {
+            const RECT around = c.ownerVisible ? c.owner : screen;
+            const LONG x = std::clamp(around.left + (around.right - around.left - width) / 2,
+                screen.left, screen.right - width);
+            const LONG y = std::clamp(around.top + (around.bottom - around.top - height) / 2,
+                screen.top, screen.bottom - height);
+            EXPECT_EQ(box.left, x);
+            EXPECT_EQ(box.top, y);
+            EXPECT_GE(box.left, screen.left);
+            EXPECT_GE(box.top, screen.top);
+        }
+        dlg.DestroyWindow();
+        if (owner)
+            DestroyWindow(owner);
+    }
 }
 
 TEST_F(DialogTest, ATemplateNobodyHasIsRefused)
