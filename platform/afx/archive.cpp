@@ -208,6 +208,9 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
 // ---- values
 // ---------------------------------------------------------------------------------------
 
+// A value read while the buffer holds it whole is taken from there: a record of some fifty
+// numbers is read value by value, and an album opens 100,000 of them.
+
 #define GLIMMORA_ARCHIVE_VALUE(T, Wire)                                                            \
     CArchive& CArchive::operator<<(T v)                                                            \
     {                                                                                              \
@@ -218,6 +221,11 @@ void CArchive::Write(const void* lpBuf, UINT nMax)
     }                                                                                              \
     CArchive& CArchive::operator>>(T& v)                                                           \
     {                                                                                              \
+        if (IsLoading() && m_pFile && m_nCur <= m_nMax && m_nMax - m_nCur >= sizeof(Wire)) {       \
+            v = static_cast<T>(GetLE<Wire>(m_lpBuf + m_nCur));                                     \
+            m_nCur += sizeof(Wire);                                                                \
+            return *this;                                                                          \
+        }                                                                                          \
         BYTE b[sizeof(Wire)];                                                                      \
         CheckLoading();                                                                            \
         ReadExact(b, sizeof b);                                                                    \

@@ -100,14 +100,20 @@ std::shared_ptr<Content> Content::OnDisk(std::shared_ptr<FileImage> image,
     c->m_mini = mini;
     c->m_size = size;
     c->m_image->onDisk.push_back(c);
-    if (!c->m_units.empty()) {
-        auto& readers = c->m_image->byStart[(std::uint64_t { mini } << 32) | c->m_units[0]];
-        readers.erase(std::remove_if(readers.begin(), readers.end(),
-                          [](const std::weak_ptr<const Content>& w) { return w.expired(); }),
-            readers.end());
-        readers.push_back(c);
-    }
+    if (c->m_image->byStartMade)
+        c->m_image->IndexByStart(c);
     return c;
+}
+
+void FileImage::IndexByStart(const std::shared_ptr<const Content>& c)
+{
+    if (c->Units().empty())
+        return;
+    auto& readers = byStart[(std::uint64_t { c->IsMini() } << 32) | c->Units()[0]];
+    readers.erase(std::remove_if(readers.begin(), readers.end(),
+                      [](const std::weak_ptr<const Content>& w) { return w.expired(); }),
+        readers.end());
+    readers.push_back(c);
 }
 
 HRESULT Content::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
@@ -295,17 +301,20 @@ void Content::DeriveFrom(std::shared_ptr<const Content> from)
 {
     if (!from || from->IsInMemory() || from->IsMini() || from->Size() != m_size)
         return;
-    m_written.assign(from->Units().size(), false);
-    m_from = std::move(from);
+    auto derived = std::make_unique<Derivation>();
+    derived->written.assign(from->Units().size(), false);
+    derived->from = std::move(from);
+    m_derived = std::move(derived);
 }
 
 void Content::NoteWritten(std::uint64_t offset, std::uint64_t n)
 {
-    if (!m_from || n == 0)
+    if (!m_derived || n == 0)
         return;
-    const std::uint64_t ss = m_from->Image()->sectorSize;
-    for (std::uint64_t k = offset / ss; k <= (offset + n - 1) / ss && k < m_written.size(); ++k)
-        m_written[static_cast<std::size_t>(k)] = true;
+    std::vector<bool>& written = m_derived->written;
+    const std::uint64_t ss = m_derived->from->Image()->sectorSize;
+    for (std::uint64_t k = offset / ss; k <= (offset + n - 1) / ss && k < written.size(); ++k)
+        written[static_cast<std::size_t>(k)] = true;
 }
 
 Content* Entry::MutableContent(HRESULT& hr)

@@ -608,6 +608,12 @@ void InPlace::ApplyChanges()
 // Chains this commit freed that a content still reads are held back from reuse.
 void InPlace::HoldFreed()
 {
+    if (!m_freedStarts.empty() && !m_image->byStartMade) {
+        for (const auto& w : m_image->onDisk)
+            if (auto c = w.lock())
+                m_image->IndexByStart(c);
+        m_image->byStartMade = true;
+    }
     for (const auto& [start, mini] : m_freedStarts) {
         auto it = m_image->byStart.find((std::uint64_t { mini } << 32) | start);
         if (it == m_image->byStart.end())

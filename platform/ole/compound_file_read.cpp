@@ -58,7 +58,7 @@ private:
     std::vector<bool> m_owned; // sectors already in some chain (or FAT, DIFAT)
     std::vector<bool> m_ownedMini; // the same for mini sectors
     std::uint32_t m_miniUnits = 0; // mini sectors the mini stream holds
-    std::vector<BYTE> m_dir;
+    ByteBuffer m_dir; // filled whole by the read, never zeroed first
     std::uint32_t m_entries = 0;
     std::uint64_t m_generation = NewGeneration(); // of the layout this reader keeps
     std::vector<std::uint32_t> m_fatSectors, m_difatSectors, m_miniFatChain, m_dirChain;
@@ -99,13 +99,15 @@ HRESULT Reader::ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out
 HRESULT Reader::ReadTable(
     const std::vector<std::uint32_t>& sectors, std::vector<std::uint32_t>& table)
 {
-    std::vector<BYTE> bytes(sectors.size() * m_ss);
-    const HRESULT hr = ReadSectors(sectors, bytes.data());
+    // Read into the table itself and put each entry in the host's order where it lies: a
+    // FAT of a large file is megabytes, and a second buffer of its bytes as much again.
+    table.resize(sectors.size() * (m_ss / 4));
+    BYTE* bytes = reinterpret_cast<BYTE*>(table.data());
+    const HRESULT hr = ReadSectors(sectors, bytes);
     if (FAILED(hr))
         return hr;
-    table.resize(bytes.size() / 4);
     for (std::size_t k = 0; k < table.size(); ++k)
-        table[k] = byte_order::LoadLE32(bytes.data() + 4 * k);
+        table[k] = byte_order::LoadLE32(bytes + 4 * k);
     return S_OK;
 }
 
@@ -355,7 +357,6 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
 {
     // Every entry may be a stream read from this file.
     m_image->onDisk.reserve(m_image->onDisk.size() + m_entries);
-    m_image->byStart.reserve(m_image->byStart.size() + m_entries);
     std::vector<bool> reached(m_entries, false);
     reached[0] = true;
     HRESULT hr = MakeEntry(0, root);

@@ -340,7 +340,7 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
         hr = PutFatLike(miniFat, miniFatSectors);
 
     // Directory.
-    std::vector<BYTE> dirBytes(static_cast<std::size_t>(dirSectors) * ss);
+    ByteBuffer dirBytes(static_cast<std::size_t>(dirSectors) * ss, 0);
     for (std::size_t i = 0; SUCCEEDED(hr) && i < static_cast<std::size_t>(dirSectors) * 4; ++i) {
         BYTE* rec = dirBytes.data() + i * kEntrySize;
         EncodeRecord(rec, i, i < m_dir.size() ? &m_dir[i] : nullptr);

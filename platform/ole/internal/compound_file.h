@@ -36,6 +36,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace glimmora::cfb {
@@ -55,6 +56,23 @@ constexpr unsigned kMaxDepth = 1000;
 
 class Content;
 
+// An allocator whose vectors leave the elements they add uninitialised unless given a value:
+// a buffer that a read fills whole need not be zeroed first, which on a directory of tens of
+// megabytes touches every page once more than the read does.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept { }
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ByteBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 // Where a version-3 file keeps its tables, as read (or as last written): what a commit in
 // place needs to change only the sectors that differ.
 struct Layout {
@@ -65,7 +83,7 @@ struct Layout {
     std::vector<std::uint32_t> difatSectors;
     std::vector<std::uint32_t> miniFat; // a whole number of mini FAT sectors' entries
     std::vector<std::uint32_t> miniFatChain;
-    std::vector<std::uint8_t> dir; // the directory sectors' bytes
+    ByteBuffer dir; // the directory sectors' bytes
     std::vector<std::uint32_t> dirChain;
     std::vector<std::uint32_t> miniStreamChain;
     std::uint64_t miniStreamSize = 0;
@@ -97,7 +115,12 @@ struct FileImage {
     std::vector<std::weak_ptr<const Content>> onDisk;
     std::size_t onDiskKept = 0; // its length after it was last cleared of expired ones
     // The contents that read the chain starting at a (mini) sector: key (mini << 32) | start.
+    // Made from onDisk by the first commit that frees a chain (IndexByStart), and kept up from
+    // then on: opening a file of 200,000 streams would otherwise spend a node and a list on
+    // each of them for what most opens never ask.
     std::unordered_map<std::uint64_t, std::vector<std::weak_ptr<const Content>>> byStart;
+    bool byStartMade = false;
+    void IndexByStart(const std::shared_ptr<const Content>& c);
     // Chains a commit freed while a content still read them: kept from reuse until it goes.
     struct Held {
         std::weak_ptr<const Content> content;
@@ -170,8 +193,8 @@ public:
     // Whether sector k of this content holds what sector `sector` of image holds.
     bool SameAsFile(const FileImage* image, std::size_t k, std::uint32_t sector) const
     {
-        return m_from && m_from->Image() == image && k < m_written.size() && !m_written[k]
-            && m_from->Units()[k] == sector;
+        return m_derived && m_derived->from->Image() == image && k < m_derived->written.size()
+            && !m_derived->written[k] && m_derived->from->Units()[k] == sector;
     }
 
 private:
@@ -180,8 +203,14 @@ private:
     std::shared_ptr<FileImage> m_image; // on disk: the file, and the stream's sectors
     std::vector<std::uint32_t> m_units; // sector (or mini sector) numbers in stream order
     bool m_mini = false;
-    std::shared_ptr<const Content> m_from; // in memory: the on-disk content copied
-    std::vector<bool> m_written; // by sector of m_from: written since the copy
+    // In memory, copied from an on-disk content: that content, and by its sector whether it
+    // was written since the copy. Apart, so that the many contents read from a file, which
+    // never have one, stay small.
+    struct Derivation {
+        std::shared_ptr<const Content> from;
+        std::vector<bool> written;
+    };
+    std::unique_ptr<Derivation> m_derived;
 };
 
 // The format's order of names: shorter first, then by upper-cased characters.
@@ -194,6 +223,44 @@ struct FoldedLess {
     {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     }
+};
+
+// A set of folded names that takes no room until a name is put in: every element read from
+// a file has one, and all but a few storages' stay empty.
+class KeySet {
+public:
+    using Set = std::set<std::u16string, FoldedLess>;
+
+    KeySet() = default;
+    KeySet(const KeySet& other)
+        : m_set(other.m_set ? std::make_unique<Set>(*other.m_set) : nullptr)
+    {
+    }
+    KeySet& operator=(const KeySet& other)
+    {
+        if (this != &other)
+            m_set = other.m_set ? std::make_unique<Set>(*other.m_set) : nullptr;
+        return *this;
+    }
+
+    void insert(const std::u16string& key)
+    {
+        if (!m_set)
+            m_set = std::make_unique<Set>();
+        m_set->insert(key);
+    }
+    std::size_t count(const std::u16string& key) const { return m_set ? m_set->count(key) : 0; }
+    void clear() { m_set.reset(); }
+    Set::const_iterator begin() const { return m_set ? m_set->begin() : Empty().begin(); }
+    Set::const_iterator end() const { return m_set ? m_set->end() : Empty().end(); }
+
+private:
+    static const Set& Empty()
+    {
+        static const Set empty;
+        return empty;
+    }
+    std::unique_ptr<Set> m_set;
 };
 
 // One element: the root, a storage or a stream.
@@ -224,7 +291,7 @@ struct Entry {
     bool dirty = true;
     // A storage's children (by folded name) that were added or marked dirty since then: a
     // commit looks at these, not at every child.
-    std::set<std::u16string, FoldedLess> dirtyKeys;
+    KeySet dirtyKeys;
 
     // The child of that name (names compare as the format orders them), or null. Over a
     // shadow, a child still the shadow's is first copied in, so that what the caller changes

@@ -107,6 +107,46 @@ TEST(CArchive, ValueBytesAreLittleEndianAtFixedWidths)
     EXPECT_EQ(ull, 0x0102030405060708ull);
 }
 
+// Values of every width read through the smallest buffer: groups of 15 bytes put many of them
+// across the buffer's end, where a value is read partly before and partly after a refill.
+TEST(CArchive, ValuesAcrossBufferRefillsComeBackWhole)
+{
+    constexpr int kGroups = 100;
+    const std::string bytes = Store([](CArchive& ar) {
+        for (int k = 0; k < kGroups; ++k)
+            ar << static_cast<BYTE>(k) << static_cast<WORD>(0x1234 + k)
+               << static_cast<DWORD>(0xA1B2C3D4u + k)
+               << static_cast<ULONGLONG>(0x0102030405060708ull + k);
+    });
+    ASSERT_EQ(bytes.size(), 15u * kGroups);
+    CMemFile file(
+        reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<UINT>(bytes.size()));
+    BYTE buffer[128];
+    CArchive ar(&file, CArchive::load, static_cast<int>(sizeof buffer), buffer);
+    for (int k = 0; k < kGroups; ++k) {
+        SCOPED_TRACE(k);
+        BYTE by = 0;
+        WORD w = 0;
+        DWORD dw = 0;
+        ULONGLONG ull = 0;
+        ar >> by >> w >> dw >> ull;
+        EXPECT_EQ(by, static_cast<BYTE>(k));
+        EXPECT_EQ(w, static_cast<WORD>(0x1234 + k));
+        EXPECT_EQ(dw, 0xA1B2C3D4u + k);
+        EXPECT_EQ(ull, 0x0102030405060708ull + k);
+    }
+    // The end of the data is still an error, not a value.
+    BYTE past = 0;
+    bool atEnd = false;
+    try {
+        ar >> past;
+    } catch (CArchiveException* e) {
+        atEnd = e->m_cause == CArchiveException::endOfFile;
+        e->Delete();
+    }
+    EXPECT_TRUE(atEnd);
+}
+
 TEST(CArchive, StringLengthPrefixAtBoundaries)
 {
     struct Case {
