@@ -12,12 +12,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
 cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Twice as many tests as processors at once: many tests spend much of their time waiting for
-# another thread, a timer or a child program, and the processors stay busy meanwhile.
+# Twice as many tests as processors at once, and at least eight: many tests spend much of
+# their time waiting for another thread, a timer or a child program, and the processors stay
+# busy meanwhile. On two processors, four at once left them idle two fifths of the time
+# (user and system time against the wall clock); eight took a seventh less time.
+GLIMMORA_TEST_JOBS=${GLIMMORA_TEST_JOBS:-$(( $(nproc) * 2 > 8 ? $(nproc) * 2 : 8 ))}
 # A test that fails is run once more, and the run fails only when it fails again; ctest's
 # output still shows the first failure, so that a test which fails now and then is seen and
 # mended rather than stopping every change behind it.
-(cd build-asan && ctest --output-on-failure --repeat until-pass:2 -j "$(($(nproc) * 2))" "$@")
+(cd build-asan && ctest --output-on-failure --repeat until-pass:2 -j "$GLIMMORA_TEST_JOBS" "$@")
 # The whole run also runs the threaded layers' tests under ThreadSanitizer and fuzzes every
 # reader of outside data briefly; a run narrowed by ctest arguments does neither.
 if [ $# -eq 0 ]; then
