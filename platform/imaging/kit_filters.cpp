@@ -35,11 +35,13 @@ struct Pixels {
         for (LONG y = 0; y < h; ++y)
             RowToBgra(b, RowPtr(b, y), &bgra[size_t(y) * size_t(w) * 4]);
     }
+    // Plain comparisons and the plain pointer: this runs for every neighbour of every pixel,
+    // and an unoptimised (sanitizer) build makes a call of each std::clamp and operator[].
     const BYTE* At(LONG x, LONG y) const
     {
-        x = std::clamp<LONG>(x, 0, w - 1);
-        y = std::clamp<LONG>(y, 0, h - 1);
-        return &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        x = x < 0 ? 0 : (x >= w ? w - 1 : x);
+        y = y < 0 ? 0 : (y >= h ? h - 1 : y);
+        return bgra.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
     }
 };
 
@@ -150,13 +152,17 @@ struct MedianFilter {
     void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
     {
         const LONG r = size / 2;
-        std::array<BYTE, 121> values;
+        // The neighbourhood is found once and read for each channel.
+        const BYTE* window[121];
+        size_t n = 0;
+        for (LONG j = y - r; j < y - r + size; ++j)
+            for (LONG i = x - r; i < x - r + size; ++i)
+                window[n++] = s.At(i, j);
+        BYTE values[121];
         for (int c = 0; c < 3; ++c) {
-            size_t n = 0;
-            for (LONG j = y - r; j < y - r + size; ++j)
-                for (LONG i = x - r; i < x - r + size; ++i)
-                    values[n++] = s.At(i, j)[c];
-            std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
+            for (size_t k = 0; k < n; ++k)
+                values[k] = window[k][c];
+            std::nth_element(values, values + n / 2, values + n);
             out[c] = values[n / 2];
         }
     }

@@ -123,16 +123,22 @@ KitBitmap* PhotoBitmap(LONG w, LONG h, int seed)
     for (LONG y = 0; y < h; ++y)
         down[y] = int(80 * std::cos(5.0 * y / h + seed * 0.7));
     unsigned noise = 2463534242u + static_cast<unsigned>(seed);
+    // Plain pointers and comparisons: megapixels of this run in the unoptimised sanitizer
+    // builds, where each operator[] and std::clamp is a call.
+    const int* light = across.data();
     for (LONG y = 0; y < h; ++y) {
         BYTE* row = b->Data + y * b->BytesPerLine;
+        const int d = down[y];
         for (LONG x = 0; x < w; ++x) {
             noise ^= noise << 13;
             noise ^= noise >> 17;
             noise ^= noise << 5;
             const int n = static_cast<int>(noise % 13) - 6;
-            const int base[3] = { 120 + across[x], 110 + down[y], 100 + (across[x] + down[y]) / 2 };
-            for (int c = 0; c < 3; ++c)
-                row[x * 3 + c] = static_cast<BYTE>(std::clamp(base[c] + n, 0, 255));
+            const int base[3] = { 120 + light[x], 110 + d, 100 + (light[x] + d) / 2 };
+            for (int c = 0; c < 3; ++c) {
+                const int v = base[c] + n;
+                row[x * 3 + c] = static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
         }
     }
     return b;

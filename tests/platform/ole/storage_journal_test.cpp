@@ -256,6 +256,50 @@ ssize_t FailingJournalClear(int fd, const void* buf, size_t n, off_t at)
     return g_storageJournalReal.pwrite(fd, buf, n, at);
 }
 
+// The streams gsf lists in path, by path, with their sizes.
+std::map<std::string, size_t> GsfListedSizes(const std::string& path)
+{
+    std::string out;
+    EXPECT_EQ(RunToolForData({ "gsf", "list", path }, &out), 0);
+    std::map<std::string, size_t> listed;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line[0] != 'f')
+            continue;
+        std::istringstream words(line.substr(1));
+        std::vector<std::string> w;
+        for (std::string x; words >> x;)
+            w.push_back(x);
+        if (w.size() >= 2)
+            listed[w.back()] = std::stoull(w[w.size() - 2]);
+    }
+    return listed;
+}
+
+// Each of names as gsf reads it from path is tree's: one run for the bytes of them all (a run
+// of gsf per stream took most of these tests' time), told apart by the sizes gsf lists.
+void ExpectGsfReads(
+    const std::string& path, const Tree& tree, const std::vector<std::string>& names)
+{
+    const std::map<std::string, size_t> listed = GsfListedSizes(path);
+    std::vector<std::string> argv { "gsf", "cat", path };
+    for (const std::string& name : names) {
+        argv.push_back(name);
+        const auto at = listed.find(name);
+        ASSERT_TRUE(at != listed.end()) << name << " is not listed";
+        ASSERT_EQ(at->second, tree.at(name).size()) << name;
+    }
+    std::string out;
+    ASSERT_EQ(RunToolForData(argv, &out), 0);
+    size_t at = 0;
+    for (const std::string& name : names) {
+        const std::string& bytes = tree.at(name);
+        EXPECT_TRUE(out.compare(at, bytes.size(), bytes) == 0) << name;
+        at += bytes.size();
+    }
+    EXPECT_EQ(out.size(), at);
+}
+
 // Red-black check of the root's children in the file's directory: name order, a black top,
 // no red node with a red child, one black height. Returns the children counted, -1 on a fault.
 int CheckRootTree(const std::string& file)
@@ -396,30 +440,14 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
 
     if (RunToolForData({ "gsf", "--version" }) != 0)
         GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
-    std::string out;
-    ASSERT_EQ(RunToolForData({ "gsf", "list", path }, &out), 0);
-    std::map<std::string, size_t> listed;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() < 3 || line[0] != 'f')
-            continue;
-        std::istringstream words(line.substr(1));
-        std::vector<std::string> w;
-        for (std::string x; words >> x;)
-            w.push_back(x);
-        if (w.size() >= 2)
-            listed[w.back()] = std::stoull(w[w.size() - 2]);
-    }
     std::map<std::string, size_t> sizes;
     for (const auto& [name, bytes] : tree)
         sizes[name] = bytes.size();
-    EXPECT_EQ(listed, sizes);
-    for (int round = 0; round < 40; round += 7) {
-        const std::string name = "n" + std::to_string(round * 7919 % 1000);
-        std::string bytes;
-        ASSERT_EQ(RunToolForData({ "gsf", "cat", path, name }, &bytes), 0);
-        EXPECT_TRUE(bytes == tree[name]) << name;
-    }
+    EXPECT_EQ(GsfListedSizes(path), sizes);
+    std::vector<std::string> written;
+    for (int round = 0; round < 40; round += 7)
+        written.push_back("n" + std::to_string(round * 7919 % 1000));
+    ExpectGsfReads(path, tree, written);
 }
 
 // A child makes a change in place and is killed at the Nth write, flush, cut, rename or
@@ -961,15 +989,15 @@ TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
             continue;
         // A sample: the streams of the storage, the large ones, and every tenth of the rest.
         int index = 0;
+        std::vector<std::string> sample;
         for (const auto& [name, bytes] : tree) {
             if (name.back() == '/'
                 || (name.find('/') == std::string::npos && bytes.size() < 100000
                     && index++ % 10 != 0))
                 continue;
-            std::string out;
-            ASSERT_EQ(RunToolForData({ "gsf", "cat", path, name }, &out), 0) << name;
-            EXPECT_TRUE(out == bytes) << name;
+            sample.push_back(name);
         }
+        ExpectGsfReads(path, tree, sample);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace storage_test {
@@ -39,9 +40,12 @@ inline std::string Pattern(size_t size, unsigned seed)
 {
     std::string s(size, '\0');
     unsigned x = seed * 2654435761u + 1;
-    for (auto& c : s) {
+    // Through the plain pointer: the string's iterators are calls of their own in the
+    // unoptimised sanitizer builds, and the tests make hundreds of megabytes of this.
+    char* c = s.data();
+    for (size_t i = 0; i < size; ++i) {
         x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 16);
+        c[i] = static_cast<char>(x >> 16);
     }
     return s;
 }
@@ -110,7 +114,7 @@ inline HRESULT ReadTree(
             hr = GetStream(stg, name, bytes);
             if (FAILED(hr))
                 return hr;
-            out[prefix + name] = bytes;
+            out[prefix + name] = std::move(bytes);
         } else {
             out[prefix + name + "/"] = "";
             ComPtr<IStorage> sub;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 using namespace glimmora::test;
@@ -603,9 +604,18 @@ TEST(StorageInvalidArguments, ARefusedCallChangesNothing)
     const std::string path = HomePath("call.kds");
     const std::string controlPath = HomePath("control.kds");
 
+    // A session without the call leaves what the objects it opens leave: the control is made
+    // once for each way in, and for each case that runs something after the call.
+    std::map<Through, std::string> controls;
     for (const Case& c : AllCases()) {
         SCOPED_TRACE(std::string(c.iface) + ": " + c.what);
-        const std::string control = RunSession(controlPath, start, ids, c, false);
+        std::string control;
+        if (c.after)
+            control = RunSession(controlPath, start, ids, c, false);
+        else if (const auto kept = controls.find(c.through); kept != controls.end())
+            control = kept->second;
+        else
+            control = controls[c.through] = RunSession(controlPath, start, ids, c, false);
         const std::string after = RunSession(path, start, ids, c, true);
         EXPECT_TRUE(after == control) << "the file changed";
         // The file opens cleanly and still holds the record as it was.

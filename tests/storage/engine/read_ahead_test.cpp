@@ -52,13 +52,17 @@ private:
 std::string ReadAheadPattern(size_t n)
 {
     std::string s(n, '\0');
+    // Through the plain pointer: the string's operator[] is a call of its own in the
+    // unoptimised sanitizer builds.
+    char* c = s.data();
     for (size_t i = 0; i < n; ++i)
-        s[i] = static_cast<char>(i * 13 + i / 65521);
+        c[i] = static_cast<char>(i * 13 + i / 65521);
     return s;
 }
 
-// The stream "long" read through a read-only open in pieces of chunk bytes.
-std::string ReadReadOnly(const std::string& path, DWORD chunk)
+// The stream "long" read through a read-only open in pieces of chunk bytes (expected: about
+// how many there are, so that the result grows in one step).
+std::string ReadReadOnly(const std::string& path, DWORD chunk, size_t expected)
 {
     ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     if (!root)
@@ -70,6 +74,7 @@ std::string ReadReadOnly(const std::string& path, DWORD chunk)
     if (FAILED(stream->OpenStream(view.GetAddressOf(), 1)) || !view)
         return "<no view>";
     std::string bytes, buffer(chunk, '\0');
+    bytes.reserve(expected);
     for (;;) {
         DWORD got = 0;
         if (FAILED(view->Read(buffer.data(), chunk, &got)))
@@ -98,7 +103,7 @@ TEST(StorageReadAhead, RunsOfLargePagesStayWithinFourMegabytes)
         for (DWORD chunk : { 40000u, DWORD(bytes.size()) + 1 }) {
             SCOPED_TRACE(chunk);
             ReadWatch watch;
-            EXPECT_TRUE(ReadReadOnly(path, chunk) == bytes);
+            EXPECT_TRUE(ReadReadOnly(path, chunk, bytes.size()) == bytes);
             EXPECT_GT(g_reads.load(), 0);
             EXPECT_LE(g_largestRead.load(), std::max<size_t>(kRunLimit, pageSize));
         }
