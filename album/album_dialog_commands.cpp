@@ -11,6 +11,7 @@
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <set>
@@ -49,11 +50,9 @@ void CAlbumDoc::OnChangeImagePathCommand()
     CArray<CImageItem*, CImageItem*> chosen;
     std::set<void*> seen;
     for (INT_PTR i = 0; i < collected.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(collected[i]);
-        if (seen.insert(item).second)
-            chosen.Add(item);
-        else
-            item->Release();
+        auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(collected[i]));
+        if (seen.insert(item.Get()).second)
+            chosen.Add(item.Detach());
     }
 
     CRelinkOptions options;

@@ -17,6 +17,7 @@
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
@@ -802,7 +803,7 @@ BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner,
     const BOOL parking = IsParkingAlbumPath(albumPath);
     if (parking && !IsExistingFile(albumPath) && !CreateAlbumFile(owner, albumPath))
         return FALSE;
-    CAlbumDoc* doc = NewAlbumDoc();
+    const auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->SetPathName(albumPath, FALSE);
     BOOL opened = doc->OpenStorage(albumPath, FALSE);
     while (!opened && !parking) {
@@ -819,7 +820,6 @@ BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner,
         doc->AddItemRecords(items, folder);
         doc->ReleaseStorage();
     }
-    doc->Release();
     return opened;
 }
 

@@ -6,6 +6,7 @@
 
 #include "album/album_document.h"
 #include "core/frame/master_frame.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <cstring>
@@ -92,12 +93,11 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
         break;
     case 35:
         if (strings >= 1)
-            if (CImageItem* item = doc->FindItem(record.strings[0])) {
+            if (const auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(record.strings[0]))) {
                 std::lock_guard<std::recursive_mutex> guard(item->m_lock);
                 item->m_thumbWidth = item->m_thumbHeight = 0;
                 item->m_fileInfo = CImageFileInfo();
                 item->ClearMetadata();
-                item->Release();
             }
         break;
     default:

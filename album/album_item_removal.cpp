@@ -4,12 +4,13 @@
 // cut from an album and pasted into another one, their records leave the source album
 // through a document made for this alone, which borrows the album's one shared storage.
 #include "album/album_document.h"
+#include "platform/ole/com_ptr.h"
 
 BOOL RemoveItemsFromAlbumFile(LPCTSTR albumPath, const CStringArray& paths)
 {
     if (!albumPath || !*albumPath || paths.GetSize() == 0)
         return FALSE;
-    CAlbumDoc* doc = NewAlbumDoc();
+    const auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->SetPathName(albumPath, FALSE);
     const BOOL opened = doc->OpenStorage(albumPath, FALSE);
     if (opened) {
@@ -20,6 +21,5 @@ BOOL RemoveItemsFromAlbumFile(LPCTSTR albumPath, const CStringArray& paths)
             doc->RemoveItem(paths[i]);
         doc->ReleaseStorage();
     }
-    doc->Release();
     return opened;
 }

@@ -17,11 +17,9 @@ namespace {
 // The document a background call made gives back its storage and goes.
 void DoneWith(CMosaicDoc* doc, BOOL isNew)
 {
-    if (!doc)
-        return;
-    if (isNew)
-        doc->ReleaseStorage();
-    doc->Release();
+    const auto held = ComPtr<CMosaicDoc>::Adopt(doc);
+    if (held && isNew)
+        held->ReleaseStorage();
 }
 
 struct SortContext {
@@ -119,11 +117,12 @@ BOOL GetFolderDocument(CMosaicDoc*& out, LPCTSTR path, BOOL album, BOOL readOnly
     out = nullptr;
     if (!path || !*path)
         return TRUE;
-    if (CCorvaDoc* open = FindOpenAlbumDocument(path, kindFlags)) {
-        out = dynamic_cast<CMosaicDoc*>(open);
-        if (out)
+    if (auto open = ComPtr<CCorvaDoc>::Adopt(FindOpenAlbumDocument(path, kindFlags))) {
+        out = dynamic_cast<CMosaicDoc*>(open.Get());
+        if (out) {
+            (void)open.Detach(); // the open document's reference goes out with it
             return FALSE;
-        open->Release();
+        }
     }
     auto doc = ComPtr<CMosaicDoc>::Adopt(album ? NewAlbumDoc() : new CMosaicDoc);
     doc->SetPathName(path, FALSE);

@@ -6,9 +6,11 @@
 #include "album/folder_watch.h"
 
 #include "album/album_storage.h"
+#include "album/document_helpers.h"
 #include "album/folder_listing.h"
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 namespace {
@@ -18,8 +20,7 @@ struct ItemArrayReleaser {
     CPtrArray& items;
     ~ItemArrayReleaser()
     {
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CImageItem*>(items[i])->Release();
+        ReleaseItems(items);
         items.RemoveAll();
     }
 };
@@ -88,10 +89,8 @@ template <class Add>
 void ForEachNewFile(IMosaicFolderDocument& doc, CFolderListing& listing, Add add)
 {
     for (const WIN32_FIND_DATA* file = listing.GetFirst(); file; file = listing.GetNext()) {
-        if (CImageItem* mapped = doc.FindItem(file->cFileName)) {
-            mapped->Release();
+        if (ComPtr<CImageItem>::Adopt(doc.FindItem(file->cFileName)))
             continue;
-        }
         add(*file);
     }
 }
@@ -147,13 +146,12 @@ BOOL RefreshFromFolder(IMosaicFolderDocument& doc)
         changed = TRUE;
         ItemRef<CImageItem> known(
             doc.GetItemForFile(CombinePath(doc.GetPathName(), file.cFileName)));
-        CImageItem* item = NewFileItem(doc, file, known.get());
+        const auto item = ComPtr<CImageItem>::Adopt(NewFileItem(doc, file, known.get()));
         if (!item)
             return;
         item->m_orderPosition = next++;
-        doc.MapItem(item);
-        doc.WriteItem(item);
-        item->Release();
+        doc.MapItem(item.Get());
+        doc.WriteItem(item.Get());
         doc.SetLayoutModified();
     });
     if (changed)
@@ -194,12 +192,11 @@ BOOL RefillFromFolder(IMosaicFolderDocument& doc, BOOL keepOrder)
 
     DWORD next = static_cast<DWORD>(doc.GetItemCount());
     ForEachNewFile(doc, listing, [&](const WIN32_FIND_DATA& file) {
-        CImageItem* item = NewFileItem(doc, file);
+        const auto item = ComPtr<CImageItem>::Adopt(NewFileItem(doc, file));
         if (!item)
             return;
         item->m_orderPosition = next++;
-        doc.MapItem(item);
-        item->Release();
+        doc.MapItem(item.Get());
         doc.SetLayoutModified();
     });
     if (!keepOrder)

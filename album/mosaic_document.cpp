@@ -19,6 +19,7 @@
 #include "core/string_resources.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/view.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -767,11 +768,11 @@ CImageItem* CMosaicDoc::GetItemForFile(LPCTSTR path)
     // folder's own storage a second time.
     if (!path || !*path)
         return nullptr;
-    CCorvaDoc* open = FindOpenAlbumDocument(GetFileFolder(path), 0);
+    const auto open = ComPtr<CCorvaDoc>::Adopt(FindOpenAlbumDocument(GetFileFolder(path), 0));
     if (!open)
         return nullptr;
     CImageItem* result = nullptr;
-    auto* other = dynamic_cast<CMosaicDoc*>(open);
+    auto* other = dynamic_cast<CMosaicDoc*>(open.Get());
     if (other && other != this) {
         ItemRef<CImageItem> listed(other->FindItem(path));
         if (listed) {
@@ -779,7 +780,6 @@ CImageItem* CMosaicDoc::GetItemForFile(LPCTSTR path)
             result->CopyFrom(*listed);
         }
     }
-    open->Release();
     return result;
 }
 
@@ -1025,16 +1025,14 @@ void CMosaicDoc::CollectPaths(CStringArray* ownPaths, CPtrArray* items, CStringA
     CPtrArray chosen;
     Notify(nullptr, kHintCollectChosenItems, reinterpret_cast<DWORD_PTR>(&chosen));
     for (INT_PTR i = 0; i < chosen.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(chosen[i]);
+        auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(chosen[i]));
         if (itemPaths && !item->m_path.IsEmpty()) {
             CString resolved;
             ResolveItemPath(resolved, item->m_path);
             itemPaths->Add(resolved);
         }
         if (items)
-            items->Add(item); // the view's reference goes to the caller
-        else
-            item->Release();
+            items->Add(item.Detach()); // the view's reference goes to the caller
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 // ---- items changed elsewhere
@@ -118,9 +119,9 @@ void CMosaicDoc::TransferItemData(
         for (INT_PTR i = 0; i < items.GetSize(); ++i)
             static_cast<CImageItem*>(items[i])->Release();
     };
-    CMosaicDoc* target = nullptr;
-    const BOOL background
-        = GetFolderDocument(target, targetPath, targetIsAlbum, FALSE, IsBrowser());
+    CMosaicDoc* found = nullptr;
+    const BOOL background = GetFolderDocument(found, targetPath, targetIsAlbum, FALSE, IsBrowser());
+    const auto target = ComPtr<CMosaicDoc>::Adopt(found);
     if (!target) {
         releaseAll();
         return;
@@ -129,7 +130,6 @@ void CMosaicDoc::TransferItemData(
         releaseAll();
         if (background)
             target->ReleaseStorage();
-        target->Release();
         return;
     }
     BOOL needsMarker = FALSE;
@@ -178,7 +178,6 @@ void CMosaicDoc::TransferItemData(
         target->ReleaseStorage();
     else if (!targetIsAlbum)
         Broadcast(kBroadcastFolderReload, targetPath);
-    target->Release();
 }
 
 // ---- categories and custom fields
@@ -324,8 +323,8 @@ void CMosaicDoc::GetSortedFileList(CStringArray& out)
             ResolveItemPath(resolved, item->m_path);
             out.Add(resolved);
         }
-        item->Release();
     }
+    ReleaseItems(items);
 }
 
 CImageItem* CMosaicDoc::NewItemForFile(LPCTSTR path, BOOL album)

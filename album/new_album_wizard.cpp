@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
+#include "platform/ole/com_ptr.h"
 #include "resources/corvan/album_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
@@ -370,7 +371,7 @@ BOOL CAlbumDoc::RunNewAlbumWizard(
 
 BOOL CreateNewAlbum(HWND owner, CString& albumPath)
 {
-    CAlbumDoc* doc = NewAlbumDoc();
+    auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->LoadSettings();
     CStringArray& fields = doc->GetSettings().customFieldNames;
     fields.RemoveAll();
@@ -403,7 +404,7 @@ BOOL CreateNewAlbum(HWND owner, CString& albumPath)
             made = TRUE;
         }
     }
-    doc->Release();
+    doc = nullptr; // the album's own window opens it afresh
     if (!made || !ConnectNewAlbum(owner, path))
         return FALSE;
     albumPath = path;

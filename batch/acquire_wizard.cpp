@@ -80,19 +80,18 @@ INT_PTR CAcquireSheetBase::Run(CScenario* scenario, CCorvaDoc* document)
 {
     if (!scenario)
         return IDCANCEL;
-    m_bag = CParamBag::Create();
+    m_bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     m_bag->PutString(kBagDestFolderInit, m_destFolder);
     m_bag->PutDword(kBagGeneralLight, 1);
-    if (document) {
-        document->AddRef(); // the window may close while the wizard runs
+    const ComPtr<CCorvaDoc> keepDocument(document); // the window may close while the wizard runs
+    if (document)
         m_bag->PutPointer(kBagDocument, document);
-    }
     CString profile;
     ReadLastUsedProfile(scenario, &profile);
     scenario->SetProfile(profile.IsEmpty() ? "Default" : profile.GetString());
     LoadProfile(scenario);
-    AddFunctionPages(scenario, m_captionPrefix, m_bag);
-    scenario->Prepare(m_bag);
+    AddFunctionPages(scenario, m_captionPrefix, m_bag.Get());
+    scenario->Prepare(m_bag.Get());
     m_bag->PutPointer(kBagScenario, scenario);
     m_bag->PutDword(kBagHideRetainBox, 1);
     m_bag->PutDword(kBagHideMultiPage, 1);
@@ -103,11 +102,8 @@ INT_PTR CAcquireSheetBase::Run(CScenario* scenario, CCorvaDoc* document)
         Acquire(scenario);
         SaveLastUsedProfile(scenario, scenario->GetProfile());
     }
-    scenario->EndRun(m_bag);
+    scenario->EndRun(m_bag.Get());
     DeletePages();
-    if (document)
-        document->Release();
-    m_bag->Release();
     m_bag = nullptr;
     return result;
 }
@@ -149,8 +145,7 @@ void CAcquireWizardSheet::Acquire(CScenario* scenario)
     CBatchProcessor processor;
     CPtrArray items;
     processor.SetProgressWindow(nullptr);
-    m_bag->AddRef();
-    processor.SetParamBag(m_bag);
+    processor.SetParamBag(ComPtr<CParamBag>(m_bag).Detach());
     processor.SetItems(&items);
     HWND owner = m_parent ? m_parent->m_hWnd : nullptr;
     if (progress.CreateIndirect(FindCorvanDialog(IDD_PROCESSING), m_parent)) {
@@ -190,8 +185,7 @@ void CWiaWizardSheet::Acquire(CScenario* scenario)
 {
     CBatchProcessor processor;
     CPtrArray items;
-    m_bag->AddRef();
-    processor.SetParamBag(m_bag);
+    processor.SetParamBag(ComPtr<CParamBag>(m_bag).Detach());
     processor.SetItems(&items);
     processor.SetScenario(scenario);
     processor.OpenLog();

@@ -9,6 +9,7 @@
 #include "batch/wia_import.h"
 #include "core/dialogs/base_sheet.h"
 #include "platform/afx/collections.h"
+#include "platform/ole/com_ptr.h"
 
 #include <vector>
 
@@ -40,7 +41,7 @@ protected:
     CWnd* m_parent;
     CString m_destFolder;
     CString m_captionPrefix;
-    CParamBag* m_bag = nullptr;
+    ComPtr<CParamBag> m_bag; // the run's values, for as long as Run runs
 
 private:
     void DeletePages();

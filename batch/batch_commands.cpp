@@ -19,6 +19,7 @@
 #include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 namespace {
@@ -95,23 +96,20 @@ void CollectBatchItems(CPtrArray* items, DWORD kind, void* context, BOOL, LPCTST
         CPtrArray all;
         doc->GetAllItems(all);
         for (INT_PTR i = 0; i < all.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(all[i]);
-            if (item->m_albumFile)
-                item->Release();
-            else
-                records.Add(item);
+            auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(all[i]));
+            if (!item->m_albumFile)
+                records.Add(item.Detach());
         }
     }
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
-        auto* record = static_cast<CImageItem*>(records[i]);
+        const auto record = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(records[i]));
         auto* batchItem = new CBatchItem;
         CString path;
         doc->ResolveItemPath(path, record->m_path);
         batchItem->SetSourcePath(path);
-        batchItem->SetItem(record);
+        batchItem->SetItem(record.Get());
         batchItem->SetDocument(doc);
         items->Add(batchItem);
-        record->Release();
     }
 }
 
@@ -149,8 +147,8 @@ void RunBatchCommand(CMosaicBaseView* view, UINT id)
         caption = name;
     }
     const BOOL rename = id == IDM_BATCH_RENAME;
+    const ComPtr<CMosaicDoc> keep(doc); // the window may close while the wizard runs
     if (doc) {
-        doc->AddRef(); // the window may close while the wizard runs
         doc->BeginUpdate();
         if (rename)
             doc->StopMonitoring();
@@ -176,7 +174,6 @@ void RunBatchCommand(CMosaicBaseView* view, UINT id)
         else
             doc->StartMonitoring();
     }
-    doc->Release();
 }
 
 // The scanner's batch wizard over the predefined acquisition scenario.

@@ -14,6 +14,13 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 
+CBatchItem::CBatchItem() = default;
+
+CBatchItem::CBatchItem(LPCTSTR sourcePath)
+    : m_sourcePath(sourcePath)
+{
+}
+
 CBatchItem::~CBatchItem()
 {
     SetItem(nullptr);
@@ -36,20 +43,12 @@ CString CBatchItem::GetSourcePath() const
 
 void CBatchItem::SetItem(CBaseItem* record)
 {
-    if (record)
-        record->AddRef();
-    if (m_record)
-        m_record->Release();
-    m_record = record;
+    m_record = ComPtr<CBaseItem>(record);
 }
 
 void CBatchItem::SetDocument(CCorvaDoc* document)
 {
-    if (document)
-        document->AddRef();
-    if (m_document)
-        m_document->Release();
-    m_document = document;
+    m_document = ComPtr<CCorvaDoc>(document);
 }
 
 void CBatchItem::SetBitmap(KitBitmap* bitmap, int page, BOOL freeOld)
@@ -121,8 +120,8 @@ KitBitmap* CBatchItem::LoadPageBitmap(int page, CParamBag* bag, int* outcome, CS
             return nullptr;
         }
     }
-    KitBitmap* bitmap = m_pageCount > 1 ? LoadImageFilePage(path, page + 1, m_record)
-                                        : LoadImageFile(path, m_record);
+    KitBitmap* bitmap = m_pageCount > 1 ? LoadImageFilePage(path, page + 1, m_record.Get())
+                                        : LoadImageFile(path, m_record.Get());
     SetBitmap(bitmap, page, TRUE);
     if (!bitmap) {
         if (message)

@@ -9,6 +9,7 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <memory>
@@ -20,11 +21,9 @@ class CParamBag;
 
 class CBatchItem {
 public:
-    CBatchItem() = default;
-    explicit CBatchItem(LPCTSTR sourcePath)
-        : m_sourcePath(sourcePath)
-    {
-    }
+    // Out of line: the holders of the record and the document need their full types.
+    CBatchItem();
+    explicit CBatchItem(LPCTSTR sourcePath);
     ~CBatchItem();
     CBatchItem(const CBatchItem&) = delete;
     CBatchItem& operator=(const CBatchItem&) = delete;
@@ -36,8 +35,8 @@ public:
 
     void SetItem(CBaseItem* record); // keeps a reference
     void SetDocument(CCorvaDoc* document); // keeps a reference
-    CBaseItem* GetItemRecord() const { return m_record; }
-    CCorvaDoc* GetDocument() const { return m_document; }
+    CBaseItem* GetItemRecord() const { return m_record.Get(); }
+    CCorvaDoc* GetDocument() const { return m_document.Get(); }
 
     // The previous bitmap is freed only with freeOld.
     void SetBitmap(KitBitmap* bitmap, int page, BOOL freeOld);
@@ -65,8 +64,8 @@ public:
 
 private:
     CString m_sourcePath;
-    CBaseItem* m_record = nullptr;
-    CCorvaDoc* m_document = nullptr;
+    ComPtr<CBaseItem> m_record;
+    ComPtr<CCorvaDoc> m_document;
     KitBitmap* m_bitmap = nullptr;
     int m_bitmapPage = -1;
     std::vector<CStringArray> m_results;

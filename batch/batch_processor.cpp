@@ -60,9 +60,8 @@ CBatchProcessor::~CBatchProcessor()
 
 void CBatchProcessor::SetParamBag(CParamBag* bag)
 {
-    if (m_bag && m_bag != bag)
-        m_bag->Release();
-    m_bag = bag;
+    if (m_bag != bag)
+        m_bag.Attach(bag);
 }
 
 HANDLE CBatchProcessor::CreateStartEvent()
@@ -265,7 +264,7 @@ void CBatchProcessor::Run()
 
 int CBatchProcessor::RunEveryImage(CBatchItem* item, CString* message, CStringArray* results)
 {
-    return RunEveryImageWith(item, m_bag, message, results, true);
+    return RunEveryImageWith(item, m_bag.Get(), message, results, true);
 }
 
 int CBatchProcessor::RunEveryImageWith(
@@ -395,9 +394,9 @@ bool CBatchProcessor::StageEveryImageParallel(CStringArray& results)
     // Each worker's own bag is copied here, before any worker runs: during the stage the
     // run's bag is left alone, and its "Increment" is brought up to date after the stage.
     const int n = static_cast<int>(std::min<INT_PTR>(m_workerCount, count));
-    std::vector<CParamBag*> bags;
+    std::vector<ComPtr<CParamBag>> bags;
     for (int w = 0; w < n; ++w)
-        bags.push_back(m_bag ? m_bag->Clone() : nullptr);
+        bags.push_back(ComPtr<CParamBag>::Adopt(m_bag ? m_bag->Clone() : nullptr));
     auto work = [&](CParamBag* bag) {
         for (;;) {
             const INT_PTR i = next++;
@@ -421,7 +420,7 @@ bool CBatchProcessor::StageEveryImageParallel(CStringArray& results)
     };
     std::vector<std::thread> workers;
     for (int w = 0; w < n; ++w)
-        workers.emplace_back(work, bags[w]);
+        workers.emplace_back(work, bags[w].Get());
     for (INT_PTR i = 0; i < count; ++i) {
         Slot slot;
         {
@@ -445,9 +444,6 @@ bool CBatchProcessor::StageEveryImageParallel(CStringArray& results)
     }
     for (auto& worker : workers)
         worker.join();
-    for (CParamBag* bag : bags)
-        if (bag)
-            bag->Release();
     if (m_bag)
         m_bag->PutDword(kBagIncrement, m_increment);
     if (IsStopRequested() && m_result != kBatchFatal)
@@ -474,7 +470,7 @@ bool CBatchProcessor::StageAllImages(CStringArray& results)
         }
         NotifyProgress(5, 0);
         const HRESULT r = f->ProcessAll(
-            m_items, m_bag, &results, ProgressCallbackProc, &context, &message, &outcome);
+            m_items, m_bag.Get(), &results, ProgressCallbackProc, &context, &message, &outcome);
         if (r >= 0) {
             if (outcome != 0) {
                 result = outcome;
@@ -533,7 +529,7 @@ bool CBatchProcessor::StageResults(CStringArray& results)
                 break;
             }
             const HRESULT r2 = f->ProcessItem(
-                &item, 0, m_bag, ProgressCallbackProc, &context, &message, &outcome);
+                &item, 0, m_bag.Get(), ProgressCallbackProc, &context, &message, &outcome);
             if (r2 < 0)
                 break;
             if (outcome != 0) {

@@ -20,6 +20,7 @@
 #include "batch/scenario_function.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
 class CBatchItem;
@@ -49,8 +50,10 @@ public:
     void Wait();
 
     void SetProgressWindow(HWND window) { m_progressWindow = window; }
-    void SetParamBag(CParamBag* bag); // releases the previous one; takes no reference
-    CParamBag* GetParamBag() const { return m_bag; }
+    // Takes over the caller's reference to bag and releases the previous bag (the processor
+    // releases the last one when it goes).
+    void SetParamBag(CParamBag* bag);
+    CParamBag* GetParamBag() const { return m_bag.Get(); }
     void SetItems(CPtrArray* items) { m_items = items; }
     CPtrArray* GetItems() const { return m_items; }
     void SetScenario(CScenario* scenario) { m_scenario = scenario; }
@@ -110,7 +113,7 @@ private:
     CScenario* m_scenario = nullptr;
     HWND m_progressWindow = nullptr;
     DWORD m_increment = 0;
-    CParamBag* m_bag = nullptr;
+    ComPtr<CParamBag> m_bag;
     HANDLE m_startEvent = nullptr;
     int m_workerCount = 1;
 };

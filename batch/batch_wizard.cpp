@@ -326,12 +326,13 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
     CScenario* scenario, DWORD selection, DWORD filter, CMosaicDoc* document, CPtrArray* items,
     DWORD singleSelection)
 {
-    m_bag = CParamBag::Create();
+    m_bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     m_bag->PutDword(kBagSelection, selection);
     m_bag->PutDword("Filter", filter);
     m_bag->PutDword("SingleSelection", singleSelection);
+    // The document stays while the wizard and its run use it.
+    const ComPtr<CMosaicDoc> keepDocument(document);
     if (document) {
-        document->AddRef();
         m_bag->PutPointer(kBagDocument, static_cast<CCorvaDoc*>(document));
         if (!document->IsAlbum())
             m_bag->PutString(kBagRootSrcFolder, document->GetPathName());
@@ -339,15 +340,15 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
     BOOL ownScenario = FALSE;
     if (scenario) {
         m_bag->PutPointer(kBagScenario, scenario);
-        scenario->Prepare(m_bag);
+        scenario->Prepare(m_bag.Get());
         CString profile;
         ReadLastUsedProfile(scenario, &profile);
         scenario->SetProfile(profile.IsEmpty() ? "Default" : profile.GetString());
         LoadProfile(scenario);
-        AddScenarioPages(scenario, titlePrefix, m_bag);
+        AddScenarioPages(scenario, titlePrefix, m_bag.Get());
     } else {
-        scenario = CreateNewScenarioPages(titlePrefix, m_bag);
-        scenario->Prepare(m_bag);
+        scenario = CreateNewScenarioPages(titlePrefix, m_bag.Get());
+        scenario->Prepare(m_bag.Get());
         ownScenario = TRUE;
     }
     m_psh.dwFlags |= PSH_WIZARD;
@@ -367,8 +368,7 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
             collector(work, chosen, context, subfolders, wildcard);
         {
             CBatchProcessor processor;
-            m_bag->AddRef();
-            processor.SetParamBag(m_bag);
+            processor.SetParamBag(ComPtr<CParamBag>(m_bag).Detach());
             HANDLE start = processor.CreateStartEvent();
             CRunProgressDlg progress(m_parent, start, &processor);
             if (processor.Start(work, scenario) == 0) {
@@ -389,14 +389,11 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
             DeleteBatchItems(&ownItems);
         SaveLastUsedProfile(scenario, scenario->GetProfile());
     }
-    scenario->EndRun(m_bag);
+    scenario->EndRun(m_bag.Get());
     DeletePages();
     if (ownScenario)
         delete scenario;
     m_scenario = nullptr;
-    if (document)
-        document->Release();
-    m_bag->Release();
     m_bag = nullptr;
     return result;
 }
@@ -414,7 +411,7 @@ LRESULT CBatchWizardSheet::OnLoadProfile(LPCTSTR profile)
         return 0;
     m_scenario->SetProfile(profile);
     LoadProfile(m_scenario);
-    m_scenario->Prepare(m_bag);
+    m_scenario->Prepare(m_bag.Get());
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "core/dialogs/base_sheet.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/dialog.h"
+#include "platform/ole/com_ptr.h"
 
 struct IScenarioFunction;
 class CParamBag;
@@ -73,7 +74,7 @@ public:
     CScenario* CreateNewScenarioPages(LPCTSTR titlePrefix, CParamBag* bag);
 
     CScenario* GetScenario() const { return m_scenario; }
-    CParamBag* GetParamBag() const { return m_bag; }
+    CParamBag* GetParamBag() const { return m_bag.Get(); }
 
     INT_PTR DoModal() override;
 
@@ -87,7 +88,7 @@ private:
 
     CWnd* m_parent;
     CScenario* m_scenario = nullptr;
-    CParamBag* m_bag = nullptr;
+    ComPtr<CParamBag> m_bag; // the run's values, for as long as Run runs
     std::vector<CPropertyPage*> m_ownPages;
 };
 

@@ -12,6 +12,7 @@
 #include "imagefile/image_saving.h"
 #include "imagefile/resize_and_border.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 
 class ItemInitialValues;
 
@@ -300,11 +301,11 @@ public:
     LPCSTR GetName() override;
     LPCSTR GetDescription() override;
 
-    IImageFunction* GetImageFunction() const { return m_function; }
+    IImageFunction* GetImageFunction() const { return m_function.Get(); }
 
 protected:
     ~CImageFunctionStep() override;
 
 private:
-    IImageFunction* m_function = nullptr;
+    ComPtr<IImageFunction> m_function;
 };

@@ -448,15 +448,11 @@ BOOL ReadStampRun(CParamBag* bag, CBatchItem* item, StampRunInfo* info)
 CImageFunctionStep::CImageFunctionStep(DWORD id)
     : CScenarioFunctionBase(id)
 {
-    CreateImageFunction(&m_function, id);
+    CreateImageFunction(m_function.GetAddressOf(), id);
     SetStampRunReader(ReadStampRun);
 }
 
-CImageFunctionStep::~CImageFunctionStep()
-{
-    if (m_function)
-        m_function->Release();
-}
+CImageFunctionStep::~CImageFunctionStep() = default;
 
 namespace {
 
@@ -538,26 +534,20 @@ HRESULT CImageFunctionStep::CopyTo(IScenarioFunction** target)
 {
     if (!m_function || !target)
         return E_FAIL;
-    IImageFunction* clone = nullptr;
-    HRESULT hr = m_function->Clone(&clone);
+    ComPtr<IImageFunction> clone;
+    HRESULT hr = m_function->Clone(clone.GetAddressOf());
     if (FAILED(hr))
         return hr;
     if (!*target) {
         *target = new (std::nothrow) CImageFunctionStep(0);
-        if (!*target) {
-            clone->Release();
+        if (!*target)
             return E_OUTOFMEMORY;
-        }
     }
     auto* step = dynamic_cast<CImageFunctionStep*>(*target);
-    if (!step) {
-        clone->Release();
+    if (!step)
         return E_INVALIDARG;
-    }
     step->m_id = m_id;
-    if (step->m_function)
-        step->m_function->Release();
-    step->m_function = clone;
+    step->m_function = std::move(clone);
     return S_OK;
 }
 

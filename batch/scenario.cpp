@@ -37,36 +37,30 @@ LPCTSTR ProfileStreamName(LPCTSTR profile)
 
 } // namespace
 
-CScenario::~CScenario()
-{
-    for (IScenarioFunction* f : m_orphans)
-        f->Release();
-    for (int list = kEveryImage; list <= kResults; ++list)
-        for (IScenarioFunction* f : m_lists[list])
-            if (f)
-                f->Release();
-}
-
 void CScenario::AddToEveryImage(IScenarioFunction* f)
 {
+    Hold(f);
     m_lists[kEveryImage].push_back(f);
     m_lists[kOrdered].push_back(f);
 }
 
 void CScenario::AddToAllImages(IScenarioFunction* f)
 {
+    Hold(f);
     m_lists[kAllImages].push_back(f);
     m_lists[kOrdered].push_back(f);
 }
 
 void CScenario::AddToResults(IScenarioFunction* f)
 {
+    Hold(f);
     m_lists[kResults].push_back(f);
     m_lists[kOrdered].push_back(f);
 }
 
 void CScenario::InsertIntoEveryImage(int index, IScenarioFunction* f)
 {
+    Hold(f);
     auto clampInsert = [&](std::vector<IScenarioFunction*>& list) {
         const size_t at = index < 0 ? 0 : std::min<size_t>(index, list.size());
         list.insert(list.begin() + at, f);
@@ -77,26 +71,20 @@ void CScenario::InsertIntoEveryImage(int index, IScenarioFunction* f)
 
 void CScenario::Clear(BOOL releaseGeneral)
 {
-    IScenarioFunction* kept = nullptr;
-    for (IScenarioFunction* f : m_lists[kEveryImage]) {
-        if (!releaseGeneral && !kept && f && f->GetId() == kFuncGeneral)
-            kept = f;
-        else if (f)
-            f->Release();
+    ComPtr<IScenarioFunction> kept;
+    if (!releaseGeneral)
+        for (IScenarioFunction* f : m_lists[kEveryImage])
+            if (f && f->GetId() == kFuncGeneral) {
+                kept = ComPtr<IScenarioFunction>(f);
+                break;
+            }
+    for (auto& list : m_lists)
+        list.clear();
+    m_held.clear();
+    if (kept) {
+        m_lists[kEveryImage].push_back(kept.Get());
+        m_held.push_back(std::move(kept));
     }
-    m_lists[kEveryImage].clear();
-    if (kept)
-        m_lists[kEveryImage].push_back(kept);
-    for (int list = kAllImages; list <= kResults; ++list) {
-        for (IScenarioFunction* f : m_lists[list])
-            if (f)
-                f->Release();
-        m_lists[list].clear();
-    }
-    m_lists[kOrdered].clear();
-    for (IScenarioFunction* f : m_orphans)
-        f->Release();
-    m_orphans.clear();
     for (int& cursor : m_cursor)
         cursor = -1;
 }
@@ -152,8 +140,8 @@ BOOL CScenario::WriteToStream(IStream* stream)
     if (!ordered.empty() && ordered.front()->GetId() != kFuncGeneral) {
         IScenarioFunction* general = nullptr;
         if (SUCCEEDED(CreateScenarioFunction(&general, kFuncGeneral)) && general) {
+            Hold(general);
             ordered.insert(ordered.begin(), general);
-            m_orphans.push_back(general); // the scenario keeps the creation reference
         }
     }
     const DWORD count = static_cast<DWORD>(ordered.size());
@@ -201,19 +189,19 @@ BOOL CScenario::ReadFromStream(IStream* stream)
             }
             if (id == 0)
                 continue;
-            IScenarioFunction* f = nullptr;
-            if (FAILED(CreateScenarioFunction(&f, id)) || !f) {
+            ComPtr<IScenarioFunction> f;
+            if (FAILED(CreateScenarioFunction(f.GetAddressOf(), id)) || !f) {
                 // Nothing tells where the unknown step's block ends: stop reading here.
                 m_unknownIds.push_back(id);
                 ok = false;
                 break;
             }
             if (FAILED(f->Load(stream))) {
-                f->Release();
                 ok = false;
                 break;
             }
-            m_lists[list].push_back(f);
+            m_lists[list].push_back(f.Get());
+            m_held.push_back(std::move(f));
         }
     }
     std::vector<DWORD> order;
@@ -238,8 +226,10 @@ BOOL CScenario::ReadFromStream(IStream* stream)
         hasGeneral = hasGeneral || f->GetId() == kFuncGeneral;
     if (!hasGeneral) {
         IScenarioFunction* general = nullptr;
-        if (SUCCEEDED(CreateScenarioFunction(&general, kFuncGeneral)) && general)
+        if (SUCCEEDED(CreateScenarioFunction(&general, kFuncGeneral)) && general) {
+            Hold(general);
             m_lists[kEveryImage].push_back(general);
+        }
     }
     if (!ok) {
         // A damaged profile still gets a usable page order: every step once, General first.

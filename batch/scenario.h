@@ -11,6 +11,7 @@
 
 #include "batch/scenario_function.h"
 #include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/storage.h"
 
 #include <vector>
@@ -23,7 +24,6 @@ public:
     enum List { kEveryImage = 0, kAllImages = 1, kResults = 2, kOrdered = 3 };
 
     CScenario() = default;
-    ~CScenario();
     CScenario(const CScenario&) = delete;
     CScenario& operator=(const CScenario&) = delete;
 
@@ -75,13 +75,17 @@ public:
 
 private:
     IScenarioFunction* Next(int list);
+    // Takes over the caller's reference to f.
+    void Hold(IScenarioFunction* f) { m_held.push_back(ComPtr<IScenarioFunction>::Adopt(f)); }
 
     int m_cursor[4] = { -1, -1, -1, -1 };
-    std::vector<IScenarioFunction*> m_lists[4];
+    std::vector<IScenarioFunction*> m_lists[4]; // views of the steps m_held owns
     CString m_name;
     CString m_profile;
     std::vector<DWORD> m_unknownIds;
-    std::vector<IScenarioFunction*> m_orphans; // General steps only the page order names
+    // One reference per step: those of lists 1 to 3 and the General steps that only the page
+    // order names.
+    std::vector<ComPtr<IScenarioFunction>> m_held;
 };
 
 // "Acquire scenario" and "Wia Get Scenario": their steps in list 1 (the acquisition wizards).

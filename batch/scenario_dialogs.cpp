@@ -13,6 +13,7 @@
 #include "core/string_resources.h"
 #include "imagewindow/image_function.h"
 #include "platform/afx/common_dialogs.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
@@ -116,10 +117,9 @@ BOOL CAvailableFunctionsDlg::OnInitDialog()
         const ScenarioFunctionInfo* row = GetScenarioFunctionInfo(i);
         if (row->hidden || row->listMask == 0 || row->id == kFuncGeneral)
             continue;
-        IScenarioFunction* probe = nullptr;
-        if (FAILED(CreateScenarioFunction(&probe, row->id)) || !probe)
+        ComPtr<IScenarioFunction> probe;
+        if (FAILED(CreateScenarioFunction(probe.GetAddressOf(), row->id)) || !probe)
             continue; // a step of a layer that is not there
-        probe->Release();
         add(row->id, row->name);
     }
     for (int i = 0; i < GetImageFunctionCount(); ++i) {

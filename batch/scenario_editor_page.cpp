@@ -13,6 +13,7 @@
 #include "core/dialogs/check_tree.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
@@ -524,12 +525,11 @@ LRESULT CScenarioEditorPage::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
                 ShowFunction(reinterpret_cast<IScenarioFunction*>(tv->itemNew.lParam));
                 UpdateButtons();
             } else if (hdr->code == TVN_DELETEITEM) {
-                auto* f = reinterpret_cast<IScenarioFunction*>(tv->itemOld.lParam);
-                if (f) {
-                    if (f == m_shown)
-                        HideFunction();
-                    f->Release();
-                }
+                // The item's reference ends with it.
+                const auto f = ComPtr<IScenarioFunction>::Adopt(
+                    reinterpret_cast<IScenarioFunction*>(tv->itemOld.lParam));
+                if (f && f.Get() == m_shown)
+                    HideFunction();
             }
         } else if (hdr->idFrom == IDC_EDITOR_TABS) {
             if (hdr->code == TCN_SELCHANGE)

@@ -7,6 +7,7 @@
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/task_memory.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
@@ -224,12 +225,11 @@ BOOL SaveDroppedFileContents(HGLOBAL descriptor, CStringArray& names, LPCTSTR fo
         return FALSE;
     BOOL wrote = FALSE;
     for (size_t i = 0; i < dropped.size(); ++i) {
-        IStream* raw = contents->GetFileContents(static_cast<int>(i));
+        const auto raw = ComPtr<IStream>::Adopt(contents->GetFileContents(static_cast<int>(i)));
         if (!raw)
             continue;
         std::vector<BYTE> data;
-        const BOOL read = ReadWholeStream(raw, data);
-        raw->Release();
+        const BOOL read = ReadWholeStream(raw.Get(), data);
         if (!read)
             continue;
         const CString path = CombinePath(folder, dropped[i]);

@@ -9,6 +9,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
 IMPLEMENT_DYNCREATE(CDataDoc, CMosaicDoc)
@@ -191,24 +192,22 @@ void CDataDoc::ReloadItem(CImageItem* item)
 {
     if (!item)
         return;
-    CImageItem* fresh = ::GetItemForFile(item->m_path, m_sourcePath, nullptr);
-    if (!fresh)
-        return;
-    item->CopyFrom(*fresh);
-    fresh->Release();
+    const auto fresh
+        = ComPtr<CImageItem>::Adopt(::GetItemForFile(item->m_path, m_sourcePath, nullptr));
+    if (fresh)
+        item->CopyFrom(*fresh);
 }
 
 void CDataDoc::SetSourceCategories(const CStringArray& names, const CDWordArray& ids)
 {
     if (!m_album)
         return;
-    CMosaicDoc* source = nullptr;
-    const BOOL isNew = GetFolderDocument(source, m_sourcePath, TRUE, FALSE, 0);
-    if (source) {
+    CMosaicDoc* found = nullptr;
+    const BOOL isNew = GetFolderDocument(found, m_sourcePath, TRUE, FALSE, 0);
+    if (const auto source = ComPtr<CMosaicDoc>::Adopt(found)) {
         source->SetCategories(names, ids);
         if (isNew)
             source->ReleaseStorage();
-        source->Release();
     }
     // No storage of its own: this only renews the record's copy of the list.
     SetCategories(names, ids);
@@ -218,8 +217,9 @@ void CDataDoc::ReloadCategories()
 {
     if (!m_album)
         return;
-    CMosaicDoc* source = nullptr;
-    const BOOL isNew = GetFolderDocument(source, m_sourcePath, TRUE, TRUE, 0);
+    CMosaicDoc* found = nullptr;
+    const BOOL isNew = GetFolderDocument(found, m_sourcePath, TRUE, TRUE, 0);
+    const auto source = ComPtr<CMosaicDoc>::Adopt(found);
     if (!source)
         return;
     m_categoryMap.RemoveAll();
@@ -232,7 +232,6 @@ void CDataDoc::ReloadCategories()
     m_categoryNames.Copy(source->GetCategoryNames());
     if (isNew)
         source->ReleaseStorage();
-    source->Release();
     // Only the lists refill: the record and its unsaved edits stay as they are.
     Notify(nullptr, kHintCategoriesChanged, 1);
 }

@@ -5,6 +5,7 @@
 #include "explorer/data_entry_view.h"
 
 #include "album/album_document.h"
+#include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
 #include "core/frame/master_frame.h"
@@ -21,6 +22,7 @@
 #include "mosaic/edit_list_view.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/afx/common_dialogs.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/shell/shell.h"
@@ -507,20 +509,20 @@ void CEntryForm::DestroyControls()
 void CEntryForm::Rebuild(BOOL saveFirst)
 {
     std::vector<CBaseItem*> items;
+    std::vector<ComPtr<CBaseItem>> keep; // the items outlive the values the rebuild replaces
     const CEntryFormValues* before = m_values.get();
     if (m_values) {
         if (saveFirst)
             m_values->TransferData(TRUE, FALSE);
         items = m_values->GetItems();
         for (CBaseItem* item : items)
-            item->AddRef();
+            keep.emplace_back(item);
     }
     DestroyControls();
     Build();
     if (m_values.get() != before)
         m_values->SetItems(&items);
-    for (CBaseItem* item : items)
-        item->Release();
+    keep.clear();
     Layout();
     ShowValues();
     EnableAll(m_enabled);
@@ -1106,8 +1108,7 @@ void CDataEntryView::LoadSelection()
         for (CDataEntryPage* page : GetPages())
             page->EnableAll(TRUE);
         SetItemsOfAll(&items);
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CImageItem*>(items[i])->Release();
+        ReleaseItems(items);
         return;
     }
     SetItemsOfAll(nullptr);

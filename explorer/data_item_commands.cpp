@@ -18,6 +18,7 @@
 #include "explorer/data_frame.h"
 #include "mosaic/mosaic_print.h"
 #include "platform/media/media.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 namespace {
@@ -71,7 +72,7 @@ void CDataFrame::OnPrint()
     if (!GetMosaicPrintHooks(&hooks) || !item || item->m_albumFile)
         return;
     PrintImageRequest request;
-    auto* copy = new CImageItem;
+    const auto copy = ComPtr<CImageItem>::Adopt(new CImageItem);
     {
         std::lock_guard<std::recursive_mutex> guard(item->m_lock);
         copy->CopyFrom(*item);
@@ -79,11 +80,11 @@ void CDataFrame::OnPrint()
     doc->ResolveItemPath(copy->m_path, item->m_path);
     if (copy->m_path.IsEmpty())
         copy->m_path = doc->GetPathName();
-    request.item = copy;
+    request.item = copy.Get();
     doc->Notify(nullptr, kHintQueryShownPage, reinterpret_cast<DWORD_PTR>(&request.page));
     PrintImageRequestArray requests { request };
     // The dialog is modal: the window may close while it shows, and the document with it.
-    doc->AddRef();
+    const ComPtr<CDataDoc> keep(doc);
     const BOOL album = doc->IsAlbum();
     // A folder's field masks are every folder window's: the stored ones are the current ones,
     // and what the dialog changes is stored for the others.
@@ -94,8 +95,6 @@ void CDataFrame::OnPrint()
     const HRESULT hr = hooks.printImages(m_hWnd, &requests, doc, masks, album ? 1 : 0);
     if (!album && hr >= 0)
         doc->SaveFieldMasks();
-    copy->Release();
-    doc->Release();
 }
 
 // ---- the record's sound -------------------------------------------------------------------------

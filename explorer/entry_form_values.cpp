@@ -189,16 +189,15 @@ CEntryFormValues::CEntryFormValues(IEntryFormDocument& document, const std::vect
     m_checks.assign(m_rows.size(), CategoryCheck::Unchecked);
 }
 
-CEntryFormValues::~CEntryFormValues()
-{
-    ReleaseItems();
-}
+CEntryFormValues::~CEntryFormValues() = default;
 
-void CEntryFormValues::ReleaseItems()
+std::vector<CBaseItem*> CEntryFormValues::GetItems() const
 {
-    for (CBaseItem* item : m_items)
-        item->Release();
-    m_items.clear();
+    std::vector<CBaseItem*> items;
+    items.reserve(m_items.size());
+    for (const auto& item : m_items)
+        items.push_back(item.Get());
+    return items;
 }
 
 BOOL CEntryFormValues::HasField(int id) const
@@ -209,15 +208,12 @@ BOOL CEntryFormValues::HasField(int id) const
 void CEntryFormValues::SetItems(const std::vector<CBaseItem*>* items)
 {
     SaveChanges(FALSE);
-    ReleaseItems();
+    m_items.clear();
     m_several = FALSE;
     if (items) {
-        for (CBaseItem* item : *items) {
-            if (!item)
-                continue;
-            item->AddRef();
-            m_items.push_back(item);
-        }
+        for (CBaseItem* item : *items)
+            if (item)
+                m_items.push_back(ComPtr<CBaseItem>(item));
         TransferData(FALSE, FALSE);
     }
     m_modified = FALSE;
@@ -254,8 +250,8 @@ void CEntryFormValues::LoadCategoryChecks()
 {
     for (size_t r = 0; r < m_rows.size(); ++r) {
         size_t with = 0;
-        for (CBaseItem* item : m_items)
-            with += HasCategory(item, m_rows[r].second) ? 1 : 0;
+        for (const auto& item : m_items)
+            with += HasCategory(item.Get(), m_rows[r].second) ? 1 : 0;
         m_checks[r] = with == 0      ? CategoryCheck::Unchecked
             : with == m_items.size() ? CategoryCheck::Checked
                                      : CategoryCheck::Indeterminate;
@@ -304,14 +300,14 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
         BOOL same = TRUE;
         CString shown;
         BOOL available = TRUE;
-        for (CBaseItem* item : m_items) {
-            if (IsMetadata(id) && !LoadItemMetadata(item, &m_document)) {
+        for (const auto& item : m_items) {
+            if (IsMetadata(id) && !LoadItemMetadata(item.Get(), &m_document)) {
                 available = FALSE;
                 break;
             }
             const CString text = id == kEntryFormValuesFieldSound
                 ? m_document.ResolveItemPath(item->m_fields.sound)
-                : ItemText(item, id, doc);
+                : ItemText(item.Get(), id, doc);
             if (first) {
                 shown = text;
                 first = FALSE;
@@ -330,7 +326,8 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
 
 void CEntryFormValues::LoadSlideShow()
 {
-    const auto* item = m_items.size() == 1 ? dynamic_cast<const CImageItem*>(m_items[0]) : nullptr;
+    const auto* item
+        = m_items.size() == 1 ? dynamic_cast<const CImageItem*>(m_items[0].Get()) : nullptr;
     m_ownSlideShow = item && item->m_ownSlideShow ? TRUE : FALSE;
     m_slideShow = item ? item->m_slideShow : ItemSlideShowPart();
 }
@@ -356,7 +353,7 @@ void CEntryFormValues::StoreIntoItems()
     for (int id : m_fields) {
         auto it = m_values.find(id);
         if (id == kFieldSlideshow) {
-            if (auto* item = one ? dynamic_cast<CImageItem*>(m_items[0]) : nullptr) {
+            if (auto* item = one ? dynamic_cast<CImageItem*>(m_items[0].Get()) : nullptr) {
                 // An item told to use its own settings before any were edited keeps the
                 // show's defaults as its own: an item keeps the flag only with settings.
                 if (m_ownSlideShow && m_slideShow.bytes.empty())
@@ -379,9 +376,9 @@ void CEntryFormValues::StoreIntoItems()
                 if (m_checks[r] == CategoryCheck::Indeterminate)
                     continue;
                 const DWORD category = m_rows[r].second;
-                for (CBaseItem* item : m_items) {
+                for (const auto& item : m_items) {
                     CDWordArray& ids = item->m_fields.categoryIds;
-                    const BOOL has = HasCategory(item, category);
+                    const BOOL has = HasCategory(item.Get(), category);
                     if (m_checks[r] == CategoryCheck::Checked && !has)
                         ids.Add(category);
                     if (m_checks[r] == CategoryCheck::Unchecked && has) {
@@ -410,7 +407,7 @@ void CEntryFormValues::StoreIntoItems()
             continue;
         if (!one && text == kMultipleValues)
             continue;
-        for (CBaseItem* item : m_items) {
+        for (const auto& item : m_items) {
             if (id == kEntryFormValuesFieldSound) {
                 if (one && text == item->m_fields.sound)
                     continue;
@@ -421,7 +418,7 @@ void CEntryFormValues::StoreIntoItems()
         }
     }
     if (pathChanged)
-        m_document.OnItemPathChanged(m_items[0], oldPath);
+        m_document.OnItemPathChanged(m_items[0].Get(), oldPath);
 }
 
 BOOL CEntryFormValues::SaveChanges(BOOL silent)
@@ -429,12 +426,10 @@ BOOL CEntryFormValues::SaveChanges(BOOL silent)
     if (!m_modified)
         return TRUE;
     for (auto it = m_items.begin(); it != m_items.end();) {
-        if (!m_document.ContainsItem(*it)) {
-            (*it)->Release();
+        if (!m_document.ContainsItem(it->Get()))
             it = m_items.erase(it);
-        } else {
+        else
             ++it;
-        }
     }
     if (!silent && m_document.IsDataDocument()) {
         if (m_document.AskUser("Data have been changed.\nWould you like to save it?",
@@ -446,11 +441,11 @@ BOOL CEntryFormValues::SaveChanges(BOOL silent)
         }
     }
     StoreIntoItems();
-    for (CBaseItem* item : m_items) {
-        m_document.StoreItem(item);
+    for (const auto& item : m_items) {
+        m_document.StoreItem(item.Get());
         m_document.AnnounceSavedItem(item->m_path);
     }
-    m_document.UpdateViewsAfterSave(m_items);
+    m_document.UpdateViewsAfterSave(GetItems());
     m_document.EnsureFolderMarker();
     m_document.StartSynchronizer();
     m_modified = FALSE;
@@ -488,8 +483,7 @@ void CEntryFormValues::OnItemLeaving(CBaseItem* item)
         m_document.StoreItem(item);
         m_modified = FALSE;
     }
-    m_items.erase(it);
-    item->Release();
+    m_items.erase(it); // may be the item's last reference
     TransferData(FALSE, FALSE);
 }
 
@@ -650,11 +644,10 @@ BOOL CEntryFormValues::OnPasteAllFields(HWND owner)
         ItemRef<CImageItem> record(new CImageItem);
         if (!thumbs.empty() && ReadFirstThumbnailItem(*record, thumbs)) {
             // The record's values fill the form once, as if it were the one edited item.
-            std::vector<CBaseItem*> saved = m_items;
+            auto saved = std::exchange(m_items, { ComPtr<CBaseItem>(record.get()) });
             const BOOL several = m_several;
-            m_items.assign(1, record.get());
             TransferData(FALSE, FALSE);
-            m_items = saved;
+            m_items = std::move(saved);
             m_several = several;
             pasted = TRUE;
         }

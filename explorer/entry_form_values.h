@@ -12,6 +12,7 @@
 #include "album/item_records.h"
 #include "explorer/field_value_table.h"
 #include "platform/afx/collections.h"
+#include "platform/ole/com_ptr.h"
 
 #include <map>
 #include <utility>
@@ -61,7 +62,7 @@ public:
 
     // Saves pending edits (asking allowed), then takes a reference to each item and loads.
     void SetItems(const std::vector<CBaseItem*>* items);
-    const std::vector<CBaseItem*>& GetItems() const { return m_items; }
+    std::vector<CBaseItem*> GetItems() const;
     BOOL IsSeveral() const { return m_several; }
 
     // Loading (store FALSE) and storing (store TRUE) between the items and the values.
@@ -105,7 +106,6 @@ public:
     BOOL OnPasteAllFields(HWND owner);
 
 private:
-    void ReleaseItems();
     BOOL HasField(int id) const;
     void StoreIntoItems();
     void LoadCategoryChecks();
@@ -113,7 +113,7 @@ private:
 
     IEntryFormDocument& m_document;
     std::vector<int> m_fields;
-    std::vector<CBaseItem*> m_items;
+    std::vector<ComPtr<CBaseItem>> m_items;
     BOOL m_several = FALSE;
     BOOL m_loading = FALSE;
     BOOL m_modified = FALSE;

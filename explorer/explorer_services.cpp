@@ -92,7 +92,6 @@ HRESULT ResolveFavoriteAt(HWND owner, INT_PTR index, DWORD* kind, CString* path)
     if (SUCCEEDED(hr) && changed)
         UpdateFavorite(index, &entry);
     *kind = entry.kind;
-    ReleaseFavoriteEntry(&entry);
     return hr;
 }
 

@@ -35,21 +35,16 @@ CString GetFavoritesFilePath()
 
 void ReleaseFavoriteEntry(FavoriteEntry* entry)
 {
-    if (entry && entry->link) {
-        entry->link->Release();
+    if (entry)
         entry->link = nullptr;
-    }
 }
 
 void ClearFavoriteList(FavoriteList* list)
 {
     if (!list)
         return;
-    for (INT_PTR i = 0; i < list->GetSize(); ++i) {
-        auto* entry = static_cast<FavoriteEntry*>((*list)[i]);
-        ReleaseFavoriteEntry(entry);
-        delete entry;
-    }
+    for (INT_PTR i = 0; i < list->GetSize(); ++i)
+        delete static_cast<FavoriteEntry*>((*list)[i]);
     list->RemoveAll();
 }
 
@@ -87,12 +82,11 @@ HRESULT LoadFavorites(FavoriteList* list)
         auto* entry = new FavoriteEntry;
         entry->kind = Dword(bytes, at);
         at += 4;
-        HRESULT hr = CShellLink::Create(&entry->link);
+        HRESULT hr = CShellLink::Create(entry->link.GetAddressOf());
         size_t used = 0;
         if (SUCCEEDED(hr))
             hr = entry->link->Load(bytes.data() + at, bytes.size() - at, &used);
         if (FAILED(hr)) {
-            ReleaseFavoriteEntry(entry);
             delete entry;
             return hr;
         }
@@ -161,19 +155,15 @@ HRESULT AddFavorites(const CArray<NewFavorite>& favorites)
     }
     for (INT_PTR i = 0; i < favorites.GetSize(); ++i) {
         const NewFavorite& f = favorites[i];
-        CShellLink* link = nullptr;
-        hr = CShellLink::Create(&link);
+        ComPtr<CShellLink> link;
+        hr = CShellLink::Create(link.GetAddressOf());
         if (SUCCEEDED(hr))
             hr = link->SetPath(f.path);
         if (SUCCEEDED(hr) && !f.description.IsEmpty())
             hr = link->SetDescription(f.description);
-        if (FAILED(hr)) {
-            if (link)
-                link->Release();
+        if (FAILED(hr))
             continue;
-        }
-        auto* entry = new FavoriteEntry { f.kind, link };
-        list.Add(entry);
+        list.Add(new FavoriteEntry { f.kind, std::move(link) });
     }
     if (SUCCEEDED(hr))
         hr = SaveFavorites(&list);
@@ -197,7 +187,6 @@ HRESULT GetFavorite(INT_PTR index, FavoriteEntry* out)
             } else {
                 out->kind = entry->kind;
                 out->link = entry->link;
-                out->link->AddRef();
                 hr = S_OK;
             }
         }
@@ -217,10 +206,8 @@ HRESULT UpdateFavorite(INT_PTR index, FavoriteEntry* in)
             hr = E_INVALIDARG;
         } else {
             auto* entry = static_cast<FavoriteEntry*>(list[index]);
-            ReleaseFavoriteEntry(entry);
             entry->kind = in->kind;
             entry->link = in->link;
-            entry->link->AddRef();
             hr = SaveFavorites(&list);
         }
     }

@@ -10,6 +10,7 @@
 
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/shell/shell.h"
 
 inline constexpr DWORD kFavoriteFile = 1;
@@ -20,7 +21,7 @@ inline constexpr DWORD kFavoritesVersion = 0x10009;
 
 struct FavoriteEntry {
     DWORD kind = 0;
-    CShellLink* link = nullptr; // one reference
+    ComPtr<CShellLink> link;
 };
 
 // Pointers to new FavoriteEntry records in file order.
@@ -33,6 +34,7 @@ struct NewFavorite {
 };
 
 CString GetFavoritesFilePath();
+// Drops the entry's link before the entry itself goes.
 void ReleaseFavoriteEntry(FavoriteEntry* entry);
 void ClearFavoriteList(FavoriteList* list);
 

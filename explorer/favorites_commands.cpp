@@ -10,6 +10,7 @@
 #include "core/corva_doc.h"
 #include "explorer/favorites.h"
 #include "explorer/favorites_dialogs.h"
+#include "platform/ole/com_ptr.h"
 
 void AddFavoritesFromDocument(HWND owner, CCorvaDoc* doc)
 {
@@ -44,10 +45,9 @@ void AddFavoritesFromDocument(HWND owner, CCorvaDoc* doc)
         if (kind == kFavoriteAlbum) {
             CAlbumDoc::GetAlbumNameFromFile(paths[i], favorite.description);
         } else if (kind == kFavoriteFile && comment) {
-            if (CImageItem* item = GetItemForFile(paths[i], album ? own[0] : source, nullptr)) {
+            if (const auto item = ComPtr<CImageItem>::Adopt(
+                    GetItemForFile(paths[i], album ? own[0] : source, nullptr)))
                 favorite.description = item->m_fields.comments;
-                item->Release();
-            }
         }
         added.Add(favorite);
     }
@@ -66,7 +66,6 @@ HRESULT ChooseFavoriteToRun(HWND owner, DWORD* kind, CString* path)
     if (SUCCEEDED(hr) && changed)
         UpdateFavorite(index, &entry);
     *kind = entry.kind;
-    ReleaseFavoriteEntry(&entry);
     return hr;
 }
 

@@ -237,7 +237,6 @@ HRESULT RunFavoritesDialog(HWND owner, FavoriteEntry* out, int* index)
         return 1;
     out->kind = entry->kind;
     out->link = entry->link;
-    out->link->AddRef();
     if (index)
         *index = dialog.m_chosen;
     return 0;
@@ -361,9 +360,7 @@ void COrganizeFavoritesDlg::OnDelete()
             m_hWnd, "Would you like to delete the selected item(s)?", MB_YESNO | MB_ICONEXCLAMATION)
         != IDYES)
         return;
-    auto* entry = static_cast<FavoriteEntry*>(m_list[row]);
-    ReleaseFavoriteEntry(entry);
-    delete entry;
+    delete static_cast<FavoriteEntry*>(m_list[row]);
     m_list.RemoveAt(row);
     FillControl();
     const int next = row < m_list.GetSize() ? row : row - 1;

@@ -6,6 +6,7 @@
 // file drop lock, which every way out gives back.
 #include "explorer/folder_tree_drop.h"
 
+#include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "album/thumbnails/thumbnail_format.h"
 #include "core/file_operations.h"
@@ -29,14 +30,6 @@ public:
 private:
     CMosaicDoc* m_doc;
 };
-
-void ReleaseAndRemoveItems(CPtrArray& items)
-{
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        if (auto* item = static_cast<CImageItem*>(items[i]))
-            item->Release();
-    items.RemoveAll();
-}
 
 // The paths a CF_HDROP block names, as dropped (folders not opened).
 void ListDroppedPaths(HGLOBAL drop, CStringArray& out)
@@ -84,7 +77,8 @@ BOOL TransferFiles(HWND owner, DWORD effect, const CStringArray& files, LPCTSTR 
 void CarryItems(CMosaicDoc* doc, CPtrArray& items, LPCTSTR target)
 {
     if (!doc) {
-        ReleaseAndRemoveItems(items);
+        ReleaseItems(items);
+        items.RemoveAll();
         return;
     }
     doc->TransferItemData(items, target, FALSE, static_cast<DWORD>(-1), FALSE);
@@ -295,7 +289,8 @@ BOOL CDirView::DropThumbnailItems(HGLOBAL thumbnails, DWORD effect, LPCTSTR targ
             result = TransferFiles(
                 GetOwnerFrame(), effect, files, target, items, album ? TRUE : FALSE);
     } else {
-        ReleaseAndRemoveItems(items);
+        ReleaseItems(items);
+        items.RemoveAll();
     }
     // The items whose files arrived carry their data along.
     CarryItems(doc, items, target);

@@ -48,14 +48,12 @@ CDataList::CDataList()
         WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_EXTENDEDSEL | LBS_NOTIFY
             | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_CLIPSIBLINGS)
 {
-    if (FAILED(CreateTextTemplateEngine(&m_engine)))
+    if (FAILED(CreateTextTemplateEngine(m_engine.GetAddressOf())))
         m_engine = nullptr;
 }
 
 CDataList::~CDataList()
 {
-    if (m_engine)
-        m_engine->Release();
     FreeTemplateValues(m_values);
 }
 

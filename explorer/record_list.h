@@ -12,6 +12,7 @@
 
 #include "core/text_template.h"
 #include "mosaic/columnar_view.h"
+#include "platform/ole/com_ptr.h"
 
 // Gives the mosaic frames the data list as the view of pane view style 2.
 void RegisterDataListView();
@@ -85,7 +86,7 @@ protected:
     void OnTemplateFields();
     DECLARE_MESSAGE_MAP()
 
-    ITextTemplate* m_engine = nullptr;
+    ComPtr<ITextTemplate> m_engine;
     TemplateValueList m_values;
     CString m_template;
     int m_separator = 2;

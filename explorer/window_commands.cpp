@@ -6,6 +6,7 @@
 // thumbnails' commands reach the thumbnails when no active pane answers them, and
 // "F&ile Attributes..." acts on the window's chosen files before a thumbnail view could claim
 // it. The data window's routing is in data_frame.cpp.
+#include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/explorer_frame.h"
@@ -59,8 +60,7 @@ BOOL RouteFileAttributes(CBaseFrame* frame, int nCode, void* pExtra, void* pHand
         doc->Notify(nullptr, kHintCollectChosenItems, reinterpret_cast<DWORD_PTR>(&items));
         ShowFileAttributesDialog(frame->m_hWnd, &items, doc);
     }
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CBaseItem*>(items[i])->Release();
+    ReleaseItems(items);
     return TRUE;
 }
 

@@ -13,6 +13,7 @@
 #include "core/string_resources.h"
 #include "imagefile/image_cache.h"
 #include "imagewindow/image_frame.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -192,17 +193,16 @@ void CImageDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
     CDocument::SetPathName(lpszPathName, bAddToMRU);
     if (m_strPathName.IsEmpty())
         return;
-    CImageItem* item = GetItemForFile(m_strPathName, m_sourcePath, nullptr);
+    const auto item
+        = ComPtr<CImageItem>::Adopt(GetItemForFile(m_strPathName, m_sourcePath, nullptr));
     if (CFrameWnd* frame = GetFrame()) {
         AddOpenDocument(kOpenKindImage, m_strPathName, frame->m_hWnd);
         m_listed = TRUE;
     }
     UpdateTitle(m_strPathName);
     Notify(nullptr, (m_openFlags & 4) ? kHintShowNextItem : kHintShowItem,
-        reinterpret_cast<DWORD_PTR>(item));
+        reinterpret_cast<DWORD_PTR>(item.Get()));
     m_openFlags = 0;
-    if (item)
-        item->Release();
     ShowListPosition();
 }
 
@@ -249,16 +249,16 @@ void CImageDoc::BuildImageList()
     const BOOL album = !m_sourcePath.IsEmpty();
     const CString folder = album ? m_sourcePath : GetFileFolder(m_strPathName);
     auto list = std::make_unique<CStringArray>();
-    CMosaicDoc* doc = nullptr;
+    CMosaicDoc* found = nullptr;
     CWaitCursor wait;
     const BOOL isNew
-        = GetFolderDocument(doc, folder, album, TRUE, m_windowFlags & kImageWindowListFlag);
-    if (doc) {
+        = GetFolderDocument(found, folder, album, TRUE, m_windowFlags & kImageWindowListFlag);
+    if (const auto doc = ComPtr<CMosaicDoc>::Adopt(found)) {
         CPtrArray items;
         doc->GetAllItems(items);
         const DocumentSettings& settings = doc->GetSettings();
         SortItems(items, settings.lastSortKey ? settings.lastSortKey : kSortName, FALSE,
-            settings.lastDescending, doc);
+            settings.lastDescending, doc.Get());
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             CString resolved;
             doc->ResolveItemPath(resolved, static_cast<CImageItem*>(items[i])->m_path);
@@ -267,11 +267,10 @@ void CImageDoc::BuildImageList()
         ReleaseItems(items);
         if (isNew)
             doc->ReleaseStorage();
-        doc->Release();
     }
     // A folder whose mosaic holds no items yet (never browsed) still has its images: they
     // are taken from the folder itself, in name order.
-    if (!album && list->GetSize() == 0 && !ListFolderImages(folder, *list) && !doc)
+    if (!album && list->GetSize() == 0 && !ListFolderImages(folder, *list) && !found)
         return;
     m_current = -1;
     for (INT_PTR i = 0; i < list->GetSize(); ++i)
@@ -359,15 +358,14 @@ void CImageDoc::Prefetch()
         ? m_current - 1
         : m_current + 1;
     if (candidate >= 0 && candidate < count) {
-        CImageItem* item = GetItemForFile((*m_imageList)[candidate], m_sourcePath, nullptr);
-        if (item) {
+        if (const auto item = ComPtr<CImageItem>::Adopt(
+                GetItemForFile((*m_imageList)[candidate], m_sourcePath, nullptr))) {
             ImageCacheItem cached;
             ResolveItemPath(cached.path, item->m_path);
             cached.fileTime = item->m_fileTime;
             cached.fileSize = item->m_fileSize;
             cached.info = item->m_fileInfo;
             PrefetchImage(cached.path, &cached);
-            item->Release();
         }
     }
     m_previous = m_current;

@@ -4,6 +4,7 @@
 #include "imagewindow/image_function_cache.h"
 
 #include "core/settings.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/registry/registry.h"
 
@@ -28,14 +29,13 @@ IImageFunction* CImageFunctionCache::GetImageFunctionWithSettings(DWORD id)
         if (!created->HasParameters())
             return created; // nothing to remember: never cached, never cloned
         auto function = ComPtr<IImageFunction>::Adopt(created);
-        IStream* stream = nullptr;
+        ComPtr<IStream> stream;
         if (RegReadStream(HKEY_CURRENT_USER, kImageFunctionSettingsKey,
-                ImageFunctionSettingsValueName(id), &stream)
+                ImageFunctionSettingsValueName(id), stream.GetAddressOf())
                 == ERROR_SUCCESS
             && stream) {
             // A value that does not load leaves the defaults.
-            function->LoadFromStream(stream);
-            stream->Release();
+            function->LoadFromStream(stream.Get());
         }
         found = m_prototypes.emplace(id, std::move(function)).first;
     }

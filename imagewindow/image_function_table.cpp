@@ -6,6 +6,7 @@
 // not built yet get an object that answers its row and refuses Execute.
 #include "imagewindow/internal/image_function_base.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 namespace {
@@ -180,11 +181,7 @@ BOOL DestroyParameterDialog(HWND hDialog)
 
 bool IsImageFunctionBuilt(DWORD id)
 {
-    CImageFunction* f = CreateBuiltFunction(id);
-    if (!f)
-        return false;
-    f->Release();
-    return true;
+    return static_cast<bool>(ComPtr<CImageFunction>::Adopt(CreateBuiltFunction(id)));
 }
 
 HRESULT CreateImageFunction(IImageFunction** ppFunction, DWORD id)

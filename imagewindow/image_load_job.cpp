@@ -8,6 +8,7 @@
 #include "core/registered_messages.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <vector>
@@ -51,8 +52,7 @@ BOOL CImageLoadJob::Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageIt
     m_file = DescribesFile(file, path) ? std::move(*file) : ImageFileDescriptor();
     m_target = bitmap;
     m_result = KIT_ERROR_USER_ABORT;
-    item->AddRef();
-    m_item = item;
+    m_item = ComPtr<CImageItem>(item);
     m_info = item->m_fileInfo;
     m_failureReported = FALSE;
     m_startGeneration = NextGeneration();
@@ -63,7 +63,6 @@ BOOL CImageLoadJob::Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageIt
     if (!started) {
         m_running = FALSE;
         m_file = ImageFileDescriptor();
-        m_item->Release();
         m_item = nullptr;
         m_target = nullptr;
     }
@@ -83,8 +82,6 @@ void CImageLoadJob::Stop()
         m_path.Empty();
         m_file = ImageFileDescriptor();
         m_target = nullptr;
-        if (m_item)
-            m_item->Release();
         m_item = nullptr;
         // Whatever the thread posted on its way out belongs to a load nobody waits for now.
         NextGeneration();
@@ -149,10 +146,10 @@ void CImageLoadJob::Run()
     // painting the canvas meanwhile, and a stopped load leaves it untouched.
     CImageFileInfo info = m_info;
     KitBitmap* loaded = DescribesFile(&m_file, m_path)
-        ? LoadImageFileEx(
-            m_file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this, m_item, FALSE)
-        : LoadImageFileEx(
-            m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this, m_item, FALSE);
+        ? LoadImageFileEx(m_file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
+            m_item.Get(), FALSE)
+        : LoadImageFileEx(m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
+            m_item.Get(), FALSE);
     LockBitmap();
     if (!m_running) {
         m_result = KIT_ERROR_USER_ABORT;

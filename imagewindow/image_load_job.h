@@ -19,6 +19,7 @@
 #include "imagefile/image_file_descriptor.h"
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
@@ -82,7 +83,7 @@ private:
     int m_result = KIT_ERROR_USER_ABORT;
     LONG m_startGeneration = 0; // the generation the running thread posts
     KitBitmap* m_target = nullptr;
-    CImageItem* m_item = nullptr;
+    ComPtr<CImageItem> m_item;
     CImageFileInfo m_info; // the item's description, copied at the start
     CRITICAL_SECTION m_bitmapLock;
     CRITICAL_SECTION m_jobLock;

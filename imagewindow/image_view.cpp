@@ -51,6 +51,7 @@
 #include "platform/afx/rect_tracker.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/media/media.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/cursor_pictures.h"
 
@@ -789,8 +790,8 @@ void CImageView::SetShowCaptions(BOOL on)
 CString CImageView::BuildCaptionText() const
 {
     CString text;
-    ITextTemplate* engine = nullptr;
-    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+    ComPtr<ITextTemplate> engine;
+    if (FAILED(CreateTextTemplateEngine(engine.GetAddressOf())) || !engine)
         return text;
     TemplateValueList values;
     AddSpecialTemplateFields(values,
@@ -816,7 +817,6 @@ CString CImageView::BuildCaptionText() const
     CFileTemplateFields fields(m_path);
     engine->Expand(0, &fields, &values, g_ImageViewTemplate, &text);
     FreeTemplateValues(values);
-    engine->Release();
     return text;
 }
 

@@ -48,6 +48,7 @@
 #include "platform/afx/rect_tracker.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/media/media.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/cursor_pictures.h"
 
@@ -65,11 +66,10 @@ void CImageView::ShowPage(int page)
     CString source;
     if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
         doc->GetSourcePath(source);
-    CImageItem* item = GetItemForFile(m_path, source, nullptr);
+    const auto item = ComPtr<CImageItem>::Adopt(GetItemForFile(m_path, source, nullptr));
     if (!item)
         return;
-    ShowItem(item, kShowSnap | kShowOpening, page);
-    item->Release();
+    ShowItem(item.Get(), kShowSnap | kShowOpening, page);
 }
 
 void CImageView::ReloadPage(int page)
@@ -79,11 +79,10 @@ void CImageView::ReloadPage(int page)
         doc->GetSourcePath(source);
     const CString path = m_path;
     RemoveFromImageCache(path);
-    CImageItem* item = GetItemForFile(path, source, nullptr);
+    const auto item = ComPtr<CImageItem>::Adopt(GetItemForFile(path, source, nullptr));
     if (!item)
         return;
-    ShowItem(item, 0, std::max(page, 1));
-    item->Release();
+    ShowItem(item.Get(), 0, std::max(page, 1));
 }
 
 void CImageView::OnPageEdit(UINT id)

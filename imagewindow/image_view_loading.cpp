@@ -50,6 +50,7 @@
 #include "platform/afx/rect_tracker.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/media/media.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/cursor_pictures.h"
 
@@ -346,11 +347,9 @@ void CImageView::Refresh()
     CString source;
     if (doc)
         doc->GetSourcePath(source);
-    CImageItem* item = GetItemForFile(path, source, nullptr);
+    const auto item = ComPtr<CImageItem>::Adopt(GetItemForFile(path, source, nullptr));
     RemoveFromImageCache(path);
-    ShowItem(item, 0, 1);
-    if (item)
-        item->Release();
+    ShowItem(item.Get(), 0, 1);
 }
 
 void CImageView::LoadAnimation(LPCTSTR path, DWORD flags)

@@ -16,6 +16,7 @@
 #include "imagewindow/stamp_frame_functions.h"
 #include "imagewindow/stamp_renderer.h"
 #include "platform/afx/common_dialogs.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
@@ -340,8 +341,8 @@ private:
 
     void InsertField()
     {
-        ITextTemplate* engine = nullptr;
-        if (FAILED(CreateTextTemplateEngine(&engine)))
+        ComPtr<ITextTemplate> engine;
+        if (FAILED(CreateTextTemplateEngine(engine.GetAddressOf())))
             return;
         TemplateValueList values;
         // Time, date, long date, image index and total images.
@@ -351,7 +352,6 @@ private:
         engine->ShowFieldMenu(
             ::GetDlgItem(m_hWnd, IDC_STAMP_TEXT), r.left, r.bottom, nullptr, FALSE, &values);
         FreeTemplateValues(values);
-        engine->Release();
     }
 
     // Each kind's controls; the colour beside a check only while the check is on; a picture

@@ -13,6 +13,7 @@
 #include "core/log_font.h"
 #include "core/text_template.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 
 #include <atomic>
 #include <cstring>
@@ -63,12 +64,10 @@ protected:
     HRESULT Apply(
         KitBitmap* b, ISelectionRegion*, bool, CParamBag* pBag, CBatchItem* pItem) override
     {
-        CStampRenderer* raw = nullptr;
-        HRESULT hr = CreateStampRenderer(&raw);
+        ComPtr<CStampRenderer> renderer;
+        HRESULT hr = CreateStampRenderer(renderer.GetAddressOf());
         if (FAILED(hr))
             return hr;
-        std::unique_ptr<CStampRenderer, void (*)(CStampRenderer*)> renderer(
-            raw, [](CStampRenderer* r) { r->Release(); });
         const Params& p = m_params;
         if (!p.textStamp) {
             const StampPicture picture { p.picturePath, p.transparent };
@@ -86,8 +85,8 @@ protected:
     }
     HRESULT Expand(CParamBag* pBag, CBatchItem* pItem, CString* out) const
     {
-        ITextTemplate* engine = nullptr;
-        HRESULT hr = CreateTextTemplateEngine(&engine);
+        ComPtr<ITextTemplate> engine;
+        HRESULT hr = CreateTextTemplateEngine(engine.GetAddressOf());
         if (FAILED(hr))
             return hr;
         StampRunInfo run;
@@ -104,7 +103,6 @@ protected:
         hr = engine->Expand(0, known && !run.currentFile.IsEmpty() ? &fields : nullptr, &values,
             m_params.textTemplate, out);
         FreeTemplateValues(values);
-        engine->Release();
         return hr;
     }
     void LoadParameters(IPropertySet* s) override

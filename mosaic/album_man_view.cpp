@@ -25,6 +25,7 @@
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/afx/ole_drag_drop.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 #include "resources/corvan/album_manager_resources.h"
 
@@ -1102,7 +1103,7 @@ int CAlbumManView::CreateAlbumsFromFolder(
     CString albumPath, albumName;
     GetCreatedAlbumPath(creation, folder, albumPath, albumName);
     const HWND owner = GetOwnerWindow();
-    CAlbumDoc* album = NewAlbumDoc();
+    const auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     album->LoadSettings();
     DocumentSettings& settings = album->GetSettings();
     settings.customFieldNames.RemoveAll();
@@ -1120,7 +1121,6 @@ int CAlbumManView::CreateAlbumsFromFolder(
         album->SaveContents();
         album->ReleaseStorage();
     }
-    album->Release();
     // The path is listed in any case: its row shows what the file is.
     if (RowOfPath(albumPath) < 0 && ConnectAlbum(owner, albumPath) && AddAlbum(albumPath) >= 0)
         ++listed;

@@ -8,6 +8,7 @@
 // flag; either makes Refill keep only the items of the document's subset list.
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
+#include "platform/ole/com_ptr.h"
 
 #include <set>
 #include <strings.h>
@@ -45,11 +46,9 @@ void CMosaicBaseView::FilterItems(CPtrArray& items)
         kept.insert(ids[i]);
     INT_PTR out = 0;
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(items[i]);
+        auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
         if (item && kept.count(item->m_id))
-            items[out++] = item;
-        else if (item)
-            item->Release();
+            items[out++] = item.Detach();
     }
     items.SetSize(out);
 }

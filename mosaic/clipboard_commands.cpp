@@ -15,6 +15,7 @@
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/drag_drop.h"
 #include "platform/win32/user/user.h"
 
@@ -199,14 +200,12 @@ BOOL CMosaicBaseView::InsertDroppedFiles(const CStringArray& given, DWORD effect
         if (existing.GetSize() > 0 && album->AddFiles(existing, nullptr)) {
             // The new records get their rows here and in the document's other views.
             for (INT_PTR i = 0; i < existing.GetSize(); ++i) {
-                CBaseItem* found = album->FindItem(existing[i]);
-                auto* item = dynamic_cast<CImageItem*>(found);
+                const auto found = ComPtr<CBaseItem>::Adopt(album->FindItem(existing[i]));
+                auto* item = dynamic_cast<CImageItem*>(found.Get());
                 if (item && FindItemIndex(item) < 0) {
                     InsertItem(item);
                     doc->Notify(this, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item));
                 }
-                if (found)
-                    found->Release();
             }
             StartThumbnailWorker();
             album->SaveItemOrder();

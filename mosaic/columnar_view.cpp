@@ -8,6 +8,7 @@
 #include "mosaic/drag_source.h"
 
 #include "core/registered_messages.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
 
@@ -89,12 +90,12 @@ int CColumnarView::InsertItem(CImageItem* item)
 {
     if (!item)
         return -1;
-    item->AddRef();
+    ComPtr<CImageItem> rowReference(item);
     ++m_nRowsChanged;
     const int index
         = static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item)));
-    if (index < 0)
-        item->Release();
+    if (index >= 0)
+        (void)rowReference.Detach(); // the row keeps it until the list box deletes the row
     return index;
 }
 
@@ -106,12 +107,12 @@ int CColumnarView::InsertItemAt(int index, CImageItem* item)
     const int count = GetItemCount();
     if (index < 0 || index > count)
         index = count;
-    item->AddRef();
+    ComPtr<CImageItem> rowReference(item);
     ++m_nRowsChanged;
     const int at = static_cast<int>(
         SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item)));
-    if (at < 0)
-        item->Release();
+    if (at >= 0)
+        (void)rowReference.Detach(); // the row keeps it until the list box deletes the row
     return at;
 }
 
@@ -126,15 +127,12 @@ CImageItem* CColumnarView::GetItemData(int index)
 int CColumnarView::SetItemData(int index, CImageItem* item)
 {
     CImageItem* old = GetItemData(index);
-    if (item)
-        item->AddRef();
+    ComPtr<CImageItem> rowReference(item);
     ++m_nRowsChanged;
     if (SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item))
-        == LB_ERR) {
-        if (item)
-            item->Release();
+        == LB_ERR)
         return -1;
-    }
+    (void)rowReference.Detach(); // the row keeps it
     // The row held one reference on the item it showed; the list box tells of rows that go,
     // not of data replaced.
     if (old)

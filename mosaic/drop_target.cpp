@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/afx/ole_drag_drop.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <vector>
@@ -174,7 +175,7 @@ BOOL CMosaicBaseView::OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POIN
     if (m_bDragging)
         m_bDroppedHere = TRUE;
     // The data object stays referenced while the data comes in (a move may take a while).
-    LPDATAOBJECT held = pDataObject->GetIDataObject(TRUE);
+    const auto held = ComPtr<IDataObject>::Adopt(pDataObject->GetIDataObject(TRUE));
     BOOL result = FALSE;
     HGLOBAL records
         = g_cfThumbnailFormat ? pDataObject->GetGlobalData(Format(g_cfThumbnailFormat)) : nullptr;
@@ -206,8 +207,6 @@ BOOL CMosaicBaseView::OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POIN
         }
     }
     UpdateStatusBar();
-    if (held)
-        held->Release();
     return result;
 }
 

@@ -4,6 +4,7 @@
 // are listed), its own file and options asked by the filter, then the export preferences, and
 // the view's items, in view order, handed to the export engine of the documents, whose
 // message is shown over the frame.
+#include "album/document_helpers.h"
 #include "album/export_filter.h"
 #include "album/import_filter.h"
 #include "album/select_plugin_dlg.h"
@@ -106,8 +107,7 @@ void CMosaicBaseView::OnExport()
         ExportItemsToSource(*doc, items, source.Get(), prefs.m_fullPath, message, &icon, &progress);
         doc->EndUpdate();
     }
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    ReleaseItems(items);
     if (!message.IsEmpty())
         AppMessageBox(owner, message, MB_OK | icon);
 }

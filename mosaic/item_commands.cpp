@@ -22,6 +22,7 @@
 #include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
@@ -200,12 +201,11 @@ void CMosaicBaseView::OnFindBrokenLink()
         = doc && focused >= 0 && focused < GetItemCount() ? GetItemData(focused) : nullptr;
     if (!item)
         return;
-    ItemRef<CImageItem> keep(item);
-    item->AddRef();
+    const ComPtr<CImageItem> keep(item);
     CString path;
     doc->ResolveItemPath(path, item->m_path);
-    CShellLink* link = nullptr;
-    if (FAILED(CShellLink::Create(&link)))
+    ComPtr<CShellLink> link;
+    if (FAILED(CShellLink::Create(link.GetAddressOf())))
         return;
     char found[MAX_PATH] = {};
     if (SUCCEEDED(link->SetPath(path)) && link->Resolve(GetOwnerWindow(), SLR_ANY_MATCH) == S_OK
@@ -213,7 +213,6 @@ void CMosaicBaseView::OnFindBrokenLink()
         item->SetPath(found);
         doc->OnItemPathChanged(item);
     }
-    link->Release();
 }
 
 void CMosaicBaseView::CollectItems(
@@ -545,7 +544,7 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
         doc->Notify(nullptr, kHintFilesFree, 0);
     } else {
         doc->SetCurrentItem(nullptr);
-        item->AddRef();
+        const ComPtr<CImageItem> keep(item); // unmapped, the record has only the row's reference
         doc->UnmapItem(item->m_path);
         item->SetPath(doc->IsAlbum() ? newPath : newName);
         doc->MapItem(item); // marks the record changed
@@ -553,7 +552,6 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
         doc->WriteItem(item);
         doc->Notify(this, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
         SetFocusedItem(caret, FALSE);
-        item->Release();
     }
     doc->SetLayoutModified();
     doc->StartMonitoring();

@@ -7,6 +7,7 @@
 // changed, the item shows what it holds now and other windows showing the file are told.
 #include "mosaic/item_dialog_commands.h"
 #include "album/album_document.h"
+#include "album/document_helpers.h"
 #include "album/item_dialogs.h"
 #include "album/mosaic_document.h"
 #include "core/file_functions.h"
@@ -189,8 +190,7 @@ void CMosaicBaseView::OnEditExifFields()
             InvalidateItem(row);
         StartThumbnailWorker();
     }
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CBaseItem*>(items[i])->Release();
+    ReleaseItems(items);
 }
 
 // ---- File Attributes ----------------------------------------------------------------------------
@@ -210,8 +210,7 @@ void CMosaicBaseView::OnFileAttributes()
     CollectItems(&items, TRUE, FALSE, FALSE);
     if (items.GetSize() > 0)
         show(GetOwnerWindow(), &items, doc);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CBaseItem*>(items[i])->Release();
+    ReleaseItems(items);
 }
 
 // ---- Looks Like ---------------------------------------------------------------------------------

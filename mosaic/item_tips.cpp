@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "core/text_template.h"
 #include "mosaic/mosaic_base_view.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 
@@ -39,8 +40,8 @@ CString CMosaicBaseView::BuildItemTip(int index)
         doc->GetFieldMasks(&masks);
     if (!doc || !item || !masks)
         return out;
-    ITextTemplate* engine = nullptr;
-    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+    ComPtr<ITextTemplate> engine;
+    if (FAILED(CreateTextTemplateEngine(engine.GetAddressOf())) || !engine)
         return out;
     {
         // The thumbnail worker may be reading the same record meanwhile.
@@ -54,7 +55,6 @@ CString CMosaicBaseView::BuildItemTip(int index)
             engine->Expand(GetTipMode(), &fields, nullptr, templ, &out);
         }
     }
-    engine->Release();
     return out;
 }
 

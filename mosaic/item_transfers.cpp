@@ -47,8 +47,8 @@ BOOL CopyOrMoveItemsToFolder(
         }
         copy->m_path = GetFileName(source);
         arriving.Add(copy);
-        item->Release();
     }
+    ReleaseItems(items);
     items.RemoveAll();
     EnterCriticalSection(&FileDropLock());
     CMapStringToString renames;

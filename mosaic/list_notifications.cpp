@@ -8,6 +8,7 @@
 
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/win_thread.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/mosaic_context_menus.h"
 
@@ -84,10 +85,10 @@ void CMosaicBaseView::OnItemDeleted(NMHDR* pNotify, LRESULT* pResult)
 
 void CMosaicBaseView::ReleaseRowItem(CImageItem* item)
 {
+    const auto rowReference = ComPtr<CImageItem>::Adopt(item); // ends with the row
     if (CMosaicDoc* doc = GetMosaicDoc())
         if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))
             doc->SetCurrentItem(nullptr);
-    item->Release();
 }
 
 void CMosaicBaseView::OnRightClick(NMHDR*, LRESULT* pResult)

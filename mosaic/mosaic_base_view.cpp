@@ -3,6 +3,7 @@
 // The list abstraction over the list view, the fill and sort of a view from its document,
 // the selection report to the other views and the view's colours.
 #include "mosaic/mosaic_base_view.h"
+#include "album/document_helpers.h"
 #include "mosaic/drag_source.h"
 #include "mosaic/item_dialog_commands.h"
 #include "mosaic/mosaic_commands.h"
@@ -12,6 +13,7 @@
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/ole_drag_drop.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -304,11 +306,11 @@ int CMosaicBaseView::InsertItemAt(int index, CImageItem* item)
     lvi.pszText = LPSTR_TEXTCALLBACK;
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
-    item->AddRef();
+    ComPtr<CImageItem> rowReference(item);
     ++m_nRowsChanged;
     int at = static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&lvi)));
-    if (at < 0)
-        item->Release();
+    if (at >= 0)
+        (void)rowReference.Detach(); // the row keeps it until LVN_DELETEITEM
     return at;
 }
 
@@ -498,17 +500,15 @@ BOOL CMosaicBaseView::Refill(BOOL startWorker)
     m_bFilling = TRUE;
 
     // The selection by item, so that it survives the new order.
-    CPtrArray selected;
+    std::vector<ComPtr<CImageItem>> selected;
     const int selCount = GetSelectedCount();
     const BOOL hadSelection = selCount > 0;
     if (hadSelection) {
         std::vector<int> indexes(static_cast<size_t>(selCount));
         int n = GetSelectedItems(selCount, indexes.data());
         for (int i = 0; i < n; ++i)
-            if (CImageItem* item = GetItemData(indexes[static_cast<size_t>(i)])) {
-                item->AddRef();
-                selected.Add(item);
-            }
+            if (CImageItem* item = GetItemData(indexes[static_cast<size_t>(i)]))
+                selected.emplace_back(item);
     }
 
     SendMessage(WM_SETREDRAW, FALSE, 0);
@@ -521,15 +521,14 @@ BOOL CMosaicBaseView::Refill(BOOL startWorker)
     FilterItems(items);
     SortItems(items, key, key, GetSortDescending());
     FillFrom(items);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    ReleaseItems(items);
 
     int current = -1;
     if (hadSelection) {
         SetItemSelected(-1, FALSE);
         std::unordered_set<const void*> wanted;
-        for (INT_PTR i = 0; i < selected.GetSize(); ++i)
-            wanted.insert(selected[i]);
+        for (const auto& item : selected)
+            wanted.insert(item.Get());
         const int n = GetItemCount();
         for (int i = 0; i < n; ++i) {
             CImageItem* item = GetItemData(i);
@@ -539,8 +538,7 @@ BOOL CMosaicBaseView::Refill(BOOL startWorker)
             if (item == doc->GetCurrentItem())
                 current = i;
         }
-        for (INT_PTR i = 0; i < selected.GetSize(); ++i)
-            static_cast<CImageItem*>(selected[i])->Release();
+        selected.clear();
     }
     m_bFilling = FALSE;
     SendMessage(WM_SETREDRAW, TRUE, 0);
@@ -575,23 +573,17 @@ void CMosaicBaseView::SortBy(DWORD key)
     int keep = GetFocusedItem();
     if (keep < 0)
         keep = GetTopIndex();
-    CImageItem* kept = GetItemData(keep);
-    if (kept)
-        kept->AddRef();
+    const ComPtr<CImageItem> kept(GetItemData(keep));
     DeleteAllRows();
     PaneRecord* pane = GetPaneRecord();
     SortItems(items, key, pane ? pane->sortKey : key, GetSortDescending());
     FillFrom(items);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(items[i]);
-        item->m_savedSelection = 0;
-        item->Release();
-    }
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->m_savedSelection = 0;
+    ReleaseItems(items);
     SendMessage(WM_SETREDRAW, TRUE, 0);
-    if (kept) {
-        FocusItem(kept);
-        kept->Release();
-    }
+    if (kept)
+        FocusItem(kept.Get());
     if (pane)
         pane->sortKey = key;
     doc->GetSettings().lastSortKey = key;

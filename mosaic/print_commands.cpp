@@ -2,6 +2,7 @@
 //
 // The Print menu of the mosaic views: the items gathered into print entries and the job
 // started through the hook the print layer installs when the program starts.
+#include "album/document_helpers.h"
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
 #include "core/file_functions.h"
@@ -9,6 +10,7 @@
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_print.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/ole/com_ptr.h"
 
 #include <mutex>
 
@@ -125,7 +127,7 @@ void CMosaicBaseView::PrintItems(int job)
     CollectPrintEntries(entries);
     // The job's dialog is modal: the window, and with it its reference on the document, may
     // close while it shows. The command keeps the document until it is done with it.
-    doc->AddRef();
+    const ComPtr<CMosaicDoc> keep(doc);
     const BOOL shared = SharesSettings(doc);
     if (shared)
         doc->LoadFieldMasks();
@@ -144,7 +146,6 @@ void CMosaicBaseView::PrintItems(int job)
     if (shared && hr >= 0)
         doc->SaveFieldMasks();
     ReleasePrintEntries(entries);
-    doc->Release();
 }
 
 void CMosaicBaseView::OnPrintImage()
@@ -157,20 +158,22 @@ void CMosaicBaseView::OnPrintImage()
     CollectItems(&items, TRUE, FALSE, TRUE);
     PrintImageRequestArray requests;
     requests.reserve(static_cast<size_t>(items.GetSize()));
+    std::vector<ComPtr<CImageItem>> copies; // the requests' items
+    copies.reserve(requests.capacity());
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
         auto* item = static_cast<CImageItem*>(items[i]);
         CString full;
         doc->ResolveItemPath(full, item->m_path);
         PrintImageRequest request;
-        auto* copy = new CImageItem;
+        const auto& copy = copies.emplace_back(ComPtr<CImageItem>::Adopt(new CImageItem));
         copy->CopyFrom(*item);
         copy->m_path = full;
-        request.item = copy;
+        request.item = copy.Get();
         doc->Notify(nullptr, kHintQueryPage, reinterpret_cast<DWORD_PTR>(&request.page));
         request.albumImagePath = AlbumImagePath(item, full);
         requests.push_back(std::move(request));
     }
-    doc->AddRef(); // as for the other print jobs: held across the modal dialog
+    const ComPtr<CMosaicDoc> keep(doc); // as for the other print jobs: held across the modal dialog
     const BOOL shared = SharesSettings(doc);
     if (shared)
         doc->LoadFieldMasks();
@@ -181,9 +184,5 @@ void CMosaicBaseView::OnPrintImage()
         doc, masks, doc->IsAlbum() ? 1 : 0);
     if (shared && hr >= 0)
         doc->SaveFieldMasks();
-    for (PrintImageRequest& request : requests)
-        request.item->Release();
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
-    doc->Release();
+    ReleaseItems(items);
 }

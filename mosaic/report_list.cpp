@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
 
@@ -333,13 +334,12 @@ int CMosaicList::InsertItemAt(int index, CImageItem* item)
     lvi.iItem = index;
     lvi.pszText = LPSTR_TEXTCALLBACK;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
-    item->AddRef();
+    ComPtr<CImageItem> rowReference(item);
     ++m_nRowsChanged;
     const int at = static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&lvi)));
-    if (at < 0) {
-        item->Release();
+    if (at < 0)
         return -1;
-    }
+    (void)rowReference.Detach(); // the row keeps it until LVN_DELETEITEM
     // Every other column asks for its text too.
     for (int column = 1; column < GetColumnCount(); ++column) {
         LVITEM sub {};

@@ -5,6 +5,7 @@
 // information field of the "Other Field" list. The entries of those lists carry their meaning
 // in their text, which the handlers read back from the frame's menu; the names live in the
 // document's storage (nothing is listed, read or written without one).
+#include "album/document_helpers.h"
 #include "album/field_mask_set.h"
 #include "album/name_chooser_dialog.h"
 #include "core/frame/master_frame.h"
@@ -163,8 +164,8 @@ void CMosaicBaseView::ApplySavedOrder(LPCTSTR name)
             auto* item = static_cast<CImageItem*>(items[i]);
             if (!placed[static_cast<size_t>(i)])
                 item->m_orderPosition = static_cast<DWORD>(order.GetSize() + i);
-            item->Release();
         }
+        ReleaseItems(items);
     }
     doc->GetSettings().settingsChanged = 1;
     doc->SetPaneSortField(m_nPane, 0);

@@ -12,6 +12,7 @@
 // before anything changes.
 #include "album/album_document.h"
 #include "album/album_storage_sharing.h"
+#include "album/document_helpers.h"
 #include "album/thumbnails/thumbnail_format.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
@@ -26,14 +27,6 @@ namespace {
 
 // Tells the windows of an album that its cut items were pasted elsewhere.
 constexpr DWORD kBroadcastCutPasted = 24;
-
-void ReleaseAndRemoveItems(CPtrArray& items)
-{
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        if (auto* item = static_cast<CImageItem*>(items[i]))
-            item->Release();
-    items.RemoveAll();
-}
 
 // The first row whose rectangle holds the point; the row count when none does.
 int RowAtPoint(CMosaicBaseView* view, int x, int y)
@@ -81,7 +74,8 @@ DWORD HighestOrderPosition(CMosaicDoc* doc)
     DWORD highest = 0;
     for (INT_PTR i = 0; i < all.GetSize(); ++i)
         highest = std::max(highest, static_cast<CImageItem*>(all[i])->m_orderPosition);
-    ReleaseAndRemoveItems(all);
+    ReleaseItems(all);
+    all.RemoveAll();
     return highest;
 }
 
@@ -214,12 +208,14 @@ BOOL CMosaicBaseView::InsertThumbnailData(
     const DWORD fromAlbum = ReadThumbnailFormatData(payload, items, paths, sourceFolder, itemRoot,
         *doc, albumDoc ? albumDoc->GetCurrentRoot().GetString() : nullptr, sourceAlbum, &whole);
     if (!whole || items.GetSize() == 0) {
-        ReleaseAndRemoveItems(items);
+        ReleaseItems(items);
+        items.RemoveAll();
         return FALSE;
     }
     HitTestDropPosition(m_bDragging, x, y);
     if (IsReorderDrop(effect)) {
-        ReleaseAndRemoveItems(items);
+        ReleaseItems(items);
+        items.RemoveAll();
         ReorderRows(paths);
         return TRUE;
     }

@@ -19,6 +19,7 @@
 // lock, so a change made after it took its copy always abandons it.
 #include "mosaic/mosaic_base_view.h"
 
+#include "album/document_helpers.h"
 #include "album/thumbnails/thumbnail_maker.h"
 #include "core/registered_messages.h"
 #include "platform/afx/win_thread.h"
@@ -39,9 +40,7 @@ void CMosaicBaseView::ClearQueue()
 
 void CMosaicBaseView::EmptyQueue()
 {
-    for (INT_PTR i = 0; i < m_workQueue.GetSize(); ++i)
-        if (auto* item = static_cast<CImageItem*>(m_workQueue[i]))
-            item->Release();
+    ReleaseItems(m_workQueue);
     m_workQueue.RemoveAll();
     m_bQueueReset = TRUE;
 }
@@ -229,8 +228,7 @@ BOOL CMosaicBaseView::RunWorkerPass()
             FinishItemWork(item, rowsValid ? row : -1, path, choice != kWorkNothing);
         },
         m_hAbandonEvent);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    ReleaseItems(items);
     return WaitForSingleObject(m_hAbandonEvent, 0) == WAIT_OBJECT_0;
 }
 

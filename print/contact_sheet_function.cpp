@@ -13,6 +13,7 @@
 #include "core/open_request.h"
 #include "core/path_functions.h"
 #include "imagefile/bitmap_helpers.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/shell/shell.h"
 #include "print/contact_sheet_pages.h"
 #include "print/internal/decimal_text.h"
@@ -77,15 +78,13 @@ CContactSheetFunction::CContactSheetFunction()
 {
     IScenarioFunction* inner = nullptr;
     if (SUCCEEDED(CreateScenarioFunction(&inner, kFuncSaveFormat)))
-        m_saveFormat = static_cast<CSaveFormatFunction*>(inner);
+        m_saveFormat = ComPtr<CSaveFormatFunction>::Adopt(static_cast<CSaveFormatFunction*>(inner));
 }
 
 CContactSheetFunction::~CContactSheetFunction()
 {
     for (int page = 0; page < 6; ++page)
         DestroySettingsDialog(nullptr, page);
-    if (m_saveFormat)
-        m_saveFormat->Release();
 }
 
 HRESULT CreateContactSheetFunction(IScenarioFunction** out)
@@ -266,7 +265,7 @@ HRESULT CContactSheetFunction::CopyTo(IScenarioFunction** target)
     other->m_layout = m_layout;
     other->m_settingsPresent = m_settingsPresent;
     if (m_saveFormat && other->m_saveFormat) {
-        IScenarioFunction* inner = other->m_saveFormat;
+        IScenarioFunction* inner = other->m_saveFormat.Get();
         return m_saveFormat->CopyTo(&inner);
     }
     return S_OK;
@@ -493,13 +492,11 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             if (!entries.empty()) {
                 const HWND owner = reinterpret_cast<HWND>(
                     static_cast<DWORD_PTR>(bag->GetDwordOr(kBagParentHwnd, 0)));
-                IPrintJob* job = nullptr;
+                ComPtr<IPrintJob> job;
                 if (SUCCEEDED(StartPrintImagesJob(
-                        owner, &entries, nullptr, nullptr, 0, "ContactSheet", &job))
-                    && job) {
+                        owner, &entries, nullptr, nullptr, 0, "ContactSheet", job.GetAddressOf()))
+                    && job)
                     job->Run();
-                    job->Release();
-                }
             }
             for (auto& entry : entries)
                 entry.item->Release();

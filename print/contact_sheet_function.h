@@ -8,6 +8,7 @@
 #pragma once
 
 #include "batch/builtin_functions.h"
+#include "platform/ole/com_ptr.h"
 #include "print/contact_sheet_render.h"
 
 #include "platform/win32/kernel/stub.h"
@@ -40,14 +41,14 @@ public:
     ContactSheetLayout& Layout() { return m_layout; }
     // The page's dialog while it is shown (pages 0 to 3 and 5), else null.
     CContactSheetPage* GetPageDialog(int page) const;
-    CSaveFormatFunction* GetSaveFormatFunction() const { return m_saveFormat; }
+    CSaveFormatFunction* GetSaveFormatFunction() const { return m_saveFormat.Get(); }
 
 protected:
     ~CContactSheetFunction() override;
 
 private:
     ContactSheetLayout m_layout;
-    CSaveFormatFunction* m_saveFormat = nullptr;
+    ComPtr<CSaveFormatFunction> m_saveFormat;
     CContactSheetPage* m_pages[6] = {}; // [4] stays empty: that page is the format step's
 };
 

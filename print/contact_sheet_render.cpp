@@ -13,6 +13,7 @@
 #include "imagefile/image_loading.h"
 #include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_paint.h"
+#include "platform/ole/com_ptr.h"
 #include "print/internal/decimal_text.h"
 
 #include <algorithm>
@@ -361,8 +362,8 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
     RECT content { layout->marginLeft, layout->marginTop, layout->pageWidth - layout->marginRight,
         layout->pageHeight - layout->marginBottom };
 
-    ITextTemplate* engine = nullptr;
-    CreateTextTemplateEngine(&engine);
+    ComPtr<ITextTemplate> engine;
+    CreateTextTemplateEngine(engine.GetAddressOf());
     bool textCut = false; // the log tells of a cut text once a page
     auto expand = [&](const CString& templ, const ITemplateFieldSource* fields) {
         CString out;
@@ -568,8 +569,6 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
     }
     if (stopped)
         result = E_FAIL;
-    if (engine)
-        engine->Release();
     KitFreeBitmap(page);
     if (KitChangeFromDDB(dc, page, surface, nullptr) != KIT_SUCCESS && SUCCEEDED(result))
         result = E_OUTOFMEMORY;

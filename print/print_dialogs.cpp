@@ -15,6 +15,7 @@
 #include "core/text_template.h"
 #include "mosaic/show_fields_dialog.h"
 #include "platform/afx/common_dialogs.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/spool/spool.h"
 #include "print/print_preview.h"
 #include "print/print_progress_dialog.h"
@@ -813,8 +814,8 @@ void CHeaderFooterDlg::OnRightFocus()
 
 void CHeaderFooterDlg::OnInsert()
 {
-    ITextTemplate* engine = nullptr;
-    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+    ComPtr<ITextTemplate> engine;
+    if (FAILED(CreateTextTemplateEngine(engine.GetAddressOf())) || !engine)
         return;
     TemplateValueList values;
     AddSpecialTemplateFields(values,
@@ -827,7 +828,6 @@ void CHeaderFooterDlg::OnInsert()
     HWND edit = ::GetDlgItem(m_hWnd, kSectionEdits[m_target]);
     engine->ShowFieldMenu(edit, at.x, at.y, nullptr, FALSE, &values);
     FreeTemplateValues(values);
-    engine->Release();
 }
 
 void CHeaderFooterDlg::OnOK()

@@ -6,6 +6,7 @@
 // Job states:   new (0) --Start--> started (1) --Stop--> stopped (2); Start is taken once.
 #include "print/print_job.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 #include "print/guarded_spool.h"
 
@@ -239,11 +240,6 @@ public:
             *out = nullptr;
         return E_NOTIMPL;
     }
-    ~CPrintJob() override
-    {
-        if (m_source)
-            m_source->Release();
-    }
 
     HRESULT Start(HWND parent, IPrintSource* source, LPCTSTR suffix) override
     {
@@ -253,8 +249,7 @@ public:
             return E_FAIL;
         m_state = 1;
         m_parent = parent;
-        m_source = source;
-        m_source->AddRef();
+        m_source = ComPtr<IPrintSource>(source);
         m_source->LoadSettings(suffix);
         GetPrinterSettings(suffix);
         DWORD result = 2;
@@ -285,7 +280,7 @@ public:
     }
     HRESULT Run() override { return E_NOTIMPL; }
     HWND GetParentWindow() override { return m_parent; }
-    IPrintSource* GetSource() override { return m_source; }
+    IPrintSource* GetSource() override { return m_source.Get(); }
     PrintPageList* GetPages() override { return m_pages.get(); }
     PrinterSettings* GetPrinterSettings(LPCTSTR suffix) override
     {
@@ -346,7 +341,7 @@ private:
     }
 
     HWND m_parent = nullptr;
-    IPrintSource* m_source = nullptr; // a reference held
+    ComPtr<IPrintSource> m_source;
     std::unique_ptr<PrintPageList> m_pages;
     std::unique_ptr<PrinterSettings> m_settings;
     std::unique_ptr<PrinterList> m_printers;
@@ -376,8 +371,8 @@ BOOL ProgressTrampoline(IPrintEngine* engine, void* data, int page, int pages)
 int CPrintJob::Print(
     PrintAbortCallback abort, void* abortData, PrintProgressCallback progress, void* progressData)
 {
-    IPrintEngine* engine = nullptr;
-    if (FAILED(CreatePrintEngine(&engine)))
+    ComPtr<IPrintEngine> engine;
+    if (FAILED(CreatePrintEngine(engine.GetAddressOf())))
         return 1;
     if (m_settings)
         engine->SetPrinterSettings(m_settings.get());
@@ -395,7 +390,6 @@ int CPrintJob::Print(
         progress ? ProgressTrampoline : nullptr, &callers, m_parent);
     if (FAILED(hr))
         engine->ShowError(m_parent);
-    engine->Release();
     return 1;
 }
 

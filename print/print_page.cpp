@@ -11,6 +11,7 @@
 #include "imagefile/format_handlers.h"
 #include "imagefile/image_loading.h"
 #include "platform/imaging/kit_paint.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -282,17 +283,10 @@ public:
     {
         if (adjust)
             m_adjust = std::make_unique<CImageAdjust>(*adjust);
-        if (m_item)
-            m_item->AddRef();
         if (fit) {
             m_fit[0] = fit[0];
             m_fit[1] = fit[1];
         }
-    }
-    ~ImageFileCommand() override
-    {
-        if (m_item)
-            m_item->Release();
     }
     void Describe(PageContents& c) const override
     {
@@ -303,9 +297,9 @@ public:
         const RECT frame = c.MapRect(m_frame);
         if (c.printing)
             return PrintImageFile(c, m_path, m_adjust.get(), frame, m_flags, m_method, m_imagePage,
-                m_noPrompt, m_useItem, m_item, m_fit);
+                m_noPrompt, m_useItem, m_item.Get(), m_fit);
         return DrawImageFromProvider(
-            c, m_path, m_adjust.get(), frame, m_flags, m_imagePage, m_useItem, m_item, m_fit);
+            c, m_path, m_adjust.get(), frame, m_flags, m_imagePage, m_useItem, m_item.Get(), m_fit);
     }
 
 private:
@@ -317,7 +311,7 @@ private:
     DWORD m_imagePage;
     BYTE m_noPrompt;
     BYTE m_useItem;
-    CBaseItem* m_item; // a reference held
+    ComPtr<CBaseItem> m_item;
     DWORD m_fit[2] = { 0, 0 };
 };
 

@@ -13,6 +13,7 @@
 #include "core/start_entry.h"
 #include "imagewindow/image_print.h"
 #include "mosaic/mosaic_print.h"
+#include "platform/ole/com_ptr.h"
 #include "print/contact_sheet_function.h"
 #include "print/print_dialogs.h"
 #include "print/print_sources.h"
@@ -20,13 +21,14 @@
 
 namespace {
 
-// A started job is run, then let go; the start's result is the command's.
-HRESULT RunJob(HRESULT hr, IPrintJob* job)
+// Starts a job through start(IPrintJob**), runs it and lets it go; the start's result is the
+// command's. The job is read only after the start filled it in.
+template <class Start> HRESULT RunJob(Start start)
 {
-    if (hr >= 0 && job) {
+    ComPtr<IPrintJob> job;
+    const HRESULT hr = start(job.GetAddressOf());
+    if (hr >= 0 && job)
         job->Run();
-        job->Release();
-    }
     return hr;
 }
 
@@ -42,11 +44,11 @@ HRESULT PrintMosaicItems(MosaicPrintJob kind, HWND owner, const PrintEntryArray*
             items.push_back(
                 PrintItemEntry { entry.item, entry.selected, entry.path, entry.albumImagePath });
     IFieldDocument* fields = document;
-    IPrintJob* job = nullptr;
-    const HRESULT hr = kind == MosaicPrintJob::Photos
-        ? StartPrintPhotosJob(owner, &items, fields, masks, album, title, &job)
-        : StartPrintThumbnailsJob(owner, &items, fields, masks, album, title, &job);
-    return RunJob(hr, job);
+    return RunJob([&](IPrintJob** job) {
+        return kind == MosaicPrintJob::Photos
+            ? StartPrintPhotosJob(owner, &items, fields, masks, album, title, job)
+            : StartPrintThumbnailsJob(owner, &items, fields, masks, album, title, job);
+    });
 }
 
 HRESULT PrintMosaicImages(HWND owner, const PrintImageRequestArray* entries, CMosaicDoc* document,
@@ -61,8 +63,9 @@ HRESULT PrintMosaicImages(HWND owner, const PrintImageRequestArray* entries, CMo
             images.push_back(PrintImageEntry {
                 entry.item, static_cast<int>(entry.page), entry.albumImagePath, nullptr });
     IFieldDocument* fields = document;
-    IPrintJob* job = nullptr;
-    return RunJob(StartPrintImagesJob(owner, &images, fields, masks, album, nullptr, &job), job);
+    return RunJob([&](IPrintJob** job) {
+        return StartPrintImagesJob(owner, &images, fields, masks, album, nullptr, job);
+    });
 }
 
 // The image window's picture, one a page; no document of fields goes with it.
@@ -72,8 +75,9 @@ HRESULT PrintWindowImage(HWND owner, const ImagePrintRequest& request)
         return E_INVALIDARG;
     CPrintImageArray images { PrintImageEntry {
         request.item, request.page, CString(), request.edited } };
-    IPrintJob* job = nullptr;
-    return RunJob(StartPrintImagesJob(owner, &images, nullptr, nullptr, 0, nullptr, &job), job);
+    return RunJob([&](IPrintJob** job) {
+        return StartPrintImagesJob(owner, &images, nullptr, nullptr, 0, nullptr, job);
+    });
 }
 
 } // namespace

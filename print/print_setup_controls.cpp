@@ -5,6 +5,7 @@
 // owners save it only on OK or when printing.
 #include "print/print_setup_controls.h"
 
+#include "platform/ole/com_ptr.h"
 #include "print/print_preview.h"
 
 #include "core/dialogs/dialog_functions.h"
@@ -535,15 +536,14 @@ void CPrintSetupDlg::OnPreview()
 
 INT_PTR ShowPrintSetupDialog(HWND parent, LPCTSTR suffix)
 {
-    IPrintJob* job = nullptr;
-    if (FAILED(CreatePrintJob(&job)))
+    ComPtr<IPrintJob> job;
+    if (FAILED(CreatePrintJob(job.GetAddressOf())))
         return -1;
     PrinterSettings* settings = job->GetPrinterSettings(suffix);
-    CPrintSetupDlg dialog(CWnd::FromHandle(parent), job, suffix);
+    CPrintSetupDlg dialog(CWnd::FromHandle(parent), job.Get(), suffix);
     const INT_PTR result = dialog.DoModal();
     if (result == IDOK && settings)
         settings->Save(suffix);
-    job->Release();
     return result;
 }
 
@@ -551,10 +551,9 @@ void GetSectionPrinterSettings(PrinterSettings* out, LPCTSTR suffix)
 {
     if (!out)
         return;
-    IPrintJob* job = nullptr;
-    if (FAILED(CreatePrintJob(&job)))
+    ComPtr<IPrintJob> job;
+    if (FAILED(CreatePrintJob(job.GetAddressOf())))
         return;
     if (PrinterSettings* settings = job->GetPrinterSettings(suffix))
         *out = *settings;
-    job->Release();
 }

@@ -12,6 +12,7 @@
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
+#include "platform/ole/com_ptr.h"
 
 #include <algorithm>
 #include <functional>
@@ -53,15 +54,13 @@ CImageItem* CloneItemRecord(IAlbumMaintenanceDoc& doc, CImageItem* item)
         std::lock_guard<std::recursive_mutex> guard(item->m_lock);
         bytes = album_archive::StoreToBytes([&](CArchive& ar) { item->Serialize(ar); });
     }
-    CImageItem* copy = doc.CreateItem();
+    auto copy = ComPtr<CImageItem>::Adopt(doc.CreateItem());
     if (!copy)
         return nullptr;
     if (!album_archive::LoadFromBytes(
-            bytes.data(), bytes.size(), [&](CArchive& ar) { copy->Serialize(ar); })) {
-        copy->Release();
+            bytes.data(), bytes.size(), [&](CArchive& ar) { copy->Serialize(ar); }))
         return nullptr;
-    }
-    return copy;
+    return copy.Detach();
 }
 
 void PlaceIdAtPosition(CDWordArray& ids, DWORD position, DWORD id)

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <set>
@@ -164,11 +165,9 @@ void CAlbumDoc::CollectChosenItems(CArray<CImageItem*, CImageItem*>& chosen)
     Notify(nullptr, kHintCollectChosenItems, reinterpret_cast<DWORD_PTR>(&collected));
     std::set<void*> seen;
     for (INT_PTR i = 0; i < collected.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(collected[i]);
-        if (seen.insert(item).second)
-            chosen.Add(item);
-        else
-            item->Release();
+        auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(collected[i]));
+        if (seen.insert(item.Get()).second)
+            chosen.Add(item.Detach());
     }
 }
 
@@ -351,10 +350,8 @@ void CAlbumDoc::OnDetectBrokenLinksCommand()
 
 void CAlbumDoc::OnNewLinkCommand()
 {
-    if (CImageItem* item = NewLink()) {
-        item->Release();
+    if (ComPtr<CImageItem>::Adopt(NewLink()))
         EndUpdate();
-    }
 }
 
 void CAlbumDoc::OnSendAlbumCommand()
@@ -502,7 +499,7 @@ void CAlbumDoc::Import()
 
 BOOL RestoreIntoNewAlbum(HWND owner, CString& albumPath)
 {
-    CAlbumDoc* doc = NewAlbumDoc();
+    auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->LoadSettings();
     CString path;
     BOOL restored = FALSE;
@@ -543,7 +540,7 @@ BOOL RestoreIntoNewAlbum(HWND owner, CString& albumPath)
                 DeleteFile(path);
         }
     }
-    doc->Release();
+    doc = nullptr; // the album's own window opens it afresh
     if (!restored || !ConnectNewAlbum(owner, path))
         return FALSE;
     albumPath = path;

@@ -15,6 +15,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "platform/ole/com_ptr.h"
 
 #include <algorithm>
 #include <map>
@@ -401,8 +402,8 @@ DWORD CAlbumRestore::NextOrderPosition()
     CArray<CImageItem*, CImageItem*> own;
     m_doc.GetAllItems(own);
     for (INT_PTR i = 0; i < own.GetSize(); ++i) {
-        next = std::max(next, own[i]->m_orderPosition + 1);
-        own[i]->Release();
+        const auto item = ComPtr<CImageItem>::Adopt(own[i]);
+        next = std::max(next, item->m_orderPosition + 1);
     }
     return next;
 }
@@ -674,10 +675,9 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
     CString categoryText;
     const BOOL listed = filter.GetCategories(categoryText);
     if (listed) {
-        CImageItem* scratch = m_doc.CreateItem();
+        const auto scratch = ComPtr<CImageItem>::Adopt(m_doc.CreateItem());
         scratch->SetFieldText(kFieldCategories, categoryText);
         AddCategoryNames(scratch->m_fields.carriedCategoryNames);
-        scratch->Release();
     }
 
     // The values go straight to their target fields, so the transfer maps each target

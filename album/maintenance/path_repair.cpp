@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
+#include "platform/ole/com_ptr.h"
 
 namespace {
 
@@ -244,20 +245,18 @@ int DetectBrokenLinks(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgres
 
 CImageItem* NewLink(IAlbumMaintenanceDoc& doc)
 {
-    CImageItem* item = doc.CreateItem();
+    auto item = ComPtr<CImageItem>::Adopt(doc.CreateItem());
     if (!item)
         return nullptr;
     FILETIME now {};
     GetSystemTimeAsFileTime(&now);
     item->SetDateAdded(now);
     item->m_path.Format(LoadResString(59707), static_cast<unsigned long>(GetTickCount()));
-    if (!doc.StoreItem(item)) {
-        item->Release();
+    if (!doc.StoreItem(item.Get()))
         return nullptr;
-    }
     doc.SaveItemOrder();
-    doc.Notify(nullptr, kHintNewLink, reinterpret_cast<DWORD_PTR>(item));
-    return item;
+    doc.Notify(nullptr, kHintNewLink, reinterpret_cast<DWORD_PTR>(item.Get()));
+    return item.Detach();
 }
 
 BOOL ShowItemInFolder(CImageItem* item, HWND owner)

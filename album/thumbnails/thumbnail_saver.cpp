@@ -5,6 +5,7 @@
 #include "album/thumbnails/thumbnail_saver.h"
 
 #include "album/album_storage.h"
+#include "platform/ole/com_ptr.h"
 
 CThumbnailSaver::CThumbnailSaver(CAlbumStorage* storage, ItemIdCollector collectIds)
     : m_storage(storage)
@@ -99,10 +100,9 @@ CImageItem* CThumbnailSaver::TakeHead()
 void CThumbnailSaver::FlushThumbnailQueue()
 {
     BOOL wrote = FALSE;
-    while (CImageItem* item = TakeHead()) {
+    while (const auto item = ComPtr<CImageItem>::Adopt(TakeHead())) {
         if (m_storage)
-            m_storage->SaveThumbnail(item, FALSE);
-        item->Release();
+            m_storage->SaveThumbnail(item.Get(), FALSE);
         wrote = TRUE;
     }
     if (wrote && m_storage)
@@ -134,10 +134,9 @@ void CThumbnailSaver::Run()
         if (wait == WAIT_OBJECT_0 + 1) {
             ResetEvent(m_queueEvent);
             int written = 0;
-            while (CImageItem* item = TakeHead()) {
+            while (const auto item = ComPtr<CImageItem>::Adopt(TakeHead())) {
                 if (m_storage)
-                    m_storage->SaveThumbnail(item, FALSE);
-                item->Release();
+                    m_storage->SaveThumbnail(item.Get(), FALSE);
                 if (++written % kCommitEvery == 0 && m_storage)
                     m_storage->CommitIfTransacted();
                 if (m_stopFlag.load())

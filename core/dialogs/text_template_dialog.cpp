@@ -9,6 +9,7 @@
 #include "core/dialogs/options_dialog.h"
 #include "core/string_resources.h"
 #include "core/text_template.h"
+#include "platform/ole/com_ptr.h"
 #include "resources/corvan/options_dialogs.h"
 
 #include <atomic>
@@ -98,8 +99,8 @@ BOOL CTextTemplateDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CTextTemplateDlg::ShowFields()
 {
-    ITextTemplate* engine = nullptr;
-    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+    ComPtr<ITextTemplate> engine;
+    if (FAILED(CreateTextTemplateEngine(engine.GetAddressOf())) || !engine)
         return;
     TemplateValueList values;
     AddSpecialTemplateFields(
@@ -114,7 +115,6 @@ void CTextTemplateDlg::ShowFields()
     engine->ShowFieldMenu(::GetDlgItem(m_hWnd, IDC_TEXT_TEMPLATE_EDIT), at.x, at.y,
         withDocument ? &fields : nullptr, m_withExif, &values);
     FreeTemplateValues(values);
-    engine->Release();
 }
 
 BOOL EditTextTemplate(CWnd* parent, CCorvaDoc* document, DWORD menuFlags, DWORD specialKinds,

@@ -18,6 +18,7 @@
 #include "core/string_resources.h"
 #include "platform/afx/win_thread.h"
 #include "platform/imaging/kit_paint.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/shell/shell.h"
 
 #include <algorithm>
@@ -186,15 +187,14 @@ void CBaseFrame::OnClose()
     // The frame object may be gone once the framework has closed it: only locals after that.
     auto* doc = dynamic_cast<CCorvaDoc*>(GetActiveDocument());
     const bool shared = doc && !doc->m_bAutoDelete;
-    if (shared)
-        doc->AddRef(); // the document outlives the frame, whose views hold no reference
+    // The document outlives the frame, whose views hold no reference.
+    const ComPtr<CCorvaDoc> keep(shared ? doc : nullptr);
     const HWND window = m_hWnd;
     CFrameWnd::OnClose();
     if (!shared)
         return;
     if (!::IsWindow(window)) // not when the document refused to let the frame close
         doc->OnCloseDocument();
-    doc->Release();
 }
 
 void CBaseFrame::OnDestroy()

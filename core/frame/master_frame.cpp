@@ -10,6 +10,7 @@
 #include "core/open_request.h"
 #include "core/registered_messages.h"
 #include "platform/afx/win_thread.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
@@ -292,7 +293,7 @@ void CMasterFrame::OnClose()
     // The documents that still use a shared storage belonged to threads that have ended: their
     // templates are gone. Each gives its storage back the usual way (which drops the reference
     // its acquisition added); the walk works on a copy, since giving back changes the maps.
-    std::vector<CCorvaDoc*> documents;
+    std::vector<ComPtr<CCorvaDoc>> documents;
     EnterCriticalSection(&m_storageLock);
     for (POSITION pos = m_storageToDocuments.GetStartPosition(); pos;) {
         void* storage = nullptr;
@@ -301,14 +302,12 @@ void CMasterFrame::OnClose()
         auto* list = static_cast<CPtrArray*>(users);
         for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
             auto* doc = static_cast<CCorvaDoc*>((*list)[i]);
-            if (std::find(documents.begin(), documents.end(), doc) == documents.end()) {
-                doc->AddRef();
-                documents.push_back(doc);
-            }
+            if (std::find(documents.begin(), documents.end(), doc) == documents.end())
+                documents.emplace_back(doc);
         }
     }
     LeaveCriticalSection(&m_storageLock);
-    for (CCorvaDoc* doc : documents) {
+    for (const auto& doc : documents) {
         doc->DetachTemplate();
         doc->ReleaseStorage();
     }
@@ -329,8 +328,7 @@ void CMasterFrame::OnClose()
             static_cast<CCorvaDoc*>((*list)[i])->Release();
         delete list;
     }
-    for (CCorvaDoc* doc : documents)
-        doc->Release();
+    documents.clear();
     // What is still open is closed, so that its last changes reach the file.
     CloseAllStorages();
     DestroyWindow();

@@ -2,6 +2,7 @@
 //
 // The internet access object, the threaded HTTP request and HTML escaping.
 #include "core/internet/internet_access.h"
+#include "platform/ole/com_ptr.h"
 
 #include <cstring>
 
@@ -205,13 +206,11 @@ DWORD CHttpRequest::WorkerThread(LPVOID self)
 
 int CHttpRequest::Worker()
 {
-    CInternetAccess* access = nullptr;
-    if (FAILED(CInternetAccess::Create(&access)))
+    ComPtr<CInternetAccess> access;
+    if (FAILED(CInternetAccess::Create(access.GetAddressOf())))
         return -1;
-    if (FAILED(access->Load(kInetGroupBasic | kInetGroupHttp))) {
-        access->Release();
+    if (FAILED(access->Load(kInetGroupBasic | kInetGroupHttp)))
         return -1;
-    }
     auto fail = [&]() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_status.Error() = GetLastError();
@@ -293,7 +292,6 @@ int CHttpRequest::Worker()
         access->InternetCloseHandle(connection);
     if (session)
         access->InternetCloseHandle(session);
-    access->Release();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "core/string_resources.h"
 
 #include "platform/inet/inet.h"
+#include "platform/ole/com_ptr.h"
 
 #include <algorithm>
 #include <cctype>
@@ -125,8 +126,8 @@ HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* e
     today.Format("%d:%d:%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     WriteSettingString("General", "CheckForUpdate", today);
 
-    CHttpRequest* request = nullptr;
-    HRESULT hr = CHttpRequest::Create(&request);
+    ComPtr<CHttpRequest> request;
+    HRESULT hr = CHttpRequest::Create(request.GetAddressOf());
     DWORD error = 0;
     CString response;
     if (SUCCEEDED(hr)) {
@@ -153,7 +154,6 @@ HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* e
             request->GetStatus(&status);
             error = status.Error();
         }
-        request->Release();
     }
     if (FAILED(hr)) {
         // The internet errors' texts live in the internet layer's message table.

@@ -7,6 +7,7 @@
 #include "imagewindow/selection/selection_shape.h"
 
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/ref_counted.h"
 
 #include <memory>
@@ -113,18 +114,16 @@ STDMETHODIMP CSelectionRegion::Clone(ISelectionRegion** ppClone)
     if (!ppClone)
         return E_INVALIDARG;
     *ppClone = nullptr;
-    auto* copy = new (std::nothrow) CSelectionRegion();
+    auto copy = ComPtr<CSelectionRegion>::Adopt(new (std::nothrow) CSelectionRegion());
     if (!copy)
         return E_OUTOFMEMORY;
     for (const auto& shape : m_shapes) {
         auto same = shape->Clone();
-        if (!same) {
-            copy->Release();
+        if (!same)
             return E_OUTOFMEMORY;
-        }
         copy->m_shapes.push_back(std::move(same));
     }
-    *ppClone = copy;
+    *ppClone = copy.Detach();
     return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "core/text_template.h"
 #include "core/volume_functions.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/shell/shell.h"
 
 #include <algorithm>
@@ -100,11 +101,7 @@ CHtmlGenerator::CHtmlGenerator()
     m_signature = ReadSettingDword("General", "HTMLSignature", 1) != 0;
 }
 
-CHtmlGenerator::~CHtmlGenerator()
-{
-    if (m_bag)
-        m_bag->Release();
-}
+CHtmlGenerator::~CHtmlGenerator() = default;
 
 HRESULT CHtmlGenerator::Create(CHtmlGenerator** out)
 {
@@ -137,11 +134,7 @@ HRESULT CHtmlGenerator::GetKind(DWORD* kind)
 
 HRESULT CHtmlGenerator::SetParamBag(CParamBag* bag)
 {
-    if (bag)
-        bag->AddRef();
-    if (m_bag)
-        m_bag->Release();
-    m_bag = bag;
+    m_bag = ComPtr<CParamBag>(bag);
     return S_OK;
 }
 
@@ -903,8 +896,8 @@ CString CHtmlGenerator::BuildCaption(CBatchItem* item, LPCTSTR textTemplate) con
     // The fields come from the picture's file; what the user typed between them is text, and
     // all of it is escaped once expanded.
     CString text;
-    ITextTemplate* engine = nullptr;
-    if (CreateTextTemplateEngine(&engine) == S_OK && engine) {
+    ComPtr<ITextTemplate> engine;
+    if (CreateTextTemplateEngine(engine.GetAddressOf()) == S_OK && engine) {
         const CFileTemplateFields fields(item->GetCurrentFile(0));
         auto* document = m_bag ? static_cast<CCorvaDoc*>(m_bag->GetPointer(kBagDocument)) : nullptr;
         TemplateValueList values;
@@ -913,7 +906,6 @@ CString CHtmlGenerator::BuildCaption(CBatchItem* item, LPCTSTR textTemplate) con
             document && document->IsAlbum() ? (LPCTSTR)document->GetTitle() : "");
         engine->Expand(8, &fields, &values, textTemplate, &text);
         FreeTemplateValues(values);
-        engine->Release();
     } else {
         text = textTemplate;
     }

@@ -14,6 +14,7 @@
 
 #include "batch/scenario_function.h"
 #include "platform/afx/collections.h"
+#include "platform/ole/com_ptr.h"
 #include "print/html/html_settings.h"
 
 #include <atomic>
@@ -140,7 +141,7 @@ private:
     std::atomic<LONG> m_refCount { 1 };
     std::atomic<bool> m_busy { false };
     BOOL m_signature = TRUE;
-    CParamBag* m_bag = nullptr;
+    ComPtr<CParamBag> m_bag;
     CString m_runPaths[kRunPaths];
     CPtrArray* m_items = nullptr;
     CString* m_message = nullptr;

@@ -39,10 +39,11 @@ void DeletePage(CHtmlPageDlg*& page)
     page = nullptr;
 }
 
-template <class T> T* MakeInner(DWORD id)
+template <class T> ComPtr<T> MakeInner(DWORD id)
 {
     IScenarioFunction* f = nullptr;
-    return SUCCEEDED(CreateScenarioFunction(&f, id)) ? static_cast<T*>(f) : nullptr;
+    return ComPtr<T>::Adopt(
+        SUCCEEDED(CreateScenarioFunction(&f, id)) ? static_cast<T*>(f) : nullptr);
 }
 
 } // namespace
@@ -50,7 +51,7 @@ template <class T> T* MakeInner(DWORD id)
 CHtmlGeneratorFunction::CHtmlGeneratorFunction()
     : CScenarioFunctionBase(kFuncHtmlGenerator)
 {
-    CHtmlGenerator::Create(&m_generator);
+    CHtmlGenerator::Create(m_generator.GetAddressOf());
     m_outputName = MakeInner<COutputNameFunction>(kFuncOutputName);
     m_thumbnail = MakeInner<CThumbnailFunction>(kFuncThumbnail);
     m_saveFormat = MakeInner<CSaveFormatFunction>(kFuncSaveFormat);
@@ -61,14 +62,6 @@ CHtmlGeneratorFunction::~CHtmlGeneratorFunction()
     DeletePage(m_inner);
     for (CHtmlPageDlg*& page : m_pages)
         DeletePage(page);
-    if (m_generator)
-        m_generator->Release();
-    if (m_outputName)
-        m_outputName->Release();
-    if (m_thumbnail)
-        m_thumbnail->Release();
-    if (m_saveFormat)
-        m_saveFormat->Release();
 }
 
 HRESULT CreateHtmlGeneratorFunction(IScenarioFunction** out)
@@ -91,7 +84,7 @@ HRESULT CHtmlGeneratorFunction::Load(IStream* stream)
     if (!m_generator)
         return E_POINTER;
     HRESULT hr = m_generator->Load(stream);
-    IScenarioFunction* inner[] = { m_outputName, m_thumbnail, m_saveFormat };
+    IScenarioFunction* inner[] = { m_outputName.Get(), m_thumbnail.Get(), m_saveFormat.Get() };
     for (IScenarioFunction* f : inner)
         if (SUCCEEDED(hr) && f)
             hr = f->Load(stream);
@@ -106,7 +99,7 @@ HRESULT CHtmlGeneratorFunction::Save(IStream* stream)
     if (!m_generator)
         return E_POINTER;
     HRESULT hr = m_generator->Save(stream);
-    IScenarioFunction* inner[] = { m_outputName, m_thumbnail, m_saveFormat };
+    IScenarioFunction* inner[] = { m_outputName.Get(), m_thumbnail.Get(), m_saveFormat.Get() };
     for (IScenarioFunction* f : inner)
         if (SUCCEEDED(hr) && f)
             hr = f->Save(stream);
@@ -147,7 +140,7 @@ HRESULT CHtmlGeneratorFunction::CreateSettingsDialog(
     own = NewHtmlPage(kPageDialogs[page]);
     if (!own)
         return E_OUTOFMEMORY;
-    own->SetObjects(m_generator, bag);
+    own->SetObjects(m_generator.Get(), bag);
     if (!own->CreatePage(parent)) {
         DeletePage(own);
         return E_FAIL;
@@ -178,7 +171,7 @@ HRESULT CHtmlGeneratorFunction::SetDialogValues(HWND dialog, CParamBag* bag, int
         m_inner = NewHtmlPage(wanted);
         if (!m_inner)
             return E_OUTOFMEMORY;
-        m_inner->SetObjects(m_generator, own->GetParamBag());
+        m_inner->SetObjects(m_generator.Get(), own->GetParamBag());
         m_inner->m_checkValues = own->m_checkValues;
         if (!m_inner->CreatePage(own->m_hWnd)) {
             DeletePage(m_inner);
@@ -227,8 +220,8 @@ HRESULT CHtmlGeneratorFunction::GetPageTitle(CString* title, int page)
         *title = titles[page];
         return S_OK;
     }
-    IScenarioFunction* inner = page == 4 ? static_cast<IScenarioFunction*>(m_thumbnail)
-                                         : static_cast<IScenarioFunction*>(m_saveFormat);
+    IScenarioFunction* inner = page == 4 ? static_cast<IScenarioFunction*>(m_thumbnail.Get())
+                                         : static_cast<IScenarioFunction*>(m_saveFormat.Get());
     return inner ? inner->GetPageTitle(title, 0) : S_FALSE;
 }
 
@@ -277,7 +270,7 @@ HRESULT CHtmlGeneratorFunction::EndRun(CParamBag* bag)
 {
     if (!bag)
         return E_INVALIDARG;
-    IScenarioFunction* inner[] = { m_outputName, m_thumbnail, m_saveFormat };
+    IScenarioFunction* inner[] = { m_outputName.Get(), m_thumbnail.Get(), m_saveFormat.Get() };
     for (IScenarioFunction* f : inner)
         if (f)
             f->EndRun(bag);
@@ -377,7 +370,8 @@ HRESULT CHtmlGeneratorFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CSt
                     break;
                 }
             }
-            IScenarioFunction* steps[] = { m_outputName, m_thumbnail, m_saveFormat };
+            IScenarioFunction* steps[]
+                = { m_outputName.Get(), m_thumbnail.Get(), m_saveFormat.Get() };
             bool allOk = true;
             for (IScenarioFunction* step : steps) {
                 if (!step)

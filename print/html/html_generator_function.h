@@ -8,6 +8,7 @@
 #pragma once
 
 #include "batch/builtin_functions.h"
+#include "platform/ole/com_ptr.h"
 #include "print/html/html_generator.h"
 
 #include "platform/win32/kernel/stub.h"
@@ -40,9 +41,9 @@ public:
     HRESULT Prepare(CParamBag* bag, const void*) override;
     HRESULT Validate(HWND owner, DWORD, int* page, int* control) override;
 
-    CHtmlGenerator* GetGenerator() const { return m_generator; }
-    CThumbnailFunction* GetThumbnailFunction() const { return m_thumbnail; }
-    CSaveFormatFunction* GetSaveFormatFunction() const { return m_saveFormat; }
+    CHtmlGenerator* GetGenerator() const { return m_generator.Get(); }
+    CThumbnailFunction* GetThumbnailFunction() const { return m_thumbnail.Get(); }
+    CSaveFormatFunction* GetSaveFormatFunction() const { return m_saveFormat.Get(); }
     // The page object of page 0 to 3 while it exists; for 3 the kind's page inside it.
     CHtmlPageDlg* GetPage(int page) const
     {
@@ -54,10 +55,10 @@ protected:
     ~CHtmlGeneratorFunction() override;
 
 private:
-    CHtmlGenerator* m_generator = nullptr;
-    COutputNameFunction* m_outputName = nullptr;
-    CThumbnailFunction* m_thumbnail = nullptr;
-    CSaveFormatFunction* m_saveFormat = nullptr;
+    ComPtr<CHtmlGenerator> m_generator;
+    ComPtr<COutputNameFunction> m_outputName;
+    ComPtr<CThumbnailFunction> m_thumbnail;
+    ComPtr<CSaveFormatFunction> m_saveFormat;
     CString m_thumbnailFolder;
     CHtmlPageDlg* m_pages[4] = {}; // the kind, output, base properties, properties container
     CHtmlPageDlg* m_inner = nullptr; // the kind's page inside the container

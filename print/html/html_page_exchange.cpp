@@ -18,6 +18,7 @@
 #include "core/string_resources.h"
 #include "core/text_template.h"
 #include "platform/afx/common_dialogs.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/html_gallery_dialogs.h"
@@ -257,8 +258,8 @@ void SetHiddenColor(HWND d, int checkId, int buttonId, int numberId, COLORREF co
 
 void CHtmlGenerator::ShowCaptionFieldMenu(HWND edit) const
 {
-    ITextTemplate* engine = nullptr;
-    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+    ComPtr<ITextTemplate> engine;
+    if (FAILED(CreateTextTemplateEngine(engine.GetAddressOf())) || !engine)
         return;
     auto* document = m_bag ? static_cast<CCorvaDoc*>(m_bag->GetPointer(kBagDocument)) : nullptr;
     TemplateValueList values;
@@ -274,7 +275,6 @@ void CHtmlGenerator::ShowCaptionFieldMenu(HWND edit) const
     fields.Add("Folder name");
     engine->ShowFieldMenu(edit, at.x, at.y, &fields, FALSE, &values);
     FreeTemplateValues(values);
-    engine->Release();
 }
 
 BOOL CHtmlGenerator::SourceDocumentIsAlbum() const

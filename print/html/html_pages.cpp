@@ -217,21 +217,12 @@ CHtmlPageDlg::~CHtmlPageDlg()
 {
     if (IsLive())
         DestroyWindow();
-    SetObjects(nullptr, nullptr);
 }
 
 void CHtmlPageDlg::SetObjects(CHtmlGenerator* generator, CParamBag* bag)
 {
-    if (generator)
-        generator->AddRef();
-    if (bag)
-        bag->AddRef();
-    if (m_generator)
-        m_generator->Release();
-    if (m_bag)
-        m_bag->Release();
-    m_generator = generator;
-    m_bag = bag;
+    m_generator = ComPtr<CHtmlGenerator>(generator);
+    m_bag = ComPtr<CParamBag>(bag);
 }
 
 BOOL CHtmlPageDlg::IsLive() const
@@ -267,7 +258,7 @@ HRESULT CHtmlPageDlg::TakeValues(BOOL check, LPARAM selector)
 INT_PTR CHtmlPageDlg::RunModal(UINT dialogId, int helpId, LPARAM selector)
 {
     CHtmlModalDlg dialog(dialogId, helpId, selector, this);
-    dialog.SetObjects(m_generator, m_bag);
+    dialog.SetObjects(m_generator.Get(), m_bag.Get());
     return dialog.DoModal();
 }
 
@@ -310,6 +301,6 @@ void CHtmlPageDlg::DoDataExchange(CDataExchange* pDX)
 LRESULT CHtmlPageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == GetWizardButtonStatusMessage())
-        return static_cast<LRESULT>(HtmlPageWizardButtons(m_generator, m_dialogId));
+        return static_cast<LRESULT>(HtmlPageWizardButtons(m_generator.Get(), m_dialogId));
     return CContextHelpDialog::WindowProc(message, wParam, lParam);
 }

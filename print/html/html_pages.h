@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/dialogs/base_sheet.h"
+#include "platform/ole/com_ptr.h"
 
 class CHtmlGenerator;
 class CParamBag;
@@ -20,8 +21,8 @@ public:
 
     // Replaces the generator and the bag, referencing the new ones.
     void SetObjects(CHtmlGenerator* generator, CParamBag* bag);
-    CHtmlGenerator* GetGenerator() const { return m_generator; }
-    CParamBag* GetParamBag() const { return m_bag; }
+    CHtmlGenerator* GetGenerator() const { return m_generator.Get(); }
+    CParamBag* GetParamBag() const { return m_bag.Get(); }
     UINT GetDialogId() const { return m_dialogId; }
 
     // The page's window as a child of parent; FALSE when it cannot be made.
@@ -43,8 +44,8 @@ protected:
     INT_PTR RunModal(UINT dialogId, int helpId, LPARAM selector);
 
     UINT m_dialogId;
-    CHtmlGenerator* m_generator = nullptr;
-    CParamBag* m_bag = nullptr;
+    ComPtr<CHtmlGenerator> m_generator;
+    ComPtr<CParamBag> m_bag;
 };
 
 // Makes the page object for a dialog id (518, 522, 523, 542, 526, 527 or 532); null for
