@@ -4,6 +4,7 @@
 #include "imagefile/bitmap_drawing.h"
 
 #include "platform/imaging/kit_paint.h"
+#include "platform/win32/user/user.h"
 
 int DrawBitmapFitted(
     const KitBitmap* bitmap, HDC hdc, const RECT* frame, RECT* placed, DWORD flags, HBRUSH brush)
