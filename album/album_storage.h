@@ -165,6 +165,11 @@ public:
     // record of the list (else the records read teach it the rest).
     BOOL KeywordItemsToRead(
         const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read);
+    // TRUE when the file held an index that describes its records as they were opened.
+    BOOL HasStoredKeywordItems();
+    // Reads every record of the item list the index does not know, so that the close writes
+    // an index of the whole album. FALSE without a write storage.
+    BOOL LearnAllKeywordItems();
 
 private:
     ~CAlbumStorage();

@@ -185,6 +185,32 @@ void CAlbumStorage::SaveKeywordItems()
     }
 }
 
+BOOL CAlbumStorage::HasStoredKeywordItems()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_album && m_pRead && KeywordItems().storedTrusted;
+}
+
+BOOL CAlbumStorage::LearnAllKeywordItems()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_album || !WriteStorage())
+        return FALSE;
+    CDWordArray ids;
+    if (!LoadItemIds(ids))
+        ListItemIds(ids);
+    // A query of no words names exactly the records the index does not know.
+    std::vector<BYTE> unknown;
+    KeywordItemsToRead(ids, KeywordItemsQuery(), unknown);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        if (unknown[static_cast<size_t>(i)]) {
+            if (CImageItem* item = LoadItem(ids[i], nullptr))
+                item->Release();
+        }
+    }
+    return TRUE;
+}
+
 BOOL CAlbumStorage::KeywordItemsToRead(
     const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read)
 {

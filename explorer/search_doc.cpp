@@ -9,6 +9,7 @@
 #include "album/keyword_item_index.h"
 
 #include "album/album_storage.h"
+#include "album/album_storage_sharing.h"
 #include "album/document_helpers.h"
 #include "album/maintenance/path_repair.h"
 #include "core/album_list.h"
@@ -82,6 +83,7 @@ public:
         if (criteria && !(m_settings.sync && m_settings.sync->onAlbumStart)
             && criteria->GetKeywordItemsQuery(query)) {
             LoadItemsForKeywords(ids, query);
+            m_keywordIndexStale = !m_keywordIndexKnew && !m_pStorage->HasStoredKeywordItems();
             return TRUE;
         }
         if (m_items.GetCount() == 0)
@@ -89,6 +91,8 @@ public:
         Rescan(0, TRUE);
         return TRUE;
     }
+    // The album's keyword index was stale or missing: the search read items it did not know.
+    BOOL KeywordIndexStale() const { return m_keywordIndexStale; }
 
 private:
     // Reads the items the keyword index names (those that can match, those it does not know,
@@ -104,8 +108,10 @@ private:
         std::vector<BYTE> taken(n, 0);
         std::vector<std::pair<size_t, CImageItem*>> read; // list position, one reference
         std::unordered_set<DWORD> seen;
-        for (BOOL known = FALSE; !known;) {
+        for (BOOL known = FALSE, first = TRUE; !known; first = FALSE) {
             known = m_pStorage->KeywordItemsToRead(ids, query, wanted);
+            if (first)
+                m_keywordIndexKnew = known;
             BOOL added = FALSE;
             seen.clear();
             for (size_t i = 0; i < n; ++i) {
@@ -132,6 +138,9 @@ private:
             item->Release();
         }
     }
+
+    BOOL m_keywordIndexKnew = TRUE; // the first answer of the index knew every item
+    BOOL m_keywordIndexStale = FALSE;
 };
 
 } // namespace
@@ -327,6 +336,10 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
         status = SearchAlbumItems(album, items, *m_pCriteria, shared, path);
         ReleaseItems(items);
         album->ReleaseStorage();
+        // Read-only here, the album gets an index that knows every item from a writable
+        // borrowing of its own, once: the next search reads only what can match.
+        if (album->KeywordIndexStale() && !m_cancel)
+            RefreshKeywordItems(path);
     }
     album->Release();
     return (status & kAlbumSearchFailed) == 0;

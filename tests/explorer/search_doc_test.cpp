@@ -719,5 +719,8 @@ TEST_F(SearchDocTest, KeywordSearchFollowsChangesAndNeverTrustsAStaleOrDamagedIn
         }
         EXPECT_FALSE(IndexKnowsEveryItem(albumPath));
         EXPECT_EQ(search(), expected);
+        // The search that met it left a true index behind.
+        EXPECT_TRUE(IndexKnowsEveryItem(albumPath));
+        EXPECT_EQ(search(), expected);
     }
 }
