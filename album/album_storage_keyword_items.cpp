@@ -11,7 +11,9 @@
 // still matches them. The index is written at the close, with a new value in both streams.
 // A reader trusts the stored index only when the stamps agree and the stream is whole and
 // intact; otherwise it starts from nothing, and every record it does not know is read.
-// Files from before the index, and copies of the file, follow the same rule.
+// Files from before the index, and copies of the file, follow the same rule. A read-only
+// storage never writes the index; a search that met none borrows the album writable after
+// it (RefreshKeywordItems, album_storage_sharing.cpp) so that the next search is quick.
 #include "album/album_storage.h"
 
 #include "album/keyword_item_index.h"
@@ -30,6 +32,14 @@ std::uint64_t NewItemsStamp()
     while (stamp == 0)
         stamp = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     return stamp;
+}
+
+std::vector<BYTE> ItemsStampBytes(std::uint64_t stamp)
+{
+    std::vector<BYTE> bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<BYTE>(stamp >> (8 * i)));
+    return bytes;
 }
 
 BOOL ReadKeywordItemsStream(IStorage* root, LPCTSTR name, std::vector<BYTE>& bytes)
@@ -115,12 +125,8 @@ void CAlbumStorage::KeywordItemsChanging()
     if (!state.storedTrusted)
         return;
     // The stored index stops describing the file before any record moves away from it.
-    const std::uint64_t stamp = NewItemsStamp();
-    std::vector<BYTE> bytes;
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back(static_cast<BYTE>(stamp >> (8 * i)));
     // A stamp that could not be changed leaves no index behind to be trusted.
-    if (!WriteKeywordItemsStream(kItemsStampStream, bytes))
+    if (!WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(NewItemsStamp())))
         DeleteStorageElement(WriteStorage(), kKeywordItemsStream);
     state.storedTrusted = FALSE;
     state.changed = TRUE;
@@ -175,11 +181,8 @@ void CAlbumStorage::SaveKeywordItems()
     // The index first, then the stamp that makes it trusted: a stamp written alone would
     // trust the index that was there before.
     const std::uint64_t stamp = NewItemsStamp();
-    std::vector<BYTE> bytes;
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back(static_cast<BYTE>(stamp >> (8 * i)));
     if (WriteKeywordItemsStream(kKeywordItemsStream, m_keywordItems->index.Store(stamp))
-        && WriteKeywordItemsStream(kItemsStampStream, bytes)) {
+        && WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(stamp))) {
         m_keywordItems->storedTrusted = TRUE;
         m_keywordItems->changed = FALSE;
     }
