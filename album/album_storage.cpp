@@ -139,6 +139,7 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_openStamp = TakeRecordStamp();
     m_recordStamps.clear();
+    ResetKeywordItems();
     m_readOnly = m_removable = m_cdrom = m_network = m_folderWritable = FALSE;
     m_serial = 0;
     m_writeBlocked = FALSE;
@@ -254,6 +255,7 @@ BOOL CAlbumStorage::OldMosaicCarriedOver()
 void CAlbumStorage::Close()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    SaveKeywordItems();
     // Writers that do not commit (keywords, filters, raw entries) become durable in a
     // transacted album with the next commit of the root: closing is the last chance for one.
     if (m_transacted && WriteStorage())
@@ -388,8 +390,17 @@ BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     IStorage* root = WriteStorage();
     NoteRecordChanged(item->m_id);
-    const BOOL ok = WriteStream(
-        root, ElementNameFromId(item->m_id), [&](CArchive& ar) { item->Serialize(ar); });
+    KeywordItemsChanging();
+    // The keyword index notes what the record holds: the item's lock keeps a thumbnail
+    // worker's rename from falling between the record and the note.
+    CString path, keywords;
+    const BOOL ok = WriteStream(root, ElementNameFromId(item->m_id), [&](CArchive& ar) {
+        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+        item->Serialize(ar);
+        path = item->m_path;
+        keywords = item->m_fields.keywords;
+    });
+    NoteKeywordItemWritten(item->m_id, ok ? &path : nullptr, ok ? &keywords : nullptr);
     if (ok) {
         // The window's thread marks the item changed while a thumbnail worker stores it.
         std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
@@ -422,6 +433,7 @@ CImageItem* CAlbumStorage::LoadItem(DWORD id, const IItemCreator* creator)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     CImageItem* item = nullptr;
     ReadItemFrom(m_pRead.Get(), id, creator, item);
+    NoteKeywordItemRead(id, item);
     if (!m_album && m_pWrite && m_pWrite != m_pRead) {
         CImageItem* newer = nullptr;
         if (ReadItemFrom(m_pWrite.Get(), id, creator, newer)) {
@@ -466,7 +478,9 @@ BOOL CAlbumStorage::DeleteItem(DWORD id)
     if (!root)
         return FALSE;
     NoteRecordChanged(id);
+    KeywordItemsChanging();
     const BOOL ok = DeleteStorageElementById(root, id);
+    NoteKeywordItemRemoved(id, ok);
     if (m_transacted)
         CommitRoot();
     auto thumbs = ComPtr<IStorage>::Adopt(OpenSubStorageEx(root, kThumbs, WriteChildMode()));
@@ -732,7 +746,8 @@ BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
         = OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE);
     for (DWORD id : orphans) {
         NoteRecordChanged(id);
-        DeleteStorageElementById(root, id);
+        KeywordItemsChanging();
+        NoteKeywordItemRemoved(id, DeleteStorageElementById(root, id));
         DeleteStorageElementById(thumbs.Get(), id);
         if (EventSignalled(stopEvent))
             break;

@@ -17,6 +17,8 @@
 //   "CustomOrders"   storage  version + DWORD array per saved order
 //   "CustomFilters"  storage  version + DWORD array + search criteria per saved filter
 //   "Keywords_List"  stream   version, n, n strings
+//   "KeywordItems"   stream   the keyword-to-items index (album/keyword_item_index.h)
+//   "ItemsStamp"     stream   8 bytes: the stamp an index must carry to be trusted
 //   "Abracadabra"    stream   the item counter
 //   "PLItems" and other named storages: raw byte streams ("PLMap": n x {key, DWORD})
 //
@@ -39,9 +41,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <vector>
+
+struct KeywordItemsQuery;
 
 // The document side of LoadItem: makes the item kind the document keeps.
 class IItemCreator {
@@ -153,6 +159,18 @@ public:
     BOOL SavePlaylistMap(const CMapStringToPtr& map);
     BOOL LoadPlaylistMap(CMapStringToPtr& map);
 
+    // --- The keyword-to-items index (album_storage_keyword_items.cpp) ------------------------
+    // For each position of ids (the item list as read), read[i] = 1 when the item there has
+    // to be read to answer a search of the keywords exactly; TRUE when the index knew every
+    // record of the list (else the records read teach it the rest).
+    BOOL KeywordItemsToRead(
+        const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read);
+    // TRUE when the file held an index that describes its records as they were opened.
+    BOOL HasStoredKeywordItems();
+    // Reads every record of the item list the index does not know, so that the close writes
+    // an index of the whole album. FALSE without a write storage.
+    BOOL LearnAllKeywordItems();
+
 private:
     ~CAlbumStorage();
 
@@ -175,6 +193,20 @@ private:
     BOOL ThumbnailsWanted() const;
     void NoteRecordChanged(DWORD id);
     BOOL OldMosaicCarriedOver();
+
+    // The keyword-to-items index: the hooks of the item writers and readers, and its streams.
+    struct KeywordItemsState;
+    struct KeywordItemsDeleter {
+        void operator()(KeywordItemsState* state) const;
+    };
+    KeywordItemsState& KeywordItems(); // read from the file at the first use after Open
+    void ResetKeywordItems();
+    void KeywordItemsChanging(); // before an item record is written or deleted
+    void NoteKeywordItemWritten(DWORD id, const CString* path, const CString* keywords);
+    void NoteKeywordItemRemoved(DWORD id, BOOL removed);
+    void NoteKeywordItemRead(DWORD id, const CImageItem* item);
+    void SaveKeywordItems(); // at the close, before its commit
+    BOOL WriteKeywordItemsStream(LPCTSTR name, const std::vector<BYTE>& bytes);
 
     CString m_path; // as given at open: the album file, or the folder of a mosaic
     CString m_workingPath; // where writes go
@@ -210,6 +242,7 @@ private:
     // The stamp of the last open, and of each record's last write or delete since.
     std::uint64_t m_openStamp = 0;
     std::unordered_map<DWORD, std::uint64_t> m_recordStamps;
+    std::unique_ptr<KeywordItemsState, KeywordItemsDeleter> m_keywordItems; // null until used
 };
 
 // Creates a new, empty album file (asking before it replaces one); FALSE with the user told

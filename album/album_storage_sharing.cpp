@@ -156,6 +156,12 @@ BOOL SetAlbumNameInFile(LPCTSTR albumPath, LPCTSTR name)
     return album.Get()->SaveSettings(settings);
 }
 
+BOOL RefreshKeywordItems(LPCTSTR albumPath)
+{
+    BorrowedAlbum album(albumPath, FALSE);
+    return album.Get() && !album.Get()->IsReadOnly() && album.Get()->LearnAllKeywordItems();
+}
+
 BOOL ReadAlbumName(LPCTSTR albumPath, CString& name)
 {
     BorrowedAlbum album(albumPath, TRUE);

@@ -37,6 +37,9 @@ DWORD GetStorageAlbumInfo(CAlbumStorage* storage, CString& name);
 // The path of the item of that id; empty when there is none.
 void GetItemPathById(CString& out, CAlbumStorage* storage, DWORD id);
 // Each borrows the album for the call. FALSE when it cannot be borrowed (or written).
+// RefreshKeywordItems: the album's keyword index learns every record and is written when the
+// album closes (a search that met a stale or missing index leaves a true one behind).
+BOOL RefreshKeywordItems(LPCTSTR albumPath);
 BOOL SetAlbumNameInFile(LPCTSTR albumPath, LPCTSTR name);
 BOOL ReadAlbumName(LPCTSTR albumPath, CString& name);
 // which 0: the album's custom field names, 1: its category names, appended to list.

@@ -6,7 +6,10 @@
 
 #include "album/mosaic_find.h"
 
+#include "album/keyword_item_index.h"
+
 #include "album/album_storage.h"
+#include "album/album_storage_sharing.h"
 #include "album/document_helpers.h"
 #include "album/maintenance/path_repair.h"
 #include "core/album_list.h"
@@ -21,7 +24,10 @@
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/user/user.h"
 
+#include <algorithm>
 #include <ctime>
+#include <unordered_set>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CSearchDoc, CAlbumDoc)
 
@@ -62,7 +68,7 @@ template <class F> void ForEachPiece(const CString& list, F f)
 // they are loaded: a map left at its first size makes loading 100,000 items quadratic.
 class CSearchedAlbum : public CAlbumDoc {
 public:
-    BOOL Load(LPCTSTR path)
+    BOOL Load(LPCTSTR path, const CSearchParams* criteria)
     {
         if (!OpenStorage(path, TRUE))
             return FALSE;
@@ -70,13 +76,71 @@ public:
         CDWordArray ids;
         if (!m_pStorage->LoadItemIds(ids))
             m_pStorage->ListItemIds(ids);
-        if (m_items.GetCount() == 0)
-            m_items.InitHashTable(static_cast<UINT>(ids.GetSize() + ids.GetSize() / 4) | 1);
         // The path first: the items follow the album's own root as they are loaded.
         CDocument::SetPathName(path, FALSE);
+        // An album that synchronises on opening may change its items first: it is read whole.
+        KeywordItemsQuery query;
+        if (criteria && !(m_settings.sync && m_settings.sync->onAlbumStart)
+            && criteria->GetKeywordItemsQuery(query)) {
+            LoadItemsForKeywords(ids, query);
+            m_keywordIndexStale = !m_keywordIndexKnew && !m_pStorage->HasStoredKeywordItems();
+            return TRUE;
+        }
+        if (m_items.GetCount() == 0)
+            m_items.InitHashTable(static_cast<UINT>(ids.GetSize() + ids.GetSize() / 4) | 1);
         Rescan(0, TRUE);
         return TRUE;
     }
+    // The album's keyword index was stale or missing: the search read items it did not know.
+    BOOL KeywordIndexStale() const { return m_keywordIndexStale; }
+
+private:
+    // Reads the items the keyword index names (those that can match, those it does not know,
+    // and those that share a path with either) and maps them as a whole reading would: the
+    // first place of an id in the list, the later of two items of one path. Records read
+    // because the index did not know them teach it, so a second round adds the items that
+    // share their paths.
+    void LoadItemsForKeywords(const CDWordArray& ids, const KeywordItemsQuery& query)
+    {
+        m_currentRoot = GetPathRoot(m_strPathName);
+        const size_t n = static_cast<size_t>(ids.GetSize());
+        std::vector<BYTE> wanted;
+        std::vector<BYTE> taken(n, 0);
+        std::vector<std::pair<size_t, CImageItem*>> read; // list position, one reference
+        std::unordered_set<DWORD> seen;
+        for (BOOL known = FALSE, first = TRUE; !known; first = FALSE) {
+            known = m_pStorage->KeywordItemsToRead(ids, query, wanted);
+            if (first)
+                m_keywordIndexKnew = known;
+            BOOL added = FALSE;
+            seen.clear();
+            for (size_t i = 0; i < n; ++i) {
+                if (!wanted[i] || !seen.insert(ids[static_cast<INT_PTR>(i)]).second || taken[i])
+                    continue;
+                taken[i] = 1;
+                added = TRUE;
+                if (CImageItem* item = m_pStorage->LoadItem(ids[static_cast<INT_PTR>(i)], this))
+                    read.emplace_back(i, item);
+            }
+            if (!added)
+                break;
+        }
+        std::sort(read.begin(), read.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_items.InitHashTable(static_cast<UINT>(read.size() + read.size() / 4) | 1);
+        for (const auto& [position, item] : read) {
+            const DWORD id = ids[static_cast<INT_PTR>(position)];
+            const BOOL idChanged = item->m_id != id;
+            item->m_id = id;
+            item->m_orderPosition = static_cast<DWORD>(position);
+            MapItem(item);
+            item->m_dirty = idChanged ? 1 : 0;
+            item->Release();
+        }
+    }
+
+    BOOL m_keywordIndexKnew = TRUE; // the first answer of the index knew every item
+    BOOL m_keywordIndexStale = FALSE;
 };
 
 } // namespace
@@ -261,7 +325,7 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
         return TRUE;
     auto* album = new CSearchedAlbum;
     DWORD status = 0;
-    if (album->Load(path)) {
+    if (album->Load(path, m_pCriteria)) {
         CPtrArray items;
         CArray<CImageItem*, CImageItem*> ordered;
         album->GetAllItems(ordered);
@@ -272,6 +336,10 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
         status = SearchAlbumItems(album, items, *m_pCriteria, shared, path);
         ReleaseItems(items);
         album->ReleaseStorage();
+        // Read-only here, the album gets an index that knows every item from a writable
+        // borrowing of its own, once: the next search reads only what can match.
+        if (album->KeywordIndexStale() && !m_cancel)
+            RefreshKeywordItems(path);
     }
     album->Release();
     return (status & kAlbumSearchFailed) == 0;

@@ -7,6 +7,7 @@
 
 #include "album/field_mask_set.h"
 #include "album/item_records.h"
+#include "album/keyword_item_index.h"
 #include "core/path_functions.h"
 #include "core/volume_functions.h"
 #include "imagefile/bitmap_helpers.h"
@@ -20,7 +21,9 @@
 
 namespace {
 
-constexpr const char* kWordSeparators = " ,.!?;:";
+// The keyword index cuts keywords at the same characters, so that a whole word the search
+// finds is a word the index keeps.
+constexpr const char* kWordSeparators = kKeywordWordSeparators;
 
 BOOL IsSeparator(char c)
 {
@@ -75,6 +78,25 @@ int FindWord(const CString& text, const CString& word, BOOL fold)
             return i;
     }
     return -1;
+}
+
+// Calls add with each word of the search text as the mode takes it: the whole text for a
+// phrase, else each part between blanks.
+template <class Add> void ForEachSearchWord(const CString& text, DWORD mode, Add add)
+{
+    if (mode == kTextExactPhrase) {
+        add(text);
+    } else if (mode == kTextAllWords || mode == kTextAnyWord) {
+        int start = 0;
+        while (start <= text.GetLength()) {
+            int end = text.Find(' ', start);
+            if (end < 0)
+                end = text.GetLength();
+            if (end > start)
+                add(text.Mid(start, end - start));
+            start = end + 1;
+        }
+    }
 }
 
 BOOL MatchWildcardAt(const char* name, const char* pattern)
@@ -202,19 +224,27 @@ void CSearchParams::PrepareText()
             UpperCase(word);
         m_preparedWords.Add(word);
     };
-    if (m_textMode == kTextExactPhrase) {
-        addWord(m_searchText);
-    } else if (m_textMode == kTextAllWords || m_textMode == kTextAnyWord) {
-        int start = 0;
-        while (start <= m_searchText.GetLength()) {
-            int end = m_searchText.Find(' ', start);
-            if (end < 0)
-                end = m_searchText.GetLength();
-            if (end > start)
-                addWord(m_searchText.Mid(start, end - start));
-            start = end + 1;
-        }
-    }
+    ForEachSearchWord(m_searchText, m_textMode, addWord);
+}
+
+BOOL CSearchParams::GetKeywordItemsQuery(KeywordItemsQuery& query) const
+{
+    query.words.RemoveAll();
+    if (!m_useText || m_notEmpty || m_without || m_exifFields || m_textFields != kTextKeywords
+        || m_searchText.IsEmpty())
+        return FALSE;
+    // A whole word found in the keywords is one word between separators, and a part of a
+    // word lies inside one: a search word that holds a separator spans words.
+    BOOL kept = TRUE;
+    ForEachSearchWord(m_searchText, m_textMode, [&](CString word) {
+        if (!m_caseSensitive)
+            UpperCase(word);
+        kept = kept && !word.IsEmpty() && word.FindOneOf(kWordSeparators) < 0;
+        query.words.Add(word);
+    });
+    query.wholeWords = m_textMode != kTextExactPhrase && m_exactWords;
+    query.allWords = m_textMode == kTextAllWords;
+    return kept && query.words.GetSize() > 0;
 }
 
 void CSearchParams::ReleasePrepared()

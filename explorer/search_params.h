@@ -33,6 +33,7 @@
 class CArchive;
 class CBaseItem;
 struct ImageSignature;
+struct KeywordItemsQuery;
 
 inline constexpr DWORD kSearchRecordVersion = 0x10009;
 
@@ -103,6 +104,10 @@ public:
     // --- Matching (search_matching.cpp) ------------------------------------------------------
     void PrepareText();
     void ReleasePrepared();
+    // The text test as a query of an album's keyword-to-items index: FALSE when the test is
+    // not one the index answers exactly (other fields, "without", "not empty", EXIF values,
+    // a word holding a word separator), and the album's items are all tested.
+    BOOL GetKeywordItemsQuery(KeywordItemsQuery& query) const;
     BOOL PrepareSimilarImage();
     void ReleaseSimilarImage();
     // albumFields: the item comes from an album or mosaic whose own fields are kept.

@@ -13,10 +13,12 @@
 #include "album/document_helpers.h"
 
 #include "album/internal/archive_helpers.h"
+#include "album/keyword_item_index.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
+#include "core/settings.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
@@ -1018,4 +1020,32 @@ TEST_F(AlbumDocTest, TwentyThousandItemsAllLoadWithTheirRecords)
     EXPECT_EQ(all.GetSize(), kItems);
     ReleaseItems(all);
     Close(doc);
+}
+
+TEST_F(AlbumDocTest, FilesAddedThroughTheDocumentReachTheKeywordIndexAtTheClose)
+{
+    for (DWORD transacted : { 0u, 1u }) {
+        SCOPED_TRACE(transacted ? "transacted" : "direct");
+        WriteSettingDword("General", "Transacted", transacted);
+        std::filesystem::remove(albumPath);
+        ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
+        CAlbumDoc* doc = Open();
+        ASSERT_TRUE(doc->AddFiles(Paths({ "/p/0.jpg", "/p/1.jpg" }), nullptr));
+        ItemRef<CImageItem> item = Find(doc, "/p/1.jpg");
+        item->m_fields.keywords = "harbour";
+        ASSERT_TRUE(doc->WriteItem(item.get()));
+        Close(doc);
+
+        CAlbumStorage* storage = OpenSharedStorage(albumPath.c_str(), TRUE, FALSE, nullptr, TRUE);
+        ASSERT_NE(storage, nullptr);
+        CDWordArray ids;
+        storage->LoadItemIds(ids);
+        KeywordItemsQuery query;
+        query.words.Add("HARBOUR");
+        std::vector<BYTE> read;
+        EXPECT_TRUE(storage->KeywordItemsToRead(ids, query, read));
+        EXPECT_EQ(std::count(read.begin(), read.end(), 1), 1);
+        ReleaseSharedStorage(storage, nullptr);
+    }
+    WriteSettingDword("General", "Transacted", 0);
 }

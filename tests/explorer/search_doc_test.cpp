@@ -3,11 +3,12 @@
 // The search document and its worker: folders by name pattern and subfolder, albums by text,
 // date and category, the notices the frame receives in their order, a stop that ends the
 // worker at once in a search over 100,000 items, taking results in, and saving them as an
-// album.
+// album; keyword searches through the album's keyword index against reading every item.
 #include "explorer/search_doc.h"
 
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
+#include "album/keyword_item_index.h"
 #include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
@@ -501,4 +502,225 @@ TEST_F(SearchDocTest, SavedResultsBecomeAnAlbumWithFreshIds)
         paths.insert(listed[i].GetString());
     EXPECT_EQ(paths, std::set<std::string>({ "/p/1.jpg", "/p/2.jpg" }));
     EXPECT_FALSE(doc->SaveResultsAsAlbum(HomePath("no/such/folder/x.kda").c_str()));
+}
+
+namespace {
+
+// What the search window's results hold: each item's path and keywords.
+std::multiset<std::string> ResultRecords(CMosaicDoc* results)
+{
+    CPtrArray items;
+    results->GetAllItems(items);
+    std::multiset<std::string> out;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        out.insert(std::string(item->m_path) + "|" + std::string(item->m_fields.keywords));
+    }
+    ReleaseItems(items);
+    return out;
+}
+
+// The album read whole and every item tested: the search as it was before the album kept a
+// keyword index, the answer the index must give again.
+std::multiset<std::string> ScanResults(const std::string& albumPath, CSearchParams& criteria)
+{
+    CAlbumDoc* album = NewAlbumDoc();
+    std::multiset<std::string> out;
+    if (album->OpenStorage(albumPath.c_str(), TRUE)) {
+        album->LoadDocData();
+        album->CDocument::SetPathName(albumPath.c_str(), FALSE);
+        album->Rescan(0, TRUE);
+        CArray<CImageItem*, CImageItem*> ordered;
+        album->GetAllItems(ordered);
+        CPtrArray items;
+        for (INT_PTR i = 0; i < ordered.GetSize(); ++i)
+            items.Add(ordered[i]);
+        Queues queues;
+        SearchAlbumItems(album, items, criteria, queues.Shared(nullptr), albumPath.c_str());
+        for (INT_PTR i = 0; i < queues.results.GetSize(); ++i) {
+            auto* item = static_cast<CImageItem*>(queues.results[i]);
+            out.insert(std::string(item->m_path) + "|" + std::string(item->m_fields.keywords));
+        }
+        ReleaseItems(items);
+        album->ReleaseStorage();
+    }
+    album->Release();
+    return out;
+}
+
+// Whether the album's stored keyword index knows every item of its list.
+bool IndexKnowsEveryItem(const std::string& albumPath)
+{
+    CAlbumDoc* album = NewAlbumDoc();
+    bool known = false;
+    if (album->OpenStorage(albumPath.c_str(), TRUE)) {
+        CDWordArray ids;
+        album->GetStorage()->LoadItemIds(ids);
+        KeywordItemsQuery query;
+        query.words.Add("X");
+        std::vector<BYTE> read;
+        known = album->GetStorage()->KeywordItemsToRead(ids, query, read) != FALSE;
+        album->ReleaseStorage();
+    }
+    album->Release();
+    return known;
+}
+
+// Text criteria over the keywords of the album at path.
+struct KeywordCase {
+    const char* what;
+    const char* text;
+    DWORD mode;
+    DWORD exactWords;
+    DWORD caseSensitive;
+    DWORD fields; // text fields
+    DWORD without;
+};
+
+void SetKeywordCriteria(CSearchParams& criteria, const std::string& path, const KeywordCase& c)
+{
+    criteria.m_searchAlbums = 1;
+    criteria.m_albumPaths.Add(path.c_str());
+    criteria.m_useText = 1;
+    criteria.m_textFields = c.fields;
+    criteria.m_searchText = c.text;
+    criteria.m_textMode = c.mode;
+    criteria.m_exactWords = c.exactWords;
+    criteria.m_caseSensitive = c.caseSensitive;
+    criteria.m_without = c.without;
+}
+
+} // namespace
+
+TEST_F(SearchDocTest, KeywordSearchThroughTheIndexGivesWhatReadingEveryItemGives)
+{
+    const time_t base = 1262304000;
+    const std::string albumPath = HomePath("words.kda");
+    MakeAlbum(albumPath,
+        { { "/p/1.jpg", "Beach, sunset", base, 0 }, { "/p/2.jpg", "beachside party", base, 0 },
+            { "/p/3.jpg", "sea;BEACH", base, 0 }, { "/p/4.jpg", "mountain snow", base, 0 },
+            { "/p/5.jpg", "st.louis", base, 0 }, { "/p/6.jpg", "tab\tbeach", base, 0 },
+            { "/p/7.jpg", "needles needle", base, 0 }, { "/p/dup.jpg", "beach", base, 0 },
+            { "/p/dup.jpg", "city", base, 0 }, { "/p/8.jpg", "", base, 0 } });
+    ASSERT_TRUE(IndexKnowsEveryItem(albumPath));
+    const KeywordCase cases[] = {
+        { "whole word, case ignored", "beach", kTextAnyWord, 1, 0, kTextKeywords, 0 },
+        { "part of a word", "beach", kTextAnyWord, 0, 0, kTextKeywords, 0 },
+        { "case kept", "BEACH", kTextAnyWord, 1, 1, kTextKeywords, 0 },
+        { "all words", "beach sunset", kTextAllWords, 1, 0, kTextKeywords, 0 },
+        { "all words, parts", "each unse", kTextAllWords, 0, 0, kTextKeywords, 0 },
+        { "any word", "snow city", kTextAnyWord, 1, 0, kTextKeywords, 0 },
+        { "phrase inside a word", "each", kTextExactPhrase, 1, 0, kTextKeywords, 0 },
+        { "phrase of two words", "mountain snow", kTextExactPhrase, 1, 0, kTextKeywords, 0 },
+        { "word holding a separator", "st.louis", kTextAnyWord, 1, 0, kTextKeywords, 0 },
+        { "only its first place counts", "needle", kTextAnyWord, 1, 0, kTextKeywords, 0 },
+        { "a tab is part of a word", "tab", kTextAnyWord, 1, 0, kTextKeywords, 0 },
+        { "the later item of a path", "city", kTextAnyWord, 1, 0, kTextKeywords, 0 },
+        { "without the word", "beach", kTextAnyWord, 1, 0, kTextKeywords, 1 },
+        { "other fields too", "beach", kTextAnyWord, 1, 0, kTextKeywords | kTextComments, 0 },
+        { "nothing", "volcano", kTextAnyWord, 1, 0, kTextKeywords, 0 },
+    };
+    for (const KeywordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSearchParams criteria;
+        SetKeywordCriteria(criteria, albumPath, c);
+        NewDoc();
+        doc->StartSearch(&criteria);
+        ASSERT_TRUE(WaitForWorker());
+        doc->StopSearch();
+        doc->FlushResults();
+        CSearchParams again;
+        SetKeywordCriteria(again, albumPath, c);
+        EXPECT_EQ(ResultRecords(doc), ScanResults(albumPath, again));
+        doc->Release();
+        doc = nullptr;
+    }
+    // The table compares something: a tab is no word separator, so "tab\tbeach" holds no
+    // whole "beach", and the later item of "/p/dup.jpg" hides the earlier.
+    CSearchParams criteria;
+    SetKeywordCriteria(criteria, albumPath, cases[0]);
+    EXPECT_EQ(ScanResults(albumPath, criteria),
+        std::multiset<std::string>({ "/p/1.jpg|Beach, sunset", "/p/3.jpg|sea;BEACH" }));
+}
+
+TEST_F(SearchDocTest, KeywordSearchFollowsChangesAndNeverTrustsAStaleOrDamagedIndex)
+{
+    const time_t base = 1262304000;
+    const std::string albumPath = HomePath("changes.kda");
+    MakeAlbum(albumPath,
+        { { "/p/1.jpg", "beach", base, 0 }, { "/p/2.jpg", "city", base, 0 },
+            { "/p/3.jpg", "beach forest", base, 0 } });
+    const KeywordCase beach { "beach", "beach", kTextAnyWord, 1, 0, kTextKeywords, 0 };
+    auto search = [&] {
+        CSearchParams criteria;
+        SetKeywordCriteria(criteria, albumPath, beach);
+        NewDoc();
+        doc->StartSearch(&criteria);
+        EXPECT_TRUE(WaitForWorker());
+        doc->StopSearch();
+        doc->FlushResults();
+        std::multiset<std::string> found = ResultRecords(doc);
+        doc->Release();
+        doc = nullptr;
+        return found;
+    };
+    EXPECT_EQ(search(), std::multiset<std::string>({ "/p/1.jpg|beach", "/p/3.jpg|beach forest" }));
+
+    // Changed, removed and added while the album is open: the search borrows the same storage.
+    CAlbumDoc* album = NewAlbumDoc();
+    ASSERT_TRUE(album->OpenStorage(albumPath.c_str(), FALSE));
+    CAlbumStorage* storage = album->GetStorage();
+    CDWordArray ids;
+    storage->LoadItemIds(ids);
+    ItemRef<CImageItem> city(storage->LoadItem(ids[1], nullptr));
+    city->m_fields.keywords = "city, BEACH";
+    ASSERT_TRUE(storage->WriteItem(city.get(), TRUE));
+    ASSERT_TRUE(storage->DeleteItem(ids[0]));
+    ItemRef<CImageItem> added(album->CreateItem());
+    added->m_path = "/p/4.jpg";
+    added->m_fields.keywords = "beach";
+    ASSERT_TRUE(storage->StoreItem(added.get()));
+    CDWordArray now;
+    now.Add(ids[1]);
+    now.Add(ids[2]);
+    now.Add(added->m_id);
+    ASSERT_TRUE(storage->SaveItemIds(now));
+    const std::multiset<std::string> expected
+        = { "/p/2.jpg|city, BEACH", "/p/3.jpg|beach forest", "/p/4.jpg|beach" };
+    EXPECT_EQ(search(), expected);
+    album->ReleaseStorage();
+    album->Release();
+    EXPECT_EQ(search(), expected);
+    EXPECT_TRUE(IndexKnowsEveryItem(albumPath));
+
+    // A damaged index, one of another stamp, and none at all are read around.
+    const std::function<void(IStorage*)> damages[] = {
+        [](IStorage* root) {
+            auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(root, "KeywordItems"));
+            const std::string junk(64, 'j');
+            WriteStorageStream(stream.Get(), junk.data(), static_cast<DWORD>(junk.size()));
+        },
+        [](IStorage* root) {
+            auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(root, "ItemsStamp"));
+            const BYTE stamp[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+            WriteStorageStream(stream.Get(), stamp, 8);
+        },
+        [](IStorage* root) {
+            DeleteStorageElement(root, "KeywordItems");
+            DeleteStorageElement(root, "ItemsStamp");
+        },
+    };
+    for (const auto& damage : damages) {
+        {
+            auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(albumPath.c_str()));
+            ASSERT_NE(file.Get(), nullptr);
+            damage(file.Get());
+            ASSERT_TRUE(CommitStorage(file.Get()));
+        }
+        EXPECT_FALSE(IndexKnowsEveryItem(albumPath));
+        EXPECT_EQ(search(), expected);
+        // The search that met it left a true index behind.
+        EXPECT_TRUE(IndexKnowsEveryItem(albumPath));
+        EXPECT_EQ(search(), expected);
+    }
 }

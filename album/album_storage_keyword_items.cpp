@@ -1,0 +1,226 @@
+// album/album_storage_keyword_items.cpp
+//
+// CAlbumStorage's keyword-to-items index: what it knows of the album's records since the
+// file opened, when it trusts the stored index, and writing it back.
+//
+// Trust rests on a stamp. The album keeps a random 64-bit value in the stream "ItemsStamp",
+// and the index stream "KeywordItems" carries the value it was written under. Before the
+// first change to any item record after a stored index was trusted, "ItemsStamp" gets a new
+// value, in the same commit as the change (a direct-mode file reaches the disk whole or not
+// at all, its writes in order), so a file never holds changed records beside an index that
+// still matches them. The index is written at the close, with a new value in both streams.
+// A reader trusts the stored index only when the stamps agree and the stream is whole and
+// intact; otherwise it starts from nothing, and every record it does not know is read.
+// Files from before the index, and copies of the file, follow the same rule. A read-only
+// storage never writes the index; a search that met none borrows the album writable after
+// it (RefreshKeywordItems, album_storage_sharing.cpp) so that the next search is quick.
+#include "album/album_storage.h"
+
+#include "album/keyword_item_index.h"
+
+#include <random>
+
+namespace {
+
+constexpr const char* kKeywordItemsStream = "KeywordItems";
+constexpr const char* kItemsStampStream = "ItemsStamp";
+
+std::uint64_t NewItemsStamp()
+{
+    std::random_device device;
+    std::uint64_t stamp = 0;
+    while (stamp == 0)
+        stamp = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    return stamp;
+}
+
+std::vector<BYTE> ItemsStampBytes(std::uint64_t stamp)
+{
+    std::vector<BYTE> bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<BYTE>(stamp >> (8 * i)));
+    return bytes;
+}
+
+BOOL ReadKeywordItemsStream(IStorage* root, LPCTSTR name, std::vector<BYTE>& bytes)
+{
+    bytes.clear();
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(root, name, STG_MODE_READONLY));
+    if (!stream)
+        return FALSE;
+    const DWORD length = GetStreamLength(stream.Get());
+    if (length == static_cast<DWORD>(-1))
+        return FALSE;
+    bytes.resize(length);
+    return length == 0 || ReadStorageStream(stream.Get(), bytes.data(), length) == length;
+}
+
+std::uint64_t ReadItemsStamp(IStorage* root)
+{
+    std::vector<BYTE> bytes;
+    if (!ReadKeywordItemsStream(root, kItemsStampStream, bytes) || bytes.size() != 8)
+        return 0;
+    std::uint64_t stamp = 0;
+    for (int i = 7; i >= 0; --i)
+        stamp = (stamp << 8) | bytes[static_cast<size_t>(i)];
+    return stamp;
+}
+
+} // namespace
+
+struct CAlbumStorage::KeywordItemsState {
+    CKeywordItemIndex index;
+    BOOL storedTrusted = FALSE; // the file holds an index that describes its records
+    BOOL changed = FALSE; // the index knows what the stored one does not say
+};
+
+void CAlbumStorage::KeywordItemsDeleter::operator()(KeywordItemsState* state) const
+{
+    delete state;
+}
+
+void CAlbumStorage::ResetKeywordItems()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_keywordItems.reset();
+}
+
+CAlbumStorage::KeywordItemsState& CAlbumStorage::KeywordItems()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_keywordItems)
+        return *m_keywordItems;
+    m_keywordItems.reset(new KeywordItemsState);
+    const std::uint64_t current = ReadItemsStamp(m_pRead.Get());
+    std::vector<BYTE> bytes;
+    std::uint64_t stamp = 0;
+    if (current != 0 && ReadKeywordItemsStream(m_pRead.Get(), kKeywordItemsStream, bytes)
+        && CKeywordItemIndex::Load(bytes.data(), bytes.size(), stamp, m_keywordItems->index)
+        && stamp == current) {
+        m_keywordItems->storedTrusted = TRUE;
+    } else {
+        m_keywordItems->index.Clear();
+    }
+    return *m_keywordItems;
+}
+
+BOOL CAlbumStorage::WriteKeywordItemsStream(LPCTSTR name, const std::vector<BYTE>& bytes)
+{
+    auto stream
+        = ComPtr<IStream>::Adopt(CreateStorageStreamEx(WriteStorage(), name, WriteStreamMode()));
+    if (!stream)
+        return FALSE;
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    const BOOL ok = WriteStorageStream(stream.Get(), bytes.data(), size) == size;
+    CommitStorageStream(stream.Get());
+    return ok;
+}
+
+void CAlbumStorage::KeywordItemsChanging()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_album || !WriteStorage())
+        return;
+    KeywordItemsState& state = KeywordItems();
+    if (!state.storedTrusted)
+        return;
+    // The stored index stops describing the file before any record moves away from it.
+    // A stamp that could not be changed leaves no index behind to be trusted.
+    if (!WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(NewItemsStamp())))
+        DeleteStorageElement(WriteStorage(), kKeywordItemsStream);
+    state.storedTrusted = FALSE;
+    state.changed = TRUE;
+}
+
+void CAlbumStorage::NoteKeywordItemWritten(DWORD id, const CString* path, const CString* keywords)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_album)
+        return;
+    KeywordItemsState& state = KeywordItems();
+    if (path && keywords)
+        state.index.NoteRecord(id, *path, *keywords);
+    else
+        state.index.Forget(id); // what the failed write left is read again when needed
+    state.changed = TRUE;
+}
+
+void CAlbumStorage::NoteKeywordItemRemoved(DWORD id, BOOL removed)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_album)
+        return;
+    KeywordItemsState& state = KeywordItems();
+    if (removed)
+        state.index.NoteNoRecord(id);
+    else
+        state.index.Forget(id);
+    state.changed = TRUE;
+}
+
+void CAlbumStorage::NoteKeywordItemRead(DWORD id, const CImageItem* item)
+{
+    if (!m_album || !item)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    KeywordItemsState& state = KeywordItems();
+    // Reading the album whole teaches the index every record; a record it knows it knows
+    // exactly already.
+    if (state.index.Knows(id))
+        return;
+    state.index.NoteRecord(id, item->m_path, item->m_fields.keywords);
+    state.changed = TRUE;
+}
+
+void CAlbumStorage::SaveKeywordItems()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_album || !m_keywordItems || !m_keywordItems->changed || !WriteStorage()
+        || m_deleteOnRelease)
+        return;
+    // The index first, then the stamp that makes it trusted: a stamp written alone would
+    // trust the index that was there before.
+    const std::uint64_t stamp = NewItemsStamp();
+    if (WriteKeywordItemsStream(kKeywordItemsStream, m_keywordItems->index.Store(stamp))
+        && WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(stamp))) {
+        m_keywordItems->storedTrusted = TRUE;
+        m_keywordItems->changed = FALSE;
+    }
+}
+
+BOOL CAlbumStorage::HasStoredKeywordItems()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_album && m_pRead && KeywordItems().storedTrusted;
+}
+
+BOOL CAlbumStorage::LearnAllKeywordItems()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_album || !WriteStorage())
+        return FALSE;
+    CDWordArray ids;
+    if (!LoadItemIds(ids))
+        ListItemIds(ids);
+    // A query of no words names exactly the records the index does not know.
+    std::vector<BYTE> unknown;
+    KeywordItemsToRead(ids, KeywordItemsQuery(), unknown);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        if (unknown[static_cast<size_t>(i)]) {
+            if (CImageItem* item = LoadItem(ids[i], nullptr))
+                item->Release();
+        }
+    }
+    return TRUE;
+}
+
+BOOL CAlbumStorage::KeywordItemsToRead(
+    const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_album || !m_pRead) {
+        read.assign(static_cast<size_t>(ids.GetSize()), 1);
+        return FALSE;
+    }
+    return KeywordItems().index.ItemsToRead(ids, query, read);
+}
