@@ -284,21 +284,28 @@ TEST_F(ColumnarViewTest, RowsHoldOneReferenceOnTheirItems)
 {
     MakeDocument(5);
     OpenColumns(400, 300);
+    // The thumbnail worker holds an item while it makes its thumbnail: counts are read
+    // once it has nothing left to do.
+    const auto settled = [&] { return PumpUntil([&] { return columns->IsWorkerIdle(); }); };
     CImageItem* item = columns->GetItemData(2);
     ASSERT_NE(item, nullptr);
     item->AddRef();
+    ASSERT_TRUE(settled());
     const LONG shown = item->GetRefCount();
 
     // A second row of the same item takes one more; deleting a row gives one back.
     ASSERT_EQ(columns->InsertItemAt(0, item), 0);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(item->GetRefCount(), shown + 1);
     EXPECT_EQ(columns->DeleteItem(0), 5);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(item->GetRefCount(), shown);
 
     // Replacing a row's item moves the reference; a row out of range takes none.
     CImageItem* other = columns->GetItemData(3);
     const LONG otherShown = other->GetRefCount();
     ASSERT_EQ(columns->SetItemData(3, item), 0);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(item->GetRefCount(), shown + 1);
     EXPECT_EQ(other->GetRefCount(), otherShown - 1);
     EXPECT_EQ(columns->SetItemData(50, item), -1);
