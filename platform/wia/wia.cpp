@@ -141,21 +141,32 @@ std::vector<CameraInfo> DetectCameras()
             start = end + 1;
         }
     }
+    // The attached cameras among the drivers' abilities read once (gphoto2's own autodetect
+    // reads them all again on every call); "usb:" alone names no camera.
+    CameraAbilitiesList* abilities = Abilities();
+    if (!abilities)
+        return cameras;
     DriverLoading loading;
     GPContext* context = gp_context_new();
+    GPPortInfoList* ports = nullptr;
     CameraList* list = nullptr;
-    if (gp_list_new(&list) == GP_OK) {
-        if (gp_camera_autodetect(list, context) >= GP_OK)
+    if (gp_port_info_list_new(&ports) == GP_OK && gp_port_info_list_load(ports) >= GP_OK
+        && gp_list_new(&list) == GP_OK) {
+        if (gp_abilities_list_detect(abilities, ports, list, context) >= GP_OK)
             for (int i = 0; i < gp_list_count(list); ++i) {
                 const char* model = nullptr;
                 const char* port = nullptr;
                 gp_list_get_name(list, i, &model);
                 gp_list_get_value(list, i, &port);
-                if (model && port && std::strncmp(port, "disk:", 5) != 0)
+                if (model && port && std::strcmp(port, "usb:") != 0
+                    && std::strncmp(port, "disk:", 5) != 0)
                     cameras.push_back({ model, port });
             }
-        gp_list_free(list);
     }
+    if (list)
+        gp_list_free(list);
+    if (ports)
+        gp_port_info_list_free(ports);
     gp_context_unref(context);
     return cameras;
 }

@@ -355,11 +355,14 @@ HRESULT CDxTransitionCatalog::Enumerate(DWORD, std::vector<TransitionSetting>* l
 {
     if (!list)
         return E_INVALIDARG;
-    for (const auto& plugin : ListFrei0rTransitions(m_excluded)) {
+    std::vector<std::shared_ptr<const Frei0rPlugin>> listed = ListFrei0rTransitions(m_excluded);
+    for (const auto& plugin : listed) {
         TransitionSetting record;
         record.SetClsid(plugin->id);
         list->push_back(record);
     }
+    std::lock_guard<std::mutex> hold(m_listedLock);
+    m_listed = std::move(listed);
     return S_OK;
 }
 
@@ -370,15 +373,26 @@ HRESULT CDxTransitionCatalog::CreateTransition(
         return E_INVALIDARG;
     *transition = nullptr;
     const CLSID id = record->GetClsid();
-    for (const auto& plugin : ListFrei0rTransitions(m_excluded))
-        if (plugin->id == id) {
-            CDxTransition* made = new (std::nothrow) CDxTransition(plugin);
-            if (!made)
-                return E_OUTOFMEMORY;
-            *transition = made;
-            return S_OK;
-        }
-    return E_FAIL;
+    auto withId = [&](const std::vector<std::shared_ptr<const Frei0rPlugin>>& plugins) {
+        const auto it = std::find_if(
+            plugins.begin(), plugins.end(), [&](const auto& p) { return p->id == id; });
+        return it == plugins.end() ? nullptr : *it;
+    };
+    std::shared_ptr<const Frei0rPlugin> plugin;
+    {
+        std::lock_guard<std::mutex> hold(m_listedLock);
+        plugin = withId(m_listed);
+    }
+    // One that was not listed (or nothing was) is looked for in the folders as they are now.
+    if (!plugin)
+        plugin = withId(ListFrei0rTransitions(m_excluded));
+    if (!plugin)
+        return E_FAIL;
+    CDxTransition* made = new (std::nothrow) CDxTransition(plugin);
+    if (!made)
+        return E_OUTOFMEMORY;
+    *transition = made;
+    return S_OK;
 }
 
 // ---- surface views ---------------------------------------------------------------------------

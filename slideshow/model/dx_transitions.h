@@ -23,12 +23,14 @@
 #include "platform/win32/gdi/gdi.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class CDxSurface;
 class CKitBitmapSource;
 class CDxTransitionCatalog;
+struct Frei0rPlugin;
 
 // {98C175B9-E971-40D6-B733-3D030F695A6C}: a transition's main interface.
 extern const IID IID_IDxTransition;
@@ -101,6 +103,10 @@ public:
 
 private:
     std::vector<std::string> m_excluded;
+    // What Enumerate listed last: the transitions a caller then makes one by one are taken
+    // from it, instead of listing and examining the plug-in folders again for each.
+    std::mutex m_listedLock; // guards m_listed
+    std::vector<std::shared_ptr<const Frei0rPlugin>> m_listed;
 };
 
 // The plug-ins known to misbehave (none of the ones we have met; the list keeps its place).

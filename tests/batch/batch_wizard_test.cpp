@@ -1,7 +1,7 @@
 // tests/batch/batch_wizard_test.cpp
 //
 // The batch wizard as a person uses it from a folder's thumbnail window: the scenario editor
-// builds a scenario (the selected photos, resized to 1600 wide, framed, sharpened, saved as
+// builds a scenario (the selected photos, resized to 400 wide, framed, sharpened, saved as
 // PNG under a name rule into a folder), stores it and runs it with its progress and result
 // dialogs; the stored scenario runs again from the "Batch Scenarios" popup with a changed
 // rule; exported and imported into a fresh home it writes the same files. Bad input: a damaged
@@ -129,8 +129,9 @@ HWND OpenFolderWindow(MasterOnTestThread& app, const std::string& folder, int ro
     return frame;
 }
 
-// Photos of 1800 x 1350 (or the size given) in solid colours, "photo NNN.jpg".
-void MakeLargePhotos(const std::string& folder, int count, int width = 1800, int height = 1350)
+// Photos of 480 x 360 (or the size given) in solid colours, "photo NNN.jpg": larger than the
+// scenario's resize makes them, and no larger, as every step goes over every pixel.
+void MakeLargePhotos(const std::string& folder, int count, int width = 480, int height = 360)
 {
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i) {
@@ -277,7 +278,7 @@ protected:
             AddStep(editor, "Resize");
             ClickAndRun(Control(editor, kResizeByWidth));
             ClickAndRun(Control(editor, kMeasurePixels));
-            automation::SetText(Control(editor, kResizeWidthEdit), "1600");
+            automation::SetText(Control(editor, kResizeWidthEdit), "400");
             Shot(sheet, "editor-resize");
             AddStep(editor, "Frame");
             Shot(sheet, "editor-frame");
@@ -343,7 +344,7 @@ TEST_F(BatchWizardTest, TheEditorBuildsAScenarioThatRunsOverTheSelectedPhotos)
     EXPECT_EQ(look->resultErrors, "0") << ReadFileBytes(HomePath("run.log"));
     EXPECT_EQ(look->resultMessage, "Completed successfully.");
 
-    // Exactly the selected photos, named by the rule, as PNG 1600 wide plus the frame.
+    // Exactly the selected photos, named by the rule, as PNG 400 wide plus the frame.
     std::set<std::string> expected;
     for (int i = kFirstSelected; i < kFirstSelected + selected; ++i) {
         char name[64];
@@ -354,11 +355,11 @@ TEST_F(BatchWizardTest, TheEditorBuildsAScenarioThatRunsOverTheSelectedPhotos)
     for (const std::string& name : expected) {
         const ImageFacts facts = Facts(target + "/" + name);
         EXPECT_EQ(facts.format, KIT_FMT_PNG) << name;
-        EXPECT_GE(facts.width, 1600) << name;
-        EXPECT_LE(facts.width, 1800) << name;
+        EXPECT_GE(facts.width, 400) << name;
+        EXPECT_LE(facts.width, 480) << name;
         // The frame adds the same on every side; the picture inside keeps its proportion.
-        const long border = (facts.width - 1600) / 2;
-        EXPECT_EQ(facts.height, 1200 + 2 * border) << name;
+        const long border = (facts.width - 400) / 2;
+        EXPECT_EQ(facts.height, 300 + 2 * border) << name;
     }
 
     // Stored under its name: offered in the "Batch Scenarios" popup.

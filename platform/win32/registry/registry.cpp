@@ -3,8 +3,10 @@
 // The registry over one SQLite database, ConfigHome() + "/registry.db", shared by every
 // process of the user. Each call is one transaction (BEGIN IMMEDIATE ... COMMIT) on a database
 // in WAL mode with a busy timeout, so processes that write at the same time wait for each other
-// instead of failing, and a commit is visible to every other process at once. Nothing is
-// cached: every call reads the database.
+// instead of failing, and a commit is visible to every other process at once. No data is
+// cached: every call reads the database. Only the compiled statements are kept with the
+// connection: a program reads and writes hundreds of settings as it starts and ends, and
+// compiling each call's SQL again cost more than running it.
 //
 // Schema (application_id 'GLRG', user_version 1):
 //
@@ -43,6 +45,7 @@
 #include <string>
 #include <time.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -84,9 +87,19 @@ struct Slot {
     unsigned pathGeneration = 0;
 };
 
+// A compiled statement kept with the connection, and whether a Statement holds it now (one
+// that is held is not handed out twice: a second user of the same SQL compiles its own).
+struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool held = false;
+};
+
 struct State {
     std::mutex mutex;
     sqlite3* db = nullptr;
+    // The compiled statements of db by the address of their SQL (the callers' literals); they
+    // go with it.
+    std::unordered_map<const char*, CachedStatement> statements;
     pid_t pid = 0;
     std::string path;
     // Bumped when the database path changes; handles of an older database are stale.
@@ -109,17 +122,46 @@ State& Global()
 
 // ---- SQLite helpers --------------------------------------------------------------------------
 
+// One statement of the connection, compiled once and kept (State::statements) when db is the
+// process's connection; reset and its bindings cleared when it goes, so no read stays open
+// past its call.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql)
     {
-        int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
+        if (db == Global().db) {
+            m_cached = &Global().statements[sql];
+            // The same address with other text (a buffer reused) is no hit either.
+            const bool same = m_cached->stmt && std::strcmp(sqlite3_sql(m_cached->stmt), sql) == 0;
+            if (same && !m_cached->held) {
+                m_cached->held = true;
+                m_stmt = m_cached->stmt;
+                return;
+            }
+            if (m_cached->stmt)
+                m_cached = nullptr; // in use further up, or other text: compiled for itself
+        }
+        int rc = sqlite3_prepare_v3(
+            db, sql, -1, m_cached ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(m_stmt);
             throw SqlError { rc };
         }
+        if (m_cached) {
+            m_cached->stmt = m_stmt;
+            m_cached->held = true;
+        }
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement()
+    {
+        if (!m_cached) {
+            sqlite3_finalize(m_stmt);
+            return;
+        }
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_cached->held = false;
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -172,7 +214,25 @@ private:
             throw SqlError { rc };
     }
     sqlite3_stmt* m_stmt = nullptr;
+    CachedStatement* m_cached = nullptr;
 };
+
+// Runs one statement that returns no rows.
+void Run(sqlite3* db, const char* sql)
+{
+    Statement s(db, sql);
+    s.Step();
+}
+
+// Ends the open transaction without its changes; what fails here leaves nothing to undo.
+void Rollback(sqlite3* db)
+{
+    try {
+        Run(db, "ROLLBACK");
+    } catch (const SqlError&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 void Exec(sqlite3* db, const char* sql)
 {
@@ -234,17 +294,17 @@ template <typename Body> LONG Transact(Body&& body)
     sqlite3* db = Global().db;
     for (int attempt = 0;; ++attempt) {
         try {
-            Exec(db, "BEGIN IMMEDIATE");
+            Run(db, "BEGIN IMMEDIATE");
             LONG result = body(db);
             if (result != ERROR_SUCCESS) {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                Rollback(db);
                 return result;
             }
-            Exec(db, "COMMIT");
+            Run(db, "COMMIT");
             return ERROR_SUCCESS;
         } catch (const SqlError& e) {
             if (!sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                Rollback(db);
             if (IsBusy(e.rc) && attempt < kBusyRetries) {
                 PauseBeforeRetry();
                 continue;
@@ -252,7 +312,7 @@ template <typename Body> LONG Transact(Body&& body)
             return MapSqliteError(e.rc);
         } catch (const std::bad_alloc&) {
             if (!sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                Rollback(db);
             return ERROR_NOT_ENOUGH_MEMORY;
         }
     }
@@ -260,11 +320,23 @@ template <typename Body> LONG Transact(Body&& body)
 
 // ---- The connection ----------------------------------------------------------------------------
 
+// The compiled statements go with their connection: finalized by the process that made them,
+// only forgotten by a child that inherited them.
+void DropStatementsLocked(bool finalize)
+{
+    if (finalize)
+        for (auto& [sql, cached] : Global().statements)
+            sqlite3_finalize(cached.stmt);
+    Global().statements.clear();
+}
+
 void CloseConnectionLocked()
 {
     if (!Global().db)
         return;
-    if (Global().pid == getpid())
+    const bool own = Global().pid == getpid();
+    DropStatementsLocked(own);
+    if (own)
         sqlite3_close_v2(Global().db);
     else
         Global().abandoned.push_back(Global().db);
@@ -357,7 +429,8 @@ LONG OpenConnectionLocked()
     if (result == ERROR_SUCCESS)
         result = Transact([](sqlite3* d) { return PrepareSchema(d); });
     if (result != ERROR_SUCCESS) {
-        // Nothing of ours has been cached; the next call simply tries again.
+        // Nothing but its statements has been kept; the next call simply tries again.
+        DropStatementsLocked(true);
         sqlite3_close_v2(db);
         Global().db = nullptr;
     }
@@ -371,6 +444,7 @@ LONG EnsureConnectionLocked()
     std::call_once(atfork, [] { pthread_atfork(BeforeFork, AfterFork, AfterFork); });
 
     if (Global().db && Global().pid != getpid()) {
+        DropStatementsLocked(false);
         Global().abandoned.push_back(Global().db);
         Global().db = nullptr;
     }

@@ -50,8 +50,15 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
             add.right - child->rect.left, add.bottom - child->rect.top };
         InvalidateLocked(*child, &inChild, erase);
     }
-    if (auto q = QueueOfLocked(w))
-        PaintChangedLocked(*q);
+    // A visible window with an update region is all a look at every window would find: a
+    // tree or list updating its rows one by one would otherwise look at every window of the
+    // process for each row.
+    if (auto q = QueueOfLocked(w)) {
+        if (IsVisibleLocked(w))
+            PaintPendingLocked(*q);
+        else
+            PaintChangedLocked(*q);
+    }
 }
 
 } // namespace glimmora::user

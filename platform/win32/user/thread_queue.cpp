@@ -184,6 +184,13 @@ void PaintChangedLocked(ThreadQueue& q)
     QueueChanged(q);
 }
 
+void PaintPendingLocked(ThreadQueue& q)
+{
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.paintPending = true;
+    QueueChanged(q);
+}
+
 void SetPendingBits(ThreadQueue& q)
 {
     DWORD bits = PostedBits(q.pending);

@@ -27,6 +27,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,13 @@ public:
 
 class SaverOnScreen : public ::testing::Test {
 protected:
+    // One server for the suite: each test's windows and saver are gone when it ends, and a
+    // server's start is dearer than most of these tests' checks.
+    static void SetUpTestSuite()
+    {
+        s_xvfb = std::make_unique<glimmora::test::PrivateXvfb>(640, 480);
+    }
+    static void TearDownTestSuite() { s_xvfb.reset(); }
     void SetUp() override
     {
         if (!m_xvfb.Running())
@@ -149,7 +157,8 @@ protected:
         return found;
     }
 
-    glimmora::test::PrivateXvfb m_xvfb { 640, 480 };
+    static inline std::unique_ptr<glimmora::test::PrivateXvfb> s_xvfb;
+    glimmora::test::PrivateXvfb& m_xvfb = *s_xvfb;
     Display* m_dpy = nullptr;
 };
 

@@ -53,22 +53,20 @@ int RegisterFileTypes(const std::string& folder)
 }
 GLIMMORA_CHILD_ROLE(register_file_types, RegisterFileTypes);
 
-int TurnOnRunAtStartup(const std::string&)
+// Quick access's "Run at startup" turned on, then what the album program leaves in its data
+// folder: an album of the user's. One child for both: each start of the test program costs
+// more than the two steps.
+int TurnOnRunAtStartupAndMakeData(const std::string&)
 {
     ToggleRunAtStartup();
-    return IsRunAtStartup() ? 0 : 1;
-}
-GLIMMORA_CHILD_ROLE(run_at_startup, TurnOnRunAtStartup);
-
-// What the album program leaves in its data folder: an album of the user's.
-int MakeData(const std::string&)
-{
+    if (!IsRunAtStartup())
+        return 1;
     const std::string data = glimmora::DataHome();
     fs::create_directories(data + "/Albums");
     std::ofstream(data + "/Albums/holiday.kda") << "an album";
     return 0;
 }
-GLIMMORA_CHILD_ROLE(make_data, MakeData);
+GLIMMORA_CHILD_ROLE(run_at_startup_and_make_data, TurnOnRunAtStartupAndMakeData);
 
 // A person at the uninstaller: reads what it lists, presses "Uninstall Glimmora", reads the
 // status and any message (answering No to the question whether to go on while the album
@@ -231,8 +229,7 @@ protected:
         ASSERT_EQ(WaitForChild(StartChildRole("register_file_types", m_prefix)), 0);
         // The player says what it registered (its exit code is that of a run without a show).
         glimmora::test::RunTool({ m_prefix + "/kdplayer", "/install" });
-        ASSERT_EQ(WaitForChild(StartChildRole("run_at_startup", "")), 0);
-        ASSERT_EQ(WaitForChild(StartChildRole("make_data", "")), 0);
+        ASSERT_EQ(WaitForChild(StartChildRole("run_at_startup_and_make_data", "")), 0);
     }
 
     std::string Uninstaller() const { return m_prefix + "/KDUNINST"; }

@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ namespace {
 
 class PlayerOnScreen : public ::testing::Test {
 protected:
+    // One server for the suite: each test's windows and programs are gone when it ends, and a
+    // server's start is dearer than most of these tests' checks.
+    static void SetUpTestSuite()
+    {
+        s_xvfb = std::make_unique<glimmora::test::PrivateXvfb>(640, 480);
+    }
+    static void TearDownTestSuite() { s_xvfb.reset(); }
     void SetUp() override
     {
         if (!m_xvfb.Running())
@@ -107,7 +115,8 @@ protected:
         return 0;
     }
 
-    glimmora::test::PrivateXvfb m_xvfb { 640, 480 };
+    static inline std::unique_ptr<glimmora::test::PrivateXvfb> s_xvfb;
+    glimmora::test::PrivateXvfb& m_xvfb = *s_xvfb;
     Display* m_dpy = nullptr;
 };
 
@@ -208,8 +217,8 @@ TEST_F(PlayerOnScreen, TheScreenSaversPreviewPlaysItsShowInsideTheGivenWindowUnt
         return pixel;
     };
     auto nearFirstSlide = [&](unsigned long pixel) {
-        const long want[] = { (kColours[0] >> 16) & 0xFF, (kColours[0] >> 8) & 0xFF,
-            kColours[0] & 0xFF };
+        const long want[]
+            = { (kColours[0] >> 16) & 0xFF, (kColours[0] >> 8) & 0xFF, kColours[0] & 0xFF };
         const long got[] = { static_cast<long>((pixel >> 16) & 0xFF),
             static_cast<long>((pixel >> 8) & 0xFF), static_cast<long>(pixel & 0xFF) };
         for (int i = 0; i < 3; ++i)

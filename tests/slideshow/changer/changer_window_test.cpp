@@ -120,7 +120,11 @@ protected:
     }
     void TearDown() override
     {
-        m_app.CloseAllAndWaitForEnd();
+        // A test skipped before it opened anything has no window whose end would end the
+        // master: waiting for that would only run out the guard. The master's own end closes
+        // it then.
+        if (!IsSkipped())
+            m_app.CloseAllAndWaitForEnd();
         static Desktop idle;
         glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<RecordingBackend>(idle));
     }

@@ -188,6 +188,9 @@ void SetPendingBits(ThreadQueue& q);
 // Recomputes whether a window of q's thread waits for WM_PAINT and wakes the thread (state
 // lock held, q's lock not held: it is taken inside).
 void PaintChangedLocked(ThreadQueue& q);
+// What PaintChangedLocked finds when a visible window of q's thread has just been given
+// something to paint, without looking at every window (state lock held, q's lock not held).
+void PaintPendingLocked(ThreadQueue& q);
 
 // Posted by ShowWindowAsync to a window of another thread and carried out by DispatchMessage
 // on the owning thread (wParam: the show command), never reaching the window procedure. The

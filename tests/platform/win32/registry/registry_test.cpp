@@ -604,6 +604,46 @@ TEST(Registry, AValueWrittenInOneProcessIsReadByAnotherAtOnce)
     RegCloseKey(key);
 }
 
+// The same calls made again and again (each statement is compiled once per connection) see
+// every change another process made between them: a value rewritten, a value and a key gone.
+TEST(Registry, CallsMadeAgainSeeWhatAnotherProcessChangedMeanwhile)
+{
+    HKEY key = CreateKey(HKEY_CURRENT_USER, kSettings);
+    RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Software\\Corvan Software\\Glimmora\\Leaving"));
+    ASSERT_EQ(SetBytes(key, "Kept", REG_DWORD, Dword(1)), ERROR_SUCCESS);
+    ASSERT_EQ(SetBytes(key, "Going", REG_DWORD, Dword(2)), ERROR_SUCCESS);
+    DWORD type = 0;
+    LONG rc = 0;
+    EXPECT_EQ(QueryBytes(key, "Kept", &type, &rc), Dword(1));
+    EXPECT_EQ(QueryBytes(key, "Going", &type, &rc), Dword(2));
+    EXPECT_EQ(CountValues(key), 2u);
+    HKEY leaving = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvan Software\\Glimmora\\Leaving", 0,
+                  KEY_READ, &leaving),
+        ERROR_SUCCESS);
+    RegCloseKey(leaving);
+
+    ASSERT_EQ(RunInChild([] {
+        HKEY k = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettings, 0, KEY_READ | KEY_WRITE, &k))
+            return 1;
+        const DWORD v = 3;
+        if (RegSetValueEx(k, "Kept", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4)
+            || RegDeleteValue(k, "Going") || RegDeleteKey(k, "Leaving"))
+            return 2;
+        return 0;
+    }),
+        0);
+    EXPECT_EQ(QueryBytes(key, "Kept", &type, &rc), Dword(3));
+    QueryBytes(key, "Going", &type, &rc);
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(CountValues(key), 1u);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Corvan Software\\Glimmora\\Leaving", 0,
+                  KEY_READ, &leaving),
+        ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
 // A child made without the fork handlers (a raw clone) still finds its parent's connection;
 // it must leave it alone and open its own.
 TEST(Registry, AChildNeverUsesItsParentsConnection)
