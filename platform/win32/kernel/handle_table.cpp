@@ -9,6 +9,7 @@
 #include "platform/win32/kernel/system.h"
 #include "platform/win32/kernel/thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <pthread.h>
@@ -31,14 +32,17 @@ constexpr DWORD kLastHandle = 0x7FFFFFF0u; // stays clear of the pseudo handles'
 //
 // A forked child gets fresh ones: the parent's threads that were waiting on the condition
 // variable (or held the lock) at the fork did not come along, and a copy still counting
-// them would block the child's first wake-up for ever. The old ones are left behind.
-std::mutex* g_stateMutex = nullptr;
-std::condition_variable* g_stateCv = nullptr;
+// them would block the child's first wake-up for ever. The old ones are left behind. The
+// pointers are atomic: a wake-up reads the condition variable's outside the lock, and the
+// child's replacing it must not count as racing with what a parent's thread read before the
+// fork.
+std::atomic<std::mutex*> g_stateMutex { nullptr };
+std::atomic<std::condition_variable*> g_stateCv { nullptr };
 
 void MakeStatePrimitives()
 {
-    g_stateMutex = new std::mutex;
-    g_stateCv = new std::condition_variable;
+    g_stateMutex.store(new std::mutex, std::memory_order_release);
+    g_stateCv.store(new std::condition_variable, std::memory_order_release);
 }
 
 void EnsureStatePrimitives()
@@ -54,12 +58,12 @@ void EnsureStatePrimitives()
 std::mutex& StateMutex() // guards every object's signalled state
 {
     EnsureStatePrimitives();
-    return *g_stateMutex;
+    return *g_stateMutex.load(std::memory_order_acquire);
 }
 std::condition_variable& StateCv() // waits sleep here; KernelStateChanged() wakes them
 {
     EnsureStatePrimitives();
-    return *g_stateCv;
+    return *g_stateCv.load(std::memory_order_acquire);
 }
 
 } // namespace
