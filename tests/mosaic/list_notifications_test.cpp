@@ -159,6 +159,9 @@ TEST_F(ListNotificationsTest, ARowThatGoesGivesBackItsItem)
         ASSERT_NE(item, nullptr);
         doc->SetCurrentItem(item);
         item->AddRef();
+        // The thumbnail worker holds items while it works: counts are read once it is idle.
+        const auto settled = [&] { return PumpUntil([&] { return list->IsWorkerIdle(); }); };
+        ASSERT_TRUE(settled());
         const LONG held = item->GetRefCount();
         // The document lets the item go (one reference), then the row goes with its own; the
         // document's current item goes with the row.
@@ -167,6 +170,7 @@ TEST_F(ListNotificationsTest, ARowThatGoesGivesBackItsItem)
         EXPECT_EQ(list->DeleteItem(1), 3);
         EXPECT_EQ(list->GetItemCount(), 3);
         EXPECT_EQ(list->FindItemIndex(item), -1);
+        ASSERT_TRUE(settled());
         EXPECT_EQ(item->GetRefCount(), held - 2);
         EXPECT_EQ(doc->GetCurrentItem(), nullptr);
         item->Release();
