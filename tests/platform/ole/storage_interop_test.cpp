@@ -47,27 +47,6 @@ bool HaveGsf()
     return RunToolForData({ "gsf", "--version" }) == 0;
 }
 
-// `gsf list` lines: "f  <date> <time>  <size> <path>" or "d  <size> <path>".
-std::map<std::string, size_t> GsfList(const std::string& file)
-{
-    std::string out;
-    EXPECT_EQ(RunToolForData({ "gsf", "list", file }, &out), 0);
-    std::map<std::string, size_t> listed;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.size() < 3 || line[0] != 'f')
-            continue;
-        std::istringstream words(line.substr(1));
-        std::vector<std::string> w;
-        for (std::string x; words >> x;)
-            w.push_back(x);
-        if (w.size() >= 2)
-            listed[w.back()] = std::stoull(w[w.size() - 2]);
-    }
-    return listed;
-}
-
 } // namespace
 
 TEST(StorageInterop, WrittenHereReadByGsf)

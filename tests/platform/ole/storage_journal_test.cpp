@@ -256,32 +256,12 @@ ssize_t FailingJournalClear(int fd, const void* buf, size_t n, off_t at)
     return g_storageJournalReal.pwrite(fd, buf, n, at);
 }
 
-// The streams gsf lists in path, by path, with their sizes.
-std::map<std::string, size_t> GsfListedSizes(const std::string& path)
-{
-    std::string out;
-    EXPECT_EQ(RunToolForData({ "gsf", "list", path }, &out), 0);
-    std::map<std::string, size_t> listed;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() < 3 || line[0] != 'f')
-            continue;
-        std::istringstream words(line.substr(1));
-        std::vector<std::string> w;
-        for (std::string x; words >> x;)
-            w.push_back(x);
-        if (w.size() >= 2)
-            listed[w.back()] = std::stoull(w[w.size() - 2]);
-    }
-    return listed;
-}
-
 // Each of names as gsf reads it from path is tree's: one run for the bytes of them all (a run
 // of gsf per stream took most of these tests' time), told apart by the sizes gsf lists.
 void ExpectGsfReads(
     const std::string& path, const Tree& tree, const std::vector<std::string>& names)
 {
-    const std::map<std::string, size_t> listed = GsfListedSizes(path);
+    const std::map<std::string, size_t> listed = GsfList(path);
     std::vector<std::string> argv { "gsf", "cat", path };
     for (const std::string& name : names) {
         argv.push_back(name);
@@ -443,7 +423,7 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
     std::map<std::string, size_t> sizes;
     for (const auto& [name, bytes] : tree)
         sizes[name] = bytes.size();
-    EXPECT_EQ(GsfListedSizes(path), sizes);
+    EXPECT_EQ(GsfList(path), sizes);
     std::vector<std::string> written;
     for (int round = 0; round < 40; round += 7)
         written.push_back("n" + std::to_string(round * 7919 % 1000));

@@ -143,4 +143,7 @@ struct CommitFailure {
 // The names of the entries in folder, in the order the folder lists them.
 std::vector<std::string> EntryNames(const std::string& folder);
 
+// The streams `gsf list` finds in file, by path, with their sizes; a failed run fails the test.
+std::map<std::string, size_t> GsfList(const std::string& file);
+
 } // namespace storage_test
