@@ -17,6 +17,7 @@
 #include "album/album_storage.h"
 
 #include "album/keyword_item_index.h"
+#include "platform/win32/kernel/byte_order.h"
 
 #include <random>
 
@@ -36,9 +37,8 @@ std::uint64_t NewItemsStamp()
 
 std::vector<BYTE> ItemsStampBytes(std::uint64_t stamp)
 {
-    std::vector<BYTE> bytes;
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back(static_cast<BYTE>(stamp >> (8 * i)));
+    std::vector<BYTE> bytes(8);
+    byte_order::StoreLE64(bytes.data(), stamp);
     return bytes;
 }
 
@@ -60,10 +60,7 @@ std::uint64_t ReadItemsStamp(IStorage* root)
     std::vector<BYTE> bytes;
     if (!ReadKeywordItemsStream(root, kItemsStampStream, bytes) || bytes.size() != 8)
         return 0;
-    std::uint64_t stamp = 0;
-    for (int i = 7; i >= 0; --i)
-        stamp = (stamp << 8) | bytes[static_cast<size_t>(i)];
-    return stamp;
+    return byte_order::LoadLE64(bytes.data());
 }
 
 } // namespace

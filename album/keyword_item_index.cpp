@@ -5,6 +5,8 @@
 // a stored index describes the album's records is CAlbumStorage's question (the stamp).
 #include "album/keyword_item_index.h"
 
+#include "platform/win32/kernel/byte_order.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,10 +45,15 @@ void PutVarint(std::vector<BYTE>& out, std::uint64_t v)
     out.push_back(static_cast<BYTE>(v));
 }
 
+// A little-endian number of 4 or 8 bytes.
 void PutFixed(std::vector<BYTE>& out, std::uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<BYTE>(v >> (8 * i)));
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(bytes));
+    if (bytes == 4)
+        byte_order::StoreLE32(out.data() + at, static_cast<std::uint32_t>(v));
+    else
+        byte_order::StoreLE64(out.data() + at, v);
 }
 
 // Reads the stream form; every read checks what is left, and any fault ends the reading.
@@ -74,9 +81,8 @@ public:
     {
         if (Left() < static_cast<size_t>(bytes))
             return false;
-        v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= static_cast<std::uint64_t>(*m_p++) << (8 * i);
+        v = bytes == 4 ? byte_order::LoadLE32(m_p) : byte_order::LoadLE64(m_p);
+        m_p += bytes;
         return true;
     }
     bool Bytes(std::string& out, size_t n)
