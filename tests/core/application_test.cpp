@@ -456,6 +456,9 @@ TEST(RegisteredMessages, EachNameOnceWithTheSystemsNumber)
     size_t n = 0;
     const RegisteredMessageName* names = GetRegisteredMessageNames(&n);
     ASSERT_GT(n, 40u);
+    // The variables were registered by static initializers, before this test had a home of
+    // its own: the numbers to compare them with are those of the home they were given in.
+    glimmora::test::StartingHomeScope startingHome;
     std::set<UINT> numbers;
     for (size_t i = 0; i < n; ++i) {
         EXPECT_EQ(*names[i].variable, RegisterWindowMessage(names[i].name)) << names[i].name;

@@ -16,6 +16,25 @@ namespace glimmora::test {
 
 namespace {
 std::string g_home;
+
+// Read before main() makes the first test's home.
+const char* const g_startingHomeValue = std::getenv("GLIMMORA_HOME");
+const std::string g_startingHome = g_startingHomeValue ? g_startingHomeValue : "";
+const bool g_startingHomeSet = g_startingHomeValue != nullptr;
+} // namespace
+
+StartingHomeScope::StartingHomeScope()
+{
+    if (g_startingHomeSet)
+        setenv("GLIMMORA_HOME", g_startingHome.c_str(), 1);
+    else
+        unsetenv("GLIMMORA_HOME");
+}
+
+StartingHomeScope::~StartingHomeScope()
+{
+    if (!g_home.empty())
+        setenv("GLIMMORA_HOME", g_home.c_str(), 1);
 }
 
 void SetUpTempHome()

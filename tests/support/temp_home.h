@@ -17,6 +17,17 @@ const std::string& TempHome();
 // A path below the current test's home folder.
 std::string HomePath(const std::string& relative);
 
+// While it lives, GLIMMORA_HOME holds what it held when the program started (or is unset, as
+// it was then): the home that static initializers resolved against, such as the registration
+// of the window messages. The test's own home comes back when it goes.
+class StartingHomeScope {
+public:
+    StartingHomeScope();
+    ~StartingHomeScope();
+    StartingHomeScope(const StartingHomeScope&) = delete;
+    StartingHomeScope& operator=(const StartingHomeScope&) = delete;
+};
+
 // Writes bytes to a file, creating or truncating it; fails the test when it cannot.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
