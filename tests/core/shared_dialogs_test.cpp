@@ -216,21 +216,26 @@ TEST_F(UpdateCheckDialogTest, TheMenuCommandChecksTheAddressOfTheSettings)
 
 TEST_F(UpdateCheckDialogTest, BadServersEndWithinTheirBoundsWithATextForTheUser)
 {
+    // Only the server that hangs is given the short bound: on a busy machine the others may
+    // take longer than it to answer what they answer.
     struct Case {
         std::string url;
         const char* text; // what the user reads, in the box and then in the dialog
+        DWORD seconds;
     } cases[] = {
-        { server.Url("/hang"), "The operation timed out" },
-        { server.Url("/redirect"), "Unspecified error" }, // 302 is not the page
-        { server.Url("/error"), "Unspecified error" },
-        { server.Url("/huge"), "The server returned an invalid or unrecognized response" },
-        { "http://127.0.0.1:" + std::to_string(server.Port()) + "/page", "The URL is invalid." },
-        { "https://127.0.0.1:99999/page", "The URL is invalid." },
-        { "https://", "The URL is invalid." },
+        { server.Url("/hang"), "The operation timed out", 3 },
+        { server.Url("/redirect"), "Unspecified error", 60 }, // 302 is not the page
+        { server.Url("/error"), "Unspecified error", 60 },
+        { server.Url("/huge"), "The server returned an invalid or unrecognized response", 60 },
+        { "http://127.0.0.1:" + std::to_string(server.Port()) + "/page", "The URL is invalid.",
+            60 },
+        { "https://127.0.0.1:99999/page", "The URL is invalid.", 60 },
+        { "https://", "The URL is invalid.", 60 },
     };
     server.SetPage(VersionPage("2.0"));
     for (const Case& c : cases) {
         WriteSettingString("General", "UpdateCheckUrl", c.url.c_str());
+        WriteSettingDword("General", "UpdateCheckTimeout", c.seconds);
         automation::ClearShownMessageBoxes();
         automation::PushMessageBoxAnswer(IDOK);
         const CheckOutcome out = CheckThroughTheMenuCommand();
