@@ -398,7 +398,7 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
             // and a second storage's elements are not read at all (nothing would hold them).
             Entry* const kept = child.get();
             const bool isStorage = child->type == STGTY_STORAGE;
-            if (parent->children.emplace(FoldName(child->name), std::move(child)).second
+            if (parent->children().emplace(FoldName(child->name), std::move(child)).second
                 && isStorage)
                 storages.push_back({ s, kept, depth + 1 });
         }

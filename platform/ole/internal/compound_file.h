@@ -274,7 +274,6 @@ struct Entry {
     FILETIME ctime {};
     FILETIME mtime {};
     std::shared_ptr<Content> content; // streams
-    Children children; // storages: by folded name, in the format's order
     // A transacted storage's working tree over its base (see MakeOverlay): children holds
     // only the children it changed, null where one went; the others are shadow's.
     std::shared_ptr<Entry> shadow;
@@ -309,28 +308,37 @@ struct Entry {
     // as this tree changed them).
     template <typename F> void ForEachChild(F&& f) const
     {
+        const Children& own = children();
         if (!shadow) {
-            for (const auto& [key, c] : children)
+            for (const auto& [key, c] : own)
                 f(key, c);
             return;
         }
-        auto own = children.begin();
-        auto base = shadow->children.begin();
+        const Children& theirs = shadow->children();
+        auto mine = own.begin();
+        auto base = theirs.begin();
         const FoldedLess less;
-        while (own != children.end() || base != shadow->children.end()) {
-            if (base == shadow->children.end()
-                || (own != children.end() && !less(base->first, own->first))) {
-                if (base != shadow->children.end() && base->first == own->first)
+        while (mine != own.end() || base != theirs.end()) {
+            if (base == theirs.end() || (mine != own.end() && !less(base->first, mine->first))) {
+                if (base != theirs.end() && base->first == mine->first)
                     ++base;
-                if (own->second)
-                    f(own->first, own->second);
-                ++own;
+                if (mine->second)
+                    f(mine->first, mine->second);
+                ++mine;
             } else {
                 f(base->first, base->second);
                 ++base;
             }
         }
     }
+
+    // A storage's children (of its own tree; over a shadow, only those it changed): by folded
+    // name, in the format's order.
+    Children& children() { return m_children; }
+    const Children& children() const { return m_children; }
+
+private:
+    Children m_children;
 };
 
 // A working tree over base for a transacted storage: base's own fields, no children of its

@@ -310,9 +310,9 @@ private:
         case TxState::Transacted:
             if (!Transacted() || m_work == m_base)
                 return false;
-            for (const auto& [key, c] : m_work->children) {
-                auto it = m_base->children.find(key);
-                if (c && it != m_base->children.end() && it->second == c)
+            for (const auto& [key, c] : m_work->children()) {
+                auto it = m_base->children().find(key);
+                if (c && it != m_base->children().end() && it->second == c)
                     return false;
             }
             return true;
