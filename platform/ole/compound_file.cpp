@@ -188,49 +188,52 @@ HRESULT Content::Clone(std::shared_ptr<Content>& out) const
 std::shared_ptr<Entry> Entry::Find(const std::u16string& childName)
 {
     std::u16string key = FoldName(childName);
-    auto it = children.find(key);
-    if (it != children.end())
-        return it->second; // null: gone from this tree
-    if (!shadow)
+    std::shared_ptr<Entry> own;
+    if (FindOwn(key, own))
+        return own; // null: gone from this tree
+    std::shared_ptr<Entry> base;
+    if (!shadow || !shadow->FindOwn(key, base) || !base)
         return nullptr;
-    auto b = shadow->children.find(key);
-    if (b == shadow->children.end())
-        return nullptr;
-    auto copy = DeepCopy(*b->second);
-    children.emplace(std::move(key), copy);
+    auto copy = DeepCopy(*base);
+    m_children.emplace(std::move(key), copy);
     return copy;
 }
 
 bool Entry::Add(std::shared_ptr<Entry> child)
 {
+    // A child still only in the file is made first, so that a name is never taken twice;
+    // the others need not be: the new one is put beside them.
     std::u16string key = FoldName(child->name);
-    auto it = children.find(key);
-    if (it != children.end()) {
-        if (it->second)
+    std::shared_ptr<Entry> existing;
+    if (FindOwn(key, existing)) {
+        if (existing)
             return false;
-        it->second = std::move(child); // in place of one that went
-        dirtyKeys.insert(it->first);
+        m_children[key] = std::move(child); // in place of one that went
+        dirtyKeys.insert(key);
         return true;
     }
-    if (shadow && shadow->children.count(key))
+    if (shadow && shadow->FindOwn(key, existing))
         return false;
     dirtyKeys.insert(key);
-    children.emplace(std::move(key), std::move(child));
+    m_children.emplace(std::move(key), std::move(child));
     return true;
 }
 
 namespace {
 
 // Takes child out of the children (it must be this tree's), leaving a gap over the shadow.
+// Every child is made first: one taken out must not be made again from the file.
 bool Unlink(Entry& parent, const std::shared_ptr<Entry>& child)
 {
-    auto it = parent.children.find(FoldName(child->name));
-    if (it == parent.children.end() || it->second != child)
+    Entry::Children& children = parent.children();
+    auto it = children.find(FoldName(child->name));
+    if (it == children.end() || it->second != child)
         return false;
-    if (parent.shadow && parent.shadow->children.count(it->first))
+    std::shared_ptr<Entry> base;
+    if (parent.shadow && parent.shadow->FindOwn(it->first, base))
         it->second = nullptr;
     else
-        parent.children.erase(it);
+        children.erase(it);
     return true;
 }
 
@@ -275,24 +278,24 @@ void CommitOverlay(Entry& work)
     // Copies of the elements still open first: past them nothing allocates, so a commit
     // that runs out of memory changes nothing.
     Entry::Children staged;
-    for (const auto& [key, c] : work.children)
+    for (const auto& [key, c] : work.children())
         if (c && c->open)
             staged.emplace(key, DeepCopy(*c));
-    for (auto it = work.children.begin(); it != work.children.end();) {
+    for (auto it = work.children().begin(); it != work.children().end();) {
         base.dirtyKeys.insert(it->first);
-        auto old = base.children.find(it->first);
-        if (old != base.children.end()) {
+        auto old = base.children().find(it->first);
+        if (old != base.children().end()) {
             MarkGone(*old->second);
-            base.children.erase(old);
+            base.children().erase(old);
         }
         if (!it->second) {
-            it = work.children.erase(it);
+            it = work.children().erase(it);
         } else if (it->second->open) {
-            base.children.insert(staged.extract(it->first));
+            base.children().insert(staged.extract(it->first));
             ++it;
         } else {
-            auto node = work.children.extract(it++);
-            base.children.insert(std::move(node));
+            auto node = work.children().extract(it++);
+            base.children().insert(std::move(node));
         }
     }
 }
@@ -354,7 +357,7 @@ std::shared_ptr<Entry> DeepCopy(const Entry& e)
     if (!e.shadow)
         copy->dirtyKeys = e.dirtyKeys;
     e.ForEachChild([&](const std::u16string& key, const std::shared_ptr<Entry>& c) {
-        copy->children.emplace_hint(copy->children.end(), key, DeepCopy(*c));
+        copy->children().emplace_hint(copy->children().end(), key, DeepCopy(*c));
     });
     return copy;
 }
@@ -365,14 +368,15 @@ void ForgetPlace(Entry& e)
     e.diskGen = 0;
     e.dirty = true;
     e.dirtyKeys.clear();
-    for (auto& [key, c] : e.children)
+    for (auto& [key, c] : e.children())
         ForgetPlace(*c);
 }
 
 void MarkGone(Entry& e)
 {
+    // Children still only in the file have no object that could hold them.
     e.gone = true;
-    for (auto& [key, c] : e.children)
+    for (auto& [key, c] : e.ReadSoFar())
         if (c)
             MarkGone(*c);
 }

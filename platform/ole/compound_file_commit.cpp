@@ -215,11 +215,11 @@ bool InPlace::Plan()
             continue;
         old.clear();
         std::uint32_t entries = 0;
-        if (n.oldId != kNoStream && !OldChildren(n.oldId, n.entry->children, old, entries))
+        if (n.oldId != kNoStream && !OldChildren(n.oldId, n.entry->children(), old, entries))
             return false;
-        oldChildCount.resize(m_nodes.size() + n.entry->children.size(), 0);
+        oldChildCount.resize(m_nodes.size() + n.entry->children().size(), 0);
         oldChildCount[i] = entries;
-        for (const auto& [key, c] : n.entry->children) {
+        for (const auto& [key, c] : n.entry->children()) {
             std::uint32_t id = kNoStream;
             auto it = std::lower_bound(
                 old.begin(), old.end(), c.get(), [](const auto& pair, const Entry* e) {
@@ -813,7 +813,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
             continue;
         e->diskId = id;
         e->diskGen = m_new.generation;
-        e->diskChildren = static_cast<std::uint32_t>(e->children.size());
+        e->diskChildren = static_cast<std::uint32_t>(e->children().size());
         e->dirty = false;
         e->dirtyKeys.clear();
     }

@@ -369,7 +369,7 @@ bool InPlace::VisitStorage(
 {
 #if GLIMMORA_ASSERTIONS
     // Every child that changed was named to its storage.
-    for (const auto& [key, c] : s.children)
+    for (const auto& [key, c] : s.children())
         GLIMMORA_ASSERT(!c->dirty || s.dirtyKeys.count(key));
 #endif
     m_visited.emplace_back(&s, sid);
@@ -377,8 +377,8 @@ bool InPlace::VisitStorage(
     std::uint32_t added = 0;
     std::vector<std::uint32_t> newIds;
     for (const std::u16string& key : s.dirtyKeys) {
-        auto found = s.children.find(key);
-        if (found == s.children.end())
+        auto found = s.children().find(key);
+        if (found == s.children().end())
             return false; // it went: the full planner rebuilds the tree
         Entry& c = *found->second;
         const BYTE wantType = c.type == STGTY_STORAGE ? 1 : 2;
@@ -399,7 +399,7 @@ bool InPlace::VisitStorage(
                 if (OldRec(id)[66] != wantType || c.type == STGTY_STORAGE)
                     return false;
             } else {
-                if (c.type == STGTY_STORAGE && !c.children.empty())
+                if (c.type == STGTY_STORAGE && !c.children().empty())
                     return false;
                 id = TakeId();
                 existed = false;
@@ -420,7 +420,7 @@ bool InPlace::VisitStorage(
         }
     }
     // Every other child is where the file has it: none went, none was renamed away.
-    if (s.children.size() != std::size_t { s.diskChildren } + added)
+    if (s.children().size() != std::size_t { s.diskChildren } + added)
         return false;
     for (std::uint32_t id : newIds)
         InsertRec(top, id);
@@ -599,7 +599,7 @@ void InPlace::ApplyChanges()
     for (const auto& [e, id] : m_visited) {
         e->diskId = id;
         e->diskGen = l.generation;
-        e->diskChildren = static_cast<std::uint32_t>(e->children.size());
+        e->diskChildren = static_cast<std::uint32_t>(e->children().size());
         e->dirty = false;
         e->dirtyKeys.clear();
     }

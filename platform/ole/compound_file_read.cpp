@@ -1,6 +1,17 @@
 // platform/ole/compound_file_read.cpp
 //
 // Reading a compound file into an element tree. Nothing read is trusted: see compound_file.cpp.
+//
+// Opening checks the whole file at once, from its tables and directory alone: every entry
+// reachable from the root (its type, its name, where its children are), every chain (no loop,
+// no sector past the file, none in two chains), sizes against the file. What it keeps is
+// those tables (class Directory); the elements themselves (an entry, its name, its list of
+// sectors, a node in its parent's map) are made when a storage's children are first asked
+// for: by name, one at a time (Entry::FindOwn), or all of a storage's at once
+// (Entry::children()). An album of 100,000 items holds some 200,000 entries; opening it and
+// reading a few of its streams makes a few dozen. Before the tree is written into the file,
+// Settle makes the rest, and the directory's tables become the layout that a commit in
+// place changes.
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/ole/storage.h"
@@ -11,8 +22,309 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 namespace glimmora::cfb {
+
+// What a tree read from a file makes its elements from: the tables and the directory as the
+// file was opened with them, all checked then (see Reader::CheckTree), and for each storage
+// an index of its children by name, made when it is first looked in. Owned by the storages
+// still to be read (Entry::m_unread) and by their file (FileImage::unread), which Settle
+// gives its tables to when the tree is about to be written.
+class Directory {
+public:
+    std::weak_ptr<FileImage> image; // the contents made read from it
+    std::uint32_t sectorSize = 512;
+    std::uint32_t sectors = 0;
+    std::uint32_t miniUnits = 0;
+    int version = 3;
+    std::uint64_t generation = 0;
+    ByteBuffer dir;
+    std::uint32_t entries = 0;
+    std::vector<std::uint32_t> fat;
+    std::vector<std::uint32_t> miniFat;
+    // How many entries the tree of each storage's children holds (a damaged file may hold
+    // more of them than names): by the storage's directory id.
+    std::unordered_map<std::uint32_t, std::uint32_t> childCount;
+    // The layout for commits in place, without its fat, miniFat and dir (which are above);
+    // null when the file cannot take such commits.
+    std::unique_ptr<Layout> layout;
+
+    const BYTE* Record(std::uint32_t id) const
+    {
+        return dir.data() + static_cast<std::size_t>(id) * kEntrySize;
+    }
+    // The upper-cased name of entry id into out (room for 32 characters); its length.
+    std::size_t FoldedName(std::uint32_t id, char16_t* out) const;
+    // The directory ids of storage's children in the order the reader first reaches them
+    // (which of two of one name counts), or false when its tree is not what the check at
+    // opening found (which only a bug of ours can make so).
+    bool ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& order) const;
+    // The children of a storage by name: the first of each name in that order.
+    struct Key {
+        std::uint64_t hash;
+        std::uint32_t id;
+    };
+    const std::vector<Key>& IndexOf(std::uint32_t storage);
+    // Leaves out of order those entries whose names an earlier one has: first by hash and
+    // order, then by name where hashes agree. keys holds (hash, id) in reach order.
+    void KeepFirstOfEachName(std::vector<Key>& keys) const;
+    // The directory id of storage's child of folded name key, or kNoStream.
+    std::uint32_t Lookup(std::uint32_t storage, const std::u16string& key);
+    // A new element for entry id, with its place in the file; a storage's children are made
+    // from this directory when asked for.
+    std::shared_ptr<Entry> Make(std::uint32_t id, const std::shared_ptr<Directory>& self) const;
+    // Whether it can still be read from (Settle has not taken its tables).
+    bool Live() const { return !dir.empty(); }
+
+private:
+    std::unordered_map<std::uint32_t, std::vector<Key>> m_index;
+};
+
+namespace {
+
+std::uint64_t HashName(const char16_t* name, std::size_t n)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= static_cast<std::uint64_t>(name[i]);
+        h *= 1099511628211ull;
+    }
+    return h ^ n;
+}
+
+} // namespace
+
+std::size_t Directory::FoldedName(std::uint32_t id, char16_t* out) const
+{
+    const BYTE* rec = Record(id);
+    const std::uint16_t nameBytes = std::min<std::uint16_t>(byte_order::LoadLE16(rec + 64), 64);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < nameBytes; i += 2) {
+        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
+        if (c == 0)
+            break;
+        out[n++] = Upper(c);
+    }
+    return n;
+}
+
+bool Directory::ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& order) const
+{
+    // The same walk as the check's (Reader::CheckTree), so that the same one of two entries
+    // of one name comes first; bounded by the directory's size whatever the file holds.
+    order.clear();
+    std::vector<std::uint32_t> siblings { byte_order::LoadLE32(Record(storage) + 76) };
+    while (!siblings.empty()) {
+        const std::uint32_t s = siblings.back();
+        siblings.pop_back();
+        if (s == kNoStream)
+            continue;
+        if (s >= entries || order.size() >= entries)
+            return false;
+        order.push_back(s);
+        siblings.push_back(byte_order::LoadLE32(Record(s) + 68));
+        siblings.push_back(byte_order::LoadLE32(Record(s) + 72));
+    }
+    return true;
+}
+
+void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
+{
+    // Stable: among equal hashes the order of reach stays.
+    std::stable_sort(
+        keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    std::vector<Key> kept;
+    kept.reserve(keys.size());
+    char16_t a[32], b[32];
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t end = i + 1;
+        while (end < keys.size() && keys[end].hash == keys[i].hash)
+            ++end;
+        for (std::size_t k = i; k < end; ++k) {
+            const std::size_t na = FoldedName(keys[k].id, a);
+            bool seen = false;
+            for (std::size_t j = i; j < k && !seen; ++j) {
+                const std::size_t nb = FoldedName(keys[j].id, b);
+                seen = na == nb && std::equal(a, a + na, b);
+            }
+            if (!seen)
+                kept.push_back(keys[k]);
+        }
+        i = end;
+    }
+    keys = std::move(kept);
+}
+
+const std::vector<Directory::Key>& Directory::IndexOf(std::uint32_t storage)
+{
+    auto it = m_index.find(storage);
+    if (it != m_index.end())
+        return it->second;
+    std::vector<std::uint32_t> order;
+    std::vector<Key> keys;
+    if (ChildOrder(storage, order)) {
+        keys.reserve(order.size());
+        char16_t name[32];
+        for (std::uint32_t id : order)
+            keys.push_back({ HashName(name, FoldedName(id, name)), id });
+        KeepFirstOfEachName(keys);
+    } else {
+        GLIMMORA_ASSERT(false); // checked at opening
+    }
+    return m_index.emplace(storage, std::move(keys)).first->second;
+}
+
+std::uint32_t Directory::Lookup(std::uint32_t storage, const std::u16string& key)
+{
+    if (key.size() > 32)
+        return kNoStream;
+    const std::vector<Key>& index = IndexOf(storage);
+    const std::uint64_t hash = HashName(key.data(), key.size());
+    auto at = std::lower_bound(
+        index.begin(), index.end(), hash, [](const Key& k, std::uint64_t h) { return k.hash < h; });
+    char16_t name[32];
+    for (; at != index.end() && at->hash == hash; ++at) {
+        const std::size_t n = FoldedName(at->id, name);
+        if (n == key.size() && std::equal(name, name + n, key.data()))
+            return at->id;
+    }
+    return kNoStream;
+}
+
+std::shared_ptr<Entry> Directory::Make(
+    std::uint32_t id, const std::shared_ptr<Directory>& self) const
+{
+    const BYTE* rec = Record(id);
+    auto e = std::make_shared<Entry>();
+    e->diskId = id;
+    e->diskGen = generation;
+    e->dirty = false;
+    e->type = rec[66] == 2 ? STGTY_STREAM : STGTY_STORAGE; // 1, or 5 for the root
+    const std::uint16_t nameBytes = std::min<std::uint16_t>(byte_order::LoadLE16(rec + 64), 64);
+    for (std::size_t i = 0; i + 1 < nameBytes; i += 2) {
+        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
+        if (c == 0)
+            break;
+        e->name.push_back(c);
+    }
+    e->clsid.Data1 = byte_order::LoadLE32(rec + 80);
+    e->clsid.Data2 = byte_order::LoadLE16(rec + 84);
+    e->clsid.Data3 = byte_order::LoadLE16(rec + 86);
+    std::memcpy(e->clsid.Data4, rec + 88, 8);
+    e->stateBits = byte_order::LoadLE32(rec + 96);
+    e->ctime.dwLowDateTime = byte_order::LoadLE32(rec + 100);
+    e->ctime.dwHighDateTime = byte_order::LoadLE32(rec + 104);
+    e->mtime.dwLowDateTime = byte_order::LoadLE32(rec + 108);
+    e->mtime.dwHighDateTime = byte_order::LoadLE32(rec + 112);
+    if (e->type == STGTY_STORAGE) {
+        auto count = childCount.find(id);
+        e->diskChildren = count == childCount.end() ? 0 : count->second;
+        if (byte_order::LoadLE32(rec + 76) != kNoStream)
+            e->SetUnread(self);
+        return e;
+    }
+    // Version 3 writers may leave rubbish in the high half of the size.
+    const std::uint64_t size
+        = version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
+    if (size == 0) {
+        e->content = Content::InMemory();
+        return e;
+    }
+    // The chain was walked and found whole at opening; walking it again cannot go astray,
+    // but stays bounded all the same.
+    const bool mini = size < kMiniCutoff;
+    const std::vector<std::uint32_t>& table = mini ? miniFat : fat;
+    const std::uint32_t count = mini ? miniUnits : sectors;
+    const std::uint64_t unit = mini ? kMiniSectorSize : sectorSize;
+    const std::size_t need = static_cast<std::size_t>((size + unit - 1) / unit);
+    std::vector<std::uint32_t> units;
+    units.reserve(std::min<std::size_t>(need, count));
+    std::uint32_t cur = byte_order::LoadLE32(rec + 116);
+    while (units.size() < need && cur < count && cur < table.size()) {
+        units.push_back(cur);
+        cur = table[cur];
+    }
+    auto file = image.lock();
+    if (units.size() != need || !file) {
+        GLIMMORA_ASSERT(false); // checked at opening
+        e->content = Content::InMemory();
+        return e;
+    }
+    e->content = Content::OnDisk(std::move(file), std::move(units), mini, size);
+    return e;
+}
+
+bool Entry::FindOwn(const std::u16string& key, std::shared_ptr<Entry>& child)
+{
+    auto it = m_children.find(key);
+    if (it != m_children.end()) {
+        child = it->second;
+        return true;
+    }
+    if (!m_unread || !m_unread->Live())
+        return false;
+    GLIMMORA_ASSERT(diskGen == m_unread->generation);
+    const std::uint32_t id = m_unread->Lookup(diskId, key);
+    if (id == kNoStream)
+        return false;
+    child = m_unread->Make(id, m_unread);
+    m_children.emplace(key, child);
+    return true;
+}
+
+void Entry::ReadChildren()
+{
+    std::shared_ptr<Directory> dir = m_unread;
+    if (dir->Live()) {
+        GLIMMORA_ASSERT(diskGen == dir->generation);
+        char16_t name[32];
+        for (const Directory::Key& k : dir->IndexOf(diskId)) {
+            std::u16string key(name, dir->FoldedName(k.id, name));
+            if (m_children.find(key) == m_children.end())
+                m_children.emplace(std::move(key), dir->Make(k.id, dir));
+        }
+    } else {
+        // Settle made every child of the tree it was given before it took the tables; no
+        // other tree can still be reading from them.
+        GLIMMORA_ASSERT(false);
+    }
+    m_unread.reset();
+}
+
+HRESULT Settle(Entry& root, FileImage& image)
+{
+    // Every tree with children still to make reads from the directory its Load left here
+    // (a copy elsewhere is made whole first): without one, root has none, and the walk
+    // below, which costs what the tree holds, is not needed on every commit.
+    if (!image.unread)
+        return S_OK;
+    try {
+        std::vector<Entry*> storages { &root };
+        while (!storages.empty()) {
+            Entry* e = storages.back();
+            storages.pop_back();
+            for (auto& [key, c] : e->children())
+                if (c && c->type == STGTY_STORAGE)
+                    storages.push_back(c.get());
+        }
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    {
+        std::shared_ptr<Directory> dir = std::move(image.unread);
+        if (dir->layout) {
+            dir->layout->fat = std::move(dir->fat);
+            dir->layout->miniFat = std::move(dir->miniFat);
+            dir->layout->dir = std::move(dir->dir);
+            image.layout = std::move(dir->layout);
+        }
+        dir->dir.clear();
+        dir->fat.clear();
+        dir->miniFat.clear();
+    }
+    return S_OK;
+}
 
 namespace {
 
@@ -36,7 +348,7 @@ private:
     // The chain from start through the FAT (or the mini FAT). need == 0 walks to the end of
     // the chain; otherwise exactly need links. Every sector belongs to one chain at most,
     // so a loop, or two chains joined, is found the moment a sector comes round again.
-    HRESULT Walk(bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out);
+    HRESULT Walk(bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>* out);
     bool Claim(std::uint32_t sector)
     {
         if (sector >= m_sectors || m_owned[sector])
@@ -45,8 +357,12 @@ private:
         return true;
     }
     HRESULT ReadDirectory();
-    HRESULT BuildTree(std::shared_ptr<Entry>& root);
-    HRESULT MakeEntry(std::uint32_t id, std::shared_ptr<Entry>& out);
+    // Checks every entry reachable from the root as BuildTree once read them: each reached
+    // once, of a known type, with a name that fits and a chain that does, storages at most
+    // kMaxDepth deep; of two children of one name only the first counts, so the elements
+    // of a second storage of a name are not looked at (nothing would reach them).
+    HRESULT CheckTree();
+    HRESULT CheckEntry(std::uint32_t id);
 
     std::shared_ptr<FileImage> m_image;
     std::uint32_t m_ss = 512;
@@ -64,7 +380,10 @@ private:
     std::vector<std::uint32_t> m_fatSectors, m_difatSectors, m_miniFatChain, m_dirChain;
     std::vector<std::uint32_t> m_miniStream;
     std::uint64_t m_miniSize = 0;
-    void KeepLayout();
+    std::shared_ptr<Directory> m_directory = std::make_shared<Directory>();
+    // Whether commits in place can take the file's tables; the layout they keep.
+    bool LayoutKeepable() const;
+    std::unique_ptr<Layout> MakeLayout();
 };
 
 HRESULT Reader::ReadSector(std::uint32_t sector, BYTE* out)
@@ -112,16 +431,19 @@ HRESULT Reader::ReadTable(
 }
 
 HRESULT Reader::Walk(
-    bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out)
+    bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>* out)
 {
     const std::vector<std::uint32_t>& table = mini ? m_miniFat : m_fat;
     std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
     const std::uint32_t count = mini ? m_miniUnits : m_sectors;
-    out.clear();
-    if (need)
-        out.reserve(need);
+    std::size_t walked = 0;
+    if (out) {
+        out->clear();
+        if (need)
+            out->reserve(std::min<std::size_t>(need, count));
+    }
     std::uint32_t cur = start;
-    while (need == 0 || out.size() < need) {
+    while (need == 0 || walked < need) {
         if (cur == kEndOfChain) {
             if (need)
                 return STG_E_DOCFILECORRUPT; // shorter than its size says
@@ -130,7 +452,9 @@ HRESULT Reader::Walk(
         if (cur >= count || cur >= table.size() || owned[cur])
             return STG_E_DOCFILECORRUPT;
         owned[cur] = true;
-        out.push_back(cur);
+        if (out)
+            out->push_back(cur);
+        ++walked;
         cur = table[cur];
     }
     return S_OK;
@@ -209,7 +533,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         return STG_E_DOCFILECORRUPT;
     if (miniSize > 0) {
         hr = Walk(false, byte_order::LoadLE32(rootRec + 116),
-            static_cast<std::size_t>((miniSize + m_ss - 1) / m_ss), m_miniStream);
+            static_cast<std::size_t>((miniSize + m_ss - 1) / m_ss), &m_miniStream);
         if (FAILED(hr))
             return hr;
     }
@@ -220,7 +544,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     const std::uint32_t miniFatStart = byte_order::LoadLE32(m_header + 60);
     if (byte_order::LoadLE32(m_header + 64) > 0 && miniFatStart != kEndOfChain) {
         std::vector<std::uint32_t> chain;
-        hr = Walk(false, miniFatStart, 0, chain);
+        hr = Walk(false, miniFatStart, 0, &chain);
         if (FAILED(hr))
             return hr;
         m_miniFatChain = chain;
@@ -229,52 +553,70 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
             return hr;
     }
     m_fatSectors = std::move(fatSectors);
-    hr = BuildTree(root);
-    if (SUCCEEDED(hr))
-        KeepLayout();
-    return hr;
+    m_directory->dir = std::move(m_dir);
+    m_directory->entries = m_entries;
+    hr = CheckTree();
+    if (FAILED(hr))
+        return hr;
+    Directory& d = *m_directory;
+    d.image = m_image;
+    d.sectorSize = m_ss;
+    d.sectors = m_sectors;
+    d.miniUnits = m_miniUnits;
+    d.version = m_version;
+    d.generation = m_generation;
+    d.layout = LayoutKeepable() ? MakeLayout() : nullptr;
+    d.fat = std::move(m_fat);
+    d.miniFat = std::move(m_miniFat);
+    root = d.Make(0, m_directory);
+    m_image->layout.reset();
+    m_image->unread = m_directory;
+    return S_OK;
 }
 
-// Keeps the tables for commits in place, unless the file is one those cannot take: version 4,
-// or sectors in use that the tables call free (a commit would take them for free space).
-void Reader::KeepLayout()
+// Whether commits in place can take the file's tables: not for version 4, nor when sectors
+// in use are called free by the tables (a commit would take them for free space).
+bool Reader::LayoutKeepable() const
 {
-    m_image->layout.reset();
     if (m_version != 3)
-        return;
+        return false;
     for (std::uint32_t s : m_fatSectors)
         if (s >= m_fat.size() || m_fat[s] != kFatSect)
-            return;
+            return false;
     for (std::uint32_t s : m_difatSectors)
         if (s >= m_fat.size() || m_fat[s] != kDifSect)
-            return;
+            return false;
     // A chain is walked only as far as its size needs, so its last link may say free.
     for (std::size_t s = 0; s < m_owned.size(); ++s)
         if (m_owned[s] && (s >= m_fat.size() || m_fat[s] == kFreeSect))
-            return;
+            return false;
     for (std::size_t m = 0; m < m_ownedMini.size(); ++m)
         if (m_ownedMini[m] && (m >= m_miniFat.size() || m_miniFat[m] == kFreeSect))
-            return;
+            return false;
+    return true;
+}
+
+// The layout commits in place keep, but for the FAT, the mini FAT and the directory's bytes,
+// which the directory keeps until Settle hands them over.
+std::unique_ptr<Layout> Reader::MakeLayout()
+{
     auto layout = std::make_unique<Layout>();
     layout->generation = m_generation;
     std::memcpy(layout->header, m_header, sizeof layout->header);
     layout->sectors = m_sectors;
-    layout->fat = std::move(m_fat);
     layout->fatSectors = std::move(m_fatSectors);
     layout->difatSectors = std::move(m_difatSectors);
-    layout->miniFat = std::move(m_miniFat);
     layout->miniFatChain = std::move(m_miniFatChain);
-    layout->dir = std::move(m_dir);
     layout->dirChain = std::move(m_dirChain);
     layout->miniStreamChain = std::move(m_miniStream);
     layout->miniStreamSize = m_miniSize;
-    m_image->layout = std::move(layout);
+    return layout;
 }
 
 HRESULT Reader::ReadDirectory()
 {
     std::vector<std::uint32_t> chain;
-    HRESULT hr = Walk(false, byte_order::LoadLE32(m_header + 48), 0, chain);
+    HRESULT hr = Walk(false, byte_order::LoadLE32(m_header + 48), 0, &chain);
     if (FAILED(hr))
         return hr;
     if (chain.empty())
@@ -288,94 +630,52 @@ HRESULT Reader::ReadDirectory()
     return S_OK;
 }
 
-HRESULT Reader::MakeEntry(std::uint32_t id, std::shared_ptr<Entry>& out)
+HRESULT Reader::CheckEntry(std::uint32_t id)
 {
-    const BYTE* rec = m_dir.data() + static_cast<std::size_t>(id) * kEntrySize;
-    auto e = std::make_shared<Entry>();
-    e->diskId = id;
-    e->diskGen = m_generation;
-    e->dirty = false;
+    const BYTE* rec = m_directory->Record(id);
     const BYTE type = rec[66];
-    if (type == 5 && id == 0)
-        e->type = STGTY_STORAGE;
-    else if (type == 1)
-        e->type = STGTY_STORAGE;
-    else if (type == 2)
-        e->type = STGTY_STREAM;
-    else
+    if (!(type == 5 && id == 0) && type != 1 && type != 2)
         return STG_E_DOCFILECORRUPT;
     const std::uint16_t nameBytes = byte_order::LoadLE16(rec + 64);
     if (nameBytes > 64 || nameBytes % 2 != 0)
         return STG_E_DOCFILECORRUPT;
-    for (std::size_t i = 0; i + 1 < nameBytes; i += 2) {
-        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
-        if (c == 0)
-            break;
-        e->name.push_back(c);
+    if (type != 2)
+        return S_OK;
+    // Version 3 writers may leave rubbish in the high half of the size.
+    const std::uint64_t size
+        = m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
+    const std::uint32_t start = byte_order::LoadLE32(rec + 116);
+    if (size == 0)
+        return S_OK;
+    if (size < kMiniCutoff) {
+        const std::size_t need = static_cast<std::size_t>((size + 63) / 64);
+        if (need > m_miniUnits)
+            return STG_E_DOCFILECORRUPT;
+        return Walk(true, start, need, nullptr);
     }
-    std::memcpy(&e->clsid.Data1, rec + 80, 4);
-    e->clsid.Data1 = byte_order::LoadLE32(rec + 80);
-    e->clsid.Data2 = byte_order::LoadLE16(rec + 84);
-    e->clsid.Data3 = byte_order::LoadLE16(rec + 86);
-    std::memcpy(e->clsid.Data4, rec + 88, 8);
-    e->stateBits = byte_order::LoadLE32(rec + 96);
-    e->ctime.dwLowDateTime = byte_order::LoadLE32(rec + 100);
-    e->ctime.dwHighDateTime = byte_order::LoadLE32(rec + 104);
-    e->mtime.dwLowDateTime = byte_order::LoadLE32(rec + 108);
-    e->mtime.dwHighDateTime = byte_order::LoadLE32(rec + 112);
-    if (e->type == STGTY_STREAM) {
-        // Version 3 writers may leave rubbish in the high half of the size.
-        const std::uint64_t size
-            = m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
-        const std::uint32_t start = byte_order::LoadLE32(rec + 116);
-        std::vector<std::uint32_t> units;
-        if (size == 0) {
-            e->content = Content::InMemory();
-        } else if (size < kMiniCutoff) {
-            const std::size_t need = static_cast<std::size_t>((size + 63) / 64);
-            if (need > m_miniUnits)
-                return STG_E_DOCFILECORRUPT;
-            HRESULT hr = Walk(true, start, need, units);
-            if (FAILED(hr))
-                return hr;
-            e->content = Content::OnDisk(m_image, std::move(units), true, size);
-        } else {
-            if (size > static_cast<std::uint64_t>(m_sectors) * m_ss)
-                return STG_E_DOCFILECORRUPT;
-            HRESULT hr
-                = Walk(false, start, static_cast<std::size_t>((size + m_ss - 1) / m_ss), units);
-            if (FAILED(hr))
-                return hr;
-            e->content = Content::OnDisk(m_image, std::move(units), false, size);
-        }
-    }
-    out = std::move(e);
-    return S_OK;
+    if (size > static_cast<std::uint64_t>(m_sectors) * m_ss)
+        return STG_E_DOCFILECORRUPT;
+    return Walk(false, start, static_cast<std::size_t>((size + m_ss - 1) / m_ss), nullptr);
 }
 
-HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
+HRESULT Reader::CheckTree()
 {
-    // Every entry may be a stream read from this file.
-    m_image->onDisk.reserve(m_image->onDisk.size() + m_entries);
     std::vector<bool> reached(m_entries, false);
     reached[0] = true;
-    HRESULT hr = MakeEntry(0, root);
+    HRESULT hr = CheckEntry(0);
     if (FAILED(hr))
         return hr;
-    // Storages still to fill: (directory id, entry). Explicit stacks: a damaged or merely
+    // Storages still to check: (directory id, depth). Explicit stacks: a damaged or merely
     // unbalanced tree may be as deep as the directory is long.
-    struct Pending {
-        std::uint32_t id;
-        Entry* entry;
-        unsigned depth;
-    };
-    std::vector<Pending> storages { { 0, root.get(), 0 } };
+    std::vector<std::pair<std::uint32_t, unsigned>> storages { { 0, 0 } };
     std::vector<std::uint32_t> siblings;
+    std::vector<std::uint32_t> order;
     while (!storages.empty()) {
-        const auto [id, parent, depth] = storages.back();
+        const auto [id, depth] = storages.back();
         storages.pop_back();
-        siblings.assign(
-            1, byte_order::LoadLE32(m_dir.data() + static_cast<std::size_t>(id) * kEntrySize + 76));
+        siblings.assign(1, byte_order::LoadLE32(m_directory->Record(id) + 76));
+        order.clear();
+        bool storageChild = false;
         while (!siblings.empty()) {
             const std::uint32_t s = siblings.back();
             siblings.pop_back();
@@ -384,24 +684,28 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
             if (s >= m_entries || reached[s])
                 return STG_E_DOCFILECORRUPT; // out of range, or a cycle
             reached[s] = true;
-            ++parent->diskChildren; // entries, which a damaged file may hold more of than names
-            std::shared_ptr<Entry> child;
-            hr = MakeEntry(s, child);
+            hr = CheckEntry(s);
             if (FAILED(hr))
                 return hr;
-            const BYTE* rec = m_dir.data() + static_cast<std::size_t>(s) * kEntrySize;
+            const BYTE* rec = m_directory->Record(s);
             siblings.push_back(byte_order::LoadLE32(rec + 68));
             siblings.push_back(byte_order::LoadLE32(rec + 72));
-            if (child->type == STGTY_STORAGE && depth >= kMaxDepth)
-                return STG_E_DOCFILECORRUPT;
-            // A second element of one name cannot be reached by name; the first one stays,
-            // and a second storage's elements are not read at all (nothing would hold them).
-            Entry* const kept = child.get();
-            const bool isStorage = child->type == STGTY_STORAGE;
-            if (parent->children.emplace(FoldName(child->name), std::move(child)).second
-                && isStorage)
-                storages.push_back({ s, kept, depth + 1 });
+            if (rec[66] == 1) {
+                if (depth >= kMaxDepth)
+                    return STG_E_DOCFILECORRUPT;
+                storageChild = true;
+            }
+            order.push_back(s);
         }
+        if (!order.empty())
+            m_directory->childCount.emplace(id, static_cast<std::uint32_t>(order.size()));
+        if (!storageChild)
+            continue;
+        // Which storages count: the first child of each name. The index made for that is
+        // the storage's own, kept for finding its children by name.
+        for (const Directory::Key& k : m_directory->IndexOf(id))
+            if (m_directory->Record(k.id)[66] == 1)
+                storages.push_back({ k.id, depth + 1 });
     }
     return S_OK;
 }

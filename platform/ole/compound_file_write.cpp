@@ -173,12 +173,12 @@ void Writer::Flatten()
         const std::uint32_t id = pending.back();
         pending.pop_back();
         Entry* e = m_dir[id].entry;
-        if (e->children.empty())
+        if (e->children().empty())
             continue;
         // The children come in the format's order already.
         std::vector<Entry*> sorted;
-        sorted.reserve(e->children.size());
-        for (auto& [key, c] : e->children)
+        sorted.reserve(e->children().size());
+        for (auto& [key, c] : e->children())
             sorted.push_back(c.get());
         std::vector<std::uint32_t> ids;
         ids.reserve(sorted.size());
@@ -393,7 +393,7 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
         Entry& e = *m_dir[id].entry;
         e.diskId = id;
         e.diskGen = layout->generation;
-        e.diskChildren = static_cast<std::uint32_t>(e.children.size());
+        e.diskChildren = static_cast<std::uint32_t>(e.children().size());
         e.dirty = false;
         e.dirtyKeys.clear();
     }

@@ -320,7 +320,7 @@ bool Excluded(SNB snb, const std::u16string& name)
 // are merged into storages of the same name.
 HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB snb)
 {
-    for (const auto& [key, c] : from.children) {
+    for (const auto& [key, c] : from.children()) {
         if ((c->type == STGTY_STREAM && !streams) || (c->type == STGTY_STORAGE && !storages))
             continue;
         if (snb && Excluded(snb, c->name))

@@ -346,6 +346,12 @@ bool FileCtx::IsCurrent() const
 
 HRESULT FileCtx::Save(Entry& root)
 {
+    // The tree whole, and the tables of the file as read, before anything is written.
+    if (image) {
+        const HRESULT hr = cfb::Settle(root, *image);
+        if (FAILED(hr))
+            return hr;
+    }
     if (image && image->layout) {
         bool declined = true;
         HRESULT hr = S_OK;
@@ -379,6 +385,11 @@ void FileCtx::Spill()
 
 HRESULT FileCtx::WriteVersion(Entry& root)
 {
+    if (image) {
+        const HRESULT hr = cfb::Settle(root, *image);
+        if (FAILED(hr))
+            return hr;
+    }
     const std::string temp = TempNameBeside(path);
     const int fd = os::Open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)

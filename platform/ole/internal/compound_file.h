@@ -3,8 +3,9 @@
 // The compound file binary format, below the COM objects of storage.cpp: an in-memory tree
 // of elements (Entry) whose stream bytes either still lie in the file they were read from
 // (Content over a FileImage) or live in memory after a change, the reader that checks a
-// whole file and builds that tree, the writer that lays a tree out as a new file, and the
-// commit that changes only the sectors that differ, in place, under a rollback journal.
+// whole file and makes that tree's elements as they are first asked for (Directory), the
+// writer that lays a tree out as a new file, and the commit that changes only the sectors
+// that differ, in place, under a rollback journal.
 //
 // File layout as written (version 3, 512-byte sectors; sector n starts at (n + 1) * 512):
 //
@@ -55,6 +56,7 @@ constexpr std::size_t kMaxNameChars = 31;
 constexpr unsigned kMaxDepth = 1000;
 
 class Content;
+class Directory;
 
 // An allocator whose vectors leave the elements they add uninitialised unless given a value:
 // a buffer that a read fills whole need not be zeroed first, which on a directory of tens of
@@ -133,6 +135,10 @@ struct FileImage {
     // the folder; zero while there is none.
     std::uint64_t journalDev = 0;
     std::uint64_t journalIno = 0;
+    // The directory and tables as the last Load read them, while elements of its tree may
+    // still have children it has not made yet (see Directory). Its tables become the layout
+    // at the first commit (Settle); until then layout is null.
+    std::shared_ptr<Directory> unread;
 
     // The regular sectors of the mini stream. A commit in place replaces the list (it only
     // ever grows at the end) while contents shared with other files may read the old one.
@@ -274,7 +280,6 @@ struct Entry {
     FILETIME ctime {};
     FILETIME mtime {};
     std::shared_ptr<Content> content; // streams
-    Children children; // storages: by folded name, in the format's order
     // A transacted storage's working tree over its base (see MakeOverlay): children holds
     // only the children it changed, null where one went; the others are shadow's.
     std::shared_ptr<Entry> shadow;
@@ -309,28 +314,61 @@ struct Entry {
     // as this tree changed them).
     template <typename F> void ForEachChild(F&& f) const
     {
+        const Children& own = children();
         if (!shadow) {
-            for (const auto& [key, c] : children)
+            for (const auto& [key, c] : own)
                 f(key, c);
             return;
         }
-        auto own = children.begin();
-        auto base = shadow->children.begin();
+        const Children& theirs = shadow->children();
+        auto mine = own.begin();
+        auto base = theirs.begin();
         const FoldedLess less;
-        while (own != children.end() || base != shadow->children.end()) {
-            if (base == shadow->children.end()
-                || (own != children.end() && !less(base->first, own->first))) {
-                if (base != shadow->children.end() && base->first == own->first)
+        while (mine != own.end() || base != theirs.end()) {
+            if (base == theirs.end() || (mine != own.end() && !less(base->first, mine->first))) {
+                if (base != theirs.end() && base->first == mine->first)
                     ++base;
-                if (own->second)
-                    f(own->first, own->second);
-                ++own;
+                if (mine->second)
+                    f(mine->first, mine->second);
+                ++mine;
             } else {
                 f(base->first, base->second);
                 ++base;
             }
         }
     }
+
+    // A storage's children (of its own tree; over a shadow, only those it changed): by folded
+    // name, in the format's order. A storage read from a file makes its children when they
+    // are first asked for, all of them here.
+    Children& children()
+    {
+        if (m_unread)
+            ReadChildren();
+        return m_children;
+    }
+    const Children& children() const { return const_cast<Entry*>(this)->children(); }
+    // The children made so far: all there are unless HasUnread(). Only for walks that may
+    // pass over the ones not made yet, because nothing can hold those (MarkGone).
+    Children& ReadSoFar() { return m_children; }
+    const Children& ReadSoFar() const { return m_children; }
+    // Whether some children of this storage are still only in the file.
+    bool HasUnread() const { return m_unread != nullptr; }
+    // The child of folded name key of this entry's own children (not its shadow's), made from
+    // the file when it was not yet. False when there is none; child is null where one went
+    // from a working tree over a shadow.
+    bool FindOwn(const std::u16string& key, std::shared_ptr<Entry>& child);
+    // The directory this storage's children are still to be made from (compound_file_read.cpp).
+    void SetUnread(std::shared_ptr<Directory> directory) { m_unread = std::move(directory); }
+
+private:
+    // Makes every child still only in the file. Their entries were checked when the file
+    // was opened, so only memory can run out here (std::bad_alloc, with the children made
+    // so far kept and the rest still to be made).
+    void ReadChildren();
+
+    Children m_children;
+    std::shared_ptr<Directory> m_unread; // set while some children are still only in the file
 };
 
 // A working tree over base for a transacted storage: base's own fields, no children of its
@@ -351,11 +389,20 @@ void MarkGone(Entry& e);
 // A name the format accepts: 1 to 31 characters, none of '/', '\\', ':', '!'.
 bool IsValidName(const std::u16string& name);
 
-// Reads and checks the whole file behind image (whose fd and fileSize are set) and builds
-// its tree. STG_E_FILEALREADYEXISTS when it is not a compound file at all,
+// Reads and checks the whole file behind image (whose fd and fileSize are set) and gives its
+// tree: the root, whose children (and theirs) are made from the directory as they are first
+// asked for. Every entry reachable from the root and every chain is checked here, so that
+// no damage is found later. STG_E_FILEALREADYEXISTS when it is not a compound file at all,
 // STG_E_DOCFILECORRUPT for any damage, STG_E_READFAULT when the disk fails. Memory used is
 // bounded by the file's size.
 HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root);
+
+// Makes every child still unread below root, the tree that is about to be written into the
+// file behind image, and gives image the layout of the directory it was read with (when it
+// can take commits in place): afterwards nothing reads that directory any more, which a
+// commit in place is about to change. STG_E_INSUFFICIENTMEMORY, with nothing lost (the
+// children made so far stay), when memory runs out.
+HRESULT Settle(Entry& root, FileImage& image);
 
 // Writes the tree as a complete version-3 file to fd (at its current position, which must
 // be 0, through glimmora::os so that faults can be injected) and, on success, moves every

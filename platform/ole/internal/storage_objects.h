@@ -310,9 +310,10 @@ private:
         case TxState::Transacted:
             if (!Transacted() || m_work == m_base)
                 return false;
-            for (const auto& [key, c] : m_work->children) {
-                auto it = m_base->children.find(key);
-                if (c && it != m_base->children.end() && it->second == c)
+            // Children not made yet cannot be shared: the ones made so far are enough.
+            for (const auto& [key, c] : m_work->ReadSoFar()) {
+                auto it = m_base->ReadSoFar().find(key);
+                if (c && it != m_base->ReadSoFar().end() && it->second == c)
                     return false;
             }
             return true;

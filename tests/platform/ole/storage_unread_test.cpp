@@ -1,0 +1,352 @@
+// tests/platform/ole/storage_unread_test.cpp
+//
+// A storage's children are made from the directory only when first asked for. What that
+// could get wrong: a storage not read yet that is enumerated, renamed in, destroyed in or
+// added to (directly or transacted) must give the same tree, and a file gsf reads whole, as
+// one read at once; damage in a storage nobody reads, and streams that share a sector, must
+// still keep the file from opening (so that no commit ever trusts it); and an element found
+// by name before its storage is enumerated must not be listed, or written, twice.
+#include "tests/platform/ole/storage_util.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+using namespace storage_test;
+using glimmora::test::HomePath;
+using glimmora::test::ReadFileBytes;
+using glimmora::test::RunToolForData;
+using glimmora::test::WriteFileBytes;
+
+namespace {
+
+constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kTransacted = STGM_TRANSACTED | kRW;
+constexpr int kInner = 40; // enough children for a red-black tree of several levels
+
+std::string InnerName(int i)
+{
+    return "k" + std::to_string(i);
+}
+
+// root { a (5000 bytes), s { k0..k39 (mini streams), big (6000 bytes), t { x } } }, as the
+// tree ReadTree gives.
+std::map<std::string, std::string> SampleTree()
+{
+    std::map<std::string, std::string> tree { { "a", Pattern(5000, 1) }, { "s/", "" },
+        { "s/big", Pattern(6000, 2) }, { "s/t/", "" }, { "s/t/x", "x" } };
+    for (int i = 0; i < kInner; ++i)
+        tree["s/" + InnerName(i)] = Pattern(static_cast<size_t>(10 + i), 100u + i);
+    return tree;
+}
+
+void WriteTree(const std::string& path, const std::map<std::string, std::string>& tree)
+{
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Create(path, kRW | STGM_CREATE, root), S_OK);
+    for (const auto& [where, bytes] : tree) {
+        // Parents come before their children in the map's order ("s/" < "s/big").
+        IStorage* parent = root.Get();
+        ComPtr<IStorage> held[4];
+        size_t from = 0, depth = 0;
+        for (size_t slash; (slash = where.find('/', from)) != std::string::npos;) {
+            const std::u16string name = Wide(where.substr(from, slash - from));
+            ComPtr<IStorage>& next = held[depth++];
+            if (parent->OpenStorage(
+                    name.c_str(), nullptr, kRW, nullptr, 0, next.ReleaseAndGetAddressOf())
+                != S_OK)
+                ASSERT_EQ(
+                    parent->CreateStorage(name.c_str(), kRW, 0, 0, next.GetAddressOf()), S_OK);
+            parent = next.Get();
+            from = slash + 1;
+        }
+        if (from < where.size())
+            ASSERT_EQ(PutStream(parent, where.substr(from), bytes), S_OK);
+    }
+}
+
+std::map<std::string, std::string> StoredTree(const std::string& path)
+{
+    ComPtr<IStorage> root;
+    EXPECT_EQ(Open(path, kRead, root), S_OK);
+    std::map<std::string, std::string> tree;
+    if (root)
+        EXPECT_EQ(ReadTree(root.Get(), tree), S_OK);
+    return tree;
+}
+
+// gsf finds every stream of tree, of its size and bytes, and no other.
+void ExpectGsfReads(const std::string& path, const std::map<std::string, std::string>& tree)
+{
+    if (RunToolForData({ "gsf", "--version" }) != 0)
+        return; // gsf (libgsf-bin) is not installed; the interop tests say so
+    std::map<std::string, size_t> streams;
+    for (const auto& [where, bytes] : tree)
+        if (where.back() != '/')
+            streams[where] = bytes.size();
+    EXPECT_EQ(GsfList(path), streams);
+    // One run for all: `gsf cat` gives the streams named one after the other.
+    std::vector<std::string> command { "gsf", "cat", path };
+    std::string expected;
+    for (const auto& [where, size] : streams) {
+        command.push_back(where);
+        expected += tree.at(where);
+    }
+    std::string out;
+    ASSERT_EQ(RunToolForData(command, &out), 0);
+    EXPECT_TRUE(out == expected) << "contents differ";
+}
+
+// The names of the elements of storage s, as its enumerator lists them.
+std::vector<std::string> Listed(IStorage* s)
+{
+    std::vector<std::string> names;
+    ComPtr<IEnumSTATSTG> en;
+    EXPECT_EQ(s->EnumElements(0, nullptr, 0, en.ReleaseAndGetAddressOf()), S_OK);
+    STATSTG st;
+    ULONG n = 0;
+    while (en && en->Next(1, &st, &n) == S_OK && n == 1) {
+        names.emplace_back(
+            st.pwcsName, st.pwcsName + std::char_traits<char16_t>::length(st.pwcsName));
+        CoTaskMemFree(st.pwcsName);
+    }
+    return names;
+}
+
+// One call on "s" as the first thing any call asks of it, and the tree it leaves.
+struct FirstTouch {
+    const char* what;
+    std::function<void(IStorage* s, std::map<std::string, std::string>& tree)> apply;
+};
+
+uint32_t LoadLe32(const std::string& b, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+void StoreLe32(std::string& b, size_t at, uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+// The offset in the file of the directory entry named name (directories of up to 100
+// sectors, each in the FAT's first sector's range or the header's; enough for the sample).
+size_t RecordAt(const std::string& file, const std::u16string& name)
+{
+    uint32_t sector = LoadLe32(file, 48);
+    for (int guard = 0; guard < 100 && sector < 0xFFFFFFFAu; ++guard) {
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t at = (sector + 1) * 512 + k * 128;
+            std::u16string got;
+            for (size_t c = 0; c < 32; ++c) {
+                char16_t ch;
+                std::memcpy(&ch, file.data() + at + 2 * c, 2);
+                if (!ch)
+                    break;
+                got.push_back(ch);
+            }
+            if (got == name)
+                return at;
+        }
+        const uint32_t fatSector = LoadLe32(file, 76 + 4 * (sector / 128));
+        sector = LoadLe32(file, (fatSector + 1) * 512 + 4 * (sector % 128));
+    }
+    ADD_FAILURE() << "no entry";
+    return 0;
+}
+
+} // namespace
+
+TEST(StorageUnread, FirstTouchOfAStorageNotYetReadKeepsTheWholeTree)
+{
+    const FirstTouch cases[] = {
+        { "enumerated",
+            [](IStorage* s, std::map<std::string, std::string>& tree) {
+                std::vector<std::string> expected;
+                for (const auto& [where, bytes] : tree)
+                    if (where.rfind("s/", 0) == 0 && where.size() > 2) {
+                        const std::string rest = where.substr(2);
+                        const size_t slash = rest.find('/');
+                        if (slash == std::string::npos || slash + 1 == rest.size())
+                            expected.push_back(rest.substr(0, slash));
+                    }
+                std::vector<std::string> names = Listed(s);
+                std::sort(names.begin(), names.end());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(names, expected);
+            } },
+        { "a child found by name, then all enumerated",
+            [](IStorage* s, std::map<std::string, std::string>& tree) {
+                std::string bytes;
+                EXPECT_EQ(GetStream(s, "k17", bytes), S_OK);
+                EXPECT_TRUE(bytes == tree.at("s/k17"));
+                EXPECT_EQ(Listed(s).size(), kInner + 2u); // found once, listed once
+            } },
+        { "renamed in",
+            [](IStorage* s, std::map<std::string, std::string>& tree) {
+                EXPECT_EQ(s->RenameElement(u"k3", u"renamed"), S_OK);
+                EXPECT_EQ(s->RenameElement(u"k4", u"k5"), STG_E_ACCESSDENIED); // taken
+                tree["s/renamed"] = tree.at("s/k3");
+                tree.erase("s/k3");
+            } },
+        { "destroyed in",
+            [](IStorage* s, std::map<std::string, std::string>& tree) {
+                EXPECT_EQ(s->DestroyElement(u"k5"), S_OK);
+                EXPECT_EQ(s->DestroyElement(u"t"), S_OK);
+                EXPECT_EQ(s->DestroyElement(u"none"), STG_E_FILENOTFOUND);
+                tree.erase("s/k5");
+                tree.erase("s/t/");
+                tree.erase("s/t/x");
+            } },
+        { "a stream created in",
+            [](IStorage* s, std::map<std::string, std::string>& tree) {
+                ComPtr<IStream> again;
+                EXPECT_EQ(s->CreateStream(u"K7", kRW, 0, 0, again.GetAddressOf()),
+                    STG_E_FILEALREADYEXISTS); // names compare without case
+                EXPECT_EQ(PutStream(s, "new", Pattern(7000, 9)), S_OK);
+                EXPECT_EQ(PutStream(s, "k8", "replaced"), S_OK);
+                tree["s/new"] = Pattern(7000, 9);
+                tree["s/k8"] = "replaced";
+            } },
+        { "a storage created in",
+            [](IStorage* s, std::map<std::string, std::string>& tree) {
+                ComPtr<IStorage> sub;
+                ASSERT_EQ(s->CreateStorage(u"sub", kRW, 0, 0, sub.GetAddressOf()), S_OK);
+                EXPECT_EQ(PutStream(sub.Get(), "y", "yy"), S_OK);
+                tree["s/sub/"] = "";
+                tree["s/sub/y"] = "yy";
+            } },
+        { "its storage opened and added to",
+            [](IStorage* s, std::map<std::string, std::string>& tree) {
+                ComPtr<IStorage> t;
+                ASSERT_EQ(s->OpenStorage(u"t", nullptr, kRW, nullptr, 0, t.GetAddressOf()), S_OK);
+                EXPECT_EQ(PutStream(t.Get(), "z", "zz"), S_OK);
+                tree["s/t/z"] = "zz";
+            } },
+    };
+    const std::string path = HomePath("unread.stg");
+    for (const DWORD mode : { kRW, kTransacted }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mode == kRW ? ", direct" : ", transacted"));
+            std::map<std::string, std::string> tree = SampleTree();
+            WriteTree(path, tree);
+            {
+                ComPtr<IStorage> root;
+                ASSERT_EQ(Open(path, mode, root), S_OK);
+                ComPtr<IStorage> s;
+                ASSERT_EQ(
+                    root->OpenStorage(u"s", nullptr, mode, nullptr, 0, s.GetAddressOf()), S_OK);
+                c.apply(s.Get(), tree);
+                ASSERT_EQ(s->Commit(STGC_DEFAULT), S_OK);
+                s.Reset();
+                ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+            }
+            EXPECT_EQ(StoredTree(path), tree);
+            ExpectGsfReads(path, tree);
+        }
+    }
+}
+
+// A transacted root whose storage was never read, changed only at the top: the commit
+// writes the whole tree, the storage's children with it, in place or as a new file.
+TEST(StorageUnread, CommitWritesChildrenNeverRead)
+{
+    const std::string path = HomePath("untouched.stg");
+    std::map<std::string, std::string> tree = SampleTree();
+    WriteTree(path, tree);
+    for (int round = 0; round < 3; ++round) {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransacted, root), S_OK);
+        const std::string name = "top" + std::to_string(round);
+        // Large enough, the second time, that the commit declines to change the file in place.
+        const std::string bytes = Pattern(round == 1 ? 400000 : 300, 50u + round);
+        ASSERT_EQ(PutStream(root.Get(), name, bytes), S_OK);
+        tree[name] = bytes;
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    EXPECT_EQ(StoredTree(path), tree);
+    ExpectGsfReads(path, tree);
+}
+
+// Damage below a storage that no call ever opens: the open reports it, whatever the mode,
+// and leaves the file as it was.
+TEST(StorageUnread, DamageInAStorageNeverOpenedIsReportedAtOpening)
+{
+    const std::string path = HomePath("damaged.stg");
+    WriteTree(path, SampleTree());
+    const std::string good = ReadFileBytes(path);
+    const size_t big = RecordAt(good, u"big");
+    const size_t k1 = RecordAt(good, u"k1");
+    const size_t k2 = RecordAt(good, u"k2");
+    const size_t t = RecordAt(good, u"t");
+    const uint32_t dirStart = LoadLe32(good, 48);
+    auto idOf = [&](size_t at) { return static_cast<uint32_t>((at - (dirStart + 1) * 512) / 128); };
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+    };
+    const Damage cases[] = {
+        { "unknown entry type", [&](std::string& b) { b[k1 + 66] = 7; } },
+        { "name too long", [&](std::string& b) { b[k1 + 64] = static_cast<char>(66); } },
+        { "child id out of range", [&](std::string& b) { StoreLe32(b, t + 76, 5000); } },
+        { "storage is its own child", [&](std::string& b) { StoreLe32(b, t + 76, idOf(t)); } },
+        { "sibling loop", [&](std::string& b) { StoreLe32(b, k1 + 68, idOf(k1)); } },
+        { "stream past the file", [&](std::string& b) { StoreLe32(b, big + 116, 0x00ABCDEF); } },
+        { "mini stream past the mini stream",
+            [&](std::string& b) { StoreLe32(b, k1 + 120, 4000); } },
+        // Two streams share their sectors: a commit in place that freed one would hand the
+        // other's bytes out as free space.
+        { "big streams share a sector",
+            [&](std::string& b) {
+                StoreLe32(b, RecordAt(b, u"a") + 116, LoadLe32(b, big + 116));
+            } },
+        { "mini streams share a mini sector",
+            [&](std::string& b) { StoreLe32(b, k1 + 116, LoadLe32(b, k2 + 116)); } },
+    };
+    for (const auto& c : cases) {
+        for (const DWORD mode : { kRead, kRW, kTransacted }) {
+            SCOPED_TRACE(c.what);
+            std::string bytes = good;
+            c.apply(bytes);
+            WriteFileBytes(path, bytes);
+            ComPtr<IStorage> root;
+            EXPECT_EQ(Open(path, mode, root), STG_E_DOCFILECORRUPT);
+            EXPECT_FALSE(root);
+            EXPECT_TRUE(ReadFileBytes(path) == bytes);
+        }
+    }
+}
+
+// An element found by name in a transacted child, then the child's storage reverted and
+// committed: the base keeps each child once.
+TEST(StorageUnread, TransactedChildOverAStorageNotYetRead)
+{
+    const std::string path = HomePath("overlay.stg");
+    std::map<std::string, std::string> tree = SampleTree();
+    WriteTree(path, tree);
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kRW, root), S_OK);
+        ComPtr<IStorage> s;
+        ASSERT_EQ(
+            root->OpenStorage(u"s", nullptr, kTransacted, nullptr, 0, s.GetAddressOf()), S_OK);
+        EXPECT_EQ(PutStream(s.Get(), "k9", "first"), S_OK);
+        ASSERT_EQ(s->Revert(), S_OK);
+        std::string bytes;
+        EXPECT_EQ(GetStream(s.Get(), "k9", bytes), S_OK);
+        EXPECT_TRUE(bytes == tree.at("s/k9"));
+        EXPECT_EQ(PutStream(s.Get(), "k9", "second"), S_OK);
+        EXPECT_EQ(s->DestroyElement(u"k10"), S_OK);
+        EXPECT_EQ(Listed(s.Get()).size(), kInner + 1u);
+        ASSERT_EQ(s->Commit(STGC_DEFAULT), S_OK);
+        EXPECT_EQ(Listed(s.Get()).size(), kInner + 1u);
+    }
+    tree["s/k9"] = "second";
+    tree.erase("s/k10");
+    EXPECT_EQ(StoredTree(path), tree);
+    ExpectGsfReads(path, tree);
+}
