@@ -523,11 +523,10 @@ void CSlidePainter::DrawExifInfo(HDC dc, const RECT& area, int pane)
         CString text;
         for (const CString& line : lines)
             text += (text.IsEmpty() ? CString() : CString("\r\n")) + line;
-        CCaptionPainter* painter = nullptr;
-        if (SUCCEEDED(CreateCaptionPainter(&painter))) {
+        ComPtr<CCaptionPainter> painter;
+        if (SUCCEEDED(CreateCaptionPainter(painter.GetAddressOf()))) {
             painter->SetKind(3);
             painter->Draw(dc, &area, nullptr, text);
-            painter->Release();
         }
         return;
     }
