@@ -835,11 +835,11 @@ DWORD CImageItem::GetStateFlags() const
 {
     DWORD flags = 0;
     if (m_bookmark)
-        flags |= 0x1;
+        flags |= kItemStateBookmark;
     if (!m_adjust.IsEmpty())
-        flags |= 0x2;
+        flags |= kItemStateAdjusted;
     if (!m_fields.sound.IsEmpty())
-        flags |= 0x8;
+        flags |= kItemStateSound;
     return flags;
 }
 

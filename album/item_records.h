@@ -145,6 +145,14 @@ struct ItemFileInfo {
     DWORD size = 0;
 };
 
+// The state bits of an item, as GetStateFlags gives them and the views mark them: the report
+// list's state pictures are numbered by the sum, so the values never change. The cover bit is
+// a view's own (only the album knows its picture item); an item never sets it.
+inline constexpr DWORD kItemStateBookmark = 0x1; // bookmarked
+inline constexpr DWORD kItemStateAdjusted = 0x2; // display adjustments
+inline constexpr DWORD kItemStateCover = 0x4; // the album's picture item
+inline constexpr DWORD kItemStateSound = 0x8; // a sound of its own
+
 class CBaseItem {
 public:
     CBaseItem();
@@ -155,7 +163,7 @@ public:
     virtual void Serialize(CArchive& ar); // the base part
     virtual void Reset();
     virtual void GetLabelOrName(CString& out) const = 0;
-    virtual DWORD GetStateFlags() const { return 0; }
+    virtual DWORD GetStateFlags() const { return 0; } // kItemState* bits
     virtual DWORD GetVolumeSerial() const = 0;
     virtual void GetVolumeLabel(CString& out) const = 0;
     virtual void SetVolumeSerial(DWORD serial) = 0;
