@@ -134,10 +134,6 @@ BOOL CImageAdjust::Equals(const CImageAdjust& o) const
         && (m_bMirrorV != 0) == (o.m_bMirrorV != 0);
 }
 
-namespace {
-constexpr DWORD kBroadcastAdjustments = 11;
-} // namespace
-
 void CImageAdjust::Broadcast(HWND window, LPCTSTR path) const
 {
     auto* record = new BroadcastRecord;

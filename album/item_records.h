@@ -55,12 +55,12 @@ public:
     BOOL Equals(const CImageAdjust& other) const;
     // version; brightness, contrast, saturation, hue, mirror h, mirror v; >= 0x10006 rotation
     void Serialize(CArchive& ar);
-    // Tells every window that the item of path has these adjustments now (broadcast 11 from
-    // window: the path, then brightness, contrast, saturation, hue, mirror h, mirror v, the
+    // Tells every window that the item of path has these adjustments now (kBroadcastAdjustments
+    // from window: the path, then brightness, contrast, saturation, hue, mirror h, mirror v, the
     // flag word and rotation).
     void Broadcast(HWND window, LPCTSTR path) const;
-    // Takes the adjustments of a broadcast 11 about path (one string, equal to path, and at
-    // least eight values); FALSE, nothing taken, for any other record.
+    // Takes the adjustments of a kBroadcastAdjustments about path (one string, equal to path, and
+    // at least eight values); FALSE, nothing taken, for any other record.
     BOOL TakeBroadcast(const BroadcastRecord* record, LPCTSTR path);
 
     LONG m_nBrightness = 0;

@@ -21,13 +21,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Every window of the album (strings[0]) drops the item of the stored path (strings[1]).
-constexpr DWORD kBroadcastAlbumItemRemoved = 32;
-
-} // namespace
-
 void CSlideShowPlayer::ToggleImageAdjustments()
 {
     m_adjustmentsOn = !m_adjustmentsOn;
