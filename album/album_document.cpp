@@ -698,7 +698,7 @@ BOOL CAlbumDoc::ScanFolderWithProgress(
     if (added) {
         ResetFoundItems(TRUE);
         Notify(nullptr, kHintDisplayChanged, 0);
-        Broadcast(kBroadcastItemsAdded, m_strPathName);
+        Broadcast(kBroadcastAlbumChanged, m_strPathName);
     }
     if (owner)
         EnableWindow(owner, TRUE);
@@ -833,7 +833,7 @@ void LinkItemsToAlbum(HWND owner, LPCTSTR folder, const AlbumCommandMap& command
         return;
     auto* record = new BroadcastRecord;
     record->strings.Add(album);
-    if (!::PostBroadcast(kBroadcastItemsAdded, owner, record))
+    if (!::PostBroadcast(kBroadcastAlbumChanged, owner, record))
         delete record;
 }
 

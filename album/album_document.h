@@ -211,7 +211,8 @@ public:
     // then, with recurse, those of every subfolder; TRUE when anything was added.
     BOOL ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial);
     // The folder scan as the "Add Files" command runs it: the owner disabled, a batch of item
-    // changes, the stored items reloaded, and when anything came hint 5 and broadcast 19.
+    // changes, the stored items reloaded, and when anything came kHintDisplayChanged and
+    // kBroadcastAlbumChanged.
     BOOL ScanFolderWithProgress(
         HWND owner, LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial);
     // One acquired file, mapped but not stored (the next SaveContents writes it); kHintItemAdded.
@@ -226,7 +227,8 @@ public:
     void CheckItemFiles(BOOL check);
     // Categories made from the folder names of the item's path; TRUE when a category was new.
     BOOL AddCategoriesFromFolders(CImageItem* item);
-    // The categories stream, hint 10 and broadcast 23 after categories from folders.
+    // The categories stream, kHintCategoriesChanged and kBroadcastCategoriesChanged after
+    // categories from folders.
     void FinishCategoriesFromFolders(BOOL changed);
 
     CString JoinCategoryNames();
@@ -304,8 +306,8 @@ BOOL RemoveItemsFromAlbumFile(LPCTSTR albumPath, const CStringArray& paths);
 
 // The link-to-album command of a view: the items go to the parking album (command 37117,
 // its file made when missing) or to the album the command map names, and every window is
-// told (broadcast 19). folder: the folder mosaic the items come from (their paths are names
-// in it), null or empty for items that carry full paths.
+// told (kBroadcastAlbumChanged). folder: the folder mosaic the items come from (their paths are
+// names in it), null or empty for items that carry full paths.
 void LinkItemsToAlbum(HWND owner, LPCTSTR folder, const AlbumCommandMap& commands,
     const CPtrArray& items, DWORD commandId);
 

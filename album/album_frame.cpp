@@ -54,7 +54,7 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     const INT_PTR strings = record.strings.GetSize();
     const CString& path = doc->GetPathName();
     switch (code) {
-    case 10:
+    case kBroadcastAlbumRenamed:
         if (strings >= 2 && strcmp(record.strings[0], path) == 0) {
             doc->GetSettings().albumName = record.strings[1];
             doc->SetLayoutModified();
@@ -64,34 +64,34 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
             doc->SaveContents();
         }
         break;
-    case 16:
+    case kBroadcastAlbumRemoved:
         if (strings >= 1 && strcasecmp(record.strings[0], path) == 0)
             PostMessage(WM_CLOSE, 0, 0); // the album file was deleted
         break;
-    case 17:
+    case kBroadcastVolumesChanged:
         doc->EndUpdate();
         doc->Notify(nullptr, kHintReannounceFocus, 0);
         break;
-    case 19:
+    case kBroadcastAlbumChanged:
         if (strings >= 1 && strcmp(record.strings[0], path) == 0)
             doc->Reload(FALSE, 0, FALSE);
         break;
-    case 24:
+    case kBroadcastCutPasted:
         if (strings >= 1 && strcasecmp(record.strings[0], path) == 0)
             doc->Notify(nullptr, kHintCutItemsPasted, 0);
         break;
-    case 29:
+    case kBroadcastCustomFieldsChanged:
         if (strings >= 1 && strcmp(record.strings[0], path) == 0) {
             doc->GetSettings().customFieldNames.RemoveAll();
             doc->LoadDocData();
             doc->Notify(nullptr, kHintCustomFieldsChanged, 0);
         }
         break;
-    case 32:
+    case kBroadcastAlbumItemRemoved:
         if (strings >= 2 && strcmp(record.strings[0], path) == 0 && record.strings[1][0])
             doc->RemoveItem(record.strings[1]);
         break;
-    case 35:
+    case kBroadcastFileChanged:
         if (strings >= 1)
             if (const auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(record.strings[0]))) {
                 std::lock_guard<std::recursive_mutex> guard(item->m_lock);

@@ -177,9 +177,9 @@ void CAlbumManDoc::RenameCurrentAlbum(LPCTSTR name)
 void CAlbumManFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
 {
     // A disconnected album closes its own windows; the manager only loses the row, which its
-    // list has taken away already. A renamed album (10) reaches the list through the mosaic
+    // list has taken away already. A renamed album reaches the list through the mosaic
     // frame's kHintAlbumRenamed.
-    if (code != 16)
+    if (code != kBroadcastAlbumRemoved)
         CAlbumFrame::OnBroadcast(code, record);
     auto* doc = dynamic_cast<CAlbumManDoc*>(GetActiveDocument());
     if (!doc)

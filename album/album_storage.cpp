@@ -412,42 +412,40 @@ BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
 }
 
 BOOL CAlbumStorage::ReadItemFrom(
-    IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out)
+    IStorage* storage, DWORD id, const IItemCreator* creator, ComPtr<CImageItem>& out)
 {
-    out = nullptr;
+    out.Reset();
     auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamById(storage, id, STG_MODE_READONLY));
     if (!stream)
         return FALSE;
-    CImageItem* item
-        = creator ? creator->CreateItem() : (m_album ? new CAlbumItem : new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(
+        creator ? creator->CreateItem() : (m_album ? new CAlbumItem : new CImageItem));
     if (!item)
         return FALSE;
     if (!RunArchive(stream.Get(), CArchive::load, [&](CArchive& ar) { item->Serialize(ar); }))
         item->m_dirty = 1; // written anew at the next save
-    out = item;
+    out = std::move(item);
     return TRUE;
 }
 
 CImageItem* CAlbumStorage::LoadItem(DWORD id, const IItemCreator* creator)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    CImageItem* item = nullptr;
+    ComPtr<CImageItem> item;
     ReadItemFrom(m_pRead.Get(), id, creator, item);
-    NoteKeywordItemRead(id, item);
+    NoteKeywordItemRead(id, item.Get());
     if (!m_album && m_pWrite && m_pWrite != m_pRead) {
-        CImageItem* newer = nullptr;
+        ComPtr<CImageItem> newer;
         if (ReadItemFrom(m_pWrite.Get(), id, creator, newer)) {
-            if (item)
-                item->Release();
-            item = newer;
-            WriteItem(item, TRUE);
+            item = std::move(newer);
+            WriteItem(item.Get(), TRUE);
         } else if (item && !item->m_dirty) {
             // Read from the older mosaic file only: carried over now, since that file is
             // deleted when the last user lets go.
-            WriteItem(item, TRUE);
+            WriteItem(item.Get(), TRUE);
         }
     }
-    return item;
+    return item.Detach();
 }
 
 std::uint64_t CAlbumStorage::TakeRecordStamp()

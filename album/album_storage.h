@@ -189,7 +189,8 @@ private:
     BOOL SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body);
     ComPtr<IStorage> OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create);
     void ListStreamsOf(LPCTSTR child, CStringArray& names);
-    BOOL ReadItemFrom(IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out);
+    BOOL ReadItemFrom(
+        IStorage* storage, DWORD id, const IItemCreator* creator, ComPtr<CImageItem>& out);
     BOOL ThumbnailsWanted() const;
     void NoteRecordChanged(DWORD id);
     BOOL OldMosaicCarriedOver();

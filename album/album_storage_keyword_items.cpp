@@ -204,8 +204,8 @@ BOOL CAlbumStorage::LearnAllKeywordItems()
     KeywordItemsToRead(ids, KeywordItemsQuery(), unknown);
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
         if (unknown[static_cast<size_t>(i)]) {
-            if (CImageItem* item = LoadItem(ids[i], nullptr))
-                item->Release();
+            // Reading a record is what enters it in the index; the item itself is not kept.
+            const auto item = ComPtr<CImageItem>::Adopt(LoadItem(ids[i], nullptr));
         }
     }
     return TRUE;

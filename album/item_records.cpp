@@ -134,10 +134,6 @@ BOOL CImageAdjust::Equals(const CImageAdjust& o) const
         && (m_bMirrorV != 0) == (o.m_bMirrorV != 0);
 }
 
-namespace {
-constexpr DWORD kBroadcastAdjustments = 11;
-} // namespace
-
 void CImageAdjust::Broadcast(HWND window, LPCTSTR path) const
 {
     auto* record = new BroadcastRecord;
@@ -835,11 +831,11 @@ DWORD CImageItem::GetStateFlags() const
 {
     DWORD flags = 0;
     if (m_bookmark)
-        flags |= 0x1;
+        flags |= kItemStateBookmark;
     if (!m_adjust.IsEmpty())
-        flags |= 0x2;
+        flags |= kItemStateAdjusted;
     if (!m_fields.sound.IsEmpty())
-        flags |= 0x8;
+        flags |= kItemStateSound;
     return flags;
 }
 

@@ -55,12 +55,12 @@ public:
     BOOL Equals(const CImageAdjust& other) const;
     // version; brightness, contrast, saturation, hue, mirror h, mirror v; >= 0x10006 rotation
     void Serialize(CArchive& ar);
-    // Tells every window that the item of path has these adjustments now (broadcast 11 from
-    // window: the path, then brightness, contrast, saturation, hue, mirror h, mirror v, the
+    // Tells every window that the item of path has these adjustments now (kBroadcastAdjustments
+    // from window: the path, then brightness, contrast, saturation, hue, mirror h, mirror v, the
     // flag word and rotation).
     void Broadcast(HWND window, LPCTSTR path) const;
-    // Takes the adjustments of a broadcast 11 about path (one string, equal to path, and at
-    // least eight values); FALSE, nothing taken, for any other record.
+    // Takes the adjustments of a kBroadcastAdjustments about path (one string, equal to path, and
+    // at least eight values); FALSE, nothing taken, for any other record.
     BOOL TakeBroadcast(const BroadcastRecord* record, LPCTSTR path);
 
     LONG m_nBrightness = 0;
@@ -145,6 +145,14 @@ struct ItemFileInfo {
     DWORD size = 0;
 };
 
+// The state bits of an item, as GetStateFlags gives them and the views mark them: the report
+// list's state pictures are numbered by the sum, so the values never change. The cover bit is
+// a view's own (only the album knows its picture item); an item never sets it.
+inline constexpr DWORD kItemStateBookmark = 0x1; // bookmarked
+inline constexpr DWORD kItemStateAdjusted = 0x2; // display adjustments
+inline constexpr DWORD kItemStateCover = 0x4; // the album's picture item
+inline constexpr DWORD kItemStateSound = 0x8; // a sound of its own
+
 class CBaseItem {
 public:
     CBaseItem();
@@ -155,7 +163,7 @@ public:
     virtual void Serialize(CArchive& ar); // the base part
     virtual void Reset();
     virtual void GetLabelOrName(CString& out) const = 0;
-    virtual DWORD GetStateFlags() const { return 0; }
+    virtual DWORD GetStateFlags() const { return 0; } // kItemState* bits
     virtual DWORD GetVolumeSerial() const = 0;
     virtual void GetVolumeLabel(CString& out) const = 0;
     virtual void SetVolumeSerial(DWORD serial) = 0;

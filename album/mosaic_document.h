@@ -22,6 +22,7 @@
 #include "album/field_document.h"
 #include "album/folder_watch.h"
 #include "album/maintenance/album_maintenance_doc.h"
+#include "core/broadcast_codes.h"
 #include "core/corva_doc.h"
 #include "core/view_hints.h"
 
@@ -33,8 +34,6 @@
 
 class CThumbnailSaver;
 struct AcquireWizardRun;
-
-constexpr DWORD kBroadcastFolderReload = 28;
 
 // What the hints about one path carry (kHintAlbumRenamed: a new name; kHintAlbumCoverChanged and
 // kHintFocusPath: a value).
@@ -53,14 +52,6 @@ struct ItemMark {
     CImageItem* item;
 };
 // UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block.
-
-// Broadcast codes the mosaic family sends through the master window.
-constexpr DWORD kBroadcastAlbumRenamed = 10;
-constexpr DWORD kBroadcastItemsAdded = 19;
-constexpr DWORD kBroadcastCategoriesChanged = 23;
-constexpr DWORD kBroadcastFieldMasksChanged = 26;
-constexpr DWORD kBroadcastThumbnailsReset = 27;
-constexpr DWORD kBroadcastCustomFieldsChanged = 29;
 
 // Commands of the menus the document fills.
 constexpr UINT kCommandSortFieldFirst = 36648;
@@ -191,7 +182,8 @@ public:
     void UpdateItem(CBaseItem* item, LPCTSTR albumPath, DWORD what) override;
     void ReleaseStorage() override;
     // The base's answer, then, when the thumbnail quality option changed (or force), every
-    // thumbnail is to be made again: broadcast 27, the engine hook, hint 5.
+    // thumbnail is to be made again: kBroadcastThumbnailsReset, the engine hook,
+    // kHintDisplayChanged.
     void OnOptionsChanged(DWORD force) override;
     // Offers the paste to the views (kHintQueryPaste) until one takes it.
     void Paste() override;
@@ -245,7 +237,8 @@ public:
     // Engine hook (thumbnails): every thumbnail is to be made again (size, compression or
     // quality changed); the pictures stay shown until then.
     virtual void MarkThumbnailsForRemaking();
-    // New thumbnail settings took effect: broadcast 27, the saver started, the batch ended.
+    // New thumbnail settings took effect: kBroadcastThumbnailsReset, the saver started, the batch
+    // ended.
     virtual void OnThumbnailSettingsApplied();
     // Engine hook (thumbnails): starts the thumbnail saver thread (a document with a storage
     // that is not a browser's).
@@ -295,7 +288,7 @@ public:
     void OnItemPathChanged(CImageItem* item);
     // TRUE when no other item is mapped under path, or the user agreed to replace its link.
     BOOL ConfirmReplaceLink(LPCTSTR path, CImageItem* item);
-    // The bookmark of the item of path (broadcast 33); hint 7; the item written.
+    // The bookmark of the item of path (kBroadcastItemMark); kHintItemMark; the item written.
     void SetItemMark(LPCTSTR path, DWORD value);
     void NotifyItemMark(DWORD value, CImageItem* item);
     // Carries the items' data (what: bit 1 adjustments, bit 2 fields) to the document of the

@@ -484,17 +484,17 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     const CString& path = doc->GetPathName();
     auto samePath = [&](INT_PTR i) { return strcasecmp(record.strings[i], path) == 0; };
     switch (code) {
-    case 10:
+    case kBroadcastAlbumRenamed:
         if (strings >= 2) {
             PathText pt { record.strings[0], record.strings[1] };
             doc->Notify(nullptr, kHintAlbumRenamed, reinterpret_cast<DWORD_PTR>(&pt));
         }
         break;
-    case 11:
+    case kBroadcastAdjustments:
         if (strings >= 1 && values >= 7 && record.values[6] == static_cast<DWORD>(doc->IsAlbum()))
             RefreshItem(record.strings[0], TRUE);
         break;
-    case 20:
+    case kBroadcastItemChanged:
         if (strings >= 1) {
             doc->BeginUpdate();
             if (auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(record.strings[0]))) {
@@ -506,34 +506,34 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
             doc->EndUpdate();
         }
         break;
-    case 23:
+    case kBroadcastCategoriesChanged:
         if (strings >= 1 && strcmp(record.strings[0], path) == 0)
             doc->ReloadCategories();
         break;
-    case 27:
+    case kBroadcastThumbnailsReset:
         if (strings >= 1 && !doc->IsAlbum() && samePath(0)) {
             doc->MarkThumbnailsForRemaking();
             doc->Notify(nullptr, kHintThumbnailsMarked, 0);
         }
         break;
-    case 28:
+    case kBroadcastFolderReload:
         if (strings >= 1 && samePath(0))
             doc->Reload(FALSE, 0, FALSE);
         break;
-    case 31:
+    case kBroadcastMainItem:
         if (strings >= 1 && values >= 1) {
             PathValue pv { record.strings[0], record.values[0] };
             doc->Notify(nullptr, kHintAlbumCoverChanged, reinterpret_cast<DWORD_PTR>(&pv));
         }
         break;
-    case 33:
+    case kBroadcastItemMark:
         if (strings >= 2 && values >= 1 && samePath(0))
             doc->SetItemMark(record.strings[1], record.values[0]);
         break;
-    case 34:
+    case kBroadcastFormatsChanged:
         doc->RequestRescan();
         break;
-    case 35:
+    case kBroadcastFileChanged:
         if (strings >= 1)
             RefreshItem(record.strings[0], TRUE);
         break;

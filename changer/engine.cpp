@@ -10,6 +10,7 @@
 #include "changer/internal/wallpaper.h"
 #include "core/settings.h"
 #include "platform/media/media.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 
@@ -313,18 +314,19 @@ STDMETHODIMP KdxChanger::SetNtfWindow(HWND hwndNtf, UINT nNtfMsg, UINT nNtfState
 
 STDMETHODIMP KdxChanger::ProcessNtfMessage(UINT wParam, LONG_PTR lParam)
 {
-    auto* producer = reinterpret_cast<IUnknown*>(lParam);
+    // The message carries the reference EventOccurred took.
+    auto producer = ComPtr<IUnknown>::Adopt(reinterpret_cast<IUnknown*>(lParam));
     if (!producer)
         return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     PostState(2);
     HRESULT hr = E_FAIL;
     try {
-        hr = HandleEventLocked(producer, wParam);
+        hr = HandleEventLocked(producer.Get(), wParam);
     } catch (...) {
         hr = E_OUTOFMEMORY;
     }
-    producer->Release(); // the reference EventOccurred took
+    producer.Reset();
     PostState(static_cast<LPARAM>(m_state));
     return hr;
 }
@@ -421,11 +423,11 @@ STDMETHODIMP KdxChanger::EventOccurred(IUnknown* pProducer, ULONG dwEventID)
     const UINT message = m_ntfMsg.load();
     if (!window || !message)
         return E_FAIL;
-    pProducer->AddRef();
-    if (!PostMessage(window, message, dwEventID, reinterpret_cast<LPARAM>(pProducer))) {
-        pProducer->Release(); // nobody will hand it back
-        return E_FAIL;
-    }
+    // The message carries a reference of its own, which ProcessNtfMessage takes over.
+    ComPtr<IUnknown> carried(pProducer);
+    if (!PostMessage(window, message, dwEventID, reinterpret_cast<LPARAM>(carried.Get())))
+        return E_FAIL; // nobody will hand it back: the holder lets it go
+    (void)carried.Detach(); // the message has it now
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 // name one album when their texts are equal or they lead to the same file.
 #pragma once
 
+#include "core/broadcast_codes.h"
 #include "platform/afx/collections.h"
 #include "platform/win32/user/user.h"
 
@@ -45,10 +46,9 @@ CString ReadAlbumName(LPCTSTR albumPath);
 // The link-to-album commands of the views: command id -> the album path it links to.
 using AlbumCommandMap = CMap<DWORD, DWORD, CString, LPCTSTR>;
 constexpr DWORD kCommandLinkToParking = 37117;
-constexpr DWORD kBroadcastAlbumConnected = 15;
 
-// Adds the album to the list and tells every window (broadcast 15); an album listed already
-// is reported to the user ("... is already connected ...") and answers FALSE.
+// Adds the album to the list and tells every window (kBroadcastAlbumConnected); an album listed
+// already is reported to the user ("... is already connected ...") and answers FALSE.
 BOOL ConnectAlbum(HWND owner, LPCTSTR albumPath);
 // The album path of a link command; empty when the map has none.
 CString GetAlbumPathForCommand(const AlbumCommandMap& commands, DWORD commandId);

@@ -257,7 +257,7 @@ void CCorvaDoc::OnOptionsChanged(DWORD ignored)
     auto* record = new BroadcastRecord;
     record->values.Add(static_cast<DWORD>(g_ShowTT));
     CFrameWnd* frame = GetFrame();
-    if (!PostBroadcast(21, frame ? frame->m_hWnd : nullptr, record))
+    if (!PostBroadcast(kBroadcastOptionsChanged, frame ? frame->m_hWnd : nullptr, record))
         delete record; // no master window: the record stays ours
 }
 

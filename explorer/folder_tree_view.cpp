@@ -798,10 +798,10 @@ LRESULT CDirView::OnBroadcastNotification(WPARAM wParam, LPARAM lParam)
 {
     auto* record = reinterpret_cast<BroadcastRecord*>(lParam);
     switch (wParam) {
-    case 12:
-    case 13:
+    case 12: // 12 and 14: rescans that other programs may send; nothing here does
+    case kBroadcastFolderDeleted:
     case 14:
-    case 17:
+    case kBroadcastVolumesChanged:
         OnRescan();
         break;
     default:
@@ -897,7 +897,7 @@ void CDirView::OnDeleteFolder()
         SetChildrenIndicator(parent, FALSE);
     auto* record = new BroadcastRecord;
     record->strings.Add(path);
-    if (!PostBroadcast(13, m_hWnd, record))
+    if (!PostBroadcast(kBroadcastFolderDeleted, m_hWnd, record))
         delete record;
 }
 

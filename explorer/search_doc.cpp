@@ -22,6 +22,7 @@
 #include "core/string_resources.h"
 #include "imagefile/bitmap_helpers.h"
 #include "platform/afx/common_dialogs.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ private:
         const size_t n = static_cast<size_t>(ids.GetSize());
         std::vector<BYTE> wanted;
         std::vector<BYTE> taken(n, 0);
-        std::vector<std::pair<size_t, CImageItem*>> read; // list position, one reference
+        std::vector<std::pair<size_t, ComPtr<CImageItem>>> read; // list position, the item
         std::unordered_set<DWORD> seen;
         for (BOOL known = FALSE, first = TRUE; !known; first = FALSE) {
             known = m_pStorage->KeywordItemsToRead(ids, query, wanted);
@@ -119,8 +120,9 @@ private:
                     continue;
                 taken[i] = 1;
                 added = TRUE;
-                if (CImageItem* item = m_pStorage->LoadItem(ids[static_cast<INT_PTR>(i)], this))
-                    read.emplace_back(i, item);
+                if (auto item = ComPtr<CImageItem>::Adopt(
+                        m_pStorage->LoadItem(ids[static_cast<INT_PTR>(i)], this)))
+                    read.emplace_back(i, std::move(item));
             }
             if (!added)
                 break;
@@ -133,9 +135,8 @@ private:
             const BOOL idChanged = item->m_id != id;
             item->m_id = id;
             item->m_orderPosition = static_cast<DWORD>(position);
-            MapItem(item);
+            MapItem(item.Get());
             item->m_dirty = idChanged ? 1 : 0;
-            item->Release();
         }
     }
 
@@ -323,7 +324,7 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
 {
     if (!m_pCriteria || !path || !*path)
         return TRUE;
-    auto* album = new CSearchedAlbum;
+    const auto album = ComPtr<CSearchedAlbum>::Adopt(new CSearchedAlbum);
     DWORD status = 0;
     if (album->Load(path, m_pCriteria)) {
         CPtrArray items;
@@ -333,7 +334,7 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
             items.Add(ordered[i]);
         SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
             &m_resultsLock, &m_pathWanted };
-        status = SearchAlbumItems(album, items, *m_pCriteria, shared, path);
+        status = SearchAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
         ReleaseItems(items);
         album->ReleaseStorage();
         // Read-only here, the album gets an index that knows every item from a writable
@@ -341,7 +342,6 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
         if (album->KeywordIndexStale() && !m_cancel)
             RefreshKeywordItems(path);
     }
-    album->Release();
     return (status & kAlbumSearchFailed) == 0;
 }
 

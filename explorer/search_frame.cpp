@@ -137,7 +137,7 @@ void CSearchFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     CSearchDoc* doc = GetSearchDoc();
     if (doc) {
         switch (code) {
-        case 10:
+        case kBroadcastAlbumRenamed:
             if (record.strings.GetSize() >= 2) {
                 CStringArray pair;
                 pair.Add(record.strings[0]);
@@ -145,12 +145,12 @@ void CSearchFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
                 doc->Notify(nullptr, kHintSearchAlbumRenamed, reinterpret_cast<DWORD_PTR>(&pair));
             }
             break;
-        case 15:
+        case kBroadcastAlbumConnected:
             if (record.strings.GetSize() >= 1)
                 doc->Notify(nullptr, kHintAlbumListAdd,
                     reinterpret_cast<DWORD_PTR>(static_cast<LPCTSTR>(record.strings[0])));
             break;
-        case 16:
+        case kBroadcastAlbumRemoved:
             if (record.strings.GetSize() >= 1)
                 doc->Notify(nullptr, kHintAlbumRemoved,
                     reinterpret_cast<DWORD_PTR>(static_cast<LPCTSTR>(record.strings[0])));
@@ -159,6 +159,6 @@ void CSearchFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
             break;
         }
     }
-    if (code != 20)
+    if (code != kBroadcastItemChanged)
         CBaseFrame::OnBroadcast(code, record);
 }

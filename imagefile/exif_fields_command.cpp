@@ -33,8 +33,6 @@ constexpr WORD kTagDateTime = 306;
 constexpr WORD kTagDateOriginal = 36867;
 constexpr WORD kTagDateDigitized = 36868;
 constexpr UINT kStringCannotUpdate = 60012; // Cannot update file "%1"\n%2
-constexpr DWORD kBroadcastFileChanged = 35;
-constexpr DWORD kBroadcastItemRead = 20;
 constexpr int kDateApply = 1;
 constexpr int kDateDelete = 2;
 
@@ -266,7 +264,7 @@ void EditExifFields(HWND owner, CMosaicDoc* document, CPtrArray* items)
             ForgetFileData(item, values.applyOrientation);
             const CString path = ItemPath(document, item);
             Announce(owner, kBroadcastFileChanged, path);
-            Announce(owner, kBroadcastItemRead, path);
+            Announce(owner, kBroadcastItemChanged, path);
         }
     }
     if (document) {

@@ -281,7 +281,7 @@ INT_PTR EditFileTypes(CWnd* parent)
     ApplyFileTypeSet(set, before, library);
     RebuildFileTypeTable();
     auto* record = new BroadcastRecord;
-    if (!PostBroadcast(34, parent ? parent->m_hWnd : nullptr, record))
+    if (!PostBroadcast(kBroadcastFormatsChanged, parent ? parent->m_hWnd : nullptr, record))
         delete record;
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     if (parent)

@@ -14,6 +14,7 @@
 
 #include "album/item_records.h"
 #include "core/album_list.h"
+#include "core/broadcast_codes.h"
 #include "imagewindow/caption_painter.h"
 #include "imagewindow/edit_history.h"
 #include "imagewindow/frame_animation.h"
@@ -30,12 +31,6 @@ class CRectTracker;
 class CMediaPlayer2;
 
 // View commands.
-// Broadcasts the view answers: another window changed a file (its path the record's first
-// string), every view repaints, every view reloads its file.
-constexpr DWORD kBroadcastFileChanged = 35;
-constexpr DWORD kBroadcastRepaint = 36;
-constexpr DWORD kBroadcastRefresh = 37;
-
 constexpr UINT ID_VIEW_BEST_FIT = 36546;
 constexpr UINT ID_VIEW_ACTUAL_SIZE = 36547;
 constexpr UINT ID_VIEW_FIT_WIDTH = 36548;

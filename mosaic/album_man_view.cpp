@@ -631,7 +631,7 @@ void CAlbumManView::OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult)
     auto* record = new BroadcastRecord;
     record->strings.Add(path);
     record->strings.Add(name);
-    if (!PostBroadcast(10, GetOwnerWindow(), record))
+    if (!PostBroadcast(kBroadcastAlbumRenamed, GetOwnerWindow(), record))
         delete record;
     // The row shows the name from the entry (set above), so the control's own change of the
     // label stays declined.
@@ -784,7 +784,7 @@ void CAlbumManView::DisconnectAlbums(const CStringArray& paths, BOOL keepFiles)
             ::SendMessage(m_hWnd, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
         auto* record = new BroadcastRecord;
         record->strings.Add(path);
-        if (!PostBroadcast(16, GetOwnerWindow(), record))
+        if (!PostBroadcast(kBroadcastAlbumRemoved, GetOwnerWindow(), record))
             delete record;
         if (!keepFiles && IsExistingFile(path))
             files.Add(path);

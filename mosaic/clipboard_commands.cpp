@@ -210,7 +210,7 @@ BOOL CMosaicBaseView::InsertDroppedFiles(const CStringArray& given, DWORD effect
             StartThumbnailWorker();
             album->SaveItemOrder();
             if (!doc->IsParkingDocument())
-                album->PostBroadcast(19, doc->GetPathName());
+                album->PostBroadcast(kBroadcastAlbumChanged, doc->GetPathName());
         }
     } else if (operation && existing.GetSize() > 0) {
         doc->OnFolderChangeNotice();

@@ -31,8 +31,6 @@ namespace {
 constexpr UINT kUnableToOpen = 59461; // "Unable to open %1!"
 constexpr UINT kAllSoundFiles = 59618;
 constexpr UINT kSingleSoundTypes = 59416;
-constexpr DWORD kBroadcastSoundAttached = 20;
-constexpr DWORD kBroadcastMainItem = 31;
 
 std::mutex g_presentationLock;
 MosaicPresentationHooks g_presentation {}; // guarded by g_presentationLock
@@ -305,7 +303,7 @@ BOOL CMosaicBaseView::AttachSound(LPCTSTR path)
     doc->Notify(nullptr, kHintItemsChanged, reinterpret_cast<DWORD_PTR>(&changed));
     CString full;
     doc->ResolveItemPath(full, item->m_path);
-    Broadcast(GetOwnerWindow(), kBroadcastSoundAttached, full);
+    Broadcast(GetOwnerWindow(), kBroadcastItemChanged, full);
     return TRUE;
 }
 
@@ -452,7 +450,7 @@ void CMosaicBaseView::OnClearParking()
     doc->BeginUpdate();
     RemoveItemsFromAlbum(rows);
     if (auto* album = dynamic_cast<CAlbumDoc*>(doc))
-        album->PostBroadcast(kBroadcastItemsAdded, doc->GetPathName());
+        album->PostBroadcast(kBroadcastAlbumChanged, doc->GetPathName());
     doc->EndUpdate();
     doc->SetLayoutModified();
     OnSelectionChanged(TRUE);

@@ -463,7 +463,7 @@ void CMosaicBaseView::RemoveItemsFromAlbum(const std::vector<int>& rows)
         SelectOnly(rows[0] < count ? rows[0] : count - 1);
     doc->SaveItemOrder();
     if (auto* album = dynamic_cast<CAlbumDoc*>(doc); album && !doc->IsParkingDocument())
-        album->PostBroadcast(19, doc->GetPathName());
+        album->PostBroadcast(kBroadcastAlbumChanged, doc->GetPathName());
 }
 
 // ---- renaming

@@ -26,7 +26,6 @@ namespace {
 constexpr UINT kStringInsertDisk = 59790;
 constexpr UINT kStringUnableToOpen = 59461;
 constexpr int kItemDialogCommandsMediaKindMovie = 2;
-constexpr DWORD kBroadcastFileChanged = 35;
 
 // The item is made to show its file anew: its thumbnail and file facts are read again.
 void ForgetItemPicture(CImageItem* item)

@@ -19,15 +19,15 @@ DWORD CMosaicBaseView::GetItemStateFlags(CImageItem* item)
 {
     if (!item)
         return 0;
-    DWORD flags = item->m_bookmark ? 1 : 0;
+    DWORD flags = item->m_bookmark ? kItemStateBookmark : 0;
     {
         std::lock_guard<std::recursive_mutex> guard(item->m_lock);
         if (!item->m_adjust.IsEmpty())
-            flags |= 2;
+            flags |= kItemStateAdjusted;
         if (!item->m_fields.sound.IsEmpty())
-            flags |= 8;
+            flags |= kItemStateSound;
     }
     if (IsCoverItem(item))
-        flags |= 4;
+        flags |= kItemStateCover;
     return flags;
 }

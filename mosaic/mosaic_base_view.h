@@ -124,8 +124,8 @@ public:
     virtual BOOL ThumbnailsWanted() { return TRUE; }
     virtual CImageItem* ItemFromPoint(POINT pt, int* index);
     virtual void UpdateSortMark() { }
-    // The item's state bits as the views mark them: 1 bookmarked, 2 adjusted, 4 the album's
-    // cover, 8 with a sound.
+    // The item's state bits as the views mark them (kItemState*: bookmarked, adjusted, the
+    // album's cover, with a sound).
     DWORD GetItemStateFlags(CImageItem* item);
     // The item is the picture item of its album (not in a parking or changer window).
     BOOL IsCoverItem(const CImageItem* item);

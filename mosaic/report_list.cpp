@@ -96,13 +96,13 @@ void DrawStatePicture(HDC hdc, int x, DWORD bits)
         FillRect(hdc, &r, brush);
         DeleteObject(brush);
     };
-    if (bits & 1)
+    if (bits & kItemStateBookmark)
         box(0, 0, RGB(220, 30, 30));
-    if (bits & 2)
+    if (bits & kItemStateAdjusted)
         box(8, 0, RGB(0, 0, 0));
-    if (bits & 4)
+    if (bits & kItemStateCover)
         box(0, 8, RGB(90, 170, 240));
-    if (bits & 8)
+    if (bits & kItemStateSound)
         box(8, 8, RGB(20, 40, 200));
 }
 
@@ -112,7 +112,10 @@ void CMosaicList::CreateStateImages()
 {
     if (m_ilStateIcons)
         return;
-    constexpr int kSide = 16, kCount = 15;
+    constexpr int kSide = 16;
+    // A picture for every combination of the state bits but none.
+    constexpr int kCount = static_cast<int>(
+        kItemStateBookmark | kItemStateAdjusted | kItemStateCover | kItemStateSound);
     const COLORREF mask = RGB(255, 0, 255);
     HDC screen = ::GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);

@@ -77,7 +77,7 @@ void CMosaicBaseView::OnRotate(UINT nID)
         InvalidateItem(row);
         doc->Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
         if (auto* album = dynamic_cast<CAlbumDoc*>(doc))
-            album->PostBroadcast(35, path);
+            album->PostBroadcast(kBroadcastFileChanged, path);
     }
     doc->EndUpdate();
     StartThumbnailWorker();

@@ -26,7 +26,6 @@
 namespace {
 
 // Tells the windows of an album that its cut items were pasted elsewhere.
-constexpr DWORD kBroadcastCutPasted = 24;
 
 // The first row whose rectangle holds the point; the row count when none does.
 int RowAtPoint(CMosaicBaseView* view, int x, int y)
@@ -335,7 +334,7 @@ BOOL CMosaicBaseView::InsertThumbnailData(
     StartThumbnailWorker();
     doc->EndUpdate();
     if (albumDoc && !doc->IsParkingDocument())
-        albumDoc->PostBroadcast(kBroadcastItemsAdded, doc->GetPathName());
+        albumDoc->PostBroadcast(kBroadcastAlbumChanged, doc->GetPathName());
     doc->SetMonitorNotify(TRUE);
     OnSelectionChanged(TRUE);
     // Items moved here out of another album leave it: its file loses their records and its

@@ -24,6 +24,7 @@
 // stream's data, read in bounded chunks), nesting is bounded by kMaxPropertySetNesting, and
 // damage gives an error, never a read past the data.
 #include "property_set/internal/property_set_form.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
@@ -443,14 +444,10 @@ HRESULT ReadValue(Source& src, int depth, std::vector<BYTE>& scratch, PropertyVa
             break;
         if (flag != 1 || depth >= kMaxPropertySetNesting)
             return E_INVALIDARG;
-        IPropertySet* pNested = nullptr;
-        RETURN_IF_FAILED(CreatePropertySet(&pNested));
-        const HRESULT hr = ReadSet(*pNested, src, depth + 1);
-        if (FAILED(hr)) {
-            pNested->Release();
-            return hr;
-        }
-        v->set = pNested; // takes over the creation reference
+        ComPtr<IPropertySet> nested;
+        RETURN_IF_FAILED(CreatePropertySet(nested.GetAddressOf()));
+        RETURN_IF_FAILED(ReadSet(*nested, src, depth + 1));
+        v->set = nested.Detach(); // the value's union holds its reference
         break;
     }
     default: // PVK_EMPTY

@@ -34,7 +34,6 @@ constexpr UINT kImportText = 59781;
 constexpr UINT kCannotOpenAlbum = 59539;
 constexpr UINT kReadOnlyCannotCompact = 59563;
 constexpr UINT kCannotCompact = 59583;
-constexpr DWORD kBroadcastNameChanged = 10;
 constexpr DWORD kFirstCustomField = 48;
 constexpr const char* kSection = "Album";
 
@@ -237,7 +236,7 @@ void CAlbumDoc::OnSetupCommand()
         // The views read the hint as a PathText, as the renames from other windows come.
         PathText renamed { m_strPathName, general.m_albumName };
         Notify(nullptr, kHintAlbumRenamed, reinterpret_cast<DWORD_PTR>(&renamed));
-        Broadcast(kBroadcastNameChanged, m_strPathName, general.m_albumName);
+        Broadcast(kBroadcastAlbumRenamed, m_strPathName, general.m_albumName);
         UpdateTitle(general.m_albumName);
     }
     m_settings.saveThumbs = general.m_saveThumbs ? 1 : 0;
@@ -259,7 +258,7 @@ void CAlbumDoc::OnSetupCommand()
         }
         m_categoryNames.Copy(categoryNames);
         Notify(nullptr, kHintCategoriesChanged, 0);
-        Broadcast(kBroadcastCategories, nullptr);
+        Broadcast(kBroadcastCategoriesChanged, nullptr);
     }
     if (m_settings.sync)
         m_settings.sync->Copy(sync);

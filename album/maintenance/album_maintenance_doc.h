@@ -15,6 +15,7 @@
 #include "album/document_settings.h"
 #include "album/item_records.h"
 #include "album/stored_blob.h"
+#include "core/broadcast_codes.h"
 #include "core/view_hints.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
@@ -105,9 +106,3 @@ public:
 protected:
     ~IMaintenanceProgress() = default;
 };
-
-// Broadcasts of the maintenance runs.
-constexpr DWORD kBroadcastAlbumChanged = 19;
-constexpr DWORD kBroadcastItemChanged = 20;
-constexpr DWORD kBroadcastCategories = 23;
-constexpr DWORD kBroadcastAlbumRestored = 29;

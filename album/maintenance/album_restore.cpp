@@ -232,7 +232,7 @@ void CAlbumRestore::MergeCategories(Source& source)
     if (CAlbumStorage* storage = m_doc.GetAlbumStorage())
         storage->SaveCategories(map, names);
     m_doc.Notify(nullptr, kHintCategoriesChanged, 0);
-    m_doc.PostBroadcast(kBroadcastCategories, m_doc.GetPathName());
+    m_doc.PostBroadcast(kBroadcastCategoriesChanged, m_doc.GetPathName());
 }
 
 CString CAlbumRestore::TargetFolder(const CString& chosen) const
@@ -386,7 +386,7 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     if (m_owner)
         EnableWindow(m_owner, TRUE);
     m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
-    m_doc.PostBroadcast(kBroadcastAlbumRestored, m_doc.GetPathName());
+    m_doc.PostBroadcast(kBroadcastCustomFieldsChanged, m_doc.GetPathName());
     if (!m_stopped && !m_writeFailed)
         m_doc.Notify(nullptr, kHintAlbumSettingsChanged, 0);
     // A file that could not be written was reported where it happened (and stays the run's

@@ -47,7 +47,10 @@ const Messages& Registered()
 struct Host {
     HWND window = nullptr;
     HANDLE mutex = nullptr;
-    IKdxChanger* engine = nullptr; // held with one reference while the mutex is owned
+    // Held with one reference while the mutex is owned. A plain pointer on purpose: StopEngine
+    // lets it go while the engine's module is loaded, where a holder in this static object
+    // would release it at the process's exit, after the module may be gone.
+    IKdxChanger* engine = nullptr;
     ChangerStorageEntry storage = nullptr; // null: the main library's export
 };
 Host g_host;
@@ -155,20 +158,16 @@ HRESULT StartEngine()
     const ChangerStorageEntry storage = FindStorage(library);
     HRESULT hr = E_FAIL;
     if (storage) {
-        IKdxChanger* engine = nullptr;
+        ComPtr<IKdxChanger> engine;
         hr = CoCreateInstance(CLSID_KdxChanger, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxChanger,
-            reinterpret_cast<void**>(&engine));
+            reinterpret_cast<void**>(engine.GetAddressOf()));
         if (SUCCEEDED(hr) && engine) {
             engine->Action(kChangerCreateProducers);
             engine->SetNtfWindow(g_host.window, Registered().engineEvent, Registered().engineState);
-            IUnknown* unknown = nullptr;
-            if (SUCCEEDED(
-                    engine->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
-                storage(1, unknown);
-                unknown->Release();
-            }
+            if (const auto unknown = engine.As<IUnknown>(IID_IUnknown))
+                storage(1, unknown.Get());
             engine->SetState(1);
-            g_host.engine = engine;
+            g_host.engine = engine.Detach();
         }
     }
     if (library)
@@ -184,12 +183,10 @@ void StopEngine()
         return;
     HMODULE library = nullptr;
     if (const ChangerStorageEntry storage = FindStorage(library)) {
-        IUnknown* unknown = nullptr;
-        if (SUCCEEDED(
-                g_host.engine->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
-            storage(0, unknown);
-            unknown->Release();
-        }
+        ComPtr<IUnknown> unknown;
+        if (SUCCEEDED(g_host.engine->QueryInterface(
+                IID_IUnknown, reinterpret_cast<void**>(unknown.GetAddressOf()))))
+            storage(0, unknown.Get());
     }
     if (library)
         FreeLibrary(library);

@@ -34,11 +34,6 @@ constexpr UINT kClearRecentQuestion = 59495;
 constexpr UINT kMoviesNote = 59617;
 constexpr UINT kNoMoviePlayer = 59616;
 
-constexpr DWORD kBroadcastGamma = 25;
-constexpr DWORD kBroadcastResolutions = 34;
-constexpr DWORD kBroadcastDisplay = 36;
-constexpr DWORD kBroadcastOrientation = 37;
-
 std::mutex g_hooksLock; // guards g_hooks: layers install while windows may read
 OptionsDialogHooks g_hooks;
 
@@ -372,9 +367,9 @@ public:
         if (hooks.isImageCacheEnabled && hooks.enableImageCache)
             hooks.enableImageCache(!IsChecked(m_hWnd, IDC_OPT_NO_CACHE));
         if (!!g_Halftone != !!m_halftone)
-            Broadcast(kBroadcastDisplay, nullptr);
+            Broadcast(kBroadcastRepaint, nullptr);
         if (!!g_Orientation != !!orientation)
-            Broadcast(kBroadcastOrientation, nullptr);
+            Broadcast(kBroadcastRefresh, nullptr);
     }
 
 private:
@@ -569,7 +564,7 @@ public:
         WriteFullScreenCaptionBlock(m_full);
         g_ImageViewAttachedData = IsChecked(m_hWnd, IDC_OPT_CAPTION_IMAGE);
         g_AttachedData = IsChecked(m_hWnd, IDC_OPT_CAPTION_FULL) ? 1 : 0;
-        Broadcast(kBroadcastDisplay, nullptr);
+        Broadcast(kBroadcastRepaint, nullptr);
     }
 
 protected:
@@ -715,7 +710,7 @@ public:
         for (int which = 0; which < 3; ++which)
             changed = changed || hooks.getResolution(which) != m_opened[which];
         if (changed)
-            Broadcast(kBroadcastResolutions, nullptr);
+            Broadcast(kBroadcastFormatsChanged, nullptr);
     }
 
 protected:
@@ -804,7 +799,7 @@ private:
     {
         g_Gamma = gamma;
         ShowValue();
-        Broadcast(kBroadcastGamma, nullptr);
+        Broadcast(kBroadcastGammaChanged, nullptr);
     }
 
     void ShowValue()

@@ -47,7 +47,6 @@ constexpr RunCommand kRunCommands[] = {
 };
 
 constexpr UINT kCannotOpenAlbum = 59539;
-constexpr DWORD kBroadcastGammaChanged = 25;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 //   WM_ENDSESSION: no more posts reach it, running FALSE
 #pragma once
 
+#include "core/broadcast_codes.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/kernel/kernel.h"
@@ -50,8 +51,6 @@ constexpr UINT kBossIconId = 149;
 constexpr UINT kBossIconResource = 391; // the icon shown while the boss key hides the windows
 constexpr UINT_PTR kVolumeTimerId = 1;
 constexpr UINT kVolumeSettleMs = 2000;
-constexpr DWORD kBroadcastVolumesChanged = 17;
-constexpr DWORD kBroadcastOptionsChanged = 21;
 
 // WM_DEVICECHANGE events and the header of their records (until the user layer has them).
 #ifndef DBT_DEVICEARRIVAL

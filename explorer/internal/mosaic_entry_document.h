@@ -13,8 +13,6 @@
 
 #include <algorithm>
 
-inline constexpr UINT kBroadcastItemSaved = 20;
-
 inline HWND FrameOf(CMosaicDoc* doc)
 {
     CFrameWnd* frame = doc->GetFrame();
@@ -64,7 +62,7 @@ public:
     {
         auto* record = new BroadcastRecord;
         record->strings.Add(path);
-        if (!PostBroadcast(kBroadcastItemSaved, FrameOf(m_doc), record))
+        if (!PostBroadcast(kBroadcastItemChanged, FrameOf(m_doc), record))
             delete record;
     }
     void UpdateViewsAfterSave(const std::vector<CBaseItem*>& items) override

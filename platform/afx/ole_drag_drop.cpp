@@ -249,8 +249,7 @@ void COleDropTarget::Revoke()
         RevokeDragDrop(m_hWnd);
     m_xDropTarget = nullptr;
     m_hWnd = nullptr;
-    if (m_lpDataObject)
-        std::exchange(m_lpDataObject, nullptr)->Release();
+    m_lpDataObject.Reset();
 }
 
 DROPEFFECT COleDropTarget::OnDragEnter(
@@ -319,7 +318,7 @@ DROPEFFECT COleDropTarget::OnDragScroll(CWnd* pWnd, DWORD dwKeyState, POINT poin
         if (m_nScrollCode != kNoScroll) {
             m_nScrollCode = kNoScroll;
             COleDataObject data;
-            data.Attach(m_lpDataObject, FALSE);
+            data.Attach(m_lpDataObject.Get(), FALSE);
             OnDragEnter(pWnd, &data, dwKeyState, point);
         }
         return DROPEFFECT_NONE;
@@ -366,11 +365,7 @@ DROPEFFECT COleDropTarget::AllowedEffect(DROPEFFECT wanted, DWORD allowed)
 
 HRESULT COleDropTarget::Enter(LPDATAOBJECT data, DWORD keys, POINTL pt, DWORD* effect)
 {
-    if (data)
-        data->AddRef();
-    if (m_lpDataObject)
-        m_lpDataObject->Release();
-    m_lpDataObject = data;
+    m_lpDataObject = ComPtr<IDataObject>(data);
     m_nScrollCode = kNoScroll;
     *effect = Answer(keys, pt, *effect, true);
     return S_OK;
@@ -386,7 +381,7 @@ DROPEFFECT COleDropTarget::Answer(DWORD keys, POINTL pt, DWORD allowed, bool ent
 {
     CWnd* wnd = CWnd::FromHandle(m_hWnd);
     COleDataObject object;
-    object.Attach(m_lpDataObject, FALSE);
+    object.Attach(m_lpDataObject.Get(), FALSE);
     const POINT p = ClientPoint(pt);
     DROPEFFECT answer = OnDragScroll(wnd, keys, p);
     if (!(answer & DROPEFFECT_SCROLL))
@@ -398,8 +393,7 @@ HRESULT COleDropTarget::Leave()
 {
     m_nScrollCode = kNoScroll;
     OnDragLeave(CWnd::FromHandle(m_hWnd));
-    if (m_lpDataObject)
-        std::exchange(m_lpDataObject, nullptr)->Release();
+    m_lpDataObject.Reset();
     return S_OK;
 }
 
@@ -417,8 +411,7 @@ HRESULT COleDropTarget::Dropped(LPDATAOBJECT data, DWORD keys, POINTL pt, DWORD*
         done = extended;
     else if (done != DROPEFFECT_NONE && !OnDrop(wnd, &object, done, p))
         done = DROPEFFECT_NONE;
-    if (m_lpDataObject)
-        std::exchange(m_lpDataObject, nullptr)->Release();
+    m_lpDataObject.Reset();
     *effect = done;
     return S_OK;
 }

@@ -113,7 +113,7 @@ private:
     static DROPEFFECT AllowedEffect(DROPEFFECT wanted, DWORD allowed);
 
     ComPtr<IDropTarget> m_xDropTarget; // the COM object the window is registered with
-    LPDATAOBJECT m_lpDataObject = nullptr; // the data over the window, referenced
+    ComPtr<IDataObject> m_lpDataObject; // the data over the window
     WORD m_nScrollCode = 0xFFFF; // while scrolling: MAKEWORD(horizontal, vertical) SB_* codes
     DWORD m_dwLastTick = 0;
     UINT m_nWait = 0; // ms before the next scroll

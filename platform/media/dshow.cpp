@@ -8,6 +8,7 @@
 #include "platform/media/dshow.h"
 
 #include "platform/media/internal/media_stream.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/user/user.h"
@@ -214,12 +215,10 @@ public:
         *ppvObject = nullptr;
         if (pUnkOuter)
             return CLASS_E_NOAGGREGATION;
-        auto* graph = new (std::nothrow) CFilterGraph;
+        const auto graph = ComPtr<CFilterGraph>::Adopt(new (std::nothrow) CFilterGraph);
         if (!graph)
             return E_OUTOFMEMORY;
-        const HRESULT hr = graph->QueryInterface(riid, ppvObject);
-        graph->Release();
-        return hr;
+        return graph->QueryInterface(riid, ppvObject);
     }
     STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 };

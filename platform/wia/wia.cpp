@@ -7,6 +7,7 @@
 #include "platform/wia/wia.h"
 
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/ref_counted.h"
 #include "platform/ole/task_memory.h"
 #include "platform/win32/kernel/kernel.h"
@@ -586,22 +587,15 @@ private:
 
 class CEnumWiaItem final : public CRefCounted<Implements<IEnumWiaItem, IID_IEnumWiaItem>> {
 public:
-    ~CEnumWiaItem() override
-    {
-        for (IWiaItem* item : m_items)
-            item->Release();
-    }
-    void Add(IWiaItem* item) { m_items.push_back(item); }
+    void Add(ComPtr<IWiaItem> item) { m_items.push_back(std::move(item)); }
 
     STDMETHODIMP Next(ULONG celt, IWiaItem** items, ULONG* fetched) override
     {
         if (!items)
             return E_POINTER;
         ULONG n = 0;
-        for (; n < celt && m_at < m_items.size(); ++n, ++m_at) {
-            items[n] = m_items[m_at];
-            items[n]->AddRef();
-        }
+        for (; n < celt && m_at < m_items.size(); ++n, ++m_at)
+            m_items[m_at].CopyTo(&items[n]);
         if (fetched)
             *fetched = n;
         return n == celt ? S_OK : S_FALSE;
@@ -618,7 +612,7 @@ public:
     }
 
 private:
-    std::vector<IWiaItem*> m_items;
+    std::vector<ComPtr<IWiaItem>> m_items;
     size_t m_at = 0;
 };
 
@@ -661,9 +655,10 @@ HRESULT EnumerateChildren(
         if (r < GP_OK)
             return ResultOf(r);
     }
-    auto* children = new CEnumWiaItem;
+    auto children = ComPtr<CEnumWiaItem>::Adopt(new CEnumWiaItem);
     for (const std::string& name : folders)
-        children->Add(new CWiaItem(camera, Join(folder, name), "", WiaItemTypeFolder, {}));
+        children->Add(ComPtr<IWiaItem>::Adopt(
+            new CWiaItem(camera, Join(folder, name), "", WiaItemTypeFolder, {})));
     for (size_t i = 0; i < files.size(); ++i) {
         LONG type = TypeOfFile(
             infos[i].file.fields & GP_FILE_INFO_TYPE ? infos[i].file.type : "", files[i]);
@@ -676,9 +671,9 @@ HRESULT EnumerateChildren(
                 if (Lower(other) == sound)
                     type |= WiaItemTypeHasAttachments;
         }
-        children->Add(new CWiaItem(camera, folder, name, type, infos[i]));
+        children->Add(ComPtr<IWiaItem>::Adopt(new CWiaItem(camera, folder, name, type, infos[i])));
     }
-    *out = children;
+    *out = children.Detach();
     return S_OK;
 }
 

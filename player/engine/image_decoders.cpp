@@ -264,19 +264,16 @@ void CDecoderList::Add(IImageDecoder* decoder)
     if (!decoder)
         return;
     EnterCriticalSection(&m_lock);
-    decoder->AddRef();
-    m_decoders.push_back(decoder);
+    m_decoders.emplace_back(decoder);
     LeaveCriticalSection(&m_lock);
 }
 
 void CDecoderList::Clear()
 {
     EnterCriticalSection(&m_lock);
-    std::vector<IImageDecoder*> gone;
+    std::vector<ComPtr<IImageDecoder>> gone; // released once the lock is left
     gone.swap(m_decoders);
     LeaveCriticalSection(&m_lock);
-    for (IImageDecoder* decoder : gone)
-        decoder->Release();
 }
 
 BOOL CDecoderList::IsEmpty()
@@ -291,7 +288,7 @@ HRESULT CDecoderList::CreateFor(WORD signature, IImageDecoder** decoder)
 {
     HRESULT hr = E_FAIL;
     EnterCriticalSection(&m_lock);
-    for (IImageDecoder* candidate : m_decoders)
+    for (const ComPtr<IImageDecoder>& candidate : m_decoders)
         if (candidate->MatchSignature(signature) & DECODER_CAN_READ) {
             hr = candidate->CreateInstance(decoder);
             break;
@@ -305,10 +302,10 @@ BOOL CDecoderList::GetFormatNames(
 {
     ComPtr<IImageDecoder> found;
     EnterCriticalSection(&m_lock);
-    for (IImageDecoder* candidate : m_decoders) {
+    for (const ComPtr<IImageDecoder>& candidate : m_decoders) {
         DWORD can = 0;
         if (candidate->GetFormatInfo(format, &can, nullptr, nullptr) && can) {
-            found = ComPtr<IImageDecoder>(candidate);
+            found = candidate;
             break;
         }
     }

@@ -16,6 +16,7 @@
 #include "storage/kdstg.h"
 
 #include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h"
 
 #include <vector>
 
@@ -62,7 +63,7 @@ private:
     ~CDecoderList();
 
     CRITICAL_SECTION m_lock {}; // guards m_decoders
-    std::vector<IImageDecoder*> m_decoders; // one reference each, registration order
+    std::vector<ComPtr<IImageDecoder>> m_decoders; // registration order
 };
 
 CDecoderList& GetDecoderList();

@@ -9,6 +9,7 @@
 
 #include "core/color_functions.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -328,14 +329,12 @@ HRESULT CreateDibImage(HGLOBAL dib, const EntityImageInfo& info, IPlayerImage** 
 {
     if (!image)
         return E_INVALIDARG;
-    auto* made = new (std::nothrow) CDibImage();
+    auto made = ComPtr<CDibImage>::Adopt(new (std::nothrow) CDibImage());
     if (!made)
         return E_OUTOFMEMORY;
-    if (!made->Attach(dib, info)) {
-        made->Release();
+    if (!made->Attach(dib, info))
         return E_FAIL;
-    }
-    *image = made;
+    *image = made.Detach();
     return S_OK;
 }
 

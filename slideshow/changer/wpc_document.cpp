@@ -92,10 +92,7 @@ CWPCDoc::CWPCDoc()
 
 CWPCDoc::~CWPCDoc()
 {
-    if (m_engine) {
-        m_engine->Release();
-        m_engine = nullptr;
-    }
+    m_engine.Reset();
     if (m_syncMutex) {
         if (m_ownsMutex)
             ReleaseMutex(m_syncMutex);
@@ -106,10 +103,10 @@ CWPCDoc::~CWPCDoc()
 void CWPCDoc::StartEngine()
 {
     if (FAILED(CoCreateInstance(CLSID_KdxChanger, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxChanger,
-            reinterpret_cast<void**>(&m_engine)))
+            reinterpret_cast<void**>(m_engine.ReleaseAndGetAddressOf())))
         || !m_engine) {
         // The window still edits the profile's album; the tray program keeps its engine.
-        m_engine = nullptr;
+        m_engine.Reset();
         m_engineProblem = "The wallpaper changer's engine could not be made: the window shows "
                           "the profile's pictures only.";
         return;
@@ -131,8 +128,7 @@ void CWPCDoc::GiveEngineBack()
     if (!m_engine)
         return;
     m_engine->Action(kChangerDropProducers);
-    m_engine->Release();
-    m_engine = nullptr;
+    m_engine.Reset();
     if (m_ownsMutex)
         ReleaseMutex(m_syncMutex);
     m_ownsMutex = FALSE;
@@ -147,9 +143,7 @@ HRESULT CWPCDoc::GetEngine(IKdxChanger** engine)
     *engine = nullptr;
     if (!m_engine)
         return E_FAIL;
-    m_engine->AddRef();
-    *engine = m_engine;
-    return S_OK;
+    return m_engine.CopyTo(engine);
 }
 
 void CWPCDoc::OnCloseDocument()
@@ -208,7 +202,7 @@ BOOL CWPCDoc::LoadContents()
                 m_engineProblem, EngineMessage("The saved wallpaper changer options are damaged."));
     }
     // The bindings belong to the profile; a profile without them starts with the defaults.
-    const auto persist = ComPtr<IUnknown>(m_engine).As<IPersistStream>();
+    const auto persist = m_engine.As<IPersistStream>();
     if (!persist)
         return TRUE;
     BYTE* data = nullptr;
@@ -251,7 +245,7 @@ void CWPCDoc::SaveContents()
         CommitStorage(file.Get());
     }
     CAlbumStorage* storage = GetAlbumStorage();
-    const auto persist = ComPtr<IUnknown>(m_engine).As<IPersistStream>();
+    const auto persist = m_engine.As<IPersistStream>();
     if (!storage || !persist)
         return;
     ComPtr<IStream> state;
@@ -298,15 +292,15 @@ void CWPCDoc::GetCurrentImage(BSTR* out)
     CFrameWnd* frame = GetFrame();
     auto* base = dynamic_cast<CBaseFrame*>(frame);
     CView* mosaic = base ? base->GetMosaicView() : nullptr;
-    CImageItem* item = nullptr;
+    ComPtr<CImageItem> item; // the view hands it out with a reference
     if (mosaic)
-        QueryView(mosaic, kHintQueryFocusItem, reinterpret_cast<DWORD_PTR>(&item));
+        QueryView(mosaic, kHintQueryFocusItem, reinterpret_cast<DWORD_PTR>(item.GetAddressOf()));
     if (!item)
         return;
     const CString stored = item->m_path; // the stored path; GetPath gives the name alone
+    item.Reset();
     CString full;
     CAlbumDoc::ResolveItemPath(full, static_cast<LPCTSTR>(stored));
-    item->Release();
     if (full.IsEmpty())
         return;
     const std::u16string wide = WideFromText(full);

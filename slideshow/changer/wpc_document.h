@@ -14,6 +14,7 @@
 #include "album/album_document.h"
 #include "album/album_frame.h"
 #include "changer/changer.h"
+#include "platform/ole/com_ptr.h"
 
 // The name of the hand-over mutex and broadcast, and of the site messages of the page.
 inline constexpr const char* kChangerSyncMutex = "KDX_CHANGER_SYNC_MUTEX";
@@ -74,7 +75,7 @@ private:
     void StartEngine();
     void GiveEngineBack();
 
-    IKdxChanger* m_engine = nullptr; // one reference; null without an engine
+    ComPtr<IKdxChanger> m_engine; // null without an engine
     HANDLE m_syncMutex = nullptr;
     BOOL m_ownsMutex = FALSE;
     BOOL m_listed = FALSE; // in the open-window list as kind 8 under m_strPathName

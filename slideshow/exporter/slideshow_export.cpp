@@ -494,8 +494,8 @@ ExportRun::SlideOutcome ExportRun::WriteSlide(
 
     if (m_profile.settings.showCaptions) {
         slide.hasCaption = TRUE;
-        ITextTemplate* engine = nullptr;
-        if (SUCCEEDED(CreateTextTemplateEngine(&engine)) && engine) {
+        ComPtr<ITextTemplate> engine;
+        if (SUCCEEDED(CreateTextTemplateEngine(engine.GetAddressOf())) && engine) {
             FieldMaskSet* masks = nullptr;
             CCorvaDoc* document = item->GetDocument() ? item->GetDocument() : m_document;
             if (document)
@@ -509,7 +509,6 @@ ExportRun::SlideOutcome ExportRun::WriteSlide(
                 const CFileTemplateFields fields(source);
                 engine->Expand(9, &fields, nullptr, m_profile.settings.captionText, &slide.caption);
             }
-            engine->Release();
         }
     }
     if (m_options.perItemSettings) {

@@ -13,6 +13,7 @@
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_paint.h"
+#include "platform/ole/com_ptr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -451,14 +452,12 @@ HRESULT CreateKitBitmapSource(const KitBitmap* bitmap, CKitBitmapSource** source
     if (!bitmap || !source)
         return E_INVALIDARG;
     *source = nullptr;
-    CKitBitmapSource* made = new (std::nothrow) CKitBitmapSource();
+    auto made = ComPtr<CKitBitmapSource>::Adopt(new (std::nothrow) CKitBitmapSource());
     if (!made)
         return E_OUTOFMEMORY;
-    if (KitCopyBitmap(&made->m_bitmap, bitmap) != KIT_SUCCESS) {
-        made->Release();
+    if (KitCopyBitmap(&made->m_bitmap, bitmap) != KIT_SUCCESS)
         return E_FAIL;
-    }
-    *source = made;
+    *source = made.Detach();
     return S_OK;
 }
 

@@ -49,9 +49,7 @@ void CPaneImage::Clear()
     KitFreeBitmap(&m_source);
     KitFreeBitmap(&m_adjusted);
     KitFreeBitmap(&m_resampled);
-    if (m_item)
-        m_item->Release();
-    m_item = nullptr;
+    m_item.Reset();
     m_index = -1;
     m_page = 1;
     m_pageCount = 1;
@@ -68,7 +66,7 @@ void CPaneImage::TakeFrom(CPaneImage& other)
     KitFreeBitmap(&other.m_resampled);
     KitMoveBitmap(&m_source, &other.m_source);
     KitMoveBitmap(&m_adjusted, &other.m_adjusted);
-    m_item = std::exchange(other.m_item, nullptr);
+    m_item = std::move(other.m_item);
     m_index = std::exchange(other.m_index, -1);
     m_page = std::exchange(other.m_page, 1);
     m_pageCount = std::exchange(other.m_pageCount, 1);
@@ -80,11 +78,7 @@ void CPaneImage::TakeFrom(CPaneImage& other)
 void CPaneImage::SetItem(CImageItem* item, int index)
 {
     ++m_version;
-    if (item)
-        item->AddRef();
-    if (m_item)
-        m_item->Release();
-    m_item = item;
+    m_item = ComPtr<CImageItem>(item);
     m_index = item ? index : -1;
     m_itemSettings.reset();
 }

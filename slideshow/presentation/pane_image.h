@@ -52,7 +52,7 @@ public:
     }
 
     BOOL IsEmpty() const { return m_item == nullptr; }
-    CImageItem* GetItem() const { return m_item; }
+    CImageItem* GetItem() const { return m_item.Get(); }
     int GetIndex() const { return m_index; }
     int GetPage() const { return m_page; }
     int GetPageCount() const { return m_pageCount; }
@@ -100,7 +100,7 @@ private:
     SIZE ScaledSize(const RECT& client) const;
     void ClampScroll(const RECT& client);
 
-    CImageItem* m_item = nullptr; // one reference
+    ComPtr<CImageItem> m_item;
     int m_index = -1; // in the player's list; -1 empty
     int m_page = 1; // 1-based
     int m_pageCount = 1;

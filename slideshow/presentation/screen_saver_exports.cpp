@@ -44,7 +44,7 @@ int g_tasks = 0; // guarded by g_tasksLock
 bool g_comInitialised = false; // guarded by g_tasksLock
 
 struct ScreenSaverTask {
-    CCorvaDoc* document = nullptr; // one reference while the show runs
+    ComPtr<CCorvaDoc> document; // held while the show runs
     CPresentFrame* frame = nullptr; // cleared by the frame when it goes with the window
     BOOL hasShow = FALSE;
 };
@@ -160,8 +160,8 @@ void StartShow(ScreenSaverTask& task, HWND window, int type, const char* source)
     if (collected && items.GetSize() == 0)
         Report(CString("\"") + path + "\" holds no pictures to show");
     if (collected && items.GetSize() > 0 && window)
-        task.hasShow = CPresentFrame::StartInWindow(
-                           window, type == 1, items, &music, &profile, task.document, &task.frame)
+        task.hasShow = CPresentFrame::StartInWindow(window, type == 1, items, &music, &profile,
+                           task.document.Get(), &task.frame)
             != nullptr;
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();
@@ -251,8 +251,6 @@ extern "C" void kdxDeleteScreenSaverTask(void* handle)
         return;
     UnregisterImagingProgress();
     StopShow(*task);
-    if (task->document)
-        task->document->Release();
     delete task;
     LastTaskGoes();
 }
@@ -308,7 +306,7 @@ extern "C" void kdxSlideShowSettingsDlg(HWND parent, const char* source, int typ
     void* settingsTask = kdxCreateScreenSaverTask(nullptr, type, nullptr);
     try {
         const CString path(source ? source : "");
-        CMosaicDoc* doc = type == 1 ? NewAlbumDoc() : new CMosaicDoc(0);
+        const auto doc = ComPtr<CMosaicDoc>::Adopt(type == 1 ? NewAlbumDoc() : new CMosaicDoc(0));
         doc->SetPathName(path, FALSE);
         if (path.IsEmpty() || !doc->OpenStorage(path, FALSE)) {
             AppMessageBox(parent, FormatResString(59539, path), MB_ICONERROR);
@@ -319,10 +317,9 @@ extern "C" void kdxSlideShowSettingsDlg(HWND parent, const char* source, int typ
             }
             const MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
             if (hooks.editSlideshowSettings)
-                hooks.editSlideshowSettings(doc, parent);
+                hooks.editSlideshowSettings(doc.Get(), parent);
             doc->ReleaseStorage();
         }
-        doc->Release();
     } catch (...) {
         // The dialog's own faults end it; the task below is still let go.
     }

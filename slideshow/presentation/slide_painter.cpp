@@ -523,11 +523,10 @@ void CSlidePainter::DrawExifInfo(HDC dc, const RECT& area, int pane)
         CString text;
         for (const CString& line : lines)
             text += (text.IsEmpty() ? CString() : CString("\r\n")) + line;
-        CCaptionPainter* painter = nullptr;
-        if (SUCCEEDED(CreateCaptionPainter(&painter))) {
+        ComPtr<CCaptionPainter> painter;
+        if (SUCCEEDED(CreateCaptionPainter(painter.GetAddressOf()))) {
             painter->SetKind(3);
             painter->Draw(dc, &area, nullptr, text);
-            painter->Release();
         }
         return;
     }
@@ -582,7 +581,7 @@ void CSlidePainter::DrawPadFileIcons(HDC dc, const RECT& rect, int pane) const
     HPEN mark = CreatePen(PS_SOLID, 2, RGB(0, 128, 0));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    if (state & 0x1) { // bookmarked: a check mark, 9 pixels
+    if (state & kItemStateBookmark) { // a check mark, 9 pixels
         SelectObject(dc, mark);
         const POINT tick[]
             = { { left + 1, top + 5 }, { left + 3, top + 8 }, { left + 8, top + 1 } };
@@ -590,7 +589,7 @@ void CSlidePainter::DrawPadFileIcons(HDC dc, const RECT& rect, int pane) const
         SelectObject(dc, pen);
         left += 9;
     }
-    if (state & 0x8) { // a sound of its own: a speaker
+    if (state & kItemStateSound) { // a speaker
         const POINT cone[] = { { left + 1, top + 3 }, { left + 4, top + 3 }, { left + 8, top },
             { left + 8, top + 10 }, { left + 4, top + 7 }, { left + 1, top + 7 } };
         Polygon(dc, cone, 6);
@@ -602,7 +601,7 @@ void CSlidePainter::DrawPadFileIcons(HDC dc, const RECT& rect, int pane) const
         Rectangle(dc, left, top + 2, left + 7, top + 10);
         left += 10;
     }
-    if (state & 0x2) { // display adjustments: a disc, its right half dark
+    if (state & kItemStateAdjusted) { // a disc, its right half dark
         Ellipse(dc, left, top, left + 10, top + 10);
         SelectObject(dc, GetStockObject(BLACK_BRUSH));
         Pie(dc, left, top, left + 10, top + 10, left + 5, top + 10, left + 5, top);

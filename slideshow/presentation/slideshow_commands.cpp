@@ -21,13 +21,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Every window of the album (strings[0]) drops the item of the stored path (strings[1]).
-constexpr DWORD kBroadcastAlbumItemRemoved = 32;
-
-} // namespace
-
 void CSlideShowPlayer::ToggleImageAdjustments()
 {
     m_adjustmentsOn = !m_adjustmentsOn;
@@ -116,11 +109,12 @@ void CSlideShowPlayer::RemoveCurrentItem()
     const int removed = pane->GetIndex();
     if (removed < 0 || removed >= static_cast<int>(m_items.size()))
         return;
-    CImageItem* item = m_items[static_cast<size_t>(removed)];
+    // The list's reference comes out with the item.
+    auto item = ComPtr<CImageItem>::Adopt(m_items[static_cast<size_t>(removed)]);
     m_items.erase(m_items.begin() + removed);
     const int count = static_cast<int>(m_items.size());
     if (count == 0) {
-        item->Release();
+        item.Reset();
         Stop(FALSE);
         return;
     }
@@ -128,11 +122,11 @@ void CSlideShowPlayer::RemoveCurrentItem()
     // up and the last one takes the next item, or, at the list's end, the screen moves back.
     const CPaneImage& first = *m_panes[0];
     int start = first.GetIndex() > removed ? first.GetIndex() - 1 : first.GetIndex();
-    int page = first.GetItem() == item ? 1 : first.GetPage();
+    int page = first.GetItem() == item.Get() ? 1 : first.GetPage();
     start = std::clamp(start, 0, count - 1);
     if (!m_expandPages)
         start = std::max(0, std::min(start, count - GetPaneCount()));
-    item->Release();
+    item.Reset();
     FillForward(0, start, page);
     // The item that followed the removed one is current, else the list's last.
     const int wanted = std::min(removed, count - 1);
@@ -172,12 +166,12 @@ BOOL CSlideShowPlayer::DeleteCurrentFile(LPCTSTR path)
     CImageItem* item = GetCurrentItem();
     if (m_stopped || !item || !m_document)
         return FALSE;
-    const int answer = AskDeleteLinkedFiles(m_owner, m_document);
+    const int answer = AskDeleteLinkedFiles(m_owner, m_document.Get());
     if (answer == IDCANCEL)
         return FALSE;
     BOOL removed = FALSE;
     if (m_document->IsAlbum())
-        if (auto* mosaic = dynamic_cast<CMosaicDoc*>(m_document)) {
+        if (auto* mosaic = dynamic_cast<CMosaicDoc*>(m_document.Get())) {
             // The album's views drop the item with it.
             mosaic->RemoveItem(CString(item->m_path));
             removed = TRUE;
@@ -186,7 +180,7 @@ BOOL CSlideShowPlayer::DeleteCurrentFile(LPCTSTR path)
         return removed;
     CStringArray paths;
     paths.Add(path);
-    return DeleteItemFiles(m_owner, m_document, paths) || removed;
+    return DeleteItemFiles(m_owner, m_document.Get(), paths) || removed;
 }
 
 namespace {
@@ -244,7 +238,7 @@ void CSlideShowPlayer::ShowProperties()
     const CPaneImage* pane = GetCurrentPaneImage();
     if (m_stopped || !pane || pane->IsEmpty())
         return;
-    if (ShowItemProperties(m_owner, pane->GetItem(), dynamic_cast<CMosaicDoc*>(m_document),
+    if (ShowItemProperties(m_owner, pane->GetItem(), dynamic_cast<CMosaicDoc*>(m_document.Get()),
             static_cast<DWORD>(pane->GetPage())))
         ReloadCurrent();
 }

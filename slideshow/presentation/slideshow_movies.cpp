@@ -31,7 +31,7 @@ BOOL CSlideShowPlayer::IsMovie() const
 {
     const CImageItem* shown = GetCurrentItem();
     return shown
-        && GetCustomMediaKind(ResolveShowPath(m_document, shown), nullptr) == kMediaKindMovie;
+        && GetCustomMediaKind(ResolveShowPath(m_document.Get(), shown), nullptr) == kMediaKindMovie;
 }
 
 void CSlideShowPlayer::ToggleMovie(const RECT& area)
@@ -47,7 +47,7 @@ void CSlideShowPlayer::ToggleMovie(const RECT& area)
     if (!movie->Create(WS_VISIBLE, area, CWnd::FromHandle(m_owner), kMovieControlId))
         return;
     movie->Configure(1);
-    if (!movie->SetFileName(ResolveShowPath(m_document, shown))) {
+    if (!movie->SetFileName(ResolveShowPath(m_document.Get(), shown))) {
         movie->DestroyWindow();
         return;
     }

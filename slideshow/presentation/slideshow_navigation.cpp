@@ -39,7 +39,7 @@ CString ResolveShowPath(CCorvaDoc* document, const CImageItem* item)
 
 CString CSlideShowPlayer::ResolvedPath(CImageItem* item) const
 {
-    return ResolveShowPath(m_document, item);
+    return ResolveShowPath(m_document.Get(), item);
 }
 
 int CSlideShowPlayer::PagesOf(CImageItem* item) const

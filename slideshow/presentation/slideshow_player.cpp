@@ -96,8 +96,7 @@ CSlideShowPlayer::~CSlideShowPlayer()
     Stop(TRUE);
     m_panes.clear();
     m_savedPanes.clear();
-    if (m_document)
-        m_document->Release();
+    m_document.Reset();
 }
 
 void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArray* music,
@@ -126,10 +125,7 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
     parts.shapes.gradientsExhausted = FALSE;
     parts.title.stylesExhausted = parts.title.backsExhausted = FALSE;
     parts.title.gradientsExhausted = FALSE;
-    if (document) {
-        document->AddRef();
-        m_document = document;
-    }
+    m_document = ComPtr<CCorvaDoc>(document);
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         if (auto* item = static_cast<CImageItem*>(items.GetAt(i))) {
             item->AddRef();

@@ -238,7 +238,7 @@ public:
     // The index of the item shown last in the caller's list (in order; -1 before the first);
     // in the full-screen view the current pane's, which is what the user looked at last.
     int GetLastShownIndex() const;
-    CCorvaDoc* GetDocument() const { return m_document; }
+    CCorvaDoc* GetDocument() const { return m_document.Get(); }
     // Items still to show plus the played ones.
     int GetItemCount() const { return static_cast<int>(m_items.size() + m_played.size()); }
     // The slide getters below read the current pane, or pane when it is given (0 or more).
@@ -355,7 +355,7 @@ private:
     BOOL m_fileInfoOn = FALSE;
     BOOL m_advanceOnSoundEnd = FALSE;
     CSlideShowProfile m_profile { FALSE };
-    CCorvaDoc* m_document = nullptr; // one reference while the show runs
+    ComPtr<CCorvaDoc> m_document; // held while the show runs
     std::vector<CImageItem*> m_items; // one reference each: still to show
     std::vector<CImageItem*> m_played; // random order with loop: shown this round
     int m_current = -1; // index into m_items

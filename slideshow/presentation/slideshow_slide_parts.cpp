@@ -21,8 +21,8 @@ CString CSlideShowPlayer::GetCaptionText(int pane) const
     CImageItem* shown = image ? image->GetItem() : nullptr;
     if (!shown || m_profile.settings.captionText.IsEmpty())
         return text;
-    ITextTemplate* engine = nullptr;
-    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+    ComPtr<ITextTemplate> engine;
+    if (FAILED(CreateTextTemplateEngine(engine.GetAddressOf())) || !engine)
         return text;
     TemplateValueList values;
     AddSpecialTemplateFields(values, kTemplateImageIndex | kTemplateTotalImages, TRUE, FALSE);
@@ -34,7 +34,6 @@ CString CSlideShowPlayer::GetCaptionText(int pane) const
     CFileTemplateFields fields(shown->m_path);
     engine->Expand(IsSlideshow() ? 9 : 10, &fields, &values, m_profile.settings.captionText, &text);
     FreeTemplateValues(values);
-    engine->Release();
     return text;
 }
 
@@ -121,7 +120,7 @@ CString CSlideShowPlayer::GetTitleText(int pane) const
         return TitleText(title, nullptr);
     CString field;
     shown->GetFieldText(
-        static_cast<int>(title.fieldId), field, 0, dynamic_cast<IFieldDocument*>(m_document));
+        static_cast<int>(title.fieldId), field, 0, dynamic_cast<IFieldDocument*>(m_document.Get()));
     return TitleText(title, &field);
 }
 
