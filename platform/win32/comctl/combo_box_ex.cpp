@@ -137,7 +137,7 @@ private:
         int cx = 0, cy = 0;
         if (m_images)
             ImageList_GetIconSize(m_images, &cx, &cy);
-        return std::max(FontHeight(font()), cy) + 2;
+        return std::max(fontHeight(), cy) + 2;
     }
 
     void FitItemHeight()

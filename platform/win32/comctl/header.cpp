@@ -220,7 +220,7 @@ private:
         return TRUE;
     }
 
-    int Height() const { return (style() & HDS_HIDDEN) ? 0 : FontHeight(font()) + 10; }
+    int Height() const { return (style() & HDS_HIDDEN) ? 0 : fontHeight() + 10; }
 
     BOOL Layout(HDLAYOUT* layout)
     {

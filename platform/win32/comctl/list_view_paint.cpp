@@ -40,7 +40,7 @@ RECT ListView::Viewport() const
 
 SIZE ListView::CellSize() const
 {
-    int fontH = FontHeight(font());
+    int fontH = fontHeight();
     if (view() == LVS_ICON) {
         int cx = 32, cy = 32;
         if (m_imageNormal)
@@ -143,7 +143,7 @@ void ListView::Relayout()
     m_totalWidth = x;
 
     // Rows.
-    int rowH = FontHeight(font()) + 6;
+    int rowH = fontHeight() + 6;
     int cx = 0, cy = 0;
     if (m_imageSmall && ImageList_GetIconSize(m_imageSmall, &cx, &cy))
         rowH = std::max(rowH, cy + 2);
@@ -764,7 +764,7 @@ void ListView::PaintGridItem(HDC dc, int i, UINT cdAnswer)
     UINT format = DT_NOPREFIX | DT_END_ELLIPSIS;
     if (view() == LVS_ICON) {
         // Up to two lines under the icon, centred, the highlight as wide as the text.
-        int lineH = FontHeight(font());
+        int lineH = fontHeight();
         RECT calc { 0, 0, labelR.right - labelR.left - 4, 0 };
         DrawText(dc, d.text.c_str(), -1, &calc,
             DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);

@@ -220,7 +220,7 @@ private:
             GetClientRect(parent, &pr);
             width = pr.right;
         }
-        const int fontHeight = FontHeight(font());
+        const int textHeight = fontHeight();
         // Rows: a band with RBBS_BREAK (or no room left) starts the next one.
         std::vector<std::vector<size_t>> rows;
         int used = 0;
@@ -250,7 +250,7 @@ private:
                 const Band& band = m_bands[i];
                 int edge = (band.info.fStyle & RBBS_CHILDEDGE) ? 4 : 2;
                 height = std::max(height, static_cast<int>(band.info.cyMinChild) + edge);
-                height = std::max(height, fontHeight + 6);
+                height = std::max(height, textHeight + 6);
             }
             int x = 0;
             for (size_t k = 0; k < row.size(); ++k) {

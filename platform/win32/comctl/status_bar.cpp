@@ -156,7 +156,7 @@ private:
         return TRUE;
     }
 
-    int Height() const { return std::max(m_minHeight, FontHeight(font()) + 2 * kBorderY + 4); }
+    int Height() const { return std::max(m_minHeight, fontHeight() + 2 * kBorderY + 4); }
 
     // Takes the bar's place along the parent's bottom (or top) edge.
     void Place()

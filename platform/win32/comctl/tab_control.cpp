@@ -256,7 +256,7 @@ private:
     }
 
     // --- Geometry ----------------------------------------------------------------------------
-    int RowHeight() const { return m_fixedHeight > 0 ? m_fixedHeight : FontHeight(font()) + 10; }
+    int RowHeight() const { return m_fixedHeight > 0 ? m_fixedHeight : fontHeight() + 10; }
 
     int TabWidth(HDC dc, const Tab& tab) const
     {

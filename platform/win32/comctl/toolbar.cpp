@@ -495,7 +495,7 @@ private:
         SIZE image = ImageSize();
         SIZE s { image.cx + kPadX, image.cy + kPadY };
         if (AnyText()) {
-            int line = FontHeight(font());
+            int line = fontHeight();
             if (style() & TBSTYLE_LIST)
                 s.cy = std::max(static_cast<int>(s.cy), line + kPadY);
             else

@@ -16,6 +16,16 @@ HFONT Control::font() const
     return m_font ? m_font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+int Control::fontHeight() const
+{
+    const HFONT current = font();
+    if (m_fontHeight == 0 || current != m_measuredFont) {
+        m_measuredFont = current;
+        m_fontHeight = FontHeight(current);
+    }
+    return m_fontHeight;
+}
+
 LRESULT Control::Notify(NMHDR& hdr, UINT code) const
 {
     hdr.hwndFrom = m_hwnd;
@@ -68,6 +78,7 @@ bool Control::HandleFont(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
 {
     if (msg == WM_SETFONT) {
         m_font = reinterpret_cast<HFONT>(wParam);
+        m_fontHeight = 0; // the handle may now name another font
         if (LOWORD(lParam))
             InvalidateRect(m_hwnd, nullptr, TRUE);
         *result = 0;

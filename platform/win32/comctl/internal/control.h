@@ -38,6 +38,9 @@ public:
     DWORD style() const { return static_cast<DWORD>(GetWindowLongPtr(m_hwnd, GWL_STYLE)); }
     // The font set with WM_SETFONT, else the GUI font.
     HFONT font() const;
+    // That font's height, measured once per font set: a list view lays out again at every
+    // row it inserts, and asks for it several times each time.
+    int fontHeight() const;
     // Sends WM_NOTIFY to the parent with hdr filled in (hwndFrom, idFrom, code); the answer.
     LRESULT Notify(NMHDR& hdr, UINT code) const;
     // The brush the parent wants the control's background in (WM_CTLCOLORSTATIC and kin),
@@ -67,6 +70,10 @@ protected:
 
     HWND m_hwnd;
     HFONT m_font = nullptr; // not owned
+
+private:
+    mutable HFONT m_measuredFont = nullptr; // the font m_fontHeight was measured from
+    mutable int m_fontHeight = 0; // 0: not measured since the last WM_SETFONT
 };
 
 // The procedure of a control class whose state is T (constructed from the window handle).
