@@ -120,7 +120,7 @@ bool SaveWithMenuOpen(MasterOnTestThread& app, HWND frame, char mnemonic, const 
             PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
         });
         PostMessage(frame, WM_SYSCHAR, static_cast<WPARAM>(mnemonic), 1 | (LPARAM(1) << 29));
-        app.PumpUntil([&] { return shot->saved.load(); }, 1000);
+        app.PumpUntil([&] { return shot->saved.load(); });
     }
     automation::ClearMenuResponders();
     if (!shot->saved)
