@@ -79,6 +79,19 @@ inline bool PumpUntil(const std::function<bool()>& done, WaitLimit limit = kWait
     return PumpUntil(done, limit, TranslateAndDispatch);
 }
 
+// A frame made on the test's thread ends the thread's loop as it goes (it posts WM_QUIT). A
+// test that goes on with another window on the same thread takes that quit, as the loop of a
+// new window's own thread would start without one: left queued, every pump stops at it and
+// paints and timers never come. True when there was one.
+inline bool TakeQuit()
+{
+    MSG m;
+    bool taken = false;
+    while (PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && m.message == WM_QUIT)
+        taken = true;
+    return taken;
+}
+
 namespace detail {
 
 // A test is its thread's loop, and ends with it: a WM_QUIT the pumps put back for that loop (a
@@ -86,11 +99,7 @@ namespace detail {
 // modal loops in the same process do not end at once. Installed by every program that pumps
 // through this header.
 class TakeLeftQuit : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override
-    {
-        MSG m;
-        while (PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && m.message == WM_QUIT) { }
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { TakeQuit(); }
 };
 
 inline const bool kTakeLeftQuit = [] {
