@@ -93,22 +93,11 @@ HWND FirstPane(HWND frame)
 // Clicks inside a responder, on the dialog's thread, and runs what the click queued there.
 // Once a wizard is cancelled its owner takes input again, and a close posted to the window
 // meanwhile may be among what runs here: the window goes and posts its thread's WM_QUIT,
-// which is put back for the thread's own loop. Dropped here, the thread would never end.
+// which DispatchQueued puts back for the thread's own loop.
 void ClickAndRun(HWND button)
 {
     ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
-    bool quit = false;
-    WPARAM quitCode = 0;
-    glimmora::test::DispatchQueued([&](MSG& m) {
-        if (m.message != WM_QUIT) {
-            glimmora::test::TranslateAndDispatch(m);
-            return;
-        }
-        quit = true;
-        quitCode = m.wParam;
-    });
-    if (quit)
-        PostQuitMessage(static_cast<int>(quitCode));
+    glimmora::test::DispatchQueued();
 }
 
 int Rows(HWND grid)

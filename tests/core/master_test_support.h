@@ -14,6 +14,7 @@
 #include "platform/win32/user/user.h"
 #include "tests/support/pump_until.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,12 +37,22 @@ public:
     ~MasterOnTestThread()
     {
         if (GetMasterFrame() == master && master) {
-            // Whatever the test left: close the windows; the master ends after the last
-            // thread, or at once when no thread ever counted in.
-            CloseRegistered();
+            // Whatever the test left: close the windows, those too that a thread started by
+            // the test registers only now; the master ends after the last thread, or at once
+            // when no thread ever counted in.
             if (master->GetLiveThreads() == 0)
                 PostMessage(master->m_hWnd, WM_CLOSE, 0, 0);
-            PumpUntil([] { return false; });
+            std::vector<HWND> closed;
+            PumpUntil([&] {
+                if (quit || GetMasterFrame() != master || !GetMasterWindow())
+                    return false; // gone already: the quit it posted ends the wait
+                for (HWND h : Registered())
+                    if (std::find(closed.begin(), closed.end(), h) == closed.end()) {
+                        PostMessage(h, WM_CLOSE, 0, 0);
+                        closed.push_back(h);
+                    }
+                return false;
+            });
         }
         GetMainApp().m_pMainWnd = nullptr;
         UnregisterMasterClass();

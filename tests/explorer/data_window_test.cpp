@@ -1031,7 +1031,7 @@ TEST_F(DataWindowTest, MenuCommandsChangeTheLayoutShowTheFilesAttributesAndClose
     // Close All: every data window goes (this one asks nothing: nothing was edited).
     HWND frame = m_frame->m_hWnd;
     ASSERT_TRUE(automation::ChooseMenuCommand(frame, kCommandDataCloseAll));
-    Pump([&] { return !::IsWindow(frame); }, 5000);
+    Pump([&] { return !::IsWindow(frame); });
     EXPECT_FALSE(::IsWindow(frame));
     m_frame = nullptr;
     m_doc = nullptr;
@@ -1143,7 +1143,7 @@ TEST_F(DataWindowTest, TheKeywordsButtonOpensAListUnderTheBox)
     automation::PressKey(list, VK_ESCAPE);
     Drain();
     EXPECT_EQ(::GetFocus(), FieldBox(12));
-    Pump([&] { return !::IsWindow(list); }, 2000);
+    Pump([&] { return !::IsWindow(list); });
     EXPECT_FALSE(::IsWindow(list));
 }
 

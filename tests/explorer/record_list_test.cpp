@@ -169,7 +169,7 @@ protected:
     // The form edits these records once the list's report of its selection has come.
     ::testing::AssertionResult FormShows(const std::vector<std::string>& expected)
     {
-        Pump([&] { return FormItems() == expected; }, 3000);
+        Pump([&] { return FormItems() == expected; });
         const std::vector<std::string> shown = FormItems();
         if (shown == expected)
             return ::testing::AssertionSuccess();
@@ -440,8 +440,8 @@ TEST_F(RecordListTest, TheListBesideTheFormAsDrawn)
     ClickRow(1);
     ClickRow(2, { VK_SHIFT });
     ASSERT_TRUE(FormShows({ "b.png", "c.png" }));
-    // Let the thumbnails come.
-    Pump([this] { return m_list->IsWorkerIdle(); }, 5000);
+    // Let the thumbnails come: the worker's own time, however long the machine makes it.
+    ASSERT_TRUE(Pump([this] { return m_list->IsWorkerIdle(); }));
     Pump([] { return false; }, 200);
     ::RedrawWindow(m_frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     Pump([] { return false; }, 200);

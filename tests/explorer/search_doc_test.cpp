@@ -14,6 +14,7 @@
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
 #include "platform/win32/user/user.h"
+#include "tests/core/master_test_support.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
@@ -112,26 +113,12 @@ FILETIME FileTimeOf(time_t t)
 }
 
 // The master window on the test's thread: album storages are borrowed from it, so a worker
-// that opens one is answered while the test pumps.
-class MasterHere {
+// that opens one is answered while the test pumps. Saving results opens the new album in a
+// window of its own thread: when the test ends, what it opened is closed and the master waits
+// for those threads before it goes, so that the next test in the process can make its own.
+class MasterHere : public glimmora::test::MasterOnTestThread {
 public:
-    MasterHere()
-    {
-        GetMainApp().AfxWinInit("corva");
-        m_master = CreateMasterFrame();
-    }
-    ~MasterHere()
-    {
-        if (m_master && GetMasterFrame() == m_master) {
-            ::SendMessage(m_master->m_hWnd, WM_CLOSE, 0, 0);
-            ::Pump();
-        }
-        UnregisterMasterClass();
-    }
     bool Pump(const std::function<bool()>& done) { return PumpUntil(done, kGuardMs); }
-
-private:
-    CMasterFrame* m_master = nullptr;
 };
 
 // The queues an album search shares with its window, made and let go by the test.

@@ -152,9 +152,11 @@ TEST_F(SearchWindowTest, FolderSearchFromTheFormFillsTheMosaicAndTheWindowLooksA
         << m_doc->GetItemCount() << " results, searching " << m_doc->IsSearching() << ", folders "
         << m_view->GetCriteria().m_folders.GetString() << ", in folders "
         << m_view->GetCriteria().m_searchFolders;
-    Pump([] { return false; }, 100);
-    EXPECT_TRUE(automation::IsEnabled(Control(IDC_SEARCH_START)));
-    EXPECT_FALSE(automation::IsEnabled(Control(IDC_SEARCH_STOP)));
+    // The buttons follow the worker's finishing notice, which comes on its own.
+    EXPECT_TRUE(Pump([&] {
+        return automation::IsEnabled(Control(IDC_SEARCH_START))
+            && !automation::IsEnabled(Control(IDC_SEARCH_STOP));
+    }));
     // The folder typed was stored as typed: the file system tells names apart by case.
     EXPECT_EQ(std::string(m_view->GetCriteria().m_folders), folder);
 

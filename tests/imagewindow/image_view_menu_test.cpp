@@ -162,7 +162,7 @@ protected:
         });
         ::PostMessage(m_view->m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(40, 40));
         ::PostMessage(m_view->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(40, 40));
-        PumpUntil([shown] { return !shown->ids.empty(); }, 5000);
+        PumpUntil([shown] { return !shown->ids.empty(); });
         PumpUntil([&] { return !m_view->IsLoading(); });
         return *shown;
     }

@@ -2101,6 +2101,9 @@ TEST_F(ImageWindowTest, MoviesPlayInTheViewOrShowTheirIconWhileDisabled)
     }
     DestroyWindow(m_frame);
     Pump([] { return false; }, 50);
+    // The movie's window is the thread's next loop: its paints and the player's timers come
+    // only once the quit the first frame left is taken.
+    glimmora::test::TakeQuit();
 
     g_DisableMovies = FALSE;
     OpenWindow(420, 330);

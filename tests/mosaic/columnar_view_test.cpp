@@ -81,7 +81,7 @@ protected:
     void Key(UINT modifiers, UINT vk)
     {
         automation::PressKeys(frame->m_hWnd, modifiers, vk);
-        Pump(10);
+        ASSERT_TRUE(HandleInput());
     }
 
     std::shared_ptr<glimmora::display::Surface> Shot(const std::string& name)
@@ -256,7 +256,7 @@ TEST_F(ColumnarViewTest, TheRightButtonKeepsASelectionAndOpensTheContextMenu)
         const POINT p = CentreOf(index);
         PostMessage(columns->m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
         PostMessage(columns->m_hWnd, WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
-        Pump(10);
+        ASSERT_TRUE(HandleInput());
     };
 
     answerMenu();

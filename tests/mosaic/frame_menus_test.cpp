@@ -120,7 +120,7 @@ bool SaveWithMenuOpen(MasterOnTestThread& app, HWND frame, char mnemonic, const 
             PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
         });
         PostMessage(frame, WM_SYSCHAR, static_cast<WPARAM>(mnemonic), 1 | (LPARAM(1) << 29));
-        app.PumpUntil([&] { return shot->saved.load(); }, 1000);
+        app.PumpUntil([&] { return shot->saved.load(); });
     }
     automation::ClearMenuResponders();
     if (!shot->saved)
@@ -301,7 +301,12 @@ TEST(FrameMenus, CustomizeFromTheToolsMenuRebuildsOrExchangesThePanes)
             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     });
     ASSERT_TRUE(automation::ChooseMenuPath(frame, { "Tools", "Customize", "Customize..." }));
-    ASSERT_TRUE(app.PumpUntil([&] { return GetParent(FirstPane(frame)) != frame; }));
+    // The window's thread rebuilds its panes meanwhile: between the old view going and the
+    // splitter's coming there is no first pane at all, which is no split yet.
+    ASSERT_TRUE(app.PumpUntil([&] {
+        const HWND pane = FirstPane(frame);
+        return pane && GetParent(pane) != frame;
+    }));
     const HWND first = FirstPane(frame);
     EXPECT_EQ(automation::WindowClassName(first), WC_LISTVIEW);
     EXPECT_TRUE(app.PumpUntil([&] { return SendMessage(first, LVM_GETITEMCOUNT, 0, 0) == 2; }));

@@ -43,12 +43,14 @@ protected:
         ::SetFocus(list->m_hWnd);
     }
 
-    // Opened items (the boxes shown), menus tracked and the selection after one act.
+    // Opened items (the boxes shown) and menus tracked after one act. The act's input is
+    // waited for until it has been handled and what it should bring has come (expected), so
+    // that more than that is seen too.
     struct Outcome {
         size_t opened = 0;
         int menus = 0;
     };
-    Outcome Run(const std::function<void()>& act)
+    Outcome Run(const std::function<void()>& act, const Outcome& expected)
     {
         Outcome out;
         automation::ClearShownMessageBoxes();
@@ -59,7 +61,10 @@ protected:
             return 0u;
         });
         act();
-        Pump(20);
+        EXPECT_TRUE(HandleInput([&] {
+            return automation::ShownMessageBoxes().size() >= expected.opened
+                && out.menus >= expected.menus;
+        }));
         out.opened = automation::ShownMessageBoxes().size();
         automation::ClearMessageBoxResponders();
         automation::ClearMenuResponders();
@@ -119,9 +124,10 @@ TEST_F(ListNotificationsTest, EachActReachesTheDocumentOrTheFrameAsItShould)
             OpenWith(kind);
             ClickWith(2, 0);
             ASSERT_EQ(Selected(), (std::vector<int> { 2 }));
-            const Outcome out = Run([&] { c.act(*this); });
-            EXPECT_EQ(out.opened, c.listViewsOnly && listBox ? 0u : c.opened);
-            EXPECT_EQ(out.menus, c.menus);
+            const Outcome expected { c.listViewsOnly && listBox ? 0u : c.opened, c.menus };
+            const Outcome out = Run([&] { c.act(*this); }, expected);
+            EXPECT_EQ(out.opened, expected.opened);
+            EXPECT_EQ(out.menus, expected.menus);
             EXPECT_EQ(Selected(), (std::vector<int> { 2 })) << "the selection stays";
             Close();
         }
@@ -138,7 +144,7 @@ TEST_F(ListNotificationsTest, TheFocusIsToldAtEachRowAndTheSelectionOnce)
     log->codes.clear();
     for (int i = 0; i < 10; ++i)
         automation::PressKeys(frame->m_hWnd, 0, VK_RIGHT);
-    Pump(10);
+    ASSERT_TRUE(HandleInput());
     EXPECT_EQ(log->Count(kHintCurrentItem), 10) << "each new current item at once";
     EXPECT_EQ(doc->GetCurrentItem(), list->GetItemData(10));
     ASSERT_TRUE(PumpUntil([&] { return log->Count(kHintSelectionReport) > 0; }));

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mosaic_test {
@@ -38,6 +39,30 @@ using glimmora::test::PumpUntil;
 inline void Pump(DWORD ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// Whether input posted to the test thread (keys, characters, the mouse) still waits in its
+// queue. A message taken from the queue has been handled by the time this looks again.
+inline bool InputWaiting()
+{
+    const std::pair<UINT, UINT> ranges[]
+        = { { WM_KEYFIRST, WM_KEYLAST }, { WM_MOUSEFIRST, WM_MOUSELAST } };
+    for (const auto& [first, last] : ranges) {
+        MSG m;
+        if (PeekMessage(&m, nullptr, first, last, PM_NOREMOVE) && m.message != WM_QUIT)
+            return true;
+    }
+    return false;
+}
+
+// Serves the test thread's queue until the input posted to it has been handled, and what
+// that input posted in turn has run; on a busy machine a fixed time may pass before the pump
+// takes the first of it.
+inline bool HandleInput(const std::function<bool()>& alsoDone = [] { return true; })
+{
+    const bool held = PumpUntil([&] { return !InputWaiting() && alsoDone(); });
+    glimmora::test::DispatchQueued();
+    return held;
 }
 
 // The window, saved as the screen shows it, looks as the expectation kept as
@@ -221,7 +246,7 @@ protected:
         const POINT p = CentreOf(index);
         PostMessage(list->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
         PostMessage(list->m_hWnd, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
-        Pump(10);
+        ASSERT_TRUE(HandleInput());
     }
 
     std::vector<int> Selected()

@@ -178,10 +178,10 @@ TEST_F(MosaicViewTest, ClicksAndArrowKeysSelectAndAreReportedOnce)
     // Arrow keys move the focus and the selection; Shift extends it.
     ClickWith(0, 0);
     automation::PressKeys(frame->m_hWnd, 0, VK_RIGHT);
-    Pump(10);
+    ASSERT_TRUE(HandleInput());
     EXPECT_EQ(Selected(), (std::vector<int> { 1 }));
     automation::PressKeys(frame->m_hWnd, MOD_SHIFT, VK_RIGHT);
-    Pump(10);
+    ASSERT_TRUE(HandleInput());
     EXPECT_EQ(Selected(), (std::vector<int> { 1, 2 }));
     RECT first {}, second {};
     view->GetItemRect(0, &first);
@@ -190,7 +190,7 @@ TEST_F(MosaicViewTest, ClicksAndArrowKeysSelectAndAreReportedOnce)
     ListArea(&client);
     const int perRow = static_cast<int>(client.right) / static_cast<int>(second.left - first.left);
     automation::PressKeys(frame->m_hWnd, 0, VK_DOWN);
-    Pump(10);
+    ASSERT_TRUE(HandleInput());
     EXPECT_EQ(view->GetFocusedItem(), 2 + perRow);
     EXPECT_EQ(Selected(), (std::vector<int> { 2 + perRow }));
 }
@@ -258,11 +258,11 @@ TEST_F(MosaicViewTest, ScrollingAndTheFocusKeptInSight)
             && r.bottom <= client.bottom;
     };
     automation::PressKeys(frame->m_hWnd, 0, VK_END);
-    Pump(10);
+    ASSERT_TRUE(HandleInput());
     EXPECT_EQ(view->GetFocusedItem(), 299);
     EXPECT_TRUE(focusInSight());
     automation::PressKeys(frame->m_hWnd, 0, VK_HOME);
-    Pump(10);
+    ASSERT_TRUE(HandleInput());
     EXPECT_EQ(view->GetTopIndex(), 0);
     EXPECT_TRUE(focusInSight());
 

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -82,9 +84,29 @@ protected:
         WritePng(base + "/Parent/16x16/actions/sized.png", 16, 0x000080); // hidden by Fake's
         WriteFileBytes(base + "/Fake/16x16/actions/broken.png", "not a png");
     }
+    // The desktop's folders a test points elsewhere are the process's: they are given back,
+    // so that the suites after it in the process (the shell's content types) see the real ones.
+    void TearDown() override
+    {
+        for (const auto& [name, value] : kept) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    void SetDesktopFolder(const char* name, const std::string& value)
+    {
+        if (!kept.count(name)) {
+            const char* was = std::getenv(name);
+            kept[name] = was ? std::optional<std::string>(was) : std::nullopt;
+        }
+        ASSERT_EQ(setenv(name, value.c_str(), 1), 0);
+    }
     IconThemePaths Paths() const { return IconThemePaths { { base }, { "Fake" } }; }
 
     std::string base;
+    std::map<const char*, std::optional<std::string>> kept;
 };
 
 TEST_F(IconThemeTest, FindsByNameAndSize)
@@ -155,8 +177,8 @@ TEST_F(IconThemeTest, TheUsersThemeComesFirst)
     MakeFolders(HomePath("config/gtk-3.0"));
     WriteFileBytes(HomePath("config/gtk-3.0/settings.ini"),
         "[Settings]\ngtk-theme-name=Whatever\ngtk-icon-theme-name = Mine\n");
-    ASSERT_EQ(setenv("XDG_CONFIG_HOME", HomePath("config").c_str(), 1), 0);
-    ASSERT_EQ(setenv("XDG_DATA_DIRS", glimmora::test::TempHome().c_str(), 1), 0);
+    SetDesktopFolder("XDG_CONFIG_HOME", HomePath("config"));
+    SetDesktopFolder("XDG_DATA_DIRS", glimmora::test::TempHome());
 
     IconThemePaths paths = glimmora::comctl::DesktopIconThemePaths({ "Fake" });
     ASSERT_GE(paths.themes.size(), 2u);
@@ -168,7 +190,7 @@ TEST_F(IconThemeTest, TheUsersThemeComesFirst)
     EXPECT_EQ(icons.Find("drawn", 16), base + "/Fake/scalable/actions/drawn.svg");
 
     // Without a configured theme the fallbacks lead.
-    ASSERT_EQ(setenv("XDG_CONFIG_HOME", HomePath("nowhere").c_str(), 1), 0);
+    SetDesktopFolder("XDG_CONFIG_HOME", HomePath("nowhere"));
     paths = glimmora::comctl::DesktopIconThemePaths({ "Fake" });
     ASSERT_FALSE(paths.themes.empty());
     EXPECT_EQ(paths.themes[0], "Fake");

@@ -23,6 +23,9 @@ constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST
 
 TEST(ChangeNotification, ChangesSignalAndRearmClears)
 {
+    // Counted against the handles the process held before (the program's module, once asked
+    // for, is one for good): every notification handle made here is closed.
+    const size_t handlesBefore = glimmora::OpenHandleCount();
     const std::string dir = HomePath("watched");
     ASSERT_TRUE(CreateDirectory(dir.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectory((dir + "/sub").c_str(), nullptr));
@@ -83,7 +86,7 @@ TEST(ChangeNotification, ChangesSignalAndRearmClears)
         }
         EXPECT_TRUE(FindCloseChangeNotification(h));
     }
-    EXPECT_EQ(glimmora::OpenHandleCount(), 0u);
+    EXPECT_EQ(glimmora::OpenHandleCount(), handlesBefore);
 }
 
 TEST(ChangeNotification, SubtreeCoversFoldersMadeLater)

@@ -95,6 +95,9 @@ TEST(FindFile, RecordCarriesAttributesSizeAndTimes)
 
 TEST(FindFile, ErrorsTellMissingFolderFromNoMatch)
 {
+    // Counted against the handles the process held before (the program's module, once asked
+    // for, is one for good): a search that fails leaves none of its own open.
+    const size_t handlesBefore = glimmora::OpenHandleCount();
     WriteFileBytes(HomePath("only.txt"), "x");
     struct Case {
         const char* pattern;
@@ -112,7 +115,7 @@ TEST(FindFile, ErrorsTellMissingFolderFromNoMatch)
         EXPECT_EQ(FindFirstFile(HomePath(c.pattern).c_str(), &data), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), c.error);
     }
-    EXPECT_EQ(glimmora::OpenHandleCount(), 0u);
+    EXPECT_EQ(glimmora::OpenHandleCount(), handlesBefore);
 }
 
 TEST(FindFile, MaskMatcher)

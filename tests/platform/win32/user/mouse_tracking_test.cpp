@@ -80,7 +80,7 @@ TEST_F(MouseTrackingTest, LeaveComesOnceWhenThePointerMovesToAnotherWindow)
     // Onto the frame of the window counts as leaving its client area.
     MoveOver(m_hot, 30, 30);
     PostMessage(m_hot, WM_NCMOUSEMOVE, HTCAPTION, MAKELPARAM(40, 5));
-    PumpUntil([&] { return Count(m_hot, WM_MOUSELEAVE) == 2; }, 2000);
+    PumpUntil([&] { return Count(m_hot, WM_MOUSELEAVE) == 2; });
     EXPECT_EQ(Count(m_hot, WM_MOUSELEAVE), 2u);
 }
 

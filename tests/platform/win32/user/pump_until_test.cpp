@@ -3,8 +3,9 @@
 // The tests' one bounded wait (tests/support): what another thread does ends it whether or not
 // a message comes with it, a limit that passes ends it with false, no serving step is handed
 // time beyond the limit, and the pump gives each message of the calling thread's queue to the
-// loop's own step (TranslateMessage and DispatchMessage, or the caller's). Here because the
-// pump is the user layer's queue seen from a test.
+// loop's own step (TranslateMessage and DispatchMessage, or the caller's), a WM_QUIT included,
+// which the default step puts back for the thread's own loop. Here because the pump is the
+// user layer's queue seen from a test.
 #include "tests/platform/win32/user/test_window.h"
 #include "tests/support/wait_until.h"
 
@@ -121,6 +122,39 @@ TEST(PumpUntil, EachMessageGoesToTheLoopsOwnStep)
     PostMessage(hwnd, WM_KEYDOWN, 'A', 1);
     EXPECT_TRUE(PumpUntil([&] { return MessageLog::Get().Count(hwnd, WM_CHAR) == 1; }));
     EXPECT_EQ(MessageLog::Get().Count(hwnd, WM_KEYDOWN), 1u);
+    DestroyWindow(hwnd);
+}
+
+TEST(PumpUntil, AQuitTakenGoesBackForTheThreadsLoopAndEndsTheTurn)
+{
+    MessageLog::Get().Clear();
+    HWND hwnd = CreateTestWindow("PumpUntilQuit", "", 0, 0, 0, 10, 10);
+    ASSERT_NE(hwnd, nullptr);
+    MSG m;
+
+    // What was posted runs; the quit, which comes after it, stops the turn and stays queued.
+    PostMessage(hwnd, kNudge, 1, 0);
+    PostQuitMessage(7);
+    PostMessage(hwnd, kNudge, 2, 0);
+    EXPECT_TRUE(DispatchQueued());
+    EXPECT_EQ(MessageLog::Get().Count(hwnd, kNudge), 2u);
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_FALSE(DispatchQueued()) << "nothing queued, no quit";
+
+    // A loop that ends at WM_QUIT gets it in its own step and takes it.
+    PostQuitMessage(3);
+    std::vector<UINT> taken;
+    EXPECT_TRUE(DispatchQueued([&](MSG& msg) { taken.push_back(msg.message); }));
+    EXPECT_EQ(taken, std::vector<UINT> { WM_QUIT });
+    EXPECT_FALSE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+
+    // A wait that meets the quit goes on to its limit, the quit kept for the loop.
+    PostQuitMessage(5);
+    EXPECT_FALSE(PumpUntil([] { return false; }, 30ms));
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 5u);
     DestroyWindow(hwnd);
 }
 
