@@ -114,6 +114,10 @@ public:
     std::vector<HWND> Registered() const
     {
         std::vector<HWND> out;
+        // After the last window closed, the master may have ended itself (and is freed);
+        // it clears the master pointer before it goes.
+        if (!master || GetMasterFrame() != master)
+            return out;
         for (INT_PTR i = 0; i < master->m_registry.windows.GetSize(); ++i)
             out.push_back(DwordToHandle<HWND>(master->m_registry.windows[i]));
         return out;
