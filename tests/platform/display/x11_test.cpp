@@ -684,7 +684,10 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
         return focus == xid;
     }));
     EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+    // The test's window procedure ends the loop with any of its windows; this one goes while
+    // the first stays, and a quit left queued would hold back the paints waited for below.
     DestroyWindow(second);
+    glimmora::test::TakeQuit();
 
     ForgetSeen();
     ASSERT_EQ(Xdotool({ "key", "a" }), 0);
