@@ -22,6 +22,19 @@
 
 namespace glimmora::cfb {
 
+std::size_t RecordName(const BYTE* rec, char16_t* out, bool folded)
+{
+    const std::uint16_t bytes = std::min<std::uint16_t>(byte_order::LoadLE16(rec + 64), 64);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
+        if (c == 0)
+            break;
+        out[n++] = folded ? Upper(c) : c;
+    }
+    return n;
+}
+
 // Simple upper-casing for the scripts names are usually written in (ASCII, Latin-1, Latin
 // Extended-A, Greek, Cyrillic); other characters compare as they stand.
 char16_t Upper(char16_t c)

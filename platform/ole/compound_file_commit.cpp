@@ -39,14 +39,8 @@ bool InPlace::OldChildren(std::uint32_t id, const Entry::Children& children,
         cur = stack.back();
         stack.pop_back();
         const BYTE* rec = OldRec(cur);
-        name.clear();
-        const std::uint16_t bytes = byte_order::LoadLE16(rec + 64);
-        for (std::size_t i = 0; i + 1 < bytes && i < 64; i += 2) {
-            const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
-            if (c == 0)
-                break;
-            name.push_back(Upper(c));
-        }
+        char16_t folded[32];
+        name.assign(folded, RecordName(rec, folded, true));
         if (sorted && !prev.empty() && !FoldedLess()(prev, name))
             sorted = false;
         if (sorted) {

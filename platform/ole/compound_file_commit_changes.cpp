@@ -43,16 +43,8 @@ BYTE* InPlace::MutRec(std::uint32_t id)
 
 std::u16string InPlace::NameOf(std::uint32_t id) const
 {
-    const BYTE* rec = Rec(id);
-    std::u16string name;
-    const std::uint16_t bytes = byte_order::LoadLE16(rec + 64);
-    for (std::size_t i = 0; i + 1 < bytes && i < 64; i += 2) {
-        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
-        if (c == 0)
-            break;
-        name.push_back(c);
-    }
-    return name;
+    char16_t name[32];
+    return std::u16string(name, RecordName(Rec(id), name, false));
 }
 
 // Record id as e's own fields say, its links and colour as they stand.

@@ -97,16 +97,7 @@ std::uint64_t HashName(const char16_t* name, std::size_t n)
 
 std::size_t Directory::FoldedName(std::uint32_t id, char16_t* out) const
 {
-    const BYTE* rec = Record(id);
-    const std::uint16_t nameBytes = std::min<std::uint16_t>(byte_order::LoadLE16(rec + 64), 64);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 1 < nameBytes; i += 2) {
-        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
-        if (c == 0)
-            break;
-        out[n++] = Upper(c);
-    }
-    return n;
+    return RecordName(Record(id), out, true);
 }
 
 bool Directory::ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& order) const
@@ -201,13 +192,8 @@ std::shared_ptr<Entry> Directory::Make(
     e->diskGen = generation;
     e->dirty = false;
     e->type = rec[66] == 2 ? STGTY_STREAM : STGTY_STORAGE; // 1, or 5 for the root
-    const std::uint16_t nameBytes = std::min<std::uint16_t>(byte_order::LoadLE16(rec + 64), 64);
-    for (std::size_t i = 0; i + 1 < nameBytes; i += 2) {
-        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
-        if (c == 0)
-            break;
-        e->name.push_back(c);
-    }
+    char16_t name[32];
+    e->name.assign(name, RecordName(rec, name, false));
     e->clsid.Data1 = byte_order::LoadLE32(rec + 80);
     e->clsid.Data2 = byte_order::LoadLE16(rec + 84);
     e->clsid.Data3 = byte_order::LoadLE16(rec + 86);

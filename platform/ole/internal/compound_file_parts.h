@@ -24,6 +24,10 @@ inline constexpr std::size_t kEntrySize = 128;
 inline constexpr std::size_t kHeaderFatSlots = 109;
 
 char16_t Upper(char16_t c);
+// The name a directory record holds, upper-cased when folded, into out (room for 32
+// characters): up to its terminator, and never past the 64 bytes of the name field whatever
+// the record's length says. Its length.
+std::size_t RecordName(const BYTE* rec, char16_t* out, bool folded);
 HRESULT ErrnoToResult(int error, HRESULT fallback);
 // Writes where a layout's tables are into its header: the FAT's sector count, the mini FAT's
 // first sector and count, the DIFAT's first sector and count, and the first FAT sectors.
