@@ -165,8 +165,8 @@ int TextWidth(HDC dc, const char* text, int length)
 
 int FontHeight(HFONT font)
 {
-    // A list view asks for its font's height at every row it inserts: a font's metrics are
-    // measured once per thread and kept by what the font describes (a handle may be reused).
+    // A dialog's many controls share a few fonts: a font's metrics are measured once per
+    // thread and kept by what the font describes (a handle may be reused).
     LOGFONT lf {};
     if (font && GetObject(font, sizeof lf, &lf) == static_cast<int>(sizeof lf)) {
         const size_t face = strnlen(lf.lfFaceName, sizeof lf.lfFaceName);
