@@ -207,26 +207,30 @@ BOOL CMosaicFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
     return TRUE;
 }
 
-BOOL CMosaicFrame::ReplacePaneView(DWORD style)
+BOOL CMosaicFrame::ReplacePaneView(CView* oldView, DWORD style, CView** made)
 {
+    if (made)
+        *made = nullptr;
     CMosaicDoc* doc = GetMosaicDoc();
     CRuntimeClass* viewClass = GetMosaicViewClass(style);
-    if (!doc || !viewClass)
+    if (!doc || !viewClass || !oldView || !oldView->GetSafeHwnd())
         return FALSE;
     if (GetSplitter(1)) {
-        // A pane of the splitters: the active view's, exchanged in its place. The caller has
-        // set the pane's new style.
-        CView* active = GetActiveView();
-        const DWORD paneBit
-            = active ? static_cast<DWORD>(doc->QueryView(active, kHintQueryPane, 0)) : 0;
+        // A pane of the splitters, exchanged in its place. The pane is the one of the view
+        // that asks, never simply the active one: a menu command reaches the grid while the
+        // folder tree or another pane is active, and that pane must keep its view. The caller
+        // has set the pane's new style.
+        const DWORD paneBit = static_cast<DWORD>(doc->QueryView(oldView, kHintQueryPane, 0));
         if (PaneSlotIndex(paneBit) < 0)
             return FALSE;
         const ComPtr<CMosaicDoc> keep(doc);
-        CPaneLayout(this, doc).ChangeView(active, paneBit);
+        CView* view = CPaneLayout(this, doc).ChangeView(oldView, paneBit);
+        if (made)
+            *made = view;
         return TRUE;
     }
     CWnd* old = GetDlgItem(AFX_IDW_PANE_FIRST);
-    if (!old)
+    if (!old || old->m_hWnd != oldView->m_hWnd)
         return FALSE;
     // The old view keeps its place until the new one stands.
     const ComPtr<CMosaicDoc> keep(doc);
@@ -246,6 +250,8 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
     view->OnInitialUpdate();
     doc->Notify(nullptr, kHintReloadFinished, 0);
     view->ShowWindow(SW_SHOW);
+    if (made)
+        *made = view;
     return TRUE;
 }
 

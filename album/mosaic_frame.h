@@ -64,9 +64,12 @@ public:
     void TileWith(HWND other, DWORD side);
 
     void OnBroadcast(DWORD code, const BroadcastRecord& record) override;
-    // Shows the pane in a view of the style's class instead of the one it has; FALSE when the
-    // style has no class or the new view cannot be made (the old one then stays).
-    BOOL ReplacePaneView(DWORD style);
+    // Shows the pane of oldView in a view of the style's class instead. FALSE, with oldView
+    // still in place, when the style has no class, oldView is not a pane of this frame or (in
+    // a frame without splitters) the new view cannot be made. The view that now shows the pane
+    // goes to made when given; null when a splitter pane let its old view go and could not
+    // make the new one.
+    BOOL ReplacePaneView(CView* oldView, DWORD style, CView** made = nullptr);
 
     // The document's panes made again after the layout changed.
     void RebuildPanes();

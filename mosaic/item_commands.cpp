@@ -587,13 +587,15 @@ void CMosaicBaseView::OnViewStyle(UINT nID)
     if (pane)
         pane->viewStyle = style;
     doc->SetLayoutModified();
-    // This view goes with the old pane: nothing of it may be touched after the swap.
-    if (!frame->ReplacePaneView(style)) {
+    // This view goes with the old pane: nothing of it may be touched after the swap. The
+    // new view is the one made for this pane, which need not be the active one.
+    CView* made = nullptr;
+    if (!frame->ReplacePaneView(this, style, &made)) {
         if (pane)
             pane->viewStyle = previous;
         StartThumbnailWorker();
         return;
     }
-    if (auto* view = dynamic_cast<CMosaicBaseView*>(frame->GetActiveView()))
+    if (auto* view = dynamic_cast<CMosaicBaseView*>(made))
         snapshot.Restore(view);
 }

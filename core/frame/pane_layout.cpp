@@ -267,11 +267,11 @@ BOOL CPaneLayout::Rebuild()
     return built;
 }
 
-void CPaneLayout::ChangeView(CView* oldView, DWORD paneBit)
+CView* CPaneLayout::ChangeView(CView* oldView, DWORD paneBit)
 {
     const int slotIndex = PaneSlotIndex(paneBit);
     if (!m_frame || !m_document || !oldView || slotIndex < 0)
-        return;
+        return nullptr;
     const BOOL wasMosaic = oldView == m_frame->GetMosaicView();
     if (wasMosaic)
         m_frame->SetMosaicView(nullptr);
@@ -304,17 +304,17 @@ void CPaneLayout::ChangeView(CView* oldView, DWORD paneBit)
         const int c = static_cast<int>(row->slot[slotIndex][1]);
         if (!context.m_pNewViewClass
             || !splitter->CreateView(r, c, context.m_pNewViewClass, SIZE { 0, 0 }, &context))
-            return;
+            return nullptr;
         view = dynamic_cast<CView*>(splitter->GetPane(r, c));
         if (!view)
-            return;
+            return nullptr;
         m_document->QueryView(view, kHintSetPane, paneBit);
         view->OnInitialUpdate();
         m_frame->ApplySplitterLayout();
     } else {
         view = MakeFrameView(context);
         if (!view)
-            return;
+            return nullptr;
         m_document->QueryView(view, kHintSetPane, paneBit);
         view->OnInitialUpdate();
         m_frame->RecalcLayout();
@@ -325,6 +325,7 @@ void CPaneLayout::ChangeView(CView* oldView, DWORD paneBit)
         m_frame->SetActiveView(view, TRUE);
     if (wasMosaic)
         m_frame->SetMosaicView(view);
+    return view;
 }
 
 void CPaneLayout::UpdateFrameChrome()

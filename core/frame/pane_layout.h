@@ -74,9 +74,9 @@ public:
     // Build, then the views initialised again, kHintDisplayChanged to the document and the frame
     // laid out.
     BOOL Rebuild();
-    // The view of one pane replaced by one of the style now set for its slot; the pane stays
-    // empty when the new view cannot be made.
-    void ChangeView(CView* oldView, DWORD paneBit);
+    // The view of one pane replaced by one of the style now set for its slot; the new view,
+    // or null when it cannot be made (the pane then stays empty).
+    CView* ChangeView(CView* oldView, DWORD paneBit);
     // The views' frame chrome handed to the frame.
     void UpdateFrameChrome();
 

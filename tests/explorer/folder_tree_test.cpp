@@ -5,7 +5,8 @@
 // folders made and removed on disk when it is rebuilt, renames a folder by editing its label
 // (refusing a separator and a name in use) and makes new folders; choosing a folder changes
 // the folder the grid shows; files dropped onto a folder are copied or moved there through
-// the file operation, and a folder is never dropped into itself.
+// the file operation, and a folder is never dropped into itself; the Style commands give the
+// grid's pane another view and leave the tree on its folder.
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "album/thumbnails/thumbnail_format.h"
@@ -26,6 +27,8 @@
 #include "explorer/search_dialog.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/drop_target.h"
+#include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_view.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
@@ -1016,6 +1019,67 @@ TEST_F(FolderTreeTest, TheMenuBarReachesItsHandlersAndTheGoMenuWalksTheHistory)
     EXPECT_EQ(chosen, std::vector<int> { 0 }); // where Back left the position
     EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "C");
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/C");
+}
+
+// View > Style chosen from the menu bar while the tree is the active pane, as it is when the
+// window comes up: the grid's pane takes the view of each style in turn, keeping its rows and
+// the chosen one; the tree keeps its window and the folder, and the radio mark follows.
+TEST_F(FolderTreeTest, TheStyleMenuChangesTheGridsViewAndTheTreeKeepsTheFolder)
+{
+    const std::string folder = m_top + "/Styles";
+    fs::create_directories(folder + "/Inside");
+    MakePhotoFolder(folder, 4);
+    Open(folder);
+    auto grid = [&] { return dynamic_cast<CMosaicBaseView*>(m_frame->GetMosaicView()); };
+    ASSERT_TRUE(Pump([&] { return grid() && grid()->GetItemCount() == 4; }));
+    grid()->SelectOnly(2);
+    grid()->SetFocusedItem(2, FALSE);
+    m_frame->SetActiveView(m_view, FALSE);
+    const HTREEITEM chosen = Selected();
+    ASSERT_EQ(std::string(Tree().GetItemText(chosen)), "Styles");
+
+    const struct {
+        DWORD style;
+        const char* viewClass;
+    } cases[] = {
+        { 2, "CDataList" },
+        { 3, "CMosaicList" },
+        { 1, "CMosaicColumnar" },
+        { 0, "CMosaic" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.viewClass);
+        CView* before = m_frame->GetMosaicView();
+        ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_STYLE_FIRST + c.style));
+        Drain();
+        CMosaicBaseView* view = grid();
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(static_cast<CView*>(view), before) << "the pane has a new view";
+        EXPECT_STREQ(view->GetRuntimeClass()->m_lpszClassName, c.viewClass);
+        EXPECT_EQ(view->GetViewStyle(), c.style);
+        EXPECT_EQ(
+            m_doc->GetViewStyle(static_cast<DWORD>(m_doc->QueryView(view, kHintQueryPane, 0))),
+            c.style);
+        EXPECT_TRUE(Pump([&] { return view->GetItemCount() == 4; }));
+        EXPECT_EQ(view->GetSelectedCount(), 1);
+        EXPECT_TRUE(view->IsItemSelected(2));
+
+        // The tree is the same window on the same folder, and still the active pane.
+        ASSERT_TRUE(IsWindow(m_tree)) << "the tree's window went with the swap";
+        EXPECT_EQ(automation::FindWindowByClass(WC_TREEVIEW, m_frame->m_hWnd), m_tree);
+        EXPECT_EQ(Selected(), chosen);
+        EXPECT_EQ(std::string(m_doc->GetPathName()), folder);
+        EXPECT_EQ(m_frame->GetActiveView(), static_cast<CView*>(m_view));
+
+        explorer_test::WalkMenuBar(m_frame->m_hWnd);
+        for (DWORD style = 0; style < 4; ++style)
+            EXPECT_EQ(
+                (::GetMenuState(::GetMenu(m_frame->m_hWnd), ID_STYLE_FIRST + style, MF_BYCOMMAND)
+                    & MF_CHECKED)
+                    != 0,
+                style == c.style)
+                << "radio mark of style " << style;
+    }
 }
 
 // "&Add..." stores the folder the window shows; the organiser renames and reorders them and
