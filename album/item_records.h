@@ -343,15 +343,5 @@ void FreeThumbnailBitmap(KitBitmap* bitmap);
 // sets *bmpFlag). A new[] buffer with *size bytes, or null.
 BYTE* SaveBitmapToMemory(KitBitmap* bitmap, DWORD* size, DWORD* bmpFlag, BOOL greyscale);
 
-// Releases an item on scope exit.
-struct ItemReleaser {
-    void operator()(CBaseItem* item) const
-    {
-        if (item)
-            item->Release();
-    }
-};
-template <class T> using ItemRef = std::unique_ptr<T, ItemReleaser>;
-
 // The local time now, as items keep their date added (UTC when it cannot be converted).
 FILETIME LocalFileTimeNow();
