@@ -409,8 +409,8 @@ BOOL CAlbumDoc::StoreItem(CImageItem* item)
 {
     if (!item || !CMosaicDoc::StoreItem(static_cast<CBaseItem*>(item)))
         return FALSE;
-    ItemRef<CImageItem> mapped(CMosaicDoc::FindItem(item->m_path));
-    if (mapped.get() != item) {
+    auto mapped = ComPtr<CImageItem>::Adopt(CMosaicDoc::FindItem(item->m_path));
+    if (mapped.Get() != item) {
         MapItem(item);
         item->m_dirty = 0; // just written
         SaveItemOrder();
@@ -425,8 +425,7 @@ void CAlbumDoc::RemapItem(CImageItem* item, LPCTSTR oldPath)
     if (!item)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    item->AddRef();
-    ItemRef<CImageItem> keep(item); // while it is out of the map
+    const ComPtr<CImageItem> keep(item); // while it is out of the map
     void* mapped = nullptr;
     if (oldPath && m_items.Lookup(ItemKey(oldPath), mapped) && mapped == item)
         UnmapItem(oldPath);
@@ -610,23 +609,23 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
         const CString& path = paths[i];
         if (path.IsEmpty())
             continue;
-        ItemRef<CBaseItem> present(FindItem(path));
+        auto present = ComPtr<CBaseItem>::Adopt(FindItem(path));
         if (!present) {
-            ItemRef<CImageItem> item(CreateItem());
+            auto item = ComPtr<CImageItem>::Adopt(CreateItem());
             item->SetDateAdded(LocalFileTimeNow());
             item->m_path = path;
             item->m_orderPosition = next++;
             item->m_dirty = 1;
             if (initial)
-                initial->ApplyToItem(item.get(), fieldValues);
-            FillFromFile(item.get());
-            if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.get()))
+                initial->ApplyToItem(item.Get(), fieldValues);
+            FillFromFile(item.Get());
+            if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.Get()))
                 categoriesChanged = TRUE;
-            if (m_pStorage && CMosaicDoc::StoreItem(item.get())) {
+            if (m_pStorage && CMosaicDoc::StoreItem(item.Get())) {
                 ids.Add(item->m_id);
                 item->m_dirty = 0;
             }
-            MapItem(item.get());
+            MapItem(item.Get());
             if (item->m_id != 0)
                 item->m_dirty = 0; // stored already; MapItem marks every item
             added = TRUE;
@@ -717,22 +716,22 @@ BOOL CAlbumDoc::AddFileItemAt(DWORD position, LPCTSTR path, const ItemInitialVal
 {
     if (!path || !*path || IsStorageReadOnly())
         return FALSE;
-    ItemRef<CBaseItem> present(FindItem(path));
+    auto present = ComPtr<CBaseItem>::Adopt(FindItem(path));
     if (present)
         return FALSE;
-    ItemRef<CImageItem> item(CreateItem());
+    auto item = ComPtr<CImageItem>::Adopt(CreateItem());
     item->SetDateAdded(LocalFileTimeNow());
     item->m_bookmark = bookmark ? 1 : 0;
     item->m_path = path;
     item->m_orderPosition = position;
     item->m_dirty = 1;
-    FillFromFile(item.get());
+    FillFromFile(item.Get());
     if (initial)
-        initial->ApplyToItem(item.get(), fieldValues);
+        initial->ApplyToItem(item.Get(), fieldValues);
     if (soundPath && *soundPath)
         item->m_fields.sound = soundPath;
-    MapItem(item.get());
-    Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item.get()));
+    MapItem(item.Get());
+    Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item.Get()));
     return TRUE;
 }
 
@@ -768,26 +767,26 @@ void CAlbumDoc::AddItemRecords(const CPtrArray& items, LPCTSTR folder)
         auto* source = static_cast<CImageItem*>(items[i]);
         if (!source)
             continue;
-        ItemRef<CImageItem> item(CreateItem());
+        auto item = ComPtr<CImageItem>::Adopt(CreateItem());
         item->SetDateAdded(LocalFileTimeNow());
         item->m_path
             = folder && *folder ? CombinePath(folder, source->m_path) : CString(source->m_path);
         item->m_orderPosition = next++;
         item->m_dirty = 1;
-        FillFromFile(item.get());
+        FillFromFile(item.Get());
         item->m_adjust.Copy(source->m_adjust);
         item->m_fields.Copy(source->m_fields);
         if (!IsParkingDocument()) {
             if (m_settings.categoriesFromFolders) {
                 item->m_fields.categoryIds.RemoveAll();
-                if (AddCategoriesFromFolders(item.get()))
+                if (AddCategoriesFromFolders(item.Get()))
                     categoriesChanged = TRUE;
             } else {
                 item->ResolveCategoryNames(m_categoryMap);
             }
             item->MapCustomFields(m_settings.customFieldNames);
         }
-        if (m_pStorage && CMosaicDoc::StoreItem(item.get()))
+        if (m_pStorage && CMosaicDoc::StoreItem(item.Get()))
             ids.Add(item->m_id);
     }
     if (categoriesChanged && m_pStorage)
@@ -842,7 +841,7 @@ void LinkItemsToAlbum(HWND owner, LPCTSTR folder, const AlbumCommandMap& command
 void CAlbumDoc::RemoveFiles(const CStringArray& paths)
 {
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
-        ItemRef<CImageItem> item(static_cast<CImageItem*>(FindItem(paths[i])));
+        auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(FindItem(paths[i])));
         if (!item)
             continue;
         if (m_pStorage && item->m_id != 0) {
@@ -856,10 +855,10 @@ void CAlbumDoc::RemoveFiles(const CStringArray& paths)
 
 void CAlbumDoc::RemoveItem(LPCTSTR path)
 {
-    ItemRef<CImageItem> item(static_cast<CImageItem*>(FindItem(path)));
+    auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(FindItem(path)));
     if (!item)
         return;
-    Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(item.get()));
+    Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(item.Get()));
     UnmapItem(item->m_path);
     SaveItemOrder();
     m_keywordIndex.ItemsChanged();

@@ -42,9 +42,9 @@ private:
 // The stored thumbnail of item id, taken out of a temporary item; null when none.
 KitBitmap* ReadThumbnailOf(CAlbumStorage* album, DWORD id)
 {
-    ItemRef<CImageItem> temporary(new CImageItem);
+    auto temporary = ComPtr<CImageItem>::Adopt(new CImageItem);
     temporary->m_id = id;
-    if (!album->LoadThumbnail(temporary.get()))
+    if (!album->LoadThumbnail(temporary.Get()))
         return nullptr;
     KitBitmap* bitmap = temporary->m_pThumbnail;
     temporary->m_pThumbnail = nullptr;
@@ -99,7 +99,7 @@ void CImageItem::GetAlbumCoverPath(CString& out, LPCTSTR albumPath)
     DocumentSettings settings(1);
     if (!album.get()->LoadSettings(settings))
         return;
-    ItemRef<CImageItem> cover(album.get()->LoadItem(m_albumStamp, nullptr));
+    auto cover = ComPtr<CImageItem>::Adopt(album.get()->LoadItem(m_albumStamp, nullptr));
     if (!cover)
         return;
     CString path = cover->m_path;

@@ -211,6 +211,8 @@ private:
 
     CString m_path; // as given at open: the album file, or the folder of a mosaic
     CString m_workingPath; // where writes go
+    // Counted by hand, not through CCounted: the count starts at 0 and is set by Open, Reopen
+    // puts back what Close saved, and the last Release closes the file and hands back its path.
     std::atomic<LONG> m_refCount { 0 };
     BOOL m_removable = FALSE;
     BOOL m_cdrom = FALSE;

@@ -140,7 +140,7 @@ void GetItemPathById(CString& out, CAlbumStorage* storage, DWORD id)
     out.Empty();
     if (!storage)
         return;
-    ItemRef<CImageItem> item(storage->LoadItem(id, nullptr));
+    auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(id, nullptr));
     if (item)
         out = item->m_path;
 }

@@ -170,7 +170,7 @@ CImageItem* GetItemForFile(LPCTSTR filePath, LPCTSTR albumPath, CMosaicDoc* targ
     const auto doc = ComPtr<CMosaicDoc>::Adopt(found);
     CImageItem* result = nullptr;
     if (doc) {
-        ItemRef<CImageItem> listed(static_cast<CImageItem*>(doc->FindItem(filePath)));
+        auto listed = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem(filePath)));
         if (listed) {
             result = doc->CreateItem();
             result->CopyFrom(*listed);

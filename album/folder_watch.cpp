@@ -144,9 +144,9 @@ BOOL RefreshFromFolder(IMosaicFolderDocument& doc)
     DWORD next = static_cast<DWORD>(doc.GetItemCount());
     ForEachNewFile(doc, listing, [&](const WIN32_FIND_DATA& file) {
         changed = TRUE;
-        ItemRef<CImageItem> known(
+        auto known = ComPtr<CImageItem>::Adopt(
             doc.GetItemForFile(CombinePath(doc.GetPathName(), file.cFileName)));
-        const auto item = ComPtr<CImageItem>::Adopt(NewFileItem(doc, file, known.get()));
+        const auto item = ComPtr<CImageItem>::Adopt(NewFileItem(doc, file, known.Get()));
         if (!item)
             return;
         item->m_orderPosition = next++;

@@ -18,6 +18,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 using namespace album_archive;
@@ -294,19 +295,6 @@ CBaseItem::CBaseItem()
 }
 
 CBaseItem::~CBaseItem() = default;
-
-LONG CBaseItem::AddRef()
-{
-    return ++m_refCount;
-}
-
-LONG CBaseItem::Release()
-{
-    const LONG left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
-}
 
 void CBaseItem::Reset()
 {

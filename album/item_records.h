@@ -3,8 +3,8 @@
 // The item records: one file as a mosaic, an album, a search result or the wallpaper
 // changer's list shows it. CBaseItem (the common part) <- CImageItem <- CAlbumItem <-
 // CSearchItem, CWallpaperItem. Folder mosaics use CImageItem, albums and the parking album
-// CAlbumItem. Items are reference counted with interlocked counts; the creator holds the
-// first reference.
+// CAlbumItem. Items are counted (CCounted, interlocked); the creator holds the first reference,
+// and a ComPtr holds an item as it holds an interface.
 //
 // Stream form (each part starts with its own DWORD version, written 0x10009):
 //   base part   version, path, id, FILETIME, size, CImageFileInfo, ItemFieldBlock,
@@ -29,8 +29,9 @@
 #include "core/image_file_info.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h" // the holder of items
+#include "platform/win32/kernel/counted.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -153,7 +154,7 @@ inline constexpr DWORD kItemStateAdjusted = 0x2; // display adjustments
 inline constexpr DWORD kItemStateCover = 0x4; // the album's picture item
 inline constexpr DWORD kItemStateSound = 0x8; // a sound of its own
 
-class CBaseItem {
+class CBaseItem : public CCounted<CBaseItem> {
 public:
     CBaseItem();
     CBaseItem(const CBaseItem&) = delete;
@@ -169,10 +170,6 @@ public:
     virtual void SetVolumeSerial(DWORD serial) = 0;
     virtual void SetVolumeLabel(LPCTSTR label) = 0;
     virtual ~CBaseItem();
-
-    LONG AddRef();
-    LONG Release(); // destroys the item at 0
-    LONG GetRefCount() const { return m_refCount.load(); }
 
     // The path under the item lock. A view's thumbnail worker reads the paths of the items it
     // works on, on its own threads, while the window's thread may rename, relink or move
@@ -248,9 +245,6 @@ public:
     FILETIME m_dateAdded {};
     CMap<DWORD, DWORD, CString, LPCTSTR> m_metadata;
     DWORD m_metadataRead = 0;
-
-private:
-    std::atomic<LONG> m_refCount { 1 };
 };
 
 class CImageItem : public CBaseItem {
@@ -348,16 +342,6 @@ void FreeThumbnailBitmap(KitBitmap* bitmap);
 // 8 bits for a greyscale image of at most 8 bits; any other palette image goes to BMP and
 // sets *bmpFlag). A new[] buffer with *size bytes, or null.
 BYTE* SaveBitmapToMemory(KitBitmap* bitmap, DWORD* size, DWORD* bmpFlag, BOOL greyscale);
-
-// Releases an item on scope exit.
-struct ItemReleaser {
-    void operator()(CBaseItem* item) const
-    {
-        if (item)
-            item->Release();
-    }
-};
-template <class T> using ItemRef = std::unique_ptr<T, ItemReleaser>;
 
 // The local time now, as items keep their date added (UTC when it cannot be converted).
 FILETIME LocalFileTimeNow();

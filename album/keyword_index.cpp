@@ -87,7 +87,7 @@ void CKeywordIndex::Rebuild()
     CArray<CImageItem*, CImageItem*> items;
     m_doc.GetAllItems(items);
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        ItemRef<CImageItem> item(items[i]);
+        auto item = ComPtr<CImageItem>::Adopt(items[i]);
         if (!item)
             continue;
         CString text;

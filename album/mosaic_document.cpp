@@ -478,9 +478,8 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
         if (id == 0 || (repeated.count(id) != 0 && !seen.insert(id).second))
             continue;
         CImageItem* same = keptItem(id);
-        if (same)
-            same->AddRef();
-        ItemRef<CImageItem> item(same ? same : m_pStorage->LoadItem(id, this));
+        const auto item = same ? ComPtr<CImageItem>(same)
+                               : ComPtr<CImageItem>::Adopt(m_pStorage->LoadItem(id, this));
         if (!item)
             continue;
         const BOOL idChanged = item->m_id != id;
@@ -488,7 +487,7 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
         item->m_orderPosition = static_cast<DWORD>(i);
         if (same)
             continue; // mapped already
-        MapItem(item.get());
+        MapItem(item.Get());
         // MapItem marks every item dirty; only a repaired record needs writing.
         item->m_dirty = idChanged ? 1 : 0;
     }
@@ -609,7 +608,7 @@ void CMosaicDoc::ReloadItem(CImageItem* item)
 {
     if (!m_pStorage || !item || item->m_id == 0)
         return;
-    ItemRef<CImageItem> stored(m_pStorage->LoadItem(item->m_id, this));
+    auto stored = ComPtr<CImageItem>::Adopt(m_pStorage->LoadItem(item->m_id, this));
     if (stored)
         item->CopyFrom(*stored);
 }
@@ -774,7 +773,7 @@ CImageItem* CMosaicDoc::GetItemForFile(LPCTSTR path)
     CImageItem* result = nullptr;
     auto* other = dynamic_cast<CMosaicDoc*>(open.Get());
     if (other && other != this) {
-        ItemRef<CImageItem> listed(other->FindItem(path));
+        auto listed = ComPtr<CImageItem>::Adopt(other->FindItem(path));
         if (listed) {
             result = CreateItem();
             result->CopyFrom(*listed);
@@ -1044,7 +1043,7 @@ void CMosaicDoc::UpdateItem(CBaseItem* source, LPCTSTR albumPath, DWORD what)
         return;
     CString resolved;
     ResolveItemPath(resolved, changed->m_path);
-    ItemRef<CImageItem> found(static_cast<CImageItem*>(FindItem(resolved)));
+    auto found = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(FindItem(resolved)));
     if (found) {
         if (what & kUpdateAdjustments)
             found->m_adjust.Copy(changed->m_adjust);
@@ -1058,7 +1057,7 @@ void CMosaicDoc::UpdateItem(CBaseItem* source, LPCTSTR albumPath, DWORD what)
                 found->m_pCrw = std::make_unique<CrwDevelopSettings>(*changed->m_pCrw);
         }
         found->m_dirty = 1;
-        StoreItem(found.get());
+        StoreItem(found.Get());
         if (what & kUpdateAdjustments) {
             // The stored copy first, outside the item's lock (the storage takes item locks
             // under its own), so that no worker takes it up again once the shown one goes.
@@ -1071,15 +1070,15 @@ void CMosaicDoc::UpdateItem(CBaseItem* source, LPCTSTR albumPath, DWORD what)
         }
         found->m_thumbFailed = 0;
     } else {
-        ItemRef<CImageItem> fresh(CreateItem());
+        auto fresh = ComPtr<CImageItem>::Adopt(CreateItem());
         fresh->CopyFrom(*changed);
         fresh->m_id = 0;
         if (IsAlbum())
             fresh->m_path = resolved;
         else
             fresh->m_path = GetFileName(changed->m_path);
-        StoreItem(fresh.get());
-        MapItem(fresh.get());
+        StoreItem(fresh.Get());
+        MapItem(fresh.Get());
         SaveItemOrder();
     }
     if ((!changed->m_adjust.IsEmpty() || !changed->m_fields.thumbLabel.IsEmpty()

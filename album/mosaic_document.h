@@ -231,8 +231,9 @@ public:
     // folder that is only out of reach.
     virtual BOOL RefillFromFolder(DWORD rescanFlag, BOOL keepOrder);
     // The frame's answer to the folder watch's notice: with the document not busy, the live
-    // refresh inside a batch of item changes, and hint 62 when it changed anything. A notice
-    // that arrives while one is handled does nothing. TRUE when items changed.
+    // refresh inside a batch of item changes, and kHintFolderContentsChanged when it changed
+    // anything. A notice that arrives while one is handled does nothing. TRUE when items
+    // changed.
     virtual BOOL OnFolderChangeNotice();
     // Engine hook (thumbnails): every thumbnail is to be made again (size, compression or
     // quality changed); the pictures stay shown until then.

@@ -23,10 +23,11 @@ void CMosaicDoc::OnItemPathChanged(CImageItem* item)
     if (!item)
         return;
     // Another item already under the new path gives way.
-    if (ItemRef<CImageItem> other(FindItem(item->m_path)); other && other.get() != item) {
+    if (auto other = ComPtr<CImageItem>::Adopt(FindItem(item->m_path));
+        other && other.Get() != item) {
         SetLayoutModified();
         UnmapItem(other->m_path);
-        Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(other.get()));
+        Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(other.Get()));
     }
     CString oldKey;
     BOOL found = FALSE;
@@ -44,8 +45,7 @@ void CMosaicDoc::OnItemPathChanged(CImageItem* item)
     }
     if (!found)
         return;
-    ItemRef<CImageItem> keep(item);
-    item->AddRef(); // the reference keep gives back, while the item is out of the map
+    const ComPtr<CImageItem> keep(item); // while the item is out of the map
     {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
         void* value = nullptr;
@@ -88,8 +88,8 @@ void CMosaicDoc::OnItemPathChanged(CImageItem* item)
 
 BOOL CMosaicDoc::ConfirmReplaceLink(LPCTSTR path, CImageItem* item)
 {
-    ItemRef<CImageItem> other(FindItem(path));
-    if (!other || other.get() == item)
+    auto other = ComPtr<CImageItem>::Adopt(FindItem(path));
+    if (!other || other.Get() == item)
         return TRUE;
     return AppMessageBox(GetFrameWindow(), FormatResString(59706, path ? path : ""),
                MB_YESNO | MB_ICONEXCLAMATION)
@@ -98,12 +98,12 @@ BOOL CMosaicDoc::ConfirmReplaceLink(LPCTSTR path, CImageItem* item)
 
 void CMosaicDoc::SetItemMark(LPCTSTR path, DWORD value)
 {
-    ItemRef<CImageItem> item(FindItem(path));
+    auto item = ComPtr<CImageItem>::Adopt(FindItem(path));
     if (!item)
         return;
     item->m_bookmark = value;
-    NotifyItemMark(value, item.get());
-    WriteItem(static_cast<CBaseItem*>(item.get()));
+    NotifyItemMark(value, item.Get());
+    WriteItem(static_cast<CBaseItem*>(item.Get()));
 }
 
 void CMosaicDoc::NotifyItemMark(DWORD value, CImageItem* item)
@@ -134,10 +134,11 @@ void CMosaicDoc::TransferItemData(
     }
     BOOL needsMarker = FALSE;
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        ItemRef<CImageItem> source(static_cast<CImageItem*>(items[i]));
+        auto source = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
         CString moved = CombinePath(targetPath, GetFileName(source->m_path));
-        ItemRef<CImageItem> existing(target->FindItem(targetIsAlbum ? moved : GetFileName(moved)));
-        ItemRef<CImageItem> record;
+        auto existing = ComPtr<CImageItem>::Adopt(
+            target->FindItem(targetIsAlbum ? moved : GetFileName(moved)));
+        ComPtr<CImageItem> record;
         BOOL fresh = FALSE;
         if (existing) {
             if (what & kUpdateAdjustments)
@@ -158,18 +159,18 @@ void CMosaicDoc::TransferItemData(
             record = std::move(existing);
         } else {
             // The source's record goes in as a new one under the target's own path form.
-            record.reset(target->CreateItem());
+            record.Attach(target->CreateItem());
             record->CopyFrom(*source);
             record->m_id = 0;
             record->m_path = targetIsAlbum ? moved : GetFileName(moved);
             fresh = TRUE;
         }
-        target->StoreItem(static_cast<CBaseItem*>(record.get()));
+        target->StoreItem(static_cast<CBaseItem*>(record.Get()));
         if (!record->m_adjust.IsEmpty() || !record->m_fields.thumbLabel.IsEmpty()
             || !record->m_fields.comments.IsEmpty())
             needsMarker = TRUE;
         if (fresh)
-            target->MapItem(record.get());
+            target->MapItem(record.Get());
     }
     target->SaveItemOrder();
     if (needsMarker && !targetIsAlbum && target->GetStorage())

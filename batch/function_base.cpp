@@ -74,19 +74,6 @@ HRESULT CScenarioFunctionBase::QueryInterface(const GUID&, void** object)
     return E_NOTIMPL;
 }
 
-ULONG CScenarioFunctionBase::AddRef()
-{
-    return static_cast<ULONG>(++m_refCount);
-}
-
-ULONG CScenarioFunctionBase::Release()
-{
-    const LONG count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
-
 BOOL RunStreamArchive(IStream* stream, BOOL storing, void (*body)(CArchive&, void*), void* data)
 {
     if (!stream)

@@ -1,7 +1,8 @@
 // batch/function_base.h
 //
 // CScenarioFunctionBase: what every built-in step shares: its id, the settings page it
-// shows first, the settings-present flag, the reference count, and the default answer of
+// shows first, the settings-present flag, the reference count (CCounted answers the
+// interface's AddRef and Release), and the default answer of
 // every interface slot. A step class overrides the slots its work needs and describes its
 // own block through LoadFields/SaveFields, which run inside an archive of their own over the
 // scenario's stream (version 0x10009 first).
@@ -14,12 +15,11 @@
 
 #include "batch/scenario_function.h"
 #include "platform/afx/archive.h"
+#include "platform/win32/kernel/counted.h"
 
 class CContextHelpDialog;
 
-#include <atomic>
-
-class CScenarioFunctionBase : public IScenarioFunction {
+class CScenarioFunctionBase : public CCounted<CScenarioFunctionBase, IScenarioFunction> {
 public:
     explicit CScenarioFunctionBase(DWORD id)
         : m_id(id)
@@ -27,8 +27,6 @@ public:
     }
 
     HRESULT QueryInterface(const GUID& iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT ProcessItem(
         CBatchItem*, int, CParamBag*, ProgressCallback, ProgressContext*, CString*, int*) override
     {
@@ -63,6 +61,7 @@ public:
     BOOL HasSettings() const { return m_settingsPresent; }
 
 protected:
+    friend class CCounted<CScenarioFunctionBase, IScenarioFunction>;
     ~CScenarioFunctionBase() override;
     // Keeps dialog as the step's dialog and makes its window from the template under parent;
     // a dialog whose window has gone with its page is replaced. S_OK with *out the window,
@@ -87,9 +86,6 @@ protected:
     int m_currentPage = 0;
     BOOL m_settingsPresent = FALSE;
     CContextHelpDialog* m_dialog = nullptr;
-
-private:
-    std::atomic<LONG> m_refCount { 1 };
 };
 
 // Runs body over an archive on the stream (4096-byte buffer); the archive is closed, so a

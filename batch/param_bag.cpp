@@ -26,19 +26,6 @@ HRESULT CParamBag::QueryInterface(const GUID&, void** object)
     return E_NOTIMPL;
 }
 
-ULONG CParamBag::AddRef()
-{
-    return static_cast<ULONG>(++m_refCount);
-}
-
-ULONG CParamBag::Release()
-{
-    const LONG count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
-
 HRESULT CParamBag::PutDword(LPCSTR key, DWORD value)
 {
     if (!key)

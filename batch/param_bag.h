@@ -7,18 +7,18 @@
 // cell, because a pointer does not fit the 32-bit value here.
 //
 // Used by one thread at a time (the wizard before and after a run, the worker during it);
-// only the reference count is interlocked.
+// only the reference count (CCounted) is interlocked.
 #pragma once
 
 #include "platform/afx/cstring.h"
 #include "platform/ole/guid.h"
+#include "platform/win32/kernel/counted.h"
 #include "platform/win32/kernel/kernel.h"
 
-#include <atomic>
 #include <map>
 #include <string>
 
-class CParamBag {
+class CParamBag final : public CCounted<CParamBag> {
 public:
     // A new bag with one reference.
     static CParamBag* Create();
@@ -26,8 +26,6 @@ public:
     CParamBag* Clone() const;
 
     HRESULT QueryInterface(const GUID& iid, void** object);
-    ULONG AddRef();
-    ULONG Release();
 
     HRESULT PutDword(LPCSTR key, DWORD value); // 0
     // 0 found, S_FALSE missing, E_FAIL when the key holds another kind; value untouched then.
@@ -45,6 +43,7 @@ public:
     void* GetPointer(LPCSTR key) const; // null when missing or another kind
 
 private:
+    friend class CCounted<CParamBag>;
     CParamBag() = default;
     ~CParamBag() = default;
     struct Cell {
@@ -57,7 +56,6 @@ private:
     const Cell* Find(LPCSTR key, int type, HRESULT* status) const;
 
     std::map<std::string, Cell> m_cells;
-    std::atomic<LONG> m_refCount { 1 };
 };
 
 // Bag keys.

@@ -32,19 +32,6 @@ CCorvaDoc::~CCorvaDoc()
     m_pDocTemplate = nullptr;
 }
 
-LONG CCorvaDoc::AddRef()
-{
-    return InterlockedIncrement(&m_refCount);
-}
-
-LONG CCorvaDoc::Release()
-{
-    const LONG n = InterlockedDecrement(&m_refCount);
-    if (n == 0)
-        delete this;
-    return n;
-}
-
 void CCorvaDoc::DetachTemplate()
 {
     m_pDocTemplate = nullptr;

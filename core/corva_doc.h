@@ -10,6 +10,7 @@
 #include "core/view_hints.h"
 #include "platform/afx/document.h"
 #include "platform/afx/view.h"
+#include "platform/win32/kernel/counted.h"
 
 // The hint record a view receives as the lHint of OnUpdate; a query writes its answer into
 // param. param is pointer-sized: some hints carry the address of a name.
@@ -23,17 +24,15 @@ class CBaseItem;
 class CImageItem;
 class FieldMaskSet;
 
-class CCorvaDoc : public CDocument {
+// Shared documents are counted (AddRef, Release, GetRefCount): the Release that reaches 0
+// deletes the document.
+class CCorvaDoc : public CDocument, public CCounted<CCorvaDoc> {
     DECLARE_DYNCREATE(CCorvaDoc)
 public:
     CCorvaDoc();
     ~CCorvaDoc() override;
 
     // ---- sharing ------------------------------------------------------------------------
-    LONG AddRef();
-    // Deletes the document when the count reaches 0; returns the new count.
-    LONG Release();
-    LONG GetRefCount() const { return m_refCount; }
     // The template belonged to a thread that has ended: forget it.
     void DetachTemplate();
 
@@ -127,7 +126,6 @@ public:
 
 protected:
     DWORD m_busy = 0;
-    volatile LONG m_refCount = 1;
     BYTE m_playerBound = FALSE;
 };
 

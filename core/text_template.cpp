@@ -104,19 +104,6 @@ HRESULT CreateTextTemplateEngine(ITextTemplate** out)
     return CTextTemplateEngine::Create(out);
 }
 
-ULONG CTextTemplateEngine::AddRef()
-{
-    return ++m_refCount;
-}
-
-ULONG CTextTemplateEngine::Release()
-{
-    const ULONG left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT CTextTemplateEngine::SetText(LPCTSTR text)
 {
     m_text = text ? text : "";

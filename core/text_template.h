@@ -12,9 +12,8 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ole/guid.h"
+#include "platform/win32/kernel/counted.h"
 #include "platform/win32/kernel/kernel.h"
-
-#include <atomic>
 
 // Special field kinds (bits).
 inline constexpr DWORD kTemplateTime = 1;
@@ -94,13 +93,12 @@ protected:
     virtual ~ITextTemplate() = default;
 };
 
-class CTextTemplateEngine : public ITextTemplate {
+// Counted by CCounted, which answers ITextTemplate's AddRef and Release.
+class CTextTemplateEngine : public CCounted<CTextTemplateEngine, ITextTemplate> {
 public:
     static HRESULT Create(ITextTemplate** out);
 
     HRESULT QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT SetText(LPCTSTR text) override;
     HRESULT GetText(CString* out) override;
     HRESULT ShowFieldMenu(HWND edit, int x, int y, const CStringArray* fieldNames, BOOL withExif,
@@ -110,7 +108,6 @@ public:
 
 private:
     CString m_text;
-    std::atomic<ULONG> m_refCount { 1 };
 };
 
 HRESULT CreateTextTemplateEngine(ITextTemplate** out);

@@ -224,7 +224,7 @@ void CDataFrame::OnLinkTo(UINT id)
     // The form's edits go to the source first: the link carries the record as it is now.
     doc->Notify(nullptr, kHintStoreEdits, 0);
     doc->StoreItem(doc->GetCurrentItem());
-    ItemRef<CImageItem> record(GetItemForFile(
+    auto record = ComPtr<CImageItem>::Adopt(GetItemForFile(
         doc->GetPathName(), source.IsEmpty() ? nullptr : source.GetString(), nullptr));
     if (!record)
         return;
@@ -233,11 +233,11 @@ void CDataFrame::OnLinkTo(UINT id)
     if (doc->IsAlbum()) {
         std::lock_guard<std::recursive_mutex> guard(record->m_lock);
         record->m_fields.carriedCategoryNames.RemoveAll();
-        doc->ExportCategoryNames(record.get(), record->m_fields.carriedCategoryNames);
-        doc->ExportFieldNames(record.get());
+        doc->ExportCategoryNames(record.Get(), record->m_fields.carriedCategoryNames);
+        doc->ExportFieldNames(record.Get());
     }
     CPtrArray items;
-    items.Add(record.get());
+    items.Add(record.Get());
     LinkItemsToAlbum(m_hWnd, nullptr, m_linkCommands, items, id); // the record has a full path
     if (id == kCommandDataLinkToParking)
         RequestOpenWindow(kOpenParking, nullptr, nullptr, 0);

@@ -641,10 +641,10 @@ BOOL CEntryFormValues::OnPasteAllFields(HWND owner)
     }
     if (!pasted) {
         const std::vector<BYTE> thumbs = ClipboardBytes(RegisterClipboardFormat(kThumbnailFormat));
-        ItemRef<CImageItem> record(new CImageItem);
+        auto record = ComPtr<CImageItem>::Adopt(new CImageItem);
         if (!thumbs.empty() && ReadFirstThumbnailItem(*record, thumbs)) {
             // The record's values fill the form once, as if it were the one edited item.
-            auto saved = std::exchange(m_items, { ComPtr<CBaseItem>(record.get()) });
+            auto saved = std::exchange(m_items, { ComPtr<CBaseItem>(record.Get()) });
             const BOOL several = m_several;
             TransferData(FALSE, FALSE);
             m_items = std::move(saved);

@@ -35,7 +35,7 @@ public:
     virtual void OnItemPathChanged(CBaseItem* item, LPCTSTR oldPath) = 0;
     virtual void StartSynchronizer() = 0;
     virtual void EnsureFolderMarker() = 0;
-    // Broadcast 20 for a saved item, then view hint 9 with the item list.
+    // kBroadcastItemChanged for a saved item, then kHintItemsChanged with the item list.
     virtual void AnnounceSavedItem(LPCTSTR path) = 0;
     virtual void UpdateViewsAfterSave(const std::vector<CBaseItem*>& items) = 0;
     // The category rows in list order: the ordered names found in the name-to-id map, then

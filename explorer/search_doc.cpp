@@ -303,13 +303,13 @@ void CSearchDoc::SearchFolderPattern(
             continue;
         if (m_cancel || !criteria->MatchSimilarImage(path, nullptr))
             continue;
-        ItemRef<CImageItem> item(::GetItemForFile(path, nullptr, nullptr));
+        auto item = ComPtr<CImageItem>::Adopt(::GetItemForFile(path, nullptr, nullptr));
         if (!item)
             continue;
         if (criteria->m_useText) {
             if (criteria->m_exifFields && item->GetMetadataState() == 0)
                 item->ReadMetadata(path, this);
-            if (!criteria->MatchText(item.get(), FALSE))
+            if (!criteria->MatchText(item.Get(), FALSE))
                 continue;
         }
         auto* result = new CSearchItem;
@@ -378,8 +378,8 @@ void CSearchDoc::FlushResults()
     m_waitingResults.RemoveAll();
     LeaveCriticalSection(&m_resultsLock);
     for (INT_PTR i = 0; i < taken.GetSize(); ++i) {
-        ItemRef<CSearchItem> waiting(static_cast<CSearchItem*>(taken[i]));
-        ItemRef<CSearchItem> item(new CSearchItem);
+        auto waiting = ComPtr<CSearchItem>::Adopt(static_cast<CSearchItem*>(taken[i]));
+        auto item = ComPtr<CSearchItem>::Adopt(new CSearchItem);
         item->CopyFrom(*waiting);
         item->m_foundIn = waiting->m_foundIn;
         if (waiting->GetThumbnailBitmap())
@@ -389,7 +389,7 @@ void CSearchDoc::FlushResults()
         MergeFieldNames(waiting->m_fields.carriedCustomFieldNames);
         if (item->m_fileInfo.filled == 0)
             item->ReadFileInfo(item->m_path);
-        AddResultItem(item.get());
+        AddResultItem(item.Get());
     }
     if (taken.GetSize() > 0 && !IsSearching())
         EndResultsBatch();

@@ -1,7 +1,7 @@
 // explorer/search_view.cpp
 //
 // The search form: its pages on tabs, the use rule, profiles, and the state switch between
-// idle and searching that the document's notices drive (hint 32).
+// idle and searching that the document's notices drive (kHintSearchState).
 #include "explorer/search_view.h"
 
 #include "album/saved_settings_files.h"

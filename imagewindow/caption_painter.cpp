@@ -105,19 +105,6 @@ HRESULT CCaptionPainter::QueryInterface(REFIID, void** object)
     return E_NOTIMPL;
 }
 
-ULONG CCaptionPainter::AddRef()
-{
-    return static_cast<ULONG>(InterlockedIncrement(&m_refs));
-}
-
-ULONG CCaptionPainter::Release()
-{
-    const LONG left = InterlockedDecrement(&m_refs);
-    if (left == 0)
-        delete this;
-    return static_cast<ULONG>(left);
-}
-
 int CCaptionPainter::SetKind(int kind)
 {
     if (kind >= 1 && kind <= 3)

@@ -7,13 +7,14 @@
 // options, kind 2 the slideshow's, kind 3 the slideshow's colours in a small font over the
 // whole area from the top left.
 //
-// A small reference-counted object without interfaces: the last Release deletes it.
+// A small counted object (CCounted) without interfaces: the last Release deletes it.
 #pragma once
 
 #include "platform/ole/unknown.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/counted.h"
 
-class CCaptionPainter {
+class CCaptionPainter : public CCounted<CCaptionPainter> {
 public:
     CCaptionPainter();
     CCaptionPainter(const CCaptionPainter&) = delete;
@@ -21,8 +22,6 @@ public:
 
     // There is nothing to ask for: always E_NOTIMPL.
     virtual HRESULT QueryInterface(REFIID iid, void** object);
-    virtual ULONG AddRef();
-    virtual ULONG Release();
     // Stores 1, 2 or 3 and ignores any other value; returns the argument.
     virtual int SetKind(int kind);
     // Draws text into the caption box of area; textRect (may be null) receives the rectangle
@@ -32,11 +31,11 @@ public:
     int Kind() const { return m_kind; }
 
 protected:
+    friend class CCounted<CCaptionPainter>;
     virtual ~CCaptionPainter() = default;
 
 private:
     int m_kind = 1;
-    LONG m_refs = 1;
 };
 
 // A new painter of kind 1 with one reference for the caller. E_INVALIDARG for a null out,

@@ -224,8 +224,8 @@ void CImageView::OnItemProperties()
 {
     if (!m_item || m_path.IsEmpty() || IsLoading())
         return;
-    ItemRef<CImageItem> copy(NewItemRecord());
-    ShowItemProperties(m_hWnd, copy.get(), nullptr, static_cast<DWORD>(m_page));
+    auto copy = ComPtr<CImageItem>::Adopt(NewItemRecord());
+    ShowItemProperties(m_hWnd, copy.Get(), nullptr, static_cast<DWORD>(m_page));
 }
 
 void CImageView::OnUpdateFileAttributes(CCmdUI* pCmdUI)
@@ -242,9 +242,9 @@ void CImageView::OnFileAttributes()
     const auto show = GetItemDialogHooks().showFileAttributes;
     if (!InImageWindow() || !show || !m_item || m_path.IsEmpty())
         return;
-    ItemRef<CImageItem> copy(NewItemRecord());
+    auto copy = ComPtr<CImageItem>::Adopt(NewItemRecord());
     CPtrArray items;
-    items.Add(copy.get());
+    items.Add(copy.Get());
     show(FrameWindow(), &items, nullptr);
 }
 
@@ -284,8 +284,8 @@ void CImageView::OnPresentation(UINT id)
     const auto show = GetImagePresentationHooks().showItem;
     if (!InImageWindow() || !show || !m_item || m_path.IsEmpty() || m_editMode)
         return;
-    ItemRef<CImageItem> copy(NewItemRecord());
-    show(FrameWindow(), copy.get(), dynamic_cast<CCorvaDoc*>(m_pDocument),
+    auto copy = ComPtr<CImageItem>::Adopt(NewItemRecord());
+    show(FrameWindow(), copy.Get(), dynamic_cast<CCorvaDoc*>(m_pDocument),
         id == ID_VIEW_SLIDESHOW ? TRUE : FALSE);
 }
 
@@ -451,12 +451,12 @@ void CImageView::OnLinkTo(UINT id)
     if (id == ID_VIEW_LINK_TO_PARKING && IsParkingAlbumPath(GetSourcePathOfDocument()))
         return;
     const CString source = GetSourcePathOfDocument();
-    ItemRef<CImageItem> record(
+    auto record = ComPtr<CImageItem>::Adopt(
         GetItemForFile(m_path, source.IsEmpty() ? nullptr : source.GetString(), nullptr));
     if (!record)
         return;
     CPtrArray items;
-    items.Add(record.get());
+    items.Add(record.Get());
     LinkItemsToAlbum(FrameWindow(), 0, m_linkCommands, items, id);
     if (id == ID_VIEW_LINK_TO_PARKING)
         RequestOpenWindow(kOpenParking, nullptr, nullptr, 0);
@@ -495,12 +495,12 @@ void CImageView::OnPrint()
     if (!print || !InImageWindow() || m_path.IsEmpty() || !m_bitmap || IsLoading())
         return;
     const CString source = GetSourcePathOfDocument();
-    ItemRef<CImageItem> record(
+    auto record = ComPtr<CImageItem>::Adopt(
         GetItemForFile(m_path, source.IsEmpty() ? nullptr : source.GetString(), nullptr));
     if (!record)
         return;
     ImagePrintRequest request;
-    request.item = record.get();
+    request.item = record.Get();
     request.page = m_page;
     // What the person sees in the editor is what prints, saved or not.
     request.edited = IsModified() ? m_bitmap : nullptr;

@@ -69,14 +69,6 @@ RECT ComputeStampRect(
     return r;
 }
 
-ULONG CStampRenderer::Release()
-{
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT CreateStampRenderer(CStampRenderer** out)
 {
     if (!out)

@@ -3,15 +3,14 @@
 // CStampRenderer: puts a text or a small picture onto an image for the stamp function: at a
 // corner, an edge, the centre or an absolute position, inside margins, turned by 90 degrees
 // either way, blended at 50 percent or covering, with a transparent colour for pictures.
-// Reference counted in the library's internal style (QueryInterface answers E_NOTIMPL).
+// Counted by CCounted, in the library's internal style (QueryInterface answers E_NOTIMPL).
 #pragma once
 
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/ole/ole.h"
 #include "platform/win32/gdi/gdi.h"
-
-#include <atomic>
+#include "platform/win32/kernel/counted.h"
 
 constexpr DWORD STAMP_BLEND_HALF = 128; // any other blend value covers
 
@@ -57,11 +56,9 @@ struct StampPicture {
 RECT ComputeStampRect(
     LONG x0, LONG y0, LONG x1, LONG y1, LONG width, LONG height, const StampPlacement* placement);
 
-class CStampRenderer {
+class CStampRenderer final : public CCounted<CStampRenderer> {
 public:
     HRESULT QueryInterface(REFIID, void**) { return E_NOTIMPL; }
-    ULONG AddRef() { return ++m_refs; }
-    ULONG Release();
 
     // E_INVALIDARG for a null argument; S_FALSE (nothing drawn) for an empty text or path;
     // E_FAIL when the stamp cannot be made or placed (the target is unchanged); S_OK. With
@@ -76,10 +73,9 @@ public:
 
 private:
     friend HRESULT CreateStampRenderer(CStampRenderer** out);
+    friend class CCounted<CStampRenderer>;
     CStampRenderer() = default;
     ~CStampRenderer() = default;
-
-    std::atomic<ULONG> m_refs { 1 };
 };
 
 // E_INVALIDARG for a null out, E_OUTOFMEMORY, else S_OK with one reference.

@@ -67,13 +67,13 @@ void CMosaicBaseView::OnItemProperties()
     if (!item->m_fileInfo.filled)
         item->ReadFileInfo(path);
     // The sheet works on a copy that carries the full path.
-    ItemRef<CImageItem> copy(doc->CreateItem());
+    auto copy = ComPtr<CImageItem>::Adopt(doc->CreateItem());
     copy->CopyFrom(*item);
     copy->CopyMetadata(*item);
     copy->m_path = path;
     DWORD page = 0;
     doc->Notify(nullptr, kHintQueryPage, reinterpret_cast<DWORD_PTR>(&page));
-    show(GetOwnerWindow(), copy.get(), doc, page);
+    show(GetOwnerWindow(), copy.Get(), doc, page);
 }
 
 // ---- Save As ------------------------------------------------------------------------------------
@@ -91,8 +91,7 @@ void CMosaicBaseView::OnItemSaveAs()
     CImageItem* item = GetCaretItemFile(path);
     if (!doc || !save || !item || item->m_albumFile)
         return;
-    ItemRef<CImageItem> held(item);
-    item->AddRef();
+    const ComPtr<CImageItem> held(item);
     const HWND owner = GetOwnerWindow();
     CString label;
     item->GetVolumeLabel(label);
@@ -103,11 +102,11 @@ void CMosaicBaseView::OnItemSaveAs()
     DWORD page = 0;
     doc->Notify(nullptr, kHintQueryPage, reinterpret_cast<DWORD_PTR>(&page));
     // The dialog works on a copy that carries the full path.
-    ItemRef<CImageItem> copy(doc->CreateItem());
+    auto copy = ComPtr<CImageItem>::Adopt(doc->CreateItem());
     copy->CopyFrom(*item);
     copy->CopyMetadata(*item);
     copy->m_path = path;
-    if (save(owner, copy.get(), page) == -2)
+    if (save(owner, copy.Get(), page) == -2)
         AppMessageBox(owner, FormatResString(kStringUnableToOpen, path), MB_OK | MB_ICONSTOP);
 }
 

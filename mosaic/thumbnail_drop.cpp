@@ -115,10 +115,9 @@ void CMosaicBaseView::MoveItemToDropPosition(LPCTSTR path, BOOL last)
         else
             to = m_nDropIndex <= 1 ? 0 : m_nDropIndex - 1;
         to = std::min(to, n - 1);
-        ItemRef<CImageItem> item(GetItemData(from));
-        item->AddRef(); // the row's reference goes with the row
+        const ComPtr<CImageItem> item(GetItemData(from)); // the row's reference goes with the row
         DeleteItem(from);
-        to = InsertItemAt(to, item.get());
+        to = InsertItemAt(to, item.Get());
         if (from > m_nDropIndex)
             ++m_nDropIndex;
     } else if (from >= 0) {
@@ -258,7 +257,7 @@ BOOL CMosaicBaseView::InsertThumbnailData(
     DWORD next = HighestOrderPosition(doc) + 1; // behind every item (a custom pane renumbers)
     const BOOL ownNames = album && !doc->ItemsCarryNames();
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        ItemRef<CImageItem> item(static_cast<CImageItem*>(items[i]));
+        auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
         items[i] = nullptr;
         if (!item)
             continue;
@@ -267,7 +266,7 @@ BOOL CMosaicBaseView::InsertThumbnailData(
             if (effect != kDropEffectLink && !(m_nSourceKind == kDropSourceParking))
                 item->m_path = CombinePath(folder, GetFileName(item->m_path));
             if (ownNames) {
-                ResolveDroppedCategories(item.get());
+                ResolveDroppedCategories(item.Get());
                 item->MapCustomFields(doc->GetCustomFieldNames());
             }
         } else {
@@ -285,31 +284,31 @@ BOOL CMosaicBaseView::InsertThumbnailData(
         const BOOL exists = IsExistingFile(resolved);
         if (!exists && effect != kDropEffectLink)
             continue;
-        if (ItemRef<CImageItem> existing(doc->FindItem(item->m_path)); existing) {
+        if (auto existing = ComPtr<CImageItem>::Adopt(doc->FindItem(item->m_path)); existing) {
             // The same item dropped again: the record already here takes the new values, and
             // keeps its place in this document's order.
             const DWORD position = existing->m_orderPosition;
             existing->CopyFrom(*item);
             existing->m_orderPosition = position;
-            doc->WriteItem(static_cast<CBaseItem*>(existing.get()));
-            int row = FindItemIndex(existing.get());
+            doc->WriteItem(static_cast<CBaseItem*>(existing.Get()));
+            int row = FindItemIndex(existing.Get());
             if (row >= 0) {
                 SetItemSelected(row, TRUE);
                 focus = row;
             }
             CPtrArray changed;
-            changed.Add(existing.get());
+            changed.Add(existing.Get());
             doc->Notify(this, kHintItemsChanged, reinterpret_cast<DWORD_PTR>(&changed));
             continue;
         }
         BOOL thumbnailFromAlbum = FALSE;
         if (exists) {
-            TakeFileTimeAndSize(item.get(), resolved);
-        } else if (LoadThumbnailFromAlbum(item.get(), sourceAlbum)) {
+            TakeFileTimeAndSize(item.Get(), resolved);
+        } else if (LoadThumbnailFromAlbum(item.Get(), sourceAlbum)) {
             thumbnailFromAlbum = TRUE;
             item->m_brokenLink = 1;
         }
-        const int row = InsertItemAt(at + inserted, item.get());
+        const int row = InsertItemAt(at + inserted, item.Get());
         if (row < 0)
             continue;
         SetItemSelected(row, TRUE);
@@ -317,11 +316,11 @@ BOOL CMosaicBaseView::InsertThumbnailData(
         ++inserted;
         item->m_id = 0;
         item->m_orderPosition = next++;
-        doc->MapItem(item.get());
-        doc->StoreItem(item.get());
+        doc->MapItem(item.Get());
+        doc->StoreItem(item.Get());
         if (thumbnailFromAlbum && doc->GetStorage())
-            doc->GetStorage()->SaveThumbnail(item.get(), TRUE);
-        doc->Notify(this, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item.get()));
+            doc->GetStorage()->SaveThumbnail(item.Get(), TRUE);
+        doc->Notify(this, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item.Get()));
     }
     items.RemoveAll();
 

@@ -173,7 +173,7 @@ DWORD NextUniqueTick(DWORD previous)
 // --- The runs --------------------------------------------------------------------------------
 
 struct CAlbumBackup::Entry {
-    ItemRef<CImageItem> copy; // the record in the new file
+    ComPtr<CImageItem> copy; // the record in the new file
     CString resolved; // where the album's item lies now
     DWORD serial;
     CString label;
@@ -358,14 +358,14 @@ BOOL CAlbumBackup::BeginRun(const CString& target, LPCTSTR tag, CAlbumStorage*& 
 
 // A copy of the next item's record for the new file, or null when the run stops here
 // (cancelled, or ok cleared when the record could not be copied).
-ItemRef<CImageItem> CAlbumBackup::NextCopy(CImageItem* item, CString& resolved, BOOL& ok)
+ComPtr<CImageItem> CAlbumBackup::NextCopy(CImageItem* item, CString& resolved, BOOL& ok)
 {
     if (Cancelled())
         return nullptr;
     m_doc.ResolveItemPath(item->m_path, resolved);
     if (m_progress)
         m_progress->SetText(resolved);
-    ItemRef<CImageItem> copy(CloneItemRecord(m_doc, item));
+    auto copy = ComPtr<CImageItem>::Adopt(CloneItemRecord(m_doc, item));
     if (!copy)
         ok = FALSE;
     else
@@ -443,17 +443,17 @@ BOOL CAlbumBackup::Backup(
         if (!item)
             continue;
         CString resolved;
-        ItemRef<CImageItem> copy = NextCopy(item, resolved, ok);
+        ComPtr<CImageItem> copy = NextCopy(item, resolved, ok);
         if (!copy)
             break;
         copy->m_id = 0;
-        if (!storage->StoreItem(copy.get())) {
+        if (!storage->StoreItem(copy.Get())) {
             ok = FALSE;
             break;
         }
         PlaceIdAtPosition(directory, copy->m_orderPosition, copy->m_id);
         if (options.GetThumbnails())
-            WriteThumbnail(*storage, item, copy.get());
+            WriteThumbnail(*storage, item, copy.Get());
         if (options.GetSounds() && !copy->m_fields.sound.IsEmpty()) {
             FileBytes bytes;
             if (bytes.Read(copy->m_fields.sound))
@@ -529,19 +529,19 @@ BOOL CAlbumBackup::PrepareForCD(
         if (!item)
             continue;
         CString resolved;
-        ItemRef<CImageItem> copy = NextCopy(item, resolved, ok);
+        ComPtr<CImageItem> copy = NextCopy(item, resolved, ok);
         if (!copy)
             break;
         if (options.GetSounds() && !copy->m_fields.sound.IsEmpty())
             CopyIntoPackage(copy->m_fields.sound, audioFolder, options.GetSoundDupName());
         copy->m_id = 0;
-        if (!storage->StoreItem(copy.get())) {
+        if (!storage->StoreItem(copy.Get())) {
             ok = FALSE;
             break;
         }
         directory.Add(copy->m_id);
         if (options.GetThumbnails())
-            WriteThumbnail(*storage, item, copy.get());
+            WriteThumbnail(*storage, item, copy.Get());
         if (options.GetImages())
             images.push_back(
                 { std::move(copy), resolved, item->m_volumeSerial, item->m_volumeLabel });
@@ -577,7 +577,7 @@ BOOL CAlbumBackup::PrepareForCD(
         entry.copy->m_path = path;
         entry.copy->m_volumeSerial = 0;
         entry.copy->m_volumeLabel.Empty();
-        return storage->WriteItem(entry.copy.get(), TRUE);
+        return storage->WriteItem(entry.copy.Get(), TRUE);
     });
     if (!FinishRun(storage, temporary, copyPath, ok))
         return FALSE;

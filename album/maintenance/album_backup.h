@@ -57,7 +57,7 @@ private:
     BOOL OpenTarget(LPCTSTR target, LPCTSTR temporary, CAlbumStorage*& storage);
     BOOL BeginRun(const CString& target, LPCTSTR tag, CAlbumStorage*& storage, CString& temporary,
         CStoredBlob& profile);
-    ItemRef<CImageItem> NextCopy(CImageItem* item, CString& resolved, BOOL& ok);
+    ComPtr<CImageItem> NextCopy(CImageItem* item, CString& resolved, BOOL& ok);
     BOOL ForEachImage(std::vector<Entry>& images, const std::function<BOOL(const Entry&)>& take);
     BOOL FinishRun(
         CAlbumStorage* storage, const CString& temporary, const CString& target, BOOL ok);

@@ -155,7 +155,7 @@ BOOL CAlbumFileSource::Read(
         const DWORD id = ids[i];
         if (id == 0 || !seen.insert(id).second)
             continue;
-        ItemRef<CImageItem> item(storage->LoadItem(id, creator));
+        auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(id, creator));
         if (!item || item->m_dirty)
             return FALSE;
         item->m_orderPosition = static_cast<DWORD>(i);
@@ -377,9 +377,9 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     for (auto& [sourceId, item] : source.items) {
         if (m_writeFailed || m_stopped)
             break;
-        if (StoppedAt(item.get()))
+        if (StoppedAt(item.Get()))
             break;
-        if (!TransferItem(item.get(), sourceId, source, options, mapping, next, TRUE))
+        if (!TransferItem(item.Get(), sourceId, source, options, mapping, next, TRUE))
             break;
     }
     m_doc.SaveItemOrder();
@@ -449,9 +449,9 @@ BOOL CAlbumRestore::TransferItem(CImageItem* item, DWORD sourceId, Source& sourc
     const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping,
     DWORD highestPosition, BOOL addCategories)
 {
-    ItemRef<CImageItem> existing(m_doc.FindItem(item->m_path));
+    auto existing = ComPtr<CImageItem>::Adopt(m_doc.FindItem(item->m_path));
     if (existing)
-        return UpdateExisting(existing.get(), item, source, options, mapping, addCategories);
+        return UpdateExisting(existing.Get(), item, source, options, mapping, addCategories);
 
     if (options.GetData()) {
         std::map<DWORD, CString> snapshot;
@@ -691,7 +691,7 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
     options.SetData(1);
     Source none;
     while (!m_stopped && !m_writeFailed && filter.GetNextRecord()) {
-        ItemRef<CImageItem> item(m_doc.CreateItem());
+        auto item = ComPtr<CImageItem>::Adopt(m_doc.CreateItem());
         for (const CFieldMapping& record : mapping) {
             CString value;
             if (record.sourceId != CFieldMapping::kNoSourceField
@@ -701,11 +701,11 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
         FILETIME now {};
         GetSystemTimeAsFileTime(&now);
         item->SetDateAdded(now);
-        if (StoppedAt(item.get()))
+        if (StoppedAt(item.Get()))
             break;
         if (item->m_path.IsEmpty())
             continue;
-        if (!TransferItem(item.get(), 0, none, options, onto, next, !listed))
+        if (!TransferItem(item.Get(), 0, none, options, onto, next, !listed))
             break;
     }
     // The end of the records and a record the filter could not read look alike to the loop;

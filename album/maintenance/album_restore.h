@@ -93,7 +93,7 @@ public:
     BOOL haveProfile = FALSE;
     DocumentSettings settings;
     std::vector<BYTE> layoutBytes; // the stored window layout, when read
-    std::vector<std::pair<DWORD, ItemRef<CImageItem>>> items; // source id, record
+    std::vector<std::pair<DWORD, ComPtr<CImageItem>>> items; // source id, record
 };
 
 // An import filter's data source as the import reads it. Texts are UTF-8.

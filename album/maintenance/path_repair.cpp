@@ -154,7 +154,7 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
     }
     int changedCount = 0;
     for (INT_PTR i = 0; i < all.GetSize(); ++i) {
-        ItemRef<CImageItem> item(all[i]);
+        auto item = ComPtr<CImageItem>::Adopt(all[i]);
         if (!item)
             continue;
         BOOL changed = FALSE;
@@ -166,14 +166,14 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
             CString relinked = oldPath;
             if (RelinkPath(relinked, options, from, to, &resolved)) {
                 item->SetPath(relinked);
-                doc.RemapItem(item.get(), oldPath);
+                doc.RemapItem(item.Get(), oldPath);
                 changed = TRUE;
             }
         }
         if (options.sounds && !item->m_fields.sound.IsEmpty())
             changed |= RelinkPath(item->m_fields.sound, options, from, to, nullptr);
         if (changed) {
-            doc.WriteItem(item.get());
+            doc.WriteItem(item.Get());
             ++changedCount;
         }
     }
@@ -212,7 +212,7 @@ int MarkMissingFiles(
     int missing = 0;
     BOOL stop = FALSE;
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        ItemRef<CImageItem> item(items[i]);
+        auto item = ComPtr<CImageItem>::Adopt(items[i]);
         if (!item || stop)
             continue; // the rest are only released
         CString resolved;

@@ -155,7 +155,7 @@ BOOL HasWrittenItemFields(IStorage* root)
         auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamById(root, id, STG_MODE_READONLY));
         if (!stream)
             continue;
-        ItemRef<CImageItem> item(new CImageItem);
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         album_archive::RunArchive(
             stream.Get(), CArchive::load, [&](CArchive& ar) { item->Serialize(ar); });
         if (!item->m_fields.url.IsEmpty() || !item->m_fields.comments.IsEmpty())

@@ -85,7 +85,7 @@ DWORD ReadThumbnailFormatData(HGLOBAL data, CPtrArray& items, CStringArray& path
         album = flag;
         MoveToRoot(folder, itemRoot, receiverRoot);
         for (DWORD i = 0; i < count; ++i) {
-            ItemRef<CImageItem> item(receiver.CreateItem());
+            auto item = ComPtr<CImageItem>::Adopt(receiver.CreateItem());
             if (!item)
                 return;
             item->CImageItem::Serialize(ar);
@@ -104,7 +104,7 @@ DWORD ReadThumbnailFormatData(HGLOBAL data, CPtrArray& items, CStringArray& path
                 item->m_path = CombinePath(folder, GetFileName(item->m_path));
             }
             paths.Add(item->m_path);
-            items.Add(item.release());
+            items.Add(item.Detach());
         }
         if (version >= 0x10002)
             ar >> albumPath;

@@ -16,19 +16,6 @@ HRESULT CInternetAccess::Create(CInternetAccess** out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-ULONG CInternetAccess::AddRef()
-{
-    return ++m_refCount;
-}
-
-ULONG CInternetAccess::Release()
-{
-    const ULONG left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT CInternetAccess::Load(DWORD mask)
 {
     if (m_loaded)
@@ -121,19 +108,6 @@ CHttpRequest::~CHttpRequest()
         WaitForSingleObject(m_thread, INFINITE);
         CloseHandle(m_thread);
     }
-}
-
-ULONG CHttpRequest::AddRef()
-{
-    return ++m_refCount;
-}
-
-ULONG CHttpRequest::Release()
-{
-    const ULONG left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 HRESULT CHttpRequest::SetRequest(const HttpRequestParams* params)

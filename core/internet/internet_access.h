@@ -2,16 +2,16 @@
 //
 // The internet access object (the functions of the internet layer, taken in groups) and the
 // HTTP request object that runs one request on a thread of its own and keeps the reply;
-// both reference-counted, made by factories that return HRESULTs. Also the HTML escaping of
+// both counted (CCounted), made by factories that return HRESULTs. Also the HTML escaping of
 // text.
 #pragma once
 
 #include "platform/afx/cstring.h"
 #include "platform/inet/inet.h"
 #include "platform/ole/guid.h"
+#include "platform/win32/kernel/counted.h"
 #include "platform/win32/kernel/kernel.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -21,13 +21,11 @@ inline constexpr DWORD kInetGroupHttp = 0x2; // open request, send, query
 inline constexpr DWORD kInetGroupGetCookie = 0x10000;
 inline constexpr DWORD kInetGroupSetCookie = 0x20000;
 
-class CInternetAccess {
+class CInternetAccess : public CCounted<CInternetAccess> {
 public:
     static HRESULT Create(CInternetAccess** out);
 
     virtual HRESULT QueryInterface(REFIID, void**) { return E_NOTIMPL; }
-    virtual ULONG AddRef();
-    virtual ULONG Release();
     // S_FALSE when already loaded, whatever the mask; E_FAIL for a group this build lacks.
     virtual HRESULT Load(DWORD mask);
 
@@ -49,12 +47,12 @@ public:
     DWORD GetLoadedMask() const { return m_mask; }
 
 protected:
+    friend class CCounted<CInternetAccess>;
     virtual ~CInternetAccess() = default;
 
 private:
     DWORD m_mask = 0;
     BOOL m_loaded = FALSE;
-    std::atomic<ULONG> m_refCount { 1 };
 };
 
 struct HttpRequestParams {
@@ -80,13 +78,12 @@ struct HttpRequestStatus {
     DWORD Error() const { return words[2]; }
 };
 
-class CHttpRequest {
+// The Release that reaches 0 waits for a running worker (the destructor does).
+class CHttpRequest : public CCounted<CHttpRequest> {
 public:
     static HRESULT Create(CHttpRequest** out);
 
     virtual HRESULT QueryInterface(REFIID, void**) { return E_NOTIMPL; }
-    virtual ULONG AddRef();
-    virtual ULONG Release(); // at 0 waits for a running worker
     virtual HRESULT SetRequest(const HttpRequestParams* params);
     virtual HRESULT Start();
     virtual HRESULT Wait();
@@ -94,6 +91,7 @@ public:
     virtual HRESULT GetResponse(CString* response);
 
 protected:
+    friend class CCounted<CHttpRequest>;
     virtual ~CHttpRequest();
 
 private:
@@ -116,7 +114,6 @@ private:
     HttpRequestStatus m_status;
     HANDLE m_thread = nullptr;
     std::mutex m_lock; // the thread handle, the status and the response
-    std::atomic<ULONG> m_refCount { 1 };
 };
 
 // Copies source to destination with <, >, & and " as entities; FALSE for a null argument.

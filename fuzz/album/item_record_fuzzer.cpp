@@ -12,12 +12,12 @@ namespace {
 
 template <class Item> void ReadAndRewrite(const uint8_t* data, size_t size)
 {
-    ItemRef<Item> item(new Item);
+    auto item = ComPtr<Item>::Adopt(new Item);
     if (!album_archive::LoadFromBytes(data, size, [&](CArchive& ar) { item->Serialize(ar); }))
         return;
     const std::vector<BYTE> again
         = album_archive::StoreToBytes([&](CArchive& ar) { item->Serialize(ar); });
-    ItemRef<Item> back(new Item);
+    auto back = ComPtr<Item>::Adopt(new Item);
     if (!album_archive::LoadFromBytes(
             again.data(), again.size(), [&](CArchive& ar) { back->Serialize(ar); }))
         __builtin_trap(); // what the writer wrote, the reader must read

@@ -54,10 +54,10 @@ std::vector<BYTE> SlideShowSubset()
 
 int MakeSeeds(const std::string& folder)
 {
-    ItemRef<CAlbumItem> empty(new CAlbumItem);
+    auto empty = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     Save(folder, "empty_album_item", *empty);
 
-    ItemRef<CAlbumItem> full(new CAlbumItem);
+    auto full = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     full->m_path = "/Photos/Trip/IMG_0001.JPG";
     full->m_id = 12;
     full->m_fileSize = 123456;
@@ -76,7 +76,7 @@ int MakeSeeds(const std::string& folder)
     full->m_pCrw = std::make_unique<CrwDevelopSettings>();
     Save(folder, "full_album_item", *full);
 
-    ItemRef<CImageItem> image(new CImageItem);
+    auto image = ComPtr<CImageItem>::Adopt(new CImageItem);
     image->m_path = "IMG_2.JPG";
     image->m_thumbWidth = 160;
     Save(folder, "image_item", *image);

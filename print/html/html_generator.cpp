@@ -111,19 +111,6 @@ HRESULT CHtmlGenerator::Create(CHtmlGenerator** out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-ULONG CHtmlGenerator::AddRef()
-{
-    return static_cast<ULONG>(++m_refCount);
-}
-
-ULONG CHtmlGenerator::Release()
-{
-    const LONG count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
-
 HRESULT CHtmlGenerator::GetKind(DWORD* kind)
 {
     if (!kind)

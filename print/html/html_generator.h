@@ -15,6 +15,7 @@
 #include "batch/scenario_function.h"
 #include "platform/afx/collections.h"
 #include "platform/ole/com_ptr.h"
+#include "platform/win32/kernel/counted.h"
 #include "print/html/html_settings.h"
 
 #include <atomic>
@@ -25,12 +26,9 @@ class CParamBag;
 // "<" ">" "&" and '"' as entities.
 CString HtmlEscape(LPCTSTR text);
 
-class CHtmlGenerator {
+class CHtmlGenerator final : public CCounted<CHtmlGenerator> {
 public:
     HtmlGeneratorSettings Settings;
-
-    ULONG AddRef();
-    ULONG Release();
 
     HRESULT GetKind(DWORD* kind);
     HRESULT SetParamBag(CParamBag* bag);
@@ -101,6 +99,7 @@ public:
     static HRESULT Create(CHtmlGenerator** out);
 
 private:
+    friend class CCounted<CHtmlGenerator>;
     CHtmlGenerator();
     ~CHtmlGenerator();
     enum RunPath { kHome, kPrev, kNext, kEnd, kBackground, kPause, kResume, kMusic, kRunPaths };
@@ -138,7 +137,6 @@ private:
     SIZE PictureSize(CBatchItem* item) const;
     SIZE FitPicture(DWORD boxWidth, DWORD boxHeight, LONG width, LONG height) const;
 
-    std::atomic<LONG> m_refCount { 1 };
     std::atomic<bool> m_busy { false };
     BOOL m_signature = TRUE;
     ComPtr<CParamBag> m_bag;

@@ -1,7 +1,9 @@
 // slideshow/presentation/screen_saver_exports.cpp
 //
-// The screen-saver exports (screen_saver_exports.h). A task owns the document of its source
-// for as long as the show runs; the presentation frame on the saver's window owns the player.
+// The screen-saver exports (screen_saver_exports.h). A task's show runs without a document:
+// a document opens its album through the master window, which a saver's process has not, so
+// the task reads the album file itself and hands the player items that carry their full
+// paths. The presentation frame on the saver's window owns the player.
 //
 //   created --(source given, pictures found)--> showing --Stop/Delete--> stopped --> deleted
 //
@@ -44,7 +46,6 @@ int g_tasks = 0; // guarded by g_tasksLock
 bool g_comInitialised = false; // guarded by g_tasksLock
 
 struct ScreenSaverTask {
-    ComPtr<CCorvaDoc> document; // held while the show runs
     CPresentFrame* frame = nullptr; // cleared by the frame when it goes with the window
     BOOL hasShow = FALSE;
 };
@@ -160,8 +161,8 @@ void StartShow(ScreenSaverTask& task, HWND window, int type, const char* source)
     if (collected && items.GetSize() == 0)
         Report(CString("\"") + path + "\" holds no pictures to show");
     if (collected && items.GetSize() > 0 && window)
-        task.hasShow = CPresentFrame::StartInWindow(window, type == 1, items, &music, &profile,
-                           task.document.Get(), &task.frame)
+        task.hasShow = CPresentFrame::StartInWindow(
+                           window, type == 1, items, &music, &profile, nullptr, &task.frame)
             != nullptr;
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();

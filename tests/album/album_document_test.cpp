@@ -84,9 +84,9 @@ protected:
             out.Add(p.c_str());
         return out;
     }
-    static ItemRef<CImageItem> Find(CAlbumDoc* doc, const std::string& path)
+    static ComPtr<CImageItem> Find(CAlbumDoc* doc, const std::string& path)
     {
-        return ItemRef<CImageItem>(static_cast<CImageItem*>(doc->FindItem(path.c_str())));
+        return ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem(path.c_str())));
     }
     // Item paths in the album's stored directory order.
     std::vector<std::string> StoredOrder()
@@ -507,10 +507,10 @@ TEST_F(AlbumDocTest, AnswersOfTheAlbumKind)
 TEST_F(AlbumDocTest, LinkCommandsConnectingAndAdjustmentBroadcasts)
 {
     namespace automation = glimmora::automation;
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     item->m_path = "/p/a.jpg";
     CPtrArray items;
-    items.Add(item.get());
+    items.Add(item.Get());
 
     // A command of the map links to its album; the parking command to the parking album,
     // made when missing.
@@ -524,7 +524,7 @@ TEST_F(AlbumDocTest, LinkCommandsConnectingAndAdjustmentBroadcasts)
     EXPECT_EQ(StoredOrder(), std::vector<std::string> { "/p/a.jpg" });
     const std::string parking = std::string(CombinePath(GetConfigFolder(), "parking.kdr"));
     CAlbumDoc* park = Open(TRUE, parking);
-    EXPECT_TRUE(ItemRef<CBaseItem>(park->FindItem("/p/a.jpg")));
+    EXPECT_TRUE(ComPtr<CBaseItem>::Adopt(park->FindItem("/p/a.jpg")));
     Close(park);
 
     // Connecting twice: the second time the user is told, and nothing is broadcast.
@@ -588,14 +588,15 @@ TEST_F(AlbumDocTest, AddFilesRereadsOnlyTheRecordsThatChanged)
     Close(doc);
     doc = Open();
     ASSERT_EQ(doc->GetItemCount(), 5);
-    const ItemRef<CImageItem> untouched = Find(doc, "/p/0.jpg");
-    const ItemRef<CImageItem> rewritten = Find(doc, "/p/1.jpg");
+    const ComPtr<CImageItem> untouched = Find(doc, "/p/0.jpg");
+    const ComPtr<CImageItem> rewritten = Find(doc, "/p/1.jpg");
     // Another user of the album's storage writes one record.
     {
-        ItemRef<CImageItem> copy(doc->GetStorage()->LoadItem(rewritten->m_id, nullptr));
+        auto copy
+            = ComPtr<CImageItem>::Adopt(doc->GetStorage()->LoadItem(rewritten->m_id, nullptr));
         ASSERT_TRUE(copy);
         copy->m_fields.comments = "written elsewhere";
-        ASSERT_TRUE(doc->GetStorage()->WriteItem(copy.get(), TRUE));
+        ASSERT_TRUE(doc->GetStorage()->WriteItem(copy.Get(), TRUE));
     }
 
     const std::string folder = HomePath("new");
@@ -609,8 +610,8 @@ TEST_F(AlbumDocTest, AddFilesRereadsOnlyTheRecordsThatChanged)
     doc->RemoveView(&view);
 
     // The unchanged item is the one the window had; the other is read again as the file has it.
-    EXPECT_EQ(Find(doc, "/p/0.jpg").get(), untouched.get());
-    EXPECT_NE(Find(doc, "/p/1.jpg").get(), rewritten.get());
+    EXPECT_EQ(Find(doc, "/p/0.jpg").Get(), untouched.Get());
+    EXPECT_NE(Find(doc, "/p/1.jpg").Get(), rewritten.Get());
     EXPECT_EQ(Find(doc, "/p/1.jpg")->m_fields.comments, "written elsewhere");
     // The window shows what a reload from the file shows: every item at its stored place, the
     // new ones after the old in the folder's order.
@@ -618,7 +619,7 @@ TEST_F(AlbumDocTest, AddFilesRereadsOnlyTheRecordsThatChanged)
         "/p/4.jpg", folder + "/a.jpg", folder + "/b.jpg" };
     ASSERT_EQ(doc->GetItemCount(), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
-        const ItemRef<CImageItem> item = Find(doc, expected[i]);
+        const ComPtr<CImageItem> item = Find(doc, expected[i]);
         ASSERT_TRUE(item) << expected[i];
         EXPECT_EQ(item->m_orderPosition, static_cast<DWORD>(i)) << expected[i];
         EXPECT_FALSE(item->m_dirty) << expected[i];
@@ -635,7 +636,7 @@ TEST_F(AlbumDocTest, AddFilesKeepsAnItemsUnsavedChange)
     ASSERT_TRUE(doc->AddFiles(Paths({ "/p/0.jpg", "/p/1.jpg" }), nullptr));
     Close(doc);
     doc = Open();
-    const ItemRef<CImageItem> edited = Find(doc, "/p/1.jpg");
+    const ComPtr<CImageItem> edited = Find(doc, "/p/1.jpg");
     ASSERT_TRUE(edited);
     edited->m_fields.keywords = "not yet saved";
     edited->m_dirty = 1;
@@ -645,7 +646,7 @@ TEST_F(AlbumDocTest, AddFilesKeepsAnItemsUnsavedChange)
     WriteFileBytes(folder + "/c.jpg", "c");
     ASSERT_TRUE(doc->ScanFolderWithProgress(nullptr, folder.c_str(), FALSE, "*", nullptr));
     ASSERT_EQ(doc->GetItemCount(), 3);
-    EXPECT_EQ(Find(doc, "/p/1.jpg").get(), edited.get());
+    EXPECT_EQ(Find(doc, "/p/1.jpg").Get(), edited.Get());
     EXPECT_EQ(edited->m_fields.keywords, "not yet saved");
     EXPECT_EQ(edited->m_orderPosition, 1u);
     Close(doc);
@@ -780,7 +781,7 @@ TEST_F(AlbumDocTest, ImportRunsThroughTheInstalledFilterInOneBatch)
     CAlbumDoc* doc = Open();
     ASSERT_TRUE(doc->AddFiles(Paths({ "/known/a.jpg" }), nullptr));
     Find(doc, "/known/a.jpg")->m_fields.thumbLabel = "kept";
-    doc->StoreItem(static_cast<CBaseItem*>(Find(doc, "/known/a.jpg").get()));
+    doc->StoreItem(static_cast<CBaseItem*>(Find(doc, "/known/a.jpg").Get()));
     CHintRecorder view;
     doc->AddView(&view);
     doc->EndUpdate();
@@ -838,7 +839,7 @@ TEST_F(AlbumDocTest, ABackupRestoredIntoAnotherAlbumThroughItsDocument)
     CAlbumDoc* doc = Open();
     ASSERT_TRUE(doc->AddFiles(Paths({ photos + "/a.jpg", photos + "/b.jpg" }), nullptr));
     Find(doc, photos + "/a.jpg")->m_fields.thumbLabel = "first";
-    doc->StoreItem(static_cast<CBaseItem*>(Find(doc, photos + "/a.jpg").get()));
+    doc->StoreItem(static_cast<CBaseItem*>(Find(doc, photos + "/a.jpg").Get()));
     CArray<CImageItem*, CImageItem*> items;
     doc->GetAllItems(items);
     ASSERT_EQ(items.GetSize(), 2);
@@ -951,9 +952,9 @@ TEST_F(AlbumDocTest, PathRepairRemapsItemsAndFlagsBrokenLinks)
     EXPECT_TRUE(view.Saw(kHintRedrawAll));
     EXPECT_EQ(Find(doc, present)->m_brokenLink, 0u);
 
-    ItemRef<CImageItem> link(doc->NewLink());
+    auto link = ComPtr<CImageItem>::Adopt(doc->NewLink());
     ASSERT_TRUE(link);
-    EXPECT_EQ(Find(doc, std::string(link->m_path)).get(), link.get());
+    EXPECT_EQ(Find(doc, std::string(link->m_path)).Get(), link.Get());
     doc->RemoveView(&view);
     Close(doc);
 
@@ -1008,7 +1009,7 @@ TEST_F(AlbumDocTest, TwentyThousandItemsAllLoadWithTheirRecords)
     CAlbumDoc* doc = Open();
     EXPECT_EQ(doc->GetItemCount(), kItems);
     for (long i = 0; i < kItems; ++i) {
-        const ItemRef<CImageItem> item = Find(doc, std::string(ItemPath(i)));
+        const ComPtr<CImageItem> item = Find(doc, std::string(ItemPath(i)));
         ASSERT_TRUE(item) << i;
         EXPECT_EQ(item->m_id, storedIds[static_cast<size_t>(i)]) << i;
         EXPECT_EQ(item->m_orderPosition, static_cast<DWORD>(i));
@@ -1031,9 +1032,9 @@ TEST_F(AlbumDocTest, FilesAddedThroughTheDocumentReachTheKeywordIndexAtTheClose)
         ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
         CAlbumDoc* doc = Open();
         ASSERT_TRUE(doc->AddFiles(Paths({ "/p/0.jpg", "/p/1.jpg" }), nullptr));
-        ItemRef<CImageItem> item = Find(doc, "/p/1.jpg");
+        ComPtr<CImageItem> item = Find(doc, "/p/1.jpg");
         item->m_fields.keywords = "harbour";
-        ASSERT_TRUE(doc->WriteItem(item.get()));
+        ASSERT_TRUE(doc->WriteItem(item.Get()));
         Close(doc);
 
         CAlbumStorage* storage = OpenSharedStorage(albumPath.c_str(), TRUE, FALSE, nullptr, TRUE);

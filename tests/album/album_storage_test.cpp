@@ -111,11 +111,11 @@ TEST(AlbumStorage, NewAlbumHoldsOnlyTheCounter)
 
     OpenAlbum album(path);
     ASSERT_TRUE(album.opened());
-    ItemRef<CAlbumItem> item(MakeItem("/p/a.jpg", ""));
-    ASSERT_TRUE(album->StoreItem(item.get()));
+    auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/p/a.jpg", ""));
+    ASSERT_TRUE(album->StoreItem(item.Get()));
     EXPECT_EQ(item->m_id, 2u);
     EXPECT_EQ(item->m_dirty, 0u);
-    ItemRef<CImageItem> back(album->LoadItem(2, nullptr));
+    auto back = ComPtr<CImageItem>::Adopt(album->LoadItem(2, nullptr));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->m_path, "/p/a.jpg");
     EXPECT_EQ(album->LoadItem(99, nullptr), nullptr);
@@ -132,11 +132,11 @@ TEST(AlbumStorage, FilledAlbumIsReadBackWholeByAnotherProcess)
             CString itemPath, label;
             itemPath.Format("/Photos/Img_%d.JPG", i);
             label.Format("Label %d", i);
-            ItemRef<CAlbumItem> item(MakeItem(itemPath, label));
+            auto item = ComPtr<CAlbumItem>::Adopt(MakeItem(itemPath, label));
             item->m_fields.categoryIds.Add(1);
             item->m_fields.customValues.Add("Paris");
-            ASSERT_TRUE(album->StoreItem(item.get()));
-            ASSERT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+            ASSERT_TRUE(album->StoreItem(item.Get()));
+            ASSERT_TRUE(album->SaveThumbnail(item.Get(), TRUE));
             ids.Add(item->m_id);
         }
         EXPECT_TRUE(album->SaveItemIds(ids));
@@ -194,16 +194,16 @@ TEST(AlbumStorage, FilledAlbumIsReadBackWholeByAnotherProcess)
         EXPECT_TRUE(album->LoadItemIds(ids));
         EXPECT_EQ(Ids(ids), (std::vector<DWORD> { 2, 3, 4 }));
         for (DWORD id : ids) {
-            ItemRef<CImageItem> item(album->LoadItem(id, nullptr));
+            auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(id, nullptr));
             EXPECT_TRUE(item);
             if (!item)
                 return 2;
-            EXPECT_NE(dynamic_cast<CAlbumItem*>(item.get()), nullptr);
+            EXPECT_NE(dynamic_cast<CAlbumItem*>(item.Get()), nullptr);
             CString expected;
             expected.Format("Label %lu", static_cast<unsigned long>(id - 2));
             EXPECT_EQ(item->m_fields.thumbLabel, expected);
             EXPECT_EQ(item->m_fields.customValues[0], "Paris");
-            EXPECT_TRUE(album->LoadThumbnail(item.get()));
+            EXPECT_TRUE(album->LoadThumbnail(item.Get()));
             EXPECT_TRUE(item->GetThumbnailBitmap() && item->GetThumbnailBitmap()->Width == 8);
         }
         DocumentSettings settings(1);
@@ -392,8 +392,8 @@ TEST(AlbumStorage, ReadOnlyAlbumsWriteNothing)
         EXPECT_TRUE(album->IsReadOnly());
         DocumentSettings settings(1);
         EXPECT_FALSE(album->SaveSettings(settings));
-        ItemRef<CAlbumItem> item(MakeItem("/x.jpg", ""));
-        EXPECT_FALSE(album->StoreItem(item.get()));
+        auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/x.jpg", ""));
+        EXPECT_FALSE(album->StoreItem(item.Get()));
         EXPECT_EQ(item->m_id, 0u);
     }
     EXPECT_EQ(ReadFileBytes(path), before);
@@ -435,10 +435,10 @@ TEST(AlbumStorage, CompactionKeepsTheAlbumWhenAWriteFails)
     ASSERT_TRUE(album.opened());
     CDWordArray ids;
     for (int i = 0; i < 20; ++i) {
-        ItemRef<CAlbumItem> item(MakeItem("/p/x.jpg", "kept"));
+        auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/p/x.jpg", "kept"));
         item->m_encodedThumb.assign(4000, static_cast<BYTE>(i));
-        ASSERT_TRUE(album->StoreItem(item.get()));
-        album->SaveThumbnail(item.get(), TRUE);
+        ASSERT_TRUE(album->StoreItem(item.Get()));
+        album->SaveThumbnail(item.Get(), TRUE);
         ids.Add(item->m_id);
     }
     for (int i = 0; i < 15; ++i)
@@ -455,14 +455,14 @@ TEST(AlbumStorage, CompactionKeepsTheAlbumWhenAWriteFails)
     }
     EXPECT_FALSE(compacted);
     EXPECT_EQ(ReadFileBytes(path), before);
-    ItemRef<CImageItem> survivor(album->LoadItem(ids[19], nullptr));
+    auto survivor = ComPtr<CImageItem>::Adopt(album->LoadItem(ids[19], nullptr));
     ASSERT_TRUE(survivor);
     EXPECT_EQ(survivor->m_fields.thumbLabel, "kept");
 
     EXPECT_TRUE(album->Compact(nullptr, &compacted));
     EXPECT_TRUE(compacted);
     EXPECT_LE(ReadFileBytes(path).size(), before.size());
-    ItemRef<CImageItem> again(album->LoadItem(ids[19], nullptr));
+    auto again = ComPtr<CImageItem>::Adopt(album->LoadItem(ids[19], nullptr));
     ASSERT_TRUE(again);
     BYTE* data = nullptr;
     DWORD size = 0;
@@ -477,9 +477,9 @@ TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
     OpenAlbum album(path);
     CDWordArray keep;
     for (int i = 0; i < 4; ++i) {
-        ItemRef<CAlbumItem> item(MakeItem("/p/y.jpg", ""));
-        album->StoreItem(item.get());
-        album->SaveThumbnail(item.get(), TRUE);
+        auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/p/y.jpg", ""));
+        album->StoreItem(item.Get());
+        album->SaveThumbnail(item.Get(), TRUE);
         if (i % 2 == 0)
             keep.Add(item->m_id);
     }
@@ -496,17 +496,17 @@ TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
     EXPECT_EQ(Ids(listed).size(), 2u);
 
     // Thumbnail data: nothing for 4 bytes, the rest after the first 4 otherwise.
-    ItemRef<CAlbumItem> small(MakeItem("/s.jpg", ""));
+    auto small = ComPtr<CAlbumItem>::Adopt(MakeItem("/s.jpg", ""));
     small->SetThumbnailBitmap(nullptr);
-    album->StoreItem(small.get());
-    album->SaveThumbnail(small.get(), TRUE);
+    album->StoreItem(small.Get());
+    album->SaveThumbnail(small.Get(), TRUE);
     BYTE* data = nullptr;
     DWORD size = 0;
     EXPECT_FALSE(album->ReadThumbnailData(small->m_id, &data, &size));
-    ItemRef<CAlbumItem> big(MakeItem("/b.jpg", ""));
+    auto big = ComPtr<CAlbumItem>::Adopt(MakeItem("/b.jpg", ""));
     big->m_encodedThumb.assign(996, 7);
-    album->StoreItem(big.get());
-    album->SaveThumbnail(big.get(), TRUE);
+    album->StoreItem(big.Get());
+    album->SaveThumbnail(big.Get(), TRUE);
     ASSERT_TRUE(album->ReadThumbnailData(big->m_id, &data, &size));
     EXPECT_EQ(size, 996u);
     delete[] data;
@@ -516,7 +516,7 @@ TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
     // The album's own switch turns thumbnail saving off.
     album->SetSaveThumbnails(FALSE);
     big->m_encodedThumb.assign(10, 1);
-    EXPECT_FALSE(album->SaveThumbnail(big.get(), TRUE));
+    EXPECT_FALSE(album->SaveThumbnail(big.Get(), TRUE));
 
     EXPECT_TRUE(album->WriteBlobById(5, nullptr, 0, "Images"));
     data = nullptr;
@@ -570,7 +570,7 @@ TEST(AlbumStorage, DamagedItemRecordComesBackDirty)
         CommitStorage(file.Get());
     }
     OpenAlbum album(path);
-    ItemRef<CImageItem> item(album->LoadItem(9, nullptr));
+    auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(9, nullptr));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->m_dirty, 1u);
 }
@@ -581,9 +581,9 @@ TEST(AlbumStorage, ItemsThatAreAlbums)
     DWORD coverId = 0;
     {
         OpenAlbum album(path);
-        ItemRef<CAlbumItem> cover(MakeItem("/photos/cover.jpg", ""));
-        ASSERT_TRUE(album->StoreItem(cover.get()));
-        ASSERT_TRUE(album->SaveThumbnail(cover.get(), TRUE));
+        auto cover = ComPtr<CAlbumItem>::Adopt(MakeItem("/photos/cover.jpg", ""));
+        ASSERT_TRUE(album->StoreItem(cover.Get()));
+        ASSERT_TRUE(album->SaveThumbnail(cover.Get(), TRUE));
         coverId = cover->m_id;
         DocumentSettings settings(1);
         settings.albumName = "Inner";
@@ -599,19 +599,19 @@ TEST(AlbumStorage, ItemsThatAreAlbums)
     EXPECT_EQ(coverThumbnail->Height, 6);
     FreeThumbnailBitmap(coverThumbnail);
 
-    ItemRef<CSearchItem> found(new CSearchItem);
+    auto found = ComPtr<CSearchItem>::Adopt(new CSearchItem);
     found->m_id = coverId;
     EXPECT_TRUE(found->LoadThumbnailFromAlbum(path.c_str()));
     EXPECT_TRUE(found->HasThumbnail());
 
-    ItemRef<CAlbumItem> albumItem(new CAlbumItem);
+    auto albumItem = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     CString cover;
     albumItem->GetAlbumCoverPath(cover, path.c_str());
     EXPECT_EQ(albumItem->m_albumStamp, coverId);
     EXPECT_EQ(cover, "/photos/cover.jpg");
 
     EXPECT_EQ(GetAlbumCoverId(HomePath("none.kda").c_str(), name), static_cast<DWORD>(-1));
-    ItemRef<CAlbumItem> missing(new CAlbumItem);
+    auto missing = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     missing->GetAlbumCoverPath(cover, HomePath("none.kda").c_str());
     EXPECT_TRUE(cover.IsEmpty());
 }
@@ -623,9 +623,9 @@ TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
     {
         OpenAlbum album(path);
         ASSERT_TRUE(album.opened());
-        ItemRef<CAlbumItem> item(MakeItem("/t/a.jpg", "transacted"));
-        ASSERT_TRUE(album->StoreItem(item.get()));
-        ASSERT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+        auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/t/a.jpg", "transacted"));
+        ASSERT_TRUE(album->StoreItem(item.Get()));
+        ASSERT_TRUE(album->SaveThumbnail(item.Get(), TRUE));
         CMapStringToPtr keywords;
         keywords["late"] = nullptr;
         EXPECT_TRUE(album->SaveKeywords(keywords)); // commits nothing itself
@@ -635,9 +635,9 @@ TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
     }
     const int status = RunInChild([&]() {
         OpenAlbum album(path);
-        ItemRef<CImageItem> item(album->LoadItem(2, nullptr));
+        auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(2, nullptr));
         EXPECT_TRUE(item && item->m_fields.thumbLabel == "transacted");
-        EXPECT_TRUE(item && album->LoadThumbnail(item.get()));
+        EXPECT_TRUE(item && album->LoadThumbnail(item.Get()));
         CMapStringToPtr keywords;
         EXPECT_TRUE(album->LoadKeywords(keywords));
         CStringArray filters;
@@ -668,9 +668,9 @@ TEST(AlbumStorage, AddingAnItemIsOneCommit)
             return counter.CallsSeen();
         };
         auto add = [&](const char* label) {
-            ItemRef<CAlbumItem> item(MakeItem("/t/a.jpg", label));
-            EXPECT_TRUE(album->StoreItem(item.get()));
-            EXPECT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+            auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/t/a.jpg", label));
+            EXPECT_TRUE(album->StoreItem(item.Get()));
+            EXPECT_TRUE(album->SaveThumbnail(item.Get(), TRUE));
             ids.Add(item->m_id);
             EXPECT_TRUE(album->SaveItemIds(ids));
         };
@@ -687,8 +687,8 @@ TEST(AlbumStorage, AddingAnItemIsOneCommit)
         // Stored without a list: the pending records are committed before they pile up.
         EXPECT_GT(flushesOf([&] {
             for (int i = 0; i < 1000; ++i) {
-                ItemRef<CAlbumItem> item(MakeItem("/t/b.jpg", "unlisted"));
-                EXPECT_TRUE(album->StoreItem(item.get()));
+                auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/t/b.jpg", "unlisted"));
+                EXPECT_TRUE(album->StoreItem(item.Get()));
             }
         }),
             0u);
@@ -704,11 +704,11 @@ TEST(AlbumStorage, AddingAnItemIsOneCommit)
     ASSERT_TRUE(album->LoadItemIds(ids));
     ASSERT_EQ(ids.GetSize(), 41);
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-        ItemRef<CImageItem> item(album->LoadItem(ids[i], nullptr));
+        auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(ids[i], nullptr));
         ASSERT_TRUE(item);
         EXPECT_EQ(
             std::string(item->m_fields.thumbLabel), i + 1 < ids.GetSize() ? "first" : "second");
-        EXPECT_TRUE(album->LoadThumbnail(item.get()));
+        EXPECT_TRUE(album->LoadThumbnail(item.Get()));
     }
 }
 

@@ -199,7 +199,7 @@ TEST(AlbumBackup, DirectoryPlacesIdsByOrderPosition)
     ASSERT_EQ(ids.GetSize(), 3);
     std::vector<std::string> order;
     for (DWORD id : ids) {
-        ItemRef<CImageItem> item(backup.GetAlbumStorage()->LoadItem(id, nullptr));
+        auto item = ComPtr<CImageItem>::Adopt(backup.GetAlbumStorage()->LoadItem(id, nullptr));
         order.emplace_back(item->m_path);
     }
     EXPECT_EQ(order, (std::vector<std::string> { "/p/1.jpg", "/p/2.jpg", "/p/0.jpg" }));
@@ -285,7 +285,7 @@ TEST(AlbumBackup, CDPackagePointsToCopiesAndIsReadOnly)
     ASSERT_TRUE(storage->LoadItemIds(ids));
     std::vector<std::string> paths;
     for (DWORD id : ids) {
-        ItemRef<CImageItem> item(storage->LoadItem(id, nullptr));
+        auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(id, nullptr));
         paths.emplace_back(item->m_path);
         EXPECT_EQ(
             ReadFileBytes(paths.back()), "bytes of " + std::string(GetFileName(item->m_path)));

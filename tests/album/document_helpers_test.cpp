@@ -28,7 +28,7 @@ protected:
         paths.Add("/p/a.jpg");
         paths.Add("/p/b.jpg");
         ASSERT_TRUE(doc->AddFiles(paths, nullptr));
-        ItemRef<CImageItem> a(static_cast<CImageItem*>(doc->FindItem("/p/a.jpg")));
+        auto a = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem("/p/a.jpg")));
         a->m_fields.comments = "seen from the hill";
         a->m_dirty = 1;
         CloseAlbum(doc);
@@ -72,18 +72,18 @@ TEST_F(DocumentHelpersTest, AChangedItemIsWrittenBackToItsAlbum)
 {
     // No window shows the album: a document made for the call stores the change.
     auto* imageDoc = new CCorvaDoc;
-    ItemRef<CImageItem> turned(Item("/p/a.jpg"));
+    auto turned = ComPtr<CImageItem>::Adopt(Item("/p/a.jpg"));
     turned->m_adjust.m_dwRotation = 180;
-    imageDoc->UpdateItem(turned.get(), albumPath.c_str(), kUpdateAdjustments);
+    imageDoc->UpdateItem(turned.Get(), albumPath.c_str(), kUpdateAdjustments);
     EXPECT_EQ(here.master->m_pathToStorage.GetCount(), 0); // given back
     CAlbumDoc* doc = OpenAlbum();
-    ItemRef<CImageItem> stored(static_cast<CImageItem*>(doc->FindItem("/p/a.jpg")));
+    auto stored = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem("/p/a.jpg")));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->m_adjust.m_dwRotation, 180u);
 
     // A window shows it: that document's own item changes.
     turned->m_adjust.m_dwRotation = 90;
-    imageDoc->UpdateItem(turned.get(), albumPath.c_str(), kUpdateAdjustments);
+    imageDoc->UpdateItem(turned.Get(), albumPath.c_str(), kUpdateAdjustments);
     EXPECT_EQ(stored->m_adjust.m_dwRotation, 90u);
     CloseAlbum(doc);
     imageDoc->Release();
@@ -91,14 +91,14 @@ TEST_F(DocumentHelpersTest, AChangedItemIsWrittenBackToItsAlbum)
 
 TEST_F(DocumentHelpersTest, ItemRecordsOfListedAndUnlistedFiles)
 {
-    ItemRef<CImageItem> listed(GetItemForFile("/p/a.jpg", albumPath.c_str(), nullptr));
+    auto listed = ComPtr<CImageItem>::Adopt(GetItemForFile("/p/a.jpg", albumPath.c_str(), nullptr));
     ASSERT_TRUE(listed);
     EXPECT_STREQ(listed->m_path, "/p/a.jpg");
     EXPECT_STREQ(listed->m_fields.comments, "seen from the hill");
 
     const std::string loose = HomePath("loose.jpg");
     WriteFileBytes(loose, "123456");
-    ItemRef<CImageItem> fresh(GetItemForFile(loose.c_str(), nullptr, nullptr));
+    auto fresh = ComPtr<CImageItem>::Adopt(GetItemForFile(loose.c_str(), nullptr, nullptr));
     ASSERT_TRUE(fresh);
     EXPECT_STREQ(fresh->m_path, loose.c_str());
     EXPECT_EQ(fresh->m_fileSize, 6u);

@@ -39,14 +39,14 @@ protected:
         ASSERT_TRUE(doc->LoadContents());
         doc->Rescan(0, TRUE);
         ASSERT_NE(doc->GetStorage(), nullptr);
-        item.reset(static_cast<CImageItem*>(doc->FindItem("a.jpg")));
+        item.Attach(static_cast<CImageItem*>(doc->FindItem("a.jpg")));
         ASSERT_TRUE(item);
-        ASSERT_TRUE(doc->StoreItem(item.get()));
+        ASSERT_TRUE(doc->StoreItem(item.Get()));
         ASSERT_NE(item->m_id, 0u);
     }
     void TearDown() override
     {
-        item.reset();
+        item.Reset();
         if (doc) {
             doc->CloseContents();
             doc->Release();
@@ -64,7 +64,7 @@ protected:
             });
         const CString path = CombinePath(folder.c_str(), "a.jpg");
         BOOL made = FALSE;
-        std::thread worker([&] { made = maker.MakeThumbnail(item.get(), path, nullptr); });
+        std::thread worker([&] { made = maker.MakeThumbnail(item.Get(), path, nullptr); });
         worker.join();
         ASSERT_TRUE(made);
     }
@@ -72,16 +72,16 @@ protected:
     // Whether the storage holds a thumbnail of the item (read into a copy).
     bool StoredThumbnail()
     {
-        ItemRef<CImageItem> probe(new CImageItem);
+        auto probe = ComPtr<CImageItem>::Adopt(new CImageItem);
         probe->m_id = item->m_id;
-        return doc->GetStorage()->LoadThumbnail(probe.get()) != FALSE;
+        return doc->GetStorage()->LoadThumbnail(probe.Get()) != FALSE;
     }
 
     album_test::JpegFiles jpegs;
     MasterHere here;
     std::string folder;
     CMosaicDoc* doc = nullptr;
-    ItemRef<CImageItem> item;
+    ComPtr<CImageItem> item;
 };
 
 TEST_F(ItemLockOrderTest, AnItemTurnedElsewhereLosesBothThumbnailsOutsideItsLock)
@@ -91,10 +91,10 @@ TEST_F(ItemLockOrderTest, AnItemTurnedElsewhereLosesBothThumbnailsOutsideItsLock
     ASSERT_TRUE(StoredThumbnail());
 
     // The same file turned in an image window: the shown and the stored thumbnail both go.
-    ItemRef<CImageItem> changed(new CImageItem);
+    auto changed = ComPtr<CImageItem>::Adopt(new CImageItem);
     changed->m_path = CombinePath(folder.c_str(), "a.jpg");
     changed->m_adjust.m_dwRotation = 90;
-    doc->UpdateItem(changed.get(), nullptr, kUpdateAdjustments);
+    doc->UpdateItem(changed.Get(), nullptr, kUpdateAdjustments);
     EXPECT_EQ(item->m_adjust.m_dwRotation, 90u);
     EXPECT_EQ(item->GetThumbnailBitmap(), nullptr);
     EXPECT_EQ(item->m_madeThumbnail, 0u);

@@ -78,7 +78,7 @@ RecordBytes BasePart(DWORD version)
 
 TEST(ItemRecords, CurrentAlbumItemRoundTripsEveryStoredMember)
 {
-    ItemRef<CAlbumItem> item(new CAlbumItem);
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_path = "/Photos/Summer/IMG_1.JPG";
     item->m_id = 42;
     item->m_fileTime = { 0x12345678, 0x01D2ABCD };
@@ -122,7 +122,7 @@ TEST(ItemRecords, CurrentAlbumItemRoundTripsEveryStoredMember)
     item->m_pCrw->m_nContrast = -2;
 
     const std::vector<BYTE> bytes = StoreItem(*item);
-    ItemRef<CAlbumItem> back(new CAlbumItem);
+    auto back = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     ASSERT_TRUE(LoadBytes(bytes, [&](CArchive& ar) { back->Serialize(ar); }));
 
     EXPECT_EQ(back->m_path, item->m_path); // case kept
@@ -179,7 +179,7 @@ TEST(ItemRecords, SlideShowSubsetsOfEveryFormAreKeptExactly)
         b.Dword(0x10009).Word(1).Word(0).Dword(0).Dword(0).Dword(0).Dword(0).Dword(0);
         b.Dword(1).Bytes(SlideShowSubset(row.profile, row.block));
         b.Dword(100).Dword(75).Dword(9).String("VOL").Word(0).Word(0);
-        ItemRef<CImageItem> item(new CImageItem);
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         ASSERT_TRUE(LoadBytes(b.Get(), [&](CArchive& ar) { item->Serialize(ar); }));
         EXPECT_EQ(item->m_slideShow.bytes, SlideShowSubset(row.profile, row.block));
         EXPECT_EQ(item->m_thumbWidth, 100u);
@@ -190,9 +190,9 @@ TEST(ItemRecords, SlideShowSubsetsOfEveryFormAreKeptExactly)
 
 TEST(ItemRecords, OwnSlideShowFlagZeroHasNothingAfterIt)
 {
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     item->m_thumbWidth = 33;
-    ItemRef<CImageItem> back(new CImageItem);
+    auto back = ComPtr<CImageItem>::Adopt(new CImageItem);
     ASSERT_TRUE(LoadBytes(StoreItem(*item), [&](CArchive& ar) { back->Serialize(ar); }));
     EXPECT_EQ(back->m_ownSlideShow, 0u);
     EXPECT_TRUE(back->m_slideShow.bytes.empty());
@@ -229,7 +229,7 @@ TEST(ItemRecords, OlderImageItemVersionsReadWhatTheyCarried)
             b.Dword(200).Dword(150).Dword(0x77).String("LBL");
         if (row.version >= 0x10009)
             b.Word(0).Word(0);
-        ItemRef<CImageItem> item(new CImageItem);
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         ASSERT_TRUE(LoadBytes(b.Get(), [&](CArchive& ar) { item->Serialize(ar); }));
         EXPECT_EQ(item->m_path, "/photos/a.jpg");
         EXPECT_EQ(item->m_id, 7u);
@@ -248,12 +248,12 @@ TEST(ItemRecords, OlderImageItemVersionsReadWhatTheyCarried)
 
 TEST(ItemRecords, AlbumPartBefore0x10008CarriesNoNames)
 {
-    ItemRef<CAlbumItem> stored(new CAlbumItem);
+    auto stored = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     std::vector<BYTE> bytes = StoreItem(*stored);
     // Cut the two (empty) name arrays and mark the album part as 0x10007.
     bytes.resize(bytes.size() - 4);
     bytes[bytes.size() - 4] = 0x07;
-    ItemRef<CAlbumItem> item(new CAlbumItem);
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_fields.carriedCategoryNames.Add("kept");
     ASSERT_TRUE(LoadBytes(bytes, [&](CArchive& ar) { item->Serialize(ar); }));
     EXPECT_EQ(item->m_fields.carriedCategoryNames.GetSize(), 1);
@@ -261,7 +261,7 @@ TEST(ItemRecords, AlbumPartBefore0x10008CarriesNoNames)
 
 TEST(ItemRecords, EveryTruncationFailsWithoutHarm)
 {
-    ItemRef<CAlbumItem> item(new CAlbumItem);
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_path = "/a/b.jpg";
     item->m_fields.customValues.Add("value");
     item->SetMetadataValue(-11, "meta");
@@ -270,7 +270,7 @@ TEST(ItemRecords, EveryTruncationFailsWithoutHarm)
     const std::vector<BYTE> bytes = StoreItem(*item);
     for (size_t keep = 0; keep < bytes.size(); ++keep) {
         std::vector<BYTE> cut(bytes.begin(), bytes.begin() + static_cast<long>(keep));
-        ItemRef<CAlbumItem> back(new CAlbumItem);
+        auto back = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         EXPECT_FALSE(LoadBytes(cut, [&](CArchive& ar) { back->Serialize(ar); })) << keep;
     }
 }
@@ -278,7 +278,7 @@ TEST(ItemRecords, EveryTruncationFailsWithoutHarm)
 TEST(ItemRecords, HugeCountsEndAtTheEndOfTheData)
 {
     std::vector<BYTE> bytes = BasePart(0x10009).Get();
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     EXPECT_TRUE(LoadBytes(bytes, [&](CArchive& ar) { item->CBaseItem::Serialize(ar); }));
     // Turn the metadata count into 0xFFFFFFFF: the reader must stop at the end of the data.
     const size_t countAt = bytes.size() - 8 - (1 + 5) - 4 - 4;
@@ -288,7 +288,7 @@ TEST(ItemRecords, HugeCountsEndAtTheEndOfTheData)
 
 TEST(ItemRecords, ThumbnailStreamHoldsTheEncodedBitmap)
 {
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     item->SetThumbnailBitmap(album_test::MakeThumbnailBitmap(16, 12));
     const std::vector<BYTE> bytes
         = album_archive::StoreToBytes([&](CArchive& ar) { item->SerializeThumbnail(ar, 0); });
@@ -305,7 +305,7 @@ TEST(ItemRecords, ThumbnailStreamHoldsTheEncodedBitmap)
     } kRows[] = { { 0, false }, { 4, false }, { static_cast<DWORD>(bytes.size()), true },
         { static_cast<DWORD>(bytes.size() + 1), false } };
     for (const auto& row : kRows) {
-        ItemRef<CImageItem> back(new CImageItem);
+        auto back = ComPtr<CImageItem>::Adopt(new CImageItem);
         LoadBytes(bytes, [&](CArchive& ar) { back->SerializeThumbnail(ar, row.size); });
         EXPECT_EQ(back->HasThumbnail(), row.thumbnail) << row.size;
         EXPECT_EQ(back->m_encodedSize, row.size);
@@ -319,7 +319,7 @@ TEST(ItemRecords, ThumbnailStreamHoldsTheEncodedBitmap)
 
     // Bytes that are no picture decode to nothing.
     std::vector<BYTE> junk = { 9, 0, 1, 0, 'n', 'o', 'p', 'e' };
-    ItemRef<CImageItem> none(new CImageItem);
+    auto none = ComPtr<CImageItem>::Adopt(new CImageItem);
     LoadBytes(junk, [&](CArchive& ar) { none->SerializeThumbnail(ar, 8); });
     EXPECT_FALSE(none->HasThumbnail());
 }
@@ -363,7 +363,7 @@ TEST(ItemRecords, ThumbnailEncodingByDepth)
 
 TEST(ItemRecords, CustomFieldsFollowTheTargetNames)
 {
-    ItemRef<CAlbumItem> item(new CAlbumItem);
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_fields.carriedCustomFieldNames.Add("B");
     item->m_fields.carriedCustomFieldNames.Add("A");
     item->m_fields.carriedCustomFieldNames.Add("Gone");
@@ -383,7 +383,7 @@ TEST(ItemRecords, CustomFieldsFollowTheTargetNames)
 
 TEST(ItemRecords, CategoryNamesResolveThroughTheMap)
 {
-    ItemRef<CAlbumItem> item(new CAlbumItem);
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->SetFieldText(11, "Trips;Unknown;;Family");
     CMapStringToPtr map;
     map["Trips"] = reinterpret_cast<void*>(4);
@@ -397,9 +397,9 @@ TEST(ItemRecords, CategoryNamesResolveThroughTheMap)
 
 TEST(ItemRecords, LabelOrNameAndStateFlags)
 {
-    ItemRef<CImageItem> image(new CImageItem);
-    ItemRef<CAlbumItem> album(new CAlbumItem);
-    for (CImageItem* item : { image.get(), static_cast<CImageItem*>(album.get()) })
+    auto image = ComPtr<CImageItem>::Adopt(new CImageItem);
+    auto album = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
+    for (CImageItem* item : { image.Get(), static_cast<CImageItem*>(album.Get()) })
         item->m_path = "/Photos/Trip/IMG_9.JPG";
     CString out;
     image->GetLabelOrName(out);
@@ -421,7 +421,7 @@ TEST(ItemRecords, LabelOrNameAndStateFlags)
 
 TEST(ItemRecords, FieldTextsAndCopy)
 {
-    ItemRef<CAlbumItem> item(new CAlbumItem);
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_path = "/p/x.jpg";
     item->m_fileSize = 2048;
     item->SetFieldText(18, "1234-ABCD");
@@ -442,7 +442,7 @@ TEST(ItemRecords, FieldTextsAndCopy)
 
     item->m_id = 5;
     item->m_pCrw = std::make_unique<CrwDevelopSettings>();
-    ItemRef<CAlbumItem> copy(new CAlbumItem);
+    auto copy = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     copy->CopyFrom(*item);
     EXPECT_EQ(copy->m_id, 0u); // ids are not copied
     EXPECT_EQ(copy->m_volumeSerial, 0x1234ABCDu);

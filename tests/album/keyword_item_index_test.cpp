@@ -175,10 +175,10 @@ protected:
         CAlbumStorage* album = Open();
         CDWordArray ids;
         for (size_t i = 0; i < keywords.size(); ++i) {
-            ItemRef<CAlbumItem> item(new CAlbumItem);
+            auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
             item->m_path.Format("/p/%d.jpg", static_cast<int>(i));
             item->m_fields.keywords = keywords[i];
-            ASSERT_TRUE(album->StoreItem(item.get()));
+            ASSERT_TRUE(album->StoreItem(item.Get()));
             ids.Add(item->m_id);
         }
         ASSERT_TRUE(album->SaveItemIds(ids));
@@ -277,7 +277,7 @@ TEST_F(KeywordItemsStorageTest, StoredIndexIsTrustedOnlyUnderItsStampAndWhole)
         CDWordArray ids;
         album->LoadItemIds(ids);
         for (DWORD id : ids)
-            ItemRef<CImageItem> loaded(album->LoadItem(id, nullptr));
+            auto loaded = ComPtr<CImageItem>::Adopt(album->LoadItem(id, nullptr));
         std::vector<BYTE> read;
         EXPECT_TRUE(album->KeywordItemsToRead(ids, Query({ "SUNSET" }), read));
         EXPECT_EQ(read, (std::vector<BYTE> { 0, 0, 1 }));
@@ -293,14 +293,14 @@ TEST_F(KeywordItemsStorageTest, ChangedRemovedAndAddedItemsKeepTheIndexTrue)
     CAlbumStorage* album = Open();
     CDWordArray ids;
     album->LoadItemIds(ids);
-    ItemRef<CImageItem> changed(album->LoadItem(ids[1], nullptr));
+    auto changed = ComPtr<CImageItem>::Adopt(album->LoadItem(ids[1], nullptr));
     changed->m_fields.keywords = "beach, harbour";
-    ASSERT_TRUE(album->WriteItem(changed.get(), TRUE));
+    ASSERT_TRUE(album->WriteItem(changed.Get(), TRUE));
     ASSERT_TRUE(album->DeleteItem(ids[0]));
-    ItemRef<CAlbumItem> added(new CAlbumItem);
+    auto added = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     added->m_path = "/p/new.jpg";
     added->m_fields.keywords = "Beach";
-    ASSERT_TRUE(album->StoreItem(added.get()));
+    ASSERT_TRUE(album->StoreItem(added.Get()));
     CDWordArray now;
     now.Add(ids[0]); // a list that still names a removed item
     now.Add(ids[1]);
@@ -329,9 +329,9 @@ TEST_F(KeywordItemsStorageTest, CopyOfTheFileTakenAfterAChangeDoesNotTrustTheOld
     CAlbumStorage* album = Open();
     CDWordArray ids;
     album->LoadItemIds(ids);
-    ItemRef<CImageItem> item(album->LoadItem(ids[1], nullptr));
+    auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(ids[1], nullptr));
     item->m_fields.keywords = "beach";
-    ASSERT_TRUE(album->WriteItem(item.get(), TRUE));
+    ASSERT_TRUE(album->WriteItem(item.Get(), TRUE));
     const std::string copy = HomePath("copy.kda");
     std::filesystem::copy_file(path, copy);
     Close(album);

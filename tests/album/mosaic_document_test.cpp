@@ -111,17 +111,17 @@ TEST(MosaicDoc, TheMapHoldsOneReferencePerEntry)
 {
     auto* doc = new CMosaicDoc;
     doc->SetPathName("/pictures", FALSE);
-    ItemRef<CImageItem> first(NewItem("a.jpg"));
-    ItemRef<CImageItem> second(NewItem("a.jpg"));
-    doc->MapItem(first.get());
+    auto first = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
+    auto second = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
+    doc->MapItem(first.Get());
     EXPECT_EQ(first->GetRefCount(), 2);
-    doc->MapItem(first.get()); // the same item again: no change
+    doc->MapItem(first.Get()); // the same item again: no change
     EXPECT_EQ(first->GetRefCount(), 2);
-    doc->MapItem(second.get()); // another item under the key replaces it
+    doc->MapItem(second.Get()); // another item under the key replaces it
     EXPECT_EQ(first->GetRefCount(), 1);
     EXPECT_EQ(second->GetRefCount(), 2);
-    EXPECT_TRUE(doc->ContainsItem(second.get()));
-    EXPECT_FALSE(doc->ContainsItem(first.get()));
+    EXPECT_TRUE(doc->ContainsItem(second.Get()));
+    EXPECT_FALSE(doc->ContainsItem(first.Get()));
     doc->UnmapItem("a.jpg");
     EXPECT_EQ(second->GetRefCount(), 1);
     EXPECT_EQ(doc->GetItemCount(), 0);
@@ -133,11 +133,11 @@ TEST(MosaicDoc, KeysKeepTheirCaseAndAFullPathFindsItsFileName)
     auto* doc = new CMosaicDoc;
     doc->SetPathName("/pictures/Trip", FALSE);
     EXPECT_STREQ(doc->GetPathName(), "/pictures/Trip"); // the path keeps its case
-    ItemRef<CImageItem> item(NewItem("Beach.JPG"));
-    doc->MapItem(item.get());
-    ItemRef<CBaseItem> found(doc->FindItem("/pictures/Trip/Beach.JPG"));
-    EXPECT_EQ(found.get(), item.get());
-    EXPECT_EQ(ItemRef<CBaseItem>(doc->FindItem("/pictures/Trip/beach.jpg")), nullptr);
+    auto item = ComPtr<CImageItem>::Adopt(NewItem("Beach.JPG"));
+    doc->MapItem(item.Get());
+    auto found = ComPtr<CBaseItem>::Adopt(doc->FindItem("/pictures/Trip/Beach.JPG"));
+    EXPECT_EQ(found.Get(), item.Get());
+    EXPECT_EQ(ComPtr<CBaseItem>::Adopt(doc->FindItem("/pictures/Trip/beach.jpg")), nullptr);
     CString resolved;
     doc->ResolveItemPath(resolved, "Beach.JPG");
     EXPECT_STREQ(resolved, "/pictures/Trip/Beach.JPG");
@@ -159,8 +159,8 @@ TEST(MosaicDoc, BatchesAndReloadsAsTheViewsSeeThem)
     EXPECT_EQ(view.codes, (std::vector<DWORD> { kHintBeginUpdate, kHintEndUpdate }));
 
     view.codes.clear();
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
-    doc->MapItem(item.get());
+    auto item = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
+    doc->MapItem(item.Get());
     doc->Reload(FALSE, 0, FALSE); // no path: the items go, nothing is read
     EXPECT_EQ(view.codes, (std::vector<DWORD> { kHintStopViewWork, kHintReloadStarts }));
     EXPECT_EQ(doc->GetItemCount(), 0);
@@ -174,8 +174,10 @@ TEST_F(FolderMosaicTest, TwoItemsOnOnePositionKeepOneAndTheOtherGoesLast)
 {
     CMosaicDoc* doc = Open();
     ASSERT_NE(doc->GetStorage(), nullptr);
-    ItemRef<CImageItem> a(FileItem("a.jpg", 0)), b(FileItem("b.jpg", 0)), c(FileItem("c.jpg", 1));
-    for (CImageItem* item : { a.get(), b.get(), c.get() }) {
+    auto a = ComPtr<CImageItem>::Adopt(FileItem("a.jpg", 0));
+    auto b = ComPtr<CImageItem>::Adopt(FileItem("b.jpg", 0));
+    auto c = ComPtr<CImageItem>::Adopt(FileItem("c.jpg", 1));
+    for (CImageItem* item : { a.Get(), b.Get(), c.Get() }) {
         ASSERT_TRUE(doc->StoreItem(item));
         doc->MapItem(item);
     }
@@ -199,9 +201,9 @@ TEST_F(FolderMosaicTest, TwoItemsOnOnePositionKeepOneAndTheOtherGoesLast)
 TEST_F(FolderMosaicTest, AnEmptiedFolderGivesUpItsMosaicFile)
 {
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> item(FileItem("a.jpg"));
+    auto item = ComPtr<CImageItem>::Adopt(FileItem("a.jpg"));
     item->m_fields.comments = "kept";
-    doc->MapItem(item.get());
+    doc->MapItem(item.Get());
     const CString working = WorkingFile(doc);
     Close(doc);
     ASSERT_TRUE(IsExistingFile(working));
@@ -217,8 +219,8 @@ TEST_F(FolderMosaicTest, AnEmptiedFolderGivesUpItsMosaicFile)
 TEST_F(FolderMosaicTest, AMosaicMapNamingAFileThatIsGoneStartsAfreshWithoutLosingNewItems)
 {
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
-    doc->MapItem(item.get());
+    auto item = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
+    doc->MapItem(item.Get());
     const CString working = WorkingFile(doc);
     Close(doc);
     ASSERT_EQ(unlink(working), 0); // the map still names it
@@ -226,13 +228,13 @@ TEST_F(FolderMosaicTest, AMosaicMapNamingAFileThatIsGoneStartsAfreshWithoutLosin
     doc = Open();
     ASSERT_NE(doc->GetStorage(), nullptr);
     EXPECT_EQ(doc->GetItemCount(), 0);
-    ItemRef<CImageItem> fresh(FileItem("b.jpg"));
+    auto fresh = ComPtr<CImageItem>::Adopt(FileItem("b.jpg"));
     fresh->m_fields.comments = "new note";
-    doc->MapItem(fresh.get());
+    doc->MapItem(fresh.Get());
     Close(doc);
 
     doc = Open();
-    ItemRef<CImageItem> back(static_cast<CImageItem*>(doc->FindItem("b.jpg")));
+    auto back = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem("b.jpg")));
     ASSERT_TRUE(back);
     EXPECT_STREQ(back->m_fields.comments, "new note");
     Close(doc);
@@ -241,30 +243,30 @@ TEST_F(FolderMosaicTest, AMosaicMapNamingAFileThatIsGoneStartsAfreshWithoutLosin
 TEST_F(FolderMosaicTest, AnItemChangedElsewhereReachesTheDocument)
 {
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> item(FileItem("a.jpg"));
-    doc->MapItem(item.get());
-    ASSERT_TRUE(doc->StoreItem(item.get()));
+    auto item = ComPtr<CImageItem>::Adopt(FileItem("a.jpg"));
+    doc->MapItem(item.Get());
+    ASSERT_TRUE(doc->StoreItem(item.Get()));
 
     // The same file turned in an image window.
-    ItemRef<CImageItem> changed(NewItem((folder + "/a.jpg").c_str()));
+    auto changed = ComPtr<CImageItem>::Adopt(NewItem((folder + "/a.jpg").c_str()));
     changed->m_adjust.m_dwRotation = 90;
     changed->m_fields.comments = "not taken";
-    doc->UpdateItem(changed.get(), nullptr, kUpdateAdjustments);
+    doc->UpdateItem(changed.Get(), nullptr, kUpdateAdjustments);
     EXPECT_EQ(item->m_adjust.m_dwRotation, 90u);
     EXPECT_TRUE(item->m_fields.comments.IsEmpty());
 
     // A file the document did not have yet comes in under its file name.
-    ItemRef<CImageItem> other(NewItem((folder + "/b.jpg").c_str()));
+    auto other = ComPtr<CImageItem>::Adopt(NewItem((folder + "/b.jpg").c_str()));
     other->m_fields.comments = "b";
-    doc->UpdateItem(other.get(), nullptr, kUpdateFields);
-    ItemRef<CImageItem> added(static_cast<CImageItem*>(doc->FindItem("b.jpg")));
+    doc->UpdateItem(other.Get(), nullptr, kUpdateFields);
+    auto added = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem("b.jpg")));
     ASSERT_TRUE(added);
     EXPECT_STREQ(added->m_path, "b.jpg");
     EXPECT_NE(added->m_id, 0u);
     Close(doc);
 
     doc = Open();
-    ItemRef<CImageItem> turned(static_cast<CImageItem*>(doc->FindItem("a.jpg")));
+    auto turned = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem("a.jpg")));
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->m_adjust.m_dwRotation, 90u);
     Close(doc);
@@ -275,8 +277,8 @@ TEST_F(FolderMosaicTest, CollectingPathsAsksTheViews)
     CMosaicDoc* doc = Open();
     CChoosingView view;
     doc->AddView(&view);
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
-    view.chosen = item.get();
+    auto item = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
+    view.chosen = item.Get();
     CStringArray own, paths;
     CPtrArray items;
     doc->CollectPaths(&own, &items, &paths);
@@ -382,11 +384,12 @@ TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
         ASSERT_TRUE(doc->LoadContents());
         doc->Rescan(0, TRUE);
         if (round == 0) {
-            ItemRef<CImageItem> item(NewItem(name.c_str()));
+            auto item = ComPtr<CImageItem>::Adopt(NewItem(name.c_str()));
             item->m_fields.comments = "kept";
-            doc->MapItem(item.get());
+            doc->MapItem(item.Get());
         } else {
-            ItemRef<CImageItem> back(static_cast<CImageItem*>(doc->FindItem(name.c_str())));
+            auto back
+                = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem(name.c_str())));
             ASSERT_TRUE(back);
             EXPECT_STREQ(back->m_fields.comments, "kept");
             CString resolved;
@@ -488,7 +491,7 @@ TEST_F(FolderMosaicTest, FilesCopiedIntoTheFolderComeInOnOneNotice)
     EXPECT_EQ(shown.frame->notices, 1);
     EXPECT_EQ(doc->GetItemCount(), 4);
     for (const char* name : { "a.jpg", "b.jpg", "c.jpg" }) {
-        ItemRef<CImageItem> item(doc->FindItem(name));
+        auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(name));
         ASSERT_TRUE(item) << name;
         EXPECT_NE(item->m_id, 0u) << name; // written at once
     }
@@ -505,8 +508,8 @@ TEST_F(FolderMosaicTest, FilesCopiedIntoTheFolderComeInOnOneNotice)
     // A file deleted: the next notice drops its item.
     ASSERT_EQ(unlink((folder + "/a.jpg").c_str()), 0);
     ASSERT_TRUE(here.Pump([&] { return shown.frame->notices > 1; }));
-    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("a.jpg")), nullptr);
-    EXPECT_TRUE(ItemRef<CImageItem>(doc->FindItem("d.jpg")));
+    EXPECT_EQ(ComPtr<CImageItem>::Adopt(doc->FindItem("a.jpg")), nullptr);
+    EXPECT_TRUE(ComPtr<CImageItem>::Adopt(doc->FindItem("d.jpg")));
 
     doc->StopMonitoring();
     EXPECT_FALSE(doc->IsMonitoring());
@@ -519,9 +522,9 @@ TEST_F(FolderMosaicTest, AFolderOutOfReachKeepsItsItems)
     CMosaicDoc* doc = Open();
     ASSERT_EQ(doc->GetItemCount(), 2);
     {
-        ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+        auto a = ComPtr<CImageItem>::Adopt(doc->FindItem("a.jpg"));
         a->m_fields.comments = "remember me";
-        doc->StoreItem(a.get());
+        doc->StoreItem(a.Get());
     }
 
     const std::string away = HomePath("away");
@@ -536,7 +539,7 @@ TEST_F(FolderMosaicTest, AFolderOutOfReachKeepsItsItems)
 
     doc = Open();
     EXPECT_EQ(doc->GetItemCount(), 2);
-    ItemRef<CImageItem> back(doc->FindItem("a.jpg"));
+    auto back = ComPtr<CImageItem>::Adopt(doc->FindItem("a.jpg"));
     ASSERT_TRUE(back);
     EXPECT_STREQ(back->m_fields.comments, "remember me");
     Close(doc);
@@ -549,9 +552,9 @@ TEST_F(FolderMosaicTest, ASecondOpeningReadsTheStoredThumbnails)
     WriteFileBytes(folder + "/a.jpg", "a");
     CMosaicDoc* doc = Open();
     {
-        ItemRef<CImageItem> item(doc->FindItem("a.jpg"));
+        auto item = ComPtr<CImageItem>::Adopt(doc->FindItem("a.jpg"));
         ASSERT_TRUE(item);
-        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_TRUE(doc->MakeThumbnail(item.Get(), 80, 80, FALSE, nullptr, FALSE));
         EXPECT_EQ(g_loads, 1);
         EXPECT_LE(item->m_thumbWidth, 80u);
     }
@@ -559,9 +562,9 @@ TEST_F(FolderMosaicTest, ASecondOpeningReadsTheStoredThumbnails)
 
     doc = Open();
     {
-        ItemRef<CImageItem> item(doc->FindItem("a.jpg"));
+        auto item = ComPtr<CImageItem>::Adopt(doc->FindItem("a.jpg"));
         ASSERT_TRUE(item);
-        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_TRUE(doc->MakeThumbnail(item.Get(), 80, 80, FALSE, nullptr, FALSE));
         EXPECT_EQ(g_loads, 1); // the stored copy, the file untouched
         EXPECT_TRUE(item->HasThumbnail());
 
@@ -569,7 +572,7 @@ TEST_F(FolderMosaicTest, ASecondOpeningReadsTheStoredThumbnails)
         doc->MarkThumbnailsForRemaking();
         EXPECT_TRUE(item->HasThumbnail());
         EXPECT_EQ(item->m_madeThumbnail, 0u);
-        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_TRUE(doc->MakeThumbnail(item.Get(), 80, 80, FALSE, nullptr, FALSE));
         EXPECT_EQ(g_loads, 2);
     }
     Close(doc);
@@ -810,16 +813,16 @@ TEST_F(FolderMosaicTest, AFileGivenAnotherItemsNameDropsThatItemFirst)
     ASSERT_EQ(doc->GetItemCount(), 2);
     CHintRecorder view;
     doc->AddView(&view);
-    ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
-    ItemRef<CImageItem> b(doc->FindItem("b.jpg"));
+    auto a = ComPtr<CImageItem>::Adopt(doc->FindItem("a.jpg"));
+    auto b = ComPtr<CImageItem>::Adopt(doc->FindItem("b.jpg"));
     ASSERT_TRUE(a && b);
 
-    EXPECT_TRUE(doc->ConfirmReplaceLink("c.jpg", a.get())); // no other item: no question
+    EXPECT_TRUE(doc->ConfirmReplaceLink("c.jpg", a.Get())); // no other item: no question
     ASSERT_EQ(rename((folder + "/a.jpg").c_str(), (folder + "/b.jpg").c_str()), 0);
     a->m_path = "b.jpg";
-    doc->OnItemPathChanged(a.get());
+    doc->OnItemPathChanged(a.Get());
     EXPECT_EQ(doc->GetItemCount(), 1);
-    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("b.jpg")).get(), a.get());
+    EXPECT_EQ(ComPtr<CImageItem>::Adopt(doc->FindItem("b.jpg")).Get(), a.Get());
     EXPECT_EQ(b->GetRefCount(), 1); // the map let go of it
     const auto at = [&](DWORD code) {
         return std::find(view.codes.begin(), view.codes.end(), code) - view.codes.begin();
@@ -830,9 +833,9 @@ TEST_F(FolderMosaicTest, AFileGivenAnotherItemsNameDropsThatItemFirst)
     EXPECT_EQ(a->m_brokenLink, 0u);
 
     a->m_path = "nowhere.jpg"; // linked to a file that is not there
-    doc->OnItemPathChanged(a.get());
+    doc->OnItemPathChanged(a.Get());
     EXPECT_EQ(a->m_brokenLink, 1u);
-    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("nowhere.jpg")).get(), a.get());
+    EXPECT_EQ(ComPtr<CImageItem>::Adopt(doc->FindItem("nowhere.jpg")).Get(), a.Get());
 
     doc->SetItemMark((folder + "/nowhere.jpg").c_str(), 1);
     EXPECT_EQ(a->m_bookmark, 1u);
@@ -845,7 +848,7 @@ TEST_F(FolderMosaicTest, ItemDataFollowsFilesIntoAFolderNoWindowShows)
 {
     WriteFileBytes(folder + "/a.jpg", "a");
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+    auto a = ComPtr<CImageItem>::Adopt(doc->FindItem("a.jpg"));
     ASSERT_TRUE(a);
     a->m_fields.comments = "carried";
     const DWORD ownId = a->m_id;
@@ -855,7 +858,7 @@ TEST_F(FolderMosaicTest, ItemDataFollowsFilesIntoAFolderNoWindowShows)
     WriteFileBytes(other + "/a.jpg", "a"); // the file was copied there
     CPtrArray items;
     a->AddRef();
-    items.Add(a.get());
+    items.Add(a.Get());
     doc->TransferItemData(items, other.c_str(), FALSE, kUpdateFields, TRUE);
     EXPECT_EQ(a->GetRefCount(), 2); // the call's reference was consumed
     EXPECT_EQ(a->m_id, ownId); // the source's record is left as it was
@@ -871,7 +874,7 @@ TEST_F(FolderMosaicTest, ItemDataFollowsFilesIntoAFolderNoWindowShows)
     target->SetPathName(other.c_str(), FALSE);
     ASSERT_TRUE(target->LoadContents());
     target->Rescan(0, TRUE);
-    ItemRef<CImageItem> carried(target->FindItem("a.jpg"));
+    auto carried = ComPtr<CImageItem>::Adopt(target->FindItem("a.jpg"));
     ASSERT_TRUE(carried);
     EXPECT_STREQ(carried->m_fields.comments, "carried");
     target->CloseContents();
@@ -909,14 +912,14 @@ TEST(MosaicDoc, CategoriesAndCustomFieldsThatTravelWithItems)
     EXPECT_EQ(record.fieldValues.GetCount(), 2);
     EXPECT_EQ(record.categoryNames.GetSize(), 2);
 
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
+    auto item = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
     item->m_fields.categoryIds.Add(4);
     item->m_fields.categoryIds.Add(77); // no such category
     CStringArray exported;
-    doc->ExportCategoryNames(item.get(), exported);
+    doc->ExportCategoryNames(item.Get(), exported);
     ASSERT_EQ(exported.GetSize(), 1);
     EXPECT_STREQ(exported[0], "Sea");
-    doc->ExportFieldNames(item.get());
+    doc->ExportFieldNames(item.Get());
     EXPECT_EQ(item->m_fields.carriedCustomFieldNames.GetSize(), 2);
 
     CMapStringToString values;
@@ -939,9 +942,9 @@ TEST_F(FolderMosaicTest, TheSortedFileListLeavesAlbumFilesOut)
     for (const char* name : { "c.jpg", "a.jpg", "b.jpg" })
         WriteFileBytes(folder + "/" + name, name);
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> album(NewItem("x.kda"));
+    auto album = ComPtr<CImageItem>::Adopt(NewItem("x.kda"));
     album->m_albumFile = 1;
-    doc->MapItem(album.get());
+    doc->MapItem(album.Get());
     doc->GetSettings().lastSortKey = kSortName;
     CStringArray files;
     doc->GetSortedFileList(files);
@@ -956,7 +959,8 @@ TEST_F(FolderMosaicTest, TheSortedFileListLeavesAlbumFilesOut)
     doc->GetFolderForTransfer(text);
     EXPECT_EQ(std::string(text), folder);
     EXPECT_EQ(doc->GetThumbnailSize().cx, static_cast<LONG>(doc->GetSettings().sizeCX));
-    ItemRef<CImageItem> fresh(CMosaicDoc::NewItemForFile((folder + "/a.jpg").c_str(), FALSE));
+    auto fresh
+        = ComPtr<CImageItem>::Adopt(CMosaicDoc::NewItemForFile((folder + "/a.jpg").c_str(), FALSE));
     EXPECT_EQ(fresh->m_fileSize, 5u);
     Close(doc);
 }

@@ -63,9 +63,9 @@ TEST(MosaicFiles, FolderGetsAFileInTheDataFolderAndKeepsIt)
     const CString working = WorkingFile(storage);
     EXPECT_EQ(GetFileFolder(working), GetDataFolder());
     EXPECT_EQ(GetFileExtension(working), ".kdm");
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     item->m_path = "IMG_1.JPG";
-    ASSERT_TRUE(storage->StoreItem(item.get()));
+    ASSERT_TRUE(storage->StoreItem(item.Get()));
     EXPECT_EQ(item->m_id, 2u); // a new mosaic file's counter starts at 1
     storage->EnsureFolderMarker();
     Release(storage);
@@ -74,7 +74,7 @@ TEST(MosaicFiles, FolderGetsAFileInTheDataFolderAndKeepsIt)
 
     storage = OpenMosaic(folder);
     EXPECT_EQ(WorkingFile(storage), working);
-    ItemRef<CImageItem> back(storage->LoadItem(2, nullptr));
+    auto back = ComPtr<CImageItem>::Adopt(storage->LoadItem(2, nullptr));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->m_path, "IMG_1.JPG");
     Release(storage);
@@ -153,10 +153,10 @@ TEST(MosaicFiles, DamagedMosaicFileIsMovedAsideAndTheOldFileRead)
         auto* storage = new CAlbumStorage;
         // Write the item through an album-kind open of the file itself.
         ASSERT_TRUE(storage->Open((folder + "/Mosaic.kdm").c_str(), TRUE, FALSE, FALSE));
-        ItemRef<CImageItem> item(new CImageItem);
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = "a.jpg";
         item->m_id = 3;
-        ASSERT_TRUE(storage->WriteItem(item.get(), TRUE));
+        ASSERT_TRUE(storage->WriteItem(item.Get(), TRUE));
         Release(storage);
     }
     CString resolved;
@@ -166,7 +166,7 @@ TEST(MosaicFiles, DamagedMosaicFileIsMovedAsideAndTheOldFileRead)
     CAlbumStorage* storage = OpenMosaic(folder);
     EXPECT_EQ(ReadFileBytes(resolved.GetString() + std::string("_")), std::string(700, 'x'));
     EXPECT_EQ(storage->NewItemId(), 7u); // the old counter + 1, then the next id
-    ItemRef<CImageItem> item(storage->LoadItem(3, nullptr));
+    auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(3, nullptr));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->m_path, "a.jpg");
     Release(storage);
@@ -240,16 +240,16 @@ TEST(MosaicFiles, ThumbnailsFollowTheSaveMosaicOption)
 {
     const std::string folder = MakeFolder("Thumbs");
     CAlbumStorage* storage = OpenMosaic(folder);
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     item->m_path = "a.jpg";
     item->m_encodedThumb = { 1, 2, 3, 4, 5 };
-    ASSERT_TRUE(storage->StoreItem(item.get()));
+    ASSERT_TRUE(storage->StoreItem(item.Get()));
     storage->SetSaveThumbnails(FALSE); // an album's own switch: not for folder mosaics
     g_SaveMosaic = FALSE;
-    EXPECT_FALSE(storage->SaveThumbnail(item.get(), TRUE));
+    EXPECT_FALSE(storage->SaveThumbnail(item.Get(), TRUE));
     g_SaveMosaic = TRUE;
-    EXPECT_TRUE(storage->SaveThumbnail(item.get(), TRUE));
+    EXPECT_TRUE(storage->SaveThumbnail(item.Get(), TRUE));
     item->m_fromPreview = 1; // made from an embedded preview: shown, never stored
-    EXPECT_FALSE(storage->SaveThumbnail(item.get(), TRUE));
+    EXPECT_FALSE(storage->SaveThumbnail(item.Get(), TRUE));
     Release(storage);
 }

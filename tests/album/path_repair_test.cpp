@@ -159,7 +159,7 @@ TEST(PathRepair, NewLinkIsAStoredPlaceholder)
     CString path;
     {
         FakeAlbumDoc doc(album);
-        ItemRef<CImageItem> item(NewLink(doc));
+        auto item = ComPtr<CImageItem>::Adopt(NewLink(doc));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->m_path.Left(9), CString("Undefined"));
         EXPECT_NE(item->m_id, 0u);

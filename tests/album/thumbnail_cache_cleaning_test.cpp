@@ -46,11 +46,11 @@ MadeMosaic MakeMosaic(
     made.folder = HomePath(name);
     std::filesystem::create_directories(made.folder);
     CAlbumStorage* storage = OpenMosaic(made.folder);
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     item->m_path = "IMG_1.JPG";
     if (edit)
-        edit(storage, item.get());
-    EXPECT_TRUE(storage->StoreItem(item.get()));
+        edit(storage, item.Get());
+    EXPECT_TRUE(storage->StoreItem(item.Get()));
     CDWordArray ids;
     ids.Add(item->m_id);
     EXPECT_TRUE(storage->SaveItemIds(ids));
@@ -154,7 +154,7 @@ TEST(ThumbnailCacheCleaning, FilesWithTheUsersWorkKeepAllButThumbnailsTheOthersG
     CDWordArray ids;
     ASSERT_TRUE(storage->LoadItemIds(ids));
     ASSERT_EQ(ids.GetSize(), 1);
-    ItemRef<CImageItem> item(storage->LoadItem(ids[0], nullptr));
+    auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(ids[0], nullptr));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->m_fields.comments, "Grandma's garden");
     Release(storage);

@@ -324,9 +324,9 @@ TEST(ThumbnailMaker, OnlyAFileWithAStampGivesAPreviewThumbnail)
         CThumbnailMaker::Settings settings;
         settings.allowPreview = TRUE;
         CThumbnailMaker maker(nullptr, settings, loader);
-        ItemRef<CImageItem> item(new CImageItem);
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = "big.jpg";
-        EXPECT_TRUE(maker.MakeThumbnail(item.get(), "/photos/big.jpg", nullptr));
+        EXPECT_TRUE(maker.MakeThumbnail(item.Get(), "/photos/big.jpg", nullptr));
         EXPECT_NE(item->GetThumbnailBitmap(), nullptr);
         EXPECT_EQ(item->m_fromPreview, stamp ? 1u : 0u) << "stamp " << stamp;
         EXPECT_EQ(item->m_thumbDirty, stamp ? 0u : 1u) << "stamp " << stamp;
@@ -337,9 +337,9 @@ TEST(ThumbnailMaker, OneItemWithoutStorageAndWithoutLoader)
 {
     SetThumbnailImageSource(nullptr);
     CThumbnailMaker maker(nullptr, CThumbnailMaker::Settings());
-    ItemRef<CImageItem> item(new CImageItem);
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
     item->m_path = "x.jpg";
-    EXPECT_TRUE(maker.MakeThumbnail(item.get(), "/nowhere/x.jpg", nullptr));
+    EXPECT_TRUE(maker.MakeThumbnail(item.Get(), "/nowhere/x.jpg", nullptr));
     EXPECT_EQ(item->m_thumbFailed, 1u);
     EXPECT_EQ(item->GetThumbnailBitmap(), nullptr);
     EXPECT_FALSE(maker.MakeThumbnail(nullptr, "/nowhere/x.jpg", nullptr));
@@ -372,19 +372,19 @@ TEST(ThumbnailSaver, WritesTheQueueButNeverPreviews)
         ASSERT_TRUE(saver.StartThumbnailSaver());
         EXPECT_TRUE(saver.IsRunning());
         for (int i = 0; i < kQueued; ++i) {
-            ItemRef<CImageItem> item(StoredItem(storage, i));
-            saver.QueueThumbnailSave(item.get());
+            auto item = ComPtr<CImageItem>::Adopt(StoredItem(storage, i));
+            saver.QueueThumbnailSave(item.Get());
             ids.Add(item->m_id);
         }
-        ItemRef<CImageItem> preview(StoredItem(storage, kQueued));
+        auto preview = ComPtr<CImageItem>::Adopt(StoredItem(storage, kQueued));
         preview->m_fromPreview = 1;
         previewId = preview->m_id;
-        saver.QueueThumbnailSave(preview.get());
+        saver.QueueThumbnailSave(preview.Get());
         EXPECT_TRUE(WaitUntil([&] { return saver.GetQueueLength() == 0; }));
         // Queued while stopped: written by the stop's flush.
         saver.StopThumbnailSaver();
-        ItemRef<CImageItem> late(StoredItem(storage, kQueued + 1));
-        saver.QueueThumbnailSave(late.get());
+        auto late = ComPtr<CImageItem>::Adopt(StoredItem(storage, kQueued + 1));
+        saver.QueueThumbnailSave(late.Get());
         ids.Add(late->m_id);
         saver.StopThumbnailSaver();
         EXPECT_EQ(saver.GetQueueLength(), 0);
@@ -392,9 +392,9 @@ TEST(ThumbnailSaver, WritesTheQueueButNeverPreviews)
     }
     CAlbumStorage* storage = OpenMosaic(folder);
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-        ItemRef<CImageItem> item(storage->LoadItem(ids[i], nullptr));
+        auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(ids[i], nullptr));
         ASSERT_NE(item, nullptr);
-        EXPECT_TRUE(storage->LoadThumbnail(item.get())) << i;
+        EXPECT_TRUE(storage->LoadThumbnail(item.Get())) << i;
     }
     BYTE* data = nullptr;
     DWORD size = 0;
@@ -408,10 +408,10 @@ TEST(ThumbnailSaver, IdleSaverPurgesStreamsNoItemOwns)
     const std::string folder = HomePath("Photos");
     std::filesystem::create_directories(folder);
     CAlbumStorage* storage = OpenMosaic(folder);
-    ItemRef<CImageItem> kept(StoredItem(storage, 1));
-    ItemRef<CImageItem> orphan(StoredItem(storage, 2));
-    ASSERT_TRUE(storage->SaveThumbnail(kept.get(), TRUE));
-    ASSERT_TRUE(storage->SaveThumbnail(orphan.get(), TRUE));
+    auto kept = ComPtr<CImageItem>::Adopt(StoredItem(storage, 1));
+    auto orphan = ComPtr<CImageItem>::Adopt(StoredItem(storage, 2));
+    ASSERT_TRUE(storage->SaveThumbnail(kept.Get(), TRUE));
+    ASSERT_TRUE(storage->SaveThumbnail(orphan.Get(), TRUE));
     const DWORD keptId = kept->m_id, orphanId = orphan->m_id;
     {
         CThumbnailSaver saver(storage, [&](CDWordArray& ids, HANDLE) {

@@ -27,12 +27,12 @@ std::string MakeProfile(bool onlyFound)
     CDWordArray ids;
     DWORD idOfB = 0;
     for (const char* name : { "c.gif", "a.gif", "b.gif" }) {
-        ItemRef<CAlbumItem> item(new CAlbumItem);
+        auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_path = CString(HomePath(name).c_str());
         if (std::string(name) == "b.gif") {
             item->m_fields.sound = "/music/b.wav";
         }
-        EXPECT_TRUE(album->StoreItem(item.get()));
+        EXPECT_TRUE(album->StoreItem(item.Get()));
         if (std::string(name) == "b.gif")
             idOfB = item->m_id;
         ids.Add(item->m_id);

@@ -113,9 +113,9 @@ std::string MakeProfile(const std::string& name, const std::vector<std::string>&
     EXPECT_TRUE(album->Open(path.c_str(), TRUE, FALSE, FALSE));
     CDWordArray ids;
     for (const std::string& file : files) {
-        ItemRef<CAlbumItem> item(new CAlbumItem);
+        auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_path = CString(file.c_str());
-        EXPECT_TRUE(album->StoreItem(item.get()));
+        EXPECT_TRUE(album->StoreItem(item.Get()));
         ids.Add(item->m_id);
     }
     EXPECT_TRUE(album->SaveItemIds(ids));

@@ -11,7 +11,7 @@
 
 namespace {
 
-// A view that records the hints it gets and answers queries 13 and 14.
+// A view that records the hints it gets and answers kHintQueryPane and kHintQueryViewStyle.
 class CHintView : public CView {
 public:
     CHintView(DWORD kind, DWORD info)

@@ -100,11 +100,11 @@ protected:
         CDWordArray order;
         DWORD position = 0;
         for (const std::string& path : pictures) {
-            ItemRef<CImageItem> item(CAlbumDoc::NewItemForFile(path.c_str(), TRUE));
+            auto item = ComPtr<CImageItem>::Adopt(CAlbumDoc::NewItemForFile(path.c_str(), TRUE));
             ASSERT_TRUE(item);
             item->m_fields.keywords = "old words";
             item->m_orderPosition = position++;
-            ASSERT_TRUE(doc->GetStorage()->StoreItem(item.get()));
+            ASSERT_TRUE(doc->GetStorage()->StoreItem(item.Get()));
             order.Add(item->m_id);
         }
         doc->GetStorage()->SaveItemIds(order);
@@ -237,14 +237,14 @@ TEST_F(DataWindowTest, ValuesTypedIntoTheFormAreSavedInTheAlbum)
     EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
     EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "Save Data asks nothing";
 
-    ItemRef<CImageItem> stored(StoredItem(album, picture));
+    auto stored = ComPtr<CImageItem>::Adopt(StoredItem(album, picture));
     ASSERT_TRUE(stored);
     EXPECT_STREQ(stored->m_fields.thumbLabel, "Harbour");
     EXPECT_STREQ(stored->m_fields.keywords, "sea;boats");
     EXPECT_STREQ(stored->m_fields.url, "http://example.org/harbour");
     EXPECT_STREQ(stored->m_fields.comments, "Seen from the pier");
     // The other record of the album is left as it was.
-    ItemRef<CImageItem> untouched(StoredItem(album, other));
+    auto untouched = ComPtr<CImageItem>::Adopt(StoredItem(album, other));
     ASSERT_TRUE(untouched);
     EXPECT_STREQ(untouched->m_fields.keywords, "old words");
 
@@ -276,7 +276,7 @@ TEST_F(DataWindowTest, ClosingAsksBeforeDroppingEditsAndSwitchingStoresThemFirst
         reinterpret_cast<LPARAM>(new CString[2] { second.c_str(), album.c_str() }));
     Drain();
     {
-        ItemRef<CImageItem> stored(StoredItem(album, first));
+        auto stored = ComPtr<CImageItem>::Adopt(StoredItem(album, first));
         ASSERT_TRUE(stored);
         EXPECT_STREQ(stored->m_fields.keywords, "switched away");
     }
@@ -290,7 +290,7 @@ TEST_F(DataWindowTest, ClosingAsksBeforeDroppingEditsAndSwitchingStoresThemFirst
     const auto shown = automation::ShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].text.find("Data have been changed."), std::string::npos);
-    ItemRef<CImageItem> kept(StoredItem(album, second));
+    auto kept = ComPtr<CImageItem>::Adopt(StoredItem(album, second));
     ASSERT_TRUE(kept);
     EXPECT_STREQ(kept->m_fields.keywords, "old words");
 }
@@ -400,7 +400,7 @@ TEST_F(DataWindowTest, CategoriesPanelChecksFollowTheFormAndEditTheAlbumsList)
     ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
     Drain();
     {
-        ItemRef<CImageItem> stored(StoredItem(album, picture));
+        auto stored = ComPtr<CImageItem>::Adopt(StoredItem(album, picture));
         ASSERT_TRUE(stored);
         ASSERT_EQ(stored->m_fields.categoryIds.GetSize(), 1);
         EXPECT_EQ(stored->m_fields.categoryIds[0], 2u);
@@ -709,14 +709,15 @@ TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
     CMosaicDoc* doc = nullptr;
     const BOOL isNew = GetFolderDocument(doc, album.c_str(), TRUE, TRUE, 0);
     ASSERT_NE(doc, nullptr);
-    ItemRef<CImageItem> stored(static_cast<CImageItem*>(doc->FindItem(picture.c_str())));
+    auto stored
+        = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem(picture.c_str())));
     ASSERT_TRUE(stored);
     CString who, place;
     stored->GetFieldText(49, who, 0, doc);
     stored->GetFieldText(48, place, 0, doc);
     EXPECT_STREQ(who, "Grandmother");
     EXPECT_STREQ(place, "");
-    stored.reset();
+    stored.Reset();
     if (isNew)
         doc->ReleaseStorage();
     doc->Release();
@@ -900,7 +901,7 @@ TEST_F(DataWindowTest, AllFieldsCopiedFromOneRecordArePastedIntoAnother)
     EXPECT_EQ(automation::WindowText(FieldBox(16)), "Taken twice");
     EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
     ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
-    ItemRef<CImageItem> stored(StoredItem(album, second));
+    auto stored = ComPtr<CImageItem>::Adopt(StoredItem(album, second));
     ASSERT_TRUE(stored);
     EXPECT_STREQ(stored->m_fields.thumbLabel, "Twin");
     EXPECT_STREQ(stored->m_fields.comments, "Taken twice");
@@ -1087,7 +1088,7 @@ TEST_F(DataWindowTest, TheRecordsFileIsMailedCopiedLinkedAndItsSoundPlayed)
     TypeInto(12, "linked words"); // the keywords
     ASSERT_TRUE(automation::ChooseMenuCommand(frame, kCommandDataLinkToFirst));
     Drain();
-    ItemRef<CImageItem> linked(StoredItem(target, picture));
+    auto linked = ComPtr<CImageItem>::Adopt(StoredItem(target, picture));
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->m_fields.keywords, "linked words") << "the form's edits travel with it";
 
@@ -1320,7 +1321,7 @@ TEST_F(DataWindowTest, TheItemsOwnSlideshowSettingsAreEditedSavedAndPlayed)
     Close(IDYES);
 
     // What the album keeps.
-    ItemRef<CImageItem> stored(StoredItem(album, picture));
+    auto stored = ComPtr<CImageItem>::Adopt(StoredItem(album, picture));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->m_ownSlideShow, 1u);
     const CSlideShowProfile own = ItemSettings(*stored);
@@ -1335,11 +1336,11 @@ TEST_F(DataWindowTest, TheItemsOwnSlideshowSettingsAreEditedSavedAndPlayed)
     show.settings.showTitle = 1;
     show.settings.title.text = "SHOW";
     CPtrArray items;
-    items.Add(stored.get());
+    items.Add(stored.Get());
     CSlideShowPlayer player;
     player.Init(nullptr, items, nullptr, &show, 0, nullptr);
     player.Start();
-    ASSERT_EQ(player.GetCurrentItem(), stored.get());
+    ASSERT_EQ(player.GetCurrentItem(), stored.Get());
     ASSERT_NE(player.GetItemSettings(), nullptr);
     EXPECT_EQ(player.GetSlideDelay(), 12000u);
     EXPECT_EQ(std::string(player.GetTitleText()), "ITEM");
@@ -1374,7 +1375,7 @@ TEST_F(DataWindowTest, TheItemsOwnSlideshowSettingsAreEditedSavedAndPlayed)
     ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
     Drain();
     Close(IDYES);
-    ItemRef<CImageItem> ticked(StoredItem(album, plain));
+    auto ticked = ComPtr<CImageItem>::Adopt(StoredItem(album, plain));
     ASSERT_TRUE(ticked);
     EXPECT_EQ(ticked->m_ownSlideShow, 1u);
     EXPECT_EQ(ItemSettings(*ticked).settings.itemDelayMs, 8000u);

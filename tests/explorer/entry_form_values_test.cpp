@@ -91,12 +91,12 @@ std::vector<DWORD> Categories(const CBaseItem* item)
 TEST(EntryFormValues, SeveralItemsShowMultipleValuesAndKeepTheirOwn)
 {
     FakeDocument doc;
-    ItemRef<CAlbumItem> a(NewItem("/p/a.jpg", "a", { 1, 5 }));
-    ItemRef<CAlbumItem> b(NewItem("/p/b.jpg", "A", { 1, 5 }));
-    ItemRef<CAlbumItem> c(NewItem("/p/c.jpg", "a", { 1 }));
+    auto a = ComPtr<CAlbumItem>::Adopt(NewItem("/p/a.jpg", "a", { 1, 5 }));
+    auto b = ComPtr<CAlbumItem>::Adopt(NewItem("/p/b.jpg", "A", { 1, 5 }));
+    auto c = ComPtr<CAlbumItem>::Adopt(NewItem("/p/c.jpg", "a", { 1 }));
     a->m_fields.url = b->m_fields.url = c->m_fields.url = "http://x";
     CEntryFormValues form(doc, kFields);
-    std::vector<CBaseItem*> items = { a.get(), b.get(), c.get() };
+    std::vector<CBaseItem*> items = { a.Get(), b.Get(), c.Get() };
     form.SetItems(&items);
     EXPECT_TRUE(form.IsSeveral());
     EXPECT_FALSE(form.IsModified());
@@ -114,8 +114,8 @@ TEST(EntryFormValues, SeveralItemsShowMultipleValuesAndKeepTheirOwn)
     EXPECT_EQ(a->m_fields.keywords, CString("a"));
     EXPECT_EQ(b->m_fields.keywords, CString("A"));
     EXPECT_EQ(c->m_fields.comments, CString("shared comment"));
-    EXPECT_EQ(Categories(a.get()), std::vector<DWORD>({ 1, 5, 9 }));
-    EXPECT_EQ(Categories(c.get()), std::vector<DWORD>({ 1, 9 })); // 5 stayed as it was
+    EXPECT_EQ(Categories(a.Get()), std::vector<DWORD>({ 1, 5, 9 }));
+    EXPECT_EQ(Categories(c.Get()), std::vector<DWORD>({ 1, 9 })); // 5 stayed as it was
     EXPECT_EQ(doc.stored.size(), 3u);
     EXPECT_EQ(doc.announced, std::vector<std::string>({ "/p/a.jpg", "/p/b.jpg", "/p/c.jpg" }));
     EXPECT_EQ(doc.viewUpdates, 1);
@@ -127,9 +127,9 @@ TEST(EntryFormValues, DataWindowAsksAndNoDropsTheEdits)
     FakeDocument doc;
     doc.dataDocument = TRUE;
     doc.answer = IDNO;
-    ItemRef<CAlbumItem> a(NewItem("/p/a.jpg", "old"));
+    auto a = ComPtr<CAlbumItem>::Adopt(NewItem("/p/a.jpg", "old"));
     CEntryFormValues form(doc, kFields);
-    std::vector<CBaseItem*> items = { a.get() };
+    std::vector<CBaseItem*> items = { a.Get() };
     form.SetItems(&items);
     form.SetFieldText(12, "new");
     form.SetItems(nullptr); // leaving saves pending edits first
@@ -148,9 +148,9 @@ TEST(EntryFormValues, DataWindowAsksAndNoDropsTheEdits)
 TEST(EntryFormValues, RenameKeepsTheCaseAndItemsThatLeftAreNotStored)
 {
     FakeDocument doc;
-    ItemRef<CAlbumItem> a(NewItem("/p/a.jpg", ""));
+    auto a = ComPtr<CAlbumItem>::Adopt(NewItem("/p/a.jpg", ""));
     CEntryFormValues form(doc, kFields);
-    std::vector<CBaseItem*> items = { a.get() };
+    std::vector<CBaseItem*> items = { a.Get() };
     form.SetItems(&items);
     EXPECT_EQ(form.GetFieldText(0), CString("/p/a.jpg"));
     form.SetFieldText(0, "/p/Holiday.JPG");
@@ -159,7 +159,7 @@ TEST(EntryFormValues, RenameKeepsTheCaseAndItemsThatLeftAreNotStored)
     EXPECT_EQ(doc.renamedFrom, CString("/p/a.jpg"));
 
     form.SetFieldText(12, "x");
-    doc.removed.push_back(a.get());
+    doc.removed.push_back(a.Get());
     EXPECT_TRUE(form.SaveChanges(TRUE));
     EXPECT_EQ(doc.stored.size(), 1u); // only the first save
     EXPECT_TRUE(form.GetItems().empty());
@@ -168,9 +168,9 @@ TEST(EntryFormValues, RenameKeepsTheCaseAndItemsThatLeftAreNotStored)
 TEST(EntryFormValues, UndoAndClear)
 {
     FakeDocument doc;
-    ItemRef<CAlbumItem> a(NewItem("/p/a.jpg", "k", { 1 }));
+    auto a = ComPtr<CAlbumItem>::Adopt(NewItem("/p/a.jpg", "k", { 1 }));
     CEntryFormValues form(doc, kFields);
-    std::vector<CBaseItem*> items = { a.get() };
+    std::vector<CBaseItem*> items = { a.Get() };
     form.SetItems(&items);
     form.OnClearAllFields();
     EXPECT_TRUE(form.IsModified());
@@ -273,11 +273,11 @@ TEST(FieldValueTable, HostileBlocksAreRefusedWhole)
 TEST(FieldClipboard, PrivateFormatRestoresEveryField)
 {
     FakeDocument doc;
-    ItemRef<CAlbumItem> a(NewItem("/p/a.jpg", "sea \"blue\"", { 1, 9 }));
+    auto a = ComPtr<CAlbumItem>::Adopt(NewItem("/p/a.jpg", "sea \"blue\"", { 1, 9 }));
     a->m_fields.comments = "line one\twith tab";
     a->m_fields.customValues.Add("Rome");
     CEntryFormValues from(doc, kFields);
-    std::vector<CBaseItem*> items = { a.get() };
+    std::vector<CBaseItem*> items = { a.Get() };
     from.SetItems(&items);
     CFieldValueTable copied;
     from.CollectFieldValues(copied);
@@ -286,9 +286,9 @@ TEST(FieldClipboard, PrivateFormatRestoresEveryField)
     EXPECT_EQ(categories, CString("A;C"));
     from.OnCopyAllFields(nullptr);
 
-    ItemRef<CAlbumItem> b(NewItem("/p/b.jpg", ""));
+    auto b = ComPtr<CAlbumItem>::Adopt(NewItem("/p/b.jpg", ""));
     CEntryFormValues to(doc, kFields);
-    std::vector<CBaseItem*> target = { b.get() };
+    std::vector<CBaseItem*> target = { b.Get() };
     to.SetItems(&target);
     doc.answer = IDNO; // keep the target's name
     ASSERT_TRUE(to.OnPasteAllFields(nullptr));
@@ -303,16 +303,16 @@ TEST(FieldClipboard, PrivateFormatRestoresEveryField)
     EXPECT_TRUE(to.IsModified());
     EXPECT_TRUE(to.SaveChanges(TRUE));
     EXPECT_EQ(b->m_fields.keywords, CString("sea \"blue\""));
-    EXPECT_EQ(Categories(b.get()), std::vector<DWORD>({ 1, 9 }));
+    EXPECT_EQ(Categories(b.Get()), std::vector<DWORD>({ 1, 9 }));
 }
 
 TEST(FieldClipboard, PlainTextRoundTripKeepsTheValues)
 {
     FakeDocument doc;
-    ItemRef<CAlbumItem> a(NewItem("/p/a.jpg", "say \"hi\"", { 1 }));
+    auto a = ComPtr<CAlbumItem>::Adopt(NewItem("/p/a.jpg", "say \"hi\"", { 1 }));
     a->m_fields.thumbLabel = "tab\there";
     CEntryFormValues form(doc, kFields);
-    std::vector<CBaseItem*> items = { a.get() };
+    std::vector<CBaseItem*> items = { a.Get() };
     form.SetItems(&items);
     CFieldValueTable copied;
     form.CollectFieldValues(copied);
@@ -328,9 +328,9 @@ TEST(FieldClipboard, PlainTextRoundTripKeepsTheValues)
     SetClipboardData(CF_TEXT, block);
     CloseClipboard();
 
-    ItemRef<CAlbumItem> b(NewItem("", ""));
+    auto b = ComPtr<CAlbumItem>::Adopt(NewItem("", ""));
     CEntryFormValues to(doc, { 10, 12, 16 });
-    std::vector<CBaseItem*> target = { b.get() };
+    std::vector<CBaseItem*> target = { b.Get() };
     to.SetItems(&target);
     ASSERT_TRUE(to.OnPasteAllFields(nullptr));
     // The pieces go to the fields in the form's order, their quotes undone.

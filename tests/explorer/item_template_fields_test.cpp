@@ -64,7 +64,7 @@ TEST(ItemTemplateFields, DocumentFieldsOwnCustomFieldsAndExif)
 {
     static const ItemMetadataSource source { &FakeFileInfo, &FakeMetadata, &NoName };
     SetItemMetadataSource(&source);
-    ItemRef<CAlbumItem> item(new CAlbumItem);
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_path = "/photos/beach.jpg";
     item->m_fields.keywords = "sea, sun";
     item->m_fields.carriedCustomFieldNames.Add("Place");

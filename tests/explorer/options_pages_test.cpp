@@ -118,10 +118,10 @@ TEST_F(OptionsPagesTest, ThumbnailsPageClearCleansTheThumbnailCache)
         std::filesystem::create_directories(folder);
         auto* storage = new CAlbumStorage;
         EXPECT_TRUE(storage->Open(folder.c_str(), FALSE, FALSE, FALSE));
-        ItemRef<CImageItem> item(new CImageItem);
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = "a.jpg";
         item->m_fields.comments = comments;
-        EXPECT_TRUE(storage->StoreItem(item.get()));
+        EXPECT_TRUE(storage->StoreItem(item.Get()));
         CString file, path;
         DWORD serial = 0;
         storage->GetStorageFileInfo(file, path, serial);

@@ -84,11 +84,11 @@ protected:
         for (int i = 0; i < count; ++i) {
             const std::string path = HomePath("pics/" + std::string(1, char('a' + i)) + ".png");
             WritePicture(path, 48 + 8 * i, 40, RGB(40 * i, 120, 200 - 30 * i));
-            ItemRef<CImageItem> item(CAlbumDoc::NewItemForFile(path.c_str(), TRUE));
+            auto item = ComPtr<CImageItem>::Adopt(CAlbumDoc::NewItemForFile(path.c_str(), TRUE));
             ASSERT_TRUE(item);
             item->m_fields.comments = ("comment " + std::to_string(i)).c_str();
             item->m_orderPosition = static_cast<DWORD>(i);
-            ASSERT_TRUE(doc->GetStorage()->StoreItem(item.get()));
+            ASSERT_TRUE(doc->GetStorage()->StoreItem(item.Get()));
             order.Add(item->m_id);
             m_paths.push_back(path);
         }

@@ -202,7 +202,7 @@ protected:
         CDWordArray order;
         DWORD position = 0;
         for (const Record& r : records) {
-            ItemRef<CImageItem> item(album->CreateItem());
+            auto item = ComPtr<CImageItem>::Adopt(album->CreateItem());
             item->m_path = r.path.c_str();
             item->m_fields.keywords = r.keywords.c_str();
             item->m_fileTime = FileTimeOf(r.time);
@@ -210,7 +210,7 @@ protected:
             item->m_orderPosition = position++;
             if (r.category)
                 item->m_fields.categoryIds.Add(r.category);
-            ASSERT_TRUE(album->GetStorage()->StoreItem(item.get()));
+            ASSERT_TRUE(album->GetStorage()->StoreItem(item.Get()));
             order.Add(item->m_id);
         }
         album->GetStorage()->SaveItemIds(order);
@@ -659,14 +659,14 @@ TEST_F(SearchDocTest, KeywordSearchFollowsChangesAndNeverTrustsAStaleOrDamagedIn
     CAlbumStorage* storage = album->GetStorage();
     CDWordArray ids;
     storage->LoadItemIds(ids);
-    ItemRef<CImageItem> city(storage->LoadItem(ids[1], nullptr));
+    auto city = ComPtr<CImageItem>::Adopt(storage->LoadItem(ids[1], nullptr));
     city->m_fields.keywords = "city, BEACH";
-    ASSERT_TRUE(storage->WriteItem(city.get(), TRUE));
+    ASSERT_TRUE(storage->WriteItem(city.Get(), TRUE));
     ASSERT_TRUE(storage->DeleteItem(ids[0]));
-    ItemRef<CImageItem> added(album->CreateItem());
+    auto added = ComPtr<CImageItem>::Adopt(album->CreateItem());
     added->m_path = "/p/4.jpg";
     added->m_fields.keywords = "beach";
-    ASSERT_TRUE(storage->StoreItem(added.get()));
+    ASSERT_TRUE(storage->StoreItem(added.Get()));
     CDWordArray now;
     now.Add(ids[1]);
     now.Add(ids[2]);

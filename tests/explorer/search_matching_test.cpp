@@ -14,9 +14,9 @@
 
 namespace {
 
-ItemRef<CAlbumItem> MakeItem()
+ComPtr<CAlbumItem> MakeItem()
 {
-    return ItemRef<CAlbumItem>(new CAlbumItem);
+    return ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
 }
 
 BOOL WordsMatch(
@@ -140,7 +140,7 @@ TEST(SearchMatching, ItemFieldsInOrderWithWithout)
         p.m_chosenCustomFields.Add(0);
         p.m_chosenCustomFields.Add(9); // beyond the item's values: passed over
         p.PrepareText();
-        EXPECT_EQ(p.MatchText(item.get(), c.albumFields), c.expected) << c.fields << " " << c.text;
+        EXPECT_EQ(p.MatchText(item.Get(), c.albumFields), c.expected) << c.fields << " " << c.text;
         p.ReleasePrepared();
     }
 
@@ -150,7 +150,7 @@ TEST(SearchMatching, ItemFieldsInOrderWithWithout)
     all.m_allCustomFields = 1;
     all.m_searchText = "paris";
     all.PrepareText();
-    EXPECT_TRUE(all.MatchText(item.get(), TRUE));
+    EXPECT_TRUE(all.MatchText(item.Get(), TRUE));
     all.ReleasePrepared();
 }
 
@@ -162,17 +162,17 @@ TEST(SearchMatching, EmptyCriteriaAndNotEmpty)
     p.m_useText = 1;
     p.m_textFields = kTextUrl | kTextComments;
     p.PrepareText();
-    EXPECT_TRUE(p.MatchText(item.get(), TRUE)); // empty text: everything
+    EXPECT_TRUE(p.MatchText(item.Get(), TRUE)); // empty text: everything
     p.ReleasePrepared();
 
     p.m_notEmpty = 1;
     p.PrepareText();
     EXPECT_EQ(p.m_preparedWords.GetSize(), 0);
-    EXPECT_TRUE(p.MatchText(item.get(), TRUE));
+    EXPECT_TRUE(p.MatchText(item.Get(), TRUE));
     p.m_without = 1;
-    EXPECT_FALSE(p.MatchText(item.get(), TRUE));
+    EXPECT_FALSE(p.MatchText(item.Get(), TRUE));
     item->m_fields.url.Empty();
-    EXPECT_TRUE(p.MatchText(item.get(), TRUE)); // every tried field empty
+    EXPECT_TRUE(p.MatchText(item.Get(), TRUE)); // every tried field empty
     p.ReleasePrepared();
 }
 
@@ -190,11 +190,11 @@ TEST(SearchMatching, ExifValues)
     chosen.m_searchText = "canon";
     chosen.PrepareText();
     EXPECT_EQ(chosen.m_pPreparedExif, &chosen.m_chosenExifFields);
-    EXPECT_TRUE(chosen.MatchText(item.get(), FALSE));
+    EXPECT_TRUE(chosen.MatchText(item.Get(), FALSE));
     chosen.m_searchText = "nikon";
     chosen.ReleasePrepared();
     chosen.PrepareText();
-    EXPECT_FALSE(chosen.MatchText(item.get(), FALSE));
+    EXPECT_FALSE(chosen.MatchText(item.Get(), FALSE));
     chosen.ReleasePrepared();
     EXPECT_EQ(chosen.m_pPreparedExif, nullptr);
     EXPECT_EQ(chosen.m_chosenExifFields.GetSize(), 1);
@@ -207,7 +207,7 @@ TEST(SearchMatching, ExifValues)
     all.PrepareText();
     ASSERT_NE(all.m_pPreparedExif, nullptr);
     EXPECT_NE(all.m_pPreparedExif, &all.m_chosenExifFields);
-    EXPECT_TRUE(all.MatchText(item.get(), FALSE));
+    EXPECT_TRUE(all.MatchText(item.Get(), FALSE));
     all.ReleasePrepared();
 }
 
@@ -238,10 +238,10 @@ TEST(SearchMatching, Categories)
         p.m_withoutCategories = c.without;
         for (DWORD id : c.chosen)
             p.m_preparedCategoryIds.Add(id);
-        EXPECT_EQ(p.MatchCategories(item.get()), c.expected);
+        EXPECT_EQ(p.MatchCategories(item.Get()), c.expected);
     }
     CSearchParams off;
-    EXPECT_TRUE(off.MatchCategories(item.get()));
+    EXPECT_TRUE(off.MatchCategories(item.Get()));
 }
 
 TEST(SearchMatching, WildcardsTable)

@@ -313,7 +313,7 @@ TEST(SaveImageDialog, AGridItemIsSavedFromItsFileAndAnUnreadableOneAsksNothing)
     auto picture = glimmora::test::MakeBitmap(64, 48, RGB(20, 160, 90));
     glimmora::test::SaveBitmap(source, picture.get(), KIT_FMT_JFIF);
 
-    ItemRef<CImageItem> held(new CImageItem);
+    auto held = ComPtr<CImageItem>::Adopt(new CImageItem);
     CImageItem& item = *held;
     item.m_path = source.c_str();
     automation::PushDialogResponder([&](HWND chooser) {

@@ -448,7 +448,7 @@ TEST_F(MosaicDragDropTest, ARecordTakenFromOneAlbumToAnotherArrivesWithItsData)
                 delete b;
             });
         {
-            ItemRef<CImageItem> item(source->FindItem(sea.c_str()));
+            auto item = ComPtr<CImageItem>::Adopt(source->FindItem(sea.c_str()));
             ASSERT_TRUE(item);
             item->m_fields.keywords = "dawn; tide";
             item->m_fields.comments = "Taken from the pier";
@@ -457,11 +457,11 @@ TEST_F(MosaicDragDropTest, ARecordTakenFromOneAlbumToAnotherArrivesWithItsData)
             item->m_fields.customValues.RemoveAll();
             item->m_fields.customValues.Add("Brest");
             item->m_fields.customValues.Add("misty");
-            ASSERT_TRUE(source->StoreItem(item.get()));
+            ASSERT_TRUE(source->StoreItem(item.Get()));
             auto* copy = new KitBitmap {};
             KitCopyBitmap(copy, picture.get());
             item->SetThumbnailBitmap(copy);
-            ASSERT_TRUE(source->GetStorage()->SaveThumbnail(item.get(), TRUE));
+            ASSERT_TRUE(source->GetStorage()->SaveThumbnail(item.Get(), TRUE));
         }
         // The file goes: the first album keeps its record and its thumbnail.
         if (!way.paste)
@@ -496,7 +496,7 @@ TEST_F(MosaicDragDropTest, ARecordTakenFromOneAlbumToAnotherArrivesWithItsData)
         a.Close();
 
         CAlbumDoc* reopened = LoadAlbum(two);
-        ItemRef<CImageItem> item(reopened->FindItem(arrivesAt));
+        auto item = ComPtr<CImageItem>::Adopt(reopened->FindItem(arrivesAt));
         ASSERT_TRUE(item);
         EXPECT_EQ(reopened->GetItemCount(), 1);
         EXPECT_EQ(item->m_fields.keywords, "dawn; tide");
@@ -507,10 +507,10 @@ TEST_F(MosaicDragDropTest, ARecordTakenFromOneAlbumToAnotherArrivesWithItsData)
         EXPECT_EQ(item->m_fields.customValues[0], "misty");
         EXPECT_EQ(item->m_fields.customValues[1], "Brest");
         if (!way.paste) {
-            ASSERT_TRUE(reopened->GetStorage()->LoadThumbnail(item.get()));
+            ASSERT_TRUE(reopened->GetStorage()->LoadThumbnail(item.Get()));
             EXPECT_TRUE(SamePixels(item->GetThumbnailBitmap(), picture.get()));
         }
-        item.reset();
+        item.Reset();
         reopened->CloseContents();
         reopened->Release();
     }

@@ -26,7 +26,7 @@ constexpr const char* kFolder = "/tmp/mosaic-print-folder";
 // What the hook was handed, copied while the call lasts.
 struct RecordedEntry {
     CBaseItem* item;
-    LONG refs;
+    ULONG refs;
     BYTE selected;
     std::string path;
     std::string albumImagePath;

@@ -226,19 +226,6 @@ HRESULT CShellLink::Create(CShellLink** out)
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-LONG CShellLink::AddRef()
-{
-    return ++m_refCount;
-}
-
-LONG CShellLink::Release()
-{
-    const LONG left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT CShellLink::SetPath(LPCSTR path)
 {
     if (!path || !*path)

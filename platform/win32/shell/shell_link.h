@@ -3,26 +3,23 @@
 // Shell links: a target path and a description, kept in the standard binary shell link
 // form (a 76-byte header with the link class id, a LinkInfo block holding the local base
 // path, the description as a name string, and the terminal block of the extra data). The
-// shell layer sits below COM here, so CShellLink is a reference-counted object with the
+// shell layer sits below COM here, so CShellLink is a counted object (CCounted) with the
 // operations of IShellLinkA and IPersistStream on a byte buffer rather than a COM object.
 // Reading checks every offset and length against the buffer.
 #pragma once
 
+#include "platform/win32/kernel/counted.h"
 #include "platform/win32/kernel/kernel.h"
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #define SLR_NO_UI 0x0001u
 #define SLR_ANY_MATCH 0x0002u
 
-class CShellLink {
+class CShellLink final : public CCounted<CShellLink> {
 public:
     static HRESULT Create(CShellLink** out);
-
-    LONG AddRef();
-    LONG Release();
 
     HRESULT SetPath(LPCSTR path); // E_INVALIDARG for a null or empty path
     HRESULT GetPath(LPSTR buffer, int size) const; // the raw target path, cut to size - 1
@@ -44,6 +41,7 @@ public:
     HRESULT Load(const BYTE* data, size_t size, size_t* used);
 
 private:
+    friend class CCounted<CShellLink>;
     CShellLink() = default;
     ~CShellLink() = default;
 
@@ -55,5 +53,4 @@ private:
     FILETIME m_written {};
     DWORD m_size = 0;
     bool m_dirty = false;
-    std::atomic<LONG> m_refCount { 1 };
 };

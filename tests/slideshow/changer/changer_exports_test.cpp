@@ -42,11 +42,11 @@ void MakeProfile()
     ASSERT_TRUE(album->Open(path, TRUE, FALSE, FALSE));
     CDWordArray ids;
     for (const char* name : { "a.gif", "b.gif", "c.gif" }) {
-        ItemRef<CAlbumItem> item(new CAlbumItem);
+        auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_path = CString(HomePath(name).c_str());
         if (std::string(name) == "b.gif")
             item->m_fields.sound = "/music/b.wav";
-        ASSERT_TRUE(album->StoreItem(item.get()));
+        ASSERT_TRUE(album->StoreItem(item.Get()));
         ids.Add(item->m_id);
     }
     ASSERT_TRUE(album->SaveItemIds(ids));
