@@ -354,6 +354,13 @@ SIZE CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
 {
+    UpdateButtons(pTarget, bDisableIfNoHndler);
+}
+
+void CToolBar::UpdateButtons(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
+{
+    if (!pTarget || !m_hWnd)
+        return;
     CToolCmdUI state(this);
     state.m_pOther = this;
     const int count = GetCount();

@@ -88,6 +88,9 @@ public:
 
     SIZE CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+    // Each button enabled and checked as pTarget answers its command's update: the idle
+    // update's work, for a bar whose commands go to a window that is no frame.
+    void UpdateButtons(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
     // A bar with CBRS_GRIPPER paints its handle before the first button while it is docked.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

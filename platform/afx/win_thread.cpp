@@ -9,6 +9,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -140,6 +141,23 @@ BOOL CWinThread::OnIdle(LONG lCount)
         if (m_pMainWnd && m_pMainWnd->m_hWnd && ::IsWindowVisible(m_pMainWnd->m_hWnd)) {
             m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
             m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE); // a frame's floating bars
+        }
+        // The thread's other windows on the screen that the framework holds hear it too (a
+        // full-screen presentation over the main window updates its buttons, another frame
+        // its floating bars); their own children are theirs to update.
+        std::vector<HWND> others;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND hwnd, LPARAM list) -> BOOL {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&others));
+        for (HWND hwnd : others) {
+            if ((m_pMainWnd && hwnd == m_pMainWnd->m_hWnd) || !::IsWindowVisible(hwnd))
+                continue;
+            if (CWnd* other = CWnd::FromHandlePermanent(hwnd))
+                other->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
         }
         return TRUE;
     }

@@ -198,6 +198,9 @@ public:
         unsigned /*key*/, const IconImage& /*picture*/, int /*hotX*/, int /*hotY*/)
     {
     }
+    // The top-level window's opacity: 255 opaque, 0 invisible. A display shows it where the
+    // screen can blend windows (on X11, a compositor); elsewhere the window stays opaque.
+    virtual void WindowOpacity(std::uint32_t /*windowId*/, unsigned /*alpha*/) { }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
     // The window's icon in the sizes it has (empty: none), for the task bar and the frame.

@@ -38,26 +38,43 @@ std::mutex g_activeLock;
 CPresentFrame* g_active = nullptr;
 
 struct PadButton {
-    UINT id;
+    UINT id; // ID_SEPARATOR: a gap between groups
     const char* text;
+    BOOL check; // a switch: shown pressed in while it is on
 };
-// The slideshow pad: file information, captions, sound; begin, previous, pause, next, end;
+// The slideshow pad: file information, captions, sound; begin; previous, pause, next; end;
 // exit. The full-screen view has no pause, begin or end, but copying, moving and linking the
 // current picture, its captions, effects, sound and movie, the current pane's zoom and the
 // turns of its file.
-constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info" },
-    { ID_PRESENT_CAPTIONS, "Captions" }, { ID_PRESENT_SOUND, "Sound" }, { ID_PRESENT_BEGIN, "|<" },
-    { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_PAUSE, "Pause" }, { ID_PRESENT_NEXT, ">" },
-    { ID_PRESENT_END, ">|" }, { ID_PRESENT_EXIT, "Exit" } };
-constexpr PadButton kViewButtons[] = { { ID_PRESENT_PAD_COPY_TO, "Copy" },
-    { ID_PRESENT_PAD_MOVE_TO, "Move" }, { ID_PRESENT_PAD_LINK_TO, "Link" },
-    { ID_PRESENT_ATTACHED_DATA, "Captions" }, { ID_PRESENT_EFFECTS, "Effects" },
-    { ID_PRESENT_PLAY_SOUND, "Sound" }, { ID_PRESENT_PLAY_MOVIE, "Play" },
-    { ID_PRESENT_FS_FILE_INFO, "Info" }, { ID_PRESENT_ZOOM_OUT, "Zoom -" },
-    { ID_PRESENT_ZOOM_BEST_FIT, "Fit" }, { ID_PRESENT_ZOOM_IN, "Zoom +" },
-    { ID_PRESENT_ROTATE_LEFT, "Turn L" }, { ID_PRESENT_ROTATE_RIGHT, "Turn R" },
-    { ID_PRESENT_PREVIOUS, "<" }, { ID_PRESENT_NEXT, ">" }, { ID_PRESENT_EXIT, "Exit" } };
-constexpr LONG kButtonWidth = 56;
+constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info", TRUE },
+    { ID_PRESENT_CAPTIONS, "Captions", TRUE }, { ID_PRESENT_SOUND, "Sound", TRUE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_BEGIN, "|<", FALSE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_PREVIOUS, "<", FALSE },
+    { ID_PRESENT_PAUSE, "Pause", TRUE }, { ID_PRESENT_NEXT, ">", FALSE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_END, ">|", FALSE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_EXIT, "Exit", FALSE } };
+constexpr PadButton kViewButtons[] = { { ID_PRESENT_PAD_COPY_TO, "Copy", FALSE },
+    { ID_PRESENT_PAD_MOVE_TO, "Move", FALSE }, { ID_PRESENT_PAD_LINK_TO, "Link", FALSE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_ATTACHED_DATA, "Captions", TRUE },
+    { ID_PRESENT_EFFECTS, "Effects", FALSE }, { ID_PRESENT_PLAY_SOUND, "Sound", TRUE },
+    { ID_PRESENT_PLAY_MOVIE, "Play", TRUE }, { ID_PRESENT_FS_FILE_INFO, "Info", TRUE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_ZOOM_OUT, "Zoom -", FALSE },
+    { ID_PRESENT_ZOOM_BEST_FIT, "Fit", TRUE }, { ID_PRESENT_ZOOM_IN, "Zoom +", FALSE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_ROTATE_LEFT, "Turn L", FALSE },
+    { ID_PRESENT_ROTATE_RIGHT, "Turn R", FALSE }, { ID_SEPARATOR, nullptr, FALSE },
+    { ID_PRESENT_PREVIOUS, "<", FALSE }, { ID_PRESENT_NEXT, ">", FALSE },
+    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_EXIT, "Exit", FALSE } };
+// The commands whose entries and buttons show a state (GetCommandState).
+constexpr UINT kStatefulCommands[] = { ID_PRESENT_NEXT, ID_PRESENT_PREVIOUS, ID_PRESENT_NEXT_PAGE,
+    ID_PRESENT_PREVIOUS_PAGE, ID_PRESENT_NEXT_SCREEN, ID_PRESENT_PREVIOUS_SCREEN,
+    ID_PRESENT_IMAGE_SHIFT, ID_PRESENT_ZOOM_BEST_FIT, ID_PRESENT_ZOOM_ACTUAL, ID_PRESENT_ZOOM_100,
+    ID_PRESENT_ZOOM_FIT_WIDTH, ID_PRESENT_ZOOM_FIT_HEIGHT, ID_PRESENT_ZOOM_25, ID_PRESENT_ZOOM_50,
+    ID_PRESENT_ZOOM_75, ID_PRESENT_ZOOM_200, ID_PRESENT_ZOOM_400, ID_PRESENT_ZOOM_800,
+    ID_PRESENT_ZOOM_CUSTOM, ID_PRESENT_ZOOM_IN, ID_PRESENT_ZOOM_OUT, ID_PRESENT_ROTATE_RIGHT,
+    ID_PRESENT_ROTATE_LEFT, ID_PRESENT_ROTATE_180, ID_PRESENT_USE_EFFECTS, ID_PRESENT_FS_FILE_INFO,
+    ID_PRESENT_ATTACHED_DATA, ID_PRESENT_RESAMPLING, ID_PRESENT_PLAY_SOUND, ID_PRESENT_PLAY_MOVIE,
+    ID_PRESENT_BOOKMARK, ID_PRESENT_PAUSE, ID_PRESENT_BEGIN, ID_PRESENT_END, ID_PRESENT_SOUND,
+    ID_PRESENT_FILE_INFO, ID_PRESENT_CAPTIONS };
 constexpr UINT_PTR kClickTimer = 334; // a click waiting to tell itself from a double click
 
 // The full-screen view's zoom commands and the zoom each sets.
@@ -133,18 +150,43 @@ private:
 
 // ---- CPresentPad -------------------------------------------------------------------------------
 
-BOOL CPresentPad::CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL visible)
+BOOL CPresentPad::CreatePad(
+    HWND parent, const RECT& rect, BOOL slideshow, BOOL visible, BYTE transparency)
 {
     LPCTSTR windowClass = AfxRegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW),
         reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
-    if (!CreateEx(0, windowClass, "", WS_CHILD | (visible ? WS_VISIBLE : 0) | WS_CLIPCHILDREN,
-            rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr)) {
+    // A translucent pad lets the slides under it show through.
+    m_transparency = transparency;
+    if (!CreateEx(transparency < 255 ? WS_EX_LAYERED : 0, windowClass, "",
+            WS_CHILD | (visible ? WS_VISIBLE : 0) | WS_CLIPCHILDREN, rect.left, rect.top,
+            rect.right - rect.left, rect.bottom - rect.top, parent, nullptr)) {
         return FALSE;
     }
+    if (transparency < 255 && !SetLayeredWindowAttributes(m_hWnd, 0, transparency, LWA_ALPHA))
+        m_transparency = 255;
+    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+    // The buttons at the right end; a switch stays pressed in while it is on, and a command
+    // that cannot run now is greyed (UpdateButtons).
     const PadButton* buttons = slideshow ? kSlideshowButtons : kViewButtons;
     const size_t count = slideshow ? std::size(kSlideshowButtons) : std::size(kViewButtons);
-    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
-    LONG x = width - static_cast<LONG>(count) * (kButtonWidth + 2) - 4;
+    LONG x = width - 4;
+    if (m_toolBar.CreateEx(this, TBSTYLE_FLAT | TBSTYLE_LIST, WS_CHILD | WS_VISIBLE)) {
+        std::vector<UINT> ids;
+        for (size_t i = 0; i < count; ++i)
+            ids.push_back(buttons[i].id);
+        m_toolBar.SetButtons(ids.data(), static_cast<int>(ids.size()));
+        for (size_t i = 0; i < count; ++i) {
+            if (buttons[i].id == ID_SEPARATOR)
+                continue;
+            const int index = static_cast<int>(i);
+            m_toolBar.SetButtonStyle(index, buttons[i].check ? TBBS_CHECKBOX : TBBS_BUTTON);
+            m_toolBar.SetButtonText(index, buttons[i].text);
+        }
+        const SIZE bar = m_toolBar.CalcFixedLayout(FALSE, TRUE);
+        x = width - bar.cx - 4;
+        m_toolBar.MoveWindow(
+            x, std::max<LONG>((height - bar.cy) / 2, 0), bar.cx, std::min<LONG>(bar.cy, height));
+    }
     // The file's icon, its lines, and its file-information icons just before the buttons. The
     // full-screen view's pad has two lines: the item, and its picture with the zoom.
     const auto make
@@ -163,14 +205,6 @@ BOOL CPresentPad::CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL 
             "STATIC", SS_LEFTNOWORDWRAP, textLeft, 4 + line, textWidth, line, IDC_PAD_FILE_INFO);
     m_fileIcons = make("BUTTON", BS_OWNERDRAW, x - kIconsWidth - 4, 4, kIconsWidth, height - 8,
         IDC_PAD_FILE_ICONS);
-    for (size_t i = 0; i < count; ++i) {
-        HWND button = CreateWindowEx(0, "BUTTON", buttons[i].text,
-            WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 4, kButtonWidth, height - 8, m_hWnd,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)), nullptr, nullptr);
-        if (buttons[i].id == ID_PRESENT_PAUSE)
-            m_pause = button;
-        x += kButtonWidth + 2;
-    }
     UpdateInfo();
     return TRUE;
 }
@@ -212,8 +246,14 @@ void CPresentPad::UpdateInfo()
     if (m_fileInfo)
         ::SetWindowText(
             m_fileInfo, player.GetFileInfoText(m_frame.GetPaneRect(player.GetCurrentPane())));
-    if (m_pause)
-        ::SetWindowText(m_pause, player.IsPaused() ? "Resume" : "Pause");
+    // The buttons' states follow every change the lines show.
+    UpdateButtons();
+}
+
+void CPresentPad::UpdateButtons()
+{
+    if (m_hWnd && m_toolBar.m_hWnd)
+        m_toolBar.UpdateButtons(&m_frame, FALSE);
 }
 
 LRESULT CPresentPad::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -305,8 +345,8 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
                                                    : RECT { 0, 0, width, padHeight };
         auto* pad = new CPresentPad(*frame);
         frame->m_padPermanent = copy.padAlways != 0;
-        if (pad->CreatePad(
-                frame->m_hWnd, padRect, frame->m_player.IsSlideshow(), frame->m_padPermanent))
+        if (pad->CreatePad(frame->m_hWnd, padRect, frame->m_player.IsSlideshow(),
+                frame->m_padPermanent, static_cast<BYTE>(std::min<DWORD>(g_PadTransparency, 255))))
             frame->m_pad = pad;
         else
             delete pad;
@@ -424,8 +464,8 @@ RECT CPresentFrame::GetShowRect() const
 {
     RECT rect {};
     ::GetClientRect(m_hWnd, &rect);
-    // A pad that comes and goes lies over the pictures.
-    if (m_pad && m_pad->m_hWnd && m_padPermanent) {
+    // A pad that comes and goes lies over the pictures, and so does one they show through.
+    if (m_pad && m_pad->m_hWnd && m_padPermanent && m_pad->IsOpaque()) {
         RECT pad {};
         ::GetWindowRect(m_pad->m_hWnd, &pad);
         if (pad.top <= rect.top)
@@ -851,6 +891,134 @@ void CPresentFrame::OnRightButtonDown(POINT point)
         m_player.GoPrevious();
 }
 
+CPresentFrame::CommandState CPresentFrame::GetCommandState(UINT id) const
+{
+    CommandState state;
+    const auto enable = [&state](BOOL on) {
+        state.enables = TRUE;
+        state.enabled = on ? TRUE : FALSE;
+    };
+    const auto check = [&state](BOOL on) {
+        state.checks = TRUE;
+        state.checked = on ? TRUE : FALSE;
+    };
+    const CImageItem* item = m_player.GetCurrentItem();
+    const CPaneImage* pane = m_player.GetCurrentPaneImage();
+    const int zoom = pane ? pane->GetZoomSetting() : 0;
+    const BOOL slideshow = m_player.IsSlideshow();
+    const CSlideShowProfile& profile = m_player.GetProfile();
+    switch (id) {
+    case ID_PRESENT_NEXT:
+    case ID_PRESENT_NEXT_SCREEN:
+        enable(m_player.CanGoNext());
+        break;
+    case ID_PRESENT_PREVIOUS:
+    case ID_PRESENT_PREVIOUS_SCREEN:
+        enable(m_player.CanGoBack());
+        break;
+    case ID_PRESENT_NEXT_PAGE:
+        enable(m_player.HasNextPage());
+        break;
+    case ID_PRESENT_PREVIOUS_PAGE:
+        enable(m_player.HasPreviousPage());
+        break;
+    case ID_PRESENT_IMAGE_SHIFT:
+        enable(m_player.GetPaneCount() > 1);
+        check(!m_player.IsImageShift());
+        break;
+    case ID_PRESENT_ZOOM_BEST_FIT:
+        check(zoom == CImageZoom::kBestFit);
+        break;
+    case ID_PRESENT_ZOOM_CUSTOM: {
+        BOOL listed = zoom == CImageZoom::kBestFit;
+        for (const ZoomCommand& command : kZoomCommands)
+            listed = listed || zoom == command.zoom;
+        check(!listed);
+        break;
+    }
+    case ID_PRESENT_ZOOM_IN:
+        enable(zoom != CPaneImage::kMaxZoom);
+        break;
+    case ID_PRESENT_ZOOM_OUT:
+        enable(zoom != 1);
+        break;
+    case ID_PRESENT_ROTATE_RIGHT:
+    case ID_PRESENT_ROTATE_LEFT:
+    case ID_PRESENT_ROTATE_180:
+        enable(item
+            && (CheckRotateInPlace(&item->m_fileInfo, nullptr) == 0
+                || item->m_fileInfo.format == 0));
+        break;
+    case ID_PRESENT_USE_EFFECTS:
+        check(m_player.ImageAdjustmentsOn());
+        break;
+    case ID_PRESENT_FS_FILE_INFO:
+        check(g_FullScreenFileInfo != 0);
+        break;
+    case ID_PRESENT_ATTACHED_DATA:
+        check(profile.settings.showCaptions != 0);
+        break;
+    case ID_PRESENT_RESAMPLING:
+        check(g_ResampleInFullScreen != 0);
+        break;
+    case ID_PRESENT_PLAY_SOUND: {
+        // A playing sound can always be stopped.
+        const BOOL sounding = m_player.IsItemSoundPlaying();
+        enable(sounding || m_player.HasItemSound());
+        check(sounding);
+        break;
+    }
+    case ID_PRESENT_PLAY_MOVIE:
+        enable(m_player.IsMovie());
+        check(m_player.IsMovieOn());
+        break;
+    case ID_PRESENT_BOOKMARK:
+        check(item && item->m_bookmark != 0);
+        break;
+    // The slideshow pad's.
+    case ID_PRESENT_PAUSE:
+        enable(slideshow);
+        check(slideshow && m_player.IsPaused());
+        break;
+    case ID_PRESENT_BEGIN:
+        enable(slideshow && m_player.CanGoBack());
+        break;
+    case ID_PRESENT_END:
+        enable(slideshow && profile.sequentialOrder && m_player.CanGoNext());
+        break;
+    case ID_PRESENT_SOUND:
+        enable(slideshow);
+        check(m_player.SoundOn());
+        break;
+    case ID_PRESENT_FILE_INFO:
+        check(m_player.FileInfoOn());
+        break;
+    case ID_PRESENT_CAPTIONS:
+        // A show without captions has none to switch on.
+        enable(profile.settings.showCaptions != 0);
+        check(profile.settings.showCaptions && m_player.CaptionsOn());
+        break;
+    default:
+        for (const ZoomCommand& command : kZoomCommands)
+            if (id == command.id)
+                check(zoom == command.zoom);
+        break;
+    }
+    return state;
+}
+
+BOOL CPresentFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    if (nCode == CN_UPDATE_COMMAND_UI && pExtra && !pHandlerInfo) {
+        auto* update = static_cast<CCmdUI*>(pExtra);
+        const CommandState state = GetCommandState(nID);
+        update->Enable(state.enabled);
+        update->SetCheck(state.checked ? 1 : 0);
+        return TRUE;
+    }
+    return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 BOOL CPresentFrame::ShowContextMenu(POINT point)
 {
     CImageItem* item = m_player.GetCurrentItem();
@@ -865,46 +1033,13 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     const int slash = item->m_path.ReverseFind('/');
     const CString name = slash >= 0 ? item->m_path.Mid(slash + 1) : item->m_path;
     ::ModifyMenu(popup, 57601, MF_BYCOMMAND | MF_STRING | MF_GRAYED, 57601, name);
-    const auto enable = [popup](UINT id, BOOL on) {
-        ::EnableMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-    };
-    const auto check = [popup](UINT id, BOOL on) {
-        ::CheckMenuItem(popup, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    };
-    enable(ID_PRESENT_NEXT, m_player.CanGoNext());
-    enable(ID_PRESENT_PREVIOUS, m_player.CanGoBack());
-    enable(ID_PRESENT_NEXT_PAGE, m_player.HasNextPage());
-    enable(ID_PRESENT_PREVIOUS_PAGE, m_player.HasPreviousPage());
-    enable(ID_PRESENT_NEXT_SCREEN, m_player.CanGoNext());
-    enable(ID_PRESENT_PREVIOUS_SCREEN, m_player.CanGoBack());
-    enable(ID_PRESENT_IMAGE_SHIFT, m_player.GetPaneCount() > 1);
-    const CPaneImage* pane = m_player.GetCurrentPaneImage();
-    const int zoom = pane ? pane->GetZoomSetting() : 0;
-    check(ID_PRESENT_ZOOM_BEST_FIT, zoom == CImageZoom::kBestFit);
-    BOOL listed = zoom == CImageZoom::kBestFit;
-    for (const ZoomCommand& command : kZoomCommands) {
-        check(command.id, zoom == command.zoom);
-        listed = listed || zoom == command.zoom;
+    for (const UINT id : kStatefulCommands) {
+        const CommandState state = GetCommandState(id);
+        if (state.enables)
+            ::EnableMenuItem(popup, id, MF_BYCOMMAND | (state.enabled ? MF_ENABLED : MF_GRAYED));
+        if (state.checks)
+            ::CheckMenuItem(popup, id, MF_BYCOMMAND | (state.checked ? MF_CHECKED : MF_UNCHECKED));
     }
-    check(ID_PRESENT_ZOOM_CUSTOM, !listed);
-    enable(ID_PRESENT_ZOOM_IN, zoom != CPaneImage::kMaxZoom);
-    enable(ID_PRESENT_ZOOM_OUT, zoom != 1);
-    const BOOL turns
-        = CheckRotateInPlace(&item->m_fileInfo, nullptr) == 0 || item->m_fileInfo.format == 0;
-    for (const UINT id : { ID_PRESENT_ROTATE_RIGHT, ID_PRESENT_ROTATE_LEFT, ID_PRESENT_ROTATE_180 })
-        enable(id, turns);
-    check(ID_PRESENT_USE_EFFECTS, m_player.ImageAdjustmentsOn());
-    check(ID_PRESENT_IMAGE_SHIFT, !m_player.IsImageShift());
-    check(ID_PRESENT_FS_FILE_INFO, g_FullScreenFileInfo != 0);
-    check(ID_PRESENT_ATTACHED_DATA, m_player.GetProfile().settings.showCaptions != 0);
-    check(ID_PRESENT_RESAMPLING, g_ResampleInFullScreen != 0);
-    // A playing sound can always be stopped.
-    const BOOL sounding = m_player.IsItemSoundPlaying();
-    enable(ID_PRESENT_PLAY_SOUND, sounding || m_player.HasItemSound());
-    check(ID_PRESENT_PLAY_SOUND, sounding);
-    enable(ID_PRESENT_PLAY_MOVIE, m_player.IsMovie());
-    check(ID_PRESENT_PLAY_MOVIE, m_player.IsMovieOn());
-    check(ID_PRESENT_BOOKMARK, item->m_bookmark != 0);
     FillTransferMenus(popup);
     POINT screen = point;
     ::ClientToScreen(m_hWnd, &screen);
@@ -1224,6 +1359,8 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_CORVA_MP_PLAYSTATECHANGE) {
         m_player.OnMoviePlayState(static_cast<long>(lParam));
+        if (m_pad)
+            m_pad->UpdateButtons();
         return 0;
     }
     if (message == WM_CORVA_MP_KEYDOWN) {
@@ -1233,6 +1370,13 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == MM_MCINOTIFY || message == slideshow_sound::KdxDsSoundMessage()) {
         m_player.OnSoundNotify(message, wParam, lParam);
+        if (m_pad)
+            m_pad->UpdateButtons(); // a sound that ended is no longer checked
+        return 0;
+    }
+    if (message == WM_IDLEUPDATECMDUI) {
+        if (m_pad)
+            m_pad->UpdateButtons();
         return 0;
     }
     // On a screen saver's window, input is the saver's: it ends the saver.

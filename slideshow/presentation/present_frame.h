@@ -23,6 +23,7 @@
 #include "core/album_list.h"
 
 #include "platform/afx/rect_tracker.h"
+#include "platform/afx/tool_bar.h"
 #include "platform/afx/wnd.h"
 
 #include <functional>
@@ -43,11 +44,17 @@ public:
     {
     }
     ~CPresentPad() override;
-    // visible: the pad is on screen from the start (a permanent pad).
-    BOOL CreatePad(HWND parent, const RECT& rect, BOOL slideshow, BOOL visible);
+    // visible: the pad is on screen from the start (a permanent pad). transparency: 255
+    // opaque, less lets the slides under the pad show through.
+    BOOL CreatePad(
+        HWND parent, const RECT& rect, BOOL slideshow, BOOL visible, BYTE transparency = 255);
     // The information line, the file's icons and the buttons' states, after every change of
     // the slide.
     void UpdateInfo();
+    // The tool bar's buttons enabled and checked as the frame answers their commands.
+    void UpdateButtons();
+    BOOL IsOpaque() const { return m_transparency == 255; }
+    HWND GetToolBar() const { return m_toolBar.m_hWnd; }
     static LONG Height() { return 40; }
 
 protected:
@@ -59,9 +66,10 @@ private:
     void UpdateFileIcon();
 
     CPresentFrame& m_frame;
+    BYTE m_transparency = 255;
+    CToolBar m_toolBar; // the show's commands, sent on to the frame
     HWND m_info = nullptr;
     HWND m_fileInfo = nullptr;
-    HWND m_pause = nullptr;
     HWND m_fileIcon = nullptr; // a static with the file's icon
     HWND m_fileIcons = nullptr; // the owner-drawn button of its file-information icons
     HICON m_icon = nullptr; // the pad's; the static only shows it
@@ -111,6 +119,16 @@ public:
     // Full-screen view: the layout of panes (1, 2, 4, 6 or 9) with the pictures refilled.
     void SetPaneCount(int panes);
     void OnCommandId(UINT id);
+    // A command's state as the pad's buttons and the context menu show it.
+    struct CommandState {
+        BOOL enables = FALSE; // whether the state below says anything; else always enabled
+        BOOL enabled = TRUE;
+        BOOL checks = FALSE;
+        BOOL checked = FALSE;
+    };
+    CommandState GetCommandState(UINT id) const;
+    // The pad's buttons ask here whether their commands are enabled and checked.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1520,8 +1520,29 @@ HWND PadWindow()
     return info ? GetParent(info) : nullptr;
 }
 
-// A button of the running view's pad, once the cursor has brought the pad up over its band.
-HWND PadButtonShown(UINT id)
+// The tool bar of the running presentation's pad.
+HWND PadToolBar()
+{
+    const HWND pad = PadWindow();
+    return pad ? automation::FindWindowByClass(TOOLBARCLASSNAME, pad) : nullptr;
+}
+
+// Clicks the pad's button of a command at its middle, as a person would; false when the
+// pad has no such button or it is greyed.
+bool ClickPadCommand(UINT id)
+{
+    const HWND bar = PadToolBar();
+    const LRESULT index = bar ? SendMessage(bar, TB_COMMANDTOINDEX, id, 0) : -1;
+    if (index < 0 || !SendMessage(bar, TB_ISBUTTONENABLED, id, 0))
+        return false;
+    RECT button {};
+    SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button));
+    return automation::ClickAt(
+        bar, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+}
+
+// Brings the running view's pad up by moving the cursor over its band.
+void ShowPadUnderCursor()
 {
     const HWND show = CPresentFrame::GetActiveWindow();
     const HWND pad = PadWindow();
@@ -1531,7 +1552,6 @@ HWND PadButtonShown(UINT id)
     MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&band), 2);
     PostMessage(show, WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 3, (band.top + band.bottom) / 2));
     PumpUntil([pad] { return IsWindowVisible(pad) != FALSE; });
-    return automation::FindWindowByControlId(pad, id);
 }
 
 // Clicks a pad button until what it does is seen. The display's own pointer stays where it
@@ -1541,7 +1561,8 @@ HWND PadButtonShown(UINT id)
 bool ClickPadButton(UINT id, const std::function<bool()>& done)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        automation::Click(PadButtonShown(id));
+        ShowPadUnderCursor();
+        ClickPadCommand(id);
         if (PumpUntil(done, 30000))
             return true;
     }
@@ -2150,7 +2171,7 @@ TEST_F(Presentation, TheViewsPadComesWithTheCursorOverItsBandAndGoesWhenItLeaves
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(pad) && bandIsPad(); }));
     KeepShow("pad-shown.png");
     // Its Next button moves on, and the pad stays under the cursor.
-    automation::Click(automation::FindWindowByControlId(pad, ID_PRESENT_NEXT));
+    ClickPadCommand(ID_PRESENT_NEXT);
     EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(pad) && bandIsPad(); }));
     // The cursor goes back over the picture: the pad goes and the picture shows where it was.
@@ -2239,6 +2260,7 @@ TEST_F(Presentation, TheViewsMenuSwitchesItsCaptionsAndItsResampling)
 TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
 {
     SlideShowDefaultProfile.delayMs = 60000;
+    SlideShowDefaultProfile.settings.showCaptions = 1; // a show with captions to switch
     const std::string folder = HomePath("Kept");
     MakePhotos(folder, 2);
     PaneShowItems items(PhotoPaths(folder, 2));
@@ -2261,7 +2283,7 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
     KeepShow("slideshow-file-info.png");
     for (const UINT id : { ID_PRESENT_FILE_INFO, ID_PRESENT_CAPTIONS, ID_PRESENT_SOUND })
-        automation::Click(automation::FindWindowByControlId(PadWindow(), id));
+        ClickPadCommand(id);
     EXPECT_TRUE(PumpUntil([&] {
         return !player()->FileInfoOn() && !player()->CaptionsOn() && !player()->SoundOn();
     }));
@@ -2277,7 +2299,7 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     ASSERT_TRUE(PumpUntil([] { return CentreShows(kColours[0]); }));
     EXPECT_FALSE(player()->SoundOn() || player()->CaptionsOn() || player()->FileInfoOn());
     EXPECT_EQ(infoPixels(), 0);
-    automation::Click(automation::FindWindowByControlId(PadWindow(), ID_PRESENT_FILE_INFO));
+    ClickPadCommand(ID_PRESENT_FILE_INFO);
     EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
     EXPECT_EQ(g_FileInfo, 1u);
     EXPECT_EQ(player()->GetProfile().showFileInfo, 1u);
@@ -2310,6 +2332,170 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     g_Captions = saved[1];
     g_FileInfo = saved[2];
     g_FullScreenFileInfo = saved[3];
+}
+
+// The slideshow pad's tool bar as the grid's Slideshow starts it (on the grid's thread): its
+// switches are shown pressed in while they are on and follow their buttons, Captions is greyed
+// for a show without captions, and Begin only where there is a slide to go back to. What the
+// switches were left at is the library's for the next show.
+TEST_F(Presentation, TheSlideshowPadsButtonsShowTheShowsSwitches)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Switches");
+    MakePhotos(folder, 3);
+    const DWORD saved[] = { g_Sound, g_Captions, g_FileInfo };
+    g_Sound = 1;
+    g_Captions = 1;
+    g_FileInfo = 0;
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+    const auto checked
+        = [](UINT id) { return SendMessage(PadToolBar(), TB_ISBUTTONCHECKED, id, 0) != FALSE; };
+    const auto enabled
+        = [](UINT id) { return SendMessage(PadToolBar(), TB_ISBUTTONENABLED, id, 0) != FALSE; };
+    const auto endShow = [&] {
+        Key(VK_ESCAPE);
+        return app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; });
+    };
+
+    // A show without captions: nothing to switch on, whatever the library kept.
+    SlideShowDefaultProfile.settings.showCaptions = 0;
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    ASSERT_NE(PadToolBar(), nullptr);
+    EXPECT_TRUE(app.PumpUntil([&] { return !enabled(ID_PRESENT_CAPTIONS); }));
+    EXPECT_FALSE(checked(ID_PRESENT_CAPTIONS));
+    EXPECT_FALSE(ClickPadCommand(ID_PRESENT_CAPTIONS)) << "a greyed button takes no click";
+    // Clicked all the same, it changes nothing.
+    const HWND bar = PadToolBar();
+    RECT captions {};
+    SendMessage(bar, TB_GETITEMRECT, SendMessage(bar, TB_COMMANDTOINDEX, ID_PRESENT_CAPTIONS, 0),
+        reinterpret_cast<LPARAM>(&captions));
+    automation::ClickAt(
+        bar, (captions.left + captions.right) / 2, (captions.top + captions.bottom) / 2);
+    EXPECT_TRUE(enabled(ID_PRESENT_SOUND) && checked(ID_PRESENT_SOUND));
+    EXPECT_TRUE(enabled(ID_PRESENT_FILE_INFO) && !checked(ID_PRESENT_FILE_INFO));
+    EXPECT_TRUE(enabled(ID_PRESENT_PAUSE) && !checked(ID_PRESENT_PAUSE));
+    EXPECT_FALSE(enabled(ID_PRESENT_BEGIN)) << "the first slide";
+    EXPECT_TRUE(enabled(ID_PRESENT_NEXT));
+    EXPECT_TRUE(enabled(ID_PRESENT_END));
+    EXPECT_FALSE(checked(ID_PRESENT_CAPTIONS));
+    ASSERT_TRUE(endShow());
+    EXPECT_EQ(g_Captions, 1u) << "kept for a show that has captions";
+
+    // With captions: the button is live, and every switch follows its button both ways.
+    SlideShowDefaultProfile.settings.showCaptions = 1;
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return enabled(ID_PRESENT_CAPTIONS); }));
+    EXPECT_TRUE(checked(ID_PRESENT_CAPTIONS));
+    for (const UINT id : { ID_PRESENT_FILE_INFO, ID_PRESENT_CAPTIONS, ID_PRESENT_SOUND }) {
+        SCOPED_TRACE(id);
+        const bool before = checked(id);
+        ASSERT_TRUE(ClickPadCommand(id));
+        EXPECT_TRUE(app.PumpUntil([&] { return checked(id) == !before; }));
+        ASSERT_TRUE(ClickPadCommand(id));
+        EXPECT_TRUE(app.PumpUntil([&] { return checked(id) == before; }));
+    }
+    // Pause is pressed in while the show waits.
+    ASSERT_TRUE(ClickPadCommand(ID_PRESENT_PAUSE));
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("paused"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return checked(ID_PRESENT_PAUSE); }));
+    ASSERT_TRUE(ClickPadCommand(ID_PRESENT_PAUSE));
+    EXPECT_TRUE(app.PumpUntil([&] { return !checked(ID_PRESENT_PAUSE); }));
+    // The run goes on at once: Begin has a slide to go back to.
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return enabled(ID_PRESENT_BEGIN); }));
+    // Info left on, Sound off: the next show starts so.
+    ASSERT_TRUE(ClickPadCommand(ID_PRESENT_FILE_INFO));
+    EXPECT_TRUE(app.PumpUntil([&] { return checked(ID_PRESENT_FILE_INFO); }));
+    ASSERT_TRUE(ClickPadCommand(ID_PRESENT_SOUND));
+    EXPECT_TRUE(app.PumpUntil([&] { return !checked(ID_PRESENT_SOUND); }));
+    KeepShow("slideshow-pad-switches.png");
+    ASSERT_TRUE(endShow());
+    EXPECT_EQ(g_FileInfo, 1u);
+    EXPECT_EQ(g_Sound, 0u);
+    EXPECT_EQ(g_Captions, 1u);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    g_Sound = saved[0];
+    g_Captions = saved[1];
+    g_FileInfo = saved[2];
+}
+
+// "PadTransparency" below 255 lets the slide show through the slideshow's pad, and the slide
+// takes the whole screen, under the pad too; an opaque pad keeps its band to itself. The
+// blend stays what it is when the slide is painted again.
+TEST_F(Presentation, ATranslucentPadShowsTheSlideThroughIt)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Through");
+    std::filesystem::create_directories(folder);
+    {
+        // A picture as large as the screen, so that the slide lies under the pad's band.
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, GetSystemMetrics(SM_CXSCREEN),
+                      GetSystemMetrics(SM_CYSCREEN), 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, kColours[2]);
+        ASSERT_EQ(KitSaveFile((folder + "/wide.jpg").c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
+                      KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+    const DWORD savedAlpha = g_PadTransparency, savedPosition = g_PadPosition;
+    g_PadPosition = 1;
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 1);
+    ASSERT_NE(frame, nullptr);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto mix = [](COLORREF under, COLORREF over, unsigned alpha) {
+        const auto channel = [alpha](unsigned u, unsigned o) {
+            return static_cast<BYTE>((o * alpha + u * (255 - alpha) + 127) / 255);
+        };
+        return RGB(channel(GetRValue(under), GetRValue(over)),
+            channel(GetGValue(under), GetGValue(over)), channel(GetBValue(under), GetBValue(over)));
+    };
+    for (const DWORD alpha : { 96u, 255u }) {
+        SCOPED_TRACE(alpha);
+        g_PadTransparency = alpha;
+        SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+        ASSERT_TRUE(app.PumpUntil([] { return PadShows("wide.jpg  (1 of 1)"); })) << PadText();
+        ASSERT_TRUE(app.PumpUntil([] { return CentreShows(kColours[2]); }));
+        const COLORREF slide = CentreColour(HomePath("c.png"));
+        const HWND show = CPresentFrame::GetActiveWindow();
+        RECT client {}, band {};
+        GetClientRect(show, &client);
+        GetWindowRect(PadWindow(), &band);
+        MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&band), 2);
+        EXPECT_EQ(band.bottom, client.bottom) << "the pad at the bottom edge";
+        // The pad's own margin, left of its icon and line, and the slide just above the band
+        // at the same edge: the picture fills the show's area, which an opaque pad narrows.
+        const POINT margin { 2, (band.top + band.bottom) / 2 };
+        const POINT above { 2, band.top - 4 };
+        const auto shown = [&] { return ShownColours(HomePath("m.png"), { margin, above }); };
+        const COLORREF want = alpha == 255 ? face : mix(slide, face, alpha);
+        EXPECT_TRUE(app.PumpUntil([&] { return Near(shown()[0], want); }))
+            << std::hex << shown()[0] << " for " << want;
+        if (alpha < 255) {
+            EXPECT_FALSE(Near(want, slide));
+            EXPECT_FALSE(Near(want, face));
+            EXPECT_TRUE(Near(shown()[1], slide)) << "the slide runs under the pad";
+            KeepShow("translucent-pad.png");
+            // The slide painted again: still one blend, not a blend of the blend.
+            InvalidateRect(show, nullptr, FALSE);
+            UpdateWindow(show);
+            EXPECT_TRUE(Near(shown()[0], want)) << std::hex << shown()[0];
+        } else {
+            EXPECT_FALSE(Near(shown()[1], slide)) << "the slide keeps out of an opaque band";
+        }
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    g_PadTransparency = savedAlpha;
+    g_PadPosition = savedPosition;
 }
 
 // How many pixels of the show's window inside area (client coordinates) are near colour, or

@@ -93,6 +93,7 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
     m_netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
     m_netWmIconName = XInternAtom(dpy, "_NET_WM_ICON_NAME", False);
     m_netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+    m_netWmOpacity = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
     m_traySelection = XInternAtom(
         dpy, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
     m_trayOpcode = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
@@ -312,6 +313,15 @@ void X11Display::WindowTitle(std::uint32_t windowId, const std::string& utf8)
     c.kind = Command::Kind::Title;
     c.windowId = windowId;
     c.text = utf8;
+    Post(std::move(c));
+}
+
+void X11Display::WindowOpacity(std::uint32_t windowId, unsigned alpha)
+{
+    Command c;
+    c.kind = Command::Kind::Opacity;
+    c.windowId = windowId;
+    c.x = static_cast<int>(std::min(alpha, 255u));
     Post(std::move(c));
 }
 
@@ -680,6 +690,13 @@ void X11Display::Apply(Command& c)
             SetTitle(w);
         break;
     }
+    case Command::Kind::Opacity: {
+        XWin& w = m_windows[c.windowId];
+        w.opacity = static_cast<unsigned>(c.x);
+        if (w.xid)
+            SetOpacity(w);
+        break;
+    }
     }
 }
 
@@ -767,6 +784,8 @@ void X11Display::Create(XWin& w, std::uint32_t windowId, const Geometry& g)
         reinterpret_cast<unsigned char*>(&pid), 1);
     if (w.titleKnown)
         SetTitle(w);
+    if (w.opacity < 255)
+        SetOpacity(w);
     if (!w.icon.empty())
         SetIcon(w);
     SetKind(w);

@@ -449,4 +449,17 @@ void X11Display::SetTitle(const XWin& w)
         XChangeProperty(m_dpy, w.xid, a, m_utf8, 8, PropModeReplace, text, n);
 }
 
+void X11Display::SetOpacity(const XWin& w)
+{
+    // A compositor scales 0xFFFFFFFF (opaque) down to what the window lets through; an opaque
+    // window carries no property at all.
+    if (w.opacity >= 255) {
+        XDeleteProperty(m_dpy, w.xid, m_netWmOpacity);
+        return;
+    }
+    unsigned long value = static_cast<unsigned long>(w.opacity) * 0xFFFFFFFFul / 255ul;
+    XChangeProperty(m_dpy, w.xid, m_netWmOpacity, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&value), 1);
+}
+
 } // namespace glimmora::display::x11

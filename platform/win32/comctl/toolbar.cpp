@@ -394,7 +394,10 @@ private:
         BYTE& state = m_buttons[index].data.fsState;
         BYTE old = state;
         state = on ? static_cast<BYTE>(state | bit) : static_cast<BYTE>(state & ~bit);
-        if (bit == TBSTATE_HIDDEN && old != state)
+        // The idle update sets every button's state each time: only a change is drawn.
+        if (old == state)
+            return TRUE;
+        if (bit == TBSTATE_HIDDEN)
             Layout();
         else
             InvalidateRect(m_hwnd, nullptr, TRUE);
@@ -428,6 +431,8 @@ private:
         if (index < 0)
             return FALSE;
         Button& b = m_buttons[index];
+        if (((b.data.fsState & TBSTATE_CHECKED) != 0) == on)
+            return TRUE; // nothing to draw again
         if (on && (b.data.fsStyle & BTNS_GROUP)) {
             int first, last;
             GroupOf(index, &first, &last);
@@ -733,6 +738,11 @@ private:
                 return;
             }
             SetHot(index, HICF_MOUSE);
+            if (m_hot >= 0) {
+                // The hot button goes back to flat when the cursor leaves the bar.
+                TRACKMOUSEEVENT leave { sizeof leave, TME_LEAVE, m_hwnd, 0 };
+                TrackMouseEvent(&leave);
+            }
             return;
         case WM_LBUTTONDOWN: {
             if (index < 0 || !(m_buttons[index].data.fsState & TBSTATE_ENABLED))

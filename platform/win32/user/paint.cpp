@@ -61,13 +61,6 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
     }
 }
 
-} // namespace glimmora::user
-
-using namespace glimmora::user;
-
-namespace {
-
-// The visible part of w in root coordinates: its rectangle cut by every ancestor (lock held).
 RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
 {
     POINT offset = OffsetInRootLocked(*w);
@@ -83,20 +76,30 @@ RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
     return r;
 }
 
+} // namespace glimmora::user
+
+using namespace glimmora::user;
+
+namespace {
+
 // A DC over w's client area clipped further to `area` (client coordinates; null: all).
 HDC MakeWindowDC(HWND hwnd, const RECT* area)
 {
     std::shared_ptr<glimmora::display::Surface> surface;
     POINT origin {};
     RECT clip {};
+    RECT inRoot {};
+    HWND root = nullptr;
+    bool composed = false;
     {
         auto lock = Lock();
         auto w = FindOrFailLocked(hwnd);
         if (!w)
             return nullptr;
-        auto root = RootLocked(w);
-        EnsureSurfaceLocked(*root);
-        surface = root->surface;
+        auto top = RootLocked(w);
+        root = top->hwnd;
+        EnsureSurfaceLocked(*top);
+        surface = top->surface;
         origin = OffsetInRootLocked(*w);
         clip = VisibleInRootLocked(w);
         if (area) {
@@ -104,8 +107,28 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area)
             OffsetRect(&a, origin.x, origin.y);
             clip = glimmora::gdi::ClipIntersection(clip, a);
         }
+        inRoot = clip;
+        if (auto layer = LayerOfLocked(w)) {
+            // A layered child and what it holds paint its own pixels, which lie at its
+            // window's place; the root's surface is composed when the DC goes.
+            const POINT at = OffsetInRootLocked(*layer);
+            const POINT place { at.x - layer->nc.left, at.y - layer->nc.top };
+            surface = layer->layer;
+            origin.x -= place.x;
+            origin.y -= place.y;
+            OffsetRect(&clip, -place.x, -place.y);
+            clip = glimmora::gdi::ClipIntersection(
+                clip, RECT { 0, 0, surface->Width(), surface->Height() });
+            composed = true;
+        } else if (top->base) {
+            // Under layered children: what the other windows paint lies under them.
+            surface = top->base;
+            composed = true;
+        }
     }
-    HWND root = GetAncestor(hwnd, GA_ROOT);
+    if (composed)
+        return glimmora::gdi::CreateSurfaceDC(
+            surface, origin, clip, hwnd, [root, inRoot](HDC) { ComposeLayers(root, inRoot); });
     return glimmora::gdi::CreateSurfaceDC(surface, origin, clip, hwnd, [root, clip](HDC) {
         glimmora::display::CurrentDisplay().SurfaceChanged(
             HandleToDword(root), clip.left, clip.top, clip.right, clip.bottom);
@@ -353,6 +376,7 @@ HDC GetWindowDC(HWND hWnd)
     std::shared_ptr<glimmora::display::Surface> surface;
     POINT origin {};
     RECT clip {};
+    bool composed = false;
     {
         auto lock = Lock();
         auto w = FindLocked(hWnd);
@@ -361,7 +385,13 @@ HDC GetWindowDC(HWND hWnd)
         EnsureSurfaceLocked(*w);
         surface = w->surface;
         clip = RECT { 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top };
+        composed = w->base != nullptr;
+        if (composed)
+            surface = w->base;
     }
+    if (composed)
+        return glimmora::gdi::CreateSurfaceDC(
+            surface, origin, clip, hWnd, [hWnd, clip](HDC) { ComposeLayers(hWnd, clip); });
     return glimmora::gdi::CreateSurfaceDC(surface, origin, clip, hWnd, [hWnd, clip](HDC) {
         glimmora::display::CurrentDisplay().SurfaceChanged(
             HandleToDword(hWnd), clip.left, clip.top, clip.right, clip.bottom);

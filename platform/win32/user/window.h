@@ -163,6 +163,19 @@ LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong);
 #define GetWindowLongA GetWindowLong
 #define SetWindowLongA SetWindowLong
 
+// --- Layered windows ---------------------------------------------------------------------------
+#define LWA_COLORKEY 0x00000001u
+#define LWA_ALPHA 0x00000002u
+
+// A window with WS_EX_LAYERED is shown with bAlpha (LWA_ALPHA: 0 transparent, 255 opaque)
+// and without the pixels of crKey (LWA_COLORKEY). A layered child lies over its siblings and
+// its parent: what is under it shows through; a top-level window asks the display (on X11 a
+// compositor) for its opacity. FALSE (ERROR_INVALID_PARAMETER) without WS_EX_LAYERED.
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+// What SetLayeredWindowAttributes set; FALSE when it was not called for the window. Any out
+// pointer may be null.
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);
+
 // --- Text ------------------------------------------------------------------------------------
 
 // Sends WM_SETTEXT (to a window of this process) or sets the title of another process's.

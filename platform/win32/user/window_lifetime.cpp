@@ -353,6 +353,8 @@ BOOL DestroyWindow(HWND hWnd)
     bool wasVisible = false;
     HWND parent = nullptr;
     RECT rect {};
+    HWND layerRoot = nullptr; // a layered child's: the area it covered is composed again
+    RECT layerArea {};
     {
         auto lock = Lock();
         auto w = FindOrFailLocked(hWnd);
@@ -364,6 +366,7 @@ BOOL DestroyWindow(HWND hWnd)
         }
         if (w->destroying)
             return TRUE; // already on its way (a WM_DESTROY handler destroying again)
+        LayerPlaceLocked(w, &layerRoot, &layerArea);
         child = w->parent != nullptr;
         parent = w->parent;
         rect = w->rect;
@@ -393,6 +396,8 @@ BOOL DestroyWindow(HWND hWnd)
     }
     SendDestroy(hWnd);
     FreeWindow(hWnd);
+    if (layerRoot)
+        LayerAreaChanged(layerRoot, layerArea);
     return TRUE;
 }
 

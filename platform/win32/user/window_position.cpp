@@ -22,8 +22,14 @@ void EnsureSurfaceLocked(Window& root)
         root.surface = std::make_shared<display::Surface>(width, height);
         return;
     }
-    auto lock = root.surface->Lock();
-    root.surface->Resize(width, height);
+    {
+        auto lock = root.surface->Lock();
+        root.surface->Resize(width, height);
+    }
+    if (root.base) {
+        auto lock = root.base->Lock();
+        root.base->Resize(width, height);
+    }
 }
 
 namespace {
@@ -139,11 +145,15 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
     bool sized = false;
     bool shown = false;
     bool hidden = false;
+    HWND layerRoot = nullptr; // a layered child's: what it covered and covers is composed
+    RECT layerBefore {};
+    RECT layerAfter {};
     {
         auto lock = Lock();
         auto w = FindLocked(hwnd);
         if (!w)
             return FALSE;
+        LayerPlaceLocked(w, &layerRoot, &layerBefore);
         pos.cx = std::max(pos.cx, 0);
         pos.cy = std::max(pos.cy, 0);
         RECT old = w->rect;
@@ -178,6 +188,10 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
         }
         if (!w->parent && w->surface && sized)
             EnsureSurfaceLocked(*w);
+        if (w->parent && sized)
+            ResizeLayerLocked(*w);
+        if (layerRoot)
+            LayerPlaceLocked(w, &layerRoot, &layerAfter);
         bool visible = IsVisibleLocked(*w);
         if (!(pos.flags & SWP_NOREDRAW) && (visible && (moved || sized || shown)))
             InvalidateLocked(*w, nullptr, true);
@@ -187,6 +201,10 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
                 InvalidateLocked(*parent, &old, true);
         }
         AnnounceLocked(*w);
+    }
+    if (layerRoot && (moved || sized || shown || hidden)) {
+        LayerAreaChanged(layerRoot, layerBefore);
+        LayerAreaChanged(layerRoot, layerAfter);
     }
     if (sized || (pos.flags & SWP_FRAMECHANGED))
         RecalcNonClient(hwnd);

@@ -234,6 +234,75 @@ TEST_F(ToolBarTest, ClicksDropDownsAndIdleUpdatesGoThroughTheFrame)
     frame->DestroyWindow();
 }
 
+// A window that is no frame, with a bar of its own: it answers its commands' updates itself
+// and brings them to its bar when the idle update reaches it.
+class CCommandPopup : public CWnd {
+public:
+    CToolBar m_bar;
+    BOOL zoomOn = FALSE;
+    BOOL slidesEnabled = TRUE;
+    int idles = 0;
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override
+    {
+        if (nCode == CN_UPDATE_COMMAND_UI && pExtra && !pHandlerInfo) {
+            auto* update = static_cast<CCmdUI*>(pExtra);
+            if (nID == ID_VIEW_ZOOM) {
+                update->SetCheck(zoomOn ? 1 : 0);
+                return TRUE;
+            }
+            if (nID == ID_VIEW_SLIDES) {
+                update->Enable(slidesEnabled);
+                return TRUE;
+            }
+        }
+        return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_IDLEUPDATECMDUI) {
+            ++idles;
+            m_bar.UpdateButtons(this, FALSE);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ToolBarTest, TheIdleUpdateReachesTheBarOfAWindowBesideTheMainOne)
+{
+    CToolFrame* frame = Make<CToolFrame>("Tools", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    theToolApp.m_pMainWnd = frame;
+    CCommandPopup popup;
+    ASSERT_TRUE(popup.CreateEx(0, AfxRegisterWndClass(0), "Buttons", WS_POPUP | WS_VISIBLE, 600, 0,
+        300, 60, nullptr, nullptr));
+    ASSERT_TRUE(popup.m_bar.CreateEx(&popup));
+    ASSERT_TRUE(popup.m_bar.SetButtons(kButtons, static_cast<int>(std::size(kButtons))));
+    popup.m_bar.SetButtonStyle(popup.m_bar.CommandToIndex(ID_VIEW_ZOOM), TBBS_CHECKBOX);
+    popup.zoomOn = TRUE;
+    popup.slidesEnabled = FALSE;
+    theToolApp.OnIdle(0);
+    EXPECT_EQ(popup.idles, 1);
+    EXPECT_TRUE(popup.m_bar.SendMessage(TB_ISBUTTONCHECKED, ID_VIEW_ZOOM, 0));
+    EXPECT_FALSE(popup.m_bar.SendMessage(TB_ISBUTTONENABLED, ID_VIEW_SLIDES, 0));
+    // Nobody answers Save here, and the window does not disable what nobody answers.
+    EXPECT_TRUE(popup.m_bar.SendMessage(TB_ISBUTTONENABLED, ID_FILE_SAVE, 0));
+    // The main frame's own bar went on as before.
+    EXPECT_TRUE(frame->m_wndToolBar.SendMessage(TB_ISBUTTONENABLED, ID_VIEW_SLIDES, 0));
+    // Hidden, the window is left alone.
+    popup.ShowWindow(SW_HIDE);
+    popup.zoomOn = FALSE;
+    theToolApp.OnIdle(0);
+    EXPECT_EQ(popup.idles, 1);
+    EXPECT_TRUE(popup.m_bar.SendMessage(TB_ISBUTTONCHECKED, ID_VIEW_ZOOM, 0));
+    popup.DestroyWindow();
+    theToolApp.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+}
+
 TEST_F(ToolBarTest, TheBarTakesItsEdgeAndDocksWhereBothAllow)
 {
     CToolFrame* frame = Make<CToolFrame>("Tools", RECT { 0, 0, 500, 300 });

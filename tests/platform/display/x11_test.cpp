@@ -2704,6 +2704,67 @@ TEST_F(X11DisplayTest, AModalDialogIsTransientForItsOwnerAndModal)
     DestroyWindow(owner);
 }
 
+// A layered child is blended over its parent on the window's pixels the X server shows; a
+// layered top-level window asks a compositor for its opacity, and asks nothing once opaque.
+TEST_F(X11DisplayTest, LayeredWindowsShowTheirBlendAndAskForTheirOpacity)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11Layered", TestProc), 0);
+    WNDCLASSEX black {};
+    black.cbSize = sizeof black;
+    black.lpfnWndProc = DefWindowProc;
+    black.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    black.lpszClassName = "GlimmoraX11LayeredBlack";
+    ASSERT_NE(RegisterClassEx(&black), 0);
+    HWND parent = CreateWindowEx(0, "GlimmoraX11Layered", "Glimmora X11 layered child",
+        WS_POPUP | WS_VISIBLE, 120, 120, 200, 120, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    HWND child = CreateWindowEx(WS_EX_LAYERED, "GlimmoraX11LayeredBlack", "", WS_CHILD | WS_VISIBLE,
+        20, 20, 100, 60, parent, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetLayeredWindowAttributes(child, 0, 128, LWA_ALPHA));
+    HWND translucent
+        = CreateWindowEx(WS_EX_LAYERED, "GlimmoraX11Layered", "Glimmora X11 translucent",
+            WS_POPUP | WS_VISIBLE, 400, 120, 100, 80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetLayeredWindowAttributes(translucent, 0, 128, LWA_ALPHA));
+    UpdateWindow(parent);
+
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    auto half = [](std::uint32_t under) {
+        std::uint32_t out = 0;
+        for (int shift : { 16, 8, 0 })
+            out |= ((((under >> shift) & 0xFF) * 127 + 127) / 255) << shift;
+        return out;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.ScreenPixel(130, 130) == kPaint && x.ScreenPixel(160, 160) == half(kPaint);
+    })) << std::hex
+        << x.ScreenPixel(160, 160);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle("Glimmora X11 translucent")) != 0; }));
+    auto opacity = [&]() -> long long {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long long value = -1;
+        if (XGetWindowProperty(x.Dpy(), xid, XInternAtom(x.Dpy(), "_NET_WM_WINDOW_OPACITY", False),
+                0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            if (count == 1)
+                value = static_cast<long long>(
+                    *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul);
+            XFree(data);
+        }
+        return value;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return opacity() == 0x80808080ll; })) << std::hex << opacity();
+    ASSERT_TRUE(SetLayeredWindowAttributes(translucent, 0, 255, LWA_ALPHA));
+    EXPECT_TRUE(PumpUntil([&] { return opacity() == -1; })) << "opaque: no property";
+    DestroyWindow(translucent);
+    DestroyWindow(parent);
+}
+
 TEST_F(X11DisplayTest, AHotKeyArrivesWhereverTheFocusIs)
 {
     Observer x(Xvfb::Get().Name());

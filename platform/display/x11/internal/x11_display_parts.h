@@ -91,6 +91,7 @@ struct Command {
         Gone,
         Changed,
         Title,
+        Opacity, // x: the alpha (255 opaque)
         Role,
         Float, // visible: whether the window floats
         TakeInput, // visible: whether the window takes the screen's mouse and keys
@@ -185,6 +186,7 @@ struct XWin {
     bool mapAfterIconify = false;
     std::string title;
     bool titleKnown = false;
+    unsigned opacity = 255; // _NET_WM_WINDOW_OPACITY's, for a compositor; 255: none set
     std::vector<IconImage> icon;
     bool framed = true;
     unsigned frame = kFrameAll; // kFrame* bits of a framed window
@@ -297,6 +299,7 @@ public:
     void SurfaceChanged(std::uint32_t windowId, int left, int top, int right, int bottom) override;
 
     void WindowTitle(std::uint32_t windowId, const std::string& utf8) override;
+    void WindowOpacity(std::uint32_t windowId, unsigned alpha) override;
 
     bool TrayIconShown(std::uint32_t ownerId, unsigned id, const IconImage& image,
         const std::string& tip) override;
@@ -462,6 +465,7 @@ private:
     void SetIcon(const XWin& w);
 
     void SetTitle(const XWin& w);
+    void SetOpacity(const XWin& w);
 
     // --- Painting ------------------------------------------------------------------------------
 
@@ -513,6 +517,7 @@ private:
     Atom m_netWmName = 0;
     Atom m_netWmIconName = 0;
     Atom m_netWmIcon = 0;
+    Atom m_netWmOpacity = 0;
     Atom m_traySelection = 0;
     Atom m_trayOpcode = 0;
     Atom m_xembedInfo = 0;

@@ -68,6 +68,17 @@ struct Window {
     RECT update {}; // client coordinates
     bool erase = false;
     std::shared_ptr<display::Surface> surface; // top-level windows only, made on first need
+    // A top-level window with layered children: what its windows other than those paint.
+    // surface is then this with each layered child's pixels blended over it (layered.cpp).
+    std::shared_ptr<display::Surface> base;
+    // SetLayeredWindowAttributes: the window is shown with alpha (LWA_ALPHA) and without the
+    // pixels of colour key (LWA_COLORKEY) while it has WS_EX_LAYERED.
+    bool layered = false;
+    DWORD layerFlags = 0;
+    BYTE layerAlpha = 255;
+    COLORREF layerKey = 0;
+    // A layered child's pixels, its whole window, where it and its descendants paint.
+    std::shared_ptr<display::Surface> layer;
     std::map<std::string, HANDLE> props;
     HMENU menu = nullptr; // a top-level window's menu bar (SetMenu), destroyed with it
     // SB_HORZ and SB_VERT: the window's own bars (SetScrollInfo), 0 to 100 at first.
@@ -181,6 +192,29 @@ void NotifyIconClicked(
 BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 // Makes sure a top-level window has its surface at its size (lock held).
 void EnsureSurfaceLocked(Window& root);
+// The visible part of w's client area on its root's surface: its rectangle cut by every
+// ancestor's (lock held).
+RECT VisibleInRootLocked(const std::shared_ptr<Window>& w);
+
+// --- Layered windows (layered.cpp) ------------------------------------------------------------
+// A layered child paints into pixels of its own (Window::layer), never clips what lies under
+// it, and is blended over its root's base surface into the surface the display shows and
+// automation reads, whenever it or what lies under it has painted.
+
+// The layered child that w paints into (w itself or its outermost layered ancestor that is
+// not the root), or null (lock held).
+std::shared_ptr<Window> LayerOfLocked(const std::shared_ptr<Window>& w);
+// Lays root's base and its visible layered children into its surface over rect (root
+// coordinates) and tells the display (unlocked).
+void ComposeLayers(HWND root, RECT rect);
+// A layered child moved, was sized, shown, hidden or destroyed: what it covered and covers
+// now is composed again without anything painting (unlocked). rect: root coordinates.
+void LayerAreaChanged(HWND root, RECT rect);
+// For a layered child: its root and its whole rectangle there; false for any other window
+// (lock held).
+bool LayerPlaceLocked(const std::shared_ptr<Window>& w, HWND* root, RECT* rect);
+// A layered child's pixels follow its size (lock held).
+void ResizeLayerLocked(Window& w);
 
 // Runs the CBT hooks of the calling thread (unlocked).
 LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);

@@ -479,3 +479,68 @@ TEST_F(Toolbars, DisabledPicturesKeepTheirStrokesAndDropPaleAreas)
     SendMessage(tb, TB_SETIMAGELIST, 0, 0);
     ImageList_Destroy(list);
 }
+
+namespace {
+
+// Text buttons without pictures (a presentation pad's): a checked one is pressed in (the
+// shadow on its top and left edges, the light face inside), a greyed one writes its text in
+// the grey text colour and never the button text's, and a plain one is flat.
+TEST_F(Toolbars, CheckedButtonsArePressedInAndGreyedOnesGrey)
+{
+    ControlHost host(400, 100, true);
+    HWND tb = host.Create(TOOLBARCLASSNAME, TBSTYLE_FLAT | TBSTYLE_LIST, 0, 0, 400, 40, 60);
+    SendMessage(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TBBUTTON buttons[] { Btn(I_IMAGENONE, kNew, BTNS_BUTTON, "Plain"),
+        Btn(I_IMAGENONE, kBold, BTNS_CHECK, "Switch"),
+        Btn(I_IMAGENONE, kSave, BTNS_BUTTON, "Greyed") };
+    SendMessage(tb, TB_ADDBUTTONS, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
+    SendMessage(tb, TB_CHECKBUTTON, kBold, TRUE);
+    SendMessage(tb, TB_ENABLEBUTTON, kSave, FALSE);
+    glimmora::test::DispatchQueued();
+    UpdateWindow(tb);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+    HDC dc = GetDC(tb);
+    auto count = [&](const RECT& r, COLORREF colour) {
+        int n = 0;
+        for (LONG y = r.top + 1; y < r.bottom - 1; ++y)
+            for (LONG x = r.left + 1; x < r.right - 1; ++x)
+                n += GetPixel(dc, x, y) == colour;
+        return n;
+    };
+    const RECT plain = ItemRect(tb, 0), on = ItemRect(tb, 1), off = ItemRect(tb, 2);
+    EXPECT_EQ(GetPixel(dc, on.left, (on.top + on.bottom) / 2), shadow) << "pressed in";
+    EXPECT_EQ(GetPixel(dc, (on.left + on.right) / 2, on.top), shadow);
+    EXPECT_EQ(GetPixel(dc, on.right - 2, on.bottom - 2), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_NE(GetPixel(dc, plain.left, (plain.top + plain.bottom) / 2), shadow) << "flat";
+    EXPECT_GT(count(plain, text), 5);
+    EXPECT_GT(count(off, grey), 5);
+    EXPECT_EQ(count(off, text), 0);
+    ReleaseDC(tb, dc);
+    // Its state reads back as drawn; the greyed one takes no click.
+    EXPECT_TRUE(Checked(tb, kBold));
+    ClickButton(tb, kSave);
+    EXPECT_TRUE(CommandIds(host).empty());
+    ClickButton(tb, kBold);
+    EXPECT_FALSE(Checked(tb, kBold));
+    EXPECT_EQ(CommandIds(host), std::vector<int> { kBold });
+}
+
+// The button under the pointer is hot until the pointer leaves the bar, even straight onto
+// its parent.
+TEST_F(Toolbars, TheHotButtonCoolsWhenThePointerLeavesTheBar)
+{
+    ControlHost host(400, 300, true);
+    HWND tb = MakeBar(host);
+    const RECT r = ItemRect(tb, Index(tb, kOpen));
+    PostMessage(tb, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 4, r.top + 4));
+    glimmora::test::DispatchQueued();
+    EXPECT_EQ(SendMessage(tb, TB_GETHOTITEM, 0, 0), Index(tb, kOpen));
+    PostMessage(host.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(200, 200));
+    glimmora::test::DispatchQueued();
+    glimmora::test::DispatchQueued(); // the leave notice the move posted
+    EXPECT_EQ(SendMessage(tb, TB_GETHOTITEM, 0, 0), -1);
+}
+
+} // namespace
