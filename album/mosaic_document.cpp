@@ -1221,12 +1221,12 @@ void CMosaicDoc::BuildSortMenu(HMENU menu)
 {
     if (!menu)
         return;
+    // The field of the view the sort commands reach: the active view when it shows items,
+    // else the grid. In the explorer the folder tree is mostly the active pane, and it has no
+    // sort of its own.
     int sortedField = -1;
-    if (CFrameWnd* frame = GetFrame()) {
-        if (CView* active = frame->GetActiveView())
-            sortedField
-                = SortKeyToFieldId(static_cast<DWORD>(QueryView(active, kHintQuerySortKey, 0)));
-    }
+    if (CView* view = GetMosaicView())
+        sortedField = SortKeyToFieldId(static_cast<DWORD>(QueryView(view, kHintQuerySortKey, 0)));
     CDWordArray fields;
     m_settings.fieldMasks.GetFieldList(2, fields, this);
     UINT id = kCommandSortFieldFirst;

@@ -400,7 +400,7 @@ public:
 
     // ---- menus the frame fills when a popup opens ---------------------------------------------
     // One item per field of the sort use with a name (ids from kCommandSortFieldFirst), the
-    // field the active view sorts by checked.
+    // field checked that GetMosaicView's view sorts by.
     void BuildSortMenu(HMENU menu) override;
     void BuildSavedResultsMenu(HMENU menu) override;
     void BuildSavedOrdersMenu(HMENU menu) override;

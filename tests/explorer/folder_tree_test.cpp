@@ -12,6 +12,7 @@
 #include "album/thumbnails/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/frame/master_frame.h"
+#include "core/frame/pane_layout.h"
 #include "core/frame/ui_threads.h"
 #include "core/open_request.h"
 #include "core/options.h"
@@ -1080,6 +1081,107 @@ TEST_F(FolderTreeTest, TheStyleMenuChangesTheGridsViewAndTheTreeKeepsTheFolder)
                 style == c.style)
                 << "radio mark of style " << style;
     }
+}
+
+// Data > Sort > Other Field while the tree is the active pane, as it is when the window comes
+// up: the grid sorts by the field chosen, and the menu, filled again as it opens, marks that
+// field (the grid's, not the tree's, which sorts nothing).
+TEST_F(FolderTreeTest, TheSortMenuMarksTheFieldTheGridSortsByWhileTheTreeIsActive)
+{
+    const std::string folder = m_top + "/Sorted";
+    fs::create_directories(folder);
+    MakePhotoFolder(folder, 3);
+    Open(folder);
+    auto grid = [&] { return dynamic_cast<CMosaicBaseView*>(m_frame->GetMosaicView()); };
+    ASSERT_TRUE(Pump([&] { return grid() && grid()->GetItemCount() == 3; }));
+    m_frame->SetActiveView(m_view, FALSE);
+
+    auto fieldItems = [&] {
+        std::vector<explorer_test::MenuEntry> items;
+        for (const auto& entry : explorer_test::WalkMenuBar(m_frame->m_hWnd))
+            if (entry.id >= ID_SORT_FIELD_FIRST && entry.id <= ID_SORT_FIELD_LAST)
+                items.push_back(entry);
+        return items;
+    };
+    const auto items = fieldItems();
+    ASSERT_GE(items.size(), 2u) << "the sort menu lists no fields";
+    for (const auto& chosen : { items.front(), items.back() }) {
+        SCOPED_TRACE(chosen.path);
+        ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, chosen.id));
+        Drain();
+        EXPECT_GE(grid()->GetSortKey(), 6u) << "the grid sorts by an information field";
+        EXPECT_EQ(m_frame->GetActiveView(), static_cast<CView*>(m_view));
+        std::vector<std::string> marked;
+        for (const auto& entry : fieldItems())
+            if (::GetMenuState(::GetMenu(m_frame->m_hWnd), entry.id, MF_BYCOMMAND) & MF_CHECKED)
+                marked.push_back(entry.path);
+        EXPECT_EQ(marked, std::vector<std::string> { chosen.path });
+        EXPECT_FALSE(
+            ::GetMenuState(::GetMenu(m_frame->m_hWnd), ID_SORT_NAME, MF_BYCOMMAND) & MF_CHECKED);
+    }
+}
+
+namespace {
+
+// What the test's Customize dialog was shown, and the style it gives the grid's pane.
+struct CustomizeAsked {
+    int shown = 0;
+    DWORD activePane = 0;
+    int gridSlot = -1;
+} g_customizeAsked;
+INT_PTR GridPaneAsDataList(CWnd*, CustomizeValues& values)
+{
+    ++g_customizeAsked.shown;
+    g_customizeAsked.activePane = values.activePane;
+    if (g_customizeAsked.gridSlot >= 0)
+        values.panes[g_customizeAsked.gridSlot].viewStyle = 2;
+    return IDOK;
+}
+
+} // namespace
+
+// Tools > Customize while the tree is the active pane: the dialog starts on the pane the
+// person is in (the tree's), and a style chosen there for the grid's pane reaches the grid,
+// found by its pane, not by the active view; the tree keeps its window and folder.
+TEST_F(FolderTreeTest, CustomizeChangesTheGridsPaneWhileTheTreeIsActive)
+{
+    const std::string folder = m_top + "/Customized";
+    fs::create_directories(folder);
+    MakePhotoFolder(folder, 2);
+    Open(folder);
+    auto grid = [&] { return dynamic_cast<CMosaicBaseView*>(m_frame->GetMosaicView()); };
+    ASSERT_TRUE(Pump([&] { return grid() && grid()->GetItemCount() == 2; }));
+    m_frame->SetActiveView(m_view, FALSE);
+    const HTREEITEM chosen = Selected();
+    const DWORD treePane = static_cast<DWORD>(m_doc->QueryView(m_view, kHintQueryPane, 0));
+    const DWORD gridPane = static_cast<DWORD>(m_doc->QueryView(grid(), kHintQueryPane, 0));
+    ASSERT_GE(PaneSlotIndex(treePane), 0);
+    ASSERT_GE(PaneSlotIndex(gridPane), 0);
+    ASSERT_NE(treePane, gridPane);
+
+    const CustomizeDialogHook before = GetCustomizeDialogHook();
+    g_customizeAsked = CustomizeAsked {};
+    g_customizeAsked.gridSlot = PaneSlotIndex(gridPane);
+    SetCustomizeDialogHook(&GridPaneAsDataList);
+    CView* oldGrid = grid();
+    const bool chose = automation::ChooseMenuCommand(m_frame->m_hWnd, kCommandCustomizeMosaic);
+    Drain();
+    SetCustomizeDialogHook(before);
+    ASSERT_TRUE(chose);
+    EXPECT_EQ(g_customizeAsked.shown, 1);
+    EXPECT_EQ(g_customizeAsked.activePane, treePane) << "the dialog starts on the active pane";
+
+    CMosaicBaseView* view = grid();
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(static_cast<CView*>(view), oldGrid) << "the grid's pane has a new view";
+    EXPECT_STREQ(view->GetRuntimeClass()->m_lpszClassName, "CDataList");
+    EXPECT_EQ(m_doc->QueryView(view, kHintQueryPane, 0), gridPane);
+    EXPECT_TRUE(Pump([&] { return view->GetItemCount() == 2; }));
+    ASSERT_TRUE(IsWindow(m_tree)) << "the tree's window went with the change";
+    EXPECT_EQ(automation::FindWindowByClass(WC_TREEVIEW, m_frame->m_hWnd), m_tree);
+    EXPECT_EQ(Selected(), chosen);
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder);
+    EXPECT_EQ(m_frame->GetActiveView(), static_cast<CView*>(m_view));
 }
 
 // "&Add..." stores the folder the window shows; the organiser renames and reorders them and

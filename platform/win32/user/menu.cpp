@@ -13,6 +13,7 @@
 #include "platform/win32/user/automation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -605,6 +606,22 @@ BOOL DrawMenuBar(HWND hWnd)
             before = ClientSizeLocked(*w);
     }
     RedrawFrame(hWnd, before);
+    return TRUE;
+}
+
+BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem)
+{
+    if (!lprcItem || !hMenu || !IsWindow(hWnd) || GetMenu(hWnd) != hMenu
+        || uItem > static_cast<UINT>(INT_MAX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECT r {};
+    if (!MenuBarItemScreenRect(hWnd, static_cast<int>(uItem), &r)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *lprcItem = r;
     return TRUE;
 }
 

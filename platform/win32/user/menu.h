@@ -145,6 +145,9 @@ UINT GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFlags);
 BOOL SetMenu(HWND hWnd, HMENU hMenu);
 HMENU GetMenu(HWND hWnd);
 BOOL DrawMenuBar(HWND hWnd);
+// The screen rectangle of item uItem (by position) of hWnd's menu bar; hMenu is that bar.
+// Items of pop-ups, which exist only while their loop runs, are not answered (FALSE).
+BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, LPRECT lprcItem);
 
 // Shows a pop-up menu for hWnd at a screen point and runs the menu loop until an item is
 // chosen or the menu dismissed: WM_ENTERMENULOOP, WM_INITMENUPOPUP (so the owner updates

@@ -777,6 +777,10 @@ void MenuBarLoop(HWND owner, int index, bool open, char key)
     t.owner = owner;
     t.fromBar = true;
     UINT chosen = 0;
+    // A press that ends the bar's selection off its items: delivered once the loop is over,
+    // so the click a person aimed at a window still reaches it.
+    MSG pressElsewhere {};
+    bool pressedElsewhere = false;
     for (;;) {
         SetMenuBarHot(owner, index);
         auto select = [&] {
@@ -856,8 +860,22 @@ void MenuBarLoop(HWND owner, int index, bool open, char key)
         }
         if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
             continue;
-        if (IsButtonDown(msg.message))
+        if (IsButtonDown(msg.message)) {
+            // The bar is selected but no menu shows (Esc from a menu, Alt or F10): a left
+            // press on an item opens that item's menu, as it would with the bar idle; any
+            // other press leaves the bar and still does what it was aimed at. Taking the
+            // press only to leave would lose the person's click.
+            const bool left = msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN;
+            const int item = left ? MenuBarItemAt(owner, ScreenPointOf(msg)) : -1;
+            if (item >= 0) {
+                index = item;
+                open = true;
+                continue;
+            }
+            pressElsewhere = msg;
+            pressedElsewhere = true;
             break;
+        }
         DispatchMessage(&msg);
     }
 leave:
@@ -865,6 +883,8 @@ leave:
     EndMenuLoop(owner, false);
     if (chosen)
         PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+    if (pressedElsewhere)
+        DispatchMessage(&pressElsewhere);
 }
 
 void SystemMenuLoop(HWND owner)

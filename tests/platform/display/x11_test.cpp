@@ -541,6 +541,28 @@ public:
         return found;
     }
 
+    // How many viewable override-redirect windows stand straight under the root: the pop-ups
+    // of an open menu and its open sub-menus.
+    int FloatingWindowCount()
+    {
+        ::Window root = DefaultRootWindow(m_dpy);
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned n = 0;
+        int count = 0;
+        if (XQueryTree(m_dpy, root, &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_dpy, children[i], &a) && a.map_state == IsViewable
+                    && a.override_redirect)
+                    ++count;
+            }
+            if (children)
+                XFree(children);
+        }
+        return count;
+    }
+
     ::Window FocusedWindow()
     {
         ::Window focus = 0;
@@ -2398,6 +2420,98 @@ TEST_F(X11DisplayTest, APopupMenuWaitsUntilAClickChoosesAnItem)
     EXPECT_EQ(chosen, static_cast<UINT>(kTwo));
     EXPECT_TRUE(PumpUntil([&] { return x.FloatingWindow() == 0; })) << "the pop-up stayed";
     DestroyMenu(menu);
+    DestroyWindow(owner);
+}
+
+// A person opens a sub-menu of the menu bar with the mouse and leaves with Esc twice: the
+// menus close and the bar stays selected for the keys. The next click on the bar opens that
+// menu at once, as on any desktop, rather than only ending the bar's selection.
+TEST_F(X11DisplayTest, AfterEscFromASubMenuOneClickOnTheBarOpensItsMenu)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11MenuBarOwner", TestProc), 0);
+    MSG quit {};
+    while (PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) { }
+    HWND owner = CreateWindowEx(0, "GlimmoraX11MenuBarOwner", "Glimmora X11 menu bar owner",
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 140, 120, 360, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU recent = CreatePopupMenu();
+    AppendMenu(recent, MF_STRING, 711, "lake.kda");
+    AppendMenu(file, MF_STRING, 701, "Open");
+    AppendMenu(file, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "Recent");
+    AppendMenu(file, MF_STRING, 702, "Close");
+    HMENU view = CreatePopupMenu();
+    AppendMenu(view, MF_STRING, 721, "Zoom");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(view), "View");
+    SetMenu(owner, bar);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window ownerXid = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (ownerXid = x.FindByTitle("Glimmora X11 menu bar owner")) != 0; }));
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", std::to_string(ownerXid) }), 0);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == owner; }));
+    RECT fileItem {}, viewItem {};
+    ASSERT_TRUE(GetMenuItemRect(owner, bar, 0, &fileItem));
+    ASSERT_TRUE(GetMenuItemRect(owner, bar, 1, &viewItem));
+    ForgetSeen();
+
+    // The person, on a thread of their own while the menu loop runs on this one.
+    struct Steps {
+        bool fileOpened = false;
+        bool subMenuOpened = false;
+        bool closedByEsc = false;
+        bool viewOpenedByOneClick = false;
+    } steps;
+    std::atomic<bool> done { false };
+    std::thread person([&] {
+        Observer watcher(Xvfb::Get().Name());
+        auto click = [&](int px, int py) {
+            Xdotool({ "mousemove", "--sync", std::to_string(px), std::to_string(py) });
+            Xdotool({ "click", "1" });
+        };
+        auto pops = [&](int n) {
+            return glimmora::test::WaitUntil(
+                [&] { return watcher.FloatingWindowCount() == n; }, kWait);
+        };
+        auto centre = [&](const RECT& r) { click((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+        if (watcher.Dpy()) {
+            centre(fileItem);
+            steps.fileOpened = pops(1);
+            int px = 0, py = 0, pw = 0, ph = 0;
+            if (steps.fileOpened
+                && watcher.Geometry(watcher.FloatingWindow(), &px, &py, &pw, &ph)) {
+                // Three rows of equal height inside a one-pixel border and two pixels of margin.
+                const int row = (ph - 2 - 4) / 3;
+                click(px + pw / 2, py + 1 + 2 + row + row / 2); // "Recent"
+                steps.subMenuOpened = pops(2);
+            }
+            Xdotool({ "key", "Escape" });
+            pops(1);
+            Xdotool({ "key", "Escape" });
+            steps.closedByEsc = pops(0);
+            centre(viewItem);
+            steps.viewOpenedByOneClick = pops(1);
+            // Esc back to the bar, Esc off it: the loop ends however far it got.
+            Xdotool({ "key", "Escape" });
+            pops(0);
+            Xdotool({ "key", "Escape" });
+        }
+        done = true;
+    });
+    const bool ended = PumpUntil([&] { return done.load(); }, 6 * kWait);
+    if (!ended)
+        PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 1);
+    person.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(steps.fileOpened) << "a click on File showed no menu";
+    EXPECT_TRUE(steps.subMenuOpened) << "a click on Recent showed no sub-menu";
+    EXPECT_TRUE(steps.closedByEsc) << "Esc twice left a pop-up on the screen";
+    EXPECT_TRUE(steps.viewOpenedByOneClick) << "the first click on View after Esc was lost";
+    EXPECT_TRUE(SeenOf(WM_COMMAND, owner).empty()) << "nothing was chosen";
+    EXPECT_TRUE(PumpUntil([&] { return x.FloatingWindowCount() == 0; }));
     DestroyWindow(owner);
 }
 

@@ -3,7 +3,7 @@
 // The keyboard on a frame window's menu bar, as the display delivers it: Alt pressed and
 // released, F10, Alt with a mnemonic, arrows along the bar and in its pop-ups, Enter, Esc
 // one level at a time, WM_MENUCHAR for characters no item has; the system menu on
-// Alt+Space; and a click on the menu bar.
+// Alt+Space; a click on the menu bar, and the first click after the menus closed.
 #include "tests/platform/win32/user/test_window.h"
 
 #include "platform/win32/user/automation.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +363,118 @@ TEST_F(MenuBarKeysTest, AClickOnTheBarOpensThatMenu)
     auto commands = MessageLog::Get().Only({ WM_COMMAND }, m_window);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(LOWORD(commands[0].wParam), kFit);
+}
+
+// The bar stays selected with no menu showing after Esc from a menu, Alt or F10. A person's
+// next click must not be spent on leaving that state: one on an item opens its menu, one
+// in the window reaches the window. The menus closed in other ways are tried alike.
+TEST_F(MenuBarKeysTest, TheFirstClickAfterTheMenusCloseIsNotLost)
+{
+    RECT fileItem {}, viewItem {};
+    ASSERT_TRUE(GetMenuItemRect(m_window, m_bar, 0, &fileItem));
+    ASSERT_TRUE(GetMenuItemRect(m_window, m_bar, 1, &viewItem));
+    // A press and release as the display gives them: on the frame with the screen point, in
+    // the client area with the client point.
+    auto barClick = [&](const RECT& item) {
+        const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        PostMessage(m_window, WM_NCLBUTTONDOWN, HTMENU, at);
+        PostMessage(m_window, WM_NCLBUTTONUP, HTMENU, at);
+    };
+    const POINT inWindow { 150, 120 };
+    auto windowClick = [&] {
+        PostMessage(m_window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inWindow.x, inWindow.y));
+        PostMessage(m_window, WM_LBUTTONUP, 0, MAKELPARAM(inWindow.x, inWindow.y));
+    };
+    const std::vector<Key> alt(std::begin(kAlt), std::end(kAlt));
+    const std::vector<Key> f10 { { Key::SysDown, VK_F10 }, { Key::SysUp, VK_F10 } };
+    const std::vector<Key> toRecent = Keys({ VK_UP, VK_UP, VK_RIGHT }); // File's sub-menu
+    struct Case {
+        const char* what;
+        std::function<void()> close; // leaves the menus closed
+        bool barSelected; // with the bar still selected, as keys left it
+    };
+    const Case kCases[] = {
+        { "Esc twice from a sub-menu opened from a click",
+            [&] {
+                barClick(fileItem);
+                Post(Join({ toRecent, Keys({ VK_ESCAPE, VK_ESCAPE }) }));
+            },
+            true },
+        { "Esc from the sub-menu, then a click in the window",
+            [&] {
+                barClick(fileItem);
+                Post(Join({ toRecent, Keys({ VK_ESCAPE }) }));
+                windowClick();
+            },
+            false },
+        { "a click in the window with the sub-menu open",
+            [&] {
+                barClick(fileItem);
+                Post(toRecent);
+                windowClick();
+            },
+            false },
+        { "Esc from a menu opened with Alt+F",
+            [&] {
+                Post(Join({ AltWith('f'), Keys({ VK_ESCAPE }) }));
+            },
+            true },
+        { "Alt", [&] { Post(alt); }, true },
+        { "F10", [&] { Post(f10); }, true },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        // One click on View opens it: Down and Enter then choose its second item.
+        MessageLog::Get().Clear();
+        c.close();
+        barClick(viewItem);
+        Post(Keys({ VK_DOWN, VK_RETURN }));
+        Drain();
+        auto commands = MessageLog::Get().Only({ WM_COMMAND }, m_window);
+        EXPECT_EQ(commands.size(), 1u);
+        if (!commands.empty())
+            EXPECT_EQ(LOWORD(commands[0].wParam), kFit);
+        EXPECT_EQ(MessageLog::Get().Count(m_window, WM_ENTERMENULOOP),
+            MessageLog::Get().Count(m_window, WM_EXITMENULOOP));
+        EXPECT_EQ(MessageLog::Get().Count(m_window, WM_INITMENUPOPUP),
+            MessageLog::Get().Count(m_window, WM_UNINITMENUPOPUP));
+        if (!c.barSelected)
+            continue;
+        // A click in the window leaves the bar and reaches the window, after the loop.
+        MessageLog::Get().Clear();
+        c.close();
+        windowClick();
+        Drain();
+        EXPECT_TRUE(MessageLog::Get().Only({ WM_COMMAND }, m_window).empty());
+        auto seen = MessageLog::Get().Only({ WM_EXITMENULOOP, WM_LBUTTONDOWN }, m_window);
+        EXPECT_EQ(seen.size(), 2u);
+        if (seen.size() != 2)
+            continue;
+        EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_EXITMENULOOP));
+        EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_LBUTTONDOWN));
+        EXPECT_EQ(seen[1].lParam, MAKELPARAM(inWindow.x, inWindow.y));
+    }
+}
+
+TEST_F(MenuBarKeysTest, MenuItemRectsAreTheBarsItems)
+{
+    RECT window {};
+    GetWindowRect(m_window, &window);
+    RECT previous {};
+    for (UINT i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        RECT item {};
+        ASSERT_TRUE(GetMenuItemRect(m_window, m_bar, i, &item));
+        EXPECT_GT(item.right, item.left);
+        EXPECT_GE(item.left, i ? previous.right : window.left);
+        const POINT centre { (item.left + item.right) / 2, (item.top + item.bottom) / 2 };
+        EXPECT_EQ(SendMessage(m_window, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)), HTMENU);
+        previous = item;
+    }
+    RECT none {};
+    EXPECT_FALSE(GetMenuItemRect(m_window, m_bar, 3, &none)) << "past the last item";
+    EXPECT_FALSE(GetMenuItemRect(m_window, GetSubMenu(m_bar, 0), 0, &none)) << "not the bar";
+    EXPECT_FALSE(GetMenuItemRect(m_window, m_bar, 0, nullptr));
 }
 
 } // namespace
