@@ -722,9 +722,35 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_EQ(SeenOf(WM_CHAR).front().wParam, static_cast<WPARAM>('a'));
     EXPECT_EQ(SeenOf(WM_KEYUP).front().wParam, static_cast<WPARAM>('A'));
 
+    // A character the keyboard map lacks is given a spare key for the whole press. xdotool's
+    // own "type" maps one only while it types and puts the map back at once: a display thread
+    // that reads the press after that finds the key mapped to nothing (seen on busy cores).
     ForgetSeen();
-    ASSERT_EQ(Xdotool({ "type", "--delay", "50", "\xC3\xA9" }), 0);
-    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_CHAR).empty(); }));
+    {
+        int low = 0, high = 0, per = 0;
+        XDisplayKeycodes(x.Dpy(), &low, &high);
+        KeySym* map = XGetKeyboardMapping(x.Dpy(), static_cast<KeyCode>(low), high - low + 1, &per);
+        ASSERT_NE(map, nullptr);
+        int spare = 0;
+        for (int code = high; code >= low && !spare; --code) {
+            bool empty = true;
+            for (int i = 0; i < per; ++i)
+                empty = empty && map[(code - low) * per + i] == NoSymbol;
+            spare = empty ? code : 0;
+        }
+        XFree(map);
+        ASSERT_NE(spare, 0) << "no spare key on the X server";
+        KeySym eacute[2] = { XK_eacute, XK_Eacute };
+        XChangeKeyboardMapping(x.Dpy(), spare, 2, eacute, 1);
+        XSync(x.Dpy(), False);
+        const int typed = Xdotool({ "key", "eacute" });
+        const bool arrived = PumpUntil([] { return !SeenOf(WM_CHAR).empty(); });
+        KeySym none[2] = { NoSymbol, NoSymbol };
+        XChangeKeyboardMapping(x.Dpy(), spare, 2, none, 1);
+        XSync(x.Dpy(), False);
+        ASSERT_EQ(typed, 0);
+        EXPECT_TRUE(arrived);
+    }
     ASSERT_FALSE(SeenOf(WM_CHAR).empty());
     EXPECT_EQ(SeenOf(WM_CHAR).front().wParam, static_cast<WPARAM>(0xE9));
 
