@@ -41,8 +41,8 @@ public:
     std::uint64_t generation = 0;
     ByteBuffer dir;
     std::uint32_t entries = 0;
-    std::vector<std::uint32_t> fat;
-    std::vector<std::uint32_t> miniFat;
+    SectorTable fat;
+    SectorTable miniFat;
     // How many entries the tree of each storage's children holds (a damaged file may hold
     // more of them than names): by the storage's directory id.
     std::unordered_map<std::uint32_t, std::uint32_t> childCount;
@@ -220,7 +220,7 @@ std::shared_ptr<Entry> Directory::Make(
     // The chain was walked and found whole at opening; walking it again cannot go astray,
     // but stays bounded all the same.
     const bool mini = size < kMiniCutoff;
-    const std::vector<std::uint32_t>& table = mini ? miniFat : fat;
+    const SectorTable& table = mini ? miniFat : fat;
     const std::uint32_t count = mini ? miniUnits : sectors;
     const std::uint64_t unit = mini ? kMiniSectorSize : sectorSize;
     const std::size_t need = static_cast<std::size_t>((size + unit - 1) / unit);
@@ -330,7 +330,7 @@ private:
     // sectors, written in a few runs).
     HRESULT ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out);
     // A table of sector numbers (the FAT, the mini FAT) held in the sectors given.
-    HRESULT ReadTable(const std::vector<std::uint32_t>& sectors, std::vector<std::uint32_t>& table);
+    HRESULT ReadTable(const std::vector<std::uint32_t>& sectors, SectorTable& table);
     // The chain from start through the FAT (or the mini FAT). need == 0 walks to the end of
     // the chain; otherwise exactly need links. Every sector belongs to one chain at most,
     // so a loop, or two chains joined, is found the moment a sector comes round again.
@@ -355,8 +355,8 @@ private:
     std::uint32_t m_sectors = 0; // whole or partial sectors after the header
     int m_version = 3;
     BYTE m_header[512] {};
-    std::vector<std::uint32_t> m_fat;
-    std::vector<std::uint32_t> m_miniFat;
+    SectorTable m_fat;
+    SectorTable m_miniFat;
     std::vector<bool> m_owned; // sectors already in some chain (or FAT, DIFAT)
     std::vector<bool> m_ownedMini; // the same for mini sectors
     std::uint32_t m_miniUnits = 0; // mini sectors the mini stream holds
@@ -401,8 +401,7 @@ HRESULT Reader::ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out
     return S_OK;
 }
 
-HRESULT Reader::ReadTable(
-    const std::vector<std::uint32_t>& sectors, std::vector<std::uint32_t>& table)
+HRESULT Reader::ReadTable(const std::vector<std::uint32_t>& sectors, SectorTable& table)
 {
     // Read into the table itself and put each entry in the host's order where it lies: a
     // FAT of a large file is megabytes, and a second buffer of its bytes as much again.
@@ -419,7 +418,7 @@ HRESULT Reader::ReadTable(
 HRESULT Reader::Walk(
     bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>* out)
 {
-    const std::vector<std::uint32_t>& table = mini ? m_miniFat : m_fat;
+    const SectorTable& table = mini ? m_miniFat : m_fat;
     std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
     const std::uint32_t count = mini ? m_miniUnits : m_sectors;
     std::size_t walked = 0;
