@@ -414,15 +414,25 @@ long StoredItemCount(const std::string& path)
 
 Result AlbumDocOpen(long n)
 {
+    // The document writes its item directory back on closing (with empty places where the
+    // phases before would find none): an album kept for other runs is opened as a copy.
+    std::string path = AlbumPath(n);
+    if (g_reuse) {
+        path += ".copy";
+        std::filesystem::copy_file(
+            AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
+    }
     StartLibrary();
     const double cpu0 = CpuSeconds();
     const double t0 = Now();
-    CAlbumDoc* doc = OpenAlbumDoc(AlbumPath(n));
+    CAlbumDoc* doc = OpenAlbumDoc(path);
     Result r;
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
     r.found = doc->GetItemCount();
     CloseAlbumDoc(doc);
+    if (g_reuse)
+        std::filesystem::remove(path);
     return r;
 }
 
@@ -807,8 +817,7 @@ int main(int argc, char** argv)
         else if (a.rfind("--reuse=", 0) == 0) {
             g_folder = a.substr(8);
             g_reuse = true;
-        }
-        else {
+        } else {
             std::fprintf(stderr, "bench_album: unknown argument %s\n", a.c_str());
             return 2;
         }
