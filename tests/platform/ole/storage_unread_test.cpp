@@ -350,3 +350,101 @@ TEST(StorageUnread, TransactedChildOverAStorageNotYetRead)
     EXPECT_EQ(StoredTree(path), tree);
     ExpectGsfReads(path, tree);
 }
+
+// A directory of more than a megabyte is not kept whole at opening: its entries are read
+// again as their elements are made, and once more whole before the first commit. The same
+// tree must come out (found by name first, listed, changed and committed in place), and
+// damage to entries read past the first megabyte must still keep the file from opening.
+TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
+{
+    constexpr int kPadding = 9000; // 2,250 directory sectors of 512 bytes with the sample's
+    const std::string path = HomePath("large.stg");
+    std::map<std::string, std::string> tree = SampleTree();
+    tree["pad/"] = "";
+    for (int i = 0; i < kPadding; ++i)
+        tree["pad/p" + std::to_string(i)] = std::to_string(i);
+    WriteTree(path, tree);
+    const std::string good = ReadFileBytes(path);
+    const uint32_t dirStart = LoadLe32(good, 48);
+    // The directory's sectors in order (the FAT's sectors all in the header's list here).
+    std::vector<uint32_t> dirSectors;
+    for (uint32_t s = dirStart; s < 0xFFFFFFFAu && dirSectors.size() < 100000;) {
+        dirSectors.push_back(s);
+        ASSERT_LT(s / 128, 109u);
+        s = LoadLe32(good, (LoadLe32(good, 76 + 4 * (s / 128)) + 1) * 512 + 4 * (s % 128));
+    }
+    ASSERT_GT(dirSectors.size() * 512, size_t { 1 } << 20);
+    // The directory id and file offset of the entry named name.
+    auto find = [&](const std::u16string& name, uint32_t& id) -> size_t {
+        for (size_t k = 0; k < dirSectors.size() * 4; ++k) {
+            const size_t at = (dirSectors[k / 4] + 1) * 512 + (k % 4) * 128;
+            std::u16string got;
+            for (size_t c = 0; c < 32; ++c) {
+                char16_t ch;
+                std::memcpy(&ch, good.data() + at + 2 * c, 2);
+                if (!ch)
+                    break;
+                got.push_back(ch);
+            }
+            if (got == name) {
+                id = static_cast<uint32_t>(k);
+                return at;
+            }
+        }
+        ADD_FAILURE() << "no entry";
+        return 0;
+    };
+
+    EXPECT_TRUE(StoredTree(path) == tree); // (a tree too large to print)
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransacted, root), S_OK);
+        ComPtr<IStorage> pad;
+        ASSERT_EQ(root->OpenStorage(u"pad", nullptr, kRW, nullptr, 0, pad.GetAddressOf()), S_OK);
+        std::string bytes;
+        EXPECT_EQ(GetStream(pad.Get(), "p8999", bytes), S_OK);
+        EXPECT_EQ(bytes, "8999");
+        EXPECT_EQ(GetStream(pad.Get(), "p9000", bytes), STG_E_FILENOTFOUND);
+        EXPECT_EQ(PutStream(pad.Get(), "p17", "changed"), S_OK);
+        EXPECT_EQ(PutStream(pad.Get(), "added", "new"), S_OK);
+        EXPECT_EQ(Listed(pad.Get()).size(), kPadding + 1u);
+        pad.Reset();
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    tree["pad/p17"] = "changed";
+    tree["pad/added"] = "new";
+    EXPECT_TRUE(StoredTree(path) == tree);
+    ExpectGsfReads(path, tree);
+
+    uint32_t last = 0, other = 0, k1 = 0, big = 0, a = 0;
+    const size_t lastAt = find(u"p8999", last);
+    const size_t otherAt = find(u"p8998", other);
+    const size_t k1At = find(u"k1", k1);
+    const size_t bigAt = find(u"big", big);
+    const size_t aAt = find(u"a", a);
+    // What the cases damage lies past the first megabyte of the directory.
+    EXPECT_GE(std::max(last, other), 8192u);
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+    };
+    const Damage cases[] = {
+        { "unknown entry type", [&](std::string& b) { b[lastAt + 66] = 7; } },
+        { "name too long", [&](std::string& b) { b[lastAt + 64] = static_cast<char>(66); } },
+        { "sibling loop", [&](std::string& b) { StoreLe32(b, lastAt + 68, last); } },
+        { "mini streams share a mini sector",
+            [&](std::string& b) { StoreLe32(b, lastAt + 116, LoadLe32(b, otherAt + 116)); } },
+        { "big streams share a sector",
+            [&](std::string& b) { StoreLe32(b, aAt + 116, LoadLe32(b, bigAt + 116)); } },
+        { "unknown entry type of an early entry", [&](std::string& b) { b[k1At + 66] = 7; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        c.apply(bytes);
+        WriteFileBytes(path, bytes);
+        ComPtr<IStorage> root;
+        EXPECT_EQ(Open(path, kRead, root), STG_E_DOCFILECORRUPT);
+        EXPECT_FALSE(root);
+    }
+}
