@@ -216,7 +216,16 @@ void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
         keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.hash < b.hash; });
     std::vector<Key> kept;
     kept.reserve(keys.size());
-    char16_t a[32], b[32];
+    // Entries whose hashes agree: each name read once (in the order of their ids, which the
+    // directory's blocks are read in), then ordered by name and reach, the first of each
+    // name kept. Comparing each with those before it would be quadratic in a file that
+    // gives thousands of entries one name.
+    struct Named {
+        std::u16string name;
+        std::size_t reach; // position among keys
+    };
+    std::vector<Named> named;
+    std::vector<std::size_t> byId;
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t end = i + 1;
         while (end < keys.size() && keys[end].hash == keys[i].hash)
@@ -226,16 +235,26 @@ void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
             i = end;
             continue;
         }
-        for (std::size_t k = i; k < end; ++k) {
-            const std::size_t na = FoldedName(keys[k].id, a);
-            bool seen = false;
-            for (std::size_t j = i; j < k && !seen; ++j) {
-                const std::size_t nb = FoldedName(keys[j].id, b);
-                seen = na == nb && std::equal(a, a + na, b);
-            }
-            if (!seen)
-                kept.push_back(keys[k]);
-        }
+        byId.clear();
+        for (std::size_t k = i; k < end; ++k)
+            byId.push_back(k);
+        std::sort(byId.begin(), byId.end(),
+            [&](std::size_t x, std::size_t y) { return keys[x].id < keys[y].id; });
+        named.clear();
+        char16_t name[32];
+        for (std::size_t k : byId)
+            named.push_back({ std::u16string(name, FoldedName(keys[k].id, name)), k });
+        std::sort(named.begin(), named.end(), [](const Named& x, const Named& y) {
+            return x.name != y.name ? x.name < y.name : x.reach < y.reach;
+        });
+        // The first of each name, back in the order of reach.
+        byId.clear();
+        for (std::size_t n = 0; n < named.size(); ++n)
+            if (n == 0 || named[n].name != named[n - 1].name)
+                byId.push_back(named[n].reach);
+        std::sort(byId.begin(), byId.end());
+        for (std::size_t k : byId)
+            kept.push_back(keys[k]);
         i = end;
     }
     keys = std::move(kept);

@@ -351,46 +351,70 @@ TEST(StorageUnread, TransactedChildOverAStorageNotYetRead)
     ExpectGsfReads(path, tree);
 }
 
+namespace {
+
+// The sample tree with 9,000 streams more in "pad": a directory of 2,250 sectors of 512 bytes,
+// over the megabyte up to which a directory is read once and kept whole.
+std::map<std::string, std::string> LargeTree()
+{
+    std::map<std::string, std::string> tree = SampleTree();
+    tree["pad/"] = "";
+    for (int i = 0; i < 9000; ++i)
+        tree["pad/p" + std::to_string(i)] = std::to_string(i);
+    return tree;
+}
+
+// The file offset of each directory entry, by directory id (the FAT's sectors all in the
+// header's list, as in a file of a few megabytes).
+std::vector<size_t> EntryOffsets(const std::string& file)
+{
+    std::vector<size_t> at;
+    for (uint32_t s = LoadLe32(file, 48); s < 0xFFFFFFFAu && at.size() < 400000;) {
+        if (s / 128 >= 109) {
+            ADD_FAILURE() << "a FAT sector past the header's list";
+            break;
+        }
+        for (size_t k = 0; k < 4; ++k)
+            at.push_back((s + 1) * 512 + k * 128);
+        s = LoadLe32(file, (LoadLe32(file, 76 + 4 * (s / 128)) + 1) * 512 + 4 * (s % 128));
+    }
+    return at;
+}
+
+std::u16string EntryName(const std::string& file, size_t at)
+{
+    std::u16string name;
+    for (size_t c = 0; c < 32; ++c) {
+        char16_t ch;
+        std::memcpy(&ch, file.data() + at + 2 * c, 2);
+        if (!ch)
+            break;
+        name.push_back(ch);
+    }
+    return name;
+}
+
+} // namespace
+
 // A directory of more than a megabyte is not kept whole at opening: its entries are read
 // again as their elements are made, and once more whole before the first commit. The same
 // tree must come out (found by name first, listed, changed and committed in place), and
 // damage to entries read past the first megabyte must still keep the file from opening.
 TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
 {
-    constexpr int kPadding = 9000; // 2,250 directory sectors of 512 bytes with the sample's
     const std::string path = HomePath("large.stg");
-    std::map<std::string, std::string> tree = SampleTree();
-    tree["pad/"] = "";
-    for (int i = 0; i < kPadding; ++i)
-        tree["pad/p" + std::to_string(i)] = std::to_string(i);
+    std::map<std::string, std::string> tree = LargeTree();
     WriteTree(path, tree);
     const std::string good = ReadFileBytes(path);
-    const uint32_t dirStart = LoadLe32(good, 48);
-    // The directory's sectors in order (the FAT's sectors all in the header's list here).
-    std::vector<uint32_t> dirSectors;
-    for (uint32_t s = dirStart; s < 0xFFFFFFFAu && dirSectors.size() < 100000;) {
-        dirSectors.push_back(s);
-        ASSERT_LT(s / 128, 109u);
-        s = LoadLe32(good, (LoadLe32(good, 76 + 4 * (s / 128)) + 1) * 512 + 4 * (s % 128));
-    }
-    ASSERT_GT(dirSectors.size() * 512, size_t { 1 } << 20);
+    const std::vector<size_t> entries = EntryOffsets(good);
+    ASSERT_GT(entries.size() * 128, size_t { 1 } << 20);
     // The directory id and file offset of the entry named name.
     auto find = [&](const std::u16string& name, uint32_t& id) -> size_t {
-        for (size_t k = 0; k < dirSectors.size() * 4; ++k) {
-            const size_t at = (dirSectors[k / 4] + 1) * 512 + (k % 4) * 128;
-            std::u16string got;
-            for (size_t c = 0; c < 32; ++c) {
-                char16_t ch;
-                std::memcpy(&ch, good.data() + at + 2 * c, 2);
-                if (!ch)
-                    break;
-                got.push_back(ch);
-            }
-            if (got == name) {
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (EntryName(good, entries[k]) == name) {
                 id = static_cast<uint32_t>(k);
-                return at;
+                return entries[k];
             }
-        }
         ADD_FAILURE() << "no entry";
         return 0;
     };
@@ -407,7 +431,7 @@ TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
         EXPECT_EQ(GetStream(pad.Get(), "p9000", bytes), STG_E_FILENOTFOUND);
         EXPECT_EQ(PutStream(pad.Get(), "p17", "changed"), S_OK);
         EXPECT_EQ(PutStream(pad.Get(), "added", "new"), S_OK);
-        EXPECT_EQ(Listed(pad.Get()).size(), kPadding + 1u);
+        EXPECT_EQ(Listed(pad.Get()).size(), 9001u);
         pad.Reset();
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
@@ -447,4 +471,38 @@ TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
         EXPECT_EQ(Open(path, kRead, root), STG_E_DOCFILECORRUPT);
         EXPECT_FALSE(root);
     }
+}
+
+// Thousands of entries of one name in one storage (a damaged or hostile file; the first
+// reached counts): sorting them out reads each entry a bounded number of times, not once for
+// every pair, which a directory read again from the file would turn into millions of reads.
+TEST(StorageUnread, ManyEntriesOfOneNameAreSortedOutOnce)
+{
+    const std::string path = HomePath("names.stg");
+    std::map<std::string, std::string> tree = LargeTree();
+    WriteTree(path, tree);
+    std::string bytes = ReadFileBytes(path);
+    int renamed = 0;
+    for (size_t at : EntryOffsets(bytes)) {
+        const std::u16string name = EntryName(bytes, at);
+        if (name.size() == 5 && name[0] == u'p' && name >= u"p1000" && name <= u"p4999") {
+            const std::u16string same = u"dupli"; // as long, so the record's length holds
+            std::memcpy(bytes.data() + at, same.data(), 10);
+            ++renamed;
+        }
+    }
+    ASSERT_EQ(renamed, 4000);
+    WriteFileBytes(path, bytes);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kRead, root), S_OK);
+    ComPtr<IStorage> pad;
+    ASSERT_EQ(root->OpenStorage(u"pad", nullptr, kRead, nullptr, 0, pad.GetAddressOf()), S_OK);
+    // A few hundred reads of the file are plenty for its 2,250 directory sectors; the reads
+    // past them fail.
+    glimmora::os::ScopedFailure budget(glimmora::os::Call::PRead, 300, EIO, 0);
+    EXPECT_EQ(Listed(pad.Get()).size(), 9000u - 4000u + 1u);
+    std::string got;
+    EXPECT_EQ(GetStream(pad.Get(), "dupli", got), S_OK);
+    EXPECT_EQ(GetStream(pad.Get(), "p999", got), S_OK);
+    EXPECT_EQ(got, "999");
 }
