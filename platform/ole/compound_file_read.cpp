@@ -86,7 +86,9 @@ public:
         std::uint32_t hash;
         std::uint32_t id;
     };
-    const std::vector<Key>& IndexOf(std::uint32_t storage);
+    // reach, when given, is the storage's ChildOrder as the caller has it already.
+    const std::vector<Key>& IndexOf(
+        std::uint32_t storage, const std::vector<std::uint32_t>* reach = nullptr);
     // Leaves out of order those entries whose names an earlier one has: first by hash and
     // order, then by name where hashes agree. keys holds (hash, id) in reach order.
     void KeepFirstOfEachName(std::vector<Key>& keys) const;
@@ -211,9 +213,21 @@ bool Directory::ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& or
 
 void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
 {
-    // Stable: among equal hashes the order of reach stays.
-    std::stable_sort(
-        keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    // Stable: among equal hashes the order of reach stays. By the hash's bytes, lowest first
+    // (a storage of an album holds 100,000 children, and this runs at every opening).
+    {
+        std::vector<Key> spare(keys.size());
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            std::size_t counts[257] = {};
+            for (const Key& k : keys)
+                ++counts[((k.hash >> shift) & 0xFF) + 1];
+            for (std::size_t b = 1; b < 257; ++b)
+                counts[b] += counts[b - 1];
+            for (const Key& k : keys)
+                spare[counts[(k.hash >> shift) & 0xFF]++] = k;
+            keys.swap(spare);
+        }
+    }
     std::vector<Key> kept;
     kept.reserve(keys.size());
     // Entries whose hashes agree: each name read once (in the order of their ids, which the
@@ -260,16 +274,18 @@ void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
     keys = std::move(kept);
 }
 
-const std::vector<Directory::Key>& Directory::IndexOf(std::uint32_t storage)
+const std::vector<Directory::Key>& Directory::IndexOf(
+    std::uint32_t storage, const std::vector<std::uint32_t>* reach)
 {
     auto it = m_index.find(storage);
     if (it != m_index.end())
         return it->second;
     std::vector<std::uint32_t> order;
     std::vector<Key> keys;
-    if (ChildOrder(storage, order)) {
-        keys.reserve(order.size());
-        for (std::uint32_t id : order)
+    if (reach || ChildOrder(storage, order)) {
+        const std::vector<std::uint32_t>& ids = reach ? *reach : order;
+        keys.reserve(ids.size());
+        for (std::uint32_t id : ids)
             keys.push_back({ hashes[id], id });
         KeepFirstOfEachName(keys);
     } else {
@@ -824,12 +840,12 @@ HRESULT Reader::CheckTree()
     // unbalanced tree may be as deep as the directory is long.
     std::vector<std::pair<std::uint32_t, unsigned>> storages { { 0, 0 } };
     std::vector<std::uint32_t> siblings;
-    std::uint32_t order = 0;
+    std::vector<std::uint32_t> order;
     while (!storages.empty()) {
         const auto [id, depth] = storages.back();
         storages.pop_back();
         siblings.assign(1, d.links[id].child);
-        order = 0;
+        order.clear();
         bool storageChild = false;
         while (!siblings.empty()) {
             const std::uint32_t s = siblings.back();
@@ -852,15 +868,15 @@ HRESULT Reader::CheckTree()
             } else {
                 streams = true;
             }
-            ++order;
+            order.push_back(s);
         }
-        if (order)
-            d.childCount.emplace(id, order);
+        if (!order.empty())
+            d.childCount.emplace(id, static_cast<std::uint32_t>(order.size()));
         if (!storageChild)
             continue;
         // Which storages count: the first child of each name. The index made for that is
         // the storage's own, kept for finding its children by name.
-        for (const Directory::Key& k : d.IndexOf(id))
+        for (const Directory::Key& k : d.IndexOf(id, &order))
             if (d.types[k.id] == 1)
                 storages.push_back({ k.id, depth + 1 });
     }
