@@ -104,9 +104,16 @@ public:
 private:
     // Entries read again a block at a time: making the elements of a storage's children in
     // the order of their ids, or finding them one by one in that order, reads each block once.
+    // A few blocks are kept, the least recently used given up first, so that finding children
+    // of two storages in turn (an album's item and its thumbnail) reads each block once too.
     static constexpr std::uint32_t kBlockEntries = 512;
-    mutable ByteBuffer m_block;
-    mutable std::uint32_t m_blockFirst = kNoStream;
+    struct Block {
+        ByteBuffer bytes;
+        std::uint32_t first = kNoStream;
+        std::uint64_t used = 0;
+    };
+    mutable Block m_blocks[4];
+    mutable std::uint64_t m_uses = 0;
     bool m_live = true;
     std::unordered_map<std::uint32_t, std::vector<Key>> m_index;
 };
@@ -155,8 +162,17 @@ const BYTE* Directory::Record(std::uint32_t id) const
     if (!whole.empty())
         return whole.data() + std::size_t { id } * kEntrySize;
     const std::uint32_t first = id / kBlockEntries * kBlockEntries;
-    if (m_blockFirst != first) {
-        m_blockFirst = kNoStream;
+    Block* block = &m_blocks[0];
+    for (Block& b : m_blocks) {
+        if (b.first == first) {
+            block = &b;
+            break;
+        }
+        if (b.used < block->used)
+            block = &b;
+    }
+    if (block->first != first) {
+        block->first = kNoStream;
         auto file = image.lock();
         const std::uint32_t perSector = sectorSize / kEntrySize;
         const std::size_t from = first / perSector;
@@ -164,13 +180,14 @@ const BYTE* Directory::Record(std::uint32_t id) const
             = std::min<std::size_t>(kBlockEntries / perSector, dirChain.size() - from);
         if (!file || count == 0)
             throw std::bad_alloc();
-        m_block.resize(std::size_t { kBlockEntries } * kEntrySize);
+        block->bytes.resize(std::size_t { kBlockEntries } * kEntrySize);
         if (FAILED(ReadSectorList(
-                file->fd, sectorSize, dirChain.data() + from, count, m_block.data())))
+                file->fd, sectorSize, dirChain.data() + from, count, block->bytes.data())))
             throw std::bad_alloc();
-        m_blockFirst = first;
+        block->first = first;
     }
-    return m_block.data() + std::size_t { id - first } * kEntrySize;
+    block->used = ++m_uses;
+    return block->bytes.data() + std::size_t { id - first } * kEntrySize;
 }
 
 HRESULT Directory::ReadAll(ByteBuffer& out) const

@@ -506,3 +506,35 @@ TEST(StorageUnread, ManyEntriesOfOneNameAreSortedOutOnce)
     EXPECT_EQ(GetStream(pad.Get(), "p999", got), S_OK);
     EXPECT_EQ(got, "999");
 }
+
+// The children of two storages found by name in turn, as an album finds an item's record and
+// then its thumbnail, in a directory read again from the file: each block of entries is read
+// once, not once for every child (which would read the directory over again a hundred times).
+TEST(StorageUnread, ChildrenOfTwoStoragesFoundInTurnReadTheDirectoryOnce)
+{
+    constexpr int kEach = 4500; // 9,000 entries and more: over the megabyte kept whole
+    const std::string path = HomePath("two.stg");
+    std::map<std::string, std::string> tree { { "a/", "" }, { "b/", "" } };
+    for (int i = 0; i < kEach; ++i) {
+        tree["a/x" + std::to_string(i)] = "a";
+        tree["b/x" + std::to_string(i)] = "b";
+    }
+    WriteTree(path, tree);
+    ASSERT_GT(EntryOffsets(ReadFileBytes(path)).size() * 128, size_t { 1 } << 20);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kRead, root), S_OK);
+    ComPtr<IStorage> a, b;
+    ASSERT_EQ(root->OpenStorage(u"a", nullptr, kRead, nullptr, 0, a.GetAddressOf()), S_OK);
+    ASSERT_EQ(root->OpenStorage(u"b", nullptr, kRead, nullptr, 0, b.GetAddressOf()), S_OK);
+    // Only the elements are made (their streams are not read): a few hundred reads of the
+    // file are plenty for its 2,300 directory sectors; the reads past them fail.
+    glimmora::os::ScopedFailure budget(glimmora::os::Call::PRead, 300, EIO, 0);
+    int found = 0;
+    for (int i = 0; i < kEach; ++i)
+        for (IStorage* s : { a.Get(), b.Get() }) {
+            const std::u16string name = Wide("x" + std::to_string(i));
+            ComPtr<IStream> stream;
+            found += s->OpenStream(name.c_str(), nullptr, kRead, 0, stream.GetAddressOf()) == S_OK;
+        }
+    EXPECT_EQ(found, 2 * kEach);
+}
