@@ -24,7 +24,10 @@
 //
 //   bash scripts/bench.sh bench_album [--sizes=1000,10000,100000] [--adds=20]
 //                                     [--add-photos=500] [--thumb-bytes=6000] [--folder=/var/tmp]
-//                                     [--phases=open,addfiles,...]
+//                                     [--phases=open,addfiles,...] [--reuse=DIR]
+// --reuse=DIR keeps the album and the database in DIR after the run and, when both of a size
+// are there from an earlier run, uses them instead of filling anew (the fill's row is then
+// left out), so that the phases after the fill can be run again and again, or profiled.
 #include "album/album_document.h"
 #include "album/album_storage.h"
 #include "album/document_settings.h"
@@ -64,6 +67,7 @@ int g_addPhotos = 500;
 size_t g_thumbBytes = 6000;
 std::string g_folder;
 std::string g_phases; // the phases to run after the fill (all when empty)
+bool g_reuse = false; // keep the files in g_folder, and use those an earlier run left
 
 void Fail(const char* what)
 {
@@ -410,15 +414,25 @@ long StoredItemCount(const std::string& path)
 
 Result AlbumDocOpen(long n)
 {
+    // The document writes its item directory back on closing (with empty places where the
+    // phases before would find none): an album kept for other runs is opened as a copy.
+    std::string path = AlbumPath(n);
+    if (g_reuse) {
+        path += ".copy";
+        std::filesystem::copy_file(
+            AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
+    }
     StartLibrary();
     const double cpu0 = CpuSeconds();
     const double t0 = Now();
-    CAlbumDoc* doc = OpenAlbumDoc(AlbumPath(n));
+    CAlbumDoc* doc = OpenAlbumDoc(path);
     Result r;
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
     r.found = doc->GetItemCount();
     CloseAlbumDoc(doc);
+    if (g_reuse)
+        std::filesystem::remove(path);
     return r;
 }
 
@@ -800,15 +814,25 @@ int main(int argc, char** argv)
             g_thumbBytes = static_cast<size_t>(std::atol(a.c_str() + 14));
         else if (a.rfind("--folder=", 0) == 0)
             base = a.substr(9);
-        else {
+        else if (a.rfind("--reuse=", 0) == 0) {
+            g_folder = a.substr(8);
+            g_reuse = true;
+        } else {
             std::fprintf(stderr, "bench_album: unknown argument %s\n", a.c_str());
             return 2;
         }
     }
-    std::string tmpl = base + "/albumbenchXXXXXX";
-    if (!mkdtemp(tmpl.data()))
-        Fail("mkdtemp");
-    g_folder = tmpl;
+    if (g_reuse) {
+        std::error_code ec;
+        std::filesystem::create_directories(g_folder, ec);
+        if (!std::filesystem::is_directory(g_folder))
+            Fail("making the --reuse folder");
+    } else {
+        std::string tmpl = base + "/albumbenchXXXXXX";
+        if (!mkdtemp(tmpl.data()))
+            Fail("mkdtemp");
+        g_folder = tmpl;
+    }
     // Settings go to a home of the benchmark's own.
     setenv("GLIMMORA_HOME", g_folder.c_str(), 1);
 
@@ -821,8 +845,10 @@ int main(int argc, char** argv)
     std::printf("%-8s %7s  %12s %12s  %10s %10s %10s %10s  %8s %8s\n", "phase", "items", "album ms",
         "sqlite ms", "album wKB", "album dKB", "sqlite wKB", "sqlite dKB", "album MB", "sqlite MB");
     for (long n : g_sizes) {
-        Phase(
-            "fill", n, [&] { return AlbumFill(n); }, [&] { return SqliteFill(n); }, true);
+        if (!g_reuse || !std::filesystem::exists(AlbumPath(n))
+            || !std::filesystem::exists(SqlitePath(n)))
+            Phase(
+                "fill", n, [&] { return AlbumFill(n); }, [&] { return SqliteFill(n); }, true);
         Phase(
             "open", n, [&] { return AlbumOpen(n); }, [&] { return SqliteOpen(n); }, false);
         Phase(
@@ -840,10 +866,13 @@ int main(int argc, char** argv)
         Phase(
             "search", n, [&] { return AlbumSearch(n); },
             [&] { return SqliteItems(n, " WHERE keywords = 'needle'"); }, false);
+        if (g_reuse)
+            continue;
         std::filesystem::remove(AlbumPath(n));
         for (const char* tail : { "", "-wal", "-shm" })
             std::filesystem::remove(SqlitePath(n) + tail);
     }
-    std::filesystem::remove_all(g_folder);
+    if (!g_reuse)
+        std::filesystem::remove_all(g_folder);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 namespace glimmora::cfb {
 
@@ -88,6 +89,53 @@ std::uint64_t NewGeneration()
 {
     static std::atomic<std::uint64_t> last { 0 };
     return ++last;
+}
+
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t { 2 } << 20;
+
+std::size_t TableMapping(std::size_t bytes)
+{
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+} // namespace
+
+void* AllocateTable(std::size_t bytes)
+{
+    if (bytes < kLargePage)
+        return ::operator new(bytes);
+    if (bytes > std::size_t(-1) / 2)
+        throw std::bad_alloc();
+    // Mapped a large page more than asked, and cut to a block that starts on a large page's
+    // boundary: only such a block can be held in large pages from its first byte.
+    const std::size_t size = TableMapping(bytes);
+    void* raw = mmap(
+        nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto at = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t start = (at + kLargePage - 1) / kLargePage * kLargePage;
+    if (start > at)
+        munmap(raw, start - at);
+    if (start + size < at + size + kLargePage)
+        munmap(reinterpret_cast<void*>(start + size), at + kLargePage - start);
+    auto* block = reinterpret_cast<void*>(start);
+#ifdef MADV_HUGEPAGE
+    madvise(block, size, MADV_HUGEPAGE); // a hint: without large pages the block still serves
+#endif
+    return block;
+}
+
+void FreeTable(void* p, std::size_t bytes)
+{
+    if (!p)
+        return;
+    if (bytes < kLargePage)
+        ::operator delete(p);
+    else
+        munmap(p, TableMapping(bytes));
 }
 
 FileImage::~FileImage()

@@ -99,8 +99,8 @@ std::uint32_t InPlace::AllocMini()
     return m;
 }
 
-void InPlace::FreeChain(std::vector<std::uint32_t>& table,
-    const std::vector<std::uint32_t>& oldTable, std::uint32_t start, std::uint64_t links)
+void InPlace::FreeChain(
+    SectorTable& table, const SectorTable& oldTable, std::uint32_t start, std::uint64_t links)
 {
     std::uint32_t cur = start;
     for (std::uint64_t i = 0; i < links && cur < oldTable.size(); ++i) {
@@ -429,7 +429,7 @@ void InPlace::AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace)
 
 // FAT-like table sectors: compared as numbers, encoded only where written.
 void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
-    const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before)
+    const SectorTable& now, const SectorTable& before)
 {
     constexpr std::size_t per = kPage / 4;
     BYTE bytes[kPage];

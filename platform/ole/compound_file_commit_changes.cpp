@@ -160,7 +160,7 @@ void InPlace::InsertRec(std::uint32_t& top, std::uint32_t x)
 // The first entry at or after cursor that table (the file's FAT or mini FAT) calls free, that
 // this commit has not taken, and that no held content reads; past the table, end onwards.
 // Held ones passed over are noted in low, for the next search to start there.
-std::uint32_t InPlace::TakeFree(const std::vector<std::uint32_t>& table,
+std::uint32_t InPlace::TakeFree(const SectorTable& table,
     std::map<std::uint32_t, std::uint32_t>& set, const std::unordered_set<std::uint32_t>& held,
     std::uint32_t& cursor, std::uint32_t& end, std::uint32_t& low)
 {
@@ -216,7 +216,7 @@ std::uint32_t InPlace::TakeId()
 void InPlace::FreeOld(std::uint32_t start, std::uint64_t size)
 {
     const bool mini = size < kMiniCutoff;
-    const std::vector<std::uint32_t>& base = mini ? m_old.miniFat : m_old.fat;
+    const SectorTable& base = mini ? m_old.miniFat : m_old.fat;
     auto& set = mini ? m_miniFatSet : m_fatSet;
     std::uint32_t& low = mini ? m_lowMini : m_lowSector;
     const std::uint64_t links
@@ -513,8 +513,7 @@ void InPlace::AddChangedTableSectors()
 {
     constexpr std::size_t per = kPage / 4;
     BYTE bytes[kPage];
-    auto fatLike = [&](const std::map<std::uint32_t, std::uint32_t>& set,
-                       const std::vector<std::uint32_t>& base,
+    auto fatLike = [&](const std::map<std::uint32_t, std::uint32_t>& set, const SectorTable& base,
                        const std::vector<std::uint32_t>& chain, std::size_t oldCount) {
         std::vector<std::size_t> pages;
         for (const auto& [i, v] : set)

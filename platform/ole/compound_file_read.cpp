@@ -5,13 +5,17 @@
 // Opening checks the whole file at once, from its tables and directory alone: every entry
 // reachable from the root (its type, its name, where its children are), every chain (no loop,
 // no sector past the file, none in two chains), sizes against the file. What it keeps is
-// those tables (class Directory); the elements themselves (an entry, its name, its list of
-// sectors, a node in its parent's map) are made when a storage's children are first asked
-// for: by name, one at a time (Entry::FindOwn), or all of a storage's at once
-// (Entry::children()). An album of 100,000 items holds some 200,000 entries; opening it and
-// reading a few of its streams makes a few dozen. Before the tree is written into the file,
-// Settle makes the rest, and the directory's tables become the layout that a commit in
-// place changes.
+// those tables and, of each directory entry, only what finding the others takes (class
+// Directory): its links to its siblings and children, its type and a hash of its name. The
+// directory itself is read through a buffer of a megabyte and not kept (memory new to a
+// process is dear to touch, and an album of 100,000 items has a directory of 25 MB); an
+// entry's 128 bytes are read again when its element is made. The elements themselves (an
+// entry, its name, its list of sectors, a node in its parent's map) are made when a storage's
+// children are first asked for: by name, one at a time (Entry::FindOwn), or all of a
+// storage's at once (Entry::children()). Opening an album and reading a few of its streams
+// makes a few dozen. Before the tree is written into the file, Settle makes the rest, reads
+// the directory whole once more, and the directory's tables become the layout that a commit
+// in place changes.
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/ole/storage.h"
@@ -26,34 +30,51 @@
 
 namespace glimmora::cfb {
 
-// What a tree read from a file makes its elements from: the tables and the directory as the
-// file was opened with them, all checked then (see Reader::CheckTree), and for each storage
-// an index of its children by name, made when it is first looked in. Owned by the storages
-// still to be read (Entry::m_unread) and by their file (FileImage::unread), which Settle
-// gives its tables to when the tree is about to be written.
+// What a tree read from a file makes its elements from: the tables as the file was opened with
+// them and what the check of its directory kept of each entry, all checked then (see
+// Reader::CheckTree), and for each storage an index of its children by name, made when it is
+// first looked in. Owned by the storages still to be read (Entry::m_unread) and by their file
+// (FileImage::unread), which Settle gives its tables to when the tree is about to be written.
+// Used under the lock of the file's storages, as the elements it makes are.
 class Directory {
 public:
-    std::weak_ptr<FileImage> image; // the contents made read from it
+    std::weak_ptr<FileImage> image; // the contents made read from it, the records read again
     std::uint32_t sectorSize = 512;
     std::uint32_t sectors = 0;
     std::uint32_t miniUnits = 0;
     int version = 3;
     std::uint64_t generation = 0;
-    ByteBuffer dir;
+    std::vector<std::uint32_t> dirChain; // the directory's sectors
+    // The directory's bytes, when it is small enough to be read in one go (see
+    // Reader::ForEachRecord): then kept, and never read again.
+    ByteBuffer whole;
     std::uint32_t entries = 0;
-    std::vector<std::uint32_t> fat;
-    std::vector<std::uint32_t> miniFat;
+    // Of every entry, by directory id: its left and right siblings and its first child, its
+    // type (kBadName when its name's length is out of bounds) and the hash of its upper-cased
+    // name (HashName).
+    struct Links {
+        std::uint32_t left, right, child;
+    };
+    static constexpr BYTE kBadName = 0xFF;
+    std::vector<Links, UninitializedAllocator<Links>> links;
+    ByteBuffer types;
+    std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> hashes;
+    SectorTable fat;
+    SectorTable miniFat;
     // How many entries the tree of each storage's children holds (a damaged file may hold
     // more of them than names): by the storage's directory id.
     std::unordered_map<std::uint32_t, std::uint32_t> childCount;
-    // The layout for commits in place, without its fat, miniFat and dir (which are above);
-    // null when the file cannot take such commits.
+    // The layout for commits in place, without its fat, miniFat, dir and dirChain (which
+    // are above, or read by Settle); null when the file cannot take such commits.
     std::unique_ptr<Layout> layout;
 
-    const BYTE* Record(std::uint32_t id) const
-    {
-        return dir.data() + static_cast<std::size_t>(id) * kEntrySize;
-    }
+    // The 128 bytes of entry id, read from the file (a block of entries at a time, kept until
+    // the next block is read): valid until the next call. Throws std::bad_alloc when the file
+    // cannot be read any more, which callers already meet as memory running out; a read of
+    // what opening read moments before fails only when the disk does.
+    const BYTE* Record(std::uint32_t id) const;
+    // Reads the directory's sectors whole into out (the layout's copy).
+    HRESULT ReadAll(ByteBuffer& out) const;
     // The upper-cased name of entry id into out (room for 32 characters); its length.
     std::size_t FoldedName(std::uint32_t id, char16_t* out) const;
     // The directory ids of storage's children in the order the reader first reaches them
@@ -62,10 +83,12 @@ public:
     bool ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& order) const;
     // The children of a storage by name: the first of each name in that order.
     struct Key {
-        std::uint64_t hash;
+        std::uint32_t hash;
         std::uint32_t id;
     };
-    const std::vector<Key>& IndexOf(std::uint32_t storage);
+    // reach, when given, is the storage's ChildOrder as the caller has it already.
+    const std::vector<Key>& IndexOf(
+        std::uint32_t storage, const std::vector<std::uint32_t>* reach = nullptr);
     // Leaves out of order those entries whose names an earlier one has: first by hash and
     // order, then by name where hashes agree. keys holds (hash, id) in reach order.
     void KeepFirstOfEachName(std::vector<Key>& keys) const;
@@ -75,25 +98,110 @@ public:
     // from this directory when asked for.
     std::shared_ptr<Entry> Make(std::uint32_t id, const std::shared_ptr<Directory>& self) const;
     // Whether it can still be read from (Settle has not taken its tables).
-    bool Live() const { return !dir.empty(); }
+    bool Live() const { return m_live; }
+    void Retire() { m_live = false; }
 
 private:
+    // Entries read again a block at a time: making the elements of a storage's children in
+    // the order of their ids, or finding them one by one in that order, reads each block once.
+    // A few blocks are kept, the least recently used given up first, so that finding children
+    // of two storages in turn (an album's item and its thumbnail) reads each block once too.
+    static constexpr std::uint32_t kBlockEntries = 512;
+    struct Block {
+        ByteBuffer bytes;
+        std::uint32_t first = kNoStream;
+        std::uint64_t used = 0;
+    };
+    mutable Block m_blocks[4];
+    mutable std::uint64_t m_uses = 0;
+    bool m_live = true;
     std::unordered_map<std::uint32_t, std::vector<Key>> m_index;
 };
 
 namespace {
 
-std::uint64_t HashName(const char16_t* name, std::size_t n)
+std::uint32_t HashName(const char16_t* name, std::size_t n)
 {
     std::uint64_t h = 1469598103934665603ull;
     for (std::size_t i = 0; i < n; ++i) {
         h ^= static_cast<std::uint64_t>(name[i]);
         h *= 1099511628211ull;
     }
-    return h ^ n;
+    h ^= n;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Reads the sectors of a list into out, one sector after another; sectors that follow each
+// other in the file are read in one call (a directory of 200,000 entries is 50,000 sectors,
+// written in a few runs). What lies past the end of the file reads as zeros.
+HRESULT ReadSectorList(
+    int fd, std::uint32_t ss, const std::uint32_t* sectors, std::size_t count, BYTE* out)
+{
+    constexpr std::size_t kMaxRun = 2048; // a megabyte at 512 bytes a sector
+    for (std::size_t i = 0; i < count;) {
+        std::size_t run = 1;
+        while (i + run < count && run < kMaxRun && sectors[i + run] == sectors[i] + run)
+            ++run;
+        const std::size_t bytes = run * ss;
+        const std::uint64_t offset = (static_cast<std::uint64_t>(sectors[i]) + 1) * ss;
+        BYTE* at = out + i * ss;
+        const ssize_t got = os::PReadAll(fd, at, bytes, static_cast<off_t>(offset));
+        if (got < 0)
+            return STG_E_READFAULT;
+        std::memset(at + got, 0, bytes - static_cast<std::size_t>(got));
+        i += run;
+    }
+    return S_OK;
 }
 
 } // namespace
+
+const BYTE* Directory::Record(std::uint32_t id) const
+{
+    GLIMMORA_ASSERT(m_live && id < entries);
+    if (!whole.empty())
+        return whole.data() + std::size_t { id } * kEntrySize;
+    const std::uint32_t first = id / kBlockEntries * kBlockEntries;
+    Block* block = &m_blocks[0];
+    for (Block& b : m_blocks) {
+        if (b.first == first) {
+            block = &b;
+            break;
+        }
+        if (b.used < block->used)
+            block = &b;
+    }
+    if (block->first != first) {
+        block->first = kNoStream;
+        auto file = image.lock();
+        const std::uint32_t perSector = sectorSize / kEntrySize;
+        const std::size_t from = first / perSector;
+        const std::size_t count
+            = std::min<std::size_t>(kBlockEntries / perSector, dirChain.size() - from);
+        if (!file || count == 0)
+            throw std::bad_alloc();
+        block->bytes.resize(std::size_t { kBlockEntries } * kEntrySize);
+        if (FAILED(ReadSectorList(
+                file->fd, sectorSize, dirChain.data() + from, count, block->bytes.data())))
+            throw std::bad_alloc();
+        block->first = first;
+    }
+    block->used = ++m_uses;
+    return block->bytes.data() + std::size_t { id - first } * kEntrySize;
+}
+
+HRESULT Directory::ReadAll(ByteBuffer& out) const
+{
+    if (!whole.empty()) {
+        out = whole;
+        return S_OK;
+    }
+    auto file = image.lock();
+    if (!file)
+        return STG_E_READFAULT;
+    out.resize(dirChain.size() * sectorSize);
+    return ReadSectorList(file->fd, sectorSize, dirChain.data(), dirChain.size(), out.data());
+}
 
 std::size_t Directory::FoldedName(std::uint32_t id, char16_t* out) const
 {
@@ -105,7 +213,7 @@ bool Directory::ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& or
     // The same walk as the check's (Reader::CheckTree), so that the same one of two entries
     // of one name comes first; bounded by the directory's size whatever the file holds.
     order.clear();
-    std::vector<std::uint32_t> siblings { byte_order::LoadLE32(Record(storage) + 76) };
+    std::vector<std::uint32_t> siblings { links[storage].child };
     while (!siblings.empty()) {
         const std::uint32_t s = siblings.back();
         siblings.pop_back();
@@ -114,51 +222,88 @@ bool Directory::ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& or
         if (s >= entries || order.size() >= entries)
             return false;
         order.push_back(s);
-        siblings.push_back(byte_order::LoadLE32(Record(s) + 68));
-        siblings.push_back(byte_order::LoadLE32(Record(s) + 72));
+        siblings.push_back(links[s].left);
+        siblings.push_back(links[s].right);
     }
     return true;
 }
 
 void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
 {
-    // Stable: among equal hashes the order of reach stays.
-    std::stable_sort(
-        keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    // Stable: among equal hashes the order of reach stays. By the hash's bytes, lowest first
+    // (a storage of an album holds 100,000 children, and this runs at every opening).
+    {
+        std::vector<Key> spare(keys.size());
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            std::size_t counts[257] = {};
+            for (const Key& k : keys)
+                ++counts[((k.hash >> shift) & 0xFF) + 1];
+            for (std::size_t b = 1; b < 257; ++b)
+                counts[b] += counts[b - 1];
+            for (const Key& k : keys)
+                spare[counts[(k.hash >> shift) & 0xFF]++] = k;
+            keys.swap(spare);
+        }
+    }
     std::vector<Key> kept;
     kept.reserve(keys.size());
-    char16_t a[32], b[32];
+    // Entries whose hashes agree: each name read once (in the order of their ids, which the
+    // directory's blocks are read in), then ordered by name and reach, the first of each
+    // name kept. Comparing each with those before it would be quadratic in a file that
+    // gives thousands of entries one name.
+    struct Named {
+        std::u16string name;
+        std::size_t reach; // position among keys
+    };
+    std::vector<Named> named;
+    std::vector<std::size_t> byId;
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t end = i + 1;
         while (end < keys.size() && keys[end].hash == keys[i].hash)
             ++end;
-        for (std::size_t k = i; k < end; ++k) {
-            const std::size_t na = FoldedName(keys[k].id, a);
-            bool seen = false;
-            for (std::size_t j = i; j < k && !seen; ++j) {
-                const std::size_t nb = FoldedName(keys[j].id, b);
-                seen = na == nb && std::equal(a, a + na, b);
-            }
-            if (!seen)
-                kept.push_back(keys[k]);
+        if (end == i + 1) { // a name of its own: nothing to compare, nothing to read
+            kept.push_back(keys[i]);
+            i = end;
+            continue;
         }
+        byId.clear();
+        for (std::size_t k = i; k < end; ++k)
+            byId.push_back(k);
+        std::sort(byId.begin(), byId.end(),
+            [&](std::size_t x, std::size_t y) { return keys[x].id < keys[y].id; });
+        named.clear();
+        char16_t name[32];
+        for (std::size_t k : byId)
+            named.push_back({ std::u16string(name, FoldedName(keys[k].id, name)), k });
+        std::sort(named.begin(), named.end(), [](const Named& x, const Named& y) {
+            return x.name != y.name ? x.name < y.name : x.reach < y.reach;
+        });
+        // The first of each name, back in the order of reach.
+        byId.clear();
+        for (std::size_t n = 0; n < named.size(); ++n)
+            if (n == 0 || named[n].name != named[n - 1].name)
+                byId.push_back(named[n].reach);
+        std::sort(byId.begin(), byId.end());
+        for (std::size_t k : byId)
+            kept.push_back(keys[k]);
         i = end;
     }
     keys = std::move(kept);
 }
 
-const std::vector<Directory::Key>& Directory::IndexOf(std::uint32_t storage)
+const std::vector<Directory::Key>& Directory::IndexOf(
+    std::uint32_t storage, const std::vector<std::uint32_t>* reach)
 {
     auto it = m_index.find(storage);
     if (it != m_index.end())
         return it->second;
     std::vector<std::uint32_t> order;
     std::vector<Key> keys;
-    if (ChildOrder(storage, order)) {
-        keys.reserve(order.size());
-        char16_t name[32];
-        for (std::uint32_t id : order)
-            keys.push_back({ HashName(name, FoldedName(id, name)), id });
+    if (reach || ChildOrder(storage, order)) {
+        const std::vector<std::uint32_t>& ids = reach ? *reach : order;
+        keys.reserve(ids.size());
+        for (std::uint32_t id : ids)
+            keys.push_back({ hashes[id], id });
         KeepFirstOfEachName(keys);
     } else {
         GLIMMORA_ASSERT(false); // checked at opening
@@ -171,9 +316,9 @@ std::uint32_t Directory::Lookup(std::uint32_t storage, const std::u16string& key
     if (key.size() > 32)
         return kNoStream;
     const std::vector<Key>& index = IndexOf(storage);
-    const std::uint64_t hash = HashName(key.data(), key.size());
+    const std::uint32_t hash = HashName(key.data(), key.size());
     auto at = std::lower_bound(
-        index.begin(), index.end(), hash, [](const Key& k, std::uint64_t h) { return k.hash < h; });
+        index.begin(), index.end(), hash, [](const Key& k, std::uint32_t h) { return k.hash < h; });
     char16_t name[32];
     for (; at != index.end() && at->hash == hash; ++at) {
         const std::size_t n = FoldedName(at->id, name);
@@ -220,7 +365,7 @@ std::shared_ptr<Entry> Directory::Make(
     // The chain was walked and found whole at opening; walking it again cannot go astray,
     // but stays bounded all the same.
     const bool mini = size < kMiniCutoff;
-    const std::vector<std::uint32_t>& table = mini ? miniFat : fat;
+    const SectorTable& table = mini ? miniFat : fat;
     const std::uint32_t count = mini ? miniUnits : sectors;
     const std::uint64_t unit = mini ? kMiniSectorSize : sectorSize;
     const std::size_t need = static_cast<std::size_t>((size + unit - 1) / unit);
@@ -264,11 +409,18 @@ void Entry::ReadChildren()
     std::shared_ptr<Directory> dir = m_unread;
     if (dir->Live()) {
         GLIMMORA_ASSERT(diskGen == dir->generation);
+        // In the order of their ids, so that their entries are read from the file in order.
+        std::vector<std::uint32_t> ids;
+        const std::vector<Directory::Key>& index = dir->IndexOf(diskId);
+        ids.reserve(index.size());
+        for (const Directory::Key& k : index)
+            ids.push_back(k.id);
+        std::sort(ids.begin(), ids.end());
         char16_t name[32];
-        for (const Directory::Key& k : dir->IndexOf(diskId)) {
-            std::u16string key(name, dir->FoldedName(k.id, name));
+        for (std::uint32_t id : ids) {
+            std::u16string key(name, dir->FoldedName(id, name));
             if (m_children.find(key) == m_children.end())
-                m_children.emplace(std::move(key), dir->Make(k.id, dir));
+                m_children.emplace(std::move(key), dir->Make(id, dir));
         }
     } else {
         // Settle made every child of the tree it was given before it took the tables; no
@@ -298,16 +450,37 @@ HRESULT Settle(Entry& root, FileImage& image)
         return STG_E_INSUFFICIENTMEMORY;
     }
     {
-        std::shared_ptr<Directory> dir = std::move(image.unread);
-        if (dir->layout) {
-            dir->layout->fat = std::move(dir->fat);
-            dir->layout->miniFat = std::move(dir->miniFat);
-            dir->layout->dir = std::move(dir->dir);
-            image.layout = std::move(dir->layout);
+        Directory& dir = *image.unread;
+        if (dir.layout) {
+            // The directory as opening checked it: nothing has written the file since (a
+            // commit in place is what comes next, and only after this).
+            ByteBuffer bytes;
+            try {
+                if (!dir.whole.empty()) {
+                    bytes = std::move(dir.whole);
+                } else {
+                    const HRESULT hr = dir.ReadAll(bytes);
+                    if (FAILED(hr))
+                        return hr;
+                }
+            } catch (const std::bad_alloc&) {
+                return STG_E_INSUFFICIENTMEMORY;
+            }
+            dir.layout->fat = std::move(dir.fat);
+            dir.layout->miniFat = std::move(dir.miniFat);
+            dir.layout->dir = std::move(bytes);
+            dir.layout->dirChain = std::move(dir.dirChain);
+            image.layout = std::move(dir.layout);
         }
-        dir->dir.clear();
-        dir->fat.clear();
-        dir->miniFat.clear();
+        dir.Retire();
+        dir.fat = SectorTable();
+        dir.miniFat = SectorTable();
+        dir.dirChain = std::vector<std::uint32_t>();
+        dir.links = decltype(dir.links)();
+        dir.types = ByteBuffer();
+        dir.hashes = decltype(dir.hashes)();
+        dir.whole = ByteBuffer();
+        image.unread.reset();
     }
     return S_OK;
 }
@@ -325,12 +498,16 @@ public:
 
 private:
     HRESULT ReadSector(std::uint32_t sector, BYTE* out);
-    // Reads the sectors of a list into out, one sector after another; sectors that follow
-    // each other in the file are read in one call (a directory of 200,000 entries is 50,000
-    // sectors, written in a few runs).
-    HRESULT ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out);
+    HRESULT ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out)
+    {
+        return ReadSectorList(m_image->fd, m_ss, sectors.data(), sectors.size(), out);
+    }
+    HRESULT ReadSectors(const std::uint32_t* sectors, std::size_t count, BYTE* out)
+    {
+        return ReadSectorList(m_image->fd, m_ss, sectors, count, out);
+    }
     // A table of sector numbers (the FAT, the mini FAT) held in the sectors given.
-    HRESULT ReadTable(const std::vector<std::uint32_t>& sectors, std::vector<std::uint32_t>& table);
+    HRESULT ReadTable(const std::vector<std::uint32_t>& sectors, SectorTable& table);
     // The chain from start through the FAT (or the mini FAT). need == 0 walks to the end of
     // the chain; otherwise exactly need links. Every sector belongs to one chain at most,
     // so a loop, or two chains joined, is found the moment a sector comes round again.
@@ -342,28 +519,34 @@ private:
         m_owned[sector] = true;
         return true;
     }
+    // Calls f(id, record) for every directory entry in the order of their ids, the
+    // directory read a megabyte at a time into one buffer.
+    template <typename F> HRESULT ForEachRecord(F&& f);
+    // Reads the directory's chain and what the directory keeps of each entry (its links,
+    // type and name's hash), and the root's entry.
     HRESULT ReadDirectory();
-    // Checks every entry reachable from the root as BuildTree once read them: each reached
-    // once, of a known type, with a name that fits and a chain that does, storages at most
-    // kMaxDepth deep; of two children of one name only the first counts, so the elements
-    // of a second storage of a name are not looked at (nothing would reach them).
+    // Checks every entry reachable from the root as the elements made from it will see it:
+    // each reached once, of a known type, with a name that fits, storages at most kMaxDepth
+    // deep; of two children of one name only the first counts, so the elements of a second
+    // storage of a name are not looked at (nothing would reach them). Then the chains of the
+    // streams reached, read from the directory once more in the order of their ids.
     HRESULT CheckTree();
-    HRESULT CheckEntry(std::uint32_t id);
+    HRESULT CheckStream(const BYTE* rec);
 
     std::shared_ptr<FileImage> m_image;
     std::uint32_t m_ss = 512;
     std::uint32_t m_sectors = 0; // whole or partial sectors after the header
     int m_version = 3;
     BYTE m_header[512] {};
-    std::vector<std::uint32_t> m_fat;
-    std::vector<std::uint32_t> m_miniFat;
+    BYTE m_rootRec[kEntrySize] {};
+    SectorTable m_fat;
+    SectorTable m_miniFat;
     std::vector<bool> m_owned; // sectors already in some chain (or FAT, DIFAT)
     std::vector<bool> m_ownedMini; // the same for mini sectors
     std::uint32_t m_miniUnits = 0; // mini sectors the mini stream holds
-    ByteBuffer m_dir; // filled whole by the read, never zeroed first
     std::uint32_t m_entries = 0;
     std::uint64_t m_generation = NewGeneration(); // of the layout this reader keeps
-    std::vector<std::uint32_t> m_fatSectors, m_difatSectors, m_miniFatChain, m_dirChain;
+    std::vector<std::uint32_t> m_fatSectors, m_difatSectors, m_miniFatChain;
     std::vector<std::uint32_t> m_miniStream;
     std::uint64_t m_miniSize = 0;
     std::shared_ptr<Directory> m_directory = std::make_shared<Directory>();
@@ -382,27 +565,7 @@ HRESULT Reader::ReadSector(std::uint32_t sector, BYTE* out)
     return S_OK;
 }
 
-HRESULT Reader::ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out)
-{
-    constexpr std::size_t kMaxRun = 2048; // a megabyte at 512 bytes a sector
-    for (std::size_t i = 0; i < sectors.size();) {
-        std::size_t run = 1;
-        while (i + run < sectors.size() && run < kMaxRun && sectors[i + run] == sectors[i] + run)
-            ++run;
-        const std::size_t bytes = run * m_ss;
-        const std::uint64_t offset = (static_cast<std::uint64_t>(sectors[i]) + 1) * m_ss;
-        BYTE* at = out + i * m_ss;
-        const ssize_t got = os::PReadAll(m_image->fd, at, bytes, static_cast<off_t>(offset));
-        if (got < 0)
-            return STG_E_READFAULT;
-        std::memset(at + got, 0, bytes - static_cast<std::size_t>(got));
-        i += run;
-    }
-    return S_OK;
-}
-
-HRESULT Reader::ReadTable(
-    const std::vector<std::uint32_t>& sectors, std::vector<std::uint32_t>& table)
+HRESULT Reader::ReadTable(const std::vector<std::uint32_t>& sectors, SectorTable& table)
 {
     // Read into the table itself and put each entry in the host's order where it lies: a
     // FAT of a large file is megabytes, and a second buffer of its bytes as much again.
@@ -419,7 +582,7 @@ HRESULT Reader::ReadTable(
 HRESULT Reader::Walk(
     bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>* out)
 {
-    const std::vector<std::uint32_t>& table = mini ? m_miniFat : m_fat;
+    const SectorTable& table = mini ? m_miniFat : m_fat;
     std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
     const std::uint32_t count = mini ? m_miniUnits : m_sectors;
     std::size_t walked = 0;
@@ -510,7 +673,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         return hr;
 
     // The mini stream (the root entry's stream) and the mini FAT.
-    const BYTE* rootRec = m_dir.data();
+    const BYTE* rootRec = m_rootRec;
     if (rootRec[66] != 5)
         return STG_E_DOCFILECORRUPT;
     std::uint64_t miniSize = m_version == 3 ? byte_order::LoadLE32(rootRec + 120)
@@ -539,11 +702,6 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
             return hr;
     }
     m_fatSectors = std::move(fatSectors);
-    m_directory->dir = std::move(m_dir);
-    m_directory->entries = m_entries;
-    hr = CheckTree();
-    if (FAILED(hr))
-        return hr;
     Directory& d = *m_directory;
     d.image = m_image;
     d.sectorSize = m_ss;
@@ -551,6 +709,9 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     d.miniUnits = m_miniUnits;
     d.version = m_version;
     d.generation = m_generation;
+    hr = CheckTree();
+    if (FAILED(hr))
+        return hr;
     d.layout = LayoutKeepable() ? MakeLayout() : nullptr;
     d.fat = std::move(m_fat);
     d.miniFat = std::move(m_miniFat);
@@ -593,40 +754,79 @@ std::unique_ptr<Layout> Reader::MakeLayout()
     layout->fatSectors = std::move(m_fatSectors);
     layout->difatSectors = std::move(m_difatSectors);
     layout->miniFatChain = std::move(m_miniFatChain);
-    layout->dirChain = std::move(m_dirChain);
     layout->miniStreamChain = std::move(m_miniStream);
     layout->miniStreamSize = m_miniSize;
     return layout;
 }
 
-HRESULT Reader::ReadDirectory()
+template <typename F> HRESULT Reader::ForEachRecord(F&& f)
 {
-    std::vector<std::uint32_t> chain;
-    HRESULT hr = Walk(false, byte_order::LoadLE32(m_header + 48), 0, &chain);
-    if (FAILED(hr))
-        return hr;
-    if (chain.empty())
-        return STG_E_DOCFILECORRUPT;
-    m_dirChain = chain;
-    m_dir.resize(chain.size() * m_ss);
-    hr = ReadSectors(chain, m_dir.data());
-    if (FAILED(hr))
-        return hr;
-    m_entries = static_cast<std::uint32_t>(m_dir.size() / kEntrySize);
+    Directory& d = *m_directory;
+    const std::vector<std::uint32_t>& chain = d.dirChain;
+    const std::size_t perSector = m_ss / kEntrySize;
+    auto each = [&](const BYTE* bytes, std::size_t sectors, std::size_t firstSector) {
+        for (std::size_t k = 0; k < sectors * perSector; ++k) {
+            const HRESULT hr = f(
+                static_cast<std::uint32_t>(firstSector * perSector + k), bytes + k * kEntrySize);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    };
+    // A directory of up to a megabyte is read once and kept: a larger one costs more to keep
+    // (in memory new to the process) than to read again.
+    const std::size_t perRead = std::max<std::size_t>(1, (std::size_t { 1 } << 20) / m_ss);
+    if (chain.size() <= perRead) {
+        if (d.whole.empty()) {
+            d.whole.resize(chain.size() * m_ss);
+            const HRESULT hr = ReadSectors(chain, d.whole.data());
+            if (FAILED(hr)) {
+                d.whole = ByteBuffer();
+                return hr;
+            }
+        }
+        return each(d.whole.data(), chain.size(), 0);
+    }
+    ByteBuffer buffer(perRead * m_ss);
+    for (std::size_t at = 0; at < chain.size(); at += perRead) {
+        const std::size_t n = std::min(perRead, chain.size() - at);
+        HRESULT hr = ReadSectors(chain.data() + at, n, buffer.data());
+        if (SUCCEEDED(hr))
+            hr = each(buffer.data(), n, at);
+        if (FAILED(hr))
+            return hr;
+    }
     return S_OK;
 }
 
-HRESULT Reader::CheckEntry(std::uint32_t id)
+HRESULT Reader::ReadDirectory()
 {
-    const BYTE* rec = m_directory->Record(id);
-    const BYTE type = rec[66];
-    if (!(type == 5 && id == 0) && type != 1 && type != 2)
+    Directory& d = *m_directory;
+    HRESULT hr = Walk(false, byte_order::LoadLE32(m_header + 48), 0, &d.dirChain);
+    if (FAILED(hr))
+        return hr;
+    if (d.dirChain.empty())
         return STG_E_DOCFILECORRUPT;
-    const std::uint16_t nameBytes = byte_order::LoadLE16(rec + 64);
-    if (nameBytes > 64 || nameBytes % 2 != 0)
-        return STG_E_DOCFILECORRUPT;
-    if (type != 2)
+    m_entries = static_cast<std::uint32_t>(d.dirChain.size() * m_ss / kEntrySize);
+    d.entries = m_entries;
+    d.links.resize(m_entries);
+    d.types.resize(m_entries);
+    d.hashes.resize(m_entries);
+    return ForEachRecord([&](std::uint32_t id, const BYTE* rec) {
+        if (id == 0)
+            std::memcpy(m_rootRec, rec, kEntrySize);
+        d.links[id] = { byte_order::LoadLE32(rec + 68), byte_order::LoadLE32(rec + 72),
+            byte_order::LoadLE32(rec + 76) };
+        const std::uint16_t nameBytes = byte_order::LoadLE16(rec + 64);
+        d.types[id] = nameBytes > 64 || nameBytes % 2 != 0 ? Directory::kBadName : rec[66];
+        char16_t name[32];
+        d.hashes[id] = HashName(name, RecordName(rec, name, true));
         return S_OK;
+    });
+}
+
+HRESULT Reader::CheckStream(const BYTE* rec)
+{
     // Version 3 writers may leave rubbish in the high half of the size.
     const std::uint64_t size
         = m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
@@ -646,11 +846,13 @@ HRESULT Reader::CheckEntry(std::uint32_t id)
 
 HRESULT Reader::CheckTree()
 {
+    Directory& d = *m_directory;
+    // The root's type was checked with its mini stream; its name's length is checked here.
+    if (d.types[0] == Directory::kBadName)
+        return STG_E_DOCFILECORRUPT;
     std::vector<bool> reached(m_entries, false);
     reached[0] = true;
-    HRESULT hr = CheckEntry(0);
-    if (FAILED(hr))
-        return hr;
+    bool streams = false;
     // Storages still to check: (directory id, depth). Explicit stacks: a damaged or merely
     // unbalanced tree may be as deep as the directory is long.
     std::vector<std::pair<std::uint32_t, unsigned>> storages { { 0, 0 } };
@@ -659,7 +861,7 @@ HRESULT Reader::CheckTree()
     while (!storages.empty()) {
         const auto [id, depth] = storages.back();
         storages.pop_back();
-        siblings.assign(1, byte_order::LoadLE32(m_directory->Record(id) + 76));
+        siblings.assign(1, d.links[id].child);
         order.clear();
         bool storageChild = false;
         while (!siblings.empty()) {
@@ -670,30 +872,39 @@ HRESULT Reader::CheckTree()
             if (s >= m_entries || reached[s])
                 return STG_E_DOCFILECORRUPT; // out of range, or a cycle
             reached[s] = true;
-            hr = CheckEntry(s);
-            if (FAILED(hr))
-                return hr;
-            const BYTE* rec = m_directory->Record(s);
-            siblings.push_back(byte_order::LoadLE32(rec + 68));
-            siblings.push_back(byte_order::LoadLE32(rec + 72));
-            if (rec[66] == 1) {
+            // A known type (the root's only at the root) and a name that fits.
+            const BYTE type = d.types[s];
+            if (type != 1 && type != 2)
+                return STG_E_DOCFILECORRUPT;
+            siblings.push_back(d.links[s].left);
+            siblings.push_back(d.links[s].right);
+            if (type == 1) {
                 if (depth >= kMaxDepth)
                     return STG_E_DOCFILECORRUPT;
                 storageChild = true;
+            } else {
+                streams = true;
             }
             order.push_back(s);
         }
         if (!order.empty())
-            m_directory->childCount.emplace(id, static_cast<std::uint32_t>(order.size()));
+            d.childCount.emplace(id, static_cast<std::uint32_t>(order.size()));
         if (!storageChild)
             continue;
         // Which storages count: the first child of each name. The index made for that is
         // the storage's own, kept for finding its children by name.
-        for (const Directory::Key& k : m_directory->IndexOf(id))
-            if (m_directory->Record(k.id)[66] == 1)
+        for (const Directory::Key& k : d.IndexOf(id, &order))
+            if (d.types[k.id] == 1)
                 storages.push_back({ k.id, depth + 1 });
     }
-    return S_OK;
+    if (!streams)
+        return S_OK;
+    // The chains of the streams reached: no two of them, nor a table, share a sector
+    // whichever is walked first, so the order of the ids serves, and reads the directory
+    // in the order it lies in the file.
+    return ForEachRecord([&](std::uint32_t id, const BYTE* rec) {
+        return reached[id] && d.types[id] == 2 ? CheckStream(rec) : S_OK;
+    });
 }
 
 } // namespace

@@ -157,7 +157,7 @@ public:
 
 private:
     void Flatten();
-    HRESULT PutFatLike(const std::vector<std::uint32_t>& table, std::size_t sectors);
+    HRESULT PutFatLike(const SectorTable& table, std::size_t sectors);
     HRESULT PutContent(const Content& c, std::uint64_t padTo);
 
     Output m_out;
@@ -192,7 +192,7 @@ void Writer::Flatten()
     }
 }
 
-HRESULT Writer::PutFatLike(const std::vector<std::uint32_t>& table, std::size_t sectors)
+HRESULT Writer::PutFatLike(const SectorTable& table, std::size_t sectors)
 {
     BYTE block[512];
     for (std::size_t s = 0; s < sectors; ++s) {
@@ -241,9 +241,9 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
     Flatten();
 
     // Sector plan: big streams, mini stream, mini FAT, directory, FAT, DIFAT.
-    std::vector<std::uint32_t> fat;
-    std::vector<std::uint32_t> miniFat;
-    auto chain = [](std::vector<std::uint32_t>& table, std::uint32_t start, std::uint32_t n) {
+    SectorTable fat;
+    SectorTable miniFat;
+    auto chain = [](SectorTable& table, std::uint32_t start, std::uint32_t n) {
         for (std::uint32_t i = 0; i < n; ++i)
             table.push_back(i + 1 < n ? start + i + 1 : kEndOfChain);
     };

@@ -149,9 +149,29 @@ CStorage::~CStorage()
     // m_parent is released after the body, outside the lock its own destructor takes.
 }
 
+namespace {
+
+// The child of parent named name, or null. Asking for one may make it from the file's
+// directory, which can fail (memory running out, or the disk when a large directory's entry
+// is read again): reported, never thrown out of a call.
+HRESULT FindElement(Entry& parent, const std::u16string& name, std::shared_ptr<Entry>& out)
+{
+    try {
+        out = parent.Find(name);
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        out.reset();
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+} // namespace
+
 HRESULT CStorage::Replace(const std::u16string& name, DWORD mode)
 {
-    auto existing = m_work->Find(name);
+    std::shared_ptr<Entry> existing;
+    if (const HRESULT hr = FindElement(*m_work, name, existing); FAILED(hr))
+        return hr;
     if (!existing)
         return S_OK;
     if (!(mode & STGM_CREATE))
@@ -172,7 +192,9 @@ HRESULT CStorage::FindToOpen(
         return hr;
     if (mode & STGM_CREATE)
         return STG_E_INVALIDFLAG;
-    auto e = m_work->Find(name);
+    std::shared_ptr<Entry> e;
+    if (FAILED(hr = FindElement(*m_work, name, e)))
+        return hr;
     if (!e || e->type != type)
         return STG_E_FILENOTFOUND;
     if (e->open)
@@ -407,12 +429,16 @@ HRESULT CStorage::MoveElementTo(
         return hr;
     if (FAILED(hr = dest->CanChange()))
         return hr;
-    auto e = m_work->Find(name);
+    std::shared_ptr<Entry> e, there;
+    if (FAILED(hr = FindElement(*m_work, name, e)))
+        return hr;
     if (!e)
         return STG_E_FILENOTFOUND;
     if (e->open)
         return STG_E_ACCESSDENIED;
-    if (dest->Work().Find(newName))
+    if (FAILED(hr = FindElement(dest->Work(), newName, there)))
+        return hr;
+    if (there)
         return STG_E_FILEALREADYEXISTS;
     try {
         auto copy = cfb::DeepCopy(*e);
@@ -539,7 +565,9 @@ HRESULT CStorage::DestroyElement(const OLECHAR* pwcsName)
     std::lock_guard guard(m_file->mu);
     if (FAILED(hr = CanChange()))
         return hr;
-    auto e = m_work->Find(name);
+    std::shared_ptr<Entry> e;
+    if (FAILED(hr = FindElement(*m_work, name, e)))
+        return hr;
     if (!e)
         return STG_E_FILENOTFOUND;
     m_work->Remove(e);
@@ -558,10 +586,13 @@ HRESULT CStorage::RenameElement(const OLECHAR* pwcsOldName, const OLECHAR* pwcsN
     std::lock_guard guard(m_file->mu);
     if (FAILED(hr = CanChange()))
         return hr;
-    auto e = m_work->Find(oldName);
+    std::shared_ptr<Entry> e, other;
+    if (FAILED(hr = FindElement(*m_work, oldName, e)))
+        return hr;
     if (!e)
         return STG_E_FILENOTFOUND;
-    auto other = m_work->Find(newName);
+    if (FAILED(hr = FindElement(*m_work, newName, other)))
+        return hr;
     if (other && other != e)
         return STG_E_ACCESSDENIED;
     if (e->open)
@@ -584,7 +615,9 @@ HRESULT CStorage::SetElementTimes(
     HRESULT hr = CanChange();
     if (FAILED(hr))
         return hr;
-    std::shared_ptr<Entry> e = pwcsName ? m_work->Find(name) : m_work;
+    std::shared_ptr<Entry> e = m_work;
+    if (pwcsName && FAILED(hr = FindElement(*m_work, name, e)))
+        return hr;
     if (!e)
         return STG_E_FILENOTFOUND;
     if (pctime)

@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -58,15 +59,32 @@ constexpr unsigned kMaxDepth = 1000;
 class Content;
 class Directory;
 
+// Memory for a large table (a directory of tens of megabytes, a FAT of several), in pages of
+// 2 MB where the system gives them: every page new to a process costs a fault when it is first
+// touched, which for an opening that reads such tables whole was most of its time (a loaded
+// or virtual machine makes each fault dear), and the walk of a directory's trees, in no order
+// of the memory, misses the address cache far less over large pages. Smaller blocks come from
+// the ordinary heap. Throws std::bad_alloc.
+void* AllocateTable(std::size_t bytes);
+void FreeTable(void* p, std::size_t bytes);
+
 // An allocator whose vectors leave the elements they add uninitialised unless given a value:
 // a buffer that a read fills whole need not be zeroed first, which on a directory of tens of
-// megabytes touches every page once more than the read does.
+// megabytes touches every page once more than the read does. Large blocks are tables
+// (AllocateTable).
 template <class T> struct UninitializedAllocator : std::allocator<T> {
     template <class U> struct rebind {
         using other = UninitializedAllocator<U>;
     };
     UninitializedAllocator() = default;
     template <class U> UninitializedAllocator(const UninitializedAllocator<U>&) noexcept { }
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(AllocateTable(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { FreeTable(p, n * sizeof(T)); }
     template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <class U, class... Args> void construct(U* p, Args&&... args)
     {
@@ -74,16 +92,18 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     }
 };
 using ByteBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+// A FAT or mini FAT, one sector number an entry.
+using SectorTable = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
 
 // Where a version-3 file keeps its tables, as read (or as last written): what a commit in
 // place needs to change only the sectors that differ.
 struct Layout {
     std::uint8_t header[512] {};
     std::uint32_t sectors = 0; // sectors after the header the file holds
-    std::vector<std::uint32_t> fat; // a whole number of FAT sectors' entries
+    SectorTable fat; // a whole number of FAT sectors' entries
     std::vector<std::uint32_t> fatSectors;
     std::vector<std::uint32_t> difatSectors;
-    std::vector<std::uint32_t> miniFat; // a whole number of mini FAT sectors' entries
+    SectorTable miniFat; // a whole number of mini FAT sectors' entries
     std::vector<std::uint32_t> miniFatChain;
     ByteBuffer dir; // the directory sectors' bytes
     std::vector<std::uint32_t> dirChain;

@@ -143,14 +143,14 @@ private:
         return CompareNames(m_dir[a].entry->name, m_dir[b].entry->name) < 0;
     }
     void Insert(std::uint32_t& top, std::uint32_t x);
-    void FreeChain(std::vector<std::uint32_t>& table, const std::vector<std::uint32_t>& oldTable,
-        std::uint32_t start, std::uint64_t links);
+    void FreeChain(
+        SectorTable& table, const SectorTable& oldTable, std::uint32_t start, std::uint64_t links);
     bool Plan();
     void Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start);
     void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
         const BYTE* newBytes, const BYTE* oldBytes);
     void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
-        const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before);
+        const SectorTable& now, const SectorTable& before);
     void AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace);
     bool Overwrites() const;
     // Hands every byte the commit writes, in the order written, to put(offset, bytes, n):
@@ -184,17 +184,17 @@ private:
     bool VisitStorage(
         Entry& s, std::uint32_t sid, std::vector<std::pair<Entry*, std::uint32_t>>& pending);
     bool PlaceStream(Entry& e, std::uint32_t id, bool existed);
-    std::uint32_t Table(const std::map<std::uint32_t, std::uint32_t>& set,
-        const std::vector<std::uint32_t>& base, std::uint32_t i) const
+    std::uint32_t Table(const std::map<std::uint32_t, std::uint32_t>& set, const SectorTable& base,
+        std::uint32_t i) const
     {
         auto it = set.find(i);
         if (it != set.end())
             return it->second;
         return i < base.size() ? base[i] : kFreeSect;
     }
-    std::uint32_t TakeFree(const std::vector<std::uint32_t>& table,
-        std::map<std::uint32_t, std::uint32_t>& set, const std::unordered_set<std::uint32_t>& held,
-        std::uint32_t& cursor, std::uint32_t& end, std::uint32_t& low);
+    std::uint32_t TakeFree(const SectorTable& table, std::map<std::uint32_t, std::uint32_t>& set,
+        const std::unordered_set<std::uint32_t>& held, std::uint32_t& cursor, std::uint32_t& end,
+        std::uint32_t& low);
     std::uint32_t TakeSector();
     std::uint32_t TakeMini();
     std::uint32_t TakeId();

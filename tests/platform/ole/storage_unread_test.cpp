@@ -350,3 +350,191 @@ TEST(StorageUnread, TransactedChildOverAStorageNotYetRead)
     EXPECT_EQ(StoredTree(path), tree);
     ExpectGsfReads(path, tree);
 }
+
+namespace {
+
+// The sample tree with 9,000 streams more in "pad": a directory of 2,250 sectors of 512 bytes,
+// over the megabyte up to which a directory is read once and kept whole.
+std::map<std::string, std::string> LargeTree()
+{
+    std::map<std::string, std::string> tree = SampleTree();
+    tree["pad/"] = "";
+    for (int i = 0; i < 9000; ++i)
+        tree["pad/p" + std::to_string(i)] = std::to_string(i);
+    return tree;
+}
+
+// The file offset of each directory entry, by directory id (the FAT's sectors all in the
+// header's list, as in a file of a few megabytes).
+std::vector<size_t> EntryOffsets(const std::string& file)
+{
+    std::vector<size_t> at;
+    for (uint32_t s = LoadLe32(file, 48); s < 0xFFFFFFFAu && at.size() < 400000;) {
+        if (s / 128 >= 109) {
+            ADD_FAILURE() << "a FAT sector past the header's list";
+            break;
+        }
+        for (size_t k = 0; k < 4; ++k)
+            at.push_back((s + 1) * 512 + k * 128);
+        s = LoadLe32(file, (LoadLe32(file, 76 + 4 * (s / 128)) + 1) * 512 + 4 * (s % 128));
+    }
+    return at;
+}
+
+std::u16string EntryName(const std::string& file, size_t at)
+{
+    std::u16string name;
+    for (size_t c = 0; c < 32; ++c) {
+        char16_t ch;
+        std::memcpy(&ch, file.data() + at + 2 * c, 2);
+        if (!ch)
+            break;
+        name.push_back(ch);
+    }
+    return name;
+}
+
+} // namespace
+
+// A directory of more than a megabyte is not kept whole at opening: its entries are read
+// again as their elements are made, and once more whole before the first commit. The same
+// tree must come out (found by name first, listed, changed and committed in place), and
+// damage to entries read past the first megabyte must still keep the file from opening.
+TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
+{
+    const std::string path = HomePath("large.stg");
+    std::map<std::string, std::string> tree = LargeTree();
+    WriteTree(path, tree);
+    const std::string good = ReadFileBytes(path);
+    const std::vector<size_t> entries = EntryOffsets(good);
+    ASSERT_GT(entries.size() * 128, size_t { 1 } << 20);
+    // The directory id and file offset of the entry named name.
+    auto find = [&](const std::u16string& name, uint32_t& id) -> size_t {
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (EntryName(good, entries[k]) == name) {
+                id = static_cast<uint32_t>(k);
+                return entries[k];
+            }
+        ADD_FAILURE() << "no entry";
+        return 0;
+    };
+
+    EXPECT_TRUE(StoredTree(path) == tree); // (a tree too large to print)
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransacted, root), S_OK);
+        ComPtr<IStorage> pad;
+        ASSERT_EQ(root->OpenStorage(u"pad", nullptr, kRW, nullptr, 0, pad.GetAddressOf()), S_OK);
+        std::string bytes;
+        EXPECT_EQ(GetStream(pad.Get(), "p8999", bytes), S_OK);
+        EXPECT_EQ(bytes, "8999");
+        EXPECT_EQ(GetStream(pad.Get(), "p9000", bytes), STG_E_FILENOTFOUND);
+        EXPECT_EQ(PutStream(pad.Get(), "p17", "changed"), S_OK);
+        EXPECT_EQ(PutStream(pad.Get(), "added", "new"), S_OK);
+        EXPECT_EQ(Listed(pad.Get()).size(), 9001u);
+        pad.Reset();
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    tree["pad/p17"] = "changed";
+    tree["pad/added"] = "new";
+    EXPECT_TRUE(StoredTree(path) == tree);
+    ExpectGsfReads(path, tree);
+
+    uint32_t last = 0, other = 0, k1 = 0, big = 0, a = 0;
+    const size_t lastAt = find(u"p8999", last);
+    const size_t otherAt = find(u"p8998", other);
+    const size_t k1At = find(u"k1", k1);
+    const size_t bigAt = find(u"big", big);
+    const size_t aAt = find(u"a", a);
+    // What the cases damage lies past the first megabyte of the directory.
+    EXPECT_GE(std::max(last, other), 8192u);
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+    };
+    const Damage cases[] = {
+        { "unknown entry type", [&](std::string& b) { b[lastAt + 66] = 7; } },
+        { "name too long", [&](std::string& b) { b[lastAt + 64] = static_cast<char>(66); } },
+        { "sibling loop", [&](std::string& b) { StoreLe32(b, lastAt + 68, last); } },
+        { "mini streams share a mini sector",
+            [&](std::string& b) { StoreLe32(b, lastAt + 116, LoadLe32(b, otherAt + 116)); } },
+        { "big streams share a sector",
+            [&](std::string& b) { StoreLe32(b, aAt + 116, LoadLe32(b, bigAt + 116)); } },
+        { "unknown entry type of an early entry", [&](std::string& b) { b[k1At + 66] = 7; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        c.apply(bytes);
+        WriteFileBytes(path, bytes);
+        ComPtr<IStorage> root;
+        EXPECT_EQ(Open(path, kRead, root), STG_E_DOCFILECORRUPT);
+        EXPECT_FALSE(root);
+    }
+}
+
+// Thousands of entries of one name in one storage (a damaged or hostile file; the first
+// reached counts): sorting them out reads each entry a bounded number of times, not once for
+// every pair, which a directory read again from the file would turn into millions of reads.
+TEST(StorageUnread, ManyEntriesOfOneNameAreSortedOutOnce)
+{
+    const std::string path = HomePath("names.stg");
+    std::map<std::string, std::string> tree = LargeTree();
+    WriteTree(path, tree);
+    std::string bytes = ReadFileBytes(path);
+    int renamed = 0;
+    for (size_t at : EntryOffsets(bytes)) {
+        const std::u16string name = EntryName(bytes, at);
+        if (name.size() == 5 && name[0] == u'p' && name >= u"p1000" && name <= u"p4999") {
+            const std::u16string same = u"dupli"; // as long, so the record's length holds
+            std::memcpy(bytes.data() + at, same.data(), 10);
+            ++renamed;
+        }
+    }
+    ASSERT_EQ(renamed, 4000);
+    WriteFileBytes(path, bytes);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kRead, root), S_OK);
+    ComPtr<IStorage> pad;
+    ASSERT_EQ(root->OpenStorage(u"pad", nullptr, kRead, nullptr, 0, pad.GetAddressOf()), S_OK);
+    // A few hundred reads of the file are plenty for its 2,250 directory sectors; the reads
+    // past them fail.
+    glimmora::os::ScopedFailure budget(glimmora::os::Call::PRead, 300, EIO, 0);
+    EXPECT_EQ(Listed(pad.Get()).size(), 9000u - 4000u + 1u);
+    std::string got;
+    EXPECT_EQ(GetStream(pad.Get(), "dupli", got), S_OK);
+    EXPECT_EQ(GetStream(pad.Get(), "p999", got), S_OK);
+    EXPECT_EQ(got, "999");
+}
+
+// The children of two storages found by name in turn, as an album finds an item's record and
+// then its thumbnail, in a directory read again from the file: each block of entries is read
+// once, not once for every child (which would read the directory over again a hundred times).
+TEST(StorageUnread, ChildrenOfTwoStoragesFoundInTurnReadTheDirectoryOnce)
+{
+    constexpr int kEach = 4500; // 9,000 entries and more: over the megabyte kept whole
+    const std::string path = HomePath("two.stg");
+    std::map<std::string, std::string> tree { { "a/", "" }, { "b/", "" } };
+    for (int i = 0; i < kEach; ++i) {
+        tree["a/x" + std::to_string(i)] = "a";
+        tree["b/x" + std::to_string(i)] = "b";
+    }
+    WriteTree(path, tree);
+    ASSERT_GT(EntryOffsets(ReadFileBytes(path)).size() * 128, size_t { 1 } << 20);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kRead, root), S_OK);
+    ComPtr<IStorage> a, b;
+    ASSERT_EQ(root->OpenStorage(u"a", nullptr, kRead, nullptr, 0, a.GetAddressOf()), S_OK);
+    ASSERT_EQ(root->OpenStorage(u"b", nullptr, kRead, nullptr, 0, b.GetAddressOf()), S_OK);
+    // Only the elements are made (their streams are not read): a few hundred reads of the
+    // file are plenty for its 2,300 directory sectors; the reads past them fail.
+    glimmora::os::ScopedFailure budget(glimmora::os::Call::PRead, 300, EIO, 0);
+    int found = 0;
+    for (int i = 0; i < kEach; ++i)
+        for (IStorage* s : { a.Get(), b.Get() }) {
+            const std::u16string name = Wide("x" + std::to_string(i));
+            ComPtr<IStream> stream;
+            found += s->OpenStream(name.c_str(), nullptr, kRead, 0, stream.GetAddressOf()) == S_OK;
+        }
+    EXPECT_EQ(found, 2 * kEach);
+}
