@@ -47,14 +47,9 @@ struct BarTable {
 const UINT kFrameBarIds[] = { 2, 3, 4, 210, 222, 414, 601, 729, IDR_FILE_LIST_BAR,
     IDR_BROWSE_IMAGE_BAR, IDR_IMAGE_BAR, IDR_IMAGE_EDITOR };
 
-// The freedesktop icon names of a command's picture, tried in order. A command missing here
-// has no standard name and keeps its drawn picture.
-struct IconNames {
-    UINT command;
-    const char* names[2];
-};
-
-const IconNames kIconNames[] = {
+// The freedesktop icon names of the frames' commands. A command missing here has no standard
+// name and keeps its drawn picture.
+const BarIconNames kIconNames[] = {
     { 37147, { "go-previous" } }, // Back
     { 37146, { "go-next" } }, // Forward
     { 32982, { "go-previous" } }, // Previous Image
@@ -133,17 +128,56 @@ Look LookOf(UINT command)
         return { kPink, 5 };
     case 37112: // Print Photos
         return { kGrey, 5 };
+    // The presentation pad's commands, told apart on each of its two bars.
+    case 36895: // Copy To
+        return { kGrey, 3 };
+    case 36896: // Move To
+        return { kOrange, 1 };
+    case 36897: // Link To
+        return { kTeal, 4 };
+    case 32910: // Effects
+        return { kPink, 4 };
+    case 36546: // Best Fit
+        return { kOrange, 4 };
+    case 32837: // Toggle Bookmark
+        return { kPurple, 4 };
+    case 36420: // Play Sound
+    case 37140: // the show's Sound
+        return { kBlue, 5 };
+    case 32965: // Play Movie
+        return { kPurple, 1 };
+    case 36763: // Exit
+        return { kGrey, 2 };
+    case 37141: // File Info
+        return { kBlue, 4 };
+    case 37138: // Begin
+        return { kTeal, 0 };
+    case 37139: // End
+        return { kTeal, 1 };
+    case 36893: // Pause
+        return { kPurple, 5 };
     default:
         return { 0x00506EA0u + (command % 7) * 0x00100800u, 5 };
     }
 }
 
-void DrawButton(std::vector<DWORD>& strip, int width, int index, UINT command)
+// A picture of kImage squared pixels in the middle of a button's side x side cell.
+void PutCentred(std::vector<DWORD>& strip, int width, int index, int side, const DWORD* picture)
+{
+    const int margin = (side - kImage) / 2;
+    for (int y = 0; y < kImage; ++y)
+        std::memcpy(&strip[static_cast<size_t>((y + margin) * width + index * side + margin)],
+            &picture[y * kImage], sizeof(DWORD) * kImage);
+}
+
+void DrawButton(std::vector<DWORD>& strip, int width, int index, int side, UINT command)
 {
     const Look look = LookOf(command);
+    DWORD tile[kImage * kImage];
+    std::fill(std::begin(tile), std::end(tile), kClear);
     auto put = [&](int x, int y, DWORD rgb) {
         if (x >= 0 && x < kImage && y >= 0 && y < kImage)
-            strip[static_cast<size_t>(y * width + index * kImage + x)] = rgb;
+            tile[y * kImage + x] = rgb;
     };
     for (int y = 1; y < kImage - 1; ++y)
         for (int x = 1; x < kImage - 1; ++x) {
@@ -194,18 +228,19 @@ void DrawButton(std::vector<DWORD>& strip, int width, int index, UINT command)
             break;
         }
     }
+    PutCentred(strip, width, index, side, tile);
 }
 
 // A theme's picture over the button face: the strip keeps no opacity, so the edges are mixed
 // with the face here and the clear parts are left to show through.
-void PutThemePicture(std::vector<DWORD>& strip, int width, int index,
+void PutThemePicture(std::vector<DWORD>& strip, int width, int index, int side,
     const std::vector<std::uint32_t>& icon, COLORREF face)
 {
-    for (int y = 0; y < kImage; ++y)
-        for (int x = 0; x < kImage; ++x) {
-            const std::uint32_t p = icon[static_cast<size_t>(y * kImage + x)];
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::uint32_t p = icon[static_cast<size_t>(y * side + x)];
             const std::uint32_t a = p >> 24;
-            DWORD& out = strip[static_cast<size_t>(y * width + index * kImage + x)];
+            DWORD& out = strip[static_cast<size_t>(y * width + index * side + x)];
             if (a < kMinAlpha) {
                 out = kClear;
                 continue;
@@ -222,16 +257,18 @@ void PutThemePicture(std::vector<DWORD>& strip, int width, int index,
 
 // The theme's picture of one of the command's names (with suffix: "-symbolic" asks for the
 // monochrome form); false when no theme has any of them.
-bool PutIcon(std::vector<DWORD>& strip, int width, int index, UINT command, const char* suffix,
-    glimmora::comctl::IconLookup::Sizes sizes, glimmora::comctl::IconLookup& icons)
+bool PutIcon(std::vector<DWORD>& strip, int width, int index, const BarPictureSet& set,
+    UINT command, const char* suffix, glimmora::comctl::IconLookup::Sizes sizes,
+    glimmora::comctl::IconLookup& icons)
 {
-    for (const IconNames& row : kIconNames) {
+    for (size_t i = 0; i < set.nameCount; ++i) {
+        const BarIconNames& row = set.names[i];
         if (row.command != command)
             continue;
         for (const char* name : row.names) {
             std::vector<std::uint32_t> icon;
-            if (name && icons.Load(std::string(name) + suffix, kImage, &icon, sizes)) {
-                PutThemePicture(strip, width, index, icon, GetSysColor(COLOR_BTNFACE));
+            if (name && icons.Load(std::string(name) + suffix, set.side, &icon, sizes)) {
+                PutThemePicture(strip, width, index, set.side, icon, GetSysColor(COLOR_BTNFACE));
                 return true;
             }
         }
@@ -239,33 +276,31 @@ bool PutIcon(std::vector<DWORD>& strip, int width, int index, UINT command, cons
     return false;
 }
 
-bool PutDrawn(std::vector<DWORD>& strip, int width, int index, UINT command)
+bool PutDrawn(std::vector<DWORD>& strip, int width, int index, int side, UINT command)
 {
     DWORD drawn[kImage * kImage];
     if (!DrawBarPicture(command, drawn))
         return false;
-    for (int y = 0; y < kImage; ++y)
-        std::memcpy(&strip[static_cast<size_t>(y * width + index * kImage)], &drawn[y * kImage],
-            sizeof(DWORD) * kImage);
+    PutCentred(strip, width, index, side, drawn);
     return true;
 }
 
 // A theme's full-colour picture drawn for the bar's size first; then ours, drawn to be told
 // apart from its neighbours on the bar, which reads better than a theme's picture scaled down
 // from another size or its monochrome form; then those; then a tile.
-void PutPicture(std::vector<DWORD>& strip, int width, int index, UINT command,
-    glimmora::comctl::IconLookup* icons)
+void PutPicture(std::vector<DWORD>& strip, int width, int index, const BarPictureSet& set,
+    UINT command, glimmora::comctl::IconLookup* icons)
 {
     using Sizes = glimmora::comctl::IconLookup::Sizes;
-    if (icons && PutIcon(strip, width, index, command, "", Sizes::MatchingOnly, *icons))
+    if (icons && PutIcon(strip, width, index, set, command, "", Sizes::MatchingOnly, *icons))
         return;
-    if (PutDrawn(strip, width, index, command))
+    if (PutDrawn(strip, width, index, set.side, command))
         return;
     if (icons
-        && (PutIcon(strip, width, index, command, "", Sizes::Closest, *icons)
-            || PutIcon(strip, width, index, command, "-symbolic", Sizes::Closest, *icons)))
+        && (PutIcon(strip, width, index, set, command, "", Sizes::Closest, *icons)
+            || PutIcon(strip, width, index, set, command, "-symbolic", Sizes::Closest, *icons)))
         return;
-    DrawButton(strip, width, index, command);
+    DrawButton(strip, width, index, set.side, command);
 }
 
 } // namespace
@@ -276,24 +311,43 @@ const UINT* GetFrameBarIds(size_t* count)
     return kFrameBarIds;
 }
 
+BarPictureSet FrameBarPictureSet()
+{
+    return { kImage, kIconNames, std::size(kIconNames) };
+}
+
 std::vector<DWORD> MakeToolBarPictures(
     const UINT* items, size_t count, glimmora::comctl::IconLookup* icons)
 {
+    return MakeToolBarPictures(items, count, icons, FrameBarPictureSet());
+}
+
+std::vector<DWORD> MakeToolBarPictures(
+    const UINT* items, size_t count, glimmora::comctl::IconLookup* icons, const BarPictureSet& set)
+{
+    const int side = std::max(set.side, kImage);
+    const BarPictureSet sized { side, set.names, set.nameCount };
     int images = 0;
     for (size_t i = 0; i < count; ++i)
         images += items[i] != 0 ? 1 : 0;
-    const int width = kImage * std::max(images, 1);
-    std::vector<DWORD> strip(static_cast<size_t>(width * kImage), kClear);
+    const int width = side * std::max(images, 1);
+    std::vector<DWORD> strip(static_cast<size_t>(width * side), kClear);
     int index = 0;
     for (size_t i = 0; i < count; ++i) {
         if (items[i] == 0)
             continue;
-        PutPicture(strip, width, index++, items[i], icons);
+        PutPicture(strip, width, index++, sized, items[i], icons);
     }
     return strip;
 }
 
 std::vector<DWORD> MakeDesktopToolBarPictures(const UINT* items, size_t count)
+{
+    return MakeDesktopToolBarPictures(items, count, FrameBarPictureSet());
+}
+
+std::vector<DWORD> MakeDesktopToolBarPictures(
+    const UINT* items, size_t count, const BarPictureSet& set)
 {
     // One lookup for the process: it keeps the themes' indexes it has read.
     static std::mutex lock;
@@ -302,7 +356,7 @@ std::vector<DWORD> MakeDesktopToolBarPictures(const UINT* items, size_t count)
     if (!icons)
         icons = new glimmora::comctl::IconLookup(
             glimmora::comctl::DesktopIconThemePaths({ "Tango", "Adwaita" }));
-    return MakeToolBarPictures(items, count, icons);
+    return MakeToolBarPictures(items, count, icons, set);
 }
 
 BOOL RegisterFrameBarResources(HINSTANCE module)

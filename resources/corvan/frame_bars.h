@@ -26,6 +26,23 @@ const UINT* GetFrameBarIds(size_t* count);
 // The side of a button's picture.
 constexpr int kBarPictureSide = 16;
 
+// The freedesktop icon names of a command's picture, tried in order (the second may be null).
+struct BarIconNames {
+    UINT command;
+    const char* names[2];
+};
+
+// How a bar's pictures are made: their side (kBarPictureSide or more; a picture drawn in code
+// sits in the middle of a larger one) and the icon names of its commands.
+struct BarPictureSet {
+    int side;
+    const BarIconNames* names;
+    size_t nameCount;
+};
+
+// The frames' bars: kBarPictureSide, the frames' commands' names.
+BarPictureSet FrameBarPictureSet();
+
 // The pictures of a bar's buttons (separators have none) side by side in one strip of
 // 0x00RRGGBB pixels, magenta where the button shows through: each the full-colour picture of its
 // command's icon names in icons (null: none looked up), else drawn, else the names' monochrome
@@ -34,6 +51,11 @@ constexpr int kBarPictureSide = 16;
 std::vector<DWORD> MakeToolBarPictures(
     const UINT* items, size_t count, glimmora::comctl::IconLookup* icons);
 std::vector<DWORD> MakeDesktopToolBarPictures(const UINT* items, size_t count);
+// The same for a bar of another set: set.side squared pictures, by set's names.
+std::vector<DWORD> MakeToolBarPictures(
+    const UINT* items, size_t count, glimmora::comctl::IconLookup* icons, const BarPictureSet& set);
+std::vector<DWORD> MakeDesktopToolBarPictures(
+    const UINT* items, size_t count, const BarPictureSet& set);
 
 // The picture drawn in code for command (kBarPictureSide squared pixels, magenta where clear);
 // FALSE when none is drawn for it.

@@ -280,6 +280,44 @@ const Picture kPictures[] = {
             "................",
             "................",
         } },
+    { 37142, // the slideshow's Captions: a picture with its caption's lines under it
+        {
+            "................",
+            ".kkkkkkkkkkkkkk.",
+            ".kllllllllyyllk.",
+            ".kllllllllyyllk.",
+            ".kllllllllllllk.",
+            ".klllgglllllllk.",
+            ".kllggggglllggk.",
+            ".kggggggggggggk.",
+            ".kkkkkkkkkkkkkk.",
+            "................",
+            "..kkkkkkkkkkkk..",
+            "................",
+            "...kkkkkkkkkk...",
+            "................",
+            "................",
+            "................",
+        } },
+    { 37124, // Image Shift: two panes trading their pictures
+        {
+            "................",
+            "kkkkkkk..kkkkkkk",
+            "klllllk..kgggggk",
+            "klllllk..kgggggk",
+            "klllllk..kgggggk",
+            "kkkkkkk..kkkkkkk",
+            "................",
+            "...b........b...",
+            "..bbbbbbbbbbbb..",
+            "...b........b...",
+            "................",
+            "kkkkkkk..kkkkkkk",
+            "kgggggk..klllllk",
+            "kgggggk..klllllk",
+            "kgggggk..klllllk",
+            "kkkkkkk..kkkkkkk",
+        } },
 };
 
 } // namespace
@@ -294,6 +332,8 @@ BOOL DrawBarPicture(UINT command, DWORD* pixels)
         command = 32981;
     else if (command == 32915)
         command = 33418;
+    else if (command == 36900) // the full-screen view's Display Captions
+        command = 37142;
     for (const Picture& p : kPictures) {
         if (p.command != command)
             continue;

@@ -16,6 +16,9 @@
 #include "imagewindow/zoom_custom_dialog.h"
 #include "mosaic/item_transfers.h"
 #include "mosaic/mosaic_commands.h"
+#include "resources/corvan/frame_menus.h"
+#include "resources/corvan/image_view_menus.h"
+#include "resources/corvan/presentation_bars.h"
 #include "resources/corvan/presentation_menus.h"
 
 #include "platform/afx/win_thread.h"
@@ -26,6 +29,8 @@
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -37,33 +42,16 @@ namespace {
 std::mutex g_activeLock;
 CPresentFrame* g_active = nullptr;
 
-struct PadButton {
-    UINT id; // ID_SEPARATOR: a gap between groups
-    const char* text;
-    BOOL check; // a switch: shown pressed in while it is on
-};
-// The slideshow pad: file information, captions, sound; begin; previous, pause, next; end;
-// exit. The full-screen view has no pause, begin or end, but copying, moving and linking the
-// current picture, its captions, effects, sound and movie, the current pane's zoom and the
-// turns of its file.
-constexpr PadButton kSlideshowButtons[] = { { ID_PRESENT_FILE_INFO, "Info", TRUE },
-    { ID_PRESENT_CAPTIONS, "Captions", TRUE }, { ID_PRESENT_SOUND, "Sound", TRUE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_BEGIN, "|<", FALSE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_PREVIOUS, "<", FALSE },
-    { ID_PRESENT_PAUSE, "Pause", TRUE }, { ID_PRESENT_NEXT, ">", FALSE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_END, ">|", FALSE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_EXIT, "Exit", FALSE } };
-constexpr PadButton kViewButtons[] = { { ID_PRESENT_PAD_COPY_TO, "Copy", FALSE },
-    { ID_PRESENT_PAD_MOVE_TO, "Move", FALSE }, { ID_PRESENT_PAD_LINK_TO, "Link", FALSE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_ATTACHED_DATA, "Captions", TRUE },
-    { ID_PRESENT_EFFECTS, "Effects", FALSE }, { ID_PRESENT_PLAY_SOUND, "Sound", TRUE },
-    { ID_PRESENT_PLAY_MOVIE, "Play", TRUE }, { ID_PRESENT_FS_FILE_INFO, "Info", TRUE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_ZOOM_OUT, "Zoom -", FALSE },
-    { ID_PRESENT_ZOOM_BEST_FIT, "Fit", TRUE }, { ID_PRESENT_ZOOM_IN, "Zoom +", FALSE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_ROTATE_LEFT, "Turn L", FALSE },
-    { ID_PRESENT_ROTATE_RIGHT, "Turn R", FALSE }, { ID_SEPARATOR, nullptr, FALSE },
-    { ID_PRESENT_PREVIOUS, "<", FALSE }, { ID_PRESENT_NEXT, ">", FALSE },
-    { ID_SEPARATOR, nullptr, FALSE }, { ID_PRESENT_EXIT, "Exit", FALSE } };
+// The pad's switches: shown pressed in while they are on. The slideshow pad (689) has file
+// information, captions, sound; begin; previous, pause, next; end; exit. The full-screen
+// view's (635) has no pause, begin or end, but copying, moving and linking the current
+// picture, its image shift, captions and effects, the turns of its file, the best fit, its
+// deletion, bookmark, sound and movie.
+constexpr UINT kPadSwitches[] = { ID_PRESENT_FILE_INFO, ID_PRESENT_CAPTIONS, ID_PRESENT_SOUND,
+    ID_PRESENT_PAUSE, ID_PRESENT_IMAGE_SHIFT, ID_PRESENT_ATTACHED_DATA, ID_PRESENT_ZOOM_BEST_FIT,
+    ID_PRESENT_BOOKMARK, ID_PRESENT_PLAY_SOUND, ID_PRESENT_PLAY_MOVIE };
+// The buttons with an arrow beside them that opens a menu of their kind.
+constexpr UINT kPadDropDowns[] = { ID_PRESENT_ROTATE_RIGHT, ID_PRESENT_ZOOM_OUT };
 // The commands whose entries and buttons show a state (GetCommandState).
 constexpr UINT kStatefulCommands[] = { ID_PRESENT_NEXT, ID_PRESENT_PREVIOUS, ID_PRESENT_NEXT_PAGE,
     ID_PRESENT_PREVIOUS_PAGE, ID_PRESENT_NEXT_SCREEN, ID_PRESENT_PREVIOUS_SCREEN,
@@ -120,6 +108,19 @@ HMENU LoadViewMenu()
     return ::LoadMenu(module, MAKEINTRESOURCE(IDR_PRESENT_CONTEXT_MENU));
 }
 
+// The popup of menu whose text is text; null when there is none.
+HMENU FindPopupByText(HMENU menu, const char* text)
+{
+    const int count = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < count; ++i) {
+        char item[64] = {};
+        GetMenuString(menu, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION);
+        if (strcmp(item, text) == 0)
+            return GetSubMenu(menu, i);
+    }
+    return nullptr;
+}
+
 BOOL ControlHeld()
 {
     return GetKeyState(VK_CONTROL) < 0;
@@ -165,27 +166,30 @@ BOOL CPresentPad::CreatePad(
     if (transparency < 255 && !SetLayeredWindowAttributes(m_hWnd, 0, transparency, LWA_ALPHA))
         m_transparency = 255;
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
-    // The buttons at the right end; a switch stays pressed in while it is on, and a command
-    // that cannot run now is greyed (UpdateButtons).
-    const PadButton* buttons = slideshow ? kSlideshowButtons : kViewButtons;
-    const size_t count = slideshow ? std::size(kSlideshowButtons) : std::size(kViewButtons);
+    // The buttons at the right end, in pictures from the desktop's icons; a switch stays
+    // pressed in while it is on, and a command that cannot run now is greyed (UpdateButtons).
+    CWinApp* app = AfxGetApp();
+    RegisterPresentationBars(app ? app->m_hInstance : nullptr);
     LONG x = width - 4;
-    if (m_toolBar.CreateEx(this, TBSTYLE_FLAT | TBSTYLE_LIST, WS_CHILD | WS_VISIBLE)) {
-        std::vector<UINT> ids;
-        for (size_t i = 0; i < count; ++i)
-            ids.push_back(buttons[i].id);
-        m_toolBar.SetButtons(ids.data(), static_cast<int>(ids.size()));
-        for (size_t i = 0; i < count; ++i) {
-            if (buttons[i].id == ID_SEPARATOR)
-                continue;
-            const int index = static_cast<int>(i);
-            m_toolBar.SetButtonStyle(index, buttons[i].check ? TBBS_CHECKBOX : TBBS_BUTTON);
-            m_toolBar.SetButtonText(index, buttons[i].text);
+    if (m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOOLTIPS)
+        && m_toolBar.LoadToolBar(slideshow ? IDR_PRESENT_SLIDESHOW_BAR : IDR_PRESENT_VIEW_BAR)) {
+        for (const UINT id : kPadSwitches) {
+            const int index = m_toolBar.CommandToIndex(id);
+            if (index >= 0)
+                m_toolBar.SetButtonStyle(index, TBBS_CHECKBOX);
+        }
+        m_toolBar.SendMessage(TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+        for (const UINT id : kPadDropDowns) {
+            const int index = m_toolBar.CommandToIndex(id);
+            if (index >= 0)
+                m_toolBar.SetButtonStyle(index, m_toolBar.GetButtonStyle(index) | TBBS_DROPDOWN);
         }
         const SIZE bar = m_toolBar.CalcFixedLayout(FALSE, TRUE);
         x = width - bar.cx - 4;
         m_toolBar.MoveWindow(
             x, std::max<LONG>((height - bar.cy) / 2, 0), bar.cx, std::min<LONG>(bar.cy, height));
+    } else if (m_toolBar.m_hWnd) {
+        m_toolBar.DestroyWindow(); // a pad without its bar still shows the picture's lines
     }
     // The file's icon, its lines, and its file-information icons just before the buttons. The
     // full-screen view's pad has two lines: the item, and its picture with the zoom.
@@ -267,6 +271,24 @@ LRESULT CPresentPad::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         return ::SendMessage(m_frame.m_hWnd, message, wParam, lParam);
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (!header)
+            break;
+        if (header->code == TTN_GETDISPINFO) {
+            // A button's tip names its command.
+            auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+            if (const char* name = PresentationBarTip(static_cast<UINT>(header->idFrom)))
+                snprintf(info->szText, sizeof info->szText, "%s", name);
+            return 0;
+        }
+        if (header->code == TBN_DROPDOWN && header->hwndFrom == m_toolBar.m_hWnd) {
+            m_frame.ShowDropDownMenu(
+                static_cast<UINT>(reinterpret_cast<NMTOOLBAR*>(lParam)->iItem));
+            return TBDDRET_DEFAULT;
+        }
+        break;
+    }
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (!item || item->CtlID != IDC_PAD_FILE_ICONS)
@@ -1173,6 +1195,32 @@ void CPresentFrame::ShowTransferPopup(int position)
                 submenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
     }
     ::DestroyMenu(menu);
+}
+
+void CPresentFrame::ShowDropDownMenu(UINT id)
+{
+    CWinApp* app = AfxGetApp();
+    const HINSTANCE module = app ? app->m_hInstance : nullptr;
+    HMENU menu = nullptr, popup = nullptr;
+    if (id == ID_PRESENT_ROTATE_RIGHT) {
+        // The three turns of the file.
+        RegisterFrameMenus(module);
+        menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_ROTATE_DROPDOWN_MENU));
+        popup = menu ? ::GetSubMenu(menu, 0) : nullptr;
+    } else if (id == ID_PRESENT_ZOOM_OUT) {
+        // The zoom steps, as the image window offers them.
+        RegisterImageViewMenus(module);
+        menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_IMAGE_VIEW_SINGLE));
+        popup = FindPopupByText(menu ? ::GetSubMenu(menu, 0) : nullptr, "&Zoom");
+    }
+    if (popup) {
+        POINT cursor {};
+        ::GetCursorPos(&cursor);
+        ::TrackPopupMenu(
+            popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
+    }
+    if (menu)
+        ::DestroyMenu(menu);
 }
 
 void CPresentFrame::TransferCurrentItem(UINT id)

@@ -129,6 +129,9 @@ public:
     CommandState GetCommandState(UINT id) const;
     // The pad's buttons ask here whether their commands are enabled and checked.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    // The menu of a pad button's drop-down arrow at the cursor: the turns of the file for
+    // Rotate, the zoom steps for Zoom Out; its commands come back here.
+    void ShowDropDownMenu(UINT id);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,11 +1,13 @@
 // tests/core/bar_pictures_test.cpp
 //
-// The pictures of the frames' tool-bar buttons: every button of every bar has one, a person can
-// tell the buttons of one bar apart (their pixels differ, not just a shade), and so it stays
-// when no icon theme is installed and every picture is drawn in code.
+// The pictures of the frames' tool-bar buttons and of the presentation pad's: every button of
+// every bar has one, a person can tell the buttons of one bar apart (their pixels differ, not
+// just a shade), and so it stays when no icon theme is installed and every picture is drawn in
+// code.
 #include "platform/afx/tool_bar.h"
 #include "resources/corvan/frame_bars.h"
 #include "resources/corvan/image_window_resources.h"
+#include "resources/corvan/presentation_bars.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ struct Bar {
     std::vector<UINT> commands; // without the gaps
     const UINT* items;
     size_t count;
+    BarPictureSet set; // the pictures' side and the commands' icon names
 };
 
 std::vector<Bar> AllBars()
@@ -41,31 +44,36 @@ std::vector<Bar> AllBars()
             items = res->items;
             count = res->count;
         }
-        Bar bar { id, {}, items, count };
-        for (size_t k = 0; k < count; ++k)
-            if (items[k] != 0)
-                bar.commands.push_back(items[k]);
-        bars.push_back(bar);
+        bars.push_back({ id, {}, items, count, FrameBarPictureSet() });
     }
+    // The pad's two bars.
+    RegisterPresentationBars(nullptr);
+    for (const UINT id : { UINT(IDR_PRESENT_VIEW_BAR), UINT(IDR_PRESENT_SLIDESHOW_BAR) })
+        if (const auto* res = glimmora::afx::FindToolBarResource(nullptr, id))
+            bars.push_back({ id, {}, res->items, res->count, PresentationBarPictureSet() });
+    for (Bar& bar : bars)
+        for (size_t k = 0; k < bar.count; ++k)
+            if (bar.items[k] != 0)
+                bar.commands.push_back(bar.items[k]);
     return bars;
 }
 
-DWORD At(const std::vector<DWORD>& strip, size_t pictures, size_t index, int x, int y)
+DWORD At(const std::vector<DWORD>& strip, int side, size_t pictures, size_t index, int x, int y)
 {
-    return strip[static_cast<size_t>(y) * pictures * kSide + index * kSide + x];
+    return strip[static_cast<size_t>(y) * pictures * side + index * side + x];
 }
 
 // Pixels that differ: one clear and the other not, or a channel apart by more than a shade.
 // Eight of them make a stroke a person sees at this size (the plus of Zoom In over Zoom Out).
 constexpr int kSeenDifference = 8;
 
-int DifferingPixels(const std::vector<DWORD>& strip, size_t pictures, size_t a, size_t b)
+int DifferingPixels(const std::vector<DWORD>& strip, int side, size_t pictures, size_t a, size_t b)
 {
     int differ = 0;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const DWORD p = At(strip, pictures, a, x, y);
-            const DWORD q = At(strip, pictures, b, x, y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const DWORD p = At(strip, side, pictures, a, x, y);
+            const DWORD q = At(strip, side, pictures, b, x, y);
             if ((p == kClear) != (q == kClear)) {
                 ++differ;
                 continue;
@@ -81,21 +89,21 @@ int DifferingPixels(const std::vector<DWORD>& strip, size_t pictures, size_t a, 
 
 // A picture that shows something: enough visible pixels making a shape (a flat square of one
 // colour shows nothing).
-void ExpectShowsSomething(
-    const std::vector<DWORD>& strip, size_t pictures, size_t index, const std::string& what)
+void ExpectShowsSomething(const std::vector<DWORD>& strip, int side, size_t pictures, size_t index,
+    const std::string& what)
 {
     int visible = 0;
     std::set<DWORD> colours;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const DWORD p = At(strip, pictures, index, x, y);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const DWORD p = At(strip, side, pictures, index, x, y);
             if (p != kClear) {
                 ++visible;
                 colours.insert(p);
             }
         }
-    EXPECT_GE(visible, kSide * kSide / 10) << what << ": next to nothing to see";
-    EXPECT_TRUE(colours.size() >= 2 || visible < kSide * kSide * 3 / 4)
+    EXPECT_GE(visible, side * side / 10) << what << ": next to nothing to see";
+    EXPECT_TRUE(colours.size() >= 2 || visible < side * side * 3 / 4)
         << what << ": a square of one colour";
 }
 
@@ -104,16 +112,17 @@ void ExpectBarsReadable(glimmora::comctl::IconLookup* icons, const char* how)
     const std::vector<Bar> bars = AllBars();
     ASSERT_FALSE(bars.empty());
     for (const Bar& bar : bars) {
-        const std::vector<DWORD> strip = MakeToolBarPictures(bar.items, bar.count, icons);
+        const std::vector<DWORD> strip = MakeToolBarPictures(bar.items, bar.count, icons, bar.set);
         const size_t n = bar.commands.size();
-        ASSERT_EQ(strip.size(), n * kSide * kSide) << "bar " << bar.id;
+        const int side = bar.set.side;
+        ASSERT_EQ(strip.size(), n * side * side) << "bar " << bar.id;
         for (size_t i = 0; i < n; ++i) {
             const std::string what = std::string(how) + ", bar " + std::to_string(bar.id)
                 + ", command " + std::to_string(bar.commands[i]);
-            ExpectShowsSomething(strip, n, i, what);
+            ExpectShowsSomething(strip, side, n, i, what);
             for (size_t j = i + 1; j < n; ++j)
                 if (bar.commands[i] != bar.commands[j])
-                    EXPECT_GE(DifferingPixels(strip, n, i, j), kSeenDifference)
+                    EXPECT_GE(DifferingPixels(strip, side, n, i, j), kSeenDifference)
                         << what << " looks like command " << bar.commands[j];
         }
     }
@@ -156,6 +165,21 @@ TEST(BarPictures, TheRegisteredBarsCarryTheThemesPictures)
     const std::vector<DWORD> themed = MakeToolBarPictures(items, n, &desktop);
     ASSERT_EQ(themed.size(), static_cast<size_t>(cx * cy * count));
     EXPECT_EQ(std::vector<DWORD>(image, image + themed.size()), themed);
+    // And the presentation pad's, at their own size.
+    ASSERT_TRUE(RegisterPresentationBars(nullptr));
+    for (const UINT id : { UINT(IDR_PRESENT_VIEW_BAR), UINT(IDR_PRESENT_SLIDESHOW_BAR) }) {
+        const auto* pad = glimmora::afx::FindToolBarResource(nullptr, id);
+        ASSERT_NE(pad, nullptr) << id;
+        EXPECT_EQ(pad->cx, kPadPictureSide);
+        EXPECT_EQ(pad->cy, kPadPictureSide);
+        const std::vector<DWORD> padThemed
+            = MakeToolBarPictures(pad->items, pad->count, &desktop, PresentationBarPictureSet());
+        const std::vector<DWORD> padDrawn
+            = MakeToolBarPictures(pad->items, pad->count, nullptr, PresentationBarPictureSet());
+        std::vector<DWORD> padRegistered(pad->pixels, pad->pixels + padThemed.size());
+        EXPECT_EQ(padRegistered, padThemed) << id;
+        EXPECT_NE(padRegistered, padDrawn) << id;
+    }
 }
 
 } // namespace

@@ -2334,6 +2334,165 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     g_FullScreenFileInfo = saved[3];
 }
 
+// Each pad's buttons show pictures of their own, so that no two look alike, and each tip
+// names its button's command. The slideshow pad has no turns, the view's pad no pause; the
+// view's Rotate drops down the three turns of the file.
+TEST_F(Presentation, ThePadsButtonsShowPicturesOfTheirOwnAndTipsNamingTheirCommands)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Pictured");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    auto* document = new PaneTestDocument;
+    const DWORD savedAlways = g_PadAlways;
+    g_PadAlways = 0; // the view's pad comes with the cursor, as it does by default
+
+    struct Named {
+        UINT id;
+        const char* tip;
+    };
+    struct Pad {
+        const char* what;
+        BOOL slideshow;
+        std::vector<Named> named; // some of its buttons and their tips
+        std::vector<UINT> absent;
+    };
+    const Pad kPads[] = {
+        { "slideshow", TRUE,
+            { { ID_PRESENT_FILE_INFO, "File Info" }, { ID_PRESENT_CAPTIONS, "Captions" },
+                { ID_PRESENT_SOUND, "Sound" }, { ID_PRESENT_BEGIN, "Begin" },
+                { ID_PRESENT_PREVIOUS, "Previous Image" }, { ID_PRESENT_PAUSE, "Pause" },
+                { ID_PRESENT_NEXT, "Next Image" }, { ID_PRESENT_END, "End" },
+                { ID_PRESENT_EXIT, "Exit" } },
+            { ID_PRESENT_ROTATE_RIGHT, ID_PRESENT_ZOOM_BEST_FIT } },
+        { "full-screen view", FALSE,
+            { { ID_PRESENT_PAD_COPY_TO, "Copy To" }, { ID_PRESENT_PAD_MOVE_TO, "Move To" },
+                { ID_PRESENT_PAD_LINK_TO, "Link To" }, { ID_PRESENT_IMAGE_SHIFT, "Image Shift" },
+                { ID_PRESENT_ATTACHED_DATA, "Display Captions" }, { ID_PRESENT_EFFECTS, "Effects" },
+                { ID_PRESENT_ROTATE_RIGHT, "Rotate File" },
+                { ID_PRESENT_ZOOM_BEST_FIT, "Best Fit" }, { ID_PRESENT_DELETE_FILE, "Delete File" },
+                { ID_PRESENT_BOOKMARK, "Toggle Bookmark" }, { ID_PRESENT_PLAY_SOUND, "Play Sound" },
+                { ID_PRESENT_PLAY_MOVIE, "Play Movie" }, { ID_PRESENT_PREVIOUS, "Previous Image" },
+                { ID_PRESENT_NEXT, "Next Image" }, { ID_PRESENT_EXIT, "Exit" } },
+            { ID_PRESENT_PAUSE, ID_PRESENT_BEGIN, ID_PRESENT_END } },
+    };
+    for (const Pad& pad : kPads) {
+        SCOPED_TRACE(pad.what);
+        ASSERT_TRUE(pad.slideshow
+                ? CPresentFrame::StartShow(
+                    nullptr, FALSE, items.list, nullptr, nullptr, 0, document)
+                : CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+        ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+        const HWND bar = PadToolBar();
+        ASSERT_NE(bar, nullptr);
+        const auto list = reinterpret_cast<HIMAGELIST>(SendMessage(bar, TB_GETIMAGELIST, 0, 0));
+        ASSERT_NE(list, nullptr);
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+        EXPECT_EQ(cx, 20);
+        EXPECT_EQ(cy, 20);
+
+        // Every button that is no gap: its command, its picture's index and its pixels drawn
+        // over a colour no picture has.
+        struct Shown {
+            UINT id;
+            int image;
+            std::vector<COLORREF> pixels;
+        };
+        std::vector<Shown> shown;
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP canvas = CreateCompatibleBitmap(screen, cx, cy);
+        HGDIOBJ old = SelectObject(dc, canvas);
+        const COLORREF under = RGB(1, 2, 3);
+        const int count = static_cast<int>(SendMessage(bar, TB_BUTTONCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            TBBUTTON button {};
+            SendMessage(
+                bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
+            if (button.fsStyle & BTNS_SEP)
+                continue;
+            const RECT all { 0, 0, cx, cy };
+            HBRUSH brush = CreateSolidBrush(under);
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            ImageList_Draw(list, button.iBitmap, dc, 0, 0, ILD_TRANSPARENT);
+            Shown one { static_cast<UINT>(button.idCommand), button.iBitmap, {} };
+            for (int y = 0; y < cy; ++y)
+                for (int x = 0; x < cx; ++x)
+                    one.pixels.push_back(GetPixel(dc, x, y));
+            shown.push_back(std::move(one));
+        }
+        SelectObject(dc, old);
+        DeleteObject(canvas);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+
+        EXPECT_EQ(shown.size(), pad.named.size());
+        for (size_t a = 0; a < shown.size(); ++a) {
+            SCOPED_TRACE(shown[a].id);
+            const auto drawn = std::count_if(shown[a].pixels.begin(), shown[a].pixels.end(),
+                [&](COLORREF c) { return c != under; });
+            EXPECT_GT(drawn, 20) << "a picture, not a blank button";
+            for (size_t b = a + 1; b < shown.size(); ++b) {
+                EXPECT_NE(shown[a].image, shown[b].image) << shown[b].id;
+                EXPECT_NE(shown[a].pixels, shown[b].pixels) << "looks like " << shown[b].id;
+            }
+        }
+
+        // The tips, as the bar's tool tip asks for them.
+        const auto tips = reinterpret_cast<HWND>(SendMessage(bar, TB_GETTOOLTIPS, 0, 0));
+        ASSERT_NE(tips, nullptr);
+        for (const Named& named : pad.named) {
+            SCOPED_TRACE(named.tip);
+            char text[80] = {};
+            TTTOOLINFO tool {};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = bar;
+            tool.uId = named.id;
+            tool.lpszText = text;
+            SendMessage(tips, TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&tool));
+            EXPECT_STREQ(text, named.tip);
+        }
+        for (const UINT id : pad.absent)
+            EXPECT_LT(SendMessage(bar, TB_COMMANDTOINDEX, id, 0), 0) << id;
+
+        if (!pad.slideshow) {
+            // The arrow beside Rotate: the turns of the file at the cursor, no turn made yet.
+            std::vector<UINT> offered;
+            bool opened = false;
+            for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+                automation::PushMenuResponder([&](HMENU menu) -> UINT {
+                    opened = true;
+                    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                        offered.push_back(GetMenuItemID(menu, i));
+                    return 0;
+                });
+                ShowPadUnderCursor();
+                RECT rotate {};
+                SendMessage(bar, TB_GETITEMRECT,
+                    SendMessage(bar, TB_COMMANDTOINDEX, ID_PRESENT_ROTATE_RIGHT, 0),
+                    reinterpret_cast<LPARAM>(&rotate));
+                automation::ClickAt(bar, rotate.right - 3, (rotate.top + rotate.bottom) / 2);
+                PumpUntil([&] { return opened; }, 5000);
+                if (!opened)
+                    automation::ClearMenuResponders();
+            }
+            ASSERT_TRUE(opened);
+            std::sort(offered.begin(), offered.end());
+            EXPECT_EQ(offered,
+                (std::vector<UINT> {
+                    ID_PRESENT_ROTATE_RIGHT, ID_PRESENT_ROTATE_LEFT, ID_PRESENT_ROTATE_180 }));
+            EXPECT_TRUE(PadShows("photo 00.jpg  (1 of 2)")) << PadText();
+        }
+        KeepShow(pad.slideshow ? "slideshow-pad-pictures.png" : "view-pad-pictures.png");
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    document->Release();
+    g_PadAlways = savedAlways;
+}
+
 // The slideshow pad's tool bar as the grid's Slideshow starts it (on the grid's thread): its
 // switches are shown pressed in while they are on and follow their buttons, Captions is greyed
 // for a show without captions, and Begin only where there is a slide to go back to. What the
