@@ -445,13 +445,18 @@ void CAlbumDoc::ReloadItems()
 
 void CAlbumDoc::ResolveItemPath(CString& out, LPCTSTR path)
 {
-    const CString stored = path ? path : "";
-    out = stored;
-    if (stored.IsEmpty() || !IsStorageReadOnly())
-        return;
+    out = path ? path : "";
+    if (!out.IsEmpty() && IsStorageReadOnly())
+        out = ResolveReadOnlyItemPath(path, m_settings.itemRoot, m_currentRoot);
+}
+
+CString ResolveReadOnlyItemPath(LPCTSTR stored, LPCTSTR itemRoot, LPCTSTR currentRoot)
+{
     CString moved;
-    if (MovePathToRoot(stored, m_settings.itemRoot, m_currentRoot, moved))
-        out = moved;
+    const CString path = stored ? stored : "";
+    if (MovePathToRoot(path, itemRoot ? itemRoot : "", currentRoot ? currentRoot : "", moved))
+        return moved;
+    return path;
 }
 
 CImageItem* CAlbumDoc::FindItem(LPCTSTR path)

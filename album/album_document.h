@@ -293,6 +293,11 @@ constexpr UINT kCommandNewAlbum = 32874;
 // An album document outside any window (reference count 1; release it).
 CAlbumDoc* NewAlbumDoc();
 
+// Where an item of an album opened read-only lives when the album is reached under another
+// root than the one its items were recorded under (a disc read in another drive): a stored
+// path under itemRoot moved to currentRoot; any other path as stored.
+CString ResolveReadOnlyItemPath(LPCTSTR stored, LPCTSTR itemRoot, LPCTSTR currentRoot);
+
 // Stores the records into the album file through a document made for this alone; an album
 // that cannot be opened is reported with Retry and Cancel. FALSE when nothing was stored.
 BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner, LPCTSTR folder);

@@ -83,6 +83,9 @@ public:
     BOOL IsLocationWritable() const { return m_folderWritable; }
     void GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial) const;
     BOOL IsReadOnly() const { return m_readOnly || m_writeBlocked; }
+    // The file itself takes no writes (its write bits, a read-only medium), however it was
+    // opened: an album that opens read-only in its window too.
+    BOOL IsFileReadOnly() const { return m_readOnly; }
     BOOL IsAlbum() const { return m_album; }
     BOOL HasStorage() const { return m_pRead != nullptr; }
     HRESULT GetOpenResult() const { return m_openResult; }

@@ -204,8 +204,14 @@ CMosaicDoc::~CMosaicDoc()
         m_thumbnailSaver->StopThumbnailSaver();
     m_thumbnailSaver.reset();
     if (m_pStorage) {
-        ReleaseSharedStorage(m_pStorage, nullptr);
+        CAlbumStorage* storage = m_pStorage;
         m_pStorage = nullptr;
+        if (m_ownStorage) {
+            CString path;
+            storage->Release(path);
+        } else {
+            ReleaseSharedStorage(storage, nullptr);
+        }
     }
     ReleaseAllItems();
 }
@@ -348,6 +354,27 @@ BOOL CMosaicDoc::OpenStorage(LPCTSTR path, BOOL readOnly)
     return m_pStorage != nullptr;
 }
 
+BOOL CMosaicDoc::OpenOwnStorage(LPCTSTR path, BOOL readOnly)
+{
+    ReleaseStorage();
+    m_storageOpenResult = E_FAIL;
+    if (!path || !*path)
+        return FALSE;
+    auto* storage = new CAlbumStorage;
+    if (!storage->Open(path, IsAlbum(), m_viewValue, readOnly)) {
+        m_storageOpenResult = FAILED(storage->GetOpenResult()) ? storage->GetOpenResult() : E_FAIL;
+        // A storage that did not open has no reference yet; it ends through its release.
+        storage->AddRef();
+        CString ignored;
+        storage->Release(ignored);
+        return FALSE;
+    }
+    m_storageOpenResult = S_OK;
+    m_pStorage = storage;
+    m_ownStorage = TRUE;
+    return TRUE;
+}
+
 void CMosaicDoc::ReleaseStorage()
 {
     if (!m_pStorage)
@@ -357,6 +384,12 @@ void CMosaicDoc::ReleaseStorage()
     m_thumbnailSaver.reset();
     CAlbumStorage* storage = m_pStorage;
     m_pStorage = nullptr;
+    if (m_ownStorage) {
+        m_ownStorage = FALSE;
+        CString path;
+        storage->Release(path);
+        return;
+    }
     ReleaseSharedStorage(storage, this);
 }
 

@@ -135,6 +135,10 @@ public:
     // ---- storage --------------------------------------------------------------------------
     // Gives back the storage held, then borrows the path's; FALSE when none came.
     BOOL OpenStorage(LPCTSTR path, BOOL readOnly);
+    // Gives back the storage held, then opens the path's as the document's own, lent to no
+    // other document: for a process that has no master window to borrow from (the screen
+    // saver's settings). FALSE when it cannot be opened (GetStorageOpenResult says why).
+    BOOL OpenOwnStorage(LPCTSTR path, BOOL readOnly);
     CAlbumStorage* GetStorage() const { return m_pStorage; }
     CAlbumStorage* GetStorage() override { return m_pStorage; }
     // LoadContents then borrows the storage for reading only.
@@ -494,6 +498,7 @@ protected:
     DWORD m_reloading = 0;
     DWORD m_slideshowChanged = 0;
     CAlbumStorage* m_pStorage = nullptr;
+    BOOL m_ownStorage = FALSE; // m_pStorage was opened by OpenOwnStorage, not borrowed
     BOOL m_openReadOnly = FALSE;
     HRESULT m_storageOpenResult = S_OK;
     CString m_displayName;

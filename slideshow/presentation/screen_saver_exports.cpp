@@ -1,9 +1,10 @@
 // slideshow/presentation/screen_saver_exports.cpp
 //
 // The screen-saver exports (screen_saver_exports.h). A task's show runs without a document:
-// a document opens its album through the master window, which a saver's process has not, so
+// a document borrows its album from the master window, which a saver's process has not, so
 // the task reads the album file itself and hands the player items that carry their full
-// paths. The presentation frame on the saver's window owns the player.
+// paths. The settings dialog does need a document (the setup pages work on one): it gets a
+// storage of its own. The presentation frame on the saver's window owns the player.
 //
 //   created --(source given, pictures found)--> showing --Stop/Delete--> stopped --> deleted
 //
@@ -21,6 +22,7 @@
 #include "album/folder_listing.h"
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
+#include "album/saved_settings_files.h"
 #include "core/album_list.h"
 #include "core/imaging_progress.h"
 #include "core/options.h"
@@ -88,10 +90,26 @@ public:
     CImageItem* CreateItem() const override { return new CAlbumItem; }
 };
 
+// The profile the album chose for its shows: its own, a named one or the global default.
+// What cannot be read leaves the global default.
+void LoadAlbumProfile(
+    CAlbumStorage& storage, const DocumentSettings& settings, CSlideShowProfile& profile)
+{
+    CSlideShowProfile stored(TRUE);
+    if (settings.slideshowSource == 1) {
+        if (storage.LoadSlideshowSettings(stored))
+            profile = stored;
+    } else if (settings.slideshowSource == 2 && !settings.profileName.IsEmpty()) {
+        if (LoadSlideshowProfile(settings.profileName, stored))
+            profile = stored;
+    }
+}
+
 // The pictures of an album in its order (found ones only when the album shows only those),
-// with the album's own slideshow profile and music. The album file is opened here, read-only,
-// and let go before the show starts: a saver's process has no album program's window to
-// borrow it from.
+// with the slideshow profile the album chose and its music. The album file is opened here,
+// read-only, and let go before the show starts: a saver's process has no album program's
+// window to borrow it from. A read-only album on another root than its items were recorded
+// under (a disc in another drive) finds them as its window would.
 BOOL CollectAlbum(
     const CString& path, CPtrArray& items, CSlideShowProfile& profile, CStringArray& music)
 {
@@ -109,16 +127,23 @@ BOOL CollectAlbum(
     CWaitCursor wait;
     DocumentSettings settings;
     storage->LoadSettings(settings);
-    CSlideShowProfile stored(TRUE);
-    if (storage->LoadSlideshowSettings(stored))
-        profile = stored;
+    LoadAlbumProfile(*storage, settings, profile);
     storage->LoadMusicList(music);
     CDWordArray ids;
     storage->LoadItemIds(ids);
     const AlbumItemCreator creator;
-    for (INT_PTR i = 0; i < ids.GetSize(); ++i)
-        if (CImageItem* item = storage->LoadItem(ids[i], &creator))
-            items.Add(item);
+    // Opened read-only here whatever the file allows: the items move as they would in the
+    // album's window, where only an album that cannot be written follows its disc.
+    const BOOL moved = storage->IsFileReadOnly();
+    const CString currentRoot = GetPathRoot(path);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        CImageItem* item = storage->LoadItem(ids[i], &creator);
+        if (!item)
+            continue;
+        if (moved)
+            item->m_path = ResolveReadOnlyItemPath(item->m_path, settings.itemRoot, currentRoot);
+        items.Add(item);
+    }
     const BOOL onlyFound = settings.foundFilterA != 0;
     CDWordArray found;
     if (onlyFound)
@@ -228,6 +253,12 @@ BOOL ScreenSaverTaskHasShow(void* task)
     return task && static_cast<ScreenSaverTask*>(task)->hasShow;
 }
 
+const CSlideShowProfile* ScreenSaverTaskProfile(void* handle)
+{
+    auto* task = static_cast<ScreenSaverTask*>(handle);
+    return task && task->frame ? &task->frame->GetPlayer().GetProfile() : nullptr;
+}
+
 extern "C" void* kdxCreateScreenSaverTask(HWND window, int type, const char* source)
 {
     auto* task = new (std::nothrow) ScreenSaverTask;
@@ -309,16 +340,31 @@ extern "C" void kdxSlideShowSettingsDlg(HWND parent, const char* source, int typ
         const CString path(source ? source : "");
         const auto doc = ComPtr<CMosaicDoc>::Adopt(type == 1 ? NewAlbumDoc() : new CMosaicDoc(0));
         doc->SetPathName(path, FALSE);
-        if (path.IsEmpty() || !doc->OpenStorage(path, FALSE)) {
+        // Opened here, not borrowed: the saver's process has no master window to lend it.
+        if (path.IsEmpty() || !doc->OpenOwnStorage(path, FALSE)) {
             AppMessageBox(parent, FormatResString(59539, path), MB_ICONERROR);
         } else {
+            CAlbumStorage* storage = doc->GetStorage();
+            auto* album = dynamic_cast<CAlbumDoc*>(doc.Get());
             {
                 CWaitCursor wait;
                 doc->LoadDocData();
+                // The album's own profile, which the dialog offers beside the others.
+                if (album)
+                    storage->LoadSlideshowSettings(album->GetSlideShowSettings());
             }
+            const DocumentSettings& settings = doc->GetSettings();
+            const DWORD source = settings.slideshowSource;
+            const CString profileName = settings.profileName;
             const MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
             if (hooks.editSlideshowSettings)
                 hooks.editSlideshowSettings(doc.Get(), parent);
+            // Which profile an album's shows take is kept in its settings record, which an
+            // album window writes as it closes; this document has no window, so it writes
+            // the record itself when the choice changed.
+            if (album && !doc->IsStorageReadOnly()
+                && (settings.slideshowSource != source || settings.profileName != profileName))
+                storage->SaveSettings(doc->GetSettings());
             doc->ReleaseStorage();
         }
     } catch (...) {

@@ -10,6 +10,8 @@
 
 #include "platform/win32/user/user.h"
 
+class CSlideShowProfile;
+
 // An album's name and path as the callers' buffers take them (including the final zero).
 inline constexpr size_t kScreenSaverNameSize = 260;
 
@@ -36,3 +38,6 @@ int ScreenSaverTaskCount();
 // Whether the task plays a show (it has pictures to show); FALSE for a settings-only task
 // and for a source that could not be opened or holds no pictures.
 BOOL ScreenSaverTaskHasShow(void* task);
+// The profile the task's show plays with (as the saver's window adjusts it: looping, no pad);
+// null without a show.
+const CSlideShowProfile* ScreenSaverTaskProfile(void* task);

@@ -3,8 +3,8 @@
 // Album storages lent out by the master window: two window threads sharing one album file
 // (reference counts, user lists, release order, the file closed after the last user), one
 // file reached by two spellings, read-only first openers, finding a document by kind,
-// documents that acquire twice, the screen saver's close and reopen, and the senders without
-// a master window.
+// documents that acquire twice, the screen saver's close and reopen, the senders without
+// a master window, and a document's own storage where there is none.
 #include "album/album_document.h"
 #include "album/album_storage_sharing.h"
 
@@ -271,6 +271,43 @@ TEST(StorageSharing, NoMasterWindowNoStorage)
     EXPECT_EQ(why, E_FAIL);
     EXPECT_EQ(FindOpenAlbumDocument(album.c_str(), 0), nullptr);
     EXPECT_EQ(CountStorageUsers(nullptr), 0u);
+}
+
+// A process without a master window (the screen saver's settings) gives its document a
+// storage of its own: it holds the file while open, writes through it, and lets go of it when
+// given back or when the document goes; the master window never hears of it.
+TEST(StorageSharing, WithoutAMasterWindowADocumentOpensAStorageOfItsOwn)
+{
+    const std::string album = NewAlbum("own.kda");
+    auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
+    ASSERT_FALSE(doc->OpenStorage(album.c_str(), FALSE));
+    ASSERT_TRUE(doc->OpenOwnStorage(album.c_str(), FALSE));
+    EXPECT_EQ(doc->GetStorageOpenResult(), S_OK);
+    EXPECT_FALSE(doc->IsStorageReadOnly());
+    EXPECT_FALSE(FileIsFree(album));
+    CStringArray fields;
+    fields.Add("Place");
+    EXPECT_TRUE(doc->GetStorage()->SaveFieldNames(fields));
+    doc->ReleaseStorage();
+    EXPECT_EQ(doc->GetStorage(), nullptr);
+    EXPECT_TRUE(FileIsFree(album));
+
+    // What was written is in the file for the next opener; the document's end lets go too.
+    ASSERT_TRUE(doc->OpenOwnStorage(album.c_str(), FALSE));
+    EXPECT_FALSE(FileIsFree(album));
+    CStringArray read;
+    doc->GetStorage()->LoadFieldNames(read);
+    ASSERT_EQ(read.GetSize(), 1);
+    EXPECT_STREQ(read[0], "Place");
+    doc.Reset();
+    EXPECT_TRUE(FileIsFree(album));
+
+    // A path that cannot be opened leaves the document without a storage and says why.
+    auto other = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
+    EXPECT_FALSE(other->OpenOwnStorage(HomePath("missing.kda").c_str(), FALSE));
+    EXPECT_EQ(other->GetStorageOpenResult(), STG_E_FILENOTFOUND);
+    EXPECT_EQ(other->GetStorage(), nullptr);
+    EXPECT_FALSE(other->OpenOwnStorage("", FALSE));
 }
 
 TEST(StorageSharing, AlbumNamesThroughABorrowedStorage)

@@ -3,14 +3,17 @@
 // The album screen saver program as the desktop runs it, on a private X server with the main
 // library beside it: it plays an album over the screen until the mouse moves, draws its
 // preview inside a window the test made (read back from that window's pixels) and ends with
-// that window, refuses a window that is not there, and meets an album that cannot be opened
-// or holds only unreadable pictures with a message or a blank show, never a crash. Its own
+// that window, finds the pictures of a read-only album whose disc is now mounted elsewhere,
+// refuses a window that is not there, and meets an album that cannot be opened or holds only
+// unreadable pictures with a message or a blank show, never a crash. Its own
 // program: the albums are made here with the album layer, whose settings functions the
 // saver's own library has too.
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/document_settings.h"
 #include "album/item_records.h"
 #include "core/album_list.h"
+#include "core/path_functions.h"
 #include "core/settings.h"
 
 #include "platform/imaging/kit.h"
@@ -29,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,17 +60,39 @@ void MakePicture(const std::string& path, COLORREF colour)
     KitFreeBitmap(&bitmap);
 }
 
+// The path as it was recorded when the album's root was mounted at recordedRoot.
+CString RecordedUnder(
+    const std::string& path, const CString& currentRoot, const CString& recordedRoot)
+{
+    size_t skip = static_cast<size_t>(currentRoot.GetLength());
+    while (skip < path.size() && path[skip] == '/')
+        ++skip;
+    return recordedRoot + "/" + path.substr(skip).c_str();
+}
+
 // An album of the pictures, listed among the known albums and chosen as the saver's source.
-void MakeSaverAlbum(const std::string& album, const std::vector<std::string>& pictures)
+// With recordedRoot, the pictures were recorded while the album's root was mounted there (a
+// disc read in another drive now).
+void MakeSaverAlbum(const std::string& album, const std::vector<std::string>& pictures,
+    const CString& recordedRoot = CString())
 {
     ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
     auto* storage = new CAlbumStorage; // its first reference comes with the open
     ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
+    const CString currentRoot = GetPathRoot(album.c_str());
+    if (!recordedRoot.IsEmpty()) {
+        DocumentSettings settings(1);
+        storage->LoadSettings(settings);
+        settings.itemRoot = recordedRoot;
+        EXPECT_TRUE(storage->SaveSettings(settings));
+    }
     CDWordArray order;
     DWORD position = 0;
     for (const std::string& path : pictures) {
         CImageItem* item = CAlbumDoc::NewItemForFile(path.c_str(), TRUE);
         ASSERT_TRUE(item);
+        if (!recordedRoot.IsEmpty())
+            item->m_path = RecordedUnder(path, currentRoot, recordedRoot);
         item->m_orderPosition = position++;
         EXPECT_TRUE(storage->StoreItem(item));
         order.Add(item->m_id);
@@ -208,6 +234,24 @@ TEST_F(SaverOnScreen, PreviewDrawsInsideTheGivenWindowAndEndsWithIt)
     XWarpPointer(m_dpy, None, host, 0, 0, 0, 0, 150, 100);
     XSync(m_dpy, False);
     EXPECT_FALSE(WaitUntil([&] { return saver.Ended(); }, 300));
+    XDestroyWindow(m_dpy, host);
+    XSync(m_dpy, False);
+    ASSERT_TRUE(WaitUntil([&] { return saver.Ended(); })) << saver.Errors();
+    EXPECT_EQ(saver.Code(), 0) << saver.Errors();
+}
+
+TEST_F(SaverOnScreen, AReadOnlyAlbumOnAnotherRootShowsItsPicturesWhereTheyAreNow)
+{
+    const std::string picture = HomePath("meadow.jpg");
+    MakePicture(picture, kPictureColour);
+    const std::string album = HomePath("disc.kda");
+    MakeSaverAlbum(album, { picture }, "/media/glimmora-old-disc");
+    ASSERT_EQ(chmod(album.c_str(), 0444), 0);
+    const Window host = MakeHostWindow();
+
+    SaverProcess saver(m_xvfb.Name(), { "/p", std::to_string(host) });
+    ASSERT_TRUE(WaitUntil([&] { return saver.Ended() || Near(MiddlePixel(host), kPictureColour); }))
+        << saver.Errors();
     XDestroyWindow(m_dpy, host);
     XSync(m_dpy, False);
     ASSERT_TRUE(WaitUntil([&] { return saver.Ended(); })) << saver.Errors();

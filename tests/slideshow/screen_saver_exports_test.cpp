@@ -1,0 +1,224 @@
+// tests/slideshow/screen_saver_exports_test.cpp
+//
+// The screen saver's slideshow settings as its program reaches them: the exported entry point
+// called in a process without the album program's master window, over an album made here.
+// The dialog shows what the album keeps, what is confirmed is stored where the saver's show
+// reads it, and the next show plays with it; a source that cannot be opened is told, not
+// shown as an empty setup.
+#include "slideshow/presentation/screen_saver_exports.h"
+
+#include "album/album_document.h"
+#include "album/album_storage.h"
+#include "album/document_settings.h"
+#include "album/item_records.h"
+#include "core/frame/master_frame.h"
+#include "core/string_resources.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/model/slideshow_profile.h"
+#include "slideshow/setup/slideshow_setup_services.h"
+
+#include "platform/imaging/kit.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace automation = glimmora::automation;
+using glimmora::test::HomePath;
+
+namespace {
+
+void MakePicture(const std::string& path)
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 64, 48, 24, KIT_ORDER_BGR, nullptr,
+                  KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, RGB(40, 160, 60));
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
+        KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+// An album of one picture whose shows take its own profile, with a delay of seven seconds.
+void MakeAlbumWithOwnProfile(const std::string& album)
+{
+    const std::string picture = HomePath("meadow.jpg");
+    MakePicture(picture);
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    auto* storage = new CAlbumStorage; // its first reference comes with the open
+    ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
+    CImageItem* item = CAlbumDoc::NewItemForFile(picture.c_str(), TRUE);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(storage->StoreItem(item));
+    CDWordArray order;
+    order.Add(item->m_id);
+    item->Release();
+    EXPECT_TRUE(storage->SaveItemIds(order));
+    DocumentSettings settings(1);
+    storage->LoadSettings(settings);
+    settings.slideshowSource = 1;
+    EXPECT_TRUE(storage->SaveSettings(settings));
+    CSlideShowProfile own(TRUE);
+    own.delayMs = 7000;
+    EXPECT_TRUE(storage->SaveSlideshowSettings(own));
+    CString released;
+    storage->Release(released);
+}
+
+// What the album file keeps: its profile choice and its own profile's delay.
+struct Kept {
+    DWORD source = 99;
+    DWORD ownDelayMs = 0;
+};
+
+Kept ReadKept(const std::string& album)
+{
+    Kept kept;
+    auto* storage = new CAlbumStorage;
+    if (!storage->Open(album.c_str(), TRUE, FALSE, TRUE)) {
+        ADD_FAILURE() << "the album cannot be opened again";
+        storage->AddRef();
+    } else {
+        DocumentSettings settings(1);
+        storage->LoadSettings(settings);
+        kept.source = settings.slideshowSource;
+        CSlideShowProfile own(TRUE);
+        if (storage->LoadSlideshowSettings(own))
+            kept.ownDelayMs = own.delayMs;
+    }
+    CString released;
+    storage->Release(released);
+    return kept;
+}
+
+std::string SelectedText(HWND combo)
+{
+    const LRESULT at = SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (at < 0)
+        return {};
+    char text[128] = {};
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+int IndexOf(HWND combo, const CString& text)
+{
+    return static_cast<int>(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text))));
+}
+
+void Press(HWND dialog, int id)
+{
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+        reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// The delay of the show the saver plays next over the album, in a window of the test's.
+DWORD NextShowDelay(const std::string& album)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.lpszClassName = "SaverTestWindow";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, "SaverTestWindow", "saver", WS_POPUP | WS_VISIBLE, 0, 0, 320,
+        240, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(window, nullptr);
+    void* task = kdxCreateScreenSaverTask(window, 1, album.c_str());
+    EXPECT_TRUE(ScreenSaverTaskHasShow(task));
+    const CSlideShowProfile* profile = ScreenSaverTaskProfile(task);
+    const DWORD delay = profile ? profile->delayMs : 0;
+    kdxDeleteScreenSaverTask(task);
+    DestroyWindow(window);
+    return delay;
+}
+
+class SaverSlideshowSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The saver's process: no album program's window to borrow albums from.
+        ASSERT_EQ(GetMasterWindow(), nullptr);
+        InstallSlideshowSetupHook();
+        automation::ClearShownMessageBoxes();
+    }
+    void TearDown() override
+    {
+        automation::ClearDialogResponders();
+        automation::ClearMessageBoxResponders();
+    }
+};
+
+TEST_F(SaverSlideshowSettings, TheDialogShowsTheAlbumAndTheNextShowPlaysWhatWasConfirmed)
+{
+    struct Case {
+        const char* what;
+        CString profile; // chosen in the dialog; empty: the album's own stays
+        const char* delay; // typed, in seconds
+        DWORD source; // the album's profile choice afterwards
+        DWORD ownDelayMs; // the album's own profile afterwards
+        DWORD showDelayMs; // what the next show plays with
+    };
+    const Case cases[] = {
+        { "the album's own profile changed", "", "12", 1, 12000, 12000 },
+        { "the global default chosen and changed", LoadResString(59683), "21", 0, 7000, 21000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string album = HomePath("album" + std::to_string(&c - cases) + ".kda");
+        MakeAlbumWithOwnProfile(album);
+        std::string shownDelay, shownProfile;
+        automation::PushDialogResponder([&](HWND dialog) {
+            HWND profiles = automation::FindWindowByControlId(dialog, IDC_GEN_PROFILE);
+            HWND delay = automation::FindWindowByControlId(dialog, IDC_GEN_DELAY);
+            ASSERT_TRUE(profiles && delay);
+            shownDelay = automation::WindowText(delay);
+            shownProfile = SelectedText(profiles);
+            if (!c.profile.IsEmpty())
+                automation::Select(profiles, IndexOf(profiles, c.profile));
+            SetWindowText(delay, c.delay);
+            Press(dialog, IDOK);
+        });
+        kdxSlideShowSettingsDlg(nullptr, album.c_str(), 1);
+
+        EXPECT_EQ(automation::PendingDialogResponders(), 0u) << "no dialog came";
+        EXPECT_TRUE(automation::ShownMessageBoxes().empty())
+            << automation::ShownMessageBoxes().front().text;
+        EXPECT_EQ(shownDelay, "7");
+        EXPECT_EQ(shownProfile, static_cast<LPCTSTR>(LoadResString(59684)));
+        const Kept kept = ReadKept(album);
+        EXPECT_EQ(kept.source, c.source);
+        EXPECT_EQ(kept.ownDelayMs, c.ownDelayMs);
+        EXPECT_EQ(NextShowDelay(album), c.showDelayMs);
+        EXPECT_EQ(ScreenSaverTaskCount(), 0);
+    }
+}
+
+TEST_F(SaverSlideshowSettings, ASourceThatCannotBeOpenedIsToldAndNoDialogComes)
+{
+    const std::string damaged = HomePath("damaged.kda");
+    glimmora::test::WriteFileBytes(damaged, std::string(4096, 'x'));
+    for (const std::string& source : { HomePath("gone.kda"), damaged }) {
+        SCOPED_TRACE(source);
+        automation::ClearShownMessageBoxes();
+        bool dialogCame = false;
+        automation::PushDialogResponder([&](HWND dialog) {
+            dialogCame = true;
+            Press(dialog, IDCANCEL);
+        });
+        kdxSlideShowSettingsDlg(nullptr, source.c_str(), 1);
+        automation::ClearDialogResponders();
+        EXPECT_FALSE(dialogCame);
+        const auto boxes = automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("Cannot open the album"), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(source), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(ScreenSaverTaskCount(), 0);
+    }
+}
+
+} // namespace
