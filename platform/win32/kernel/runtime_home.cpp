@@ -65,6 +65,8 @@ std::string Resolve(const char* homeSub, const char* xdgVar, const char* xdgFall
 
 // The registry asks for its folder on every call: remember the last answer per kind and only
 // check that the folder is still there, instead of walking the path with mkdir each time.
+// Each kind's answer is made once and never destroyed: threads such as the display's read
+// them while the process ends, after the static objects' destructors have run.
 struct Cached {
     std::mutex lock;
     std::string key; // the environment the answer was made from
@@ -88,13 +90,13 @@ std::string Lookup(Cached& cache, const char* homeSub, const char* xdgVar, const
 
 std::string ConfigHome()
 {
-    static Cached cache;
+    static Cached& cache = *new Cached;
     return Lookup(cache, "config", "XDG_CONFIG_HOME", "/.config");
 }
 
 std::string DataHome()
 {
-    static Cached cache;
+    static Cached& cache = *new Cached;
     return Lookup(cache, "data", "XDG_DATA_HOME", "/.local/share");
 }
 
@@ -102,7 +104,7 @@ std::string RuntimeHome()
 {
     // Without XDG_RUNTIME_DIR there is no per-user runtime folder; a per-uid folder in /tmp
     // stands in for it.
-    static Cached cache;
+    static Cached& cache = *new Cached;
     return Lookup(cache, "run", "XDG_RUNTIME_DIR", nullptr);
 }
 

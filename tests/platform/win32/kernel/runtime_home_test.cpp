@@ -5,9 +5,11 @@
 #include "platform/win32/kernel/runtime_home.h"
 #include "tests/support/temp_home.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 using glimmora::test::TempHome;
 
@@ -43,4 +45,28 @@ TEST(RuntimeHome, SafeFileNameNeverLeavesItsFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(glimmora::SafeFileName(c.name), c.safe) << c.name;
+}
+
+// A thread that still asks for the folders while the process ends (the display's thread
+// posting the last input does) finds the remembered answers whole: they outlive the static
+// objects that exit destroys. Before, the address sanitizer stopped such an exit with a read
+// of the freed answer.
+TEST(RuntimeHome, AThreadAskingWhileTheProcessEndsReadsNothingFreed)
+{
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> asking { false };
+            std::thread([&asking] {
+                for (;;) {
+                    glimmora::ConfigHome();
+                    glimmora::DataHome();
+                    glimmora::RuntimeHome();
+                    asking = true;
+                }
+            }).detach();
+            while (!asking)
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
