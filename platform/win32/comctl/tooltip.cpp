@@ -260,6 +260,8 @@ public:
             return 0;
         case WM_NCHITTEST:
             return HTTRANSPARENT;
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE; // a tip never takes the activation from its owner
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
