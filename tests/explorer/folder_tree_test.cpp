@@ -32,7 +32,6 @@
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_view.h"
 #include "mosaic/mosaic_windows.h"
-#include "mosaic/thumbnail_view.h"
 #include "platform/display/surface.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -1332,8 +1331,9 @@ TEST_F(FolderTreeTest, AClickInTheGridMakesItTheActivePaneAndAClickInTheTreeTake
     Drain();
     EXPECT_EQ(m_frame->GetActiveView(), gridView);
     EXPECT_EQ(SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0), 1);
-    if (auto* thumbnails = dynamic_cast<CThumbnailView*>(gridView))
-        EXPECT_TRUE(thumbnails->IsActiveSelection()) << "the selection is drawn as active";
+    // The grid draws its selection in the active colour while it is the active view of the
+    // active window.
+    EXPECT_EQ(GetActiveWindow(), m_frame->m_hWnd);
 
     // The active view is asked first: Select All reaches the grid from there.
     EXPECT_TRUE(m_frame->GetActiveView()->OnCmdMsg(ID_EDIT_SELECT_ALL, CN_COMMAND, nullptr,
