@@ -142,9 +142,9 @@ CScrollBar* AfxScrollBarFromHandle(HWND hWnd);
 #define ON_WM_MOUSEACTIVATE()                                                                      \
     {                                                                                              \
         WM_MOUSEACTIVATE, 0, 0, 0, nullptr,                                                        \
-            AFX_THUNK(return static_cast<LRESULT>(self->OnMouseActivate(                           \
-                CWnd::FromHandle(reinterpret_cast<HWND>(call.wParam)), LOWORD(call.lParam),        \
-                HIWORD(call.lParam)));)                                                            \
+            AFX_THUNK(return static_cast<LRESULT>(                                                 \
+                self->OnMouseActivate(CWnd::FromHandle(reinterpret_cast<HWND>(call.wParam)),       \
+                    LOWORD(call.lParam), HIWORD(call.lParam)));)                                   \
     }                                                                                              \
     ,
 // void OnSetFocus(CWnd* pOldWnd)

@@ -1326,8 +1326,8 @@ TEST_F(FolderTreeTest, AClickInTheGridMakesItTheActivePaneAndAClickInTheTreeTake
     RECT cell {};
     cell.left = LVIR_BOUNDS;
     ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&cell)));
-    ASSERT_TRUE(automation::ClickAt(
-        grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    ASSERT_TRUE(
+        automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
     Drain();
     EXPECT_EQ(m_frame->GetActiveView(), gridView);
     EXPECT_EQ(SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0), 1);
@@ -1336,8 +1336,8 @@ TEST_F(FolderTreeTest, AClickInTheGridMakesItTheActivePaneAndAClickInTheTreeTake
     EXPECT_EQ(GetActiveWindow(), m_frame->m_hWnd);
 
     // The active view is asked first: Select All reaches the grid from there.
-    EXPECT_TRUE(m_frame->GetActiveView()->OnCmdMsg(ID_EDIT_SELECT_ALL, CN_COMMAND, nullptr,
-        reinterpret_cast<void*>(1)));
+    EXPECT_TRUE(m_frame->GetActiveView()->OnCmdMsg(
+        ID_EDIT_SELECT_ALL, CN_COMMAND, nullptr, reinterpret_cast<void*>(1)));
     SendMessage(m_frame->m_hWnd, WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
     Drain();
     EXPECT_EQ(SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0), 3);

@@ -125,7 +125,8 @@ public:
             // A tip is a tool window whatever its maker asked for: it floats over its owner
             // and never takes the focus (on a screen with a window manager, a plain pop-up
             // would be handed the focus when it appears, and its owner shown inactive).
-            SetWindowLong(m_hwnd, GWL_EXSTYLE, GetWindowLong(m_hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+            SetWindowLong(
+                m_hwnd, GWL_EXSTYLE, GetWindowLong(m_hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
             return DefWindowProc(m_hwnd, msg, wParam, lParam);
         case TTM_ACTIVATE:
             m_active = wParam != 0;

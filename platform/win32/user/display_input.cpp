@@ -114,7 +114,7 @@ struct LastPress {
 };
 thread_local LastPress t_lastPress;
 
-// Posts a button message the mouse made: a press is marked so that it activates as it
+// Posts a button message the mouse made, marked as the mouse's: a press activates as it
 // leaves the queue (MouseActivate).
 void PostFromMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

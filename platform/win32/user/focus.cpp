@@ -246,8 +246,7 @@ bool glimmora::user::MouseActivate(const MSG& press)
     LRESULT answer = SendMessage(press.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root),
         MAKELPARAM(hit, static_cast<WORD>(press.message)));
     if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && root && IsWindow(root)
-        && IsWindowEnabled(root)
-        && (GetActiveWindow() != root || GetForegroundWindow() != root))
+        && IsWindowEnabled(root) && (GetActiveWindow() != root || GetForegroundWindow() != root))
         SetForegroundWindow(root);
     return answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT;
 }

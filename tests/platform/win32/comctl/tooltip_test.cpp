@@ -240,8 +240,8 @@ TEST_F(Tooltips, ATipIsAToolWindowThatNeverActivates)
     ControlHost host(200, 100, true);
     for (DWORD exStyle : { DWORD { 0 }, DWORD { WS_EX_TOPMOST } }) {
         SCOPED_TRACE(exStyle);
-        HWND tip = CreateWindowEx(exStyle, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0,
-            host.hwnd, nullptr, nullptr, nullptr);
+        HWND tip = CreateWindowEx(exStyle, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, host.hwnd,
+            nullptr, nullptr, nullptr);
         ASSERT_NE(tip, nullptr);
         EXPECT_TRUE(GetWindowLong(tip, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
         EXPECT_EQ(SendMessage(tip, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(tip),

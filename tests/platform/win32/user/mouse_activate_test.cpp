@@ -33,7 +33,8 @@ void ReportPressAt(HWND root, POINT screen, display::MouseButton button)
     GetWindowRect(root, &r);
     static std::uint32_t time = 1000;
     time += 2000; // never a double click
-    sink->mouseButton(HandleToDword(root), button, true, screen.x - r.left, screen.y - r.top, 0, time);
+    sink->mouseButton(
+        HandleToDword(root), button, true, screen.x - r.left, screen.y - r.top, 0, time);
     sink->mouseButton(
         HandleToDword(root), button, false, screen.x - r.left, screen.y - r.top, 0, time + 50);
 }
@@ -54,8 +55,8 @@ protected:
     {
         MessageLog::Get().Clear();
         // Another top-level window is active, so that activation by the press shows.
-        m_other = CreateTestWindow(kMouseActivateClass, "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-            400, 10, 200, 150);
+        m_other = CreateTestWindow(
+            kMouseActivateClass, "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 10, 200, 150);
         m_frame = CreateTestWindow(kMouseActivateClass, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
             10, 10, 320, 240, nullptr, 0, &m_frameBehaviour);
         m_pane = CreateTestWindow(kMouseActivateClass, "Pane", WS_CHILD | WS_VISIBLE, 20, 20, 200,
