@@ -53,6 +53,10 @@ public:
                 return m_pSite->SendMessage(WM_NOTIFY, wParam, lParam);
             break;
         }
+        case WM_MOUSEACTIVATE:
+            // A press on a floating bar leaves the frame active, with its active view and
+            // its focus: the bar's commands are meant for them.
+            return MA_NOACTIVATE;
         case WM_CLOSE:
             if (m_pSite && m_pSite->m_hWnd && m_pBar)
                 m_pSite->ShowControlBar(m_pBar, FALSE, FALSE);

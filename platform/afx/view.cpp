@@ -11,6 +11,7 @@ IMPLEMENT_DYNCREATE(CView, CWnd)
 BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_WM_CREATE()
 ON_WM_PAINT()
+ON_WM_MOUSEACTIVATE()
 ON_MESSAGE(WM_INITIALUPDATE, OnInitialUpdateMessage)
 END_MESSAGE_MAP()
 
@@ -48,6 +49,21 @@ void CView::OnPaint()
         OnDraw(hdc);
     }
     EndPaint(m_hWnd, &ps);
+}
+
+int CView::OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message)
+{
+    int answer = CWnd::OnMouseActivate(pDesktopWnd, nHitTest, message);
+    if (answer == MA_NOACTIVATE || answer == MA_NOACTIVATEANDEAT)
+        return answer;
+    if (CFrameWnd* frame = GetParentFrame()) {
+        HWND focus = ::GetFocus();
+        if (frame->GetActiveView() == this && focus != m_hWnd && !::IsChild(m_hWnd, focus))
+            OnActivateView(TRUE, this, this); // already active: the focus comes back to it
+        else
+            frame->SetActiveView(this);
+    }
+    return answer;
 }
 
 void CView::OnDraw(HDC hDC)

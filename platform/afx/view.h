@@ -58,6 +58,9 @@ public:
 
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnPaint();
+    // A press in the view (or a window in it) makes it its frame's active view, unless the
+    // frame answers that the press must not activate.
+    int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
 
     CDocument* m_pDocument = nullptr;

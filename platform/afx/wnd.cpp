@@ -825,6 +825,10 @@ void CWnd::OnSetFocus(CWnd*)
 {
     Default();
 }
+int CWnd::OnMouseActivate(CWnd*, UINT, UINT)
+{
+    return static_cast<int>(Default());
+}
 void CWnd::OnShowWindow(BOOL, UINT)
 {
     Default();

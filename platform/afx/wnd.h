@@ -138,6 +138,15 @@ CScrollBar* AfxScrollBarFromHandle(HWND hWnd);
                       return 0;)                                                                   \
     }                                                                                              \
     ,
+// int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message): MA_* answer
+#define ON_WM_MOUSEACTIVATE()                                                                      \
+    {                                                                                              \
+        WM_MOUSEACTIVATE, 0, 0, 0, nullptr,                                                        \
+            AFX_THUNK(return static_cast<LRESULT>(                                                 \
+                self->OnMouseActivate(CWnd::FromHandle(reinterpret_cast<HWND>(call.wParam)),       \
+                    LOWORD(call.lParam), HIWORD(call.lParam)));)                                   \
+    }                                                                                              \
+    ,
 // void OnSetFocus(CWnd* pOldWnd)
 #define ON_WM_SETFOCUS()                                                                           \
     {                                                                                              \
@@ -353,6 +362,7 @@ public:
     void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     void OnSetFocus(CWnd* pOldWnd);
+    int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);
     void OnShowWindow(BOOL bShow, UINT nStatus);
     void OnEnable(BOOL bEnable);
 

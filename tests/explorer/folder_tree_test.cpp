@@ -1307,3 +1307,42 @@ TEST_F(FolderTreeTest, FindOpensTheSearchDialogAndTheGridShowsWhatItFound)
     Drain();
     EXPECT_EQ(kept, "beach*");
 }
+
+// A click in the grid makes it the window's active pane, as a click in any pane does: its
+// selection is drawn in the active colour, and a command the frame routes through its active
+// view reaches the grid first. A click in the tree makes the tree active again.
+TEST_F(FolderTreeTest, AClickInTheGridMakesItTheActivePaneAndAClickInTheTreeTakesItBack)
+{
+    const std::string folder = m_top + "/Clicks";
+    MakePhotoFolder(folder, 3);
+    Open(folder);
+    CView* gridView = m_frame->GetMosaicView();
+    ASSERT_NE(gridView, nullptr);
+    const HWND grid = gridView->m_hWnd;
+    ASSERT_TRUE(Pump([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    m_frame->SetActiveView(m_view, FALSE);
+    ASSERT_EQ(m_frame->GetActiveView(), static_cast<CView*>(m_view));
+
+    RECT cell {};
+    cell.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&cell)));
+    ASSERT_TRUE(
+        automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    Drain();
+    EXPECT_EQ(m_frame->GetActiveView(), gridView);
+    EXPECT_EQ(SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    // The grid draws its selection in the active colour while it is the active view of the
+    // active window.
+    EXPECT_EQ(GetActiveWindow(), m_frame->m_hWnd);
+
+    // The active view is asked first: Select All reaches the grid from there.
+    EXPECT_TRUE(m_frame->GetActiveView()->OnCmdMsg(
+        ID_EDIT_SELECT_ALL, CN_COMMAND, nullptr, reinterpret_cast<void*>(1)));
+    SendMessage(m_frame->m_hWnd, WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
+    Drain();
+    EXPECT_EQ(SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0), 3);
+
+    ASSERT_TRUE(automation::Click(m_tree));
+    Drain();
+    EXPECT_EQ(m_frame->GetActiveView(), static_cast<CView*>(m_view));
+}

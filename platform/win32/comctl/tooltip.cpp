@@ -121,6 +121,13 @@ public:
     {
         auto* ti = reinterpret_cast<TTTOOLINFOA*>(lParam);
         switch (msg) {
+        case WM_CREATE:
+            // A tip is a tool window whatever its maker asked for: it floats over its owner
+            // and never takes the focus (on a screen with a window manager, a plain pop-up
+            // would be handed the focus when it appears, and its owner shown inactive).
+            SetWindowLong(
+                m_hwnd, GWL_EXSTYLE, GetWindowLong(m_hwnd, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+            return DefWindowProc(m_hwnd, msg, wParam, lParam);
         case TTM_ACTIVATE:
             m_active = wParam != 0;
             if (!m_active)
@@ -260,6 +267,8 @@ public:
             return 0;
         case WM_NCHITTEST:
             return HTTRANSPARENT;
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATE; // a tip never takes the activation from its owner
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:

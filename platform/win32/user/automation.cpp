@@ -204,6 +204,14 @@ bool ClickAt(HWND hwnd, int x, int y)
         held |= MK_SHIFT;
     if (GetKeyState(VK_CONTROL) < 0)
         held |= MK_CONTROL;
+    // As the mouse's own press, it activates on its way out of the queue; both go in one
+    // step, so that nothing another thread posts comes between them.
+    MSG press { hwnd, WM_LBUTTONDOWN, MK_LBUTTON | held, at, GetTickCount(), {} };
+    press.lPrivate = glimmora::user::kMsgFromMouse;
+    if (glimmora::user::PostTogether(
+            hwnd, { press, MSG { hwnd, WM_LBUTTONUP, held, at, GetTickCount(), {} } }))
+        return true;
+    // A window of another process: its own queue takes the plain messages.
     return PostMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | held, at)
         && PostMessage(hwnd, WM_LBUTTONUP, held, at);
 }
@@ -331,6 +339,12 @@ bool DoubleClick(HWND hwnd)
     if (!GetClientRect(hwnd, &r) || !TakesInput(hwnd))
         return false;
     LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    MSG first { hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at, GetTickCount(), {} };
+    MSG second { hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, at, GetTickCount(), {} };
+    first.lPrivate = second.lPrivate = glimmora::user::kMsgFromMouse;
+    MSG up { hwnd, WM_LBUTTONUP, 0, at, GetTickCount(), {} };
+    if (glimmora::user::PostTogether(hwnd, { first, up, second, up }))
+        return true;
     return PostMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at)
         && PostMessage(hwnd, WM_LBUTTONUP, 0, at)
         && PostMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, at)

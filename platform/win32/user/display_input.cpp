@@ -114,6 +114,15 @@ struct LastPress {
 };
 thread_local LastPress t_lastPress;
 
+// Posts a button message the mouse made, marked as the mouse's: a press activates as it
+// leaves the queue (MouseActivate).
+void PostFromMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG m { hwnd, message, wParam, lParam, GetTickCount(), {} };
+    m.lPrivate = kMsgFromMouse;
+    PostTogether(hwnd, { m });
+}
+
 void DeliverButton(HWND root, WPARAM wParam, LPARAM lParam)
 {
     static constexpr UINT kDown[] = { WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN };
@@ -134,7 +143,7 @@ void DeliverButton(HWND root, WPARAM wParam, LPARAM lParam)
         // On the frame: the non-client button messages, with the part and the screen point.
         static constexpr UINT kNcDown[] = { WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN };
         static constexpr UINT kNcUp[] = { WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP };
-        PostMessage(root, down ? kNcDown[button] : kNcUp[button], static_cast<WPARAM>(hit),
+        PostFromMouse(root, down ? kNcDown[button] : kNcUp[button], static_cast<WPARAM>(hit),
             MAKELPARAM(screen.x, screen.y));
         return;
     }
@@ -156,7 +165,7 @@ void DeliverButton(HWND root, WPARAM wParam, LPARAM lParam)
             last = LastPress { target, button, time, screen, true };
         }
     }
-    PostMessage(target, msg, keyState, MAKELPARAM(p.x, p.y));
+    PostFromMouse(target, msg, keyState, MAKELPARAM(p.x, p.y));
 }
 
 void DeliverFocus(HWND root, bool gained)

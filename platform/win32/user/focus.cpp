@@ -233,3 +233,20 @@ HWND GetCapture()
     auto lock = Lock();
     return q->capture;
 }
+
+bool glimmora::user::MouseActivate(const MSG& press)
+{
+    // A window that has the mouse captured takes its presses as they come, as on the
+    // platform: a drag or a menu is not interrupted by activation.
+    if (GetCapture() || !IsWindow(press.hwnd))
+        return true;
+    const bool nonClient = press.message >= WM_NCLBUTTONDOWN && press.message <= WM_NCMBUTTONDBLCLK;
+    const WORD hit = nonClient ? static_cast<WORD>(press.wParam) : static_cast<WORD>(HTCLIENT);
+    HWND root = GetAncestor(press.hwnd, GA_ROOT);
+    LRESULT answer = SendMessage(press.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root),
+        MAKELPARAM(hit, static_cast<WORD>(press.message)));
+    if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && root && IsWindow(root)
+        && IsWindowEnabled(root) && (GetActiveWindow() != root || GetForegroundWindow() != root))
+        SetForegroundWindow(root);
+    return answer != MA_ACTIVATEANDEAT && answer != MA_NOACTIVATEANDEAT;
+}

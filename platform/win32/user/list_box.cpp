@@ -758,6 +758,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NCCALCSIZE:
         return 0; // its border and bar are drawn inside, also as a combo box's popup list
+    case WM_MOUSEACTIVATE:
+        // A combo box's dropped list is a window of its own: a press on it leaves the
+        // dialog active, with the focus in the combo box, which closes the list on losing it.
+        if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))
+            return MA_NOACTIVATE;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CREATE:
         MeasureItems(hwnd, *s);
         FitWholeItems(hwnd, *s);

@@ -143,7 +143,7 @@ bool TakeTimer(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool rem
 
 // One attempt to take a message (no lock held), in the platform's order: sent messages are
 // served first, then posted ones, the quit, a paint and a timer are looked for in turn.
-bool Take(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+bool TakeOne(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
 {
     AssertOwnerState(q);
     ServeAndTakePosted(q);
@@ -193,6 +193,42 @@ bool Take(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
         }
     }
     return InRange(WM_TIMER, lo, hi) && TakeTimer(q, out, filter, lo, hi, remove);
+}
+
+bool IsButtonPress(UINT message)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// As TakeOne; a press the mouse made activates as it is taken, and one the activation eats
+// is passed over for the next message.
+bool Take(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+{
+    for (;;) {
+        if (!TakeOne(q, out, filter, lo, hi, remove))
+            return false;
+        if (!remove || !(out->lPrivate & kMsgFromMouse) || !IsButtonPress(out->message))
+            return true;
+        out->lPrivate &= ~kMsgFromMouse; // the caller gets a plain press
+        if (MouseActivate(*out))
+            return true;
+    }
 }
 
 // When the next timer is due (queue lock held).

@@ -634,7 +634,7 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     }
     case WM_MOUSEACTIVATE:
-        return 3; // MA_NOACTIVATE: the owner keeps the focus
+        return MA_NOACTIVATE; // the owner keeps the focus
     default:
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }

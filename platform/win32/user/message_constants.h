@@ -36,6 +36,12 @@
 #define WM_CANCELMODE 0x001Fu
 #define WM_SETCURSOR 0x0020u
 #define WM_MOUSEACTIVATE 0x0021u
+// Answers to WM_MOUSEACTIVATE: whether the top-level window is activated and whether the
+// press that caused it is still delivered.
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
 #define WM_CHILDACTIVATE 0x0022u
 #define WM_GETMINMAXINFO 0x0024u
 #define WM_DRAWITEM 0x002Bu

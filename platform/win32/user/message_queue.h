@@ -22,6 +22,8 @@ struct MSG {
     LPARAM lParam;
     DWORD time; // GetTickCount() when the message was posted
     POINT pt; // cursor position when the message was posted
+    // The layer's own marks (kMsgFromMouse...); zero for everything PostMessage queues.
+    DWORD lPrivate = 0;
 };
 using LPMSG = MSG*;
 using PMSG = MSG*;

@@ -135,8 +135,17 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_QUERYENDSESSION:
         return TRUE;
-    case WM_MOUSEACTIVATE:
-        return 1; // MA_ACTIVATE
+    case WM_MOUSEACTIVATE: {
+        // A child leaves the choice to its parents (a frame decides for the views in it);
+        // the first that answers decides, else the press activates.
+        if (GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD) {
+            if (HWND parent = GetParent(hWnd)) {
+                if (LRESULT answer = SendMessage(parent, WM_MOUSEACTIVATE, wParam, lParam))
+                    return answer;
+            }
+        }
+        return MA_ACTIVATE;
+    }
     case WM_SETCURSOR: {
         // The parent chooses first (a view over its controls) and stops the choice by
         // answering TRUE; otherwise the class cursor in the client area, the arrow elsewhere,

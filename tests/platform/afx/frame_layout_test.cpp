@@ -301,6 +301,41 @@ CSplitFrame* MakeSplitFrame(int rows, int cols)
     return frame;
 }
 
+// A click in a pane makes it the frame's active view (and gives it the focus), whichever
+// pane was active; a click on a control bar, which is no view, leaves the active view as it
+// was.
+TEST_F(FrameLayoutTest, AClickOnAViewMakesItActiveAndAClickOnABarDoesNot)
+{
+    CSplitFrame* frame = MakeSplitFrame(1, 2);
+    ASSERT_NE(frame, nullptr);
+    glimmora::test::DispatchQueued();
+    auto* list = dynamic_cast<CView*>(frame->m_wndSplitter.GetPane(0, 0));
+    auto* preview = dynamic_cast<CView*>(frame->m_wndSplitter.GetPane(0, 1));
+    ASSERT_TRUE(list && preview);
+    ASSERT_EQ(frame->GetActiveView(), list);
+    struct Step {
+        const char* what;
+        HWND clicked;
+        CView* active; // the active view after the click
+    };
+    const Step kSteps[] = {
+        { "the second pane", preview->m_hWnd, preview },
+        { "the status bar", frame->m_wndStatusBar.m_hWnd, preview },
+        { "the first pane", list->m_hWnd, list },
+        { "the status bar again", frame->m_wndStatusBar.m_hWnd, list },
+        { "the second pane again", preview->m_hWnd, preview },
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(automation::Click(step.clicked));
+        glimmora::test::DispatchQueued();
+        EXPECT_EQ(frame->GetActiveView(), step.active);
+        HWND focus = GetFocus();
+        EXPECT_TRUE(focus == step.active->m_hWnd || IsChild(step.active->m_hWnd, focus));
+    }
+    frame->DestroyWindow();
+}
+
 TEST_F(FrameLayoutTest, SplitterPanesSitAtTheirPixelsAfterResizing)
 {
     struct Case {

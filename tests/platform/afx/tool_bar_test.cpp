@@ -593,10 +593,14 @@ TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
     RECT open {};
     frame->m_wndSecond.GetItemRect(0, &open);
     frame->log.clear();
+    const HWND activeBefore = GetActiveWindow();
     automation::ClickAt(
         frame->m_wndSecond.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
     glimmora::test::DispatchQueued();
     EXPECT_EQ(frame->log, (std::vector<std::string> { "open" }));
+    // The press leaves the activation where it was: the bar's window never takes it.
+    EXPECT_EQ(GetActiveWindow(), activeBefore);
+    EXPECT_NE(GetActiveWindow(), miniWindow);
     // Idle updates reach the floating bar through its frame.
     frame->slidesEnabled = false;
     theToolApp.OnIdle(0);

@@ -226,6 +226,15 @@ bool PostToQueue(ThreadQueue& q, const MSG* messages, size_t count, const Window
 // Posts messages to a window of this process in one step (no lock held; their hwnd is
 // the caller's to set). False when the window has gone or its thread has ended.
 bool PostTogether(HWND hwnd, const std::vector<MSG>& messages);
+// MSG::lPrivate: a button press the mouse made (the display's report or automation's
+// click), as opposed to one a program posted. Only such a press activates as it leaves the
+// queue (MouseActivate).
+constexpr DWORD kMsgFromMouse = 0x1;
+// A press the mouse made, about to leave the queue (no lock held): unless a window has the
+// capture, the window under the pointer gets WM_MOUSEACTIVATE (its top-level window, the
+// hit-test code and the press), and the answer decides whether its top-level window is
+// activated and whether the press is delivered (false: eaten).
+bool MouseActivate(const MSG& press);
 // Posts to a window of this process (state lock held).
 bool PostLocked(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam);
 

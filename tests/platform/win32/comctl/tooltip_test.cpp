@@ -232,6 +232,25 @@ TEST_F(Tooltips, MaximumWidthBreaksTheTextIntoLines)
     DestroyWindow(tip);
 }
 
+// Whatever style its maker gives it, a tip is a tool window that never takes the activation:
+// a window manager leaves the focus with the owner when it appears, and a press on it does
+// not activate it.
+TEST_F(Tooltips, ATipIsAToolWindowThatNeverActivates)
+{
+    ControlHost host(200, 100, true);
+    for (DWORD exStyle : { DWORD { 0 }, DWORD { WS_EX_TOPMOST } }) {
+        SCOPED_TRACE(exStyle);
+        HWND tip = CreateWindowEx(exStyle, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, host.hwnd,
+            nullptr, nullptr, nullptr);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(GetWindowLong(tip, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+        EXPECT_EQ(SendMessage(tip, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(tip),
+                      MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+            MA_NOACTIVATE);
+        DestroyWindow(tip);
+    }
+}
+
 TEST_F(Tooltips, BadRecordsAreRefused)
 {
     ControlHost host;
