@@ -170,11 +170,22 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     })) << app.Frames().size()
         << " frames";
 
+    // The image window is shown, and takes the foreground, on its own thread: only once it
+    // stands may the grid's window be brought back, or the image window's coming would end the
+    // label edit below by taking the focus from it.
+    EXPECT_TRUE(app.PumpUntil([&] {
+        for (HWND other : app.Frames())
+            if (other != frame && IsWindowVisible(other))
+                return true;
+        return false;
+    }));
+
     // F2's command edits the name in place; Enter renames the file, keeping its extension.
     // The rotated file reaches the folder's watch a moment later and the grid reads the folder
     // again, which may come after Home: Home is pressed until the first row is the one focused
     // and selected.
     SetForegroundWindow(frame);
+    ASSERT_TRUE(app.PumpUntil([&] { return GetForegroundWindow() == frame; }));
     ASSERT_TRUE(app.PumpUntil([&] {
         if (FocusedRow(grid) == 0 && SelectedCount(grid) == 1)
             return true;
