@@ -7,6 +7,7 @@
 #include "platform/display/surface.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,18 @@ HWND SurfaceDCWindow(HDC hdc);
 // The part of a inside b; where they do not meet, an empty rectangle (right = left,
 // bottom = top), never an inverted one.
 RECT ClipIntersection(const RECT& a, const RECT& b);
+// over laid on under at alpha (0 to 255), both surface pixels (0x00RRGGBB), each channel
+// rounded to the nearest: how text's anti-aliased edges and layered windows are blended.
+inline std::uint32_t BlendPixel(std::uint32_t under, std::uint32_t over, unsigned alpha)
+{
+    if (alpha >= 255)
+        return over & 0x00FFFFFFu;
+    auto channel = [&](int shift) {
+        const unsigned u = (under >> shift) & 0xFFu, o = (over >> shift) & 0xFFu;
+        return ((o * alpha + u * (255 - alpha) + 127) / 255) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
 
 // The surface behind a memory DC's selected bitmap or a window DC (tests look at pixels).
 std::shared_ptr<display::Surface> DCSurface(HDC hdc);

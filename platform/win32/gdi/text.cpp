@@ -12,6 +12,7 @@
 // hit is one hash lookup. Entries are immutable and shared, so TextOut gathers the glyphs
 // of its string under the lock and blends them into the surface after releasing it.
 #include "platform/win32/gdi/internal/gdi_internal.h"
+#include "platform/win32/gdi/surface_dc.h"
 
 #include "platform/win32/kernel/kernel.h"
 
@@ -337,12 +338,10 @@ int MeasureLocked(const SizedFace& face, const char* text, int count)
 
 std::uint32_t Blend(std::uint32_t under, COLORREF over, unsigned alpha)
 {
-    auto mix
-        = [alpha](unsigned a, unsigned b) { return (a * (255 - alpha) + b * alpha + 127) / 255; };
-    unsigned r = mix((under >> 16) & 0xFF, GetRValue(over));
-    unsigned g = mix((under >> 8) & 0xFF, GetGValue(over));
-    unsigned b = mix(under & 0xFF, GetBValue(over));
-    return (r << 16) | (g << 8) | b;
+    return BlendPixel(under,
+        (static_cast<std::uint32_t>(GetRValue(over)) << 16)
+            | (static_cast<std::uint32_t>(GetGValue(over)) << 8) | GetBValue(over),
+        alpha);
 }
 
 int TextLength(LPCSTR s, int c)

@@ -84,18 +84,6 @@ void CollectLayersLocked(const Window& w, std::vector<LayerPiece>& out)
     }
 }
 
-inline std::uint32_t BlendLayerPixel(std::uint32_t under, std::uint32_t over, unsigned alpha)
-{
-    if (alpha >= 255)
-        return over;
-    const unsigned rest = 255 - alpha;
-    auto channel = [&](int shift) {
-        const unsigned u = (under >> shift) & 0xFF, o = (over >> shift) & 0xFF;
-        return ((o * alpha + u * rest + 127) / 255) << shift;
-    };
-    return channel(16) | channel(8) | channel(0);
-}
-
 } // namespace
 
 std::shared_ptr<Window> LayerOfLocked(const std::shared_ptr<Window>& w)
@@ -162,7 +150,7 @@ void ComposeLayers(HWND root, RECT rect)
                 const std::uint32_t over = row[x] & 0x00FFFFFFu;
                 if (keyed && over == piece.key)
                     continue;
-                at(x, y) = BlendLayerPixel(at(x, y), over, piece.alpha);
+                at(x, y) = gdi::BlendPixel(at(x, y), over, piece.alpha);
             }
         }
     }
