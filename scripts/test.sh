@@ -20,11 +20,28 @@ GLIMMORA_TEST_JOBS=${GLIMMORA_TEST_JOBS:-$(( $(nproc) * 2 > 8 ? $(nproc) * 2 : 8
 # A test that fails is run once more, and the run fails only when it fails again; ctest's
 # output still shows the first failure, so that a test which fails now and then is seen and
 # mended rather than stopping every change behind it.
-(cd build-asan && ctest --output-on-failure --repeat until-pass:2 -j "$GLIMMORA_TEST_JOBS" "$@")
 # The whole run also runs the threaded layers' tests under ThreadSanitizer and fuzzes every
-# reader of outside data briefly; a run narrowed by ctest arguments does neither.
+# reader of outside data briefly; a run narrowed by ctest arguments does neither. The
+# ThreadSanitizer build runs beside the tests at the lowest priority: waiting for threads,
+# timers and child programs, the tests leave the processors idle about a third of the time,
+# and the build takes that time without taking the tests' own.
+tsan_build=
 if [ $# -eq 0 ]; then
-    bash scripts/tsan.sh
+    TSAN_STEP=build setsid -w nice -n 19 bash scripts/tsan.sh >build-asan/tsan-build.log 2>&1 &
+    tsan_build=$!
+    trap '[ -z "$tsan_build" ] || kill -- -"$tsan_build" 2>/dev/null || true' EXIT
+fi
+(cd build-asan && ctest --output-on-failure --repeat until-pass:2 -j "$GLIMMORA_TEST_JOBS" "$@")
+if [ -n "$tsan_build" ]; then
+    if ! wait "$tsan_build"; then
+        tsan_build=
+        echo "the ThreadSanitizer build failed; the end of build-asan/tsan-build.log:"
+        tail -60 build-asan/tsan-build.log
+        exit 1
+    fi
+    tsan_build=
+    cat build-asan/tsan-build.log
+    TSAN_STEP=run bash scripts/tsan.sh
 fi
 # Each fuzzer runs 5 seconds here, over its seeds and what it finds from them: enough to catch
 # a reader that a change broke, within CI's time on two cores; scripts/fuzz.sh alone runs them
