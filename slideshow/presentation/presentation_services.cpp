@@ -101,7 +101,7 @@ void LoadDocumentProfile(CCorvaDoc* document, CSlideShowProfile& profile)
     profile = stored;
 }
 
-void InstallPresentationHooks(BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner))
+void InstallPresentationHooks(BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner, BOOL forScreenSaver))
 {
     MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
     hooks.startShow = &StartGridShow;

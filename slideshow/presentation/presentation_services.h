@@ -17,4 +17,4 @@ void LoadDocumentProfile(CCorvaDoc* document, CSlideShowProfile& profile);
 // Installs the grid's and the image window's presentation hooks. The settings editor of the
 // grid's Slideshow Setup belongs to the setup dialogs; a null editor keeps the one that is
 // installed (whichever of the two layers loads first).
-void InstallPresentationHooks(BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner));
+void InstallPresentationHooks(BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner, BOOL forScreenSaver));

@@ -31,6 +31,7 @@
 #include "core/start_entry.h"
 #include "core/string_resources.h"
 #include "mosaic/mosaic_commands.h"
+#include "slideshow/model/document_profiles.h"
 
 #include "platform/media/media.h"
 #include "platform/win32/gdi/gdi.h"
@@ -180,8 +181,16 @@ void StartShow(ScreenSaverTask& task, HWND window, int type, const char* source)
     CPtrArray items;
     CStringArray music;
     CSlideShowProfile profile(TRUE);
-    const BOOL collected
-        = type == 1 ? CollectAlbum(path, items, profile, music) : CollectFolder(path, items);
+    BOOL collected = FALSE;
+    if (type == 1) {
+        collected = CollectAlbum(path, items, profile, music);
+    } else {
+        // A folder's saver show plays the profile chosen for the saver, not the main
+        // program's.
+        const ProfileChoice choice = ReadFolderProfileChoice(TRUE);
+        LoadChosenProfile(choice.type, choice.name, nullptr, profile);
+        collected = CollectFolder(path, items);
+    }
     TellAlbumProgram(master, 0);
     if (collected && items.GetSize() == 0)
         Report(CString("\"") + path + "\" holds no pictures to show");
@@ -358,7 +367,7 @@ extern "C" void kdxSlideShowSettingsDlg(HWND parent, const char* source, int typ
             const CString profileName = settings.profileName;
             const MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
             if (hooks.editSlideshowSettings)
-                hooks.editSlideshowSettings(doc.Get(), parent);
+                hooks.editSlideshowSettings(doc.Get(), parent, TRUE);
             // Which profile an album's shows take is kept in its settings record, which an
             // album window writes as it closes; this document has no window, so it writes
             // the record itself when the choice changed.
