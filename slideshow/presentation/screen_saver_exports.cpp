@@ -91,21 +91,6 @@ public:
     CImageItem* CreateItem() const override { return new CAlbumItem; }
 };
 
-// The profile the album chose for its shows: its own, a named one or the global default.
-// What cannot be read leaves the global default.
-void LoadAlbumProfile(
-    CAlbumStorage& storage, const DocumentSettings& settings, CSlideShowProfile& profile)
-{
-    CSlideShowProfile stored(TRUE);
-    if (settings.slideshowSource == 1) {
-        if (storage.LoadSlideshowSettings(stored))
-            profile = stored;
-    } else if (settings.slideshowSource == 2 && !settings.profileName.IsEmpty()) {
-        if (LoadSlideshowProfile(settings.profileName, stored))
-            profile = stored;
-    }
-}
-
 // The pictures of an album in its order (found ones only when the album shows only those),
 // with the slideshow profile the album chose and its music. The album file is opened here,
 // read-only, and let go before the show starts: a saver's process has no album program's
@@ -128,7 +113,11 @@ BOOL CollectAlbum(
     CWaitCursor wait;
     DocumentSettings settings;
     storage->LoadSettings(settings);
-    LoadAlbumProfile(*storage, settings, profile);
+    // The profile the album chose for its shows, as the main program's shows of the album
+    // take it.
+    LoadChosenProfile(
+        settings.slideshowSource, settings.profileName,
+        [storage](CSlideShowProfile& own) { return storage->LoadSlideshowSettings(own); }, profile);
     storage->LoadMusicList(music);
     CDWordArray ids;
     storage->LoadItemIds(ids);
