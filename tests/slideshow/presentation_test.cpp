@@ -3160,3 +3160,59 @@ TEST_F(Presentation, AnAlbumsSlideshowPlaysTheProfileTheAlbumChose)
             StoredSource(HomePath("Albums/Chosen" + std::to_string(&c - cases) + ".kda")), c.source)
             << c.what << ": the album's choice is left alone";
 }
+
+// A caption that names the categories shows the album's names of the slide's categories, in
+// the album's slideshow and in its full-screen view.
+TEST_F(Presentation, ACaptionNamingCategoriesShowsTheAlbumsCategoryNames)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    CSlideShowProfile own(TRUE);
+    own.delayMs = 60000;
+    own.settings.showCaptions = 1;
+    own.settings.captionText = "<Name>: <Categories>";
+    const std::string album = HomePath("Albums/Seaside.kda");
+    std::filesystem::create_directories(HomePath("Albums"));
+    AlbumSpec spec;
+    spec.own = &own;
+    spec.categoryNames = { "Beach", "Family", "Boats" };
+    spec.categories = { { 1, 2 }, {}, { 3 } };
+    MakeShowAlbum(album, HomePath("Seaside"), 3, spec);
+    const CString savedTemplate = g_Template;
+    const DWORD savedAttached = g_AttachedData;
+    g_Template = "<Categories>";
+    g_AttachedData = 1;
+
+    struct Case {
+        UINT command;
+        const char* captions[3]; // slide by slide
+    };
+    const Case cases[] = {
+        { ID_SLIDESHOW, { "photo 00.jpg: Beach;Family", "photo 01.jpg:", "photo 02.jpg: Boats" } },
+        { ID_FULL_SCREEN, { "Beach;Family", "", "Boats" } },
+    };
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, album, 3, true);
+    ASSERT_NE(frame, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SendMessage(frame, WM_COMMAND, c.command, 0);
+        for (int i = 0; i < 3; ++i) {
+            const std::string line
+                = "photo 0" + std::to_string(i) + ".jpg  (" + std::to_string(i + 1);
+            ASSERT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
+            std::string caption = "-";
+            ASSERT_TRUE(ReadShowPlayer(app,
+                [&](CSlideShowPlayer& player) { caption = player.GetCaptionText().GetString(); }));
+            EXPECT_EQ(caption, c.captions[i]);
+            if (i == 0)
+                KeepShow(c.command == ID_SLIDESHOW ? "category-caption.png"
+                                                   : "category-caption-full-screen.png");
+            Key(VK_RIGHT);
+        }
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    g_Template = savedTemplate;
+    g_AttachedData = savedAttached;
+}
