@@ -586,7 +586,7 @@ void CMosaicBaseView::OnSlideshowSetup()
 {
     const MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
     if (hooks.editSlideshowSettings
-        && hooks.editSlideshowSettings(GetMosaicDoc(), GetOwnerWindow()))
+        && hooks.editSlideshowSettings(GetMosaicDoc(), GetOwnerWindow(), FALSE))
         OnSlideshow();
 }
 

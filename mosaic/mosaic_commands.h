@@ -101,8 +101,9 @@ struct MosaicPresentationHooks {
     // Each takes the items whatever it answers; FALSE when nothing was shown.
     BOOL (*startShow)(PresentationRequest& request);
     BOOL (*startFullScreen)(PresentationRequest& request);
-    // The document's slideshow settings edited; TRUE when the show is to start.
-    BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner);
+    // The document's slideshow settings edited (those of the screen saver's shows when
+    // forScreenSaver is set); TRUE when the show is to start.
+    BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner, BOOL forScreenSaver);
 };
 // The hooks are copied; null removes them.
 void SetMosaicPresentationHooks(const MosaicPresentationHooks* hooks);

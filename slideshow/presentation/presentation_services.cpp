@@ -5,20 +5,16 @@
 
 #include "slideshow/presentation/present_frame.h"
 
+#include "slideshow/model/document_profiles.h"
+
 #include "album/item_records.h"
-#include "album/maintenance/album_maintenance_doc.h"
 #include "album/mosaic_document.h"
-#include "album/stored_blob.h"
 #include "core/corva_doc.h"
 #include "core/start_entry.h"
 #include "imagewindow/image_view.h"
 #include "mosaic/mosaic_commands.h"
 
-#include "platform/afx/archive.h"
-#include "platform/afx/file.h"
-
 #include <algorithm>
-#include <exception>
 
 namespace {
 
@@ -37,7 +33,7 @@ void ReleaseRequestItems(PresentationRequest& request)
 BOOL StartGridShow(PresentationRequest& request)
 {
     CSlideShowProfile profile(TRUE);
-    LoadDocumentProfile(request.document, profile);
+    LoadDocumentSlideshowProfile(request.document, profile);
     profile.fullScreenView = 0;
     const BOOL started = request.items
         && CPresentFrame::StartShow(request.frame, request.album, *request.items, nullptr, &profile,
@@ -65,7 +61,7 @@ BOOL ShowImageItem(HWND owner, CImageItem* item, CCorvaDoc* document, BOOL slide
     if (!slideshow)
         return CPresentFrame::StartFullScreen(owner, FALSE, items, 0, document);
     CSlideShowProfile profile(TRUE);
-    LoadDocumentProfile(document, profile);
+    LoadDocumentSlideshowProfile(document, profile);
     profile.fullScreenView = 0;
     return CPresentFrame::StartShow(owner, FALSE, items, nullptr, &profile, 0, document);
 }
@@ -80,28 +76,8 @@ const bool registered = (AddSettingsLoader(&LoadPresentationServices), true);
 
 } // namespace
 
-void LoadDocumentProfile(CCorvaDoc* document, CSlideShowProfile& profile)
-{
-    profile.Reset(TRUE);
-    auto* album = dynamic_cast<IAlbumMaintenanceDoc*>(document);
-    if (!album)
-        return;
-    std::vector<BYTE> bytes = album->GetSlideShowSettings().bytes;
-    if (bytes.empty())
-        return;
-    CSlideShowProfile stored(TRUE);
-    try {
-        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-        CArchive ar(&file, CArchive::load);
-        stored.Serialize(ar);
-    } catch (...) {
-        // A damaged record: the show plays with the default profile.
-        return;
-    }
-    profile = stored;
-}
-
-void InstallPresentationHooks(BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner))
+void InstallPresentationHooks(
+    BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner, BOOL forScreenSaver))
 {
     MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
     hooks.startShow = &StartGridShow;

@@ -10,11 +10,8 @@
 class CCorvaDoc;
 class CMosaicDoc;
 
-// The profile a document's show plays: an album's own (its "SLIDESHOW" record), else the
-// default profile. A record that cannot be read leaves the default.
-void LoadDocumentProfile(CCorvaDoc* document, CSlideShowProfile& profile);
-
 // Installs the grid's and the image window's presentation hooks. The settings editor of the
 // grid's Slideshow Setup belongs to the setup dialogs; a null editor keeps the one that is
 // installed (whichever of the two layers loads first).
-void InstallPresentationHooks(BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner));
+void InstallPresentationHooks(
+    BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner, BOOL forScreenSaver));

@@ -31,6 +31,7 @@
 #include "core/start_entry.h"
 #include "core/string_resources.h"
 #include "mosaic/mosaic_commands.h"
+#include "slideshow/model/document_profiles.h"
 
 #include "platform/media/media.h"
 #include "platform/win32/gdi/gdi.h"
@@ -90,21 +91,6 @@ public:
     CImageItem* CreateItem() const override { return new CAlbumItem; }
 };
 
-// The profile the album chose for its shows: its own, a named one or the global default.
-// What cannot be read leaves the global default.
-void LoadAlbumProfile(
-    CAlbumStorage& storage, const DocumentSettings& settings, CSlideShowProfile& profile)
-{
-    CSlideShowProfile stored(TRUE);
-    if (settings.slideshowSource == 1) {
-        if (storage.LoadSlideshowSettings(stored))
-            profile = stored;
-    } else if (settings.slideshowSource == 2 && !settings.profileName.IsEmpty()) {
-        if (LoadSlideshowProfile(settings.profileName, stored))
-            profile = stored;
-    }
-}
-
 // The pictures of an album in its order (found ones only when the album shows only those),
 // with the slideshow profile the album chose and its music. The album file is opened here,
 // read-only, and let go before the show starts: a saver's process has no album program's
@@ -127,7 +113,11 @@ BOOL CollectAlbum(
     CWaitCursor wait;
     DocumentSettings settings;
     storage->LoadSettings(settings);
-    LoadAlbumProfile(*storage, settings, profile);
+    // The profile the album chose for its shows, as the main program's shows of the album
+    // take it.
+    LoadChosenProfile(
+        settings.slideshowSource, settings.profileName,
+        [storage](CSlideShowProfile& own) { return storage->LoadSlideshowSettings(own); }, profile);
     storage->LoadMusicList(music);
     CDWordArray ids;
     storage->LoadItemIds(ids);
@@ -180,8 +170,16 @@ void StartShow(ScreenSaverTask& task, HWND window, int type, const char* source)
     CPtrArray items;
     CStringArray music;
     CSlideShowProfile profile(TRUE);
-    const BOOL collected
-        = type == 1 ? CollectAlbum(path, items, profile, music) : CollectFolder(path, items);
+    BOOL collected = FALSE;
+    if (type == 1) {
+        collected = CollectAlbum(path, items, profile, music);
+    } else {
+        // A folder's saver show plays the profile chosen for the saver, not the main
+        // program's.
+        const ProfileChoice choice = ReadFolderProfileChoice(TRUE);
+        LoadChosenProfile(choice.type, choice.name, nullptr, profile);
+        collected = CollectFolder(path, items);
+    }
     TellAlbumProgram(master, 0);
     if (collected && items.GetSize() == 0)
         Report(CString("\"") + path + "\" holds no pictures to show");
@@ -358,7 +356,7 @@ extern "C" void kdxSlideShowSettingsDlg(HWND parent, const char* source, int typ
             const CString profileName = settings.profileName;
             const MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
             if (hooks.editSlideshowSettings)
-                hooks.editSlideshowSettings(doc.Get(), parent);
+                hooks.editSlideshowSettings(doc.Get(), parent, TRUE);
             // Which profile an album's shows take is kept in its settings record, which an
             // album window writes as it closes; this document has no window, so it writes
             // the record itself when the choice changed.

@@ -10,9 +10,57 @@
 #include "slideshow/model/title_paint.h"
 
 #include "album/field_document.h"
+#include "album/field_mask_set.h"
 #include "album/item_records.h"
 #include "core/corva_doc.h"
 #include "core/text_template.h"
+
+namespace {
+
+constexpr int kCategoriesField = 11;
+
+// The fields of a slide's caption: those of its file, and the names of the item's categories
+// as the show's document holds them (the show's items are copies that keep the category ids,
+// not the names).
+class CSlideCaptionFields final : public CFileTemplateFields {
+public:
+    CSlideCaptionFields(const CImageItem& item, CCorvaDoc* document)
+        : CFileTemplateFields(item.m_path)
+        , m_item(item)
+        , m_document(document)
+    {
+    }
+
+    BOOL GetDocumentFieldText(int use, LPCTSTR name, CString& value) const override
+    {
+        if (CFileTemplateFields::GetDocumentFieldText(use, name, value))
+            return TRUE;
+        const auto* fields = dynamic_cast<const IFieldDocument*>(m_document);
+        if (!fields || !IsCategoriesField(use, name, fields))
+            return FALSE;
+        m_item.GetFieldText(kCategoriesField, value, 0, fields);
+        return TRUE;
+    }
+
+private:
+    // Named as the document names its categories field, and, where the document has field
+    // masks, one they show for this use.
+    BOOL IsCategoriesField(int use, LPCTSTR name, const IFieldDocument* fields) const
+    {
+        FieldMaskSet* masks = nullptr;
+        m_document->GetFieldMasks(&masks);
+        if (masks)
+            return masks->FindField(name, use, fields) == kCategoriesField;
+        CString categories;
+        GetFieldName(kCategoriesField, fields, categories);
+        return categories == name;
+    }
+
+    const CImageItem& m_item;
+    CCorvaDoc* m_document;
+};
+
+} // namespace
 
 CString CSlideShowPlayer::GetCaptionText(int pane) const
 {
@@ -31,7 +79,7 @@ CString CSlideShowPlayer::GetCaptionText(int pane) const
     SetTemplateValue(values, kTemplateImageIndex, number);
     number.Format("%d", GetItemCount());
     SetTemplateValue(values, kTemplateTotalImages, number);
-    CFileTemplateFields fields(shown->m_path);
+    const CSlideCaptionFields fields(*shown, m_document.Get());
     engine->Expand(IsSlideshow() ? 9 : 10, &fields, &values, m_profile.settings.captionText, &text);
     FreeTemplateValues(values);
     return text;

@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
-#include "slideshow/setup/document_profiles.h"
+#include "slideshow/model/document_profiles.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/string_resources.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/model/document_profiles.h"
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/slide_decorations.h"
 #include "slideshow/model/title_paint.h"
-#include "slideshow/setup/document_profiles.h"
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/shape_tree_dialog.h"
@@ -495,7 +495,7 @@ LRESULT CSlideShowSetupDlg::OnSaveProfile(WPARAM, LPARAM)
     if (!UpdateDataWithCheck(TRUE, TRUE))
         return 0;
     if (m_document) {
-        SaveDocumentSlideshowProfile(m_document, m_working);
+        SaveDocumentSlideshowProfile(m_document, m_working, m_screenSaver);
         ::SetDlgItemText(m_hWnd, IDCANCEL, LoadResString(kCloseText));
     }
     return 0;

@@ -10,34 +10,34 @@
 #include "core/start_entry.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/wnd.h"
+#include "slideshow/model/document_profiles.h"
 #include "slideshow/model/stored_forms.h"
-#include "slideshow/setup/document_profiles.h"
 #include "slideshow/setup/slideshow_setup_dialog.h"
 
 namespace {
 
-BOOL EditMosaicSlideshowSettings(CMosaicDoc* document, HWND owner)
+BOOL EditMosaicSlideshowSettings(CMosaicDoc* document, HWND owner, BOOL forScreenSaver)
 {
-    return EditDocumentSlideshowSettings(document, owner);
+    return EditDocumentSlideshowSettings(document, owner, forScreenSaver);
 }
 
 } // namespace
 
-BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner)
+BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner, BOOL forScreenSaver)
 {
     CSlideShowProfile profile(TRUE);
-    LoadDocumentSlideshowProfile(document, profile);
+    LoadDocumentSlideshowProfile(document, profile, forScreenSaver);
     auto* mosaic = dynamic_cast<CMosaicDoc*>(document);
     const BOOL album = document && document->IsAlbum();
     // An old album's music list is moved into the profile when the dialog is confirmed.
     CStringArray* oldMusic = album && mosaic ? &mosaic->GetSettings().midiList : nullptr;
     CWnd* parent = owner ? CWnd::FromHandle(owner) : nullptr;
-    CSlideShowSetupDlg dialog(&profile, oldMusic, album, document, FALSE, parent);
+    CSlideShowSetupDlg dialog(&profile, oldMusic, album, document, forScreenSaver, parent);
     // Start is offered only where a show can be started.
     dialog.m_canStart = GetMosaicPresentationHooks().startShow != nullptr;
     if (dialog.DoModal() != IDOK)
         return FALSE;
-    SaveDocumentSlideshowProfile(document, profile);
+    SaveDocumentSlideshowProfile(document, profile, forScreenSaver);
     return dialog.IsStartRequested();
 }
 

@@ -14,9 +14,11 @@
 class CCorvaDoc;
 class CMosaicDoc;
 
-// Runs the setup dialog on the document's slideshow profile (no document: the global
-// default) and stores it on OK. TRUE when the user asked the show to start.
-BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner);
+// Runs the setup dialog on the document's slideshow profile (no document: the main program's
+// choice for windows that are not albums) and stores it on OK. forScreenSaver: the settings of
+// the screen saver's shows (a folder's choice is kept apart from the main program's; no Start).
+// TRUE when the user asked the show to start.
+BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner, BOOL forScreenSaver = FALSE);
 
 // Runs the setup dialog in item mode on one item's settings in their stored form (empty: the
 // item has none; the show's defaults are offered). On OK the settings hold what was confirmed

@@ -879,7 +879,7 @@ TEST(GridPresentations, WithoutTheSlideshowLayerTheyAreGreyedWithItTheyGetCopies
         TakeShown(r, true);
         return TRUE;
     };
-    hooks.editSlideshowSettings = [](CMosaicDoc*, HWND) { return TRUE; };
+    hooks.editSlideshowSettings = [](CMosaicDoc*, HWND, BOOL) { return TRUE; };
     SetMosaicPresentationHooks(&hooks);
     for (UINT id : { ID_SLIDESHOW, ID_FULL_SCREEN, ID_SLIDESHOW_SETUP })
         EXPECT_EQ(Greyed(frame, { "&View" }, id), 0) << id;

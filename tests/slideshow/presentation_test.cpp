@@ -15,7 +15,9 @@
 
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/document_settings.h"
 #include "album/item_records.h"
+#include "album/saved_settings_files.h"
 #include "core/album_list.h"
 #include "core/color_pairs.h"
 #include "core/frame/ui_threads.h"
@@ -3018,4 +3020,199 @@ TEST_F(Presentation, TheImageWindowsFullScreenAndSlideshowShowItsPicture)
     app.quit = false;
     PostMessage(app.master->m_hWnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(app.PumpUntil([] { return GetMasterFrame() == nullptr; }));
+}
+
+// ---- the album's profile choice and its category names in the main program's shows ---------
+
+namespace {
+
+// An album of count photos of folder whose shows take the profile source (0 the default, 1
+// its own, 2 the named profile profileName), with its own profile as given; item i belongs to
+// the categories categories[i] (ids into the album's category names).
+struct AlbumSpec {
+    DWORD source = 1;
+    const char* profileName = "";
+    const CSlideShowProfile* own = nullptr;
+    std::vector<std::vector<DWORD>> categories;
+    std::vector<std::string> categoryNames; // category i + 1
+};
+
+void MakeShowAlbum(
+    const std::string& album, const std::string& folder, int count, const AlbumSpec& spec)
+{
+    MakePhotos(folder, count);
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    auto* storage = new CAlbumStorage; // its first reference comes with the open
+    ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
+    CDWordArray order;
+    for (int i = 0; i < count; ++i) {
+        CImageItem* item = CAlbumDoc::NewItemForFile(PhotoPaths(folder, count)[i].c_str(), TRUE);
+        ASSERT_TRUE(item);
+        if (i < static_cast<int>(spec.categories.size()))
+            for (DWORD id : spec.categories[i])
+                item->m_fields.categoryIds.Add(id);
+        EXPECT_TRUE(storage->StoreItem(item));
+        order.Add(item->m_id);
+        item->Release();
+    }
+    EXPECT_TRUE(storage->SaveItemIds(order));
+    CMapStringToPtr nameToId;
+    CStringArray names;
+    for (size_t i = 0; i < spec.categoryNames.size(); ++i) {
+        nameToId[spec.categoryNames[i].c_str()] = reinterpret_cast<void*>(i + 1);
+        names.Add(spec.categoryNames[i].c_str());
+    }
+    EXPECT_TRUE(storage->SaveCategories(nameToId, names));
+    DocumentSettings settings(1);
+    storage->LoadSettings(settings);
+    settings.slideshowSource = spec.source;
+    settings.profileName = spec.profileName;
+    EXPECT_TRUE(storage->SaveSettings(settings));
+    if (spec.own) {
+        CSlideShowProfile own(FALSE);
+        own = *spec.own;
+        EXPECT_TRUE(storage->SaveSlideshowSettings(own));
+    }
+    CString released;
+    storage->Release(released);
+}
+
+// Runs read on the running show's player, on the show's own thread (a grid's show runs on
+// its window's thread): the picture's Properties, asked of the show, come up there.
+bool ReadShowPlayer(MasterOnTestThread& app, const std::function<void(CSlideShowPlayer&)>& read)
+{
+    std::atomic<bool> done { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        if (CPresentFrame* frame = ActiveFrame())
+            read(frame->GetPlayer());
+        automation::Click(automation::FindWindowByControlId(sheet, IDCANCEL));
+        done = true;
+    });
+    PostMessage(CPresentFrame::GetActiveWindow(), WM_COMMAND, ID_PRESENT_PROPERTIES, 0);
+    return app.PumpUntil([&] { return done.load(); });
+}
+
+// The album's profile choice as its file keeps it.
+DWORD StoredSource(const std::string& album)
+{
+    auto* storage = new CAlbumStorage;
+    DWORD source = 99;
+    if (storage->Open(album.c_str(), TRUE, FALSE, TRUE)) {
+        DocumentSettings settings(1);
+        if (storage->LoadSettings(settings))
+            source = settings.slideshowSource;
+    } else {
+        storage->AddRef();
+    }
+    CString released;
+    storage->Release(released);
+    return source;
+}
+
+} // namespace
+
+// The album's Slideshow command plays the profile the album chose: the default, its own or a
+// named one; the album's choice stays as it was.
+TEST_F(Presentation, AnAlbumsSlideshowPlaysTheProfileTheAlbumChose)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    CSlideShowProfile own(TRUE), walk(TRUE);
+    own.delayMs = 61000;
+    walk.delayMs = 62000;
+    ASSERT_TRUE(SaveSlideshowProfile("Walk", walk));
+    struct Case {
+        const char* what;
+        DWORD source;
+        const char* name;
+        DWORD delayMs;
+    };
+    const Case cases[] = {
+        { "the default profile", 0, "", 60000 },
+        { "the album's own profile", 1, "", 61000 },
+        { "a named profile", 2, "Walk", 62000 },
+        { "a named profile that is gone", 2, "Gone", 60000 },
+    };
+    MasterOnTestThread app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(&c - cases);
+        const std::string album = HomePath("Albums/Chosen" + tag + ".kda");
+        std::filesystem::create_directories(HomePath("Albums"));
+        AlbumSpec spec;
+        spec.source = c.source;
+        spec.profileName = c.name;
+        spec.own = &own;
+        MakeShowAlbum(album, HomePath("Chosen" + tag), 2, spec);
+        const HWND frame = OpenFolder(app, album, 2, true);
+        ASSERT_NE(frame, nullptr);
+        SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+        ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+        DWORD delayMs = 0;
+        ASSERT_TRUE(ReadShowPlayer(
+            app, [&](CSlideShowPlayer& player) { delayMs = player.GetProfile().delayMs; }));
+        EXPECT_EQ(delayMs, c.delayMs);
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            StoredSource(HomePath("Albums/Chosen" + std::to_string(&c - cases) + ".kda")), c.source)
+            << c.what << ": the album's choice is left alone";
+}
+
+// A caption that names the categories shows the album's names of the slide's categories, in
+// the album's slideshow and in its full-screen view.
+TEST_F(Presentation, ACaptionNamingCategoriesShowsTheAlbumsCategoryNames)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    CSlideShowProfile own(TRUE);
+    own.delayMs = 60000;
+    own.settings.showCaptions = 1;
+    own.settings.captionText = "<Name>: <Categories>";
+    const std::string album = HomePath("Albums/Seaside.kda");
+    std::filesystem::create_directories(HomePath("Albums"));
+    AlbumSpec spec;
+    spec.own = &own;
+    spec.categoryNames = { "Beach", "Family", "Boats" };
+    spec.categories = { { 1, 2 }, {}, { 3 } };
+    MakeShowAlbum(album, HomePath("Seaside"), 3, spec);
+    const CString savedTemplate = g_Template;
+    const DWORD savedAttached = g_AttachedData;
+    g_Template = "<Categories>";
+    g_AttachedData = 1;
+
+    struct Case {
+        UINT command;
+        const char* captions[3]; // slide by slide
+    };
+    const Case cases[] = {
+        { ID_SLIDESHOW, { "photo 00.jpg: Beach;Family", "photo 01.jpg:", "photo 02.jpg: Boats" } },
+        { ID_FULL_SCREEN, { "Beach;Family", "", "Boats" } },
+    };
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, album, 3, true);
+    ASSERT_NE(frame, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SendMessage(frame, WM_COMMAND, c.command, 0);
+        for (int i = 0; i < 3; ++i) {
+            const std::string line
+                = "photo 0" + std::to_string(i) + ".jpg  (" + std::to_string(i + 1);
+            ASSERT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
+            std::string caption = "-";
+            ASSERT_TRUE(ReadShowPlayer(app,
+                [&](CSlideShowPlayer& player) { caption = player.GetCaptionText().GetString(); }));
+            EXPECT_EQ(caption, c.captions[i]);
+            if (i == 0)
+                KeepShow(c.command == ID_SLIDESHOW ? "category-caption.png"
+                                                   : "category-caption-full-screen.png");
+            Key(VK_RIGHT);
+        }
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    g_Template = savedTemplate;
+    g_AttachedData = savedAttached;
 }

@@ -11,7 +11,11 @@
 #include "album/album_storage.h"
 #include "album/document_settings.h"
 #include "album/item_records.h"
+#include "album/saved_settings_files.h"
 #include "core/frame/master_frame.h"
+#include "core/options.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
 #include "core/string_resources.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"
@@ -25,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace automation = glimmora::automation;
@@ -118,8 +123,9 @@ void Press(HWND dialog, int id)
         reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-// The delay of the show the saver plays next over the album, in a window of the test's.
-DWORD NextShowDelay(const std::string& album)
+// The delay of the show the saver plays next over the album (or folder, type 0), in a window
+// of the test's.
+DWORD NextShowDelay(const std::string& album, int type = 1)
 {
     WNDCLASS wc {};
     wc.lpfnWndProc = &DefWindowProc;
@@ -128,7 +134,7 @@ DWORD NextShowDelay(const std::string& album)
     HWND window = CreateWindowEx(0, "SaverTestWindow", "saver", WS_POPUP | WS_VISIBLE, 0, 0, 320,
         240, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(window, nullptr);
-    void* task = kdxCreateScreenSaverTask(window, 1, album.c_str());
+    void* task = kdxCreateScreenSaverTask(window, type, album.c_str());
     EXPECT_TRUE(ScreenSaverTaskHasShow(task));
     const CSlideShowProfile* profile = ScreenSaverTaskProfile(task);
     const DWORD delay = profile ? profile->delayMs : 0;
@@ -196,6 +202,79 @@ TEST_F(SaverSlideshowSettings, TheDialogShowsTheAlbumAndTheNextShowPlaysWhatWasC
         EXPECT_EQ(NextShowDelay(album), c.showDelayMs);
         EXPECT_EQ(ScreenSaverTaskCount(), 0);
     }
+}
+
+// A folder's saver show keeps its profile choice apart from the main program's: the dialog
+// reached through the saver's entry point shows and stores the saver's pair, the main
+// program's pair stays as it was, and the next saver show plays what was chosen for it.
+TEST_F(SaverSlideshowSettings, AFoldersSaverChoiceIsKeptApartFromTheMainProgramsAndPlayed)
+{
+    const std::string folder = HomePath("Saver folder");
+    std::filesystem::create_directories(folder);
+    MakePicture(folder + "/lake.jpg");
+    CSlideShowProfile night(TRUE), trip(TRUE);
+    night.delayMs = 9000;
+    trip.delayMs = 4000;
+    ASSERT_TRUE(SaveSlideshowProfile("Night", night));
+    ASSERT_TRUE(SaveSlideshowProfile("Trip", trip));
+    // The main program's windows play "Trip"; the saver has chosen nothing yet.
+    WriteSettingDword("Presentation", "SL_ProfileType", 2);
+    WriteSettingString("Presentation", "SL_ProfileName", "Trip");
+    const auto mainPair = [] {
+        return std::to_string(ReadSettingDword("Presentation", "SL_ProfileType", 99)) + " "
+            + static_cast<LPCTSTR>(ReadSettingString("Presentation", "SL_ProfileName", "?"));
+    };
+    const auto saverPair = [] {
+        return std::to_string(ReadSettingDword("Presentation", "SL_ProfileTypeSS", 99)) + " "
+            + static_cast<LPCTSTR>(ReadSettingString("Presentation", "SL_ProfileNameSS", "?"));
+    };
+    const DWORD defaultDelay = SlideShowDefaultProfile.delayMs;
+    EXPECT_EQ(NextShowDelay(folder, 0), defaultDelay) << "no choice: the default profile";
+
+    struct Case {
+        const char* what;
+        const char* choose; // chosen in the dialog; null: the shown one stays
+        const char* delay; // typed, in seconds
+        const char* shown; // the profile the dialog opens on
+        std::string saverAfter; // the saver's pair afterwards
+        DWORD showDelayMs; // what the next saver show plays with
+    };
+    const Case cases[] = {
+        { "a named profile chosen for the saver", "Night", "11", "Default", "2 Night", 11000 },
+        { "the saver's choice shown again", nullptr, "13", "Night", "2 Night", 13000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string shownProfile;
+        automation::PushDialogResponder([&](HWND dialog) {
+            HWND profiles = automation::FindWindowByControlId(dialog, IDC_GEN_PROFILE);
+            HWND delay = automation::FindWindowByControlId(dialog, IDC_GEN_DELAY);
+            ASSERT_TRUE(profiles && delay);
+            shownProfile = SelectedText(profiles);
+            if (c.choose) {
+                automation::Select(profiles, IndexOf(profiles, c.choose));
+                // The choice reloads the dialog by a posted message; it is taken here at once.
+                SendMessage(dialog, WM_CORVA_RELOAD_PROFILE, 0, 0);
+            }
+            SetWindowText(delay, c.delay);
+            Press(dialog, IDOK);
+        });
+        kdxSlideShowSettingsDlg(nullptr, folder.c_str(), 0);
+        EXPECT_EQ(automation::PendingDialogResponders(), 0u) << "no dialog came";
+        EXPECT_TRUE(automation::ShownMessageBoxes().empty())
+            << automation::ShownMessageBoxes().front().text;
+        EXPECT_EQ(shownProfile, c.shown);
+        EXPECT_EQ(saverPair(), c.saverAfter);
+        EXPECT_EQ(mainPair(), "2 Trip") << "the main program's choice is left alone";
+        CSlideShowProfile stored(FALSE);
+        ASSERT_TRUE(LoadSlideshowProfile("Night", stored));
+        EXPECT_EQ(stored.delayMs, c.showDelayMs);
+        EXPECT_EQ(NextShowDelay(folder, 0), c.showDelayMs);
+        EXPECT_EQ(ScreenSaverTaskCount(), 0);
+    }
+    CSlideShowProfile stored(FALSE);
+    ASSERT_TRUE(LoadSlideshowProfile("Trip", stored));
+    EXPECT_EQ(stored.delayMs, 4000u) << "the main program's profile is left alone";
 }
 
 TEST_F(SaverSlideshowSettings, ASourceThatCannotBeOpenedIsToldAndNoDialogComes)
