@@ -94,21 +94,20 @@ struct Step {
     std::vector<WORD> booleans;
 };
 
-IImageFunction* MakeFunction(const Step& step)
+ComPtr<IImageFunction> MakeFunction(const Step& step)
 {
-    IImageFunction* f = nullptr;
-    if (FAILED(CreateImageFunction(&f, step.id)))
+    ComPtr<IImageFunction> f;
+    if (FAILED(CreateImageFunction(f.GetAddressOf(), step.id)))
         return nullptr;
-    IPropertySet* set = nullptr;
-    CreatePropertySet(&set);
+    ComPtr<IPropertySet> set;
+    CreatePropertySet(set.GetAddressOf());
     for (const auto& [id, value] : step.values) {
         if (std::find(step.booleans.begin(), step.booleans.end(), id) != step.booleans.end())
             set->SetBoolById(id, value != 0);
         else
             set->SetUInt32ById(id, value);
     }
-    LoadParametersFromSet(f, set);
-    set->Release();
+    LoadParametersFromSet(f.Get(), set.Get());
     return f;
 }
 
@@ -133,17 +132,14 @@ double OurSeconds(const KitBitmap& picture, const Operation& op, int runs, bool*
             *ok = false;
             return 0;
         }
-        std::vector<IImageFunction*> functions;
+        std::vector<ComPtr<IImageFunction>> functions;
         for (const Step& s : op.ours)
             functions.push_back(MakeFunction(s));
         const auto start = Clock::now();
-        for (IImageFunction* f : functions)
+        for (const auto& f : functions)
             *ok = *ok && f
                 && SUCCEEDED(f->Execute(&work, nullptr, nullptr, nullptr, nullptr, nullptr));
         best = std::min(best, Seconds(start));
-        for (IImageFunction* f : functions)
-            if (f)
-                f->Release();
         KitFreeBitmap(&work);
     }
     return best;

@@ -204,8 +204,8 @@ bool PreviewBench()
         static_cast<long>(kPreviewWidth), static_cast<long>(kPreviewHeight), kRounds);
     bool ok = true;
     for (const PreviewCase& c : cases) {
-        IImageFunction* f = nullptr;
-        if (FAILED(CreateImageFunction(&f, c.function)) || !f) {
+        ComPtr<IImageFunction> f;
+        if (FAILED(CreateImageFunction(f.GetAddressOf(), c.function)) || !f) {
             ok = false;
             continue;
         }
@@ -246,7 +246,7 @@ bool PreviewBench()
             executed.push_back(Ms(start));
             KitFreeBitmap(&work);
         }
-        f->Release();
+        f.Reset();
         if (shown.size() != static_cast<size_t>(kRounds)) {
             std::printf("  %-12s the preview did not end\n", c.name);
             ok = false;

@@ -85,22 +85,18 @@ int PrintOurs(const std::vector<std::string>& photos, const std::string& out)
     WriteSettingDword("PrintMosaic", "Columns", 5);
     WriteSettingDword("PrintMosaic", "PrintToFile", 1);
     WriteSettingString("PrintMosaic", "PrintToFileName", out.c_str());
-    std::vector<CImageItem*> items;
+    std::vector<ComPtr<CImageItem>> items;
     CPrintItemArray entries;
     for (const auto& path : photos) {
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = path.c_str();
-        items.push_back(item);
-        entries.push_back(PrintItemEntry { item, 0, path.c_str(), CString() });
+        entries.push_back(PrintItemEntry { item.Get(), 0, path.c_str(), CString() });
+        items.push_back(std::move(item));
     }
-    IPrintJob* job = nullptr;
-    const HRESULT hr
-        = StartPrintThumbnailsJob(nullptr, &entries, nullptr, nullptr, 0, "Contact sheet", &job);
+    ComPtr<IPrintJob> job;
+    const HRESULT hr = StartPrintThumbnailsJob(
+        nullptr, &entries, nullptr, nullptr, 0, "Contact sheet", job.GetAddressOf());
     const int pages = job && job->GetPages() ? job->GetPages()->GetCount() : 0;
-    if (job)
-        job->Release();
-    for (auto* item : items)
-        item->Release();
     return SUCCEEDED(hr) && pages == static_cast<int>((photos.size() + 24) / 25) ? 0 : 3;
 }
 
@@ -113,10 +109,10 @@ int SheetsOurs(
     WriteSettingDword("PrintImages_ContactSheet", "PrintToFile", 1);
     WriteSettingString("PrintImages_ContactSheet", "PrintToFileName", out.c_str());
     RegisterContactSheetFunction();
-    IScenarioFunction* step = nullptr;
-    if (FAILED(CreateScenarioFunction(&step, kFuncContactSheet)))
+    ComPtr<IScenarioFunction> step;
+    if (FAILED(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet)))
         return 3;
-    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    auto* sheet = static_cast<CContactSheetFunction*>(step.Get());
     ContactSheetLayout& layout = sheet->Layout();
     layout.destFolder = (dir + "/sheets").c_str();
     layout.filePrefix = "sheet";
@@ -130,19 +126,17 @@ int SheetsOurs(
     sheet->GetSaveFormatFunction()->saveOptions.m_format = KIT_FMT_PNG;
     sheet->GetSaveFormatFunction()->saveOptions.m_bitsPerPixel = 24;
     sheet->GetSaveFormatFunction()->extension = "png";
-    CParamBag* bag = CParamBag::Create();
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     CPtrArray items;
     for (const auto& p : photos)
         items.Add(new CBatchItem(p.c_str()));
     CStringArray results;
     CString message;
     int outcome = 0;
-    sheet->Prepare(bag, nullptr);
+    sheet->Prepare(bag.Get(), nullptr);
     const HRESULT hr
-        = sheet->ProcessAll(&items, bag, &results, nullptr, nullptr, &message, &outcome);
+        = sheet->ProcessAll(&items, bag.Get(), &results, nullptr, nullptr, &message, &outcome);
     DeleteBatchItems(&items);
-    bag->Release();
-    step->Release();
     return SUCCEEDED(hr) && results.GetSize() == static_cast<INT_PTR>((photos.size() + 24) / 25)
         ? 0
         : 4;

@@ -66,10 +66,10 @@ int GalleryOurs(
     const std::string& source, const std::vector<std::string>& photos, const std::string& output)
 {
     RegisterHtmlGeneratorFunction();
-    IScenarioFunction* step = nullptr;
-    if (FAILED(CreateScenarioFunction(&step, kFuncHtmlGenerator)))
+    ComPtr<IScenarioFunction> step;
+    if (FAILED(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator)))
         return 2;
-    auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+    auto* function = static_cast<CHtmlGeneratorFunction*>(step.Get());
     HtmlGeneratorSettings& s = function->GetGenerator()->Settings;
     s.Kind = 1;
     s.OutputBase = output.c_str();
@@ -77,9 +77,9 @@ int GalleryOurs(
     ResizeParams& thumb = function->GetThumbnailFunction()->params;
     thumb.width = thumb.height = kThumb;
     thumb.borderKind = 0;
-    auto* document = new FolderDoc(source);
-    CParamBag* bag = CParamBag::Create();
-    bag->PutPointer(kBagDocument, document);
+    auto document = ComPtr<FolderDoc>::Adopt(new FolderDoc(source));
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    bag->PutPointer(kBagDocument, document.Get());
     CPtrArray items;
     for (const auto& path : photos)
         items.Add(new CBatchItem(path.c_str()));
@@ -89,14 +89,11 @@ int GalleryOurs(
     CStringArray created;
     CString message;
     int outcome = 0;
-    function->Prepare(bag, nullptr);
-    const HRESULT hr = function->ProcessAll(
-        &items, bag, &created, CBatchProcessor::ProgressCallbackProc, &context, &message, &outcome);
-    function->EndRun(bag);
+    function->Prepare(bag.Get(), nullptr);
+    const HRESULT hr = function->ProcessAll(&items, bag.Get(), &created,
+        CBatchProcessor::ProgressCallbackProc, &context, &message, &outcome);
+    function->EndRun(bag.Get());
     DeleteBatchItems(&items);
-    step->Release();
-    bag->Release();
-    document->Release();
     return SUCCEEDED(hr) && outcome == 0 ? 0 : 3;
 }
 

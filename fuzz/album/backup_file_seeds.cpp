@@ -39,18 +39,17 @@ int MakeSeeds(const std::string& folder)
     CDWordArray ids;
     const BYTE bytes[] = { 'j', 'p', 'g' };
     for (int i = 0; i < 2; ++i) {
-        CAlbumItem* item = new CAlbumItem;
+        auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_path = i ? "/photos/b.jpg" : "/photos/a.jpg";
         item->m_fields.keywords = "sea, beach";
         item->m_fields.categoryIds.Add(1);
         item->m_fields.customValues.Add("Garden");
-        storage->StoreItem(item);
+        storage->StoreItem(item.Get());
         ids.Add(item->m_id);
         item->m_encodedThumb.assign(bytes, bytes + sizeof(bytes));
-        storage->SaveThumbnail(item, TRUE);
+        storage->SaveThumbnail(item.Get(), TRUE);
         storage->WriteBlobById(item->m_id, bytes, sizeof(bytes), "Images");
         storage->WriteBlobById(item->m_id, bytes, sizeof(bytes), "Audio");
-        item->Release();
     }
     storage->SaveItemIds(ids);
     CMapStringToPtr playlist;

@@ -107,11 +107,10 @@ int Pack(const std::vector<std::string>& photos, const std::string& package)
 {
     CPtrArray items;
     for (const std::string& path : photos) {
-        auto* record = new CImageItem;
+        auto record = ComPtr<CImageItem>::Adopt(new CImageItem);
         record->m_path = path.c_str();
         auto* item = new CBatchItem(path.c_str());
-        item->SetItem(record);
-        record->Release();
+        item->SetItem(record.Get());
         items.Add(item);
     }
     CShowExportOptions options;
@@ -120,14 +119,13 @@ int Pack(const std::vector<std::string>& photos, const std::string& package)
     options.createExe = FALSE;
     options.includeThumbnails = FALSE;
     CSlideShowProfile profile;
-    CParamBag* bag = CParamBag::Create();
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     CString errorText;
     int result = -1;
     const auto start = std::chrono::steady_clock::now();
     const HRESULT hr = BuildSlideShowPackage(
-        &items, &options, &profile, bag, nullptr, nullptr, &errorText, &result);
+        &items, &options, &profile, bag.Get(), nullptr, nullptr, &errorText, &result);
     const auto written = std::chrono::steady_clock::now();
-    bag->Release();
     DeleteBatchItems(&items);
     if (FAILED(hr) || result != kShowExportDone) {
         std::fprintf(stderr, "export: %08x %d %s\n", static_cast<unsigned>(hr), result,
