@@ -4,7 +4,7 @@
 // (the indexes of ShellIconIndexForIconName), drawn here in code, since no icon theme is read.
 #pragma once
 
-#include "platform/win32/comctl/image_list.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 
 namespace glimmora::shell {
