@@ -473,7 +473,9 @@ void CPresentFrame::CheckPadHover(POINT point)
     if (!m_pad || !m_pad->m_hWnd || m_padPermanent || m_overlay)
         return;
     const RECT band = GetPadBand();
-    const BOOL over = PtInRect(&band, point);
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    const BOOL over = m_pad->HitTest(screen);
     if (over == IsPadShown())
         return;
     if (over) {

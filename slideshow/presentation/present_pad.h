@@ -54,15 +54,9 @@ public:
     void UpdateInfo();
     // The tool bar's buttons enabled and checked as the frame answers their commands.
     void UpdateButtons();
-    // Draws the file-information icons again.
-    void RedrawFileIcons();
     BOOL IsOpaque() const { return m_transparency == 255; }
     // Whether a point of the screen lies on the pad.
     BOOL HitTest(POINT screen) const;
-    // The pad's rectangle on the screen.
-    const RECT& GetPadRect() const { return m_rect; }
-    HWND GetReBar() const { return m_reBar.m_hWnd; }
-    HWND GetToolBar() const { return m_toolBar.m_hWnd; }
     // The keys of the pad and of its rebar: the frame's key table, Alt+Enter ends the show.
     BOOL OnPadKey(UINT message, WPARAM key, LPARAM flags);
 
@@ -77,6 +71,8 @@ protected:
 private:
     // Moves the pad to its edge of the screen at the given height.
     void PlaceAtEdge(LONG height);
+    // Draws the file-information icons again.
+    void RedrawFileIcons();
     BOOL CreateToolBar();
     void InsertBands();
 
