@@ -78,6 +78,15 @@ const DLGTEMPLATE kProcessing
 
 constexpr DWORD kEditBox = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 
+// The pad: a borderless child; its controls' places here are only where they start, since
+// the rebar the pad makes takes them into its bands.
+const DLGITEMTEMPLATE kPresentPadItems[] = {
+    { "Static", "", IDC_PAD_INFO, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 4, 2, 150, 16 },
+    { "Button", "", IDC_PAD_FILE_ICONS, WS_VISIBLE | BS_OWNERDRAW, 0, 158, 2, 27, 16 },
+};
+const DLGTEMPLATE kPresentPad = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 400,
+    20, kPresentPadItems, static_cast<WORD>(std::size(kPresentPadItems)) };
+
 const DLGITEMTEMPLATE kShowTitleItems[] = {
     { "Static", "&Title:", 0xFFFF, WS_VISIBLE, 0, 7, 9, 50, 8 },
     { "Edit", "", IDC_SHOW_TITLE, kEditBox, 0, 60, 7, 170, 12 },
@@ -186,6 +195,7 @@ const DLGTEMPLATE kAboutBox = { kPopupDialog | DS_CENTER, 0, "About Glimmora", 8
 
 const glimmora::user::DialogResource kDialogs[] = {
     { IDD_ABOUT_BOX, &kAboutBox },
+    { IDD_PRESENT_PAD, &kPresentPad },
     { IDD_SHOW_TITLE, &kShowTitle },
     { IDD_SHOW_SLIDES, &kShowSlides },
     { IDD_SHOW_OUTPUT, &kShowOutput },

@@ -49,6 +49,17 @@ enum : WORD {
     IDC_ABOUT_CONTACT = 2160,
 };
 
+// The presentation's pad: the information text about the picture on show and the button
+// that draws its file-information icons. The pad's code puts both into bands of a rebar,
+// beside the show's tool bar.
+enum : UINT {
+    IDD_PRESENT_PAD = 675,
+};
+enum : WORD {
+    IDC_PAD_INFO = 2537,
+    IDC_PAD_FILE_ICONS = 2551,
+};
+
 // The slideshow export: the title page of the slideshow creator (a child of its page) and
 // the notice that the player program is missing.
 enum : UINT {

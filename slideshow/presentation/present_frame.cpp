@@ -1,6 +1,6 @@
 // slideshow/presentation/present_frame.cpp
 //
-// The presentation's window and its pad (present_frame.h).
+// The presentation's window (present_frame.h); its pad is present_pad.cpp's.
 #include "slideshow/presentation/present_frame.h"
 
 #include "slideshow/player/sound_player.h"
@@ -25,11 +25,9 @@
 #include "platform/imaging/kit_file.h"
 #include "platform/media/media.h"
 #include "platform/win32/gdi/gdi.h"
-#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -42,16 +40,6 @@ namespace {
 std::mutex g_activeLock;
 CPresentFrame* g_active = nullptr;
 
-// The pad's switches: shown pressed in while they are on. The slideshow pad (689) has file
-// information, captions, sound; begin; previous, pause, next; end; exit. The full-screen
-// view's (635) has no pause, begin or end, but copying, moving and linking the current
-// picture, its image shift, captions and effects, the turns of its file, the best fit, its
-// deletion, bookmark, sound and movie.
-constexpr UINT kPadSwitches[] = { ID_PRESENT_FILE_INFO, ID_PRESENT_CAPTIONS, ID_PRESENT_SOUND,
-    ID_PRESENT_PAUSE, ID_PRESENT_IMAGE_SHIFT, ID_PRESENT_ATTACHED_DATA, ID_PRESENT_ZOOM_BEST_FIT,
-    ID_PRESENT_BOOKMARK, ID_PRESENT_PLAY_SOUND, ID_PRESENT_PLAY_MOVIE };
-// The buttons with an arrow beside them that opens a menu of their kind.
-constexpr UINT kPadDropDowns[] = { ID_PRESENT_ROTATE_RIGHT, ID_PRESENT_ZOOM_OUT };
 // The commands whose entries and buttons show a state (GetCommandState).
 constexpr UINT kStatefulCommands[] = { ID_PRESENT_NEXT, ID_PRESENT_PREVIOUS, ID_PRESENT_NEXT_PAGE,
     ID_PRESENT_PREVIOUS_PAGE, ID_PRESENT_NEXT_SCREEN, ID_PRESENT_PREVIOUS_SCREEN,
@@ -149,160 +137,6 @@ private:
 
 } // namespace
 
-// ---- CPresentPad -------------------------------------------------------------------------------
-
-BOOL CPresentPad::CreatePad(
-    HWND parent, const RECT& rect, BOOL slideshow, BOOL visible, BYTE transparency)
-{
-    LPCTSTR windowClass = AfxRegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW),
-        reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)));
-    // A translucent pad lets the slides under it show through.
-    m_transparency = transparency;
-    if (!CreateEx(transparency < 255 ? WS_EX_LAYERED : 0, windowClass, "",
-            WS_CHILD | (visible ? WS_VISIBLE : 0) | WS_CLIPCHILDREN, rect.left, rect.top,
-            rect.right - rect.left, rect.bottom - rect.top, parent, nullptr)) {
-        return FALSE;
-    }
-    if (transparency < 255 && !SetLayeredWindowAttributes(m_hWnd, 0, transparency, LWA_ALPHA))
-        m_transparency = 255;
-    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
-    // The buttons at the right end, in pictures from the desktop's icons; a switch stays
-    // pressed in while it is on, and a command that cannot run now is greyed (UpdateButtons).
-    CWinApp* app = AfxGetApp();
-    RegisterPresentationBars(app ? app->m_hInstance : nullptr);
-    LONG x = width - 4;
-    if (m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOOLTIPS)
-        && m_toolBar.LoadToolBar(slideshow ? IDR_PRESENT_SLIDESHOW_BAR : IDR_PRESENT_VIEW_BAR)) {
-        for (const UINT id : kPadSwitches) {
-            const int index = m_toolBar.CommandToIndex(id);
-            if (index >= 0)
-                m_toolBar.SetButtonStyle(index, TBBS_CHECKBOX);
-        }
-        m_toolBar.SendMessage(TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
-        for (const UINT id : kPadDropDowns) {
-            const int index = m_toolBar.CommandToIndex(id);
-            if (index >= 0)
-                m_toolBar.SetButtonStyle(index, m_toolBar.GetButtonStyle(index) | TBBS_DROPDOWN);
-        }
-        const SIZE bar = m_toolBar.CalcFixedLayout(FALSE, TRUE);
-        x = width - bar.cx - 4;
-        m_toolBar.MoveWindow(
-            x, std::max<LONG>((height - bar.cy) / 2, 0), bar.cx, std::min<LONG>(bar.cy, height));
-    } else if (m_toolBar.m_hWnd) {
-        m_toolBar.DestroyWindow(); // a pad without its bar still shows the picture's lines
-    }
-    // The file's icon, its lines, and its file-information icons just before the buttons. The
-    // full-screen view's pad has two lines: the item, and its picture with the zoom.
-    const auto make
-        = [this](LPCTSTR kind, DWORD style, LONG left, LONG top, LONG w, LONG h, UINT id) {
-              return CreateWindowEx(0, kind, "", WS_CHILD | WS_VISIBLE | style, left, top, w, h,
-                  m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-          };
-    constexpr LONG kIcon = 16, kIconsWidth = 40;
-    const LONG line = slideshow ? height - 8 : (height - 8) / 2;
-    const LONG textLeft = 8 + kIcon + 6;
-    const LONG textWidth = std::max<LONG>(x - kIconsWidth - 8 - textLeft, 40);
-    m_fileIcon = make("STATIC", SS_ICON, 8, 4, kIcon, kIcon, IDC_PAD_FILE_ICON);
-    m_info = make("STATIC", SS_LEFTNOWORDWRAP, textLeft, 4, textWidth, line, IDC_PAD_INFO);
-    if (!slideshow)
-        m_fileInfo = make(
-            "STATIC", SS_LEFTNOWORDWRAP, textLeft, 4 + line, textWidth, line, IDC_PAD_FILE_INFO);
-    m_fileIcons = make("BUTTON", BS_OWNERDRAW, x - kIconsWidth - 4, 4, kIconsWidth, height - 8,
-        IDC_PAD_FILE_ICONS);
-    UpdateInfo();
-    return TRUE;
-}
-
-CPresentPad::~CPresentPad()
-{
-    if (m_icon)
-        DestroyIcon(m_icon);
-}
-
-void CPresentPad::UpdateFileIcon()
-{
-    const CSlideShowPlayer& player = m_frame.GetPlayer();
-    const CImageItem* item = player.GetCurrentItem();
-    const CString path = item ? ResolveShowPath(player.GetDocument(), item) : CString();
-    if (!m_fileIcon || path == m_iconPath)
-        return;
-    m_iconPath = path;
-    HICON icon = nullptr;
-    SHFILEINFO file {};
-    if (!path.IsEmpty() && SHGetFileInfo(path, 0, &file, sizeof file, SHGFI_ICON | SHGFI_SMALLICON))
-        icon = file.hIcon;
-    ::SendMessage(m_fileIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-    if (m_icon)
-        DestroyIcon(m_icon);
-    m_icon = icon;
-}
-
-void CPresentPad::UpdateInfo()
-{
-    if (!m_hWnd)
-        return;
-    const CSlideShowPlayer& player = m_frame.GetPlayer();
-    UpdateFileIcon();
-    if (m_fileIcons)
-        ::InvalidateRect(m_fileIcons, nullptr, TRUE);
-    if (m_info)
-        ::SetWindowText(m_info, player.GetInfoText());
-    if (m_fileInfo)
-        ::SetWindowText(
-            m_fileInfo, player.GetFileInfoText(m_frame.GetPaneRect(player.GetCurrentPane())));
-    // The buttons' states follow every change the lines show.
-    UpdateButtons();
-}
-
-void CPresentPad::UpdateButtons()
-{
-    if (m_hWnd && m_toolBar.m_hWnd)
-        m_toolBar.UpdateButtons(&m_frame, FALSE);
-}
-
-LRESULT CPresentPad::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_COMMAND:
-        // The buttons' commands are the frame's; the keys go back to it too.
-        m_frame.OnCommandId(LOWORD(wParam));
-        if (m_frame.m_hWnd && ::IsWindow(m_frame.m_hWnd))
-            ::SetFocus(m_frame.m_hWnd);
-        return 0;
-    case WM_KEYDOWN:
-        return ::SendMessage(m_frame.m_hWnd, message, wParam, lParam);
-    case WM_NOTIFY: {
-        auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (!header)
-            break;
-        if (header->code == TTN_GETDISPINFO) {
-            // A button's tip names its command.
-            auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
-            if (const char* name = PresentationBarTip(static_cast<UINT>(header->idFrom)))
-                snprintf(info->szText, sizeof info->szText, "%s", name);
-            return 0;
-        }
-        if (header->code == TBN_DROPDOWN && header->hwndFrom == m_toolBar.m_hWnd) {
-            m_frame.ShowDropDownMenu(
-                static_cast<UINT>(reinterpret_cast<NMTOOLBAR*>(lParam)->iItem));
-            return TBDDRET_DEFAULT;
-        }
-        break;
-    }
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!item || item->CtlID != IDC_PAD_FILE_ICONS)
-            break;
-        FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
-        m_frame.GetPainter().DrawPadFileIcons(item->hDC, item->rcItem);
-        return TRUE;
-    }
-    default:
-        break;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-}
-
 // ---- CPresentFrame -----------------------------------------------------------------------------
 
 CPresentFrame::CPresentFrame() = default;
@@ -362,13 +196,10 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
     }
     frame->m_player.Init(frame->m_hWnd, items, music, &copy, start, document, selection, startPage);
     if (copy.controlPad) {
-        const LONG padHeight = CPresentPad::Height();
-        const RECT padRect = copy.padAtBottom == 1 ? RECT { 0, height - padHeight, width, height }
-                                                   : RECT { 0, 0, width, padHeight };
-        auto* pad = new CPresentPad(*frame);
+        auto* pad = new CPresentPad(*frame, static_cast<int>(copy.padAtBottom),
+            static_cast<BYTE>(std::min<DWORD>(g_PadTransparency, 255)));
         frame->m_padPermanent = copy.padAlways != 0;
-        if (pad->CreatePad(frame->m_hWnd, padRect, frame->m_player.IsSlideshow(),
-                frame->m_padPermanent, static_cast<BYTE>(std::min<DWORD>(g_PadTransparency, 255))))
+        if (pad->CreatePad(frame->m_padPermanent))
             frame->m_pad = pad;
         else
             delete pad;
@@ -642,7 +473,9 @@ void CPresentFrame::CheckPadHover(POINT point)
     if (!m_pad || !m_pad->m_hWnd || m_padPermanent || m_overlay)
         return;
     const RECT band = GetPadBand();
-    const BOOL over = PtInRect(&band, point);
+    POINT screen = point;
+    ::ClientToScreen(m_hWnd, &screen);
+    const BOOL over = m_pad->HitTest(screen);
     if (over == IsPadShown())
         return;
     if (over) {

@@ -6,17 +6,17 @@
 // wheel and the pad's buttons become the player's commands; the slide painter paints each
 // new slide with its effect. The show rectangle is divided into the cells of the player's
 // panes (one to nine); in the full-screen view a click makes a pane the current one, and
-// the zoom, panning, rotation and file commands act on it. CPresentPad is the control strip
-// at the bottom or the top edge: the small icon of the file on show, the information line
-// about the picture, its file-information icons and the show's buttons. A slideshow's pad
-// stays on screen beside the slides; the full-screen view's pad (unless "PadAlways") lies
-// over the pictures and shows itself only while the cursor is over its band.
+// the zoom, panning, rotation and file commands act on it. The pad (present_pad.h) is the
+// control strip at the bottom or the top edge; a slideshow's pad stays on screen beside the
+// slides; the full-screen view's pad (unless "PadAlways") lies over the pictures and the
+// frame shows it only while the cursor is over its band.
 //
 // At most one presentation runs per process; the static operations refuse a second. The
 // frame lives on the thread that started it (the window's thread of the grid or image
 // window that asked) and deletes itself when its window is gone.
 #pragma once
 
+#include "slideshow/presentation/present_pad.h"
 #include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
@@ -29,52 +29,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class CPresentFrame;
-
-inline constexpr UINT IDC_PAD_INFO = 2537;
-inline constexpr UINT IDC_PAD_FILE_INFO = 2538; // the full-screen view's second line
-inline constexpr UINT IDC_PAD_FILE_ICON = 2539; // the small icon of the file on show
-inline constexpr UINT IDC_PAD_FILE_ICONS = 2551; // its file-information icons
-
-class CPresentPad : public CWnd {
-public:
-    explicit CPresentPad(CPresentFrame& frame)
-        : m_frame(frame)
-    {
-    }
-    ~CPresentPad() override;
-    // visible: the pad is on screen from the start (a permanent pad). transparency: 255
-    // opaque, less lets the slides under the pad show through.
-    BOOL CreatePad(
-        HWND parent, const RECT& rect, BOOL slideshow, BOOL visible, BYTE transparency = 255);
-    // The information line, the file's icons and the buttons' states, after every change of
-    // the slide.
-    void UpdateInfo();
-    // The tool bar's buttons enabled and checked as the frame answers their commands.
-    void UpdateButtons();
-    BOOL IsOpaque() const { return m_transparency == 255; }
-    HWND GetToolBar() const { return m_toolBar.m_hWnd; }
-    static LONG Height() { return 40; }
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void PostNcDestroy() override { delete this; }
-
-private:
-    // The small icon of the file on show beside the information line; none without one.
-    void UpdateFileIcon();
-
-    CPresentFrame& m_frame;
-    BYTE m_transparency = 255;
-    CToolBar m_toolBar; // the show's commands, sent on to the frame
-    HWND m_info = nullptr;
-    HWND m_fileInfo = nullptr;
-    HWND m_fileIcon = nullptr; // a static with the file's icon
-    HWND m_fileIcons = nullptr; // the owner-drawn button of its file-information icons
-    HICON m_icon = nullptr; // the pad's; the static only shows it
-    CString m_iconPath; // the file m_icon is of
-};
 
 class CPresentFrame : public CWnd {
 public:

@@ -1514,12 +1514,14 @@ void KeepShow(const char* name)
         automation::SaveWindowPng(CPresentFrame::GetActiveWindow(), std::string(keep) + "/" + name);
 }
 
-// The pad of the running presentation (the parent of its information line).
+// The pad of the running presentation: the show's child that holds its information line.
 HWND PadWindow()
 {
-    const HWND info
-        = automation::FindWindowByControlId(CPresentFrame::GetActiveWindow(), IDC_PAD_INFO);
-    return info ? GetParent(info) : nullptr;
+    const HWND show = CPresentFrame::GetActiveWindow();
+    HWND pad = show ? automation::FindWindowByControlId(show, IDC_PAD_INFO) : nullptr;
+    while (pad && GetParent(pad) != show)
+        pad = GetParent(pad);
+    return pad;
 }
 
 // The tool bar of the running presentation's pad.
@@ -1827,8 +1829,8 @@ TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
         recent = text;
         return ID_COPY_TO_FIRST;
     });
-    EXPECT_TRUE(ClickPadButton(
-        ID_PRESENT_PAD_COPY_TO, [&] { return fs::exists(kept + "/photo 01.jpg"); }));
+    EXPECT_TRUE(
+        ClickPadButton(ID_PRESENT_PAD_COPY_TO, [&] { return fs::exists(kept + "/photo 01.jpg"); }));
     EXPECT_EQ(recent.rfind("Kept", 0), 0u) << recent;
 
     // Move To: a cancelled chooser keeps the picture; a folder chosen from the pad's Move
@@ -2686,6 +2688,37 @@ RECT PadControlRect(UINT id)
     return rect;
 }
 
+// The pad's rebar: its bands, and the image its information band shows (the file's icon).
+HWND PadReBar()
+{
+    return automation::FindWindowByControlId(CPresentFrame::GetActiveWindow(), IDC_PAD_REBAR);
+}
+
+int PadIconIndex()
+{
+    REBARBANDINFO band {};
+    band.cbSize = sizeof band;
+    band.fMask = RBBIM_IMAGE;
+    const HWND bar = PadReBar();
+    return bar && SendMessage(bar, RB_GETBANDINFO, 0, reinterpret_cast<LPARAM>(&band)) ? band.iImage
+                                                                                       : -1;
+}
+
+// Where the rebar draws the file's icon, in the show's client coordinates: at the start of
+// the information band, a small icon's size, halfway down the band.
+RECT PadIconRect()
+{
+    RECT band {};
+    const HWND bar = PadReBar();
+    if (!bar || !SendMessage(bar, RB_GETRECT, 0, reinterpret_cast<LPARAM>(&band)))
+        return RECT {};
+    const int side = GetSystemMetrics(SM_CXSMICON);
+    const int top = band.top + (band.bottom - band.top - side) / 2;
+    RECT icon { band.left + 2, top, band.left + 2 + side, top + side };
+    MapWindowPoints(bar, CPresentFrame::GetActiveWindow(), reinterpret_cast<POINT*>(&icon), 2);
+    return icon;
+}
+
 // E (or Shift with the middle button) held in the view writes the file information and, under
 // it, the item's extended data box: a line for each of its EXIF fields with a value,
 // inverted over what is there; letting go takes both away. C and the middle button alone
@@ -2767,15 +2800,13 @@ TEST_F(Presentation, ThePadShowsTheFilesIconAndItsInformationIcons)
     const HWND show = CPresentFrame::GetActiveWindow();
     ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const RECT icon = PadControlRect(IDC_PAD_FILE_ICON);
+    const RECT icon = PadIconRect();
     const RECT marks = PadControlRect(IDC_PAD_FILE_ICONS);
     ASSERT_FALSE(IsRectEmpty(&icon));
     ASSERT_FALSE(IsRectEmpty(&marks));
     const auto marked = [&] { return CountShownIn(marks, face, true); };
     const auto green = [&] { return CountShownIn(marks, RGB(0, 128, 0)); };
-    EXPECT_NE(SendMessage(automation::FindWindowByControlId(PadWindow(), IDC_PAD_FILE_ICON),
-                  STM_GETICON, 0, 0),
-        0);
+    EXPECT_GE(PadIconIndex(), 0);
     EXPECT_TRUE(PumpUntil([&] { return CountShownIn(icon, face, true) > 10; }))
         << "the file's icon";
     EXPECT_TRUE(PumpUntil([&] { return marked() == 0; })) << marked();
@@ -2794,6 +2825,122 @@ TEST_F(Presentation, ThePadShowsTheFilesIconAndItsInformationIcons)
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     document->Release();
     g_PadAlways = savedAlways;
+}
+
+// The pad is a rebar of three bands without grippers, in order: the information text, which
+// takes the spare width and shows the file's icon; the file-information button at its
+// smallest; the tool bar at its own width. The pad is the rebar's height and 8 more, the
+// screen's width, at the edge "PadPosition" names; the keys pressed on the rebar are the
+// pad's.
+TEST_F(Presentation, ThePadIsARebarOfThreeBandsAtItsEdge)
+{
+    const std::string folder = HomePath("Bands");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    const DWORD savedAlways = g_PadAlways, savedPosition = g_PadPosition;
+    g_PadAlways = 1;
+    for (const DWORD position : { 0u, 1u }) {
+        SCOPED_TRACE(position);
+        g_PadPosition = position;
+        ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr));
+        const HWND show = CPresentFrame::GetActiveWindow();
+        ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+        const HWND bar = PadReBar();
+        ASSERT_NE(bar, nullptr);
+        const HWND pad = GetParent(bar);
+
+        // The pad along its edge, as wide as the screen, 8 taller than its rebar.
+        RECT client {}, place {};
+        GetClientRect(show, &client);
+        GetWindowRect(pad, &place);
+        MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, 0);
+        EXPECT_EQ(place.right, client.right);
+        if (position == 1)
+            EXPECT_EQ(place.bottom, client.bottom);
+        else
+            EXPECT_EQ(place.top, 0);
+        const LRESULT barHeight = SendMessage(bar, RB_GETBARHEIGHT, 0, 0);
+        EXPECT_GT(barHeight, 0);
+        EXPECT_EQ(place.bottom - place.top, barHeight + 8);
+        EXPECT_TRUE(IsWindowVisible(pad));
+
+        // Three bands in order, side by side across the pad.
+        ASSERT_EQ(SendMessage(bar, RB_GETBANDCOUNT, 0, 0), 3);
+        const HWND toolBar = automation::FindWindowByClass(TOOLBARCLASSNAME, pad);
+        ASSERT_NE(toolBar, nullptr);
+        const HWND children[] = { automation::FindWindowByControlId(pad, IDC_PAD_INFO),
+            automation::FindWindowByControlId(pad, IDC_PAD_FILE_ICONS), toolBar };
+        RECT bands[3] {};
+        UINT headers[3] {};
+        for (int i = 0; i < 3; ++i) {
+            REBARBANDINFO band {};
+            band.cbSize = sizeof band;
+            band.fMask = RBBIM_CHILD | RBBIM_STYLE | RBBIM_HEADERSIZE;
+            ASSERT_TRUE(SendMessage(
+                bar, RB_GETBANDINFO, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&band)));
+            EXPECT_EQ(band.hwndChild, children[i]) << "band " << i;
+            EXPECT_TRUE(band.fStyle & RBBS_NOGRIPPER) << "band " << i;
+            headers[i] = band.cxHeader;
+            SendMessage(
+                bar, RB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&bands[i]));
+        }
+        EXPECT_EQ(bands[0].left, 0);
+        EXPECT_EQ(bands[0].right, bands[1].left);
+        EXPECT_EQ(bands[1].right, bands[2].left);
+        EXPECT_EQ(bands[2].right, client.right);
+        // The button at its smallest, the tool bar at its own width with every button in
+        // sight, and the text with all the rest.
+        const LONG buttonBand = bands[1].right - bands[1].left - static_cast<LONG>(headers[1]);
+        EXPECT_GE(buttonBand, 40);
+        EXPECT_LE(buttonBand, 48);
+        const SIZE barSize = [&] {
+            SIZE size {};
+            SendMessage(toolBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&size));
+            return size;
+        }();
+        const LONG toolBand = bands[2].right - bands[2].left - static_cast<LONG>(headers[2]);
+        EXPECT_GE(toolBand, barSize.cx);
+        EXPECT_LE(toolBand, barSize.cx + 8);
+        RECT toolPlace {};
+        GetWindowRect(toolBar, &toolPlace);
+        EXPECT_GE(toolPlace.right - toolPlace.left, barSize.cx) << "every button in sight";
+        EXPECT_GT(bands[0].right - bands[0].left, client.right / 2);
+
+        // The file's small icon is the text band's image, drawn from the system's list.
+        SHFILEINFO file {};
+        const auto list
+            = reinterpret_cast<HIMAGELIST>(SHGetFileInfo((folder + "/photo 00.jpg").c_str(), 0,
+                &file, sizeof file, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        REBARINFO info {};
+        info.cbSize = sizeof info;
+        info.fMask = RBIM_IMAGELIST;
+        ASSERT_TRUE(SendMessage(bar, RB_GETBARINFO, 0, reinterpret_cast<LPARAM>(&info)));
+        EXPECT_NE(info.himl, nullptr);
+        EXPECT_EQ(info.himl, list);
+        EXPECT_EQ(PadIconIndex(), file.iIcon);
+        const RECT icon = PadIconRect();
+        EXPECT_TRUE(PumpUntil([&] {
+            return CountShownIn(icon, GetSysColor(COLOR_BTNFACE), true) > 10;
+        })) << "the icon is drawn";
+        RECT text {};
+        GetWindowRect(children[0], &text);
+        MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&text), 2);
+        EXPECT_GE(text.left, icon.right) << "the text beside the icon, not over it";
+        KeepShow(position == 1 ? "pad-bands-bottom.png" : "pad-bands-top.png");
+
+        // Keys on the rebar are the pad's: Right moves on, Alt+Enter ends the show.
+        SendMessage(bar, WM_KEYDOWN, VK_RIGHT, 0);
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+        SendMessage(bar, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+        if (CPresentFrame::GetActiveWindow()) {
+            Key(VK_ESCAPE);
+            PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; });
+        }
+    }
+    g_PadAlways = savedAlways;
+    g_PadPosition = savedPosition;
 }
 
 // Custom... of the view's zoom asks for a percent, starting at the zoom the picture is drawn

@@ -1,7 +1,7 @@
 // platform/win32/comctl/rebar.cpp
 //
-// The rebar: bands laid out in rows, their grippers, texts and borders painted flat, and
-// their children placed inside them.
+// The rebar: bands laid out in rows, their grippers, images, texts and borders painted flat,
+// and their children placed inside them.
 #include "platform/win32/comctl/rebar.h"
 
 #include "platform/win32/comctl/internal/control.h"
@@ -22,6 +22,7 @@ struct Band {
     std::string text;
     RECT rect {}; // laid out, client coordinates
     int row = 0;
+    bool fills = false; // takes the rest of its row in place of the row's last band
 };
 
 class ReBar final : public Control {
@@ -48,6 +49,27 @@ public:
             return TRUE;
         case RB_GETBANDINFO:
             return GetInfo(wParam, reinterpret_cast<LPREBARBANDINFO>(lParam));
+        case RB_SETBARINFO:
+            return SetBarInfo(reinterpret_cast<const REBARINFO*>(lParam));
+        case RB_GETBARINFO: {
+            auto* out = reinterpret_cast<LPREBARINFO>(lParam);
+            if (!out || out->cbSize != sizeof(REBARINFO))
+                return FALSE;
+            out->himl = (out->fMask & RBIM_IMAGELIST) ? m_images : nullptr;
+            return TRUE;
+        }
+        case RB_MINIMIZEBAND:
+            if (wParam >= m_bands.size())
+                return FALSE;
+            m_bands[wParam].info.cx = 0;
+            m_bands[wParam].fills = false;
+            Layout();
+            return TRUE;
+        case RB_MAXIMIZEBAND:
+            if (wParam >= m_bands.size())
+                return FALSE;
+            Maximize(wParam, lParam != 0);
+            return TRUE;
         case RB_GETBANDCOUNT:
             return static_cast<LRESULT>(m_bands.size());
         case RB_GETROWCOUNT:
@@ -91,7 +113,16 @@ public:
             return 0;
         case WM_NOTIFY:
         case WM_COMMAND:
-            // A band's child talks to the rebar's parent, where the handlers are.
+        case WM_DRAWITEM:
+        case WM_MEASUREITEM:
+        case WM_DELETEITEM:
+        case WM_COMPAREITEM:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+            // A band's child talks to the rebar's parent, where the handlers are: its
+            // notices, the drawing of an owner-drawn child and its colours.
             return SendMessage(GetParent(m_hwnd), msg, wParam, lParam);
         default:
             return DefaultMessage(msg, wParam, lParam);
@@ -111,6 +142,7 @@ private:
             return FALSE;
         Band band;
         band.info.cbSize = sizeof(REBARBANDINFO);
+        band.info.iImage = -1; // no image until one is given
         Apply(band, *info);
         size_t at = (index < 0 || static_cast<size_t>(index) > m_bands.size())
             ? m_bands.size()
@@ -177,6 +209,67 @@ private:
         return TRUE;
     }
 
+    // Takes the bar's image list; a handle that is not a live list changes nothing.
+    LRESULT SetBarInfo(const REBARINFO* in)
+    {
+        if (!in || in->cbSize != sizeof(REBARINFO) || (in->fMask & ~RBIM_IMAGELIST))
+            return FALSE;
+        if (!(in->fMask & RBIM_IMAGELIST))
+            return TRUE;
+        int cx = 0, cy = 0;
+        if (in->himl && !ImageList_GetIconSize(in->himl, &cx, &cy))
+            return FALSE;
+        m_images = in->himl;
+        Layout();
+        return TRUE;
+    }
+
+    // With fIdeal the band asks for its ideal width (none given: its smallest); else it takes
+    // the rest of its row, and the row's other bands give up what they had beyond their
+    // smallest widths.
+    void Maximize(size_t index, bool ideal)
+    {
+        Band& band = m_bands[index];
+        if (ideal) {
+            band.info.cx = band.info.cxIdeal
+                ? static_cast<UINT>(Header(band)) + band.info.cxIdeal + kRebarGap
+                : 0;
+        } else {
+            for (Band& other : m_bands) {
+                if (other.row != band.row || &other == &band)
+                    continue;
+                other.info.cx = 0;
+                other.fills = false;
+            }
+            band.fills = true;
+        }
+        Layout();
+    }
+
+    // The band's image size, or 0 x 0 when it shows none.
+    SIZE ImageSize(const Band& band) const
+    {
+        SIZE size {};
+        if (!m_images || band.info.iImage < 0
+            || band.info.iImage >= ImageList_GetImageCount(m_images))
+            return size;
+        int cx = 0, cy = 0;
+        if (ImageList_GetIconSize(m_images, &cx, &cy))
+            size = SIZE { cx, cy };
+        return size;
+    }
+
+    // The band's smallest width: its header, its child's smallest width and the gap after it.
+    int MinWidth(const Band& band) const
+    {
+        return Header(band) + static_cast<int>(band.info.cxMinChild) + kRebarGap;
+    }
+
+    int Want(const Band& band) const
+    {
+        return std::max(static_cast<int>(band.info.cx), MinWidth(band));
+    }
+
     bool Gripper(const Band& band) const
     {
         if (band.info.fStyle & RBBS_NOGRIPPER)
@@ -195,6 +288,8 @@ private:
         if (band.info.cxHeader)
             return static_cast<int>(band.info.cxHeader);
         int header = Gripper(band) ? kGripper : 2;
+        if (const SIZE image = ImageSize(band); image.cx > 0)
+            header += image.cx + kRebarGap;
         if (!band.text.empty()) {
             HDC dc = GetDC(m_hwnd);
             HGDIOBJ old = SelectObject(dc, font());
@@ -232,8 +327,7 @@ private:
                     ShowWindow(band.info.hwndChild, SW_HIDE);
                 continue;
             }
-            int want = std::max(static_cast<int>(band.info.cx),
-                Header(band) + static_cast<int>(band.info.cxMinChild) + kRebarGap);
+            const int want = Want(band);
             if (rows.empty() || (band.info.fStyle & RBBS_BREAK)
                 || (used > 0 && used + want > width)) {
                 rows.emplace_back();
@@ -251,13 +345,22 @@ private:
                 int edge = (band.info.fStyle & RBBS_CHILDEDGE) ? 4 : 2;
                 height = std::max(height, static_cast<int>(band.info.cyMinChild) + edge);
                 height = std::max(height, textHeight + 6);
+                height = std::max(height, static_cast<int>(ImageSize(band).cy) + 4);
+            }
+            // What the bands leave of the row goes to the band that fills it: a maximised
+            // one, else the last.
+            int spare = width;
+            size_t filler = row.size() - 1;
+            for (size_t k = 0; k < row.size(); ++k) {
+                spare -= Want(m_bands[row[k]]);
+                if (m_bands[row[k]].fills)
+                    filler = k;
             }
             int x = 0;
             for (size_t k = 0; k < row.size(); ++k) {
                 Band& band = m_bands[row[k]];
-                int want = std::max(static_cast<int>(band.info.cx),
-                    Header(band) + static_cast<int>(band.info.cxMinChild) + kRebarGap);
-                int right = k + 1 == row.size() ? std::max(x + want, width) : x + want;
+                const int want = Want(band) + (k == filler ? std::max(spare, 0) : 0);
+                const int right = x + want;
                 band.rect = RECT { x, y, right, y + height };
                 band.row = static_cast<int>(&row - rows.data());
                 if (HWND child = band.info.hwndChild; child && IsWindow(child)) {
@@ -318,6 +421,11 @@ private:
             } else {
                 x += 2;
             }
+            if (const SIZE image = ImageSize(band); image.cx > 0) {
+                const int top = r.top + (r.bottom - r.top - image.cy) / 2;
+                ImageList_Draw(m_images, band.info.iImage, dc, x, top, ILD_TRANSPARENT);
+                x += image.cx + kRebarGap;
+            }
             if (!band.text.empty()) {
                 RECT cell { x, r.top, x + TextWidth(dc, band.text.c_str()) + kRebarGap, r.bottom };
                 DrawCellText(dc, cell, band.text.c_str(), Align::Left, GetSysColor(COLOR_BTNTEXT));
@@ -340,6 +448,7 @@ private:
     int m_rows = 0;
     int m_height = 0;
     COLORREF m_back = CLR_DEFAULT;
+    HIMAGELIST m_images = nullptr; // the bar's image list, not ours to destroy
     bool m_placing = false;
 };
 

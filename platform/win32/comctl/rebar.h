@@ -1,13 +1,16 @@
 // platform/win32/comctl/rebar.h
 //
 // The rebar ("ReBarWindow32"): bands side by side in rows, each with an optional gripper,
-// text and child window (a toolbar, a slider, an edit) that the rebar places inside it. The
-// last band of a row takes what is left of the row; RBBS_BREAK starts a new row. Unless
+// image (from the image list the bar is given with RB_SETBARINFO), text and child window (a
+// toolbar, a slider, an edit) that the rebar places inside it. The last band of a row takes
+// what is left of the row, unless RB_MAXIMIZEBAND gave that to another band of the row;
+// RBBS_BREAK starts a new row. Unless
 // CCS_NORESIZE or CCS_NOPARENTALIGN, the rebar spans its parent's width at the top (or the
 // bottom with CCS_BOTTOM) whenever its bands change or it is sent WM_SIZE.
 #pragma once
 
 #include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/comctl/image_list.h"
 
 #define REBARCLASSNAME "ReBarWindow32"
 #define REBARCLASSNAMEA REBARCLASSNAME
@@ -67,11 +70,24 @@ struct REBARBANDINFO {
     UINT cxHeader;
 };
 using REBARBANDINFOA = REBARBANDINFO;
+
+#define RBIM_IMAGELIST 0x00000001u
+
+// The bar's own information: the image list its bands' iImage index. The rebar draws from
+// the list but does not own it.
+struct REBARINFO {
+    UINT cbSize;
+    UINT fMask; // RBIM_IMAGELIST
+    HIMAGELIST himl;
+};
+using LPREBARINFO = REBARINFO*;
 using LPREBARBANDINFO = REBARBANDINFO*;
 using LPCREBARBANDINFO = const REBARBANDINFO*;
 
 #define RB_INSERTBAND (WM_USER + 1) // wParam index (-1: at the end), lParam REBARBANDINFO*
 #define RB_DELETEBAND (WM_USER + 2)
+#define RB_GETBARINFO (WM_USER + 3) // lParam REBARINFO*
+#define RB_SETBARINFO (WM_USER + 4) // lParam REBARINFO*; FALSE for a handle that is no list
 #define RB_SETBANDINFO (WM_USER + 6)
 #define RB_GETRECT (WM_USER + 9) // wParam index, lParam RECT*
 #define RB_GETBANDCOUNT (WM_USER + 12)
@@ -82,6 +98,13 @@ using LPCREBARBANDINFO = const REBARBANDINFO*;
 #define RB_GETBKCOLOR (WM_USER + 20)
 #define RB_GETBARHEIGHT (WM_USER + 27)
 #define RB_GETBANDINFO (WM_USER + 28)
+// wParam index. The band shrinks to its smallest width; what it gives up goes to the band
+// that takes the rest of its row.
+#define RB_MINIMIZEBAND (WM_USER + 30)
+// wParam index, lParam fIdeal. fIdeal: the band becomes as wide as its cxIdeal (plus its
+// header). Else it takes the rest of its row from now on, and the other bands of the row
+// shrink to their smallest widths. FALSE for a bad index.
+#define RB_MAXIMIZEBAND (WM_USER + 31)
 #define RB_SHOWBAND (WM_USER + 35) // wParam index, lParam show
 #define RB_INSERTBANDA RB_INSERTBAND
 #define RB_SETBANDINFOA RB_SETBANDINFO

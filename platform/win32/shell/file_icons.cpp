@@ -235,4 +235,29 @@ HICON CreateFileTypeIcon(int index, bool small)
         IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
 }
 
+HIMAGELIST SystemImageList(bool small)
+{
+    static std::once_flag once[2];
+    static HIMAGELIST lists[2] = {};
+    const size_t which = small ? 0 : 1;
+    std::call_once(once[which], [small, which] {
+        const int side = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+        HIMAGELIST list = ImageList_Create(side, side, ILC_COLOR32 | ILC_MASK, kIconCount, 0);
+        for (int i = 0; list && i < kIconCount; ++i) {
+            HICON icon = CreateFileTypeIcon(i, small);
+            // The indexes must stay those of ShellIconIndexForIconName: an icon that cannot be
+            // made leaves no list rather than one whose images are out of place.
+            const bool added = icon && ImageList_AddIcon(list, icon) == i;
+            if (icon)
+                DestroyIcon(icon);
+            if (!added) {
+                ImageList_Destroy(list);
+                list = nullptr;
+            }
+        }
+        lists[which] = list;
+    });
+    return lists[which];
+}
+
 } // namespace glimmora::shell

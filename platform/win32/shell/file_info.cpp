@@ -160,7 +160,9 @@ DWORD_PTR VirtualFolderInfo(int csidl, SHFILEINFO* psfi, UINT uFlags)
         psfi->hIcon = CreateFileTypeIcon(psfi->iIcon, (uFlags & SHGFI_SMALLICON) != 0);
     if (uFlags & SHGFI_ATTRIBUTES)
         psfi->dwAttributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
-    return (uFlags & SHGFI_SYSICONINDEX) ? 0 : 1;
+    return (uFlags & SHGFI_SYSICONINDEX)
+        ? reinterpret_cast<DWORD_PTR>(SystemImageList((uFlags & SHGFI_SMALLICON) != 0))
+        : 1;
 }
 
 DWORD_PTR FileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT uFlags)
@@ -217,7 +219,9 @@ DWORD_PTR FileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UIN
         if (uFlags & SHGFI_ATTR_SPECIFIED)
             psfi->dwAttributes &= specified;
     }
-    return (uFlags & SHGFI_SYSICONINDEX) ? 0 : 1;
+    return (uFlags & SHGFI_SYSICONINDEX)
+        ? reinterpret_cast<DWORD_PTR>(SystemImageList((uFlags & SHGFI_SMALLICON) != 0))
+        : 1;
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 // SHGetFileInfo: a file's display name, type name (the content type's description; "File
 // Folder" for folders), shell attributes and icon index. Icon indexes come from the content
 // type's generic icon name through one small table (folder 3, open folder 4, ...); the
-// images for them belong to the system image list of the common controls, so a
-// SHGFI_SYSICONINDEX call returns 0 for the list's handle. SHGFI_ICON makes an icon of the
-// index's broad type (drawn by this layer) that the caller destroys.
+// images for them are the system image list, which a SHGFI_SYSICONINDEX call returns.
+// SHGFI_ICON makes an icon of the index's broad type (drawn by this layer) that the caller
+// destroys.
 #pragma once
 
 #include "platform/win32/kernel/kernel.h"
@@ -53,8 +53,8 @@ using SHFILEINFOA = SHFILEINFO;
 // "System Folder"); with SHGFI_USEFILEATTRIBUTES the file is not touched and
 // dwFileAttributes (FILE_ATTRIBUTE_DIRECTORY or not) says what it is. Returns nonzero on
 // success (0 when the path does not exist or psfi is too small); with SHGFI_SYSICONINDEX
-// the return value is the system image list, which this layer does not hold (0) while iIcon
-// is filled all the same.
+// the return value is the system image list of the small (SHGFI_SMALLICON) or large icons,
+// whose image iIcon is the item's; the list is the process's, never to be destroyed.
 DWORD_PTR SHGetFileInfo(
     LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT cbFileInfo, UINT uFlags);
 

@@ -412,6 +412,11 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (hWnd == kDesktop) {
+        // The desktop window is the screen.
+        *lpRect = RECT { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+        return TRUE;
+    }
     {
         auto lock = Lock();
         if (auto w = FindLocked(hWnd)) {

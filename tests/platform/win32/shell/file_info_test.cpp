@@ -2,9 +2,10 @@
 //
 // SHGetFileInfo: display names, type names from the content type (by name and by the
 // file's first bytes), shell attributes, icon indexes through the table, the file-attribute
-// mode that never touches the file, and bad arguments.
+// mode that never touches the file, the system image list, and bad arguments.
 #include "platform/win32/shell/shell.h"
 
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
@@ -12,6 +13,7 @@
 #include "tests/support/temp_home.h"
 
 #include <algorithm>
+#include <functional>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -132,6 +134,78 @@ TEST(FileInfo, IconsByContentType)
     ASSERT_NE(
         SHGetFileInfo((folder + "/photo.jpg").c_str(), 0, &none, sizeof none, SHGFI_TYPENAME), 0u);
     EXPECT_EQ(none.hIcon, nullptr);
+}
+
+// SHGFI_SYSICONINDEX hands back the process's system image list of the size asked for; its
+// image at iIcon is the item's icon, as SHGFI_ICON draws it.
+TEST(FileInfo, TheSystemImageListHoldsEveryIndexsPicture)
+{
+    ShellTestEnv env;
+    const std::string path = HomePath("photo.jpg");
+    WriteFileBytes(path, std::string(kJpegBytes, sizeof kJpegBytes - 1));
+    struct Size {
+        UINT flag;
+        int side;
+    };
+    const Size sizes[] = { { SHGFI_SMALLICON, GetSystemMetrics(SM_CXSMICON) },
+        { SHGFI_LARGEICON, GetSystemMetrics(SM_CXICON) } };
+    HIMAGELIST lists[2] = {};
+    for (size_t n = 0; n < 2; ++n) {
+        SHFILEINFO info {};
+        const UINT flags = SHGFI_SYSICONINDEX | sizes[n].flag;
+        auto list = reinterpret_cast<HIMAGELIST>(
+            SHGetFileInfo(path.c_str(), 0, &info, sizeof info, flags));
+        ASSERT_NE(list, nullptr);
+        lists[n] = list;
+        SHFILEINFO again {};
+        EXPECT_EQ(reinterpret_cast<HIMAGELIST>(
+                      SHGetFileInfo(path.c_str(), 0, &again, sizeof again, flags)),
+            list);
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+        EXPECT_EQ(cx, sizes[n].side);
+        EXPECT_EQ(cy, sizes[n].side);
+        EXPECT_GT(ImageList_GetImageCount(list), info.iIcon);
+        EXPECT_EQ(info.iIcon, IconOf("image/jpeg"));
+        // The list's picture of the index is the icon of that index.
+        SHFILEINFO icon {};
+        ASSERT_NE(
+            SHGetFileInfo(path.c_str(), 0, &icon, sizeof icon, SHGFI_ICON | sizes[n].flag), 0u);
+        // Both drawn on white: the same picture.
+        auto drawn = [&](const std::function<void(HDC)>& draw) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, cx, cy);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            RECT all { 0, 0, cx, cy };
+            FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            draw(dc);
+            std::vector<COLORREF> pixels;
+            for (int y = 0; y < cy; ++y)
+                for (int x = 0; x < cx; ++x)
+                    pixels.push_back(GetPixel(dc, x, y));
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            return pixels;
+        };
+        const auto fromList
+            = drawn([&](HDC dc) { ImageList_Draw(list, info.iIcon, dc, 0, 0, ILD_TRANSPARENT); });
+        const auto fromIcon = drawn(
+            [&](HDC dc) { DrawIconEx(dc, 0, 0, icon.hIcon, cx, cy, 0, nullptr, DI_NORMAL); });
+        size_t same = 0, inked = 0;
+        for (size_t i = 0; i < fromList.size(); ++i) {
+            same += fromList[i] == fromIcon[i];
+            inked += fromList[i] != RGB(255, 255, 255);
+        }
+        EXPECT_GT(inked, fromList.size() / 4) << "the picture is drawn";
+        EXPECT_GT(same, fromList.size() * 9 / 10) << "the same picture";
+        DestroyIcon(icon.hIcon);
+    }
+    EXPECT_NE(lists[0], lists[1]);
+    SHFILEINFO missing {};
+    EXPECT_EQ(SHGetFileInfo(HomePath("none.jpg").c_str(), 0, &missing, sizeof missing,
+                  SHGFI_SYSICONINDEX | SHGFI_SMALLICON),
+        0u);
 }
 
 TEST(FileInfo, AttributesAndFileAttributeMode)

@@ -291,6 +291,25 @@ TEST_F(WindowTest, ShowStatesPlacesAndPlacement)
     DestroyWindow(w);
 }
 
+// The desktop window is the screen: its window and client rectangles are the screen's, and
+// screen points are its client points.
+TEST_F(WindowTest, TheDesktopWindowIsTheScreen)
+{
+    const RECT screen { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+    ASSERT_GT(screen.right, 0);
+    RECT window {}, client {};
+    ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &window));
+    ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &client));
+    EXPECT_TRUE(EqualRect(&window, &screen));
+    EXPECT_TRUE(EqualRect(&client, &screen));
+    HWND w = CreateTestWindow("Placed", "placed", WS_POPUP, 40, 50, 100, 80);
+    POINT corner { 40, 50 };
+    MapWindowPoints(GetDesktopWindow(), w, &corner, 1);
+    EXPECT_EQ(corner.x, 0);
+    EXPECT_EQ(corner.y, 0);
+    DestroyWindow(w);
+}
+
 // Disabling a window takes the focus from it and from its descendants, and leaves it where
 // it is elsewhere; looking for a descendant once held the window table's lock twice.
 TEST_F(WindowTest, DisablingAWindowTakesTheFocusFromItsDescendantsOnly)
