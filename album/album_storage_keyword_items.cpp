@@ -264,6 +264,5 @@ BOOL CAlbumStorage::KeywordItemsToRead(
     const BOOL known = state.index.ItemsToRead(ids, query, read);
     if (state.index.Damaged())
         state.storedTrusted = FALSE; // found damaged past its opening
-
     return known;
 }

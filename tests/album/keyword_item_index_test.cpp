@@ -596,6 +596,21 @@ TEST_F(KeywordItemsStorageTest, OldFormIndexIsTrustedAndAWritableBorrowingWrites
     EXPECT_TRUE(known);
     EXPECT_EQ(Flags("CITY", &known), (std::vector<BYTE> { 0, 1, 0 }));
     EXPECT_TRUE(known);
+
+    // Read-only, a query reads the index only as far as its word: not the other words' lists
+    // nor the paths.
+    size_t whole = 0;
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        ASSERT_NE(file.Get(), nullptr);
+        whole = ReadStream(file.Get(), "KeywordItems").size();
+    }
+    album = Open(TRUE);
+    std::vector<BYTE> read;
+    EXPECT_TRUE(album->KeywordItemsToRead(ids, Query({ "CITY" }), read));
+    EXPECT_GT(album->KeywordItemsBytesRead(), 64u);
+    EXPECT_LT(album->KeywordItemsBytesRead(), whole);
+    Close(album);
 }
 
 TEST_F(KeywordItemsStorageTest, ChangedRemovedAndAddedItemsKeepTheIndexTrue)
