@@ -776,7 +776,7 @@ void Row(const char* phase, long n, const Result& album, const Result& sqlite, b
         std::printf("  cpu ms %s / %s", Ms(album.cpu).c_str(), Ms(sqlite.cpu).c_str());
     if (album.found || sqlite.found)
         std::printf("  (%ld / %ld)", album.found, sqlite.found);
-    if (album.readBytes > 0 || sqlite.readBytes > 0)
+    if (album.readBytes > 0) // the search; SQLite's side of docopen shares its phase
         std::printf("  read KB %s / %s", Kb(album.readBytes).c_str(), Kb(sqlite.readBytes).c_str());
     if (album.part > 0 && album.part < album.seconds)
         std::printf("  the command alone: %s ms", Ms(album.part).c_str());
