@@ -256,6 +256,8 @@ void CAlbumStorage::Close()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     SaveKeywordItems();
+    // The index may still read from the file's stream: it goes with the file.
+    ResetKeywordItems();
     // Writers that do not commit (keywords, filters, raw entries) become durable in a
     // transacted album with the next commit of the root: closing is the last chance for one.
     if (m_transacted && WriteStorage())

@@ -170,6 +170,11 @@ public:
         const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read);
     // TRUE when the file held an index that describes its records as they were opened.
     BOOL HasStoredKeywordItems();
+    // TRUE when that index is in the form albums were written with before: a writable
+    // borrowing that reads it (LearnAllKeywordItems) writes it in the current form.
+    BOOL StoredKeywordItemsOld();
+    // Bytes of the stored index read since the file opened (the tests see what a query reads).
+    size_t KeywordItemsBytesRead();
     // Reads every record of the item list the index does not know, so that the close writes
     // an index of the whole album. FALSE without a write storage.
     BOOL LearnAllKeywordItems();

@@ -11,6 +11,12 @@
 // still matches them. The index is written at the close, with a new value in both streams.
 // A reader trusts the stored index only when the stamps agree and the stream is whole and
 // intact; otherwise it starts from nothing, and every record it does not know is read.
+// A read-only storage (a search's) reads of the stored index only the parts its words need,
+// the stream staying open meanwhile; a part found damaged then makes the index know nothing,
+// and the search borrows the album writable after it. A writable storage reads the index
+// whole at its first use, so a damaged part is found there and the index rebuilt from the
+// records read. An index in the old form is trusted as well and written in the current form
+// by the next writable close that used it.
 // Files from before the index, and copies of the file, follow the same rule. A read-only
 // storage never writes the index; a search that met none borrows the album writable after
 // it (RefreshKeywordItems, album_storage_sharing.cpp) so that the next search is quick.
@@ -88,17 +94,38 @@ CAlbumStorage::KeywordItemsState& CAlbumStorage::KeywordItems()
     if (m_keywordItems)
         return *m_keywordItems;
     m_keywordItems.reset(new KeywordItemsState);
+    KeywordItemsState& state = *m_keywordItems;
     const std::uint64_t current = ReadItemsStamp(m_pRead.Get());
-    std::vector<BYTE> bytes;
-    std::uint64_t stamp = 0;
-    if (current != 0 && ReadKeywordItemsStream(m_pRead.Get(), kKeywordItemsStream, bytes)
-        && CKeywordItemIndex::Load(bytes.data(), bytes.size(), stamp, m_keywordItems->index)
-        && stamp == current) {
-        m_keywordItems->storedTrusted = TRUE;
-    } else {
-        m_keywordItems->index.Clear();
+    ComPtr<IStream> stream;
+    if (current != 0) {
+        stream = ComPtr<IStream>::Adopt(
+            OpenStorageStreamEx(m_pRead.Get(), kKeywordItemsStream, STG_MODE_READONLY));
     }
-    return *m_keywordItems;
+    const DWORD length = stream ? GetStreamLength(stream.Get()) : 0;
+    std::uint64_t stamp = 0;
+    // The index keeps the stream open while it reads from it (until it is read whole, found
+    // damaged or cleared). Every read runs under m_lock, as every use of the index does.
+    const auto source = [stream](size_t offset, size_t size, BYTE* out) -> BOOL {
+        if (offset > 0x7FFFFFFFu || size > 0xFFFFFFFFu
+            || SeekStorageStream(stream.Get(), static_cast<LONG>(offset), 0)
+                != static_cast<DWORD>(offset))
+            return FALSE;
+        return ReadStorageStream(stream.Get(), out, static_cast<DWORD>(size)) == size;
+    };
+    if (stream && length != static_cast<DWORD>(-1)
+        && CKeywordItemIndex::Open(source, length, stamp, state.index) && stamp == current) {
+        state.storedTrusted = TRUE;
+        state.changed = state.index.OldForm();
+        // A writer reads the index whole at once: it is about to change it, and a damaged
+        // part is found now and written anew rather than kept for the next search to meet.
+        if (WriteStorage() && !state.index.ReadWhole()) {
+            state.storedTrusted = FALSE;
+            state.changed = FALSE;
+        }
+    } else {
+        state.index.Clear();
+    }
+    return state;
 }
 
 BOOL CAlbumStorage::WriteKeywordItemsStream(LPCTSTR name, const std::vector<BYTE>& bytes)
@@ -121,6 +148,8 @@ void CAlbumStorage::KeywordItemsChanging()
     KeywordItemsState& state = KeywordItems();
     if (!state.storedTrusted)
         return;
+    // What the stream says is read before the stream changes.
+    state.index.ReadWhole();
     // The stored index stops describing the file before any record moves away from it.
     // A stamp that could not be changed leaves no index behind to be trusted.
     if (!WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(NewItemsStamp())))
@@ -191,6 +220,18 @@ BOOL CAlbumStorage::HasStoredKeywordItems()
     return m_album && m_pRead && KeywordItems().storedTrusted;
 }
 
+BOOL CAlbumStorage::StoredKeywordItemsOld()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_album && m_pRead && KeywordItems().storedTrusted && KeywordItems().index.OldForm();
+}
+
+size_t CAlbumStorage::KeywordItemsBytesRead()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_keywordItems ? m_keywordItems->index.BytesRead() : 0;
+}
+
 BOOL CAlbumStorage::LearnAllKeywordItems()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -219,5 +260,9 @@ BOOL CAlbumStorage::KeywordItemsToRead(
         read.assign(static_cast<size_t>(ids.GetSize()), 1);
         return FALSE;
     }
-    return KeywordItems().index.ItemsToRead(ids, query, read);
+    KeywordItemsState& state = KeywordItems();
+    const BOOL known = state.index.ItemsToRead(ids, query, read);
+    if (state.index.Damaged())
+        state.storedTrusted = FALSE; // found damaged past its opening
+    return known;
 }

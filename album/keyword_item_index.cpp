@@ -1,20 +1,27 @@
 // album/keyword_item_index.cpp
 //
 // The keyword-to-items index: notes of records kept as a log over a sorted base, the
-// answer to a keyword query over an item list, and the stream form with its checks. Whether
-// a stored index describes the album's records is CAlbumStorage's question (the stamp).
+// answer to a keyword query over an item list, and the stream form with its checks: a stored
+// index opened for a query and read only as far as the query needs, or read whole before it
+// takes a note. Whether a stored index describes the album's records is CAlbumStorage's
+// question (the stamp).
 #include "album/keyword_item_index.h"
 
 #include "platform/win32/kernel/byte_order.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr BYTE kKeywordItemsMagic[4] = { 'K', 'W', 'I', 'X' };
-constexpr DWORD kKeywordItemsVersion = 1;
-constexpr size_t kKeywordItemsHeader = 4 + 4 + 8 + 4 + 8;
+constexpr DWORD kKeywordItemsVersion1 = 1;
+constexpr size_t kKeywordItemsHeader1 = 4 + 4 + 8 + 4 + 8;
+constexpr DWORD kKeywordItemsVersion = 2;
+// Magic, version, stamp, four section sizes, three section hashes, the header's own hash.
+constexpr size_t kKeywordItemsHeaderHashed = 4 + 4 + 8 + 4 * 4 + 8 * 3;
+constexpr size_t kKeywordItemsHeader = kKeywordItemsHeaderHashed + 8;
 
 BOOL IsKeywordSeparator(char c)
 {
@@ -34,6 +41,12 @@ std::uint64_t KeywordItemsHash(const BYTE* data, size_t size)
         h *= 1099511628211ULL;
     }
     return h;
+}
+
+DWORD KeywordItemsHash32(const BYTE* data, size_t size)
+{
+    const std::uint64_t h = KeywordItemsHash(data, size);
+    return static_cast<DWORD>(h ^ (h >> 32));
 }
 
 void PutVarint(std::vector<BYTE>& out, std::uint64_t v)
@@ -163,6 +176,7 @@ void CKeywordItemIndex::Append(
 
 void CKeywordItemIndex::NoteRecord(DWORD id, const CString& path, const CString& keywords)
 {
+    ReadWhole();
     std::vector<std::string> words;
     SplitWords(keywords, words);
     Append(id, HashPath(path), words, static_cast<DWORD>(words.size()));
@@ -170,11 +184,13 @@ void CKeywordItemIndex::NoteRecord(DWORD id, const CString& path, const CString&
 
 void CKeywordItemIndex::NoteNoRecord(DWORD id)
 {
+    ReadWhole();
     Append(id, 0, {}, kNoRecord);
 }
 
 void CKeywordItemIndex::Forget(DWORD id)
 {
+    ReadWhole();
     Append(id, 0, {}, kUnknown);
 }
 
@@ -185,6 +201,10 @@ void CKeywordItemIndex::Clear()
     m_refs.clear();
     m_base.clear();
     m_log.clear();
+    m_stored.reset();
+    m_bytesRead = 0;
+    m_damaged = FALSE;
+    m_oldForm = FALSE;
 }
 
 void CKeywordItemIndex::Settle()
@@ -236,6 +256,12 @@ const CKeywordItemIndex::Entry* CKeywordItemIndex::Find(DWORD id) const
 BOOL CKeywordItemIndex::ItemsToRead(
     const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read)
 {
+    if (m_stored) {
+        BOOL allKnown = TRUE;
+        if (StoredItemsToRead(ids, query, read, allKnown))
+            return allKnown;
+        DropStored(TRUE); // answered below from nothing known: every item is read
+    }
     Settle();
     const INT_PTR n = ids.GetSize();
     read.assign(static_cast<size_t>(n), 0);
@@ -306,46 +332,196 @@ BOOL CKeywordItemIndex::ItemsToRead(
     return allKnown;
 }
 
+// ---- The stored index --------------------------------------------------------------------------
+
+// An opened version 2 index: what the header, the words and the tail said. Every list here
+// was checked as it was read; the posting lists and the paths are read when asked for.
+struct CKeywordItemIndex::Stored {
+    KeywordItemsSource source;
+    size_t postingsAt = 0; // offsets in the stream
+    size_t postingsSize = 0;
+    size_t pathsAt = 0;
+    size_t pathsSize = 0;
+    std::uint64_t pathsHash = 0;
+    std::vector<std::string> words; // rising byte order
+    std::vector<size_t> listAt; // word -> offset of its list in the postings; one more at the end
+    std::vector<DWORD> listHash;
+    std::vector<std::pair<DWORD, DWORD>> runs; // known ids, first and last, rising
+    std::vector<DWORD> absent; // known ids without a record, rising
+    std::vector<std::pair<DWORD, DWORD>> shared; // id and path hash, rising id
+    size_t present = 0; // known ids with a record
+
+    bool Known(DWORD id) const
+    {
+        const auto at = std::lower_bound(runs.begin(), runs.end(), id,
+            [](const std::pair<DWORD, DWORD>& run, DWORD value) { return run.second < value; });
+        return at != runs.end() && at->first <= id;
+    }
+    bool Present(DWORD id) const
+    {
+        return Known(id) && !std::binary_search(absent.begin(), absent.end(), id);
+    }
+    const std::pair<DWORD, DWORD>* Shared(DWORD id) const
+    {
+        const auto at = std::lower_bound(shared.begin(), shared.end(), id,
+            [](const std::pair<DWORD, DWORD>& s, DWORD value) { return s.first < value; });
+        return at != shared.end() && at->first == id ? &*at : nullptr;
+    }
+    bool Read(size_t offset, size_t size, std::vector<BYTE>& out) const
+    {
+        out.resize(size);
+        return size == 0 || source(offset, size, out.data());
+    }
+    // Word w's posting list, checked: rising ids, each a known id with a record.
+    bool ReadList(size_t w, std::vector<DWORD>& ids, size_t& bytesRead) const
+    {
+        ids.clear();
+        std::vector<BYTE> bytes;
+        const size_t size = listAt[w + 1] - listAt[w];
+        if (!Read(postingsAt + listAt[w], size, bytes))
+            return false;
+        bytesRead += size;
+        return ParseList(bytes.data(), size, listHash[w], ids);
+    }
+    bool ParseList(const BYTE* data, size_t size, DWORD hash, std::vector<DWORD>& ids) const
+    {
+        ids.clear();
+        if (KeywordItemsHash32(data, size) != hash)
+            return false;
+        KeywordItemsReader in(data, size);
+        std::uint64_t count = 0;
+        if (!in.Varint(count) || count > in.Left())
+            return false;
+        ids.reserve(count);
+        std::uint64_t id = 0;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            std::uint64_t step = 0;
+            if (!in.Varint(step) || step == 0 || step > 0xFFFFFFFFu - id)
+                return false;
+            id += step;
+            if (!Present(static_cast<DWORD>(id)))
+                return false;
+            ids.push_back(static_cast<DWORD>(id));
+        }
+        return in.Left() == 0;
+    }
+};
+
+CKeywordItemIndex::CKeywordItemIndex() = default;
+CKeywordItemIndex::~CKeywordItemIndex() = default;
+CKeywordItemIndex::CKeywordItemIndex(CKeywordItemIndex&&) noexcept = default;
+CKeywordItemIndex& CKeywordItemIndex::operator=(CKeywordItemIndex&&) noexcept = default;
+
+BOOL CKeywordItemIndex::Knows(DWORD id) const
+{
+    return m_stored ? m_stored->Known(id) : Find(id) != nullptr;
+}
+
+size_t CKeywordItemIndex::BytesRead() const
+{
+    return m_bytesRead;
+}
+
+void CKeywordItemIndex::DropStored(BOOL damaged)
+{
+    const size_t bytesRead = m_bytesRead;
+    Clear();
+    m_bytesRead = bytesRead;
+    m_damaged = damaged;
+}
+
 std::vector<BYTE> CKeywordItemIndex::Store(std::uint64_t stamp)
 {
+    ReadWhole();
     Settle();
-    // Only the words still in use are written, renumbered in their first use.
-    std::vector<DWORD> renumber(m_words.size(), kNoRecord);
-    std::vector<DWORD> used;
-    for (const Entry& e : m_base)
-        for (DWORD r = 0; e.count != kNoRecord && r < e.count; ++r) {
-            DWORD& to = renumber[m_refs[e.first + r]];
-            if (to == kNoRecord) {
-                to = static_cast<DWORD>(used.size());
-                used.push_back(m_refs[e.first + r]);
-            }
-        }
-    std::vector<BYTE> payload;
-    PutVarint(payload, used.size());
-    for (DWORD w : used) {
-        PutVarint(payload, m_words[w].size());
-        payload.insert(payload.end(), m_words[w].begin(), m_words[w].end());
-    }
-    PutVarint(payload, m_base.size());
-    DWORD last = 0;
+    // Each word's records, in rising id order as the base runs; the runs of known ids; the
+    // known ids without a record; the path hash of each record.
+    std::vector<std::vector<DWORD>> lists(m_words.size());
+    std::vector<std::pair<DWORD, DWORD>> runs;
+    std::vector<DWORD> absent;
+    std::vector<const Entry*> present;
     for (const Entry& e : m_base) {
-        PutVarint(payload, e.id - last);
-        last = e.id;
+        if (e.id == 0)
+            continue; // no item has it; a note of it has nothing to say
+        if (!runs.empty() && runs.back().second + 1 == e.id)
+            runs.back().second = e.id;
+        else
+            runs.emplace_back(e.id, e.id);
         if (e.count == kNoRecord) {
-            PutVarint(payload, 0);
+            absent.push_back(e.id);
             continue;
         }
-        PutVarint(payload, static_cast<std::uint64_t>(e.count) + 1);
-        PutFixed(payload, e.pathHash, 4);
-        for (DWORD r = 0; r < e.count; ++r)
-            PutVarint(payload, renumber[m_refs[e.first + r]]);
+        present.push_back(&e);
+        for (DWORD r = 0; r < e.count; ++r) {
+            std::vector<DWORD>& list = lists[m_refs[e.first + r]];
+            if (list.empty() || list.back() != e.id)
+                list.push_back(e.id);
+        }
     }
+    std::vector<DWORD> used;
+    for (DWORD w = 0; w < lists.size(); ++w)
+        if (!lists[w].empty())
+            used.push_back(w);
+    std::sort(used.begin(), used.end(), [&](DWORD a, DWORD b) { return m_words[a] < m_words[b]; });
+
+    std::vector<BYTE> words, postings, tail, paths;
+    PutVarint(words, used.size());
+    for (DWORD w : used) {
+        const size_t at = postings.size();
+        PutVarint(postings, lists[w].size());
+        DWORD last = 0;
+        for (DWORD id : lists[w]) {
+            PutVarint(postings, id - last);
+            last = id;
+        }
+        PutVarint(words, m_words[w].size());
+        words.insert(words.end(), m_words[w].begin(), m_words[w].end());
+        PutVarint(words, postings.size() - at);
+        PutFixed(words, KeywordItemsHash32(postings.data() + at, postings.size() - at), 4);
+    }
+    PutVarint(tail, runs.size());
+    DWORD end = 0; // the last id of the run before
+    for (const auto& [first, last] : runs) {
+        PutVarint(tail, first - end);
+        PutVarint(tail, static_cast<std::uint64_t>(last - first) + 1);
+        end = last;
+    }
+    PutVarint(tail, absent.size());
+    DWORD last = 0;
+    for (DWORD id : absent) {
+        PutVarint(tail, id - last);
+        last = id;
+    }
+    // Two records of one path are rare: the few whose path hash is not theirs alone are
+    // listed, so that a query finds them without the paths of every record.
+    std::unordered_map<DWORD, DWORD> pathUses;
+    for (const Entry* e : present)
+        ++pathUses[e->pathHash];
+    std::vector<const Entry*> shared;
+    for (const Entry* e : present)
+        if (pathUses[e->pathHash] > 1)
+            shared.push_back(e);
+    PutVarint(tail, shared.size());
+    last = 0;
+    for (const Entry* e : shared) {
+        PutVarint(tail, e->id - last);
+        PutFixed(tail, e->pathHash, 4);
+        last = e->id;
+    }
+    for (const Entry* e : present)
+        PutFixed(paths, e->pathHash, 4);
+
     std::vector<BYTE> out(kKeywordItemsMagic, kKeywordItemsMagic + 4);
     PutFixed(out, kKeywordItemsVersion, 4);
     PutFixed(out, stamp, 8);
-    PutFixed(out, payload.size(), 4);
-    PutFixed(out, KeywordItemsHash(payload.data(), payload.size()), 8);
-    out.insert(out.end(), payload.begin(), payload.end());
+    for (const std::vector<BYTE>* section : { &words, &postings, &tail, &paths })
+        PutFixed(out, section->size(), 4);
+    for (const std::vector<BYTE>* section : { &words, &tail, &paths })
+        PutFixed(out, KeywordItemsHash(section->data(), section->size()), 8);
+    PutFixed(out, KeywordItemsHash(out.data(), out.size()), 8);
+    out.reserve(out.size() + words.size() + postings.size() + tail.size() + paths.size());
+    for (const std::vector<BYTE>* section : { &words, &postings, &tail, &paths })
+        out.insert(out.end(), section->begin(), section->end());
     return out;
 }
 
@@ -353,15 +529,330 @@ BOOL CKeywordItemIndex::Load(
     const BYTE* data, size_t size, std::uint64_t& stamp, CKeywordItemIndex& out)
 {
     out.Clear();
-    if (!data || size < kKeywordItemsHeader || std::memcmp(data, kKeywordItemsMagic, 4) != 0)
+    if (!data)
         return FALSE;
-    KeywordItemsReader header(data + 4, kKeywordItemsHeader - 4);
+    if (size >= 8 && std::memcmp(data, kKeywordItemsMagic, 4) == 0
+        && byte_order::LoadLE32(data + 4) == kKeywordItemsVersion1)
+        return LoadVersion1(data, size, stamp, out);
+    auto source = [data, size](size_t offset, size_t n, BYTE* to) {
+        if (offset > size || n > size - offset)
+            return FALSE;
+        std::memcpy(to, data + offset, n);
+        return TRUE;
+    };
+    if (!Open(source, size, stamp, out))
+        return FALSE;
+    if (!out.ReadWhole()) {
+        out.Clear();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CKeywordItemIndex::Open(
+    KeywordItemsSource source, size_t size, std::uint64_t& stamp, CKeywordItemIndex& out)
+{
+    out.Clear();
+    BYTE head[kKeywordItemsHeader];
+    const size_t first = std::min(size, kKeywordItemsHeader);
+    if (!source || size < 8 || !source(0, first, head)
+        || std::memcmp(head, kKeywordItemsMagic, 4) != 0)
+        return FALSE;
+    const DWORD version = byte_order::LoadLE32(head + 4);
+    if (version == kKeywordItemsVersion1) {
+        // The old form has one hash over everything: it is read whole or not at all.
+        if (size > 0xFFFFFFFFu)
+            return FALSE;
+        std::vector<BYTE> bytes(size);
+        return source(0, size, bytes.data()) && LoadVersion1(bytes.data(), size, stamp, out);
+    }
+    if (version != kKeywordItemsVersion || size < kKeywordItemsHeader
+        || KeywordItemsHash(head, kKeywordItemsHeaderHashed)
+            != byte_order::LoadLE64(head + kKeywordItemsHeaderHashed))
+        return FALSE;
+    auto stored = std::make_unique<Stored>();
+    stored->source = std::move(source);
+    const std::uint64_t wordsSize = byte_order::LoadLE32(head + 16);
+    const std::uint64_t postingsSize = byte_order::LoadLE32(head + 20);
+    const std::uint64_t tailSize = byte_order::LoadLE32(head + 24);
+    const std::uint64_t pathsSize = byte_order::LoadLE32(head + 28);
+    const std::uint64_t wordsHash = byte_order::LoadLE64(head + 32);
+    const std::uint64_t tailHash = byte_order::LoadLE64(head + 40);
+    stored->pathsHash = byte_order::LoadLE64(head + 48);
+    if (kKeywordItemsHeader + wordsSize + postingsSize + tailSize + pathsSize != size)
+        return FALSE;
+    stored->postingsAt = kKeywordItemsHeader + static_cast<size_t>(wordsSize);
+    stored->postingsSize = static_cast<size_t>(postingsSize);
+    const size_t tailAt = stored->postingsAt + stored->postingsSize;
+    stored->pathsAt = tailAt + static_cast<size_t>(tailSize);
+    stored->pathsSize = static_cast<size_t>(pathsSize);
+
+    // The words, each with where its list lies.
+    std::vector<BYTE> bytes;
+    if (!stored->Read(kKeywordItemsHeader, static_cast<size_t>(wordsSize), bytes)
+        || KeywordItemsHash(bytes.data(), bytes.size()) != wordsHash)
+        return FALSE;
+    KeywordItemsReader words(bytes.data(), bytes.size());
+    std::uint64_t count = 0;
+    // A word takes seven bytes at least: its length, a byte, its list's size and hash.
+    if (!words.Varint(count) || count > words.Left() / 7)
+        return FALSE;
+    stored->words.reserve(count);
+    stored->listAt.reserve(count + 1);
+    stored->listHash.reserve(count);
+    std::uint64_t at = 0;
+    for (std::uint64_t w = 0; w < count; ++w) {
+        std::uint64_t length = 0, listSize = 0, hash = 0;
+        std::string word;
+        if (!words.Varint(length) || length > words.Left() || !words.Bytes(word, length)
+            || !IsKeptWord(word) || (w > 0 && !(stored->words.back() < word))
+            || !words.Varint(listSize) || listSize == 0 || listSize > postingsSize - at
+            || !words.Fixed(hash, 4))
+            return FALSE;
+        stored->words.push_back(std::move(word));
+        stored->listAt.push_back(static_cast<size_t>(at));
+        stored->listHash.push_back(static_cast<DWORD>(hash));
+        at += listSize;
+    }
+    stored->listAt.push_back(static_cast<size_t>(at));
+    if (words.Left() != 0 || at != postingsSize)
+        return FALSE;
+
+    // The tail: the known ids, those without a record, and the records of shared paths.
+    if (!stored->Read(tailAt, static_cast<size_t>(tailSize), bytes)
+        || KeywordItemsHash(bytes.data(), bytes.size()) != tailHash)
+        return FALSE;
+    KeywordItemsReader tail(bytes.data(), bytes.size());
+    if (!tail.Varint(count) || count > tail.Left() / 2)
+        return FALSE;
+    stored->runs.reserve(count);
+    std::uint64_t end = 0, known = 0;
+    for (std::uint64_t r = 0; r < count; ++r) {
+        std::uint64_t gap = 0, length = 0;
+        if (!tail.Varint(gap) || !tail.Varint(length) || gap == 0 || length == 0
+            || gap > 0xFFFFFFFFu - end || length > 0xFFFFFFFFu - (end + gap) + 1)
+            return FALSE;
+        const std::uint64_t first = end + gap;
+        end = first + length - 1;
+        known += length;
+        stored->runs.emplace_back(static_cast<DWORD>(first), static_cast<DWORD>(end));
+    }
+    if (!tail.Varint(count) || count > tail.Left() || count > known)
+        return FALSE;
+    stored->absent.reserve(count);
+    std::uint64_t id = 0;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        std::uint64_t step = 0;
+        if (!tail.Varint(step) || step == 0 || step > 0xFFFFFFFFu - id
+            || !stored->Known(static_cast<DWORD>(id + step)))
+            return FALSE;
+        id += step;
+        stored->absent.push_back(static_cast<DWORD>(id));
+    }
+    stored->present = static_cast<size_t>(known - count);
+    if (!tail.Varint(count) || count > tail.Left() / 5)
+        return FALSE;
+    stored->shared.reserve(count);
+    id = 0;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        std::uint64_t step = 0, hash = 0;
+        if (!tail.Varint(step) || step == 0 || step > 0xFFFFFFFFu - id || !tail.Fixed(hash, 4)
+            || !stored->Present(static_cast<DWORD>(id + step)))
+            return FALSE;
+        id += step;
+        stored->shared.emplace_back(static_cast<DWORD>(id), static_cast<DWORD>(hash));
+    }
+    if (tail.Left() != 0 || pathsSize != static_cast<std::uint64_t>(stored->present) * 4)
+        return FALSE;
+    stamp = byte_order::LoadLE64(head + 8);
+    out.m_bytesRead = kKeywordItemsHeader + static_cast<size_t>(wordsSize + tailSize);
+    out.m_stored = std::move(stored);
+    return TRUE;
+}
+
+BOOL CKeywordItemIndex::StoredItemsToRead(
+    const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read, BOOL& allKnown)
+{
+    const Stored& stored = *m_stored;
+    const INT_PTR n = ids.GetSize();
+    read.assign(static_cast<size_t>(n), 0);
+    allKnown = TRUE;
+    // The records each query word can match: the union of its words' lists, each list read
+    // once however many query words it serves.
+    const size_t queryWords = static_cast<size_t>(query.words.GetSize());
+    std::unordered_map<size_t, std::vector<DWORD>> lists;
+    std::vector<std::vector<DWORD>> perWord(queryWords);
+    for (size_t q = 0; q < queryWords; ++q) {
+        std::string wanted = query.words[static_cast<INT_PTR>(q)].GetString();
+        for (char& c : wanted)
+            c = KeywordAsciiUpper(c);
+        std::vector<size_t> hits;
+        if (query.wholeWords) {
+            const auto at = std::lower_bound(stored.words.begin(), stored.words.end(), wanted);
+            if (at != stored.words.end() && *at == wanted)
+                hits.push_back(static_cast<size_t>(at - stored.words.begin()));
+        } else {
+            for (size_t w = 0; w < stored.words.size(); ++w)
+                if (stored.words[w].find(wanted) != std::string::npos)
+                    hits.push_back(w);
+        }
+        std::vector<DWORD>& records = perWord[q];
+        for (size_t w : hits) {
+            auto found = lists.find(w);
+            if (found == lists.end()) {
+                std::vector<DWORD> list;
+                if (!stored.ReadList(w, list, m_bytesRead))
+                    return FALSE;
+                found = lists.emplace(w, std::move(list)).first;
+            }
+            records.insert(records.end(), found->second.begin(), found->second.end());
+        }
+        if (hits.size() > 1) {
+            std::sort(records.begin(), records.end());
+            records.erase(std::unique(records.begin(), records.end()), records.end());
+        }
+    }
+    std::vector<DWORD> matches;
+    for (size_t q = 0; q < queryWords; ++q) {
+        if (q == 0) {
+            matches = perWord[0];
+            continue;
+        }
+        std::vector<DWORD> merged;
+        if (query.allWords)
+            std::set_intersection(matches.begin(), matches.end(), perWord[q].begin(),
+                perWord[q].end(), std::back_inserter(merged));
+        else
+            std::set_union(matches.begin(), matches.end(), perWord[q].begin(), perWord[q].end(),
+                std::back_inserter(merged));
+        matches.swap(merged);
+    }
+    std::vector<DWORD> matchedPaths;
+    for (INT_PTR i = 0; i < n; ++i) {
+        const DWORD id = ids[i];
+        if (id == 0)
+            continue;
+        if (!stored.Known(id)) {
+            read[static_cast<size_t>(i)] = 1;
+            allKnown = FALSE;
+        } else if (std::binary_search(matches.begin(), matches.end(), id)) {
+            read[static_cast<size_t>(i)] = 1;
+            if (const auto* shared = stored.Shared(id))
+                matchedPaths.push_back(shared->second);
+        }
+    }
+    // A record whose path hash no other record has shares its path with none: only the
+    // listed ones can bring another item in.
+    if (matchedPaths.empty())
+        return TRUE;
+    std::sort(matchedPaths.begin(), matchedPaths.end());
+    for (INT_PTR i = 0; i < n; ++i) {
+        if (read[static_cast<size_t>(i)] || ids[i] == 0)
+            continue;
+        const auto* shared = stored.Shared(ids[i]);
+        if (shared && std::binary_search(matchedPaths.begin(), matchedPaths.end(), shared->second))
+            read[static_cast<size_t>(i)] = 1;
+    }
+    return TRUE;
+}
+
+BOOL CKeywordItemIndex::ReadWhole()
+{
+    if (!m_stored)
+        return TRUE;
+    const std::unique_ptr<Stored> stored = std::move(m_stored);
+    std::vector<BYTE> postings, paths;
+    if (!stored->Read(stored->postingsAt, stored->postingsSize, postings)
+        || !stored->Read(stored->pathsAt, stored->pathsSize, paths)
+        || KeywordItemsHash(paths.data(), paths.size()) != stored->pathsHash) {
+        DropStored(TRUE);
+        return FALSE;
+    }
+    m_bytesRead += postings.size() + paths.size();
+    // Every known id in order, and which word each record uses, by the records' places.
+    std::vector<DWORD> presentIds;
+    presentIds.reserve(stored->present);
+    std::vector<Entry> base;
+    base.reserve(stored->present + stored->absent.size());
+    for (const auto& [first, last] : stored->runs) {
+        for (std::uint64_t id = first; id <= last; ++id) {
+            const DWORD d = static_cast<DWORD>(id);
+            if (std::binary_search(stored->absent.begin(), stored->absent.end(), d)) {
+                base.push_back({ d, 0, 0, kNoRecord });
+            } else {
+                base.push_back(
+                    { d, byte_order::LoadLE32(paths.data() + 4 * presentIds.size()), 0, 0 });
+                presentIds.push_back(d);
+            }
+        }
+    }
+    std::vector<DWORD> counts(presentIds.size(), 0);
+    std::vector<std::pair<DWORD, DWORD>> uses; // record place, word
+    std::vector<DWORD> list;
+    for (size_t w = 0; w < stored->words.size(); ++w) {
+        const size_t at = stored->listAt[w];
+        if (!stored->ParseList(
+                postings.data() + at, stored->listAt[w + 1] - at, stored->listHash[w], list)) {
+            DropStored(TRUE);
+            return FALSE;
+        }
+        for (DWORD id : list) {
+            const DWORD place = static_cast<DWORD>(
+                std::lower_bound(presentIds.begin(), presentIds.end(), id) - presentIds.begin());
+            ++counts[place];
+            uses.emplace_back(place, static_cast<DWORD>(w));
+        }
+    }
+    // The listed records of shared paths must be exactly those the paths say.
+    std::unordered_map<DWORD, DWORD> pathUses;
+    for (size_t k = 0; k < presentIds.size(); ++k)
+        ++pathUses[byte_order::LoadLE32(paths.data() + 4 * k)];
+    std::vector<std::pair<DWORD, DWORD>> shared;
+    for (size_t k = 0; k < presentIds.size(); ++k) {
+        const DWORD hash = byte_order::LoadLE32(paths.data() + 4 * k);
+        if (pathUses[hash] > 1)
+            shared.emplace_back(presentIds[k], hash);
+    }
+    if (shared != stored->shared) {
+        DropStored(TRUE);
+        return FALSE;
+    }
+    std::vector<DWORD> firsts(presentIds.size() + 1, 0);
+    for (size_t k = 0; k < presentIds.size(); ++k)
+        firsts[k + 1] = firsts[k] + counts[k];
+    std::vector<DWORD> refs(uses.size());
+    std::vector<DWORD> next(firsts.begin(), firsts.end() - 1);
+    for (const auto& [place, word] : uses)
+        refs[next[place]++] = word;
+    size_t place = 0;
+    for (Entry& e : base) {
+        if (e.count == kNoRecord)
+            continue;
+        e.first = firsts[place];
+        e.count = counts[place];
+        ++place;
+    }
+    m_words = stored->words;
+    for (size_t w = 0; w < m_words.size(); ++w)
+        m_wordIds.emplace(m_words[w], static_cast<DWORD>(w));
+    m_refs.swap(refs);
+    m_base.swap(base);
+    return TRUE;
+}
+
+BOOL CKeywordItemIndex::LoadVersion1(
+    const BYTE* data, size_t size, std::uint64_t& stamp, CKeywordItemIndex& out)
+{
+    out.Clear();
+    if (!data || size < kKeywordItemsHeader1 || std::memcmp(data, kKeywordItemsMagic, 4) != 0)
+        return FALSE;
+    KeywordItemsReader header(data + 4, kKeywordItemsHeader1 - 4);
     std::uint64_t version = 0, payloadSize = 0, hash = 0;
     if (!header.Fixed(version, 4) || !header.Fixed(stamp, 8) || !header.Fixed(payloadSize, 4)
         || !header.Fixed(hash, 8))
         return FALSE;
-    const BYTE* payload = data + kKeywordItemsHeader;
-    if (version != kKeywordItemsVersion || payloadSize != size - kKeywordItemsHeader
+    const BYTE* payload = data + kKeywordItemsHeader1;
+    if (version != kKeywordItemsVersion1 || payloadSize != size - kKeywordItemsHeader1
         || KeywordItemsHash(payload, payloadSize) != hash)
         return FALSE;
     KeywordItemsReader in(payload, payloadSize);
@@ -409,5 +900,7 @@ BOOL CKeywordItemIndex::Load(
     if (in.Left() != 0)
         return FALSE;
     out = std::move(index);
+    out.m_oldForm = TRUE;
+    out.m_bytesRead = size;
     return TRUE;
 }

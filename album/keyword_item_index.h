@@ -13,18 +13,35 @@
 // of the album (the later in the item list wins), and a record read for the search must be
 // read with the others of its path.
 //
-// Stream "KeywordItems" (every number little-endian; varint: 7 bits a byte, low first):
-//   "KWIX", DWORD version 1, 8-byte stamp (the album's "ItemsStamp" when it was written),
-//   DWORD payload size, 8-byte FNV-1a hash of the payload, then the payload:
-//   varint n words, each varint length + bytes (not empty, no separator, no a-z, all
-//   different); varint m records in rising id order, each varint id step (from 0, never 0),
-//   varint word count + 1 (0: no record of that id), DWORD path hash, word indexes (varint).
+// Stream "KeywordItems" (every number little-endian; varint: 7 bits a byte, low first;
+// hash: FNV-1a, a 32-bit one folded from the 64-bit). A search opens the index by reading the
+// header, the words and the tail, and then only the posting lists of the words it asks about:
+// an album of 100,000 items answers one word from a few kilobytes. Writers read it whole.
+//   header, 64 bytes: "KWIX", DWORD version 2, 8-byte stamp (the album's "ItemsStamp" when it
+//     was written), DWORD sizes of the words, the postings, the tail and the paths, 8-byte
+//     hashes of the words, the tail and the paths, 8-byte hash of the 56 bytes before it;
+//   words: varint n, then n words in rising byte order (not empty, no separator, no a-z), each
+//     varint length + bytes, varint size of its posting list, DWORD hash of that list;
+//   postings: the words' lists one after the other, each varint count and the record ids in
+//     rising order as varint steps (from 0, never 0);
+//   tail: the ids the index knows, as varint r runs of varint gap (from the end of the last
+//     run, never 0) and varint length (never 0); the known ids that have no record, varint
+//     count and steps; the records whose path hash another record has too, varint count and
+//     pairs of varint id step and DWORD path hash, in rising id order;
+//   paths: a DWORD path hash for each known id that has a record, in rising id order.
+// Version 1, which albums written before kept, is read whole and written as version 2 by the
+// next writer (OldForm): "KWIX", DWORD 1, 8-byte stamp, DWORD payload size, 8-byte hash of
+// the payload, then the payload: varint n words, each varint length + bytes; varint m records
+// in rising id order, each varint id step (from 0, never 0), varint word count + 1 (0: no
+// record of that id), DWORD path hash, word indexes (varint).
 #pragma once
 
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +56,15 @@ struct KeywordItemsQuery {
     BOOL allWords = FALSE; // every word must be found; else one is enough
 };
 
+// Reads size bytes at offset of a stored index into out; FALSE when they could not be read.
+using KeywordItemsSource = std::function<BOOL(size_t offset, size_t size, BYTE* out)>;
+
 class CKeywordItemIndex {
 public:
-    CKeywordItemIndex() = default;
+    CKeywordItemIndex();
+    ~CKeywordItemIndex();
+    CKeywordItemIndex(CKeywordItemIndex&&) noexcept;
+    CKeywordItemIndex& operator=(CKeywordItemIndex&&) noexcept;
 
     // --- What is known of each record --------------------------------------------------------
     void NoteRecord(DWORD id, const CString& path, const CString& keywords);
@@ -50,7 +73,7 @@ public:
     void Forget(DWORD id);
     // Whether the record is known as of the last fold of the notes (a note since may be
     // missed, never a wrong answer given).
-    BOOL Knows(DWORD id) const { return Find(id) != nullptr; }
+    BOOL Knows(DWORD id) const;
     void Clear();
 
     // For each position of ids (an item list), read[i] = 1 when the item there has to be read
@@ -60,9 +83,28 @@ public:
         const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read);
 
     // --- Stream form -------------------------------------------------------------------------
+    // Always the current version.
     std::vector<BYTE> Store(std::uint64_t stamp);
-    // FALSE, with out left empty, unless the bytes are a whole, intact index.
+    // FALSE, with out left empty, unless the bytes are a whole, intact index (either version).
     static BOOL Load(const BYTE* data, size_t size, std::uint64_t& stamp, CKeywordItemIndex& out);
+    // Opens a stored index of size bytes that source reads, checking its header, words and
+    // tail; the posting lists are read when a query needs them, and the whole index (checked
+    // whole) before the first note. source must stay readable, and the stream unchanged, until
+    // then. A version 1 index is read whole at once. FALSE, with out left empty, when what was
+    // read is not an intact index.
+    static BOOL Open(
+        KeywordItemsSource source, size_t size, std::uint64_t& stamp, CKeywordItemIndex& out);
+    // The stored index was found damaged after it opened (a posting list, or the rest when it
+    // was read whole): the index then knows nothing, and this stays TRUE until Clear.
+    BOOL Damaged() const { return m_damaged; }
+    // The index came from a version 1 stream: a writer should store it again.
+    BOOL OldForm() const { return m_oldForm; }
+    // What was read of the stored index so far, in bytes.
+    size_t BytesRead() const;
+    // Reads the rest of an opened stored index into the notes' form, so that the stream is
+    // no longer needed; FALSE (and nothing known, Damaged) when it is not intact. TRUE at
+    // once when no stored index is open.
+    BOOL ReadWhole();
 
     // The keywords text cut into words as the index keeps them.
     static void SplitWords(const CString& text, std::vector<std::string>& words);
@@ -79,6 +121,14 @@ private:
         DWORD count; // words, or kNoRecord / kUnknown
     };
 
+    struct Stored; // an opened stored index not read whole yet
+    static BOOL LoadVersion1(
+        const BYTE* data, size_t size, std::uint64_t& stamp, CKeywordItemIndex& out);
+    // ItemsToRead from the opened stored index; FALSE when a posting list is damaged.
+    BOOL StoredItemsToRead(const CDWordArray& ids, const KeywordItemsQuery& query,
+        std::vector<BYTE>& read, BOOL& allKnown);
+    void DropStored(BOOL damaged);
+
     DWORD WordId(const std::string& word);
     void Append(DWORD id, DWORD pathHash, const std::vector<std::string>& words, DWORD count);
     // Folds the log into the sorted base: the last note of an id wins.
@@ -90,4 +140,9 @@ private:
     std::vector<DWORD> m_refs; // word ids of the entries, each entry a run
     std::vector<Entry> m_base; // sorted by id, one entry an id
     std::vector<Entry> m_log; // notes since the last Settle, in their order
+    // While set, the stored index is the whole truth and the members above are empty.
+    std::unique_ptr<Stored> m_stored;
+    size_t m_bytesRead = 0; // of stored indexes since the last Clear
+    BOOL m_damaged = FALSE;
+    BOOL m_oldForm = FALSE;
 };

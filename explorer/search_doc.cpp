@@ -84,7 +84,8 @@ public:
         if (criteria && !(m_settings.sync && m_settings.sync->onAlbumStart)
             && criteria->GetKeywordItemsQuery(query)) {
             LoadItemsForKeywords(ids, query);
-            m_keywordIndexStale = !m_keywordIndexKnew && !m_pStorage->HasStoredKeywordItems();
+            m_keywordIndexStale = (!m_keywordIndexKnew && !m_pStorage->HasStoredKeywordItems())
+                || m_pStorage->StoredKeywordItemsOld();
             return TRUE;
         }
         if (m_items.GetCount() == 0)
@@ -92,7 +93,8 @@ public:
         Rescan(0, TRUE);
         return TRUE;
     }
-    // The album's keyword index was stale or missing: the search read items it did not know.
+    // The album's keyword index was stale or missing (the search read items it did not know),
+    // or stored in the old form, which is read whole.
     BOOL KeywordIndexStale() const { return m_keywordIndexStale; }
 
 private:

@@ -20,7 +20,8 @@
 //             making an item of every match.
 // Every phase runs in a child process of its own, so that the peak memory it reports (VmHWM)
 // is that phase's. Bytes written are what the process handed to write calls (wchar of
-// /proc/self/io) and what reached the block layer (write_bytes).
+// /proc/self/io) and what reached the block layer (write_bytes); the search's row gives the
+// bytes its read calls brought in (rchar), the album's file and SQLite's database alike.
 //
 //   bash scripts/bench.sh bench_album [--sizes=1000,10000,100000] [--adds=20]
 //                                     [--add-photos=500] [--thumb-bytes=6000] [--folder=/var/tmp]
@@ -82,6 +83,7 @@ double Now()
 }
 
 struct IoCounts {
+    long long rchar = 0;
     long long wchar = 0;
     long long writeBytes = 0;
 };
@@ -93,7 +95,9 @@ IoCounts Io()
     long long value = 0;
     IoCounts c;
     while (io >> key >> value) {
-        if (key == "wchar:")
+        if (key == "rchar:")
+            c.rchar = value;
+        else if (key == "wchar:")
             c.wchar = value;
         else if (key == "write_bytes:")
             c.writeBytes = value;
@@ -131,6 +135,7 @@ struct Result {
     double peakMb = 0;
     long found = 0;
     double part = 0; // add files: the command's run alone, before the album is closed
+    double readBytes = 0; // search: handed to the process by read calls (rchar)
 };
 
 Result InChild(const std::function<Result()>& phase)
@@ -146,8 +151,8 @@ Result InChild(const std::function<Result()>& phase)
         close(fds[0]);
         const Result r = phase();
         char line[256];
-        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld %.9f\n",
-            r.seconds, r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found, r.part);
+        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld %.9f %.0f\n",
+            r.seconds, r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found, r.part, r.readBytes);
         if (write(fds[1], line, static_cast<size_t>(n)) != n)
             _exit(1);
         _exit(0);
@@ -165,7 +170,8 @@ Result InChild(const std::function<Result()>& phase)
         Fail("a measuring child");
     Result r;
     std::istringstream in(text);
-    in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found >> r.part;
+    in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found >> r.part
+        >> r.readBytes;
     return r;
 }
 
@@ -468,6 +474,7 @@ Result AlbumAddFiles(long n)
 Result AlbumSearch(long n)
 {
     StartLibrary();
+    const IoCounts before = Io();
     const double cpu0 = CpuSeconds();
     const double t0 = Now();
     CSearchParams criteria;
@@ -482,6 +489,7 @@ Result AlbumSearch(long n)
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
     r.found = found;
+    r.readBytes = static_cast<double>(Io().rchar - before.rchar);
     return r;
 }
 
@@ -671,6 +679,7 @@ const char kSelectRecord[] = "SELECT id, path, label, keywords, comments, mtime,
 // loads its items) or those of a query (the indexed keywords searched).
 Result SqliteItems(long n, const char* where)
 {
+    const IoCounts before = Io();
     const double cpu0 = CpuSeconds();
     const double t0 = Now();
     sqlite3* db = OpenDb(SqlitePath(n));
@@ -682,6 +691,7 @@ Result SqliteItems(long n, const char* where)
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
     r.found = static_cast<long>(items.size());
+    r.readBytes = static_cast<double>(Io().rchar - before.rchar);
     for (CAlbumItem* item : items)
         item->Release();
     sqlite3_finalize(rows);
@@ -766,6 +776,8 @@ void Row(const char* phase, long n, const Result& album, const Result& sqlite, b
         std::printf("  cpu ms %s / %s", Ms(album.cpu).c_str(), Ms(sqlite.cpu).c_str());
     if (album.found || sqlite.found)
         std::printf("  (%ld / %ld)", album.found, sqlite.found);
+    if (album.readBytes > 0) // the search; SQLite's side of docopen shares its phase
+        std::printf("  read KB %s / %s", Kb(album.readBytes).c_str(), Kb(sqlite.readBytes).c_str());
     if (album.part > 0 && album.part < album.seconds)
         std::printf("  the command alone: %s ms", Ms(album.part).c_str());
     if (album.seconds > 0 && sqlite.seconds > 0)

@@ -1,8 +1,10 @@
 // fuzz/album/keyword_items_seeds.cpp
 //
-// Writes "KeywordItems" streams made by the index's own writer into the folder it is given.
+// Writes "KeywordItems" streams made by the index's own writer into the folder it is given,
+// and one in the old form made by the tests' writer of it (tests/support/old_keyword_items.h).
 #include "album/keyword_item_index.h"
 #include "fuzz/seed_registry.h"
+#include "tests/support/old_keyword_items.h"
 
 #include <cstdio>
 #include <string>
@@ -30,6 +32,27 @@ int MakeKeywordItemsSeeds(const std::string& folder)
     some.NoteNoRecord(7);
     some.NoteRecord(1000, "/p/x.jpg", "a b c d e f g");
     SaveKeywordItems(folder, "some", some.Store(0x1122334455667788ULL));
+
+    // Two records of one path, runs of ids with gaps, and words many records share.
+    CKeywordItemIndex shared;
+    for (DWORD id = 1; id < 300; ++id) {
+        if (id % 50 == 0)
+            continue;
+        if (id % 17 == 0) {
+            shared.NoteNoRecord(id);
+            continue;
+        }
+        CString path;
+        path.Format("/p/%u.jpg", id % 23 == 0 ? id - 1 : id);
+        shared.NoteRecord(id, path, id % 3 ? "sea a" : "beach, seaside");
+    }
+    SaveKeywordItems(folder, "shared", shared.Store(5));
+
+    std::vector<glimmora::test::OldKeywordRecord> old(3);
+    old[0] = { 1, true, CKeywordItemIndex::HashPath("/p/1.jpg"), { "SEA", "SUNSET" } };
+    old[1] = { 2, false, 0, {} };
+    old[2] = { 4, true, CKeywordItemIndex::HashPath("/p/1.jpg"), { "A" } };
+    SaveKeywordItems(folder, "old_form", glimmora::test::OldKeywordItemsStream(9, old));
     return 0;
 }
 

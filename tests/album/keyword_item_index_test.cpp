@@ -8,12 +8,16 @@
 #include "album/keyword_item_index.h"
 
 #include "core/settings.h"
+#include "platform/win32/kernel/byte_order.h"
+#include "tests/support/old_keyword_items.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -153,6 +157,245 @@ TEST(KeywordItemIndex, StreamRoundTripsAndDamagedBytesAreRefused)
 
 namespace {
 
+// A generated album's records: ids 1..n with some gaps and some known to have no record,
+// keywords drawn from a small vocabulary in mixed case and every separator, a few paths
+// used by two records.
+struct SampleRecord {
+    DWORD id;
+    bool present;
+    std::string path;
+    std::string keywords;
+};
+
+std::vector<SampleRecord> GeneratedRecords(DWORD n)
+{
+    static const char* const vocabulary[] = { "sea", "Sea", "SEASIDE", "beach", "sunset",
+        "mountain", "snow", "city", "Harbour", "st.louis", "tab\tword", "n\xC3\xA4he", "x" };
+    static const char* const separators[] = { " ", ",", ", ", ";", ".", "!", "?", ":" };
+    std::vector<SampleRecord> records;
+    unsigned x = 12345;
+    auto next = [&] { return (x = x * 1103515245u + 12345u) >> 16; };
+    for (DWORD id = 1; id <= n; ++id) {
+        if (id % 37 == 0)
+            continue; // never noted: unknown
+        SampleRecord r { id, id % 29 != 0, "/p/" + std::to_string(id % 41 == 0 ? id - 1 : id), "" };
+        for (unsigned k = next() % 4; k > 0; --k) {
+            if (!r.keywords.empty())
+                r.keywords += separators[next() % std::size(separators)];
+            r.keywords += vocabulary[next() % std::size(vocabulary)];
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+void NoteRecords(CKeywordItemIndex& index, const std::vector<SampleRecord>& records)
+{
+    for (const SampleRecord& r : records) {
+        if (r.present)
+            index.NoteRecord(r.id, r.path.c_str(), r.keywords.c_str());
+        else
+            index.NoteNoRecord(r.id);
+    }
+}
+
+std::vector<BYTE> OldStream(std::uint64_t stamp, const std::vector<SampleRecord>& records)
+{
+    std::vector<glimmora::test::OldKeywordRecord> old;
+    for (const SampleRecord& r : records) {
+        glimmora::test::OldKeywordRecord o;
+        o.id = r.id;
+        o.present = r.present;
+        if (r.present) {
+            o.pathHash = CKeywordItemIndex::HashPath(r.path.c_str());
+            CKeywordItemIndex::SplitWords(r.keywords.c_str(), o.words);
+        }
+        old.push_back(o);
+    }
+    return glimmora::test::OldKeywordItemsStream(stamp, old);
+}
+
+// Reads from bytes, counting what was asked for; fails every read once broken is set.
+struct CountingSource {
+    const std::vector<BYTE>* bytes;
+    size_t asked = 0;
+    bool broken = false;
+    KeywordItemsSource Source()
+    {
+        return [this](size_t offset, size_t size, BYTE* out) -> BOOL {
+            if (broken || offset > bytes->size() || size > bytes->size() - offset)
+                return FALSE;
+            std::memcpy(out, bytes->data() + offset, size);
+            asked += size;
+            return TRUE;
+        };
+    }
+};
+
+const std::vector<KeywordItemsQuery>& QueryTable()
+{
+    static const std::vector<KeywordItemsQuery> queries = {
+        Query({ "SEA" }),
+        Query({ "SEA" }, FALSE),
+        Query({ "BEACH", "CITY" }),
+        Query({ "BEACH", "SUNSET" }, TRUE, TRUE),
+        Query({ "EA", "UN" }, FALSE, TRUE),
+        Query({ "EA", "ZZ" }, FALSE),
+        Query({ "ST" }),
+        Query({ "ST.LOUIS" }, FALSE),
+        Query({ "TAB\tWORD" }),
+        Query({ "N\xC3\xA4HE" }),
+        Query({ "N\xC3\x84HE" }),
+        Query({ "X" }),
+        Query({ "VOLCANO" }),
+        Query({ "VOLCANO", "SNOW" }, TRUE, TRUE),
+        Query({ "SNOW", "SNOW" }, TRUE, TRUE),
+        Query({ "HARBOUR" }, FALSE),
+    };
+    return queries;
+}
+
+// Every listed id, then unknown ones, 0 and an id listed twice.
+CDWordArray ListOf(const std::vector<SampleRecord>& records)
+{
+    CDWordArray ids;
+    for (const SampleRecord& r : records)
+        ids.Add(r.id);
+    for (DWORD id : { 0u, 37u, 5u, 100000u, 0xFFFFFFFFu })
+        ids.Add(id);
+    return ids;
+}
+
+} // namespace
+
+TEST(KeywordItemIndex, OpenedIndexAndOldFormAnswerAsTheNotesDoAndReadOnlyWhatTheyNeed)
+{
+    const std::vector<SampleRecord> records = GeneratedRecords(3000);
+    CKeywordItemIndex notes;
+    NoteRecords(notes, records);
+    const std::vector<BYTE> bytes = notes.Store(7);
+    const std::vector<BYTE> old = OldStream(7, records);
+    const CDWordArray ids = ListOf(records);
+
+    for (const KeywordItemsQuery& q : QueryTable()) {
+        SCOPED_TRACE(std::string(q.words[0]) + (q.wholeWords ? " whole" : " part")
+            + (q.allWords ? " all" : " any"));
+        BOOL expectedKnown = TRUE;
+        const std::vector<BYTE> expected = ReadFlags(notes, ids, q, &expectedKnown);
+        EXPECT_FALSE(expectedKnown);
+
+        CountingSource counting { &bytes };
+        CKeywordItemIndex opened;
+        std::uint64_t stamp = 0;
+        ASSERT_TRUE(CKeywordItemIndex::Open(counting.Source(), bytes.size(), stamp, opened));
+        EXPECT_EQ(stamp, 7u);
+        BOOL known = TRUE;
+        EXPECT_EQ(ReadFlags(opened, ids, q, &known), expected);
+        EXPECT_EQ(known, expectedKnown);
+        EXPECT_FALSE(opened.Damaged());
+        EXPECT_EQ(opened.BytesRead(), counting.asked);
+        if (q.wholeWords)
+            EXPECT_LT(counting.asked, bytes.size() / 3); // one word's records, not every record
+
+        CKeywordItemIndex fromOld;
+        ASSERT_TRUE(CKeywordItemIndex::Load(old.data(), old.size(), stamp, fromOld));
+        EXPECT_TRUE(fromOld.OldForm());
+        EXPECT_EQ(ReadFlags(fromOld, ids, q), expected);
+    }
+
+    // The old form is written as the index of today writes the same records.
+    CKeywordItemIndex fromOld;
+    std::uint64_t stamp = 0;
+    ASSERT_TRUE(CKeywordItemIndex::Load(old.data(), old.size(), stamp, fromOld));
+    EXPECT_EQ(fromOld.Store(7), bytes);
+
+    // A note read the opened index whole first: it then answers as the notes with it do.
+    CountingSource counting { &bytes };
+    CKeywordItemIndex opened;
+    ASSERT_TRUE(CKeywordItemIndex::Open(counting.Source(), bytes.size(), stamp, opened));
+    EXPECT_TRUE(opened.Knows(1));
+    EXPECT_FALSE(opened.Knows(37));
+    for (CKeywordItemIndex* index : { &notes, &opened }) {
+        index->NoteRecord(37, "/p/37", "volcano sea");
+        index->NoteNoRecord(2);
+        index->Forget(3);
+    }
+    EXPECT_EQ(counting.asked, bytes.size());
+    for (const KeywordItemsQuery& q : QueryTable()) {
+        BOOL known = FALSE, expectedKnown = TRUE;
+        EXPECT_EQ(ReadFlags(opened, ids, q, &known), ReadFlags(notes, ids, q, &expectedKnown));
+        EXPECT_EQ(known, expectedKnown);
+    }
+    EXPECT_EQ(opened.Store(9), notes.Store(9));
+}
+
+TEST(KeywordItemIndex, DamageFoundAfterOpeningLeavesNothingKnown)
+{
+    const std::vector<SampleRecord> records = GeneratedRecords(400);
+    CKeywordItemIndex notes;
+    NoteRecords(notes, records);
+    const std::vector<BYTE> bytes = notes.Store(7);
+    const CDWordArray ids = ListOf(records);
+    // The sections lie after the 64-byte header in the order words, postings, tail, paths;
+    // their sizes are the header's DWORDs at 16, 20, 24 and 28.
+    auto size = [&](int k) {
+        const BYTE* at = bytes.data() + 16 + 4 * k;
+        return static_cast<size_t>(
+            at[0] | at[1] << 8 | at[2] << 16 | static_cast<DWORD>(at[3]) << 24);
+    };
+    const size_t postingsAt = 64 + size(0), pathsAt = postingsAt + size(1) + size(2);
+    ASSERT_EQ(pathsAt + size(3), bytes.size());
+
+    struct Case {
+        const char* what;
+        size_t flip; // a byte changed, or none
+        bool breakReads; // every read after opening fails
+        bool opens;
+        bool queryFinds; // the query meets the damage (else reading whole does)
+    };
+    const Case cases[] = {
+        { "header", 10, false, false, false },
+        { "a word", 70, false, false, false },
+        { "a posting list", postingsAt + 1, false, true, true },
+        { "the last posting list", postingsAt + size(1) - 1, false, true, true },
+        { "the tail", pathsAt - 1, false, false, false },
+        { "a path", pathsAt + 2, false, true, false },
+        { "reads fail", SIZE_MAX, true, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> damaged = bytes;
+        if (c.flip != SIZE_MAX)
+            damaged[c.flip] ^= 0x21;
+        CountingSource counting { &damaged };
+        CKeywordItemIndex index;
+        std::uint64_t stamp = 0;
+        ASSERT_EQ(
+            CKeywordItemIndex::Open(counting.Source(), damaged.size(), stamp, index), c.opens);
+        counting.broken = c.breakReads;
+        // Parts of words that every word of the vocabulary holds: every list is read.
+        BOOL known = TRUE;
+        const std::vector<BYTE> read
+            = ReadFlags(index, ids, Query({ "A", "E", "I", "O", "U", "T", "X" }, FALSE), &known);
+        if (!c.opens || c.queryFinds) {
+            std::vector<BYTE> every;
+            for (DWORD id : ids)
+                every.push_back(id != 0 ? 1 : 0);
+            EXPECT_EQ(read, every) << "every listed item is read";
+            EXPECT_FALSE(known);
+            EXPECT_EQ(index.Damaged(), c.opens);
+            continue;
+        }
+        EXPECT_FALSE(index.Damaged());
+        EXPECT_FALSE(index.ReadWhole());
+        EXPECT_TRUE(index.Damaged());
+        EXPECT_FALSE(index.Knows(1));
+        EXPECT_FALSE(CKeywordItemIndex::Load(damaged.data(), damaged.size(), stamp, index));
+    }
+}
+
+namespace {
+
 class KeywordItemsStorageTest : public ::testing::Test {
 protected:
     void SetUp() override { path = HomePath("words.kda"); }
@@ -257,6 +500,15 @@ TEST_F(KeywordItemsStorageTest, StoredIndexIsTrustedOnlyUnderItsStampAndWhole)
                 PutStream(root, "KeywordItems", other.Store(42));
             } },
         { "stamp missing", [](IStorage* root) { DeleteStorageElement(root, "ItemsStamp"); } },
+        // Found only when a query reads the list ("BEACH" is the first word, its list the
+        // first after the words) or when a writer reads the index whole.
+        { "a posting list damaged",
+            [](IStorage* root) {
+                std::vector<BYTE> b = ReadStream(root, "KeywordItems");
+                ASSERT_GT(b.size(), 64u);
+                b[64 + byte_order::LoadLE32(b.data() + 16) + 1] ^= 0x10;
+                PutStream(root, "KeywordItems", b);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,6 +537,80 @@ TEST_F(KeywordItemsStorageTest, StoredIndexIsTrustedOnlyUnderItsStampAndWhole)
         EXPECT_EQ(Flags("BEACH", &known), (std::vector<BYTE> { 1, 0, 1 }));
         EXPECT_TRUE(known);
     }
+}
+
+TEST_F(KeywordItemsStorageTest, OldFormIndexIsTrustedAndAWritableBorrowingWritesItAnew)
+{
+    const std::vector<const char*> keywords = { "beach", "city", "Beach, sunset" };
+    Make(keywords);
+    CAlbumStorage* album = Open(TRUE);
+    CDWordArray ids;
+    album->LoadItemIds(ids);
+    Close(album);
+    Tamper([&](IStorage* root) {
+        // The same records as the old form held them, under the album's stamp.
+        const std::vector<BYTE> stamp = ReadStream(root, "ItemsStamp");
+        ASSERT_EQ(stamp.size(), 8u);
+        std::vector<glimmora::test::OldKeywordRecord> records;
+        for (size_t i = 0; i < keywords.size(); ++i) {
+            glimmora::test::OldKeywordRecord r;
+            r.id = ids[static_cast<INT_PTR>(i)];
+            CString itemPath;
+            itemPath.Format("/p/%d.jpg", static_cast<int>(i));
+            r.pathHash = CKeywordItemIndex::HashPath(itemPath);
+            CKeywordItemIndex::SplitWords(keywords[i], r.words);
+            records.push_back(r);
+        }
+        PutStream(root, "KeywordItems",
+            glimmora::test::OldKeywordItemsStream(byte_order::LoadLE64(stamp.data()), records));
+    });
+    auto version = [&] {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        const std::vector<BYTE> b
+            = file ? ReadStream(file.Get(), "KeywordItems") : std::vector<BYTE>();
+        return b.size() > 8 ? byte_order::LoadLE32(b.data() + 4) : 0u;
+    };
+    ASSERT_EQ(version(), 1u);
+
+    // Read-only: trusted as it stands, and left as it stands.
+    BOOL known = FALSE;
+    EXPECT_EQ(Flags("BEACH", &known), (std::vector<BYTE> { 1, 0, 1 }));
+    EXPECT_TRUE(known);
+    album = Open(TRUE);
+    EXPECT_TRUE(album->HasStoredKeywordItems());
+    EXPECT_TRUE(album->StoredKeywordItemsOld());
+    Close(album);
+    EXPECT_EQ(version(), 1u);
+
+    // A writable opening that learns every record (the search's borrowing after it, through
+    // RefreshKeywordItems) writes it in the current form.
+    album = Open();
+    EXPECT_TRUE(album->LearnAllKeywordItems());
+    Close(album);
+    EXPECT_EQ(version(), 2u);
+    album = Open(TRUE);
+    EXPECT_TRUE(album->HasStoredKeywordItems());
+    EXPECT_FALSE(album->StoredKeywordItemsOld());
+    Close(album);
+    EXPECT_EQ(Flags("SUNSET", &known), (std::vector<BYTE> { 0, 0, 1 }));
+    EXPECT_TRUE(known);
+    EXPECT_EQ(Flags("CITY", &known), (std::vector<BYTE> { 0, 1, 0 }));
+    EXPECT_TRUE(known);
+
+    // Read-only, a query reads the index only as far as its word: not the other words' lists
+    // nor the paths.
+    size_t whole = 0;
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        ASSERT_NE(file.Get(), nullptr);
+        whole = ReadStream(file.Get(), "KeywordItems").size();
+    }
+    album = Open(TRUE);
+    std::vector<BYTE> read;
+    EXPECT_TRUE(album->KeywordItemsToRead(ids, Query({ "CITY" }), read));
+    EXPECT_GT(album->KeywordItemsBytesRead(), 64u);
+    EXPECT_LT(album->KeywordItemsBytesRead(), whole);
+    Close(album);
 }
 
 TEST_F(KeywordItemsStorageTest, ChangedRemovedAndAddedItemsKeepTheIndexTrue)

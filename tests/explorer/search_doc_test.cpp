@@ -13,8 +13,10 @@
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
+#include "platform/win32/kernel/byte_order.h"
 #include "platform/win32/user/user.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/old_keyword_items.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
@@ -710,4 +712,102 @@ TEST_F(SearchDocTest, KeywordSearchFollowsChangesAndNeverTrustsAStaleOrDamagedIn
         EXPECT_TRUE(IndexKnowsEveryItem(albumPath));
         EXPECT_EQ(search(), expected);
     }
+}
+
+TEST_F(SearchDocTest, KeywordSearchReadsAnOldFormOrPartlyDamagedIndexAndLeavesACurrentOne)
+{
+    const time_t base = 1262304000;
+    const std::string albumPath = HomePath("old.kda");
+    const std::vector<std::pair<const char*, const char*>> items
+        = { { "/p/1.jpg", "beach" }, { "/p/2.jpg", "city" }, { "/p/3.jpg", "Beach; forest" },
+              { "/p/3.jpg", "beach" }, { "/p/4.jpg", "beaches" } };
+    std::vector<Record> records;
+    for (const auto& [path, keywords] : items)
+        records.push_back({ path, keywords, base, 0 });
+    const KeywordCase beach { "beach", "beach", kTextAnyWord, 1, 0, kTextKeywords, 0 };
+    auto search = [&] {
+        CSearchParams criteria;
+        SetKeywordCriteria(criteria, albumPath, beach);
+        NewDoc();
+        doc->StartSearch(&criteria);
+        EXPECT_TRUE(WaitForWorker());
+        doc->StopSearch();
+        doc->FlushResults();
+        std::multiset<std::string> found = ResultRecords(doc);
+        doc->Release();
+        doc = nullptr;
+        return found;
+    };
+    auto stream = [&] {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(albumPath.c_str()));
+        std::vector<BYTE> bytes;
+        auto s = ComPtr<IStream>::Adopt(
+            file ? OpenStorageStream(file.Get(), "KeywordItems") : nullptr);
+        bytes.resize(s ? GetStreamLength(s.Get()) : 0);
+        if (!bytes.empty())
+            ReadStorageStream(s.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        return bytes;
+    };
+    auto put = [&](const std::vector<BYTE>& bytes) {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(albumPath.c_str()));
+        ASSERT_NE(file.Get(), nullptr);
+        auto s = ComPtr<IStream>::Adopt(CreateStorageStream(file.Get(), "KeywordItems"));
+        WriteStorageStream(s.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        s.Reset();
+        ASSERT_TRUE(CommitStorage(file.Get()));
+    };
+    // The old form of the album's records, under its stamp.
+    auto oldForm = [&] {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(albumPath.c_str()));
+        auto s = ComPtr<IStream>::Adopt(OpenStorageStream(file.Get(), "ItemsStamp"));
+        BYTE stamp[8] = {};
+        ReadStorageStream(s.Get(), stamp, 8);
+        s.Reset();
+        file.Reset();
+        CAlbumDoc* album = NewAlbumDoc();
+        std::vector<glimmora::test::OldKeywordRecord> old;
+        EXPECT_TRUE(album->OpenStorage(albumPath.c_str(), TRUE));
+        CDWordArray ids;
+        album->GetStorage()->LoadItemIds(ids);
+        for (DWORD id : ids) {
+            auto item = ComPtr<CImageItem>::Adopt(album->GetStorage()->LoadItem(id, nullptr));
+            glimmora::test::OldKeywordRecord r;
+            r.id = id;
+            r.pathHash = CKeywordItemIndex::HashPath(item->m_path);
+            CKeywordItemIndex::SplitWords(item->m_fields.keywords, r.words);
+            old.push_back(r);
+        }
+        album->ReleaseStorage();
+        album->Release();
+        std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        return glimmora::test::OldKeywordItemsStream(byte_order::LoadLE64(stamp), old);
+    };
+
+    MakeAlbum(albumPath, records);
+    const std::multiset<std::string> expected
+        = { "/p/1.jpg|beach", "/p/3.jpg|beach" }; // the later item of /p/3.jpg
+    CSearchParams scan;
+    SetKeywordCriteria(scan, albumPath, beach);
+    ASSERT_EQ(ScanResults(albumPath, scan), expected);
+    EXPECT_EQ(search(), expected);
+    const std::vector<BYTE> current = stream();
+    ASSERT_GT(current.size(), 64u);
+    ASSERT_EQ(byte_order::LoadLE32(current.data() + 4), 2u);
+
+    put(oldForm());
+    ASSERT_EQ(byte_order::LoadLE32(stream().data() + 4), 1u);
+    ASSERT_TRUE(IndexKnowsEveryItem(albumPath));
+    EXPECT_EQ(search(), expected);
+    // The search wrote it again in the current form.
+    EXPECT_EQ(byte_order::LoadLE32(stream().data() + 4), 2u);
+    EXPECT_EQ(search(), expected);
+
+    // A damaged posting list ("BEACH", the first word's) passes the opening.
+    std::vector<BYTE> damaged = stream();
+    damaged[64 + byte_order::LoadLE32(damaged.data() + 16) + 1] ^= 0x10;
+    put(damaged);
+    EXPECT_EQ(search(), expected);
+    EXPECT_NE(stream(), damaged);
+    EXPECT_TRUE(IndexKnowsEveryItem(albumPath));
+    EXPECT_EQ(search(), expected);
 }
