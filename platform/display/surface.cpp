@@ -131,6 +131,12 @@ bool WritePngRows(int fd, int width, int height, png_bytepp rows)
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
         PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
+    // These pictures are looked at by tests, often many times while a test waits for the
+    // screen to change, and are never kept for long: the fastest compression, without the
+    // per-row choice of filter, takes a fraction of the default's time for a file a little
+    // larger.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
