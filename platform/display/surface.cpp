@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,13 +25,29 @@ int ClampSize(int v)
     return std::clamp(v, 0, 32767);
 }
 
+// Sets n pixels from p on to value. std::fill of a value whose bytes differ (white is
+// 0x00FFFFFF) is a loop of stores, and in sanitizer builds each store is checked: for a new
+// surface of a whole screen that was most of making a window. A short start filled so, then
+// copied onto the rest in doubling runs, costs a few checked calls instead.
+void FillPixels(std::uint32_t* p, size_t n, std::uint32_t value)
+{
+    const size_t start = std::min<size_t>(n, 64);
+    std::fill_n(p, start, value);
+    for (size_t done = start; done < n;) {
+        const size_t run = std::min(done, n - done);
+        std::memcpy(p + done, p, run * sizeof *p);
+        done += run;
+    }
+}
+
 } // namespace
 
 Surface::Surface(int width, int height, std::uint32_t fill)
     : m_width(ClampSize(width))
     , m_height(ClampSize(height))
-    , m_pixels(static_cast<size_t>(m_width) * m_height, fill)
+    , m_pixels(static_cast<size_t>(m_width) * m_height)
 {
+    FillPixels(m_pixels.data(), m_pixels.size(), fill);
     TopDown();
 }
 
@@ -61,7 +78,8 @@ void Surface::Resize(int width, int height, std::uint32_t fill)
     height = ClampSize(height);
     if (width == m_width && height == m_height)
         return;
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height, fill);
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+    FillPixels(pixels.data(), pixels.size(), fill);
     int w = std::min(width, m_width);
     int h = std::min(height, m_height);
     for (int y = 0; y < h; ++y)
@@ -93,7 +111,8 @@ void Surface::FillRect(int left, int top, int right, int bottom, std::uint32_t r
     right = std::min(right, m_width);
     bottom = std::min(bottom, m_height);
     for (int y = top; y < bottom; ++y)
-        std::fill(Row(y) + left, Row(y) + right, rgb & 0x00FFFFFFu);
+        FillPixels(
+            Row(y) + left, static_cast<size_t>(std::max(right - left, 0)), rgb & 0x00FFFFFFu);
 }
 
 namespace {
@@ -131,6 +150,12 @@ bool WritePngRows(int fd, int width, int height, png_bytepp rows)
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
         PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
+    // These pictures are looked at by tests, often many times while a test waits for the
+    // screen to change, and are never kept for long: the fastest compression, without the
+    // per-row choice of filter, takes a fraction of the default's time for a file a little
+    // larger.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);

@@ -2661,6 +2661,16 @@ TEST_F(Presentation, ATranslucentPadShowsTheSlideThroughIt)
     g_PadPosition = savedPosition;
 }
 
+// How many pixels of picture inside area are near colour, or with `differ` how many are not.
+int CountIn(KitBitmap& picture, const RECT& area, COLORREF colour, bool differ = false)
+{
+    int count = 0;
+    for (LONG y = std::max<LONG>(0, area.top); y < std::min(picture.Height, area.bottom); ++y)
+        for (LONG x = std::max<LONG>(0, area.left); x < std::min(picture.Width, area.right); ++x)
+            count += Near(KitGetPixelColor(&picture, y, x), colour) != differ;
+    return count;
+}
+
 // How many pixels of the show's window inside area (client coordinates) are near colour, or
 // with `differ` how many are not.
 int CountShownIn(const RECT& area, COLORREF colour, bool differ = false)
@@ -2668,12 +2678,24 @@ int CountShownIn(const RECT& area, COLORREF colour, bool differ = false)
     KitBitmap picture {};
     if (!LoadShownPicture(HomePath("area.png"), &picture))
         return -1;
-    int count = 0;
-    for (LONG y = std::max<LONG>(0, area.top); y < std::min(picture.Height, area.bottom); ++y)
-        for (LONG x = std::max<LONG>(0, area.left); x < std::min(picture.Width, area.right); ++x)
-            count += Near(KitGetPixelColor(&picture, y, x), colour) != differ;
+    const int count = CountIn(picture, area, colour, differ);
     KitFreeBitmap(&picture);
     return count;
+}
+
+// The white pixels of the show's window in each area, all from one picture of the screen
+// (a wait looks again and again, and each picture is the whole screen saved and read back);
+// empty without a show.
+std::vector<int> WhiteShownIn(const std::vector<RECT>& areas)
+{
+    KitBitmap picture {};
+    if (!LoadShownPicture(HomePath("area.png"), &picture))
+        return {};
+    std::vector<int> counts;
+    for (const RECT& area : areas)
+        counts.push_back(CountIn(picture, area, RGB(255, 255, 255)));
+    KitFreeBitmap(&picture);
+    return counts;
 }
 
 // A control of the running presentation's pad, in the show window's client coordinates.
@@ -2746,8 +2768,8 @@ TEST_F(Presentation, TheViewsEKeyShowsTheExtendedDataBoxUnderTheFileInformation)
     const COLORREF white = RGB(255, 255, 255);
     const auto shows = [&](int lineMin, bool boxed) {
         return PumpUntil([&] {
-            const int inBox = CountShownIn(box, white);
-            return CountShownIn(line, white) >= lineMin && (boxed ? inBox > 20 : inBox == 0);
+            const std::vector<int> in = WhiteShownIn({ line, box });
+            return !in.empty() && in[0] >= lineMin && (boxed ? in[1] > 20 : in[1] == 0);
         });
     };
     EXPECT_TRUE(shows(0, false));
@@ -2757,8 +2779,9 @@ TEST_F(Presentation, TheViewsEKeyShowsTheExtendedDataBoxUnderTheFileInformation)
     EXPECT_TRUE(shows(20, true));
     KeepShow("extended-data.png");
     PostMessage(show, WM_KEYUP, 'E', 0);
-    EXPECT_TRUE(
-        PumpUntil([&] { return CountShownIn(line, white) + CountShownIn(box, white) == 0; }));
+    EXPECT_TRUE(PumpUntil([&] {
+        return WhiteShownIn({ line, box }) == std::vector<int> { 0, 0 };
+    }));
 
     const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
     PostMessage(show, WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT, middle);

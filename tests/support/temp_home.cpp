@@ -77,13 +77,32 @@ void WriteFileBytes(const std::string& path, const std::string& bytes)
 
 std::string ReadFileBytes(const std::string& path)
 {
-    // Whole buffers at a time: a character at a time costs seconds for the large files some
-    // tests read, under the sanitizers.
+    // Whole buffers at a time, into a string sized once from the file's length: a character
+    // at a time costs seconds for the large files some tests read, under the sanitizers, and
+    // a string grown as it is read copies a large file several times over.
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (in)
-        bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes;
+    if (!in)
+        return bytes;
+    std::streamoff size = in.seekg(0, std::ios::end).tellg();
+    if (size < 0) {
+        in.clear();
+        size = 0;
+    } else {
+        in.seekg(0);
+    }
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(&bytes[0], size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    // What a file that tells no length (a pipe, /proc) holds, or what it grew by meanwhile.
+    if (in) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += rest.str();
+    }
+    return bytes;
 }
 
 std::set<std::string> FilesIn(const std::string& folder)

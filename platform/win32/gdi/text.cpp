@@ -32,6 +32,16 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLIMMORA_TEXT_LSAN 1
+#endif
+#endif
+#ifdef GLIMMORA_TEXT_LSAN
+extern "C" void __lsan_disable();
+extern "C" void __lsan_enable();
+#endif
+
 using namespace glimmora::gdi;
 
 namespace {
@@ -62,10 +72,28 @@ FT_Library Library()
     return library;
 }
 
+// fontconfig's first FcInit loads its configuration into tables it keeps for the process,
+// partly linked by offsets rather than pointers: the leak checker of sanitizer builds cannot
+// follow those and finds a few bytes lost. The suppressions at the end of this file would
+// hide them as well, but matching a leak against a suppression starts the symbolizer over
+// the whole program at its exit, about half a second of processor time in every test
+// process that draws text. The loading's own allocations are left out of the check instead.
+bool InitFontconfig()
+{
+#ifdef GLIMMORA_TEXT_LSAN
+    __lsan_disable();
+#endif
+    const bool ready = FcInit() == FcTrue;
+#ifdef GLIMMORA_TEXT_LSAN
+    __lsan_enable();
+#endif
+    return ready;
+}
+
 // The font file fontconfig picks for a face name, weight and slant; empty when none.
 std::string MatchFile(const std::string& family, int weight, bool italic)
 {
-    if (!FcInit())
+    if (!InitFontconfig())
         return {};
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY,

@@ -5,6 +5,7 @@
 // file. The default list keeps every line it does not concern.
 #include "platform/win32/shell/desktop_associations.h"
 
+#include "platform/win32/shell/internal/content_types.h"
 #include "platform/win32/shell/internal/shell_paths.h"
 
 #include <gio/gio.h>
@@ -311,6 +312,7 @@ std::string ContentTypeOfExtension(const std::string& extension)
         return {};
     gboolean uncertain = FALSE;
     const std::string name = "file." + extension;
+    LoadMimeDatabase();
     GText type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
     if (!type || uncertain)
         return {};

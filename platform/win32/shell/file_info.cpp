@@ -5,6 +5,7 @@
 // and generic icon name come with the type.
 #include "platform/win32/shell/file_info.h"
 
+#include "platform/win32/shell/internal/content_types.h"
 #include "platform/win32/shell/internal/file_icons.h"
 #include "platform/win32/shell/internal/shell_paths.h"
 #include "platform/win32/shell/item_id_list.h"
@@ -62,7 +63,34 @@ int ShellIconIndexForIconName(const char* iconName, bool open)
 
 } // namespace glimmora
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLIMMORA_SHELL_LSAN 1
+#endif
+#endif
+#ifdef GLIMMORA_SHELL_LSAN
+extern "C" void __lsan_disable();
+extern "C" void __lsan_enable();
+#endif
+
 namespace glimmora::shell {
+
+void LoadMimeDatabase()
+{
+    static const bool loaded = [] {
+#ifdef GLIMMORA_SHELL_LSAN
+        __lsan_disable();
+#endif
+        gboolean uncertain = FALSE;
+        g_free(g_content_type_guess("file.txt", nullptr, 0, &uncertain));
+#ifdef GLIMMORA_SHELL_LSAN
+        __lsan_enable();
+#endif
+        return true;
+    }();
+    (void)loaded;
+}
+
 namespace {
 
 struct GFreeString {
@@ -118,6 +146,7 @@ std::string ContentType(const std::string& path, bool folder, bool readFile)
         }
     }
     std::string name = BaseName(path);
+    LoadMimeDatabase();
     FileInfoGText type(g_content_type_guess(name.c_str(), got ? head : nullptr, got, nullptr));
     return type ? type.get() : "application/octet-stream";
 }

@@ -287,6 +287,17 @@ TEST(PlayerProgram, APlayerCopyPlaysItsOwnShowWhateverItIsTold)
     }
 }
 
+// Writes data into the file at path at offset at, and gives the file size bytes.
+void WriteAt(const std::string& path, size_t at, const std::string& data, size_t size)
+{
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, data.data(), data.size(), static_cast<off_t>(at)),
+        static_cast<ssize_t>(data.size()));
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+}
+
 TEST(PlayerProgram, DamagedCopiesAreRefused)
 {
     const std::string copy = PlayerCopy(WritePackage("harbour.kds"), "harbour-player");
@@ -294,40 +305,37 @@ TEST(PlayerProgram, DamagedCopiesAreRefused)
     const size_t marker = bytes.find("\xC7\x92\xE5\xB5\xED\x07\x1A\xF3");
     ASSERT_NE(marker, std::string::npos);
 
+    // Each case damages the copy in place (bytes written at a place, or the copy cut short
+    // there) and the copy is mended after its run: a whole damaged copy of the program
+    // written for each case cost more processor time than the runs themselves.
     struct Case {
         const char* what;
-        std::function<void(std::string&)> damage;
+        size_t at;
+        std::string damage; // written at at; none: the copy ends at at
         int code;
         const char* message;
     };
+    const DWORD onProgram = static_cast<DWORD>(marker + 4096);
     const Case cases[] = {
-        { "offset past the end",
-            [&](std::string& b) { b.replace(marker + 12, 4, std::string("\xF0\xFF\xFF\x7F", 4)); },
-            kRefused, "cannot play the show attached" },
-        { "offset into the program",
-            [&](std::string& b) { b.replace(marker + 12, 4, std::string("\x10\0\0\0", 4)); },
-            kRefused, "cannot play the show attached" },
-        { "offset on program bytes",
-            [&](std::string& b) {
-                const DWORD at = static_cast<DWORD>(marker + 4096);
-                b.replace(marker + 12, 4, std::string(reinterpret_cast<const char*>(&at), 4));
-            },
-            kRefused, "cannot play" },
-        { "a damaged marker", [&](std::string& b) { b[marker + 2] ^= 0x40; }, kRefused,
+        { "offset past the end", marker + 12, std::string("\xF0\xFF\xFF\x7F", 4), kRefused,
+            "cannot play the show attached" },
+        { "offset into the program", marker + 12, std::string("\x10\0\0\0", 4), kRefused,
+            "cannot play the show attached" },
+        { "offset on program bytes", marker + 12,
+            std::string(reinterpret_cast<const char*>(&onProgram), 4), kRefused, "cannot play" },
+        { "a damaged marker", marker + 2,
+            std::string(1, static_cast<char>(bytes[marker + 2] ^ 0x40)), kRefused,
             "record that says where the attached show begins is damaged" },
-        { "the attached show cut short", [&](std::string& b) { b.resize(b.size() - 3000); },
-            kRefused, "cannot play" },
+        { "the attached show cut short", bytes.size() - 3000, "", kRefused, "cannot play" },
     };
     for (const Case& c : cases) {
-        std::string damaged = bytes;
-        c.damage(damaged);
-        const std::string path = HomePath("damaged-player");
-        WriteFileBytes(path, damaged);
-        chmod(path.c_str(), 0700);
-        const ChildRun run = RunProgram(path, {});
+        WriteAt(copy, c.at, c.damage, c.damage.empty() ? c.at : bytes.size());
+        const ChildRun run = RunProgram(copy, {});
         EXPECT_EQ(run.code, c.code) << c.what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
         EXPECT_TRUE(ItemLines(run.out).empty()) << c.what;
+        const size_t damaged = c.damage.empty() ? std::string::npos : c.damage.size();
+        WriteAt(copy, c.at, bytes.substr(c.at, damaged), bytes.size());
     }
 }
 
