@@ -103,6 +103,8 @@ struct MosaicPresentationHooks {
     BOOL (*startFullScreen)(PresentationRequest& request);
     // The document's slideshow settings edited; TRUE when the show is to start.
     BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner);
+    // The same settings edited for the album screen saver, which starts no show from them.
+    BOOL (*editScreenSaverSettings)(CMosaicDoc* document, HWND owner);
 };
 // The hooks are copied; null removes them.
 void SetMosaicPresentationHooks(const MosaicPresentationHooks* hooks);

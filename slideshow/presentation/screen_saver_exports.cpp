@@ -357,8 +357,10 @@ extern "C" void kdxSlideShowSettingsDlg(HWND parent, const char* source, int typ
             const DWORD source = settings.slideshowSource;
             const CString profileName = settings.profileName;
             const MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
-            if (hooks.editSlideshowSettings)
-                hooks.editSlideshowSettings(doc.Get(), parent);
+            // The saver's settings: nothing here would start a show, so the dialog offers
+            // no Start.
+            if (hooks.editScreenSaverSettings)
+                hooks.editScreenSaverSettings(doc.Get(), parent);
             // Which profile an album's shows take is kept in its settings record, which an
             // album window writes as it closes; this document has no window, so it writes
             // the record itself when the choice changed.

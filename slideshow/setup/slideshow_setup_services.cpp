@@ -21,9 +21,14 @@ BOOL EditMosaicSlideshowSettings(CMosaicDoc* document, HWND owner)
     return EditDocumentSlideshowSettings(document, owner);
 }
 
+BOOL EditMosaicScreenSaverSettings(CMosaicDoc* document, HWND owner)
+{
+    return EditDocumentSlideshowSettings(document, owner, TRUE);
+}
+
 } // namespace
 
-BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner)
+BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner, BOOL screenSaver)
 {
     CSlideShowProfile profile(TRUE);
     LoadDocumentSlideshowProfile(document, profile);
@@ -32,7 +37,7 @@ BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner)
     // An old album's music list is moved into the profile when the dialog is confirmed.
     CStringArray* oldMusic = album && mosaic ? &mosaic->GetSettings().midiList : nullptr;
     CWnd* parent = owner ? CWnd::FromHandle(owner) : nullptr;
-    CSlideShowSetupDlg dialog(&profile, oldMusic, album, document, FALSE, parent);
+    CSlideShowSetupDlg dialog(&profile, oldMusic, album, document, screenSaver, parent);
     // Start is offered only where a show can be started.
     dialog.m_canStart = GetMosaicPresentationHooks().startShow != nullptr;
     if (dialog.DoModal() != IDOK)
@@ -68,6 +73,7 @@ void InstallSlideshowSetupHook()
 {
     MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
     hooks.editSlideshowSettings = &EditMosaicSlideshowSettings;
+    hooks.editScreenSaverSettings = &EditMosaicScreenSaverSettings;
     SetMosaicPresentationHooks(&hooks);
     const ItemSlideShowSetup setup { &RunItemSlideshowSetup, &DefaultItemSlideshowSettings };
     SetItemSlideShowSetup(&setup);
