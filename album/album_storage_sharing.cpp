@@ -4,6 +4,7 @@
 // storage operations the master window calls on CAlbumStorage objects.
 #include "album/album_storage_sharing.h"
 
+#include "core/album_list.h"
 #include "core/corva_doc.h"
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
@@ -76,6 +77,7 @@ private:
 void InstallSharedStorageOps()
 {
     SetSharedStorageOps(&kOps);
+    SetAlbumNameReader(&ReadAlbumName);
 }
 
 CAlbumStorage* OpenSharedStorage(LPCTSTR path, BOOL album, BOOL noMarker, CCorvaDoc* document,

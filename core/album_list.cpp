@@ -11,11 +11,14 @@
 #include "platform/afx/archive.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
 
 constexpr DWORD kEntryVersion = 0x10009;
+
+std::atomic<AlbumNameReader> g_albumNameReader { nullptr };
 
 CString AlbumListPath()
 {
@@ -123,7 +126,24 @@ BOOL SameAlbumPath(LPCTSTR listed, LPCTSTR path)
     return GetLongPathForm(listed, a) && GetLongPathForm(path, b) && a == b;
 }
 
+void SetAlbumNameReader(AlbumNameReader reader)
+{
+    g_albumNameReader.store(reader);
+}
+
 namespace {
+
+// An album open in a window is held by the master window alone: its name comes from there.
+// Without a master window, or one that does not lend it, the file is read.
+CString ReadNameToList(LPCTSTR albumPath)
+{
+    CString name;
+    const AlbumNameReader reader = g_albumNameReader.load();
+    if (reader && GetMasterWindow() && reader(albumPath, name))
+        return name;
+    return ReadAlbumName(albumPath);
+}
+
 // TRUE when a listed path names the album; entries receives the list.
 BOOL FindListedAlbum(LPCTSTR albumPath, CPtrArray& entries)
 {
@@ -148,7 +168,7 @@ BOOL AddAlbumToList(LPCTSTR albumPath)
     auto* entry = new CAlbumListEntry;
     entry->path = albumPath; // the case is kept: the file system tells paths apart by it
     GetPathProperties(albumPath, nullptr, nullptr, nullptr, nullptr, &entry->serial, nullptr);
-    entry->name = ReadAlbumName(albumPath);
+    entry->name = ReadNameToList(albumPath);
     entries.Add(entry);
     const BOOL ok = SaveAlbumList(entries);
     DeleteEntries(entries);

@@ -34,9 +34,14 @@ public:
 void LoadAlbumList(CPtrArray& entries);
 // TRUE when the whole list was written; the file is marked hidden and system in any case.
 BOOL SaveAlbumList(const CPtrArray& entries);
-// Adds an album (its name read from its settings, opened directly) unless a listed path
-// names the same album; the result of the save, FALSE when it was listed.
+// Adds an album (its name read from its settings) unless a listed path names the same album;
+// the result of the save, FALSE when it was listed.
 BOOL AddAlbumToList(LPCTSTR albumPath);
+// How the album layer reads an album's name through the master window, from the storage it
+// shares (an album open in a window is held there, and no one else can open its file); FALSE
+// when no master window lent it.
+using AlbumNameReader = BOOL (*)(LPCTSTR albumPath, CString& name);
+void SetAlbumNameReader(AlbumNameReader reader);
 // One album when the texts are equal or both name the same existing file (paths are told
 // apart by case, as the file system does).
 BOOL SameAlbumPath(LPCTSTR listed, LPCTSTR path);

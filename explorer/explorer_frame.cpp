@@ -72,8 +72,8 @@ void PrepareExplorer(CCorvaDoc*, CString& path, const CString&)
         path = GetLastExplorerFolder();
 }
 
-// After the initial update: the window takes its default place when none is stored, the
-// splitters their sizes, and the tree the folder.
+// After the initial update: the window takes its stored place, or its default place when
+// none is stored, the splitters their sizes, and the tree the folder.
 void FinishExplorer(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
 {
     auto* explorer = dynamic_cast<CExplorerDoc*>(doc);
@@ -90,6 +90,10 @@ void FinishExplorer(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
         explorerFrame->MoveWindow(
             RECT { work.left + r.left, work.top + r.top, work.left + r.right, work.top + r.bottom },
             FALSE);
+    } else if (layout.layoutWin == 0) {
+        // Where it was closed (a window docked to a screen edge keeps its undocked place for
+        // later).
+        explorerFrame->ApplyPlacement(layout.placement);
     }
     explorerFrame->SetWindowLayoutRecord(&layout);
     explorerFrame->ApplySplitterLayout();

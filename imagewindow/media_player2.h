@@ -16,6 +16,8 @@ public:
 
     // The control over rect of pParent with id nID; FALSE when it cannot be made.
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    // The window's own Create stays callable beside it.
+    using CWnd::Create;
     // flags: 1 = a file given starts playing by itself; 0 = it waits for Play on its first
     // picture.
     void Configure(DWORD flags);

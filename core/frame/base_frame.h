@@ -202,6 +202,9 @@ public:
     void SaveWindowPos(LPCTSTR section);
     // A placement with its normal rectangle brought onto the work area when it lies off it.
     static void PlaceOnWorkArea(WINDOWPLACEMENT& placement);
+    // The stored placement applied to the window, brought onto the work area when it lies off
+    // it.
+    void ApplyPlacement(const WindowPlacementRecord& placement);
 
     void OnViewToolbars();
     void OnUpdateViewToolbars(CCmdUI* pCmdUI);

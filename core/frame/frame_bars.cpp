@@ -513,6 +513,15 @@ void CBaseFrame::PlaceOnWorkArea(WINDOWPLACEMENT& placement)
     r = RECT { left, top, left + width, top + height };
 }
 
+void CBaseFrame::ApplyPlacement(const WindowPlacementRecord& placement)
+{
+    if (!m_hWnd)
+        return;
+    WINDOWPLACEMENT wp = ToPlacement(placement);
+    PlaceOnWorkArea(wp);
+    ::SetWindowPlacement(m_hWnd, &wp);
+}
+
 int CBaseFrame::GetDefaultPlacement(WindowPlacementRecord* placement)
 {
     if (!placement || !m_hWnd)
@@ -531,11 +540,8 @@ void CBaseFrame::ApplyWindowSettings(CWindowLayout* record)
         return;
     if (record->placement.normal[1] == LONG(0x80000000))
         GetDefaultPlacement(&record->placement);
-    if (record->layoutWin == 0 && record->placement.normal[1] != LONG(0x80000000)) {
-        WINDOWPLACEMENT wp = ToPlacement(record->placement);
-        PlaceOnWorkArea(wp);
-        ::SetWindowPlacement(m_hWnd, &wp);
-    }
+    if (record->layoutWin == 0 && record->placement.normal[1] != LONG(0x80000000))
+        ApplyPlacement(record->placement);
     CDockState state;
     if (LoadDockStateBytes(
             record->dockState.GetData(), static_cast<size_t>(record->dockState.GetSize()), state))
@@ -578,13 +584,10 @@ BOOL CBaseFrame::LoadWindowPos(LPCTSTR section, WindowPlacementRecord* out)
         return FALSE;
     WindowPlacementRecord record;
     SetPlacementNumbers(record, v);
-    if (out) {
+    if (out)
         *out = record;
-    } else if (m_hWnd) {
-        WINDOWPLACEMENT wp = ToPlacement(record);
-        PlaceOnWorkArea(wp);
-        ::SetWindowPlacement(m_hWnd, &wp);
-    }
+    else if (m_hWnd)
+        ApplyPlacement(record);
     return TRUE;
 }
 

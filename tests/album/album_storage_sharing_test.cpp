@@ -7,7 +7,9 @@
 // a master window, and a document's own storage where there is none.
 #include "album/album_document.h"
 #include "album/album_storage_sharing.h"
+#include "album/document_settings.h"
 
+#include "core/album_list.h"
 #include "core/compound_file.h"
 #include "core/frame/master_frame.h"
 #include "core/registered_messages.h"
@@ -332,6 +334,47 @@ TEST(StorageSharing, AlbumNamesThroughABorrowedStorage)
     EXPECT_STREQ(list[0], "Place");
     EXPECT_EQ(here.master->m_pathToStorage.GetCount(), 0);
     EXPECT_EQ(GetStorageAlbumInfo(nullptr, name), static_cast<DWORD>(-1));
+}
+
+// An album is listed by the name kept in it: read from the file in a process without the
+// master window, and from the storage the master window holds while a window has the album
+// open (no one else can open the file then).
+TEST(StorageSharing, AnAlbumIsListedByItsNameAlsoWhileAWindowHoldsIt)
+{
+    auto listedName = [](const std::string& album) {
+        CPtrArray entries;
+        LoadAlbumList(entries);
+        CString name = "<not listed>";
+        for (void* p : entries) {
+            auto* entry = static_cast<CAlbumListEntry*>(p);
+            if (entry->path == album.c_str())
+                name = entry->name;
+            delete entry;
+        }
+        return std::string(name.GetString());
+    };
+    {
+        ASSERT_EQ(GetMasterWindow(), nullptr);
+        const std::string album = NewAlbum("alone.kda");
+        auto* storage = new CAlbumStorage;
+        ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
+        DocumentSettings settings(1);
+        storage->LoadSettings(settings);
+        settings.albumName = "Lighthouse";
+        EXPECT_TRUE(storage->SaveSettings(settings));
+        CString released;
+        storage->Release(released);
+        EXPECT_TRUE(AddAlbumToList(album.c_str()));
+        EXPECT_EQ(listedName(album), "Lighthouse");
+    }
+    MasterHere here;
+    const std::string album = NewAlbum("held.kda");
+    ASSERT_TRUE(SetAlbumNameInFile(album.c_str(), "Harbour"));
+    CAlbumStorage* held = OpenSharedStorage(album.c_str(), TRUE, FALSE, nullptr, FALSE);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(AddAlbumToList(album.c_str()));
+    ReleaseSharedStorage(held, nullptr);
+    EXPECT_EQ(listedName(album), "Harbour");
 }
 
 TEST(StorageSharing, TheMasterClosingGivesBackWhatEndedWindowsHeld)

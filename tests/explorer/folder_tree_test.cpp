@@ -230,6 +230,47 @@ TEST(FolderTree, AWindowOpenedWithoutAFolderStartsAtTheLastVisitedOne)
         reinterpret_cast<HTREEITEM>(SendMessage(window.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
 }
 
+// Where the window stands, as "left,top,right,bottom".
+std::string PlaceOf(HWND window)
+{
+    RECT r {};
+    GetWindowRect(window, &r);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right)
+        + "," + std::to_string(r.bottom);
+}
+
+// Closed where the user put it, the window opens there again, at its size; a stored place on a
+// screen that has gone comes back onto the work area, its size kept.
+TEST(FolderTree, TheWindowOpensAgainWhereItWasClosed)
+{
+    ImageFiles imageFiles;
+    const std::string folder = Canonical(HomePath("")) + "/Placed";
+    MakePhotoFolder(folder, 1);
+    RECT work {};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    const LONG left = work.left + 130, top = work.top + 70;
+    const std::string moved = std::to_string(left) + "," + std::to_string(top) + ","
+        + std::to_string(left + 640) + "," + std::to_string(top + 480);
+    {
+        ExplorerWindow window(folder);
+        ASSERT_NE(window.frame, nullptr);
+        EXPECT_NE(PlaceOf(window.frame), moved); // the default place is another
+        ASSERT_TRUE(MoveWindow(window.frame, left, top, 640, 480, TRUE));
+        ASSERT_EQ(PlaceOf(window.frame), moved);
+    }
+    {
+        ExplorerWindow window(folder);
+        ASSERT_NE(window.frame, nullptr);
+        EXPECT_EQ(PlaceOf(window.frame), moved);
+    }
+    WriteSettingString("Explorer", "WindowPos", "0:1:0:0:0:0:-3000:-2000:-2360:-1520");
+    ExplorerWindow window(folder);
+    ASSERT_NE(window.frame, nullptr);
+    EXPECT_EQ(PlaceOf(window.frame),
+        std::to_string(work.left) + "," + std::to_string(work.top) + ","
+            + std::to_string(work.left + 640) + "," + std::to_string(work.top + 480));
+}
+
 // The explorer window made on the test's thread as its own thread makes it, so that the
 // tree's operations can be called as its window calls them.
 class FolderTreeTest : public explorer_test::WindowTest {

@@ -17,8 +17,10 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "mosaic/mosaic_commands.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"
+#include "slideshow/presentation/presentation_services.h"
 #include "slideshow/setup/slideshow_setup_services.h"
 
 #include "platform/imaging/kit.h"
@@ -275,6 +277,28 @@ TEST_F(SaverSlideshowSettings, AFoldersSaverChoiceIsKeptApartFromTheMainPrograms
     CSlideShowProfile stored(FALSE);
     ASSERT_TRUE(LoadSlideshowProfile("Trip", stored));
     EXPECT_EQ(stored.delayMs, 4000u) << "the main program's profile is left alone";
+// The saver's settings start no show: where the main library could start one (its
+// presentation hooks are in), the dialog still offers only OK and Cancel.
+TEST_F(SaverSlideshowSettings, TheDialogOffersNoStart)
+{
+    const MosaicPresentationHooks before = GetMosaicPresentationHooks();
+    InstallPresentationHooks(nullptr);
+    const std::string album = HomePath("album.kda");
+    MakeAlbumWithOwnProfile(album);
+    bool startVisible = true, startEnabled = true, okVisible = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        startVisible = ::IsWindowVisible(::GetDlgItem(dialog, IDC_SETUP_START));
+        startEnabled = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_SETUP_START));
+        okVisible = ::IsWindowVisible(::GetDlgItem(dialog, IDOK));
+        Press(dialog, IDCANCEL);
+    });
+    kdxSlideShowSettingsDlg(nullptr, album.c_str(), 1);
+    SetMosaicPresentationHooks(&before);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u) << "no dialog came";
+    EXPECT_TRUE(okVisible);
+    EXPECT_FALSE(startVisible);
+    EXPECT_FALSE(startEnabled);
+    EXPECT_EQ(ScreenSaverTaskCount(), 0);
 }
 
 TEST_F(SaverSlideshowSettings, ASourceThatCannotBeOpenedIsToldAndNoDialogComes)

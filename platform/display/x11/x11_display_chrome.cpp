@@ -259,17 +259,20 @@ bool X11Display::FixedSize(const XWin& w)
 
 void X11Display::SetSizeHints(const XWin& w, const Geometry& g)
 {
-    // The window layer places its windows itself; window managers should keep the place. A
-    // window without a sizing border gets its size as least and greatest: window managers
-    // then offer neither its border nor maximising it.
+    // The window layer places its windows itself; window managers should keep the place. The
+    // place asked for is the window's own top left, as the place reported back is, not the
+    // frame's: with the frame's, a window would come back from its stored place shifted by
+    // the window manager's border and title. A window without a sizing border gets its size
+    // as least and greatest: window managers then offer neither its border nor maximising it.
     XSizeHints* size = XAllocSizeHints();
     if (!size)
         return;
-    size->flags = USPosition | PPosition | PSize;
+    size->flags = USPosition | PPosition | PSize | PWinGravity;
     size->x = g.x;
     size->y = g.y;
     size->width = g.width;
     size->height = g.height;
+    size->win_gravity = StaticGravity;
     if (FixedSize(w)) {
         size->flags |= PMinSize | PMaxSize;
         size->min_width = size->max_width = g.width;

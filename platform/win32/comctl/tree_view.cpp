@@ -38,6 +38,9 @@ struct TreeNode {
 namespace {
 
 const char* const kEditProp = "glimmora.treeview.edit";
+// A click on the selected label of a focused tree starts the label's edit only when no second
+// click follows within the double-click time: a double click opens the item instead.
+constexpr UINT_PTR kEditTimer = 0x7E01;
 
 class TreeView final : public Control {
 public:
@@ -101,6 +104,7 @@ private:
     void OnKey(UINT vk);
     HWND BeginEdit(TreeNode* n);
     void EndEdit(bool commit);
+    void CancelPendingEdit();
     static LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     TreeNode m_root; // hidden; its children are the top-level items
@@ -123,7 +127,12 @@ private:
     TreeNode* m_clicked = nullptr; // the item the left button went down on
     POINT m_downAt {}; // where it went down: a drag starts from there
     bool m_dragged = false; // the press became a drag (TVN_BEGINDRAG): no click follows
-    bool m_editOnUp = false; // the click was on the selected item's label
+    bool m_editOnUp = false; // the click was on the selected item's label, the tree focused
+    TreeNode* m_editPending = nullptr; // edited when kEditTimer fires
+    // A press is announced by WM_MOUSEACTIVATE, whose handling may give the tree the focus
+    // (a view made active) before the press arrives: whether the tree had it before then.
+    bool m_pressAnnounced = false;
+    bool m_focusedBeforePress = false;
     HWND m_edit = nullptr;
     TreeNode* m_editNode = nullptr;
     WNDPROC m_editProc = nullptr;
@@ -292,6 +301,8 @@ void TreeView::DeleteNode(TreeNode* n, bool notify)
         EndEdit(false);
     if (m_clicked == n)
         m_clicked = nullptr;
+    if (m_editPending == n)
+        CancelPendingEdit();
     auto& siblings = n->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), n), siblings.end());
     m_live.erase(n);
@@ -751,7 +762,11 @@ void TreeView::OnScroll(int code, int thumbPos)
 
 void TreeView::OnButtonDown(UINT msg, POINT pt)
 {
-    if (GetFocus() != m_hwnd)
+    CancelPendingEdit();
+    // A click that only brings the focus to the tree edits nothing, even on the selected item.
+    const bool hadFocus = m_pressAnnounced ? m_focusedBeforePress : GetFocus() == m_hwnd;
+    m_pressAnnounced = false;
+    if (!hadFocus)
         SetFocus(m_hwnd);
     int code = m_vbar.HitTest(pt);
     if (msg == WM_LBUTTONDOWN && code >= 0) {
@@ -788,7 +803,8 @@ void TreeView::OnButtonDown(UINT msg, POINT pt)
     if (flags
         & (TVHT_ONITEMLABEL | TVHT_ONITEMICON
             | ((style() & TVS_FULLROWSELECT) ? TVHT_ONITEMRIGHT : 0u))) {
-        m_editOnUp = (style() & TVS_EDITLABELS) && n == m_caret && (flags & TVHT_ONITEMLABEL);
+        m_editOnUp
+            = hadFocus && (style() & TVS_EDITLABELS) && n == m_caret && (flags & TVHT_ONITEMLABEL);
         Select(n, TVC_BYMOUSE);
     }
 }
@@ -860,8 +876,17 @@ void TreeView::OnKey(UINT vk)
     }
 }
 
+void TreeView::CancelPendingEdit()
+{
+    if (!m_editPending)
+        return;
+    m_editPending = nullptr;
+    KillTimer(m_hwnd, kEditTimer);
+}
+
 HWND TreeView::BeginEdit(TreeNode* n)
 {
+    CancelPendingEdit();
     EndEdit(true);
     if (!Live(n))
         return nullptr;
@@ -935,6 +960,7 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     auto item = reinterpret_cast<HTREEITEM>(lParam);
     switch (msg) {
     case WM_DESTROY:
+        CancelPendingEdit();
         EndEdit(false);
         DeleteNode(&m_root, true); // the parent frees every item's data
         return 0;
@@ -1079,11 +1105,17 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+        if (msg == WM_KILLFOCUS)
+            CancelPendingEdit();
         InvalidateRect(m_hwnd, nullptr, FALSE);
         NMHDR nm {};
         Notify(nm, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
         return 0;
     }
+    case WM_MOUSEACTIVATE:
+        m_pressAnnounced = true;
+        m_focusedBeforePress = GetFocus() == m_hwnd;
+        return DefaultMessage(msg, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         OnButtonDown(msg, POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
@@ -1120,8 +1152,20 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         NMHDR nm {};
-        if (Notify(nm, NM_CLICK) == 0 && edit && Live(clicked) && clicked == m_caret)
-            BeginEdit(clicked);
+        if (Notify(nm, NM_CLICK) == 0 && edit && Live(clicked) && clicked == m_caret) {
+            m_editPending = clicked;
+            SetTimer(m_hwnd, kEditTimer, GetDoubleClickTime(), nullptr);
+        }
+        return 0;
+    }
+    case WM_TIMER: {
+        if (wParam != kEditTimer)
+            return DefaultMessage(msg, wParam, lParam);
+        TreeNode* n = m_editPending;
+        CancelPendingEdit();
+        KillTimer(m_hwnd, kEditTimer);
+        if (Live(n) && n == m_caret && GetFocus() == m_hwnd)
+            BeginEdit(n);
         return 0;
     }
     case WM_RBUTTONUP: {
@@ -1130,6 +1174,7 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_LBUTTONDBLCLK: {
+        CancelPendingEdit();
         UINT flags = 0;
         TreeNode* n = HitTest(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) }, &flags);
         NMHDR nm {};

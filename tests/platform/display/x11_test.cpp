@@ -907,6 +907,11 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
             long given = 0;
             XGetWMNormalHints(x.Dpy(), framedXid, &hints, &given);
             EXPECT_EQ((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize), fixed);
+            // The place asked for is the window's own, as the place reported is: a window
+            // manager's frame goes around it rather than at it.
+            EXPECT_TRUE(hints.flags & USPosition);
+            EXPECT_TRUE(hints.flags & PWinGravity);
+            EXPECT_EQ(hints.win_gravity, StaticGravity);
             if (fixed) {
                 EXPECT_EQ(hints.min_width, size.cx);
                 EXPECT_EQ(hints.max_width, size.cx);

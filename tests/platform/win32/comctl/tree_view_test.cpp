@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace glimmora::test;
@@ -300,6 +301,78 @@ TEST_F(TreeTest, DraggingAnItemIsAnnouncedInsteadOfAClick)
     EXPECT_EQ(dragged, b);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), TVN_BEGINDRAG), 1);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), NM_CLICK), 0);
+}
+
+// A click on the selected label edits it only when the tree already had the focus, and only
+// once no second click made it a double click; a click that brings the focus edits nothing,
+// also when the press's activation has given the tree the focus first (as a view's does).
+TEST_F(TreeTest, ClickingTheSelectedLabelEditsOnlyAFocusedTreeAndNotOnADoubleClick)
+{
+    std::vector<UINT> codes; // the clicks and the edits' beginnings, in order
+    host.onNotify = [&](NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code == NM_CLICK || h->code == NM_DBLCLK || h->code == TVN_BEGINLABELEDIT)
+            codes.push_back(h->code);
+        return std::nullopt;
+    };
+    auto editing = [&] { return SendMessage(tree, TVM_GETEDITCONTROL, 0, 0) != 0; };
+    const POINT at = LabelCentre(b);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    auto click = [&] {
+        PostMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessage(tree, WM_LBUTTONUP, 0, where);
+    };
+    // Serves the queue until the double-click time has passed: an edit a click asked for has
+    // begun by then (the timers come in the order they are due).
+    static bool passed;
+    auto passDoubleClickTime = [] {
+        passed = false;
+        const UINT_PTR timer = SetTimer(nullptr, 0, GetDoubleClickTime() + 100,
+            [](HWND, UINT, UINT_PTR, DWORD) { passed = true; });
+        EXPECT_TRUE(glimmora::test::PumpUntil([] { return passed; }));
+        KillTimer(nullptr, timer);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> gesture; // on b, selected, with the focus on the host
+        std::vector<UINT> expected; // with the click that follows in the focused tree
+    };
+    const std::vector<Case> cases = {
+        { "a click that brings the focus", click, { NM_CLICK, NM_CLICK, TVN_BEGINLABELEDIT } },
+        { "a click whose activation brings the focus first",
+            [&] {
+                SendMessage(tree, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(host.hwnd),
+                    MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+                SetFocus(tree);
+                click();
+            },
+            { NM_CLICK, NM_CLICK, TVN_BEGINLABELEDIT } },
+        { "a double click in the focused tree",
+            [&] {
+                SetFocus(tree);
+                PostMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, where);
+                PostMessage(tree, WM_LBUTTONUP, 0, where);
+                PostMessage(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+                PostMessage(tree, WM_LBUTTONUP, 0, where);
+            },
+            // (the button's release after the double click is a click of its own)
+            { NM_CLICK, NM_DBLCLK, NM_CLICK, NM_CLICK, TVN_BEGINLABELEDIT } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b)));
+        SetFocus(host.hwnd);
+        ASSERT_EQ(GetFocus(), host.hwnd);
+        codes.clear();
+        c.gesture();
+        passDoubleClickTime();
+        EXPECT_FALSE(editing());
+        EXPECT_EQ(GetFocus(), tree);
+        click();
+        EXPECT_TRUE(glimmora::test::PumpUntil(editing));
+        EXPECT_EQ(codes, c.expected);
+        SendMessage(tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+        glimmora::test::DispatchQueued();
+    }
 }
 
 TEST_F(TreeTest, LabelEditingAndCallbacks)
