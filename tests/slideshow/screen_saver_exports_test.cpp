@@ -277,6 +277,8 @@ TEST_F(SaverSlideshowSettings, AFoldersSaverChoiceIsKeptApartFromTheMainPrograms
     CSlideShowProfile stored(FALSE);
     ASSERT_TRUE(LoadSlideshowProfile("Trip", stored));
     EXPECT_EQ(stored.delayMs, 4000u) << "the main program's profile is left alone";
+}
+
 // The saver's settings start no show: where the main library could start one (its
 // presentation hooks are in), the dialog still offers only OK and Cancel.
 TEST_F(SaverSlideshowSettings, TheDialogOffersNoStart)
