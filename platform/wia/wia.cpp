@@ -11,6 +11,7 @@
 #include "platform/ole/ref_counted.h"
 #include "platform/ole/task_memory.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/leak_check.h"
 #include "platform/win32/user/user.h"
 
 #include <gphoto2/gphoto2.h>
@@ -64,16 +65,6 @@ HRESULT PropVariantClear(PROPVARIANT* value)
     return S_OK;
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLIMMORA_WIA_LSAN 1
-#endif
-#endif
-#ifdef GLIMMORA_WIA_LSAN
-extern "C" void __lsan_disable();
-extern "C" void __lsan_enable();
-#endif
-
 namespace {
 
 constexpr int kThumbSide = 160;
@@ -82,23 +73,7 @@ constexpr int kThumbSide = 160;
 // allocates for its tables is lost with it, in a form the leak checker of sanitizer builds
 // reports as leaks of an unknown module. Allocations made while gphoto2 loads drivers are
 // left out of the check.
-class DriverLoading {
-public:
-#ifdef GLIMMORA_WIA_LSAN
-    DriverLoading()
-    {
-        __lsan_disable();
-    }
-    ~DriverLoading()
-    {
-        __lsan_enable();
-    }
-#else
-    DriverLoading() = default;
-#endif
-    DriverLoading(const DriverLoading&) = delete;
-    DriverLoading& operator=(const DriverLoading&) = delete;
-};
+using DriverLoading = glimmora::LeakCheckPause;
 
 // The camera drivers' abilities, read once: every read loads every driver, which is slow.
 CameraAbilitiesList* Abilities()

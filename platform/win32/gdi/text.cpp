@@ -15,6 +15,7 @@
 #include "platform/win32/gdi/surface_dc.h"
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/leak_check.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -31,16 +32,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLIMMORA_TEXT_LSAN 1
-#endif
-#endif
-#ifdef GLIMMORA_TEXT_LSAN
-extern "C" void __lsan_disable();
-extern "C" void __lsan_enable();
-#endif
 
 using namespace glimmora::gdi;
 
@@ -73,21 +64,12 @@ FT_Library Library()
 }
 
 // fontconfig's first FcInit loads its configuration into tables it keeps for the process,
-// partly linked by offsets rather than pointers: the leak checker of sanitizer builds cannot
-// follow those and finds a few bytes lost. The suppressions at the end of this file would
-// hide them as well, but matching a leak against a suppression starts the symbolizer over
-// the whole program at its exit, about half a second of processor time in every test
-// process that draws text. The loading's own allocations are left out of the check instead.
+// partly linked by offsets rather than pointers, which the leak checker cannot follow (the
+// suppressions at the end of this file stay for paths that load it first, cairo and pango).
 bool InitFontconfig()
 {
-#ifdef GLIMMORA_TEXT_LSAN
-    __lsan_disable();
-#endif
-    const bool ready = FcInit() == FcTrue;
-#ifdef GLIMMORA_TEXT_LSAN
-    __lsan_enable();
-#endif
-    return ready;
+    glimmora::LeakCheckPause loading;
+    return FcInit() == FcTrue;
 }
 
 // The font file fontconfig picks for a face name, weight and slant; empty when none.

@@ -10,6 +10,7 @@
 #include "platform/win32/shell/internal/shell_paths.h"
 #include "platform/win32/shell/item_id_list.h"
 #include "platform/win32/shell/user_folders.h"
+#include "platform/win32/kernel/leak_check.h"
 
 #include <cerrno>
 #include <cstring>
@@ -63,29 +64,14 @@ int ShellIconIndexForIconName(const char* iconName, bool open)
 
 } // namespace glimmora
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLIMMORA_SHELL_LSAN 1
-#endif
-#endif
-#ifdef GLIMMORA_SHELL_LSAN
-extern "C" void __lsan_disable();
-extern "C" void __lsan_enable();
-#endif
-
 namespace glimmora::shell {
 
 void LoadMimeDatabase()
 {
     static const bool loaded = [] {
-#ifdef GLIMMORA_SHELL_LSAN
-        __lsan_disable();
-#endif
+        LeakCheckPause loading;
         gboolean uncertain = FALSE;
         g_free(g_content_type_guess("file.txt", nullptr, 0, &uncertain));
-#ifdef GLIMMORA_SHELL_LSAN
-        __lsan_enable();
-#endif
         return true;
     }();
     (void)loaded;
