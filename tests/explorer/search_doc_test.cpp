@@ -158,6 +158,8 @@ std::set<std::string> ResultPaths(CSearchDoc* doc)
     return out;
 }
 
+std::multiset<std::string> ResultRecords(CMosaicDoc* results);
+
 class SearchDocTest : public ::testing::Test {
 protected:
     void SetUp() override { SetImageTypeNameResolver(&KnownImageTypes); }
@@ -218,6 +220,21 @@ protected:
         album->GetStorage()->SaveItemIds(order);
         album->ReleaseStorage();
         album->Release();
+    }
+
+    // The records a search with these criteria finds, in a document of its own that is gone
+    // again afterwards.
+    std::multiset<std::string> SearchAlone(CSearchParams& criteria)
+    {
+        NewDoc();
+        doc->StartSearch(&criteria);
+        EXPECT_TRUE(WaitForWorker());
+        doc->StopSearch();
+        doc->FlushResults();
+        std::multiset<std::string> found = ResultRecords(doc);
+        doc->Release();
+        doc = nullptr;
+        return found;
     }
 
     // Album searches borrow storages from the master window; folder searches run without one,
@@ -643,15 +660,7 @@ TEST_F(SearchDocTest, KeywordSearchFollowsChangesAndNeverTrustsAStaleOrDamagedIn
     auto search = [&] {
         CSearchParams criteria;
         SetKeywordCriteria(criteria, albumPath, beach);
-        NewDoc();
-        doc->StartSearch(&criteria);
-        EXPECT_TRUE(WaitForWorker());
-        doc->StopSearch();
-        doc->FlushResults();
-        std::multiset<std::string> found = ResultRecords(doc);
-        doc->Release();
-        doc = nullptr;
-        return found;
+        return SearchAlone(criteria);
     };
     EXPECT_EQ(search(), std::multiset<std::string>({ "/p/1.jpg|beach", "/p/3.jpg|beach forest" }));
 
@@ -728,15 +737,7 @@ TEST_F(SearchDocTest, KeywordSearchReadsAnOldFormOrPartlyDamagedIndexAndLeavesAC
     auto search = [&] {
         CSearchParams criteria;
         SetKeywordCriteria(criteria, albumPath, beach);
-        NewDoc();
-        doc->StartSearch(&criteria);
-        EXPECT_TRUE(WaitForWorker());
-        doc->StopSearch();
-        doc->FlushResults();
-        std::multiset<std::string> found = ResultRecords(doc);
-        doc->Release();
-        doc = nullptr;
-        return found;
+        return SearchAlone(criteria);
     };
     auto stream = [&] {
         auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(albumPath.c_str()));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
 #include "tests/support/pump_until.h"
 
@@ -14,6 +15,24 @@
 #include <vector>
 
 namespace glimmora::test {
+
+// An image list of n solid 16-pixel squares, each of its own colour.
+inline HIMAGELIST SolidImages(const std::vector<COLORREF>& colours)
+{
+    const int n = static_cast<int>(colours.size());
+    std::vector<DWORD> strip(static_cast<size_t>(16 * 16 * n));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16 * n; ++x) {
+            const COLORREF c = colours[static_cast<size_t>(x / 16)];
+            strip[static_cast<size_t>(y * 16 * n + x)] = 0xFF000000u | (DWORD(GetRValue(c)) << 16)
+                | (DWORD(GetGValue(c)) << 8) | GetBValue(c);
+        }
+    HBITMAP bitmap = CreateBitmap(16 * n, 16, 1, 32, strip.data());
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, n, 0);
+    ImageList_AddMasked(images, bitmap, RGB(255, 0, 255));
+    DeleteObject(bitmap);
+    return images;
+}
 
 struct HostEvent {
     UINT message; // WM_NOTIFY, WM_HSCROLL, WM_VSCROLL or WM_DRAWITEM

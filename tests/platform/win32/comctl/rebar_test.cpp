@@ -51,24 +51,6 @@ RECT BandRect(HWND bar, int index)
     return r;
 }
 
-// n images of 16 x 16, each one colour.
-HIMAGELIST SolidImages(const std::vector<COLORREF>& colours)
-{
-    const int n = static_cast<int>(colours.size());
-    std::vector<DWORD> strip(static_cast<size_t>(16 * 16 * n));
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16 * n; ++x) {
-            const COLORREF c = colours[static_cast<size_t>(x / 16)];
-            strip[static_cast<size_t>(y * 16 * n + x)] = 0xFF000000u | (DWORD(GetRValue(c)) << 16)
-                | (DWORD(GetGValue(c)) << 8) | GetBValue(c);
-        }
-    HBITMAP bitmap = CreateBitmap(16 * n, 16, 1, 32, strip.data());
-    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, n, 0);
-    ImageList_AddMasked(images, bitmap, RGB(255, 0, 255));
-    DeleteObject(bitmap);
-    return images;
-}
-
 class ReBarTest : public ::testing::Test {
 protected:
     void SetUp() override { InitCommonControls(); }
