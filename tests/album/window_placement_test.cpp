@@ -1,10 +1,12 @@
 // tests/album/window_placement_test.cpp
 //
 // The document windows come back where the user left them: a folder window, an album
-// window, the parking window and the album manager, each moved, closed and opened again as
-// a person opens it, stand where they stood.
+// window, the parking window, the album manager and the explorer, each moved, closed and
+// opened again as a person opens it, stand where they stood; closed maximised, they open
+// maximised and give back their place when restored.
 #include "album/album_storage.h"
 #include "core/frame/ui_threads.h"
+#include "explorer/explorer_services.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/imaging/kit.h"
@@ -81,7 +83,7 @@ struct WindowKind {
 
 } // namespace
 
-TEST(WindowPlacement, EachWindowOpensAgainWhereItWasClosed)
+TEST(WindowPlacement, EachWindowOpensAgainWhereAndAsItWasClosed)
 {
     RegisterMosaicWindowKinds();
     PlacementImageFiles imageFiles;
@@ -98,7 +100,9 @@ TEST(WindowPlacement, EachWindowOpensAgainWhereItWasClosed)
         { "album", [&] { StartAlbumWindow(album.c_str(), nullptr); } },
         { "parking", [] { StartParkingWindow(); } },
         { "album manager", [] { StartAlbumManager(); } },
+        { "explorer", [&] { StartExplorerWindow(photos.c_str(), nullptr); } },
     };
+    LoadExplorerSettings();
     LONG shift = 0;
     for (const WindowKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -115,9 +119,22 @@ TEST(WindowPlacement, EachWindowOpensAgainWhereItWasClosed)
             ASSERT_EQ(PlaceOf(frame), moved);
             EXPECT_TRUE(app.CloseAllAndWaitForEnd());
         }
+        {
+            MasterOnTestThread app;
+            HWND frame = OpenedWindow(app, kind.start);
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(PlaceOf(frame), moved);
+            // The caption's maximise button.
+            PostMessage(frame, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            EXPECT_TRUE(app.PumpUntil([&] { return ::IsZoomed(frame) != FALSE; }));
+            EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+        }
         MasterOnTestThread app;
         HWND frame = OpenedWindow(app, kind.start);
         ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(::IsZoomed(frame));
+        PostMessage(frame, WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_TRUE(app.PumpUntil([&] { return !::IsZoomed(frame); }));
         EXPECT_EQ(PlaceOf(frame), moved);
         EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     }
