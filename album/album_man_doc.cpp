@@ -133,6 +133,15 @@ BOOL CAlbumManDoc::LoadContents()
     return got;
 }
 
+void CAlbumManDoc::SaveContents()
+{
+    // The window's layout is the manager's and lives in its section, with or without an
+    // album shown; the album keeps only its own contents.
+    SaveSettings();
+    if (m_pStorage)
+        CAlbumDoc::SaveContents();
+}
+
 BOOL CAlbumManDoc::ShowAlbum(LPCTSTR path)
 {
     const CString next = path ? path : "";

@@ -43,6 +43,8 @@ public:
     void OpenWindowForKind(int kind, LPCTSTR path) override;
     // Nothing without an album; an album that cannot be opened leaves the document empty.
     BOOL LoadContents() override;
+    // The manager's own settings (its window's place among them), then the album shown.
+    void SaveContents() override;
 
     // The document follows the focused row: the album shown is saved and let go, then path
     // is loaded (empty: no album). The album list calls this; FALSE when path could not be

@@ -90,13 +90,10 @@ void FinishExplorer(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
         explorerFrame->MoveWindow(
             RECT { work.left + r.left, work.top + r.top, work.left + r.right, work.top + r.bottom },
             FALSE);
-    } else if (layout.layoutWin == 0) {
-        // Where it was closed (a window docked to a screen edge keeps its undocked place for
-        // later).
-        explorerFrame->ApplyPlacement(layout.placement);
     }
-    explorerFrame->SetWindowLayoutRecord(&layout);
-    explorerFrame->ApplySplitterLayout();
+    // Where it was closed (a window docked to a screen edge keeps its undocked place for
+    // later), with its bars and Always on Top, and the splitters at their sizes.
+    explorerFrame->ApplyWindowSettings(&layout);
     explorer->Notify(nullptr, kHintReloadFinished, 0);
     explorer->NavigateToFolder(path);
 }

@@ -55,7 +55,7 @@ void PrepareParking(CCorvaDoc* doc, CString& path, const CString&)
 }
 
 // After the initial update: the path again (now the frame is there to be listed), the items
-// read, the views' first fill, and the window docked where it was left.
+// read, the views' first fill, and the window where it was left, docked or free.
 void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
 {
     auto* mosaic = static_cast<CMosaicDoc*>(doc);
@@ -66,9 +66,9 @@ void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
         album->SynchronizeOnStart();
     mosaic->Notify(nullptr, kHintReloadFinished, 0);
     if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
-        // The splitters take their sizes now that the window has its own.
-        mosaicFrame->SetWindowLayoutRecord(&mosaic->GetWindowLayout());
-        mosaicFrame->ApplySplitterLayout();
+        // Where it was closed, with its bars and Always on Top; the splitters take their
+        // sizes now that the window has its own.
+        mosaicFrame->ApplyWindowSettings(&mosaic->GetWindowLayout());
         const DWORD position = mosaic->GetWindowLayout().layoutWin;
         if (position != 0) {
             mosaicFrame->m_positioning = 1;
@@ -85,14 +85,13 @@ void PrepareAlbumManager(CCorvaDoc* doc, CString& path, const CString&)
     path.Empty();
 }
 
-// After the initial update: the panes take their sizes, then the views their first fill.
+// After the initial update: the window takes its stored place and the panes their sizes,
+// then the views their first fill.
 void FinishAlbumManager(CCorvaDoc* doc, CFrameWnd* frame, const CString&)
 {
     auto* manager = static_cast<CMosaicDoc*>(doc);
-    if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
-        mosaicFrame->SetWindowLayoutRecord(&manager->GetWindowLayout());
-        mosaicFrame->ApplySplitterLayout();
-    }
+    if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame))
+        mosaicFrame->ApplyWindowSettings(&manager->GetWindowLayout());
     manager->UpdateTitle(manager->GetTitleName());
     manager->Notify(nullptr, kHintReloadFinished, 0);
 }

@@ -159,10 +159,11 @@ ON_REGISTERED_MESSAGE(WM_CORVA_EDITIMAGE, OnEditImage)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-// "Activate": shown normally, in front, painted.
+// "Activate": shown in front, painted; normally, unless the stored place it was given
+// maximised it (it is then restored to that place's normal rectangle later).
 void ActivateFrame(CFrameWnd* frame)
 {
-    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->ShowWindow(::IsZoomed(frame->m_hWnd) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     frame->SetForegroundWindow();
     frame->UpdateWindow();
 }

@@ -57,10 +57,8 @@ void FinishChanger(CCorvaDoc* doc, CFrameWnd* frame, const CString&)
     auto* changer = static_cast<CWPCDoc*>(doc);
     changer->SetPathName(changer->GetPathName(), FALSE);
     changer->Notify(nullptr, kHintPanesChanged, 0);
-    if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
-        mosaicFrame->SetWindowLayoutRecord(&changer->GetWindowLayout());
-        mosaicFrame->ApplySplitterLayout();
-    }
+    if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame))
+        mosaicFrame->ApplyWindowSettings(&changer->GetWindowLayout());
     FitFormPane(changer);
     changer->Rescan(0, FALSE);
     changer->Notify(nullptr, kHintReloadFinished, 0);

@@ -150,6 +150,12 @@ void X11Display::StateChanged(XWin& w, std::uint32_t id)
     bool answered = w.AnswersRequest(seen);
     if (answered || seen == mine)
         return;
+    // A request still on its way: the notice is older than the manager's answer to it (the
+    // state it wrote when it took the window in, say), not a change of its own. Taken for
+    // one, it would restore a window just maximised, whose normal place would then become
+    // the maximised size.
+    if (!w.askedStates.empty())
+        return;
     // The manager's own doing: what was asked before it is over (it may have been read
     // already as part of this state, whose events are still on the way).
     w.askedStates.clear();

@@ -49,6 +49,7 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         return OnCreate();
     case WM_DESTROY:
+        CancelPendingEdit();
         EndEdit(false);
         // The parent frees what items' lParams point at when it hears of their deletion.
         if (!ownerData())
@@ -306,9 +307,23 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
+        if (msg == WM_KILLFOCUS)
+            CancelPendingEdit();
         InvalidateRect(m_hwnd, nullptr, FALSE);
         NMHDR nm {};
         Notify(nm, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+        return 0;
+    }
+    case WM_MOUSEACTIVATE:
+        m_pressFocus.Announce(m_hwnd);
+        return DefaultMessage(msg, wParam, lParam);
+    case WM_TIMER: {
+        if (wParam != kLabelEditTimer)
+            return DefaultMessage(msg, wParam, lParam);
+        const int i = m_editPending;
+        CancelPendingEdit();
+        if (validItem(i) && i == m_focus && m_selected.Contains(i) && GetFocus() == m_hwnd)
+            BeginEdit(i);
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -598,6 +613,7 @@ BOOL ListView::DeleteItem(int i)
 {
     if (!validItem(i))
         return FALSE;
+    CancelPendingEdit(); // the items after it change their numbers
     NotifyListView(LVN_DELETEITEM, i, 0, 0, 0, 0, {},
         ownerData() ? 0 : m_items[static_cast<size_t>(i)].lParam);
     if (!validItem(i))
@@ -622,6 +638,7 @@ BOOL ListView::DeleteItem(int i)
 
 BOOL ListView::DeleteAllItems(bool notify)
 {
+    CancelPendingEdit();
     if (notify && count() > 0 && !ownerData()) {
         // A parent that answers TRUE to LVN_DELETEALLITEMS does not want one notice per item.
         if (!NotifyListView(LVN_DELETEALLITEMS, -1, 0, 0, 0, 0)) {
@@ -1080,7 +1097,10 @@ void ListView::ToggleCheck(int i)
 
 void ListView::OnButtonDown(UINT msg, POINT pt, UINT keys)
 {
-    if (GetFocus() != m_hwnd)
+    CancelPendingEdit();
+    // A click that only brings the focus to the list edits nothing, even on the selected item.
+    const bool hadFocus = m_pressFocus.HadFocus(m_hwnd);
+    if (!hadFocus)
         SetFocus(m_hwnd);
     if (msg == WM_LBUTTONDOWN) {
         for (ScrollBar* bar : { &m_vbar, &m_hbar }) {
@@ -1132,7 +1152,7 @@ void ListView::OnButtonDown(UINT msg, POINT pt, UINT keys)
         return;
     }
     m_editOnUp = (style() & LVS_EDITLABELS) && !ctrl && !shift && i == m_focus
-        && m_selected.Contains(i) && (hit.flags & LVHT_ONITEMLABEL) && GetFocus() == m_hwnd;
+        && m_selected.Contains(i) && (hit.flags & LVHT_ONITEMLABEL) && hadFocus;
     if (!multiSelect() || (!ctrl && !shift)) {
         ClearSelectionExcept(i);
         ChangeState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -1165,8 +1185,17 @@ void ListView::OnButtonUp(UINT msg, POINT pt)
     NotifyActivate(msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, item, m_clickSub, pt);
     if (msg == WM_LBUTTONUP && m_editOnUp && validItem(item)) {
         m_editOnUp = false;
-        BeginEdit(item);
+        m_editPending = item;
+        SetTimer(m_hwnd, kLabelEditTimer, GetDoubleClickTime(), nullptr);
     }
+}
+
+void ListView::CancelPendingEdit()
+{
+    if (m_editPending < 0)
+        return;
+    m_editPending = -1;
+    KillTimer(m_hwnd, kLabelEditTimer);
 }
 
 // A button held on an item and moved a few pixels starts a drag the parent carries out:
@@ -1263,6 +1292,7 @@ void ListView::OnChar(UINT ch)
 void ListView::OnDoubleClick(POINT pt)
 {
     m_editOnUp = false;
+    CancelPendingEdit();
     LVHITTESTINFO hit {};
     hit.pt = pt;
     int i = HitTest(&hit, true);
@@ -1379,6 +1409,7 @@ constexpr const char* kEditOwner = "glimmora.listview.edit"; // the list an edit
 
 HWND ListView::BeginEdit(int i)
 {
+    CancelPendingEdit();
     EndEdit(true);
     if (!validItem(i))
         return nullptr;

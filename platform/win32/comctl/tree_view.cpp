@@ -38,9 +38,6 @@ struct TreeNode {
 namespace {
 
 const char* const kEditProp = "glimmora.treeview.edit";
-// A click on the selected label of a focused tree starts the label's edit only when no second
-// click follows within the double-click time: a double click opens the item instead.
-constexpr UINT_PTR kEditTimer = 0x7E01;
 
 class TreeView final : public Control {
 public:
@@ -128,11 +125,8 @@ private:
     POINT m_downAt {}; // where it went down: a drag starts from there
     bool m_dragged = false; // the press became a drag (TVN_BEGINDRAG): no click follows
     bool m_editOnUp = false; // the click was on the selected item's label, the tree focused
-    TreeNode* m_editPending = nullptr; // edited when kEditTimer fires
-    // A press is announced by WM_MOUSEACTIVATE, whose handling may give the tree the focus
-    // (a view made active) before the press arrives: whether the tree had it before then.
-    bool m_pressAnnounced = false;
-    bool m_focusedBeforePress = false;
+    TreeNode* m_editPending = nullptr; // edited when kLabelEditTimer fires
+    PressFocus m_pressFocus; // whether the tree had the focus before a press
     HWND m_edit = nullptr;
     TreeNode* m_editNode = nullptr;
     WNDPROC m_editProc = nullptr;
@@ -764,8 +758,7 @@ void TreeView::OnButtonDown(UINT msg, POINT pt)
 {
     CancelPendingEdit();
     // A click that only brings the focus to the tree edits nothing, even on the selected item.
-    const bool hadFocus = m_pressAnnounced ? m_focusedBeforePress : GetFocus() == m_hwnd;
-    m_pressAnnounced = false;
+    const bool hadFocus = m_pressFocus.HadFocus(m_hwnd);
     if (!hadFocus)
         SetFocus(m_hwnd);
     int code = m_vbar.HitTest(pt);
@@ -881,7 +874,7 @@ void TreeView::CancelPendingEdit()
     if (!m_editPending)
         return;
     m_editPending = nullptr;
-    KillTimer(m_hwnd, kEditTimer);
+    KillTimer(m_hwnd, kLabelEditTimer);
 }
 
 HWND TreeView::BeginEdit(TreeNode* n)
@@ -1113,8 +1106,7 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MOUSEACTIVATE:
-        m_pressAnnounced = true;
-        m_focusedBeforePress = GetFocus() == m_hwnd;
+        m_pressFocus.Announce(m_hwnd);
         return DefaultMessage(msg, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -1154,16 +1146,16 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         NMHDR nm {};
         if (Notify(nm, NM_CLICK) == 0 && edit && Live(clicked) && clicked == m_caret) {
             m_editPending = clicked;
-            SetTimer(m_hwnd, kEditTimer, GetDoubleClickTime(), nullptr);
+            SetTimer(m_hwnd, kLabelEditTimer, GetDoubleClickTime(), nullptr);
         }
         return 0;
     }
     case WM_TIMER: {
-        if (wParam != kEditTimer)
+        if (wParam != kLabelEditTimer)
             return DefaultMessage(msg, wParam, lParam);
         TreeNode* n = m_editPending;
         CancelPendingEdit();
-        KillTimer(m_hwnd, kEditTimer);
+        KillTimer(m_hwnd, kLabelEditTimer);
         if (Live(n) && n == m_caret && GetFocus() == m_hwnd)
             BeginEdit(n);
         return 0;

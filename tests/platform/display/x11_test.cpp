@@ -1285,6 +1285,20 @@ int MonitorsAndManager()
     if (!restored())
         return 20;
 
+    // Maximised by the program while a state the manager wrote before it took up the request
+    // (as when it takes a window in) is still on its way: that older state is no change of
+    // the manager's own, so the window is not restored in between, whatever then configures
+    // it would otherwise become its normal place.
+    ForgetSeen();
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    manager.SetStates(xid, {});
+    if (!until([&] { return x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"); }))
+        return 21;
+    until([] { return false; }, 300ms);
+    if (!IsZoomed(hwnd) || SawSize(hwnd, SIZE_RESTORED))
+        return 22;
+    ShowWindow(hwnd, SW_RESTORE);
+
     // The desktop changes its work area.
     area[1] = 50;
     area[3] = 668;

@@ -12,6 +12,34 @@
 
 namespace glimmora::comctl {
 
+// A click on the selected label of a focused view edits the label only when no second click
+// follows within the double-click time (a double click opens the item instead): the edit waits
+// for this timer of the view.
+constexpr UINT_PTR kLabelEditTimer = 0x7E01;
+
+// Whether a view had the focus before a press. A press is announced by WM_MOUSEACTIVATE, whose
+// handling may give the view the focus (a view made active) before the press arrives; a click
+// that only brings the focus to the view edits nothing.
+class PressFocus {
+public:
+    void Announce(HWND view)
+    {
+        m_announced = true;
+        m_before = GetFocus() == view;
+    }
+    // At the press: whether the view had the focus before it (the announcement is used up).
+    bool HadFocus(HWND view)
+    {
+        const bool had = m_announced ? m_before : GetFocus() == view;
+        m_announced = false;
+        return had;
+    }
+
+private:
+    bool m_announced = false;
+    bool m_before = false;
+};
+
 // A bordered, auto-scrolling edit child of owner over r, holding text; null on failure.
 HWND CreateLabelEdit(HWND owner, const std::string& text, const RECT& r);
 

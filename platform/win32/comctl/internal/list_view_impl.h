@@ -17,6 +17,7 @@
 
 #include "platform/win32/comctl/internal/control.h"
 #include "platform/win32/comctl/internal/index_ranges.h"
+#include "platform/win32/comctl/internal/label_edit.h"
 #include "platform/win32/comctl/list_view.h"
 
 #include <string>
@@ -120,6 +121,7 @@ private:
 
     // Label editing through an "Edit" child over the item's label.
     HWND BeginEdit(int i);
+    void CancelPendingEdit();
     void EndEdit(bool commit);
     static LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -201,7 +203,9 @@ private:
     HWND m_edit = nullptr; // the label being edited, or null
     int m_editItem = -1;
     WNDPROC m_editProc = nullptr; // the edit control's own procedure, called after ours
-    bool m_editOnUp = false; // a click on the focused, selected label: edit on button up
+    bool m_editOnUp = false; // a click on the focused, selected label of a focused list
+    int m_editPending = -1; // the item edited when kLabelEditTimer fires
+    PressFocus m_pressFocus; // whether the list had the focus before a press
     POINT m_downAt {}; // where the button went down on m_clickItem (a drag starts from it)
     bool m_rightDown = false; // the pending click is the right button's
     std::string m_typed; // what was typed to find an item, and when last

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace glimmora::test;
 
 namespace {
@@ -175,7 +177,9 @@ TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
     SetFocus(lv);
     SetState(lv, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     PostClick(lv, ItemCentre(lv, 1));
-    glimmora::test::DispatchQueued();
+    // (once the double-click time has passed with no second click)
+    ASSERT_TRUE(glimmora::test::PumpUntil(
+        [&] { return SendMessage(lv, LVM_GETEDITCONTROL, 0, 0) != 0; }));
     edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0));
     ASSERT_NE(edit, nullptr);
     // Focus leaving the edit commits it.
@@ -189,6 +193,75 @@ TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
 } // namespace
 
 namespace {
+
+// A click on the selected label edits it only when the list already had the focus, and only
+// once no second click made it a double click; a click that brings the focus edits nothing,
+// also when the press's activation has given the list the focus first (as a view's does).
+TEST_F(ListViewModes, ClickingTheSelectedLabelEditsOnlyAFocusedListAndNotOnADoubleClick)
+{
+    SendMessage(lv, LVM_SETVIEW, LV_VIEW_DETAILS, 0);
+    std::vector<UINT> codes; // the clicks and the edits' beginnings, in order
+    host.onNotify = [&](NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code == NM_CLICK || h->code == NM_DBLCLK || h->code == LVN_BEGINLABELEDIT)
+            codes.push_back(h->code);
+        return std::nullopt;
+    };
+    auto editing = [&] { return SendMessage(lv, LVM_GETEDITCONTROL, 0, 0) != 0; };
+    const POINT at = ItemCentre(lv, 2);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    auto click = [&] { PostClick(lv, at); };
+    // Serves the queue until the double-click time has passed: an edit a click asked for has
+    // begun by then (the timers come in the order they are due).
+    static bool passed;
+    auto passDoubleClickTime = [] {
+        passed = false;
+        const UINT_PTR timer = SetTimer(nullptr, 0, GetDoubleClickTime() + 100,
+            [](HWND, UINT, UINT_PTR, DWORD) { passed = true; });
+        EXPECT_TRUE(glimmora::test::PumpUntil([] { return passed; }));
+        KillTimer(nullptr, timer);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> gesture; // on item 2, selected, with the focus on the host
+        std::vector<UINT> expected; // with the click that follows in the focused list
+    };
+    const std::vector<Case> cases = {
+        { "a click that brings the focus", click, { NM_CLICK, NM_CLICK, LVN_BEGINLABELEDIT } },
+        { "a click whose activation brings the focus first",
+            [&] {
+                SendMessage(lv, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(host.hwnd),
+                    MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+                SetFocus(lv);
+                click();
+            },
+            { NM_CLICK, NM_CLICK, LVN_BEGINLABELEDIT } },
+        { "a double click in the focused list",
+            [&] {
+                SetFocus(lv);
+                PostMessage(lv, WM_LBUTTONDOWN, MK_LBUTTON, where);
+                PostMessage(lv, WM_LBUTTONUP, 0, where);
+                PostMessage(lv, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+                PostMessage(lv, WM_LBUTTONUP, 0, where);
+            },
+            { NM_CLICK, NM_DBLCLK, NM_CLICK, LVN_BEGINLABELEDIT } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetState(lv, 2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SetFocus(host.hwnd);
+        ASSERT_EQ(GetFocus(), host.hwnd);
+        codes.clear();
+        c.gesture();
+        passDoubleClickTime();
+        EXPECT_FALSE(editing());
+        EXPECT_EQ(GetFocus(), lv);
+        click();
+        EXPECT_TRUE(glimmora::test::PumpUntil(editing));
+        EXPECT_EQ(codes, c.expected);
+        PostKeyWith(reinterpret_cast<HWND>(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0)), VK_ESCAPE);
+        glimmora::test::DispatchQueued();
+    }
+}
 
 TEST_F(ListViewModes, IconSpacingSetsTheCellsOfTheIconLayout)
 {
