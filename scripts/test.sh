@@ -31,7 +31,11 @@ if [ $# -eq 0 ]; then
     tsan_build=$!
     trap '[ -z "$tsan_build" ] || kill -- -"$tsan_build" 2>/dev/null || true' EXIT
 fi
-(cd build-asan && ctest --output-on-failure --repeat until-pass:2 -j "$GLIMMORA_TEST_JOBS" "$@")
+# An entry that hangs is stopped after ten minutes (the slowest took under four on a loaded
+# two-core machine) and, like a failure, runs once more, rather than holding the run until
+# CI's own limit.
+(cd build-asan && ctest --output-on-failure --repeat until-pass:2 --timeout 600 \
+    -j "$GLIMMORA_TEST_JOBS" "$@")
 if [ -n "$tsan_build" ]; then
     if ! wait "$tsan_build"; then
         tsan_build=

@@ -28,4 +28,4 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
 # other through atomics it cannot see, so it reports races inside them. The tests that play
 # movies through them are left to the AddressSanitizer run.
 # A failing test runs once more, as in scripts/test.sh.
-(cd build-tsan && ctest --output-on-failure --repeat until-pass:2 -j "$(($(nproc) * 2))" -L '_threaded_tests$' -E 'ImageWindowTest\..*Movie' "$@")
+(cd build-tsan && ctest --output-on-failure --repeat until-pass:2 --timeout 600 -j "$(($(nproc) * 2))" -L '_threaded_tests$' -E 'ImageWindowTest\..*Movie' "$@")
