@@ -28,6 +28,7 @@
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "tests/album/fake_album_doc.h"
+#include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
 
@@ -41,35 +42,13 @@
 #include <string>
 
 using album_test::FakeAlbumDoc;
+using album_test::ImageFileSettings;
+using album_test::MakePhotoFolder;
 using namespace glimmora::test;
 namespace automation = glimmora::automation;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The image-file layer as the main library's start installs it: the picture types.
-struct AlbumWindowsImageFiles {
-    AlbumWindowsImageFiles() { LoadImageFileSettings(); }
-    ~AlbumWindowsImageFiles() { UnloadImageFileSettings(); }
-};
-
-// count small photos "photo N.jpg" of one colour each in folder.
-void MakePhotoFolder(const std::string& folder, int count)
-{
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        KitBitmap bitmap {};
-        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 64, 48, 24, KIT_ORDER_BGR,
-                      nullptr, KIT_VIEW_TOP_LEFT),
-            KIT_SUCCESS);
-        KitFillBitmap(&bitmap, RGB(40 * i % 256, 200, 90));
-        const std::string path = folder + "/photo " + std::to_string(i) + ".jpg";
-        EXPECT_EQ(
-            KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
-            KIT_SUCCESS);
-        KitFreeBitmap(&bitmap);
-    }
-}
 
 bool MakeEmptyAlbum(const std::string& path)
 {
@@ -258,7 +237,7 @@ TEST(AlbumWindows, TheWizardFromTheExplorerMakesAnAlbumFilledFromAFolder)
 {
     RegisterMosaicWindowKinds();
     LoadExplorerSettings();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string photos = HomePath("Holiday");
     MakePhotoFolder(photos, 3);
     const std::string albums = HomePath("My albums");
@@ -354,7 +333,7 @@ TEST(AlbumWindows, TheWizardFromTheExplorerMakesAnAlbumFilledFromAFolder)
 TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string album = MakeFilledAlbum("Coast.kda", HomePath("Coast"), 6);
     const auto typed = Records(album);
     ASSERT_EQ(typed.size(), 6u);
@@ -414,7 +393,7 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
 TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string source = MakeFilledAlbum("Source.kda", HomePath("Source"), 4);
     const std::string good = HomePath("good.kdb");
     {
@@ -481,7 +460,7 @@ TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
 TEST(AlbumWindows, SetupRenamesTheAlbumAndKeepsItsCategoriesAndFields)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string album = MakeFilledAlbum("Setup.kda", HomePath("Setup"), 2);
 
     MasterOnTestThread app;
@@ -571,7 +550,7 @@ void PickInChooser(HWND chooser, const std::string& name)
 TEST(AlbumWindows, CustomFieldTemplatesAreSavedFromTheSetupAndLoadedIntoIt)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string album = MakeFilledAlbum("Fields.kda", HomePath("Fields"), 2);
     SaveFieldTemplate("Old", CStringArray());
 
@@ -648,7 +627,7 @@ TEST(AlbumWindows, CustomFieldTemplatesAreSavedFromTheSetupAndLoadedIntoIt)
 TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string album = MakeFilledAlbum("Menu.kda", HomePath("Menu"), 2);
     fs::remove(HomePath("Menu/photo 1.jpg")); // one link is broken
 
@@ -688,7 +667,7 @@ TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
 TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string album = MakeFilledAlbum("Same.kda", HomePath("Same"), 2);
     const auto typed = Records(album);
     const std::string backup = HomePath("same.kdb");
@@ -833,7 +812,7 @@ automation::DialogResponder NewAlbumWizard(const std::string& name, const std::s
 TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string folder = HomePath("My albums");
     fs::create_directories(folder);
     const std::string album = folder + "/Garden.kda";
@@ -874,7 +853,7 @@ TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
 TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string source = MakeFilledAlbum("Source.kda", HomePath("Source"), 3);
     const auto typed = Records(source);
     ASSERT_EQ(typed.size(), 3u);
@@ -975,7 +954,7 @@ TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
 TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string photos = HomePath("Synced");
     const std::string album = MakeFilledAlbum("Synced.kda", photos, 3);
     {
@@ -1039,7 +1018,7 @@ TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
 TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
 {
     RegisterMosaicWindowKinds();
-    AlbumWindowsImageFiles imageFiles;
+    ImageFileSettings imageFiles;
     const std::string photos = HomePath("Edited");
     const std::string album = MakeFilledAlbum("Edited.kda", photos, 3);
     const std::string more = HomePath("More");

@@ -12,6 +12,7 @@
 #include "platform/imaging/kit.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
 
@@ -25,29 +26,6 @@ using namespace glimmora::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The image-file layer as the main library's start installs it: the picture types.
-struct PlacementImageFiles {
-    PlacementImageFiles() { LoadImageFileSettings(); }
-    ~PlacementImageFiles() { UnloadImageFileSettings(); }
-};
-
-void MakePhotos(const std::string& folder, int count)
-{
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        KitBitmap bitmap {};
-        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 64, 48, 24, KIT_ORDER_BGR,
-                      nullptr, KIT_VIEW_TOP_LEFT),
-            KIT_SUCCESS);
-        KitFillBitmap(&bitmap, RGB(60 * i % 256, 120, 200));
-        const std::string path = folder + "/photo " + std::to_string(i) + ".jpg";
-        EXPECT_EQ(
-            KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
-            KIT_SUCCESS);
-        KitFreeBitmap(&bitmap);
-    }
-}
 
 // Where the window stands, as "left,top,right,bottom".
 std::string PlaceOf(HWND window)
@@ -86,9 +64,9 @@ struct WindowKind {
 TEST(WindowPlacement, EachWindowOpensAgainWhereAndAsItWasClosed)
 {
     RegisterMosaicWindowKinds();
-    PlacementImageFiles imageFiles;
+    album_test::ImageFileSettings imageFiles;
     const std::string photos = HomePath("Photos");
-    MakePhotos(photos, 3);
+    album_test::MakePhotoFolder(photos, 3);
     fs::create_directories(HomePath("Albums"));
     const std::string album = HomePath("Albums/Trip.kda");
     ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
