@@ -459,12 +459,7 @@ int CAlbumManView::GetFocusedRow()
 
 void CAlbumManView::FocusRow(int row)
 {
-    LVITEM item {};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessage(
-        m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    ::SendMessage(m_hWnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    ListViewSelectRow(m_hWnd, row);
 }
 
 void CAlbumManView::ShowFocusedAlbum()

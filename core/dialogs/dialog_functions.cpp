@@ -4,6 +4,7 @@
 // user layer's system parameters so that it follows the display the layer runs on.
 #include "core/dialogs/dialog_functions.h"
 
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/registry/registry.h"
 
 #include <cstdarg>
@@ -191,6 +192,21 @@ int ComboSelectItemData(HWND combo, DWORD_PTR value)
     if (index >= 0)
         SendMessage(combo, CB_SETCURSEL, index, 0);
     return index;
+}
+
+int ListViewSelectedRow(HWND list)
+{
+    return static_cast<int>(
+        SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void ListViewSelectRow(HWND list, int row)
+{
+    LVITEM state {};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)

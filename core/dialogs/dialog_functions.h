@@ -2,7 +2,8 @@
 //
 // Small helpers the library's windows and dialogs share: keeping windows painted inside long
 // loops, the desktop work area, rectangles of children, enabling and showing groups of
-// dialog controls, finding list and combo entries by their item data, and button icons.
+// dialog controls, finding list and combo entries by their item data, selecting list view
+// rows, and button icons.
 // All of them work in the calling user-interface thread.
 #pragma once
 
@@ -48,6 +49,10 @@ CString ComboGetSelText(HWND combo);
 DWORD_PTR ComboGetSelData(HWND combo);
 // Selects the entry carrying value; its index or -1 (the selection is then left alone).
 int ComboSelectItemData(HWND combo, DWORD_PTR value);
+// A list view's first selected row; -1 when none is.
+int ListViewSelectedRow(HWND list);
+// Selects and focuses a list view's row and scrolls it into view.
+void ListViewSelectRow(HWND list, int row);
 
 // Gives a button the library's icon at the given size; nothing when either is missing.
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
