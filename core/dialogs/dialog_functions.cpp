@@ -4,6 +4,9 @@
 // user layer's system parameters so that it follows the display the layer runs on.
 #include "core/dialogs/dialog_functions.h"
 
+#include "platform/afx/document.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/view.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/registry/registry.h"
 
@@ -207,6 +210,15 @@ void ListViewSelectRow(HWND list, int row)
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
     SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+HWND FirstViewFrame(CDocument& doc)
+{
+    POSITION pos = doc.GetFirstViewPosition();
+    if (CView* view = pos ? doc.GetNextView(pos) : nullptr)
+        if (CFrameWnd* frame = view->GetParentFrame())
+            return frame->m_hWnd;
+    return nullptr;
 }
 
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)

@@ -11,6 +11,8 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+class CDocument;
+
 // Removes and dispatches every message waiting in the calling thread's queue; TRUE.
 BOOL PumpMessages();
 
@@ -53,6 +55,10 @@ int ComboSelectItemData(HWND combo, DWORD_PTR value);
 int ListViewSelectedRow(HWND list);
 // Selects and focuses a list view's row and scrolls it into view.
 void ListViewSelectRow(HWND list, int row);
+
+// The frame window of a document's first view, which owns the dialogs of the document's
+// commands; null when it has none.
+HWND FirstViewFrame(CDocument& doc);
 
 // Gives a button the library's icon at the given size; nothing when either is missing.
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
