@@ -95,6 +95,14 @@ BOOL GetChildRect(HWND parent, HWND child, RECT* rect)
     return TRUE;
 }
 
+RECT ChildRect(HWND parent, HWND child)
+{
+    RECT r {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect)
 {
     return GetChildRect(dialog, dialog ? GetDlgItem(dialog, id) : nullptr, rect);

@@ -32,6 +32,8 @@ BOOL IsWindowShown(HWND hwnd);
 
 // The child's window rectangle in the parent's client coordinates.
 BOOL GetChildRect(HWND parent, HWND child, RECT* rect);
+// The same as a value, for the layout of a form whose children are there.
+RECT ChildRect(HWND parent, HWND child);
 BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect);
 
 // The text of a dialog control; empty when there is none.

@@ -6,6 +6,7 @@
 #include "album/album_storage.h"
 #include "core/corva_doc.h"
 #include "core/data_folders.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/small_dialogs.h"
 #include "core/path_functions.h"
 #include "platform/win32/kernel/kernel.h"
@@ -72,14 +73,6 @@ bool SelectionMade(HWND combo, WORD code)
 {
     return code == CBN_SELENDOK
         || (code == CBN_SELCHANGE && !::SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
-}
-
-RECT ChildRect(HWND parent, HWND child)
-{
-    RECT r {};
-    ::GetWindowRect(child, &r);
-    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
 }
 
 } // namespace
