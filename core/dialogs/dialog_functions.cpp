@@ -8,6 +8,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/view.h"
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/registry/registry.h"
 
 #include <cstdarg>
@@ -227,6 +228,17 @@ HWND FirstViewFrame(CDocument& doc)
         if (CFrameWnd* frame = view->GetParentFrame())
             return frame->m_hWnd;
     return nullptr;
+}
+
+int ScreenFontHeight(int stockFont)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(stockFont));
+    TEXTMETRIC tm {};
+    GetTextMetrics(screen, &tm);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return tm.tmHeight;
 }
 
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)

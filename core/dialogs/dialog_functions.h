@@ -62,6 +62,9 @@ void ListViewSelectRow(HWND list, int row);
 // commands; null when it has none.
 HWND FirstViewFrame(CDocument& doc);
 
+// The line height (tmHeight) of a stock font (ANSI_VAR_FONT...) as the screen draws it.
+int ScreenFontHeight(int stockFont);
+
 // Gives a button the library's icon at the given size; nothing when either is missing.
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
 
