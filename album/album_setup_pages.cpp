@@ -79,22 +79,6 @@ CString ListText(HWND list, int row)
     return CString(text);
 }
 
-int ListSelection(HWND list)
-{
-    return static_cast<int>(
-        ::SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-void ListSelect(HWND list, int row)
-{
-    LVITEM state {};
-    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessage(
-        list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
-    ::SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-}
-
 int ListCount(HWND list)
 {
     return static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
@@ -311,12 +295,12 @@ BOOL CNameListPage::OnSetActive()
 
 int CNameListPage::SelectedRow() const
 {
-    return ListSelection(List());
+    return ListViewSelectedRow(List());
 }
 
 void CNameListPage::SelectRow(int row)
 {
-    ListSelect(List(), row);
+    ListViewSelectRow(List(), row);
 }
 
 int CNameListPage::RowCount() const
@@ -800,22 +784,22 @@ void CAlbumSyncForm::AddFolder(HWND dialog)
     if (folder.IsEmpty())
         return;
     HWND list = ::GetDlgItem(dialog, IDC_SYNC_FOLDERS);
-    const int selected = ListSelection(list);
+    const int selected = ListViewSelectedRow(list);
     const int at = selected >= 0 ? selected : ListCount(list);
     InsertFolderRow(list, at, folder, TRUE);
     ::SetFocus(list);
-    ListSelect(list, at);
+    ListViewSelectRow(list, at);
 }
 
 void CAlbumSyncForm::RemoveFolder(HWND dialog)
 {
     HWND list = ::GetDlgItem(dialog, IDC_SYNC_FOLDERS);
-    const int selected = ListSelection(list);
+    const int selected = ListViewSelectedRow(list);
     if (selected < 0)
         return;
     ::SendMessage(list, LVM_DELETEITEM, static_cast<WPARAM>(selected), 0);
     if (ListCount(list) > 0)
-        ListSelect(list, ListCount(list) - 1);
+        ListViewSelectRow(list, ListCount(list) - 1);
 }
 
 BEGIN_MESSAGE_MAP(CAlbumSyncPage, CContextHelpPage)

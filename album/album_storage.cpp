@@ -788,18 +788,9 @@ BOOL CAlbumStorage::SaveWindowLayout(CWindowLayout& layout)
 
 namespace {
 
-std::function<void(CArchive&)> VersionedStrings(CStringArray& a)
-{
-    return [&a](CArchive& ar) {
-        if (ar.IsStoring())
-            ar << kRecordVersion;
-        else
-            ReadDword(ar);
-        a.Serialize(ar);
-    };
-}
-
-std::function<void(CArchive&)> VersionedDwords(CDWordArray& a)
+// A stream of one array (CStringArray, CDWordArray) after the record version, which a reader
+// skips.
+template <typename Array> std::function<void(CArchive&)> Versioned(Array& a)
 {
     return [&a](CArchive& ar) {
         if (ar.IsStoring())
@@ -814,12 +805,12 @@ std::function<void(CArchive&)> VersionedDwords(CDWordArray& a)
 
 BOOL CAlbumStorage::LoadFieldNames(CStringArray& names)
 {
-    return ReadStream(m_pRead.Get(), "Fields", VersionedStrings(names));
+    return ReadStream(m_pRead.Get(), "Fields", Versioned(names));
 }
 
 BOOL CAlbumStorage::SaveFieldNames(const CStringArray& names)
 {
-    return SaveRootStream("Fields", VersionedStrings(const_cast<CStringArray&>(names)));
+    return SaveRootStream("Fields", Versioned(const_cast<CStringArray&>(names)));
 }
 
 BOOL CAlbumStorage::LoadCategories(CMapStringToPtr& nameToId, CStringArray& names)
@@ -862,12 +853,12 @@ BOOL CAlbumStorage::SaveCategories(const CMapStringToPtr& nameToId, const CStrin
 
 BOOL CAlbumStorage::LoadMusicList(CStringArray& files)
 {
-    return ReadStream(m_pRead.Get(), "MIDI", VersionedStrings(files));
+    return ReadStream(m_pRead.Get(), "MIDI", Versioned(files));
 }
 
 BOOL CAlbumStorage::SaveMusicList(const CStringArray& files)
 {
-    return SaveRootStream("MIDI", VersionedStrings(const_cast<CStringArray&>(files)));
+    return SaveRootStream("MIDI", Versioned(const_cast<CStringArray&>(files)));
 }
 
 namespace {
@@ -917,12 +908,12 @@ BOOL CAlbumStorage::SaveSearch(CObject& criteria)
 
 BOOL CAlbumStorage::LoadFoundItems(CDWordArray& ids)
 {
-    return ReadStream(m_pRead.Get(), "FOUND", VersionedDwords(ids));
+    return ReadStream(m_pRead.Get(), "FOUND", Versioned(ids));
 }
 
 BOOL CAlbumStorage::SaveFoundItems(const CDWordArray& ids)
 {
-    return SaveRootStream("FOUND", VersionedDwords(const_cast<CDWordArray&>(ids)));
+    return SaveRootStream("FOUND", Versioned(const_cast<CDWordArray&>(ids)));
 }
 
 BOOL CAlbumStorage::LoadSlideshowSettings(CObject& profile)
@@ -962,7 +953,7 @@ BOOL CAlbumStorage::LoadCustomOrder(LPCTSTR name, CDWordArray& ids)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     auto orders = ComPtr<IStorage>::Adopt(
         OpenSubStorageEx(m_pRead.Get(), kCustomOrders, STG_MODE_READONLY));
-    return orders && ReadStream(orders.Get(), name, VersionedDwords(ids));
+    return orders && ReadStream(orders.Get(), name, Versioned(ids));
 }
 
 BOOL CAlbumStorage::SaveCustomOrder(LPCTSTR name, const CDWordArray& ids)
@@ -971,7 +962,7 @@ BOOL CAlbumStorage::SaveCustomOrder(LPCTSTR name, const CDWordArray& ids)
     ComPtr<IStorage> orders = OpenChildForWrite(kCustomOrders, WriteChildMode(), TRUE);
     if (!orders)
         return FALSE;
-    const BOOL ok = WriteStream(orders.Get(), name, VersionedDwords(const_cast<CDWordArray&>(ids)));
+    const BOOL ok = WriteStream(orders.Get(), name, Versioned(const_cast<CDWordArray&>(ids)));
     if (m_transacted) {
         CommitStorage(orders.Get());
         CommitRoot();

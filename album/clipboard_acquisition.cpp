@@ -5,22 +5,8 @@
 // dialog belong to the image-file layer, which this layer cannot name; it installs them.
 #include "album/mosaic_document.h"
 
+#include "core/dialogs/dialog_functions.h"
 #include "core/path_functions.h"
-#include "platform/afx/frame_wnd.h"
-#include "platform/afx/view.h"
-
-namespace {
-
-HWND FrameWindowOf(CDocument& doc)
-{
-    POSITION pos = doc.GetFirstViewPosition();
-    if (CView* view = pos ? doc.GetNextView(pos) : nullptr)
-        if (CFrameWnd* frame = view->GetParentFrame())
-            return frame->m_hWnd;
-    return nullptr;
-}
-
-} // namespace
 
 void CMosaicDoc::OnAcquireClipboard()
 {
@@ -29,7 +15,7 @@ void CMosaicDoc::OnAcquireClipboard()
         return;
     // An album's pictures go beside the album file; a folder mosaic's into its folder, where
     // the folder watch finds the saved file.
-    hooks->acquireClipboard(FrameWindowOf(*this),
+    hooks->acquireClipboard(FirstViewFrame(*this),
         IsAlbumDocument() ? GetFileFolder(m_strPathName) : GetDocumentFolder());
 }
 

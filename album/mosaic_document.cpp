@@ -10,6 +10,7 @@
 #include "album/mosaic_find.h"
 #include "album/thumbnails/thumbnail_maker.h"
 #include "album/thumbnails/thumbnail_saver.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/file_functions.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/ui_threads.h"
@@ -74,34 +75,21 @@ const MosaicAcquireHooks* GetMosaicAcquireHooks()
     return g_acquireHooks;
 }
 
-namespace {
-
-HWND FrameOf(CDocument& doc)
-{
-    POSITION pos = doc.GetFirstViewPosition();
-    if (CView* view = pos ? doc.GetNextView(pos) : nullptr)
-        if (CFrameWnd* frame = view->GetParentFrame())
-            return frame->m_hWnd;
-    return nullptr;
-}
-
-} // namespace
-
 void CMosaicDoc::OnAcquireOne()
 {
     const MosaicAcquireHooks* hooks = g_acquireHooks;
     if (!hooks || !hooks->acquireOne)
         return;
     // An album's pictures go beside the album file; a folder mosaic's into its folder.
-    hooks->acquireOne(
-        FrameOf(*this), IsAlbumDocument() ? GetFileFolder(m_strPathName) : GetDocumentFolder());
+    hooks->acquireOne(FirstViewFrame(*this),
+        IsAlbumDocument() ? GetFileFolder(m_strPathName) : GetDocumentFolder());
 }
 
 void CMosaicDoc::OnSelectTwainSource()
 {
     const MosaicAcquireHooks* hooks = g_acquireHooks;
     if (hooks && hooks->selectSource)
-        hooks->selectSource(FrameOf(*this));
+        hooks->selectSource(FirstViewFrame(*this));
 }
 
 void CMosaicDoc::RunAcquireWizard(
@@ -120,7 +108,7 @@ void CMosaicDoc::RunAcquireWizard(
     }
     BeginUpdate();
     StopMonitoring();
-    wizard(FrameOf(*this), this, &run);
+    wizard(FirstViewFrame(*this), this, &run);
     if (run.initialValues)
         ResolveCategoryIds(initial);
     AddAcquiredFiles(run);
@@ -449,8 +437,8 @@ std::vector<std::pair<DWORD, CImageItem*>> CMosaicDoc::ItemsUnchangedSince(std::
         if (item->m_id != 0 && m_pStorage->RecordUnchangedSince(item->m_id, stamp))
             kept.emplace_back(item->m_id, item);
     });
-    std::sort(kept.begin(), kept.end(),
-        [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(
+        kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Two mapped items of one id: which of them the record is, only reading it tells.
     size_t out = 0;
     for (size_t i = 0; i < kept.size();) {

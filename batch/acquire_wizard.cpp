@@ -108,9 +108,13 @@ INT_PTR CAcquireSheetBase::Run(CScenario* scenario, CCorvaDoc* document)
     return result;
 }
 
-void CAcquireSheetBase::ShowResults(
-    DWORD processed, DWORD errors, const CString& logFile, int result)
+void CAcquireSheetBase::ShowResults(CBatchProcessor& processor)
 {
+    DWORD processed = 0, errors = 0;
+    CString logFile;
+    int result = 0;
+    processor.GetResults(&processed, &errors, &logFile, &result);
+    processor.SetParamBag(nullptr);
     BatchRunReport report;
     report.processed = processed;
     report.errors = errors;
@@ -164,12 +168,7 @@ void CAcquireWizardSheet::Acquire(CScenario* scenario)
     processor.SetItems(nullptr);
     if (progress.m_hWnd)
         progress.DestroyWindow();
-    DWORD processed = 0, errors = 0;
-    CString logFile;
-    int result = 0;
-    processor.GetResults(&processed, &errors, &logFile, &result);
-    processor.SetParamBag(nullptr);
-    ShowResults(processed, errors, logFile, result);
+    ShowResults(processor);
 }
 
 // ---- CWiaWizardSheet --------------------------------------------------------------------------
@@ -201,10 +200,5 @@ void CWiaWizardSheet::Acquire(CScenario* scenario)
     }
     processor.CloseLog(outcome);
     processor.SetItems(nullptr);
-    DWORD processed = 0, errors = 0;
-    CString logFile;
-    int result = 0;
-    processor.GetResults(&processed, &errors, &logFile, &result);
-    processor.SetParamBag(nullptr);
-    ShowResults(processed, errors, logFile, result);
+    ShowResults(processor);
 }

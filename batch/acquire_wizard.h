@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class CBatchProcessor;
 class CCorvaDoc;
 class CParamBag;
 class CScenario;
@@ -35,8 +36,9 @@ protected:
     // Runs the acquisition after Finish; the processor's results are shown afterwards.
     virtual void Acquire(CScenario* scenario) = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Keeps the run's report for the windows that started it and shows it.
-    void ShowResults(DWORD processed, DWORD errors, const CString& logFile, int result);
+    // Keeps the processor's report of the run for the windows that started it and shows it;
+    // the processor lets go of the wizard's values.
+    void ShowResults(CBatchProcessor& processor);
 
     CWnd* m_parent;
     CString m_destFolder;

@@ -123,26 +123,6 @@ const char* const kWeekdays[]
 
 // ---- time in the dialogs: local on screen, UTC in the record ---------------------------------
 
-SYSTEMTIME ToLocal(const SYSTEMTIME& utc)
-{
-    FILETIME ft {};
-    FILETIME local {};
-    SYSTEMTIME out = utc;
-    if (SystemTimeToFileTime(&utc, &ft) && FileTimeToLocalFileTime(&ft, &local))
-        FileTimeToSystemTime(&local, &out);
-    return out;
-}
-
-SYSTEMTIME ToUtc(const SYSTEMTIME& local)
-{
-    FILETIME ft {};
-    FILETIME utc {};
-    SYSTEMTIME out = local;
-    if (SystemTimeToFileTime(&local, &ft) && LocalFileTimeToFileTime(&ft, &utc))
-        FileTimeToSystemTime(&utc, &out);
-    return out;
-}
-
 // A reference that is no date (a damaged record) is shown as now, never as garbage.
 SYSTEMTIME ShownReference(const SYSTEMTIME& reference)
 {

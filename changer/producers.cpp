@@ -37,16 +37,6 @@ HRESULT ReturnIds(const std::vector<ULONG>& ids, ULONG* pdwCount, ULONG** ppdwID
     return S_OK;
 }
 
-SYSTEMTIME LocalTime(const SYSTEMTIME& utc)
-{
-    FILETIME ft {};
-    FILETIME local {};
-    SYSTEMTIME out = utc;
-    if (SystemTimeToFileTime(&utc, &ft) && FileTimeToLocalFileTime(&ft, &local))
-        FileTimeToSystemTime(&local, &out);
-    return out;
-}
-
 const char* const kMonths[] = { "January", "February", "March", "April", "May", "June", "July",
     "August", "September", "October", "November", "December" };
 const char* const kProducersWeekdays[]
@@ -82,7 +72,7 @@ std::string TimeText(const SYSTEMTIME& t)
 
 std::u16string FormatScheduleText(const ChangerSchedule& s)
 {
-    const SYSTEMTIME local = LocalTime(s.reference);
+    const SYSTEMTIME local = ToLocal(s.reference);
     const std::string at = s.atStartup ? "startup" : TimeText(local);
     char text[160];
     switch (s.kind) {

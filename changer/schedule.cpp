@@ -52,6 +52,26 @@ ChangerSchedule NewSchedule(ULONG kind)
     return s;
 }
 
+SYSTEMTIME ToLocal(const SYSTEMTIME& utc)
+{
+    FILETIME ft {};
+    FILETIME local {};
+    SYSTEMTIME out = utc;
+    if (SystemTimeToFileTime(&utc, &ft) && FileTimeToLocalFileTime(&ft, &local))
+        FileTimeToSystemTime(&local, &out);
+    return out;
+}
+
+SYSTEMTIME ToUtc(const SYSTEMTIME& local)
+{
+    FILETIME ft {};
+    FILETIME utc {};
+    SYSTEMTIME out = local;
+    if (SystemTimeToFileTime(&local, &ft) && LocalFileTimeToFileTime(&ft, &utc))
+        FileTimeToSystemTime(&utc, &out);
+    return out;
+}
+
 bool NeverFired(const SYSTEMTIME& lastFired)
 {
     return lastFired.wYear == 0 && lastFired.wMonth == 0 && lastFired.wDay == 0;

@@ -536,19 +536,26 @@ void CChangerPage::SaveEntryState(PageEntry& entry)
         entry.binding.state = stream;
 }
 
-void CChangerPage::OnSetImage()
+PageEntry* CChangerPage::SelectedImageEntry(HWND* site)
 {
     const int row = SelectedRow();
-    const HWND site = m_engine.SiteWindow();
-    if (row < 0 || static_cast<size_t>(row) >= m_entries.size() || !site)
-        return;
+    *site = m_engine.SiteWindow();
+    if (row < 0 || static_cast<size_t>(row) >= m_entries.size() || !*site)
+        return nullptr;
     PageEntry& entry = m_entries[static_cast<size_t>(row)];
-    if (!entry.imageProducer)
+    return entry.imageProducer ? &entry : nullptr;
+}
+
+void CChangerPage::OnSetImage()
+{
+    HWND site = nullptr;
+    PageEntry* entry = SelectedImageEntry(&site);
+    if (!entry)
         return;
     BSTR text = nullptr;
     ::SendMessage(site, SiteSetImageMessage(), 0, reinterpret_cast<LPARAM>(&text));
-    if (text && SUCCEEDED(entry.imageProducer->SetUrl(text))) {
-        SaveEntryState(entry);
+    if (text && SUCCEEDED(entry->imageProducer->SetUrl(text))) {
+        SaveEntryState(*entry);
         ::SetWindowText(Item(IDC_PAGE_IMAGE), TextOf(text).c_str());
     }
     SysFreeString(text);
@@ -556,15 +563,12 @@ void CChangerPage::OnSetImage()
 
 void CChangerPage::OnFindImage()
 {
-    const int row = SelectedRow();
-    const HWND site = m_engine.SiteWindow();
-    if (row < 0 || static_cast<size_t>(row) >= m_entries.size() || !site)
-        return;
-    PageEntry& entry = m_entries[static_cast<size_t>(row)];
-    if (!entry.imageProducer)
+    HWND site = nullptr;
+    PageEntry* entry = SelectedImageEntry(&site);
+    if (!entry)
         return;
     BSTR text = nullptr;
-    if (SUCCEEDED(entry.imageProducer->GetUrl(&text)))
+    if (SUCCEEDED(entry->imageProducer->GetUrl(&text)))
         ::SendMessage(site, SiteFindImageMessage(), 0, reinterpret_cast<LPARAM>(text));
     SysFreeString(text);
 }

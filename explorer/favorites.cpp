@@ -224,9 +224,7 @@ HRESULT ResolveFavorite(HWND owner, FavoriteEntry* entry, CString* path, BYTE* c
     HRESULT hr = entry->link->Resolve(owner, 0);
     if (hr != S_OK)
         return hr;
-    char buffer[MAX_PATH + 1] = {};
-    hr = entry->link->GetPath(buffer, MAX_PATH);
-    *path = buffer;
+    hr = GetFavoritePath(entry, path);
     if (changed)
         *changed = entry->link->IsDirty() == S_OK ? 1 : 0;
     return hr;

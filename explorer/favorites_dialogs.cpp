@@ -4,6 +4,7 @@
 // until "&Save"; Cancel leaves "Fav.dat" as it was.
 #include "explorer/favorites_dialogs.h"
 
+#include "core/dialogs/dialog_functions.h"
 #include "core/options.h"
 #include "core/string_resources.h"
 #include "platform/win32/comctl/comctl.h"
@@ -163,19 +164,12 @@ void CFavoritesListDlg::FillControl()
 
 int CFavoritesListDlg::GetSelectedIndex() const
 {
-    return static_cast<int>(
-        ::SendMessage(ListWindow(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return ListViewSelectedRow(ListWindow());
 }
 
 void CFavoritesListDlg::SelectRow(int row)
 {
-    HWND list = ListWindow();
-    LVITEM item {};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessage(
-        list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    ::SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    ListViewSelectRow(ListWindow(), row);
 }
 
 BOOL CFavoritesListDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -97,18 +97,22 @@ int CFileAttributesDlg::EnsureItemAvailable(CBaseItem* item)
         m_hWnd, GetItemFullPath(item), item->GetVolumeSerial(), label, MB_RETRYCANCEL, 59790);
 }
 
+DWORD CFileAttributesDlg::ReadAttributes(CBaseItem* item, const CString& path, DWORD& attributes)
+{
+    if (EnsureItemAvailable(item) != 0)
+        return ERROR_FILE_NOT_FOUND;
+    attributes = GetFileAttributes(path);
+    return attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+}
+
 // ---- opening -----------------------------------------------------------------------------------
 
 BOOL CFileAttributesDlg::ReadOneFile()
 {
     auto* item = static_cast<CBaseItem*>(m_pItems->GetAt(0));
     const CString path = GetItemFullPath(item);
-    DWORD error = 0;
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    if (EnsureItemAvailable(item) != 0)
-        error = ERROR_FILE_NOT_FOUND;
-    else if ((attributes = GetFileAttributes(path)) == INVALID_FILE_ATTRIBUTES)
-        error = GetLastError();
+    DWORD error = ReadAttributes(item, path, attributes);
     FILETIME created {}, accessed {}, written {};
     if (!error) {
         HANDLE file = CreateFile(
@@ -213,12 +217,8 @@ BOOL CFileAttributesDlg::ForEachFile(
     for (INT_PTR i = 0; i < count; ++i) {
         auto* item = static_cast<CBaseItem*>(m_pItems->GetAt(i));
         const CString path = GetItemFullPath(item);
-        DWORD error = 0;
         DWORD attributes = INVALID_FILE_ATTRIBUTES;
-        if (EnsureItemAvailable(item) != 0)
-            error = ERROR_FILE_NOT_FOUND;
-        else if ((attributes = GetFileAttributes(path)) == INVALID_FILE_ATTRIBUTES)
-            error = GetLastError();
+        DWORD error = ReadAttributes(item, path, attributes);
         if (!error)
             error = change(path, attributes);
         if (error) {

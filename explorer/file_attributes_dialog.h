@@ -36,6 +36,9 @@ protected:
     void PutTime(int row, const SYSTEMTIME& time);
     // Reports a failed file; FALSE when the user stops the command (or it was the last file).
     BOOL ReportFailure(const CString& path, DWORD error, BOOL last);
+    // The attributes of an item's file (at path) once it is in reach; 0, or the error that
+    // kept them (ERROR_FILE_NOT_FOUND for a file out of reach).
+    DWORD ReadAttributes(CBaseItem* item, const CString& path, DWORD& attributes);
     BOOL ReadOneFile();
     // Runs change on each item's file (its path and attributes) in array order; a failure
     // (change's error code, or a file out of reach) is reported and the user decides whether

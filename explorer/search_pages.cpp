@@ -10,6 +10,7 @@
 #include "album/saved_settings_files.h"
 #include "core/album_list.h"
 #include "core/archive_values.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/look_alike_search.h"
 #include "core/open_request.h"
 #include "core/path_functions.h"
@@ -128,22 +129,6 @@ void CheckRow(HWND list, int row, BOOL on)
     item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
     ::SendMessage(
         list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
-int SelectedRow(HWND list)
-{
-    return static_cast<int>(
-        ::SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-void SelectRow(HWND list, int row)
-{
-    LVITEM item {};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessage(
-        list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    ::SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
 // The picker calls outside any window class, where SendMessage is the Win32 one.
@@ -911,7 +896,7 @@ void CTextCriteriaPage::ApplyEnabling()
     for (int id : { IDC_TEXT_CUSTOM_LIST, IDC_ADD_NEW, IDC_LIST_DELETE })
         Enable(id, list);
     HWND customList = Item(IDC_TEXT_CUSTOM_LIST);
-    const int selected = SelectedRow(customList);
+    const int selected = ListViewSelectedRow(customList);
     Enable(IDC_FROM_ALBUM, list && selected >= 0 && selected == ListCount(customList) - 1);
     const BOOL exif = Checked(IDC_TEXT_EXIF);
     Enable(IDC_TEXT_ALL_EXIF, exif);
@@ -925,7 +910,7 @@ BOOL CTextCriteriaPage::OnCommand(WPARAM wParam, LPARAM lParam)
         switch (LOWORD(wParam)) {
         case IDC_ADD_NEW: {
             const int row = InsertRow(custom, "New field", 0);
-            SelectRow(custom, row);
+            ListViewSelectRow(custom, row);
             ::SetFocus(custom);
             ::SendMessage(custom, LVM_EDITLABEL, static_cast<WPARAM>(row), 0);
             ApplyEnabling();
@@ -940,12 +925,12 @@ BOOL CTextCriteriaPage::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         case IDC_LIST_DELETE: {
-            const int row = SelectedRow(custom);
+            const int row = ListViewSelectedRow(custom);
             if (row >= 0) {
                 ::SendMessage(custom, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
                 const int count = ListCount(custom);
                 if (count > 0)
-                    SelectRow(custom, std::min(row, count - 1));
+                    ListViewSelectRow(custom, std::min(row, count - 1));
             }
             ApplyEnabling();
             return TRUE;

@@ -6,6 +6,7 @@
 
 #include "album/saved_settings_files.h"
 #include "core/corva_doc.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/registered_messages.h"
 #include "explorer/search_doc.h"
 #include "platform/win32/comctl/comctl.h"
@@ -35,14 +36,6 @@ DWORD* UseFlag(CSearchParams& c, int index)
     DWORD* flags[kSearchUseCount]
         = { &c.m_useAttributes, &c.m_useText, &c.m_useLooksLike, &c.m_useCategories };
     return flags[index];
-}
-
-RECT ChildRect(HWND parent, HWND child)
-{
-    RECT r {};
-    ::GetWindowRect(child, &r);
-    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
 }
 
 } // namespace

@@ -36,16 +36,6 @@ ULONGLONG Now()
     return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
-RECT ChildRect(HWND parent, HWND child)
-{
-    RECT r {};
-    ::GetWindowRect(child, &r);
-    POINT corners[2] = { { r.left, r.top }, { r.right, r.bottom } };
-    ::ScreenToClient(parent, &corners[0]);
-    ::ScreenToClient(parent, &corners[1]);
-    return RECT { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
-}
-
 // ---- the progress dialog --------------------------------------------------------------------
 
 class CFunctionProgressDlg : public CDialog {

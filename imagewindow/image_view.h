@@ -439,6 +439,9 @@ private:
     void AfterFileChanged();
     // A new record of the shown item carrying the full path (release it).
     CImageItem* NewItemRecord() const;
+    // The shown file's record as the document's source (album or folder) has it; null when
+    // it has none.
+    ComPtr<CImageItem> SourceItemRecord() const;
     CString GetSourcePathOfDocument() const;
     BOOL IsShowingMovie() const;
     SIZE GetBitmapSize(); // (0, 0) without a bitmap

@@ -146,6 +146,13 @@ void CImageView::AfterFileChanged()
     Refresh();
 }
 
+ComPtr<CImageItem> CImageView::SourceItemRecord() const
+{
+    const CString source = GetSourcePathOfDocument();
+    return ComPtr<CImageItem>::Adopt(
+        GetItemForFile(m_path, source.IsEmpty() ? nullptr : source.GetString(), nullptr));
+}
+
 CImageItem* CImageView::NewItemRecord() const
 {
     if (!m_item)
@@ -450,9 +457,7 @@ void CImageView::OnLinkTo(UINT id)
         return;
     if (id == ID_VIEW_LINK_TO_PARKING && IsParkingAlbumPath(GetSourcePathOfDocument()))
         return;
-    const CString source = GetSourcePathOfDocument();
-    auto record = ComPtr<CImageItem>::Adopt(
-        GetItemForFile(m_path, source.IsEmpty() ? nullptr : source.GetString(), nullptr));
+    ComPtr<CImageItem> record = SourceItemRecord();
     if (!record)
         return;
     CPtrArray items;
@@ -494,9 +499,7 @@ void CImageView::OnPrint()
     const ImagePrintHook print = GetImagePrintHook();
     if (!print || !InImageWindow() || m_path.IsEmpty() || !m_bitmap || IsLoading())
         return;
-    const CString source = GetSourcePathOfDocument();
-    auto record = ComPtr<CImageItem>::Adopt(
-        GetItemForFile(m_path, source.IsEmpty() ? nullptr : source.GetString(), nullptr));
+    ComPtr<CImageItem> record = SourceItemRecord();
     if (!record)
         return;
     ImagePrintRequest request;

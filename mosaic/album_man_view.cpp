@@ -142,6 +142,22 @@ CString NameFromPath(const CString& path)
     return name;
 }
 
+// The list view mode a view command chooses (LVS_ICON, LVS_SMALLICON, LVS_LIST); details for
+// the rest.
+DWORD ViewModeOfCommand(UINT id)
+{
+    switch (id) {
+    case ID_ALBUM_MAN_LARGE_ICONS:
+        return 0;
+    case ID_ALBUM_MAN_SMALL_ICONS:
+        return 2;
+    case ID_ALBUM_MAN_LIST:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
 } // namespace
 
 void GetCreatedAlbumPath(
@@ -459,12 +475,7 @@ int CAlbumManView::GetFocusedRow()
 
 void CAlbumManView::FocusRow(int row)
 {
-    LVITEM item {};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessage(
-        m_hWnd, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    ::SendMessage(m_hWnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    ListViewSelectRow(m_hWnd, row);
 }
 
 void CAlbumManView::ShowFocusedAlbum()
@@ -687,21 +698,7 @@ void CAlbumManView::OnOpenAlbum()
 
 void CAlbumManView::OnViewMode(UINT nID)
 {
-    DWORD mode = 1;
-    switch (nID) {
-    case ID_ALBUM_MAN_LARGE_ICONS:
-        mode = 0;
-        break;
-    case ID_ALBUM_MAN_SMALL_ICONS:
-        mode = 2;
-        break;
-    case ID_ALBUM_MAN_LIST:
-        mode = 3;
-        break;
-    default:
-        mode = 1;
-        break;
-    }
+    const DWORD mode = ViewModeOfCommand(nID);
     m_mode = mode;
     ::SendMessage(m_hWnd, WM_SETREDRAW, FALSE, 0);
     const LONG style = ::GetWindowLong(m_hWnd, GWL_STYLE);
@@ -715,22 +712,8 @@ void CAlbumManView::OnViewMode(UINT nID)
 
 void CAlbumManView::OnUpdateViewMode(CCmdUI* pCmdUI)
 {
-    DWORD mode = 1;
-    switch (pCmdUI->m_nID) {
-    case ID_ALBUM_MAN_LARGE_ICONS:
-        mode = 0;
-        break;
-    case ID_ALBUM_MAN_SMALL_ICONS:
-        mode = 2;
-        break;
-    case ID_ALBUM_MAN_LIST:
-        mode = 3;
-        break;
-    default:
-        break;
-    }
     pCmdUI->Enable(TRUE);
-    pCmdUI->SetCheck(mode == m_mode);
+    pCmdUI->SetCheck(ViewModeOfCommand(pCmdUI->m_nID) == m_mode);
 }
 
 void CAlbumManView::OnConnect()

@@ -5,6 +5,7 @@
 // and the caption shown.
 #include "mosaic/thumbnail_size_dialog.h"
 
+#include "core/dialogs/dialog_functions.h"
 #include "core/picture_frame.h"
 #include "mosaic/customize_pane_dialog.h"
 #include "platform/win32/comctl/comctl.h"
@@ -35,13 +36,7 @@ CThumbnailSizeDlg::CThumbnailSizeDlg(CWnd* parent)
     InitModalIndirect(FindMosaicDialog(IDD_THUMBNAIL_SIZE), parent);
     m_lightPen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
     m_shadowPen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, GetStockObject(ANSI_VAR_FONT));
-    TEXTMETRIC tm {};
-    GetTextMetrics(screen, &tm);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    m_textHeight = tm.tmHeight;
+    m_textHeight = ScreenFontHeight(ANSI_VAR_FONT);
     m_windowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     m_highlightPen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_HIGHLIGHT));
     m_hatchBrush = CreateHatchBrush(HS_DIAGCROSS, GetSysColor(COLOR_HIGHLIGHT));

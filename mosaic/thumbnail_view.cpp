@@ -6,6 +6,7 @@
 #include "mosaic/thumbnail_view.h"
 
 #include "album/thumbnails/thumbnail_maker.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/picture_frame.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
@@ -42,13 +43,8 @@ void ThumbnailViewLine(HDC hdc, HPEN pen, std::initializer_list<POINT> points)
 CThumbnailView::CThumbnailView(LPCTSTR lpszClass, DWORD dwStyle)
     : CMosaicBaseView(lpszClass, dwStyle)
 {
-    HDC screen = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(screen, GetStockObject(ANSI_VAR_FONT));
-    TEXTMETRIC tm {};
-    GetTextMetrics(screen, &tm);
-    SelectObject(screen, old);
-    ReleaseDC(nullptr, screen);
-    m_cyText = tm.tmHeight > 0 ? tm.tmHeight : 13;
+    const int height = ScreenFontHeight(ANSI_VAR_FONT);
+    m_cyText = height > 0 ? height : 13;
 }
 
 CThumbnailView::~CThumbnailView()

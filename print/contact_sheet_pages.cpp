@@ -126,6 +126,15 @@ void CContactSheetPage::ExchangeLength(CDataExchange* pDX, int id, int& pixels, 
     SetDouble(edit, format, ConvertMeasure(0, unit, pixels, FALSE));
 }
 
+BOOL CContactSheetPage::BeginExchange(CDataExchange* pDX)
+{
+    const BOOL wasLoading = m_loading;
+    m_loading = TRUE;
+    if (!pDX->m_bSaveAndValidate)
+        RefreshPreview();
+    return wasLoading;
+}
+
 void CContactSheetPage::SaveAndRefresh()
 {
     if (m_loading || !m_hWnd)
@@ -457,12 +466,9 @@ void CContactSheetLayoutDlg::DoDataExchange(CDataExchange* pDX)
 {
     ContactSheetLayout& l = *m_layout;
     const bool saving = pDX->m_bSaveAndValidate;
-    const BOOL wasLoading = m_loading;
-    m_loading = TRUE; // the edits' own change notices while they are filled
-    if (!saving) {
+    if (!saving)
         m_thumbParams = l.thumbParams;
-        RefreshPreview();
-    }
+    const BOOL wasLoading = BeginExchange(pDX);
     UINT columns = static_cast<UINT>(std::max(1, l.columns));
     UINT rows = static_cast<UINT>(std::max(1, l.rows));
     DDX_SpinUInt(pDX, IDC_CS_COLUMNS, columns, 1, 999, 1, 0, nullptr);
@@ -592,10 +598,7 @@ void CContactSheetBackgroundDlg::DoDataExchange(CDataExchange* pDX)
 {
     ContactSheetLayout& l = *m_layout;
     const bool saving = pDX->m_bSaveAndValidate;
-    const BOOL wasLoading = m_loading;
-    m_loading = TRUE;
-    if (!saving)
-        RefreshPreview();
+    const BOOL wasLoading = BeginExchange(pDX);
     DWORD backKind = l.backKind;
     DDX_ListIndex(pDX, IDC_CS_PAGE_KIND, backKind);
     CString backImage = l.backImage;
@@ -849,10 +852,7 @@ void CContactSheetTextDlg::DoDataExchange(CDataExchange* pDX)
 {
     ContactSheetLayout& l = *m_layout;
     const bool saving = pDX->m_bSaveAndValidate;
-    const BOOL wasLoading = m_loading;
-    m_loading = TRUE;
-    if (!saving)
-        RefreshPreview();
+    const BOOL wasLoading = BeginExchange(pDX);
     BOOL header = l.showHeader, footer = l.showFooter, folder = l.groupByFolder,
          caption = l.showThumbText;
     DDX_Bool(pDX, IDC_CS_SHOW_HEADER, header);

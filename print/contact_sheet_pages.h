@@ -37,6 +37,10 @@ protected:
     }
     // A length in the layout's unit: loading converts from pixels, saving back with rounding.
     void ExchangeLength(CDataExchange* pDX, int id, int& pixels, DWORD unit);
+    // The start of a page's exchange: the controls' own change notices are not the user's
+    // until the caller sets m_loading back to what this returns; loading renders the preview
+    // first.
+    BOOL BeginExchange(CDataExchange* pDX);
 
     ContactSheetLayout* m_layout;
     UINT m_templateId;

@@ -502,22 +502,6 @@ void SetCell(HWND list, int row, int column, LPCTSTR text)
     ::SendMessage(list, LVM_SETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
-int Selection(HWND list)
-{
-    return static_cast<int>(
-        ::SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-void SelectRow(HWND list, int row)
-{
-    LVITEM state {};
-    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessage(
-        list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
-    ::SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-}
-
 int ClientWidth(HWND list)
 {
     RECT client {};
@@ -567,8 +551,8 @@ void CFieldsMappingDlg::ShowRow(int row)
 
 void CFieldsMappingDlg::OnLink()
 {
-    const int row = Selection(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST));
-    const int source = Selection(::GetDlgItem(m_hWnd, IDC_MAPPING_SOURCES));
+    const int row = ListViewSelectedRow(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST));
+    const int source = ListViewSelectedRow(::GetDlgItem(m_hWnd, IDC_MAPPING_SOURCES));
     if (row < 0 || source < 0 || row >= static_cast<int>(m_rows.size())
         || source >= static_cast<int>(m_sources.size()))
         return;
@@ -579,7 +563,7 @@ void CFieldsMappingDlg::OnLink()
 
 void CFieldsMappingDlg::OnRemoveLink()
 {
-    const int row = Selection(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST));
+    const int row = ListViewSelectedRow(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST));
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return;
     m_rows[static_cast<size_t>(row)].sourceName.Empty();
@@ -615,7 +599,7 @@ void CFieldsMappingDlg::OnSourceChanged(NMHDR* pNMHDR, LRESULT* pResult)
     const DWORD id = m_sources[static_cast<size_t>(change->iItem)].id;
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].sourceId == id) {
-            SelectRow(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST), static_cast<int>(i));
+            ListViewSelectRow(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST), static_cast<int>(i));
             break;
         }
 }

@@ -38,6 +38,11 @@ ChangerSchedule NewSchedule(ULONG kind);
 
 bool NeverFired(const SYSTEMTIME& lastFired);
 
+// A schedule's UTC time as the local time people see and set, and back; a time that does not
+// convert comes back as it was.
+SYSTEMTIME ToLocal(const SYSTEMTIME& utc);
+SYSTEMTIME ToUtc(const SYSTEMTIME& local);
+
 // Whether s applies at now and, when it does, the seconds from now to its due moment (negative
 // when overdue). A reference or last-fired time that is no valid date makes the schedule not
 // applicable; an interval of 0 minutes counts as 1, so a damaged record can't fire without

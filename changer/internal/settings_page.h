@@ -69,6 +69,9 @@ private:
     void OnDelete();
     void OnSetImage();
     void OnFindImage();
+    // The selected entry when it has an image producer and the engine a site window (then in
+    // *site); else null.
+    PageEntry* SelectedImageEntry(HWND* site);
     void SaveEntryState(PageEntry& entry);
 
     KdxChanger& m_engine;

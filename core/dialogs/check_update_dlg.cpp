@@ -10,8 +10,6 @@
 
 #include "platform/win32/shell/shell.h"
 
-#include <ctime>
-
 namespace {
 
 constexpr UINT kIntroText = 59620;
@@ -35,12 +33,7 @@ CCheckUpdateDlg::CCheckUpdateDlg(CWnd* parent)
 BOOL CCheckUpdateDlg::OnInitDialog()
 {
     CHelpDialog::OnInitDialog();
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    CString today;
-    today.Format("%d:%d:%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    WriteSettingString("General", "CheckForUpdate", today);
+    NoteUpdateCheckToday();
     SetDlgItemText(IDC_UPDATE_TEXT, LoadResString(kIntroText));
     return TRUE;
 }

@@ -4,6 +4,11 @@
 // user layer's system parameters so that it follows the display the layer runs on.
 #include "core/dialogs/dialog_functions.h"
 
+#include "platform/afx/document.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/view.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/registry/registry.h"
 
 #include <cstdarg>
@@ -89,6 +94,14 @@ BOOL GetChildRect(HWND parent, HWND child, RECT* rect)
         return FALSE;
     MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(rect), 2);
     return TRUE;
+}
+
+RECT ChildRect(HWND parent, HWND child)
+{
+    RECT r {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect)
@@ -191,6 +204,41 @@ int ComboSelectItemData(HWND combo, DWORD_PTR value)
     if (index >= 0)
         SendMessage(combo, CB_SETCURSEL, index, 0);
     return index;
+}
+
+int ListViewSelectedRow(HWND list)
+{
+    return static_cast<int>(
+        SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void ListViewSelectRow(HWND list, int row)
+{
+    LVITEM state {};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+HWND FirstViewFrame(CDocument& doc)
+{
+    POSITION pos = doc.GetFirstViewPosition();
+    if (CView* view = pos ? doc.GetNextView(pos) : nullptr)
+        if (CFrameWnd* frame = view->GetParentFrame())
+            return frame->m_hWnd;
+    return nullptr;
+}
+
+int ScreenFontHeight(int stockFont)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(stockFont));
+    TEXTMETRIC tm {};
+    GetTextMetrics(screen, &tm);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return tm.tmHeight;
 }
 
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)

@@ -2,13 +2,16 @@
 //
 // Small helpers the library's windows and dialogs share: keeping windows painted inside long
 // loops, the desktop work area, rectangles of children, enabling and showing groups of
-// dialog controls, finding list and combo entries by their item data, and button icons.
+// dialog controls, finding list and combo entries by their item data, selecting list view
+// rows, and button icons.
 // All of them work in the calling user-interface thread.
 #pragma once
 
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+
+class CDocument;
 
 // Removes and dispatches every message waiting in the calling thread's queue; TRUE.
 BOOL PumpMessages();
@@ -29,6 +32,8 @@ BOOL IsWindowShown(HWND hwnd);
 
 // The child's window rectangle in the parent's client coordinates.
 BOOL GetChildRect(HWND parent, HWND child, RECT* rect);
+// The same as a value, for the layout of a form whose children are there.
+RECT ChildRect(HWND parent, HWND child);
 BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect);
 
 // The text of a dialog control; empty when there is none.
@@ -48,6 +53,17 @@ CString ComboGetSelText(HWND combo);
 DWORD_PTR ComboGetSelData(HWND combo);
 // Selects the entry carrying value; its index or -1 (the selection is then left alone).
 int ComboSelectItemData(HWND combo, DWORD_PTR value);
+// A list view's first selected row; -1 when none is.
+int ListViewSelectedRow(HWND list);
+// Selects and focuses a list view's row and scrolls it into view.
+void ListViewSelectRow(HWND list, int row);
+
+// The frame window of a document's first view, which owns the dialogs of the document's
+// commands; null when it has none.
+HWND FirstViewFrame(CDocument& doc);
+
+// The line height (tmHeight) of a stock font (ANSI_VAR_FONT...) as the screen draws it.
+int ScreenFontHeight(int stockFont);
 
 // Gives a button the library's icon at the given size; nothing when either is missing.
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);

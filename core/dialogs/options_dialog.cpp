@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr int kTextureHistory = 10; // "LRUBkImage0" to "LRUBkImage9"
+
 constexpr UINT kPreferencesCaption = 59526;
 constexpr UINT kClearRecentQuestion = 59495;
 constexpr UINT kMoviesNote = 59617;
@@ -399,8 +401,6 @@ public:
     {
     }
 
-    static constexpr int kTextureHistory = 10;
-
     BOOL OnInitDialog() override
     {
         CContextHelpPage::OnInitDialog();
@@ -420,21 +420,7 @@ public:
         Check(m_hWnd, IDC_OPT_PAD_TRANSPARENT, g_PadTransparency != static_cast<DWORD>(-1));
         Check(m_hWnd, g_UseTexture ? IDC_OPT_BK_TEXTURE_RADIO : IDC_OPT_BK_COLOR_RADIO, TRUE);
         HWND textures = ::GetDlgItem(m_hWnd, IDC_OPT_BK_TEXTURE);
-        for (int i = 0; i < kTextureHistory; ++i) {
-            CString name;
-            name.Format("LRUBkImage%d", i);
-            const CString path = ReadSettingString("General", name, "");
-            if (path.IsEmpty()) {
-                if (i == 0)
-                    continue;
-                break;
-            }
-            if (::SendMessage(textures, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                    reinterpret_cast<LPARAM>(path.GetString()))
-                == CB_ERR)
-                ::SendMessage(
-                    textures, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.GetString()));
-        }
+        FillTextureHistory(textures);
         ::SetWindowText(textures, g_BkTexture);
         EnableDlgItems(
             m_hWnd, GetOptionsDialogHooks().openImageDialog != nullptr, IDC_OPT_BK_BROWSE, 0);
@@ -455,27 +441,10 @@ public:
         g_PadTransparency
             = IsChecked(m_hWnd, IDC_OPT_PAD_TRANSPARENT) ? 128 : static_cast<DWORD>(-1);
         g_UseTexture = IsChecked(m_hWnd, IDC_OPT_BK_TEXTURE_RADIO);
-        HWND textures = ::GetDlgItem(m_hWnd, IDC_OPT_BK_TEXTURE);
         CString chosen;
         chosen = GetDlgItemString(m_hWnd, IDC_OPT_BK_TEXTURE);
         g_BkTexture = chosen;
-        WriteSettingString("General", "LRUBkImage0", chosen);
-        int number = 1;
-        const int count = static_cast<int>(::SendMessage(textures, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count && number < kTextureHistory; ++i) {
-            CString entry;
-            const LRESULT length = ::SendMessage(textures, CB_GETLBTEXTLEN, i, 0);
-            if (length <= 0)
-                continue;
-            ::SendMessage(textures, CB_GETLBTEXT, i,
-                reinterpret_cast<LPARAM>(entry.GetBuffer(static_cast<int>(length) + 1)));
-            entry.ReleaseBuffer();
-            if (entry.CompareNoCase(chosen) == 0)
-                continue;
-            CString name;
-            name.Format("LRUBkImage%d", number++);
-            WriteSettingString("General", name, entry);
-        }
+        SaveTextureHistory(::GetDlgItem(m_hWnd, IDC_OPT_BK_TEXTURE), chosen);
     }
 
 protected:
@@ -1056,6 +1025,45 @@ OptionsDialogHooks GetOptionsDialogHooks()
 {
     std::lock_guard<std::mutex> lock(g_hooksLock);
     return g_hooks;
+}
+
+void FillTextureHistory(HWND textures)
+{
+    for (int n = 0; n < kTextureHistory; ++n) {
+        CString name;
+        name.Format("LRUBkImage%d", n);
+        const CString path = ReadSettingString("General", name, "");
+        if (path.IsEmpty()) {
+            if (n == 0)
+                continue;
+            break;
+        }
+        if (::SendMessage(textures, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(path.GetString()))
+            == CB_ERR)
+            ::SendMessage(textures, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    }
+}
+
+void SaveTextureHistory(HWND textures, const CString& chosen)
+{
+    WriteSettingString("General", "LRUBkImage0", chosen);
+    const int count = static_cast<int>(::SendMessage(textures, CB_GETCOUNT, 0, 0));
+    int number = 1;
+    for (int i = 0; i < count && number < kTextureHistory; ++i) {
+        const LRESULT length = ::SendMessage(textures, CB_GETLBTEXTLEN, i, 0);
+        if (length <= 0)
+            continue;
+        CString entry;
+        ::SendMessage(textures, CB_GETLBTEXT, i,
+            reinterpret_cast<LPARAM>(entry.GetBuffer(static_cast<int>(length) + 1)));
+        entry.ReleaseBuffer();
+        if (entry.CompareNoCase(chosen) == 0)
+            continue;
+        CString name;
+        name.Format("LRUBkImage%d", number++);
+        WriteSettingString("General", name, entry);
+    }
 }
 
 DWORD CheckOptionRange(LPCTSTR name, DWORD value, DWORD minimum, DWORD maximum, DWORD def)

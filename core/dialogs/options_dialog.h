@@ -65,3 +65,10 @@ inline constexpr const char* kDefaultCopyNameTemplate = "Copy< (?)> of *";
 // A value read from the settings that a page cannot show: the page shows def instead and
 // says so on stderr, naming the value. Returns what to show.
 DWORD CheckOptionRange(LPCTSTR name, DWORD value, DWORD minimum, DWORD maximum, DWORD def);
+
+// The recent background textures ("LRUBkImage0" to "LRUBkImage9" of "General", the first
+// the latest), shared by the full-screen page and the slideshow's texture boxes: filled into
+// a texture box, skipping the ones it has.
+void FillTextureHistory(HWND textures);
+// The chosen texture becomes the latest, followed by the box's other entries in list order.
+void SaveTextureHistory(HWND textures, const CString& chosen);

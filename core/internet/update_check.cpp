@@ -112,6 +112,16 @@ BOOL ExamineUpdatePage(LPCTSTR page)
     return PageBuildDate(lower) > BuildDateKey();
 }
 
+void NoteUpdateCheckToday()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    CString today;
+    today.Format("%d:%d:%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    WriteSettingString("General", "CheckForUpdate", today);
+}
+
 HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* errorText)
 {
     if (!updateFound || !errorText)
@@ -119,12 +129,7 @@ HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* e
     *updateFound = FALSE;
     errorText->Empty();
 
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    CString today;
-    today.Format("%d:%d:%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    WriteSettingString("General", "CheckForUpdate", today);
+    NoteUpdateCheckToday();
 
     ComPtr<CHttpRequest> request;
     HRESULT hr = CHttpRequest::Create(request.GetAddressOf());

@@ -41,6 +41,10 @@ inline constexpr const char* kDefaultUpdateUrl = "https://www.glimmora.example/d
 BOOL ParseUpdateUrl(LPCTSTR url, UpdateServer* server);
 BOOL ReadUpdateServer(UpdateServer* server);
 
+// Writes today's date (local, "year:month:day") to General\CheckForUpdate, the day of the last
+// check.
+void NoteUpdateCheckToday();
+
 // Asks the server; S_OK with *updateFound, or a failure with *errorText (the system's text of
 // the kept error, else of the result). Writes the date of the check to General\CheckForUpdate.
 HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* errorText);

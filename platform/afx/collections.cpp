@@ -35,6 +35,24 @@ namespace {
 // Room reserved ahead of a load: enough for ordinary data, never what a damaged count says.
 constexpr size_t kReserveCap = 4096;
 
+// A list as its count and its elements from head to tail; a load appends to what the list
+// holds.
+template <class List, class Element> void SerializeList(List& list, CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(list.GetCount()));
+        for (POSITION pos = list.GetHeadPosition(); pos;)
+            ar << list.GetNext(pos);
+        return;
+    }
+    const DWORD_PTR n = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < n; ++i) {
+        Element e;
+        ar >> e;
+        list.AddTail(e);
+    }
+}
+
 // The values go through the archive a block at a time: an id list of an album holds one per
 // item, and a call per value made storing a large album's list cost more than writing it.
 template <class Array, class Wire> void SerializeValues(Array& a, CArchive& ar)
@@ -160,34 +178,12 @@ void CObArray::Serialize(CArchive& ar)
 
 void CObList::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
-        for (POSITION pos = GetHeadPosition(); pos;)
-            ar << GetNext(pos);
-        return;
-    }
-    const DWORD_PTR n = ar.ReadCount();
-    for (DWORD_PTR i = 0; i < n; ++i) {
-        CObject* p;
-        ar >> p;
-        AddTail(p);
-    }
+    SerializeList<CObList, CObject*>(*this, ar);
 }
 
 void CStringList::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
-        for (POSITION pos = GetHeadPosition(); pos;)
-            ar << GetNext(pos);
-        return;
-    }
-    const DWORD_PTR n = ar.ReadCount();
-    for (DWORD_PTR i = 0; i < n; ++i) {
-        CString s;
-        ar >> s;
-        AddTail(s);
-    }
+    SerializeList<CStringList, CString>(*this, ar);
 }
 
 void CMapStringToString::Serialize(CArchive& ar)

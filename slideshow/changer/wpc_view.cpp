@@ -6,6 +6,7 @@
 #include "album/album_storage.h"
 #include "core/corva_doc.h"
 #include "core/data_folders.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/small_dialogs.h"
 #include "core/path_functions.h"
 #include "platform/win32/kernel/kernel.h"
@@ -66,20 +67,19 @@ struct Options {
     }
 };
 
+// The document's engine and its options; false without a document, an engine or options.
+bool ReadOptions(CWPCDoc* doc, ComPtr<IKdxChanger>& engine, Options& options)
+{
+    return doc && SUCCEEDED(doc->GetEngine(engine.GetAddressOf()))
+        && SUCCEEDED(engine->GetOptions(&options.record));
+}
+
 // A choice in a drop-down list: from the open list when it closes, or by the keys while it is
 // closed.
 bool SelectionMade(HWND combo, WORD code)
 {
     return code == CBN_SELENDOK
         || (code == CBN_SELCHANGE && !::SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
-}
-
-RECT ChildRect(HWND parent, HWND child)
-{
-    RECT r {};
-    ::GetWindowRect(child, &r);
-    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
 }
 
 } // namespace
@@ -223,8 +223,7 @@ void CWPCView::ShowOptions()
     CWPCDoc* doc = GetWPCDoc();
     ComPtr<IKdxChanger> engine;
     Options options;
-    if (!doc || FAILED(doc->GetEngine(engine.GetAddressOf()))
-        || FAILED(engine->GetOptions(&options.record)))
+    if (!ReadOptions(doc, engine, options))
         return;
     ::CheckDlgButton(m_hWnd, IDC_WPC_RUN_AT_STARTUP, (options.record.dwOptions & 1u) ? 1 : 0);
     const int display = options.record.dwStyle == 2 ? 2 : options.record.dwTile == 1 ? 1 : 0;
@@ -289,8 +288,7 @@ void CWPCView::OnDisplayChanged()
     ComPtr<IKdxChanger> engine;
     const LRESULT display = ::SendMessage(Item(IDC_WPC_DISPLAY), CB_GETCURSEL, 0, 0);
     Options options;
-    if (display < 0 || !doc || FAILED(doc->GetEngine(engine.GetAddressOf()))
-        || FAILED(engine->GetOptions(&options.record)))
+    if (display < 0 || !ReadOptions(doc, engine, options))
         return;
     options.record.dwTile = display == 1 ? 1 : 0;
     options.record.dwStyle = display == 2 ? 2 : 0;
@@ -302,8 +300,7 @@ void CWPCView::OnRunAtStartup()
     CWPCDoc* doc = GetWPCDoc();
     ComPtr<IKdxChanger> engine;
     Options options;
-    if (!doc || FAILED(doc->GetEngine(engine.GetAddressOf()))
-        || FAILED(engine->GetOptions(&options.record)))
+    if (!ReadOptions(doc, engine, options))
         return;
     options.record.dwOptions = (options.record.dwOptions & ~1u)
         | (::IsDlgButtonChecked(m_hWnd, IDC_WPC_RUN_AT_STARTUP) == BST_CHECKED ? 1u : 0u);

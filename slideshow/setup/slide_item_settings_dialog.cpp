@@ -5,6 +5,7 @@
 // item".
 #include "slideshow/setup/slide_item_settings_dialog.h"
 
+#include "core/dialogs/options_dialog.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/setup/slideshow_general_page.h"
 

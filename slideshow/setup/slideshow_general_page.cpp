@@ -210,45 +210,6 @@ void CSlideShowGeneralPage::SaveTextureHistory()
     ::SaveTextureHistory(::GetDlgItem(m_hWnd, IDC_GEN_TEXTURE), m_texture);
 }
 
-void FillTextureHistory(HWND textures)
-{
-    for (int n = 0; n < CSlideShowGeneralPage::kTextureHistory; ++n) {
-        CString name;
-        name.Format("LRUBkImage%d", n);
-        const CString path = ReadSettingString("General", name, "");
-        if (path.IsEmpty()) {
-            if (n == 0)
-                continue;
-            break;
-        }
-        if (::SendMessage(textures, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                reinterpret_cast<LPARAM>(path.GetString()))
-            == CB_ERR)
-            ::SendMessage(textures, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.GetString()));
-    }
-}
-
-void SaveTextureHistory(HWND textures, const CString& chosen)
-{
-    WriteSettingString("General", "LRUBkImage0", chosen);
-    const int count = static_cast<int>(::SendMessage(textures, CB_GETCOUNT, 0, 0));
-    int number = 1;
-    for (int i = 0; i < count && number < CSlideShowGeneralPage::kTextureHistory; ++i) {
-        const LRESULT length = ::SendMessage(textures, CB_GETLBTEXTLEN, i, 0);
-        if (length <= 0)
-            continue;
-        CString entry;
-        ::SendMessage(textures, CB_GETLBTEXT, i,
-            reinterpret_cast<LPARAM>(entry.GetBuffer(static_cast<int>(length) + 1)));
-        entry.ReleaseBuffer();
-        if (entry.CompareNoCase(chosen) == 0)
-            continue;
-        CString name;
-        name.Format("LRUBkImage%d", number++);
-        WriteSettingString("General", name, entry);
-    }
-}
-
 void BrowseTexture(HWND page)
 {
     const auto open = GetOptionsDialogHooks().openImageDialog;

@@ -16,8 +16,6 @@ public:
 
     BOOL OnInitDialog() override;
 
-    static constexpr int kTextureHistory = 10;
-
     // The page values (what the controls show), loaded from the profile and stored back.
     UINT m_delay = 5; // seconds
     int m_manual = 0;
@@ -84,10 +82,5 @@ private:
 // for "Color:", and leaves them alone with neither.
 void EnableBackgroundTexture(HWND page);
 
-// The recent background textures ("LRUBkImage0" to "LRUBkImage9" of "General", the first
-// the latest) into a texture box, skipping the ones it has.
-void FillTextureHistory(HWND textures);
-// The chosen texture becomes the latest, followed by the box's other entries in list order.
-void SaveTextureHistory(HWND textures, const CString& chosen);
 // The image file dialog on the texture box's text; OK puts the chosen path in the box.
 void BrowseTexture(HWND page);

@@ -307,17 +307,22 @@ void CSlideShowSetupDlg::AddTab(int pageIndex, int position)
         reinterpret_cast<LPARAM>(&item));
 }
 
+CSlideShowSetupPage* CSlideShowSetupDlg::TabPage(int tab) const
+{
+    TCITEM item {};
+    item.mask = TCIF_PARAM;
+    if (!::SendMessage(
+            m_tabs.m_hWnd, TCM_GETITEM, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<CSlideShowSetupPage*>(item.lParam);
+}
+
 int CSlideShowSetupDlg::FindTab(const CSlideShowSetupPage* page) const
 {
     const int count = m_tabs.GetItemCount();
-    for (int i = 0; i < count; ++i) {
-        TCITEM item {};
-        item.mask = TCIF_PARAM;
-        if (::SendMessage(
-                m_tabs.m_hWnd, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))
-            && item.lParam == reinterpret_cast<LPARAM>(page))
+    for (int i = 0; i < count; ++i)
+        if (TabPage(i) == page)
             return i;
-    }
     return -1;
 }
 
@@ -344,11 +349,7 @@ void CSlideShowSetupDlg::ShowCurrentPage()
     m_shownTab = m_tabs.GetCurSel();
     if (m_shownTab < 0)
         return;
-    TCITEM item {};
-    item.mask = TCIF_PARAM;
-    ::SendMessage(m_tabs.m_hWnd, TCM_GETITEM, static_cast<WPARAM>(m_shownTab),
-        reinterpret_cast<LPARAM>(&item));
-    auto* page = reinterpret_cast<CSlideShowSetupPage*>(item.lParam);
+    CSlideShowSetupPage* page = TabPage(m_shownTab);
     if (!page || !page->m_hWnd)
         return;
     ::SetWindowPos(page->m_hWnd, ::GetDlgItem(m_hWnd, IDC_SETUP_PREVIEW_LABEL), 0, 0, 0, 0,
@@ -362,11 +363,7 @@ void CSlideShowSetupDlg::OnTabSelChanging(NMHDR*, LRESULT* result)
     *result = 0;
     if (m_shownTab < 0)
         return;
-    TCITEM item {};
-    item.mask = TCIF_PARAM;
-    ::SendMessage(m_tabs.m_hWnd, TCM_GETITEM, static_cast<WPARAM>(m_shownTab),
-        reinterpret_cast<LPARAM>(&item));
-    auto* page = reinterpret_cast<CSlideShowSetupPage*>(item.lParam);
+    CSlideShowSetupPage* page = TabPage(m_shownTab);
     if (page && page->m_hWnd && !page->UpdateDataWithCheck(TRUE, TRUE))
         *result = 1; // the page keeps its tab until its values pass
 }

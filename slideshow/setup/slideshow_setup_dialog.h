@@ -107,6 +107,8 @@ public:
     CSlideShowSetupPage* GetPage(int index) const;
     // The tab position that shows the page, -1 when it has none.
     int FindTab(const CSlideShowSetupPage* page) const;
+    // The page a tab shows; null for no such tab.
+    CSlideShowSetupPage* TabPage(int tab) const;
 
     BOOL m_wholeFrame = TRUE; // the working effectWholeFrame
     BOOL m_canStart = TRUE; // FALSE hides Start, as for the screen saver

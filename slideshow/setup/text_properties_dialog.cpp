@@ -399,6 +399,16 @@ LRESULT CTextPropertiesDlg::OnReloadProfile(WPARAM, LPARAM)
     return 0;
 }
 
+void CTextPropertiesDlg::TakeStyles(CTextBlock& b) const
+{
+    const LONG style = GetSelected(IDC_TTL_STYLES);
+    if (style >= 0)
+        b.textStyle = static_cast<DWORD>(style);
+    const LONG back = GetSelected(IDC_TTL_BACKS);
+    if (back >= 0)
+        b.backStyle = static_cast<DWORD>(back);
+}
+
 CTextBlock CTextPropertiesDlg::PreviewBlock() const
 {
     CTextBlock b = *m_block;
@@ -416,12 +426,7 @@ CTextBlock CTextPropertiesDlg::PreviewBlock() const
     const int y = static_cast<int>(::GetDlgItemInt(m_hWnd, IDC_TTL_SHADOW_Y, &read, TRUE));
     if (read)
         b.shadowY = y;
-    const LONG style = GetSelected(IDC_TTL_STYLES);
-    if (style >= 0)
-        b.textStyle = static_cast<DWORD>(style);
-    const LONG back = GetSelected(IDC_TTL_BACKS);
-    if (back >= 0)
-        b.backStyle = static_cast<DWORD>(back);
+    TakeStyles(b);
     b.font = m_font;
     // The sample is shown whole and upright in the middle of the preview.
     b.angle = 0;
@@ -524,12 +529,7 @@ void CTextPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     if (m_vAlign >= 0 && m_vAlign < static_cast<int>(std::size(kVerticalFlags)))
         b.vAlignFlags = kVerticalFlags[m_vAlign];
     b.wordWrap = m_wrap ? 1 : 0;
-    const LONG style = GetSelected(IDC_TTL_STYLES);
-    if (style >= 0)
-        b.textStyle = static_cast<DWORD>(style);
-    const LONG back = GetSelected(IDC_TTL_BACKS);
-    if (back >= 0)
-        b.backStyle = static_cast<DWORD>(back);
+    TakeStyles(b);
     b.fitToImage = m_fit ? 1 : 0;
     b.occupyPercent = m_occupy;
     b.font = m_font;

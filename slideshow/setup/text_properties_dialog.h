@@ -25,6 +25,9 @@ public:
     LONG GetSelected(int treeId) const;
     // The block as the controls show it now, as the preview draws it.
     CTextBlock PreviewBlock() const;
+    // The text style and background chosen in the lists into b; a list with no choice leaves
+    // b's value.
+    void TakeStyles(CTextBlock& b) const;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

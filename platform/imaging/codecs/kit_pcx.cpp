@@ -77,6 +77,14 @@ int ParseHeader(const BYTE* d, size_t n, PcxHeader* h)
     return KIT_SUCCESS;
 }
 
+// The PCX picture of a page, as PcxPage finds it, and its header.
+int PcxPageHeader(
+    const BYTE* d, size_t n, int page, const BYTE** pcx, size_t* size, int* pages, PcxHeader* h)
+{
+    const int rc = PcxPage(d, n, page, pcx, size, pages);
+    return rc != KIT_SUCCESS ? rc : ParseHeader(*pcx, *size, h);
+}
+
 int OutBits(const PcxHeader& h)
 {
     if (h.bits == 1)
@@ -97,11 +105,8 @@ int PcxInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     const BYTE* p;
     size_t size;
     int pages;
-    int rc = PcxPage(d, n, page, &p, &size, &pages);
-    if (rc != KIT_SUCCESS)
-        return rc;
     PcxHeader h;
-    rc = ParseHeader(p, size, &h);
+    const int rc = PcxPageHeader(d, n, page, &p, &size, &pages, &h);
     if (rc != KIT_SUCCESS)
         return rc;
     info->Format = KIT_FMT_PCX;
@@ -122,11 +127,8 @@ int PcxLoad(LoadRequest& req, KitBitmap* bitmap)
     const BYTE* p;
     size_t size;
     int pages;
-    int rc = PcxPage(req.data, req.size, req.page, &p, &size, &pages);
-    if (rc != KIT_SUCCESS)
-        return rc;
     PcxHeader h;
-    rc = ParseHeader(p, size, &h);
+    int rc = PcxPageHeader(req.data, req.size, req.page, &p, &size, &pages, &h);
     if (rc != KIT_SUCCESS)
         return rc;
     KitBitmap b;

@@ -134,7 +134,9 @@ struct Layout {
     uint16_t unit = RESUNIT_INCH;
 };
 
-void ReadLayout(TIFF* tif, Layout* l)
+// The current directory's layout; false for a picture with no area or a side the kit does not
+// take.
+bool ReadLayout(TIFF* tif, Layout* l)
 {
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l->width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l->height);
@@ -155,6 +157,8 @@ void ReadLayout(TIFF* tif, Layout* l)
     TIFFGetField(tif, TIFFTAG_XRESOLUTION, &l->xres);
     TIFFGetField(tif, TIFFTAG_YRESOLUTION, &l->yres);
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &l->unit);
+    return l->width != 0 && l->height != 0 && l->width <= uint32_t(kMaxSide)
+        && l->height <= uint32_t(kMaxSide);
 }
 
 bool DirectIndexed(const Layout& l)
@@ -265,9 +269,7 @@ int TiffInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     if (page < 1 || page > pages || !TIFFSetDirectory(c.tif, tdir_t(page - 1)))
         return KIT_ERROR_PAGE_NOT_FOUND;
     Layout l;
-    ReadLayout(c.tif, &l);
-    if (l.width == 0 || l.height == 0 || l.width > uint32_t(kMaxSide)
-        || l.height > uint32_t(kMaxSide))
+    if (!ReadLayout(c.tif, &l))
         return KIT_ERROR_INV_RANGE;
     const char* text = "";
     info->Format = FormatOf(l, &text);
@@ -439,9 +441,7 @@ int TiffLoad(LoadRequest& req, KitBitmap* bitmap)
     if (req.page < 1 || !TIFFSetDirectory(c.tif, tdir_t(req.page - 1)))
         return KIT_ERROR_PAGE_NOT_FOUND;
     Layout l;
-    ReadLayout(c.tif, &l);
-    if (l.width == 0 || l.height == 0 || l.width > uint32_t(kMaxSide)
-        || l.height > uint32_t(kMaxSide))
+    if (!ReadLayout(c.tif, &l))
         return KIT_ERROR_INV_RANGE;
     // Tag values or strips that run past the end mean a cut file; libtiff would pad them.
     if (!TagsInside(req.data, req.size, req.page))

@@ -84,6 +84,15 @@ void FailWith(DWORD error)
     SetLastError(error);
 }
 
+// A null or empty path names nothing: the calls fail on it with ERROR_PATH_NOT_FOUND.
+bool NoPath(LPCSTR path)
+{
+    if (path && *path)
+        return false;
+    FailWith(ERROR_PATH_NOT_FOUND);
+    return true;
+}
+
 } // namespace
 
 bool ReadFileFacts(const char* path, const char* name, FileFacts& out)
@@ -207,10 +216,8 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
-    if (!lpFileName || !*lpFileName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpFileName))
         return INVALID_HANDLE_VALUE;
-    }
     const bool wantRead = dwDesiredAccess & (GENERIC_READ | GENERIC_ALL);
     const bool wantWrite = dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL);
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING
@@ -538,10 +545,8 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* l
 
 BOOL DeleteFile(LPCSTR lpFileName)
 {
-    if (!lpFileName || !*lpFileName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpFileName))
         return FALSE;
-    }
     struct stat st;
     if (lstat(lpFileName, &st) == 0 && !S_ISLNK(st.st_mode) && IsReadOnlyFile(st)) {
         FailWith(ERROR_ACCESS_DENIED);
@@ -616,10 +621,8 @@ bool CopyReplacing(const char* source, const char* target, bool replace)
 
 BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists)
 {
-    if (!lpExistingFileName || !lpNewFileName || !*lpExistingFileName || !*lpNewFileName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpExistingFileName) || NoPath(lpNewFileName))
         return FALSE;
-    }
     return CopyReplacing(lpExistingFileName, lpNewFileName, !bFailIfExists) ? TRUE : FALSE;
 }
 
@@ -701,10 +704,8 @@ BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName)
 
 BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
 {
-    if (!lpPathName || !*lpPathName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpPathName))
         return FALSE;
-    }
     if (os::Mkdir(lpPathName, 0777) != 0) {
         FailWith(errno == EEXIST  ? ERROR_ALREADY_EXISTS
                 : errno == ENOENT ? ERROR_PATH_NOT_FOUND
@@ -716,10 +717,8 @@ BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttribut
 
 BOOL RemoveDirectory(LPCSTR lpPathName)
 {
-    if (!lpPathName || !*lpPathName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpPathName))
         return FALSE;
-    }
     if (os::Rmdir(lpPathName) != 0) {
         FailWith(errno == ENOTDIR ? ERROR_DIRECTORY
                 : errno == EEXIST ? ERROR_DIR_NOT_EMPTY
@@ -731,10 +730,8 @@ BOOL RemoveDirectory(LPCSTR lpPathName)
 
 DWORD GetFileAttributes(LPCSTR lpFileName)
 {
-    if (!lpFileName || !*lpFileName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpFileName))
         return INVALID_FILE_ATTRIBUTES;
-    }
     FileFacts facts;
     if (!ReadFileFacts(lpFileName, BaseNameOf(lpFileName), facts)) {
         FailWith(Win32ErrorForPath(errno, lpFileName));
@@ -745,10 +742,8 @@ DWORD GetFileAttributes(LPCSTR lpFileName)
 
 BOOL SetFileAttributes(LPCSTR lpFileName, DWORD dwFileAttributes)
 {
-    if (!lpFileName || !*lpFileName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpFileName))
         return FALSE;
-    }
     struct stat st;
     if (os::Stat(lpFileName, &st) != 0) {
         FailWith(Win32ErrorForPath(errno, lpFileName));
@@ -775,10 +770,8 @@ BOOL GetFileAttributesEx(
         FailWith(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!lpFileName || !*lpFileName) {
-        FailWith(ERROR_PATH_NOT_FOUND);
+    if (NoPath(lpFileName))
         return FALSE;
-    }
     FileFacts facts;
     if (!ReadFileFacts(lpFileName, BaseNameOf(lpFileName), facts)) {
         FailWith(Win32ErrorForPath(errno, lpFileName));

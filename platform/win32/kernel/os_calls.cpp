@@ -215,11 +215,16 @@ int Flock(int fd, int operation)
     return ShouldFail(Call::Flock) ? -1 : g_table.flock(fd, operation);
 }
 
-ssize_t ReadAll(int fd, void* buf, size_t count)
+namespace {
+
+// The loops of the *All calls: step(done) moves the bytes from done on with one call and
+// returns what it moved. A read stops at the end of the file; a write that moves nothing
+// finds the disk full.
+template <typename Step> ssize_t ReadFully(size_t count, Step step)
 {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = Read(fd, static_cast<char*>(buf) + done, count - done);
+        ssize_t n = step(done);
         if (n < 0)
             return -1;
         if (n == 0)
@@ -229,11 +234,11 @@ ssize_t ReadAll(int fd, void* buf, size_t count)
     return static_cast<ssize_t>(done);
 }
 
-ssize_t WriteAll(int fd, const void* buf, size_t count)
+template <typename Step> ssize_t WriteFully(size_t count, Step step)
 {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = Write(fd, static_cast<const char*>(buf) + done, count - done);
+        ssize_t n = step(done);
         if (n < 0)
             return -1;
         if (n == 0) {
@@ -243,6 +248,20 @@ ssize_t WriteAll(int fd, const void* buf, size_t count)
         done += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
+ssize_t ReadAll(int fd, void* buf, size_t count)
+{
+    return ReadFully(
+        count, [&](size_t done) { return Read(fd, static_cast<char*>(buf) + done, count - done); });
+}
+
+ssize_t WriteAll(int fd, const void* buf, size_t count)
+{
+    return WriteFully(count,
+        [&](size_t done) { return Write(fd, static_cast<const char*>(buf) + done, count - done); });
 }
 
 std::string ParentFolderOf(const std::string& path)
@@ -312,34 +331,18 @@ bool ReplaceFile(const std::string& target, mode_t mode, const std::function<boo
 
 ssize_t PReadAll(int fd, void* buf, size_t count, off_t offset)
 {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = PRead(
+    return ReadFully(count, [&](size_t done) {
+        return PRead(
             fd, static_cast<char*>(buf) + done, count - done, offset + static_cast<off_t>(done));
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    });
 }
 
 ssize_t PWriteAll(int fd, const void* buf, size_t count, off_t offset)
 {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = PWrite(fd, static_cast<const char*>(buf) + done, count - done,
+    return WriteFully(count, [&](size_t done) {
+        return PWrite(fd, static_cast<const char*>(buf) + done, count - done,
             offset + static_cast<off_t>(done));
-        if (n < 0)
-            return -1;
-        if (n == 0) {
-            errno = ENOSPC;
-            return -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    });
 }
 
 ScopedFailure::ScopedFailure(Call call, unsigned nth, int error, unsigned times)

@@ -144,17 +144,12 @@ std::vector<uint32_t> LayOut(
         dh = height;
         break;
     case 6: // fitted: the whole picture, its proportions kept
-        if (pw * height <= ph * width) {
-            dh = height;
-            dw = std::max<int64_t>(1, pw * height / ph);
-        } else {
-            dw = width;
-            dh = std::max<int64_t>(1, ph * width / pw);
-        }
-        break;
     case 10: // filled: the whole screen, its proportions kept
-    case 22: // spanned: one screen is filled
-        if (pw * height >= ph * width) {
+    case 22: { // spanned: one screen is filled
+        // Fitted takes the screen's height when the picture is the narrower of the two,
+        // filled when it is the wider.
+        const bool fitted = placement.style == 6;
+        if (fitted ? pw * height <= ph * width : pw * height >= ph * width) {
             dh = height;
             dw = std::max<int64_t>(1, pw * height / ph);
         } else {
@@ -162,6 +157,7 @@ std::vector<uint32_t> LayOut(
             dh = std::max<int64_t>(1, ph * width / pw);
         }
         break;
+    }
     default: // centred at its own size
         break;
     }

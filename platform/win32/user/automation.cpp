@@ -538,6 +538,26 @@ std::string PlainItemText(const std::string& text)
     return plain;
 }
 
+// Whether the item at position i of m is a separator (a pop-up never is).
+bool IsMenuSeparator(HMENU m, int i)
+{
+    UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+    return state != static_cast<UINT>(-1) && (state & MF_SEPARATOR) && !(state & MF_POPUP);
+}
+
+// The position of the first item of menu (of count items) whose plain text is text; -1 when
+// none is.
+int FindMenuItemByText(HMENU menu, int count, const std::string& text)
+{
+    for (int i = 0; i < count; ++i) {
+        char item[256] {};
+        GetMenuString(menu, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION);
+        if (!IsMenuSeparator(menu, i) && PlainItemText(item) == text)
+            return i;
+    }
+    return -1;
+}
+
 MenuState& Menus()
 {
     static auto* state = new MenuState;
@@ -585,28 +605,18 @@ void ChooseNextPopupItem(std::vector<std::string> path)
         // Down to each item (separators are passed over), Right into a sub-menu, Enter on
         // the last. A pop-up opens with nothing selected, a sub-menu with its first item.
         HMENU menu = glimmora::user::PopupMenuOf(popup);
-        auto separator = [](HMENU m, int i) {
-            UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
-            return state != static_cast<UINT>(-1) && (state & MF_SEPARATOR) && !(state & MF_POPUP);
-        };
         for (size_t step = 0; step < path.size() && menu; ++step) {
             const int count = GetMenuItemCount(menu);
-            int index = -1;
-            for (int i = 0; i < count && index < 0; ++i) {
-                char text[256] {};
-                GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-                if (!separator(menu, i) && PlainItemText(text) == path[step])
-                    index = i;
-            }
+            const int index = FindMenuItemByText(menu, count, path[step]);
             if (index < 0) {
                 PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
                 return;
             }
             int from = -1;
             if (step > 0)
-                for (from = 0; from < count && separator(menu, from); ++from) { }
+                for (from = 0; from < count && IsMenuSeparator(menu, from); ++from) { }
             for (int i = from + 1; i <= index; ++i)
-                if (!separator(menu, i))
+                if (!IsMenuSeparator(menu, i))
                     PostMessage(popup, WM_KEYDOWN, VK_DOWN, 1);
             if (step + 1 == path.size()) {
                 PostMessage(popup, WM_KEYDOWN, VK_RETURN, 1);
@@ -623,23 +633,13 @@ bool ChooseMenuPath(HWND window, const std::vector<std::string>& path)
     HMENU menu = GetMenu(window);
     if (!menu || path.empty() || !TakesInput(window))
         return false;
-    auto separator = [](HMENU m, int i) {
-        UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
-        return state != static_cast<UINT>(-1) && (state & MF_SEPARATOR) && !(state & MF_POPUP);
-    };
     // Worked out first, posted only when the whole path is there.
     std::vector<std::pair<WPARAM, int>> keys; // key, times
     for (size_t step = 0; step < path.size(); ++step) {
         if (!menu)
             return false;
         const int count = GetMenuItemCount(menu);
-        int index = -1;
-        for (int i = 0; i < count && index < 0; ++i) {
-            char text[256] {};
-            GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-            if (!separator(menu, i) && PlainItemText(text) == path[step])
-                index = i;
-        }
+        const int index = FindMenuItemByText(menu, count, path[step]);
         if (index < 0)
             return false;
         const bool last = step + 1 == path.size();
@@ -650,11 +650,11 @@ bool ChooseMenuPath(HWND window, const std::vector<std::string>& path)
             keys.push_back({ VK_DOWN, 1 }); // opens it at its first item
         } else {
             int first = 0;
-            while (first < count && separator(menu, first))
+            while (first < count && IsMenuSeparator(menu, first))
                 ++first;
             int downs = 0;
             for (int i = first + 1; i <= index; ++i)
-                downs += separator(menu, i) ? 0 : 1;
+                downs += IsMenuSeparator(menu, i) ? 0 : 1;
             keys.push_back({ VK_DOWN, downs });
             keys.push_back({ last ? VK_RETURN : VK_RIGHT, 1 });
         }

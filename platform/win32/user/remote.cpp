@@ -133,34 +133,34 @@ void RefreshEndpointLocked()
     me.slot = 1;
 }
 
-bool WriteAllSocket(int fd, const void* data, size_t size)
+// Moves size bytes with step(done, left), one send or recv, again after a signal; false when
+// the peer has gone or the socket failed.
+template <typename Step> bool TransferAll(size_t size, Step step)
 {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = step(done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        p += n;
-        size -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
     return true;
 }
 
+bool WriteAllSocket(int fd, const void* data, size_t size)
+{
+    return TransferAll(size, [&](size_t done, size_t left) {
+        return send(fd, static_cast<const char*>(data) + done, left, MSG_NOSIGNAL);
+    });
+}
+
 bool ReadAllSocket(int fd, void* data, size_t size)
 {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = recv(fd, p, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return TransferAll(size, [&](size_t done, size_t left) {
+        return recv(fd, static_cast<char*>(data) + done, left, 0);
+    });
 }
 
 bool ReadPayload(int fd, std::uint32_t size, std::string* out)
