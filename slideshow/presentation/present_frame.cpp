@@ -203,6 +203,10 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
             frame->m_pad = pad;
         else
             delete pad;
+        // A translucent pad that stays on screen lies over the slides: the pictures run
+        // under it, their texts keep out of its band (an opaque one narrows the show).
+        if (frame->m_pad && frame->m_padPermanent && !frame->m_pad->IsOpaque())
+            frame->m_painter.SetCoveredBand(frame->GetShowRect(), frame->GetPadBand());
     }
     frame->ShowWindow(SW_SHOW);
     frame->UpdateWindow();

@@ -2698,6 +2698,98 @@ std::vector<int> WhiteShownIn(const std::vector<RECT>& areas)
     return counts;
 }
 
+// A translucent pad that stays over the slideshow lies over the slides, not beside them: the
+// picture runs under it, but the slide's texts -- the file information at the top, the
+// caption at the bottom -- keep out of its band, at whichever edge it lies, so that neither
+// is read through the pad.
+TEST_F(Presentation, ATranslucentPadKeepsTheSlidesTextsOutOfItsBand)
+{
+    const std::string folder = HomePath("Covered");
+    std::filesystem::create_directories(folder);
+    {
+        // A dark picture as large as the screen: white text shows wherever it is drawn.
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, GetSystemMetrics(SM_CXSCREEN),
+                      GetSystemMetrics(SM_CYSCREEN), 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, kColours[2]);
+        ASSERT_EQ(KitSaveFile((folder + "/photo 00.jpg").c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
+                      KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+    PaneShowItems items(PhotoPaths(folder, 1));
+    CSlideShowProfile profile(TRUE);
+    profile.fullScreenView = 0;
+    profile.delayMs = 60000;
+    profile.controlPad = 1;
+    profile.playMusic = 0;
+    profile.settings.showEffects = 0;
+    profile.settings.showTransitions = 0;
+    profile.settings.showShapes = 0;
+    profile.settings.showTitle = 0;
+    // The caption along the bottom edge, white letters without a box.
+    profile.settings.showCaptions = 1;
+    profile.settings.captionText = "<Name>";
+    profile.settings.captionRect[0] = 0;
+    profile.settings.captionRect[1] = 85;
+    profile.settings.captionRect[2] = 100;
+    profile.settings.captionRect[3] = 15;
+    profile.settings.captionVAlign = 2;
+    profile.settings.captionTextColor = RGB(255, 255, 255);
+    profile.settings.captionBackground = 0;
+    profile.settings.captionBackAlpha = 255;
+    const DWORD savedAlpha = g_PadTransparency, savedPosition = g_PadPosition;
+    const DWORD savedInfo = g_FileInfo, savedCaptions = g_Captions;
+    g_FileInfo = 1;
+    g_Captions = 1;
+    g_PadTransparency = 160;
+    for (const DWORD position : { 0u, 1u }) {
+        SCOPED_TRACE(position == 1 ? "the pad at the bottom" : "the pad at the top");
+        g_PadPosition = position;
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 1)"); })) << PadText();
+        CPresentFrame* frame = ActiveFrame();
+        ASSERT_NE(frame, nullptr);
+        const HWND show = frame->m_hWnd;
+        RECT client {}, band {};
+        GetClientRect(show, &client);
+        GetWindowRect(PadWindow(), &band);
+        MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&band), 2);
+        ASSERT_GT(band.bottom - band.top, 20);
+        // The slide still takes the whole screen, the band included.
+        const RECT cell = frame->GetPaneRect(0);
+        EXPECT_EQ(cell.top, client.top);
+        EXPECT_EQ(cell.bottom, client.bottom);
+        // No white letter shows through the band, between the pad's icon and its buttons
+        // (its own text is black); the text beside the band is there.
+        const LONG left = 24, right = client.right - 400;
+        const RECT under { left, band.top, right, band.bottom };
+        const RECT beside = position == 1 ? RECT { left, band.top - 60, right, band.top }
+                                          : RECT { left, band.bottom, right, band.bottom + 60 };
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<int> white = WhiteShownIn({ under, beside });
+            return white.size() == 2 && white[0] == 0 && white[1] > 20;
+        })) << (position == 1 ? "the caption above the pad" : "the file information below it");
+        // Both texts on screen, the one beside the pad as much as the other.
+        const RECT top { 0, 0, client.right, client.bottom / 4 };
+        const RECT bottom { 0, client.bottom * 3 / 4, client.right, client.bottom };
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<int> white = WhiteShownIn({ top, bottom });
+            return white.size() == 2 && white[0] > 20 && white[1] > 20;
+        }));
+        KeepShow(
+            position == 1 ? "translucent-pad-texts-bottom.png" : "translucent-pad-texts-top.png");
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    g_PadTransparency = savedAlpha;
+    g_PadPosition = savedPosition;
+    g_FileInfo = savedInfo;
+    g_Captions = savedCaptions;
+}
+
 // A control of the running presentation's pad, in the show window's client coordinates.
 RECT PadControlRect(UINT id)
 {
