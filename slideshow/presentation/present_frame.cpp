@@ -1266,9 +1266,9 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     // On a screen saver's window, input is the saver's: it ends the saver.
     if (m_inSaver
-        && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN
-            || message == WM_MBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_MOUSEWHEEL
-            || message == WM_COMMAND))
+        && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_LBUTTONDOWN
+            || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_MOUSEMOVE
+            || message == WM_MOUSEWHEEL || message == WM_COMMAND))
         return CWnd::WindowProc(message, wParam, lParam);
     switch (message) {
     case WM_ERASEBKGND:
@@ -1304,6 +1304,13 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_pad)
             m_pad->UpdateInfo();
         return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+Enter ends the show wherever the focus is: here, on the panes, as on the pad.
+        if (wParam == VK_RETURN) {
+            StopActiveShow();
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
         OnLeftButtonDown(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
         return 0;

@@ -3058,6 +3058,65 @@ TEST_F(Presentation, ThePadIsARebarOfThreeBandsAtItsEdge)
     g_PadPosition = savedPosition;
 }
 
+// The show's keys work wherever in the presentation the focus is: where a click on the pad's
+// information text leaves it (with the panes), on the file-information button a click
+// focuses, on the tool bar and on the rebar; Right goes on to the next picture and Alt+Enter
+// ends the show, in the slideshow and in the full-screen view alike.
+TEST_F(Presentation, TheShowsKeysWorkWhereverItsFocusIs)
+{
+    const std::string folder = HomePath("Focus");
+    MakePhotos(folder, 3);
+    PaneShowItems items(PhotoPaths(folder, 3));
+    const DWORD savedAlways = g_PadAlways;
+    g_PadAlways = 1;
+    CSlideShowProfile slideshow(TRUE);
+    slideshow.fullScreenView = 0;
+    slideshow.delayMs = 60000;
+    slideshow.controlPad = 1;
+    slideshow.playMusic = 0;
+    slideshow.settings.showEffects = 0;
+    slideshow.settings.showTransitions = 0;
+    const auto padControl = [](UINT id) {
+        return automation::FindWindowByControlId(PadWindow(), static_cast<int>(id));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> focus;
+    };
+    const Case cases[] = {
+        { "a click on the information text", [&] { automation::Click(padControl(IDC_PAD_INFO)); } },
+        { "a click on the file-information button",
+            [&] { automation::Click(padControl(IDC_PAD_FILE_ICONS)); } },
+        { "the tool bar", [] { SetFocus(PadToolBar()); } },
+        { "the rebar", [] { SetFocus(PadReBar()); } },
+    };
+    for (const bool view : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(view ? "full-screen view, " : "slideshow, ") + c.what);
+            ASSERT_TRUE(view
+                    ? CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr)
+                    : CPresentFrame::StartShow(
+                        nullptr, FALSE, items.list, nullptr, &slideshow, 0, nullptr));
+            const HWND show = CPresentFrame::GetActiveWindow();
+            ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+            c.focus();
+            DispatchQueued();
+            const HWND focus = automation::FocusedWindow();
+            EXPECT_TRUE(focus == show || IsChild(show, focus))
+                << automation::WindowClassName(focus);
+            automation::PressKeys(show, 0, VK_RIGHT);
+            EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+            automation::PressKeys(show, MOD_ALT, VK_RETURN);
+            EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+            if (CPresentFrame::GetActiveWindow()) {
+                Key(VK_ESCAPE);
+                ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+            }
+        }
+    }
+    g_PadAlways = savedAlways;
+}
+
 // Custom... of the view's zoom asks for a percent, starting at the zoom the picture is drawn
 // at; OK applies it (and the entry is checked for a zoom the menu does not list), Cancel
 // changes nothing.
