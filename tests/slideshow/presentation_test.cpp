@@ -3210,6 +3210,57 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
     document->Release();
 }
 
+// A slideshow plays the profile's music from its start, a playlist of it as its tracks; a
+// track that is gone is passed over without the show noticing: the slides go on, and Esc ends
+// the show and its music.
+TEST_F(Presentation, ASlideshowPlaysTheProfilesMusicAndGoesOnWithoutAMissingTrack)
+{
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const std::string folder = HomePath("Music");
+    MakePhotos(folder, 3);
+    WriteWavFile(folder + "/tune.wav", 20000);
+    WriteFileBytes(folder + "/tunes.m3u", "tune.wav\n");
+    PaneShowItems items(PhotoPaths(folder, 3));
+    const DWORD savedSound = g_Sound;
+    g_Sound = 1;
+    struct Case {
+        const char* what;
+        std::vector<std::string> music;
+        bool plays;
+    };
+    const Case cases[] = {
+        { "a sound file", { folder + "/tune.wav" }, true },
+        { "a playlist", { folder + "/tunes.m3u" }, true },
+        { "a missing track", { folder + "/gone.wav" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile(TRUE);
+        profile.fullScreenView = 0;
+        profile.sequentialOrder = 1;
+        profile.delayMs = 60000;
+        profile.playMusic = 1;
+        profile.settings.musicFiles.clear();
+        for (const std::string& track : c.music)
+            profile.settings.musicFiles.push_back(track.c_str());
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+        CSlideShowPlayer& player = ActiveFrame()->GetPlayer();
+        if (c.plays)
+            EXPECT_TRUE(PumpUntil([&] { return player.IsMusicPlaying(); }));
+        else
+            EXPECT_FALSE(player.IsMusicPlaying());
+        Key(VK_RIGHT);
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+        if (c.plays)
+            EXPECT_TRUE(player.IsMusicPlaying()) << "the music goes on over the slides";
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    g_Sound = savedSound;
+}
+
 // A movie's slide is a still frame of it. Play Movie (the view's menu, the pad) runs the movie
 // itself in the media player control over its pane, and closes it again; where movies are on
 // it starts by itself, moving on closes it, and in a slideshow its end moves the show on.
