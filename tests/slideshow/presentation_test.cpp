@@ -3210,6 +3210,60 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
     document->Release();
 }
 
+// The slideshow's mouse and its Home and End keys: a click goes on, a right click goes back,
+// the wheel turned toward the user goes on and away goes back, End goes to the last slide and
+// Home to the first.
+TEST_F(Presentation, TheSlideshowsMouseAndItsHomeAndEndKeysMoveThroughIt)
+{
+    const std::string folder = HomePath("Mouse");
+    MakePhotos(folder, 4);
+    PaneShowItems items(PhotoPaths(folder, 4));
+    CSlideShowProfile profile(TRUE);
+    profile.fullScreenView = 0;
+    profile.sequentialOrder = 1;
+    profile.loop = 0;
+    profile.delayMs = 60000;
+    profile.playMusic = 0;
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
+    RECT client {};
+    GetClientRect(show, &client);
+    const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* shows;
+    };
+    const Step steps[] = {
+        { "a click", [&] { automation::ClickAt(show, client.right / 2, client.bottom / 2); },
+            "photo 01.jpg  (2 of 4)" },
+        { "the wheel toward the user",
+            [&] {
+                PostMessage(show, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), middle);
+            },
+            "photo 02.jpg  (3 of 4)" },
+        { "a right click",
+            [&] {
+                PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, middle);
+                PostMessage(show, WM_RBUTTONUP, 0, middle);
+            },
+            "photo 01.jpg  (2 of 4)" },
+        { "the wheel away", [&] { PostMessage(show, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), middle); },
+            "photo 00.jpg  (1 of 4)" },
+        { "End", [] { Key(VK_END); }, "photo 03.jpg  (4 of 4)" },
+        { "Home", [] { Key(VK_HOME); }, "photo 00.jpg  (1 of 4)" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(PumpUntil([&] { return PadShows(step.shows); })) << PadText();
+    }
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+}
+
 // A slideshow plays the profile's music from its start, a playlist of it as its tracks; a
 // track that is gone is passed over without the show noticing: the slides go on, and Esc ends
 // the show and its music.
