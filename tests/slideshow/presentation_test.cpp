@@ -3264,6 +3264,66 @@ TEST_F(Presentation, TheSlideshowsMouseAndItsHomeAndEndKeysMoveThroughIt)
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
 }
 
+// A profile whose values lie outside what the setup pages give (a stored profile made
+// elsewhere, or damaged) still plays: each slide comes on, the keys move through the show.
+TEST_F(Presentation, AProfileWithValuesOutOfRangeStillPlays)
+{
+    const std::string folder = HomePath("Odd");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    struct Case {
+        const char* what;
+        std::function<void(CSlideShowProfile&)> change;
+    };
+    const Case cases[] = {
+        { "a caption rectangle beyond the slide",
+            [](CSlideShowProfile& p) {
+                p.settings.captionRect[0] = 150;
+                p.settings.captionRect[1] = 300;
+                p.settings.captionRect[2] = 900;
+                p.settings.captionRect[3] = 4000;
+            } },
+        { "alignments and a transparency past their last value",
+            [](CSlideShowProfile& p) {
+                p.settings.captionHAlign = 9;
+                p.settings.captionVAlign = 9;
+                p.settings.captionBackAlpha = 1000;
+                p.settings.captionBackground = 1;
+            } },
+        { "a layout index past the last",
+            [](CSlideShowProfile& p) { p.settings.framesIndex = 77; } },
+        { "an effect of no steps",
+            [](CSlideShowProfile& p) {
+                if (UseCatalogueTransition(p))
+                    p.settings.imageEffect.grain = 0;
+            } },
+        { "a zoom limit of nothing",
+            [](CSlideShowProfile& p) {
+                p.settings.zoomSmallImages = 1;
+                p.settings.zoomLimitPercent = 0;
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile(TRUE);
+        profile.fullScreenView = 0;
+        profile.sequentialOrder = 1;
+        profile.loop = 0;
+        profile.delayMs = 60000;
+        profile.playMusic = 0;
+        profile.settings.showCaptions = 1;
+        profile.settings.captionText = "<Name>";
+        c.change(profile);
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+        Key(VK_RIGHT);
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+}
+
 // A slideshow plays the profile's music from its start, a playlist of it as its tracks; a
 // track that is gone is passed over without the show noticing: the slides go on, and Esc ends
 // the show and its music.
