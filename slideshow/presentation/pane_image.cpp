@@ -6,6 +6,7 @@
 #include "album/item_records.h"
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
 
 #include <algorithm>
 #include <utility>

@@ -203,6 +203,10 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
             frame->m_pad = pad;
         else
             delete pad;
+        // A translucent pad that stays on screen lies over the slides: the pictures run
+        // under it, their texts keep out of its band (an opaque one narrows the show).
+        if (frame->m_pad && frame->m_padPermanent && !frame->m_pad->IsOpaque())
+            frame->m_painter.SetCoveredBand(frame->GetShowRect(), frame->GetPadBand());
     }
     frame->ShowWindow(SW_SHOW);
     frame->UpdateWindow();
@@ -1262,9 +1266,9 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     // On a screen saver's window, input is the saver's: it ends the saver.
     if (m_inSaver
-        && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN
-            || message == WM_MBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_MOUSEWHEEL
-            || message == WM_COMMAND))
+        && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_LBUTTONDOWN
+            || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN || message == WM_MOUSEMOVE
+            || message == WM_MOUSEWHEEL || message == WM_COMMAND))
         return CWnd::WindowProc(message, wParam, lParam);
     switch (message) {
     case WM_ERASEBKGND:
@@ -1300,6 +1304,13 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_pad)
             m_pad->UpdateInfo();
         return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+Enter ends the show wherever the focus is: here, on the panes, as on the pad.
+        if (wParam == VK_RETURN) {
+            StopActiveShow();
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
         OnLeftButtonDown(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
         return 0;

@@ -71,6 +71,31 @@ LRESULT CPadReBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
+// ---- CPadKeyRelay and CPadToolBar --------------------------------------------------------------
+
+namespace {
+
+BOOL IsKeyPress(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+}
+
+} // namespace
+
+LRESULT CPadKeyRelay::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (IsKeyPress(message) && m_pad.OnPadKey(message, wParam, lParam))
+        return 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CPadToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (IsKeyPress(message) && m_pad.OnPadKey(message, wParam, lParam))
+        return 0;
+    return CToolBar::WindowProc(message, wParam, lParam);
+}
+
 // ---- CPresentPad -------------------------------------------------------------------------------
 
 CPresentPad::CPresentPad(CPresentFrame& frame, int position, BYTE transparency)
@@ -106,6 +131,11 @@ BOOL CPresentPad::OnInitDialog()
     PlaceAtEdge(dialog.bottom - dialog.top);
 
     EnableToolTips(TRUE);
+    // A click on the text or the button may leave the focus there: the keys stay the show's.
+    if (HWND info = ::GetDlgItem(m_hWnd, IDC_PAD_INFO))
+        m_infoKeys.SubclassWindow(info);
+    if (HWND icons = ::GetDlgItem(m_hWnd, IDC_PAD_FILE_ICONS))
+        m_fileIconsKeys.SubclassWindow(icons);
     if (!m_reBar.CreateReBar(this))
         return FALSE; // a pad without its rebar still is the frame's pad
     // The system's small icons: band 0 shows the one of the file on show. The desktop is

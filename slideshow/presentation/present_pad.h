@@ -41,6 +41,37 @@ private:
     CPresentPad& m_pad;
 };
 
+// The pad's other children that can hold the focus (the information text, the
+// file-information button, the tool bar): their keys are the pad's too, so that the show's
+// keys work wherever on the pad a click left the focus.
+class CPadKeyRelay : public CWnd {
+public:
+    explicit CPadKeyRelay(CPresentPad& pad)
+        : m_pad(pad)
+    {
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CPresentPad& m_pad;
+};
+
+class CPadToolBar : public CToolBar {
+public:
+    explicit CPadToolBar(CPresentPad& pad)
+        : m_pad(pad)
+    {
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CPresentPad& m_pad;
+};
+
 class CPresentPad : public CDialog {
 public:
     // position: 1 the bottom edge, anything else the top. transparency: 255 opaque, less lets
@@ -81,5 +112,7 @@ private:
     BYTE m_transparency = 255;
     RECT m_rect {}; // screen coordinates: the desktop's client area, then the pad's place
     CPadReBar m_reBar { *this };
-    CToolBar m_toolBar; // the show's commands, sent on to the frame
+    CPadToolBar m_toolBar { *this }; // the show's commands, sent on to the frame
+    CPadKeyRelay m_infoKeys { *this }; // the information text
+    CPadKeyRelay m_fileIconsKeys { *this }; // the file-information button
 };

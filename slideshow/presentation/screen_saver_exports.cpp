@@ -1,10 +1,11 @@
 // slideshow/presentation/screen_saver_exports.cpp
 //
-// The screen-saver exports (screen_saver_exports.h). A task's show runs without a document:
-// a document borrows its album from the master window, which a saver's process has not, so
-// the task reads the album file itself and hands the player items that carry their full
-// paths. The settings dialog does need a document (the setup pages work on one): it gets a
-// storage of its own. The presentation frame on the saver's window owns the player.
+// The screen-saver exports (screen_saver_exports.h). A task's show runs without an album
+// document: a document borrows its album from the master window, which a saver's process has
+// not, so the task reads the album file itself and hands the player items that carry their
+// full paths, with a small document of the names the album gives its categories and fields
+// for the captions. The settings dialog does need a document (the setup pages work on one): it gets
+// a storage of its own. The presentation frame on the saver's window owns the player.
 //
 //   created --(source given, pictures found)--> showing --Stop/Delete--> stopped --> deleted
 //
@@ -19,6 +20,8 @@
 #include "album/album_document.h"
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
+#include "album/field_document.h"
+#include "album/field_mask_set.h"
 #include "album/folder_listing.h"
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
@@ -91,13 +94,62 @@ public:
     CImageItem* CreateItem() const override { return new CAlbumItem; }
 };
 
+// What an album's saver show knows of its album beside the pictures: the names the album
+// file gives its categories and custom fields, and which fields its shows name, for the
+// captions and titles that name them (the items keep category ids only). It holds no
+// storage, so that the album program can take the file back while the show runs, and it
+// leaves the items' paths as the saver found them.
+class CSaverAlbumNames final : public CCorvaDoc, public IFieldDocument {
+public:
+    CSaverAlbumNames()
+        : m_masks(1)
+    {
+    }
+
+    void Load(CAlbumStorage& storage, const DocumentSettings& settings)
+    {
+        m_masks.Copy(settings.fieldMasks);
+        m_fieldNames.Copy(settings.customFieldNames);
+        if (m_fieldNames.GetSize() == 0)
+            storage.LoadFieldNames(m_fieldNames);
+        storage.LoadCategories(m_categoryIds, m_categoryNames);
+    }
+
+    BOOL IsAlbumDocument() const override { return TRUE; }
+    const CStringArray& GetCustomFieldNames() const override { return m_fieldNames; }
+    BOOL GetCategoryName(DWORD id, CString& name) const override
+    {
+        for (POSITION pos = m_categoryIds.GetStartPosition(); pos;) {
+            CString key;
+            void* value = nullptr;
+            m_categoryIds.GetNextAssoc(pos, key, value);
+            if (static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value)) == id) {
+                name = key;
+                return TRUE;
+            }
+        }
+        return FALSE;
+    }
+    void GetFieldMasks(FieldMaskSet** out) override
+    {
+        if (out)
+            *out = &m_masks;
+    }
+
+private:
+    FieldMaskSet m_masks;
+    CStringArray m_fieldNames;
+    CMapStringToPtr m_categoryIds; // name -> id, as the album keeps them
+    CStringArray m_categoryNames;
+};
+
 // The pictures of an album in its order (found ones only when the album shows only those),
 // with the slideshow profile the album chose and its music. The album file is opened here,
 // read-only, and let go before the show starts: a saver's process has no album program's
 // window to borrow it from. A read-only album on another root than its items were recorded
 // under (a disc in another drive) finds them as its window would.
-BOOL CollectAlbum(
-    const CString& path, CPtrArray& items, CSlideShowProfile& profile, CStringArray& music)
+BOOL CollectAlbum(const CString& path, CPtrArray& items, CSlideShowProfile& profile,
+    CStringArray& music, CSaverAlbumNames& names)
 {
     // A storage that opened holds its first reference; one that did not is ended through
     // its own release all the same.
@@ -111,8 +163,9 @@ BOOL CollectAlbum(
         return FALSE;
     }
     CWaitCursor wait;
-    DocumentSettings settings;
+    DocumentSettings settings(1);
     storage->LoadSettings(settings);
+    names.Load(*storage, settings);
     // The profile the album chose for its shows, as the main program's shows of the album
     // take it.
     LoadChosenProfile(
@@ -171,8 +224,10 @@ void StartShow(ScreenSaverTask& task, HWND window, int type, const char* source)
     CStringArray music;
     CSlideShowProfile profile(TRUE);
     BOOL collected = FALSE;
+    ComPtr<CSaverAlbumNames> names;
     if (type == 1) {
-        collected = CollectAlbum(path, items, profile, music);
+        names = ComPtr<CSaverAlbumNames>::Adopt(new CSaverAlbumNames);
+        collected = CollectAlbum(path, items, profile, music, *names.Get());
     } else {
         // A folder's saver show plays the profile chosen for the saver, not the main
         // program's.
@@ -185,7 +240,7 @@ void StartShow(ScreenSaverTask& task, HWND window, int type, const char* source)
         Report(CString("\"") + path + "\" holds no pictures to show");
     if (collected && items.GetSize() > 0 && window)
         task.hasShow = CPresentFrame::StartInWindow(
-                           window, type == 1, items, &music, &profile, nullptr, &task.frame)
+                           window, type == 1, items, &music, &profile, names.Get(), &task.frame)
             != nullptr;
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();
@@ -255,6 +310,12 @@ const CSlideShowProfile* ScreenSaverTaskProfile(void* handle)
 {
     auto* task = static_cast<ScreenSaverTask*>(handle);
     return task && task->frame ? &task->frame->GetPlayer().GetProfile() : nullptr;
+}
+
+CSlideShowPlayer* ScreenSaverTaskPlayer(void* handle)
+{
+    auto* task = static_cast<ScreenSaverTask*>(handle);
+    return task && task->frame ? &task->frame->GetPlayer() : nullptr;
 }
 
 extern "C" void* kdxCreateScreenSaverTask(HWND window, int type, const char* source)

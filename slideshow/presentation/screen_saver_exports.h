@@ -10,6 +10,7 @@
 
 #include "platform/win32/user/user.h"
 
+class CSlideShowPlayer;
 class CSlideShowProfile;
 
 // An album's name and path as the callers' buffers take them (including the final zero).
@@ -41,3 +42,5 @@ BOOL ScreenSaverTaskHasShow(void* task);
 // The profile the task's show plays with (as the saver's window adjusts it: looping, no pad);
 // null without a show.
 const CSlideShowProfile* ScreenSaverTaskProfile(void* task);
+// The player of the task's show; null without a show.
+CSlideShowPlayer* ScreenSaverTaskPlayer(void* task);

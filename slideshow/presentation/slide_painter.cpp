@@ -239,8 +239,9 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
         if (const CSlideShapes* shapes = m_player.GetSlideShapes(pane))
             PaintSlideShape(dc, *shapes, slide, &shown);
         const CTextBlock* title = m_player.GetSlideTitle(pane);
+        const RECT titleArea = TextArea(slide, pane);
         if (profile.settings.showTitle && title)
-            PaintTitle(dc, *title, slide, &shown, m_player.GetTitleText(pane));
+            PaintTitle(dc, *title, titleArea, &shown, m_player.GetTitleText(pane));
     }
     DrawCaptions(dc, slide, pane);
     if (m_player.FileInfoOn())
@@ -425,7 +426,7 @@ void CSlidePainter::DrawCaptions(HDC dc, const RECT& slide, int pane, BOOL force
     const CString text = m_player.GetCaptionText(pane);
     if (text.IsEmpty())
         return; // not even the background
-    RECT area = s.GetCaptionRect(slide);
+    RECT area = s.GetCaptionRect(TextArea(slide, pane));
     HFONT font = MakeFont(s.captionFont.lf, slide.bottom - slide.top, 24);
     HGDIOBJ oldFont = SelectObject(dc, font);
     const COLORREF oldColor = SetTextColor(dc, s.captionTextColor);
@@ -481,7 +482,7 @@ void CSlidePainter::DrawFileInfo(HDC dc, const RECT& slide, int pane)
     HFONT font = FileInfoFont(slide);
     HGDIOBJ oldFont = SelectObject(dc, font);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
-    RECT area = FileInfoArea(slide);
+    RECT area = FileInfoArea(TextArea(slide, pane));
     // A dark outline keeps the line readable on light and dark pictures alike.
     SetTextColor(dc, RGB(0, 0, 0));
     RECT shadow = area;
@@ -499,11 +500,42 @@ RECT CSlidePainter::BelowFileInfo(HDC dc, const RECT& slide) const
 {
     HFONT font = FileInfoFont(slide);
     HGDIOBJ oldFont = SelectObject(dc, font);
-    RECT line = FileInfoArea(slide);
+    const RECT area = TextArea(slide, -1);
+    RECT line = FileInfoArea(area);
     DrawText(dc, "Ag", -1, &line, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_CALCRECT);
     SelectObject(dc, oldFont);
     DeleteObject(font);
-    return RECT { slide.left + 10, line.bottom + 10, slide.right - 10, slide.bottom - 10 };
+    return RECT { area.left + 10, line.bottom + 10, area.right - 10, area.bottom - 10 };
+}
+
+void CSlidePainter::SetCoveredBand(const RECT& show, const RECT& band)
+{
+    m_show = show;
+    m_covered = band;
+    Forget();
+}
+
+RECT CSlidePainter::TextArea(const RECT& slide, int pane) const
+{
+    if (IsRectEmpty(&m_covered))
+        return slide;
+    const int count = std::max(1, m_player.GetPaneCount());
+    const int index = pane >= 0 ? pane : std::max(m_player.GetCurrentPane(), 0);
+    const RECT cell = GetPaneCell(m_show, count, index);
+    // The band where it lies over this pane, in the slide's own coordinates.
+    RECT band = m_covered;
+    OffsetRect(&band, slide.left - cell.left, slide.top - cell.top);
+    RECT over {};
+    if (!IntersectRect(&over, &band, &slide))
+        return slide;
+    // The pad runs along the top or the bottom edge of the screen: the texts take the rest
+    // of the slide.
+    RECT area = slide;
+    if (over.top <= slide.top)
+        area.top = over.bottom;
+    else
+        area.bottom = over.top;
+    return area;
 }
 
 void CSlidePainter::DrawExifInfo(HDC dc, const RECT& area, int pane)

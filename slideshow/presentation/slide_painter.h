@@ -52,6 +52,12 @@ public:
     const CSlideSurface& GetComposed() const;
     // Drops the kept slides (the decorations changed): the next repaint composes every pane.
     void Forget() { m_kept.clear(); }
+    // A translucent pad that stays over the slides for the whole show: band is where it lies,
+    // show the show rectangle the panes' cells divide (both in the window's client
+    // coordinates). The pictures run under the band, but the slides' texts (caption, title,
+    // file information) keep out of it, so that they are not read through the pad. An empty
+    // band: nothing lies over the slides. The kept slides are composed again.
+    void SetCoveredBand(const RECT& show, const RECT& band);
     // How many effect steps reached the screen in the last PaintSlide.
     int GetStepsDrawn() const { return m_stepsDrawn; }
     // The kind of the last effect painted: 0 none or plain, 1 kit, 2 transition.
@@ -80,6 +86,9 @@ public:
     void DrawPadFileIcons(HDC dc, const RECT& rect, int pane = -1) const;
 
 private:
+    // The part of a slide (pane's, -1 the current one; slide is its cell in any coordinates)
+    // that the texts take: the whole slide, less a covered band along its top or bottom edge.
+    RECT TextArea(const RECT& slide, int pane) const;
     struct KeptSlide {
         CSlideSurface surface; // what the screen shows in the pane's cell
         unsigned version = 0; // the pane's version it was composed from
@@ -104,4 +113,6 @@ private:
     int m_stepsDrawn = 0;
     DWORD m_lastKind = 0;
     BOOL m_fillShown = FALSE;
+    RECT m_show {}; // the show rectangle the covered band was given with
+    RECT m_covered {}; // client coordinates; empty when nothing covers the slides
 };

@@ -191,6 +191,8 @@ public:
     // item's sound plays, its end.
     void PlaySoundCommand();
     BOOL IsItemSoundPlaying() const;
+    // Whether the show's music is playing now.
+    BOOL IsMusicPlaying() const;
     // The current item has a sound of its own.
     BOOL HasItemSound() const;
     // The commands' enabled state for the frame and the pad.

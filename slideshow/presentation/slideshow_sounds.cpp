@@ -41,6 +41,11 @@ BOOL CSlideShowPlayer::IsItemSoundPlaying() const
     return m_itemSound && m_itemSound->GetState() == SOUND_STATE_PLAYING;
 }
 
+BOOL CSlideShowPlayer::IsMusicPlaying() const
+{
+    return m_musicPlayer && m_musicPlayer->GetState() == SOUND_STATE_PLAYING;
+}
+
 BOOL CSlideShowPlayer::PlayItemSound()
 {
     CImageItem* shown = GetCurrentItem();

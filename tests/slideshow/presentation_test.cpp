@@ -2698,6 +2698,98 @@ std::vector<int> WhiteShownIn(const std::vector<RECT>& areas)
     return counts;
 }
 
+// A translucent pad that stays over the slideshow lies over the slides, not beside them: the
+// picture runs under it, but the slide's texts -- the file information at the top, the
+// caption at the bottom -- keep out of its band, at whichever edge it lies, so that neither
+// is read through the pad.
+TEST_F(Presentation, ATranslucentPadKeepsTheSlidesTextsOutOfItsBand)
+{
+    const std::string folder = HomePath("Covered");
+    std::filesystem::create_directories(folder);
+    {
+        // A dark picture as large as the screen: white text shows wherever it is drawn.
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, GetSystemMetrics(SM_CXSCREEN),
+                      GetSystemMetrics(SM_CYSCREEN), 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, kColours[2]);
+        ASSERT_EQ(KitSaveFile((folder + "/photo 00.jpg").c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
+                      KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+    PaneShowItems items(PhotoPaths(folder, 1));
+    CSlideShowProfile profile(TRUE);
+    profile.fullScreenView = 0;
+    profile.delayMs = 60000;
+    profile.controlPad = 1;
+    profile.playMusic = 0;
+    profile.settings.showEffects = 0;
+    profile.settings.showTransitions = 0;
+    profile.settings.showShapes = 0;
+    profile.settings.showTitle = 0;
+    // The caption along the bottom edge, white letters without a box.
+    profile.settings.showCaptions = 1;
+    profile.settings.captionText = "<Name>";
+    profile.settings.captionRect[0] = 0;
+    profile.settings.captionRect[1] = 85;
+    profile.settings.captionRect[2] = 100;
+    profile.settings.captionRect[3] = 15;
+    profile.settings.captionVAlign = 2;
+    profile.settings.captionTextColor = RGB(255, 255, 255);
+    profile.settings.captionBackground = 0;
+    profile.settings.captionBackAlpha = 255;
+    const DWORD savedAlpha = g_PadTransparency, savedPosition = g_PadPosition;
+    const DWORD savedInfo = g_FileInfo, savedCaptions = g_Captions;
+    g_FileInfo = 1;
+    g_Captions = 1;
+    g_PadTransparency = 160;
+    for (const DWORD position : { 0u, 1u }) {
+        SCOPED_TRACE(position == 1 ? "the pad at the bottom" : "the pad at the top");
+        g_PadPosition = position;
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 1)"); })) << PadText();
+        CPresentFrame* frame = ActiveFrame();
+        ASSERT_NE(frame, nullptr);
+        const HWND show = frame->m_hWnd;
+        RECT client {}, band {};
+        GetClientRect(show, &client);
+        GetWindowRect(PadWindow(), &band);
+        MapWindowPoints(nullptr, show, reinterpret_cast<POINT*>(&band), 2);
+        ASSERT_GT(band.bottom - band.top, 20);
+        // The slide still takes the whole screen, the band included.
+        const RECT cell = frame->GetPaneRect(0);
+        EXPECT_EQ(cell.top, client.top);
+        EXPECT_EQ(cell.bottom, client.bottom);
+        // No white letter shows through the band, between the pad's icon and its buttons
+        // (its own text is black); the text beside the band is there.
+        const LONG left = 24, right = client.right - 400;
+        const RECT under { left, band.top, right, band.bottom };
+        const RECT beside = position == 1 ? RECT { left, band.top - 60, right, band.top }
+                                          : RECT { left, band.bottom, right, band.bottom + 60 };
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<int> white = WhiteShownIn({ under, beside });
+            return white.size() == 2 && white[0] == 0 && white[1] > 20;
+        })) << (position == 1 ? "the caption above the pad" : "the file information below it");
+        // Both texts on screen, the one beside the pad as much as the other.
+        const RECT top { 0, 0, client.right, client.bottom / 4 };
+        const RECT bottom { 0, client.bottom * 3 / 4, client.right, client.bottom };
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<int> white = WhiteShownIn({ top, bottom });
+            return white.size() == 2 && white[0] > 20 && white[1] > 20;
+        }));
+        KeepShow(
+            position == 1 ? "translucent-pad-texts-bottom.png" : "translucent-pad-texts-top.png");
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    g_PadTransparency = savedAlpha;
+    g_PadPosition = savedPosition;
+    g_FileInfo = savedInfo;
+    g_Captions = savedCaptions;
+}
+
 // A control of the running presentation's pad, in the show window's client coordinates.
 RECT PadControlRect(UINT id)
 {
@@ -2966,6 +3058,65 @@ TEST_F(Presentation, ThePadIsARebarOfThreeBandsAtItsEdge)
     g_PadPosition = savedPosition;
 }
 
+// The show's keys work wherever in the presentation the focus is: where a click on the pad's
+// information text leaves it (with the panes), on the file-information button a click
+// focuses, on the tool bar and on the rebar; Right goes on to the next picture and Alt+Enter
+// ends the show, in the slideshow and in the full-screen view alike.
+TEST_F(Presentation, TheShowsKeysWorkWhereverItsFocusIs)
+{
+    const std::string folder = HomePath("Focus");
+    MakePhotos(folder, 3);
+    PaneShowItems items(PhotoPaths(folder, 3));
+    const DWORD savedAlways = g_PadAlways;
+    g_PadAlways = 1;
+    CSlideShowProfile slideshow(TRUE);
+    slideshow.fullScreenView = 0;
+    slideshow.delayMs = 60000;
+    slideshow.controlPad = 1;
+    slideshow.playMusic = 0;
+    slideshow.settings.showEffects = 0;
+    slideshow.settings.showTransitions = 0;
+    const auto padControl = [](UINT id) {
+        return automation::FindWindowByControlId(PadWindow(), static_cast<int>(id));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> focus;
+    };
+    const Case cases[] = {
+        { "a click on the information text", [&] { automation::Click(padControl(IDC_PAD_INFO)); } },
+        { "a click on the file-information button",
+            [&] { automation::Click(padControl(IDC_PAD_FILE_ICONS)); } },
+        { "the tool bar", [] { SetFocus(PadToolBar()); } },
+        { "the rebar", [] { SetFocus(PadReBar()); } },
+    };
+    for (const bool view : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(view ? "full-screen view, " : "slideshow, ") + c.what);
+            ASSERT_TRUE(view
+                    ? CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, nullptr)
+                    : CPresentFrame::StartShow(
+                        nullptr, FALSE, items.list, nullptr, &slideshow, 0, nullptr));
+            const HWND show = CPresentFrame::GetActiveWindow();
+            ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+            c.focus();
+            DispatchQueued();
+            const HWND focus = automation::FocusedWindow();
+            EXPECT_TRUE(focus == show || IsChild(show, focus))
+                << automation::WindowClassName(focus);
+            automation::PressKeys(show, 0, VK_RIGHT);
+            EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+            automation::PressKeys(show, MOD_ALT, VK_RETURN);
+            EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+            if (CPresentFrame::GetActiveWindow()) {
+                Key(VK_ESCAPE);
+                ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+            }
+        }
+    }
+    g_PadAlways = savedAlways;
+}
+
 // Custom... of the view's zoom asks for a percent, starting at the zoom the picture is drawn
 // at; OK applies it (and the entry is checked for a zoom the menu does not list), Cancel
 // changes nothing.
@@ -3057,6 +3208,171 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     document->Release();
+}
+
+// The slideshow's mouse and its Home and End keys: a click goes on, a right click goes back,
+// the wheel turned toward the user goes on and away goes back, End goes to the last slide and
+// Home to the first.
+TEST_F(Presentation, TheSlideshowsMouseAndItsHomeAndEndKeysMoveThroughIt)
+{
+    const std::string folder = HomePath("Mouse");
+    MakePhotos(folder, 4);
+    PaneShowItems items(PhotoPaths(folder, 4));
+    CSlideShowProfile profile(TRUE);
+    profile.fullScreenView = 0;
+    profile.sequentialOrder = 1;
+    profile.loop = 0;
+    profile.delayMs = 60000;
+    profile.playMusic = 0;
+    ASSERT_TRUE(
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+    const HWND show = CPresentFrame::GetActiveWindow();
+    ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
+    RECT client {};
+    GetClientRect(show, &client);
+    const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* shows;
+    };
+    const Step steps[] = {
+        { "a click", [&] { automation::ClickAt(show, client.right / 2, client.bottom / 2); },
+            "photo 01.jpg  (2 of 4)" },
+        { "the wheel toward the user",
+            [&] {
+                PostMessage(show, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), middle);
+            },
+            "photo 02.jpg  (3 of 4)" },
+        { "a right click",
+            [&] {
+                PostMessage(show, WM_RBUTTONDOWN, MK_RBUTTON, middle);
+                PostMessage(show, WM_RBUTTONUP, 0, middle);
+            },
+            "photo 01.jpg  (2 of 4)" },
+        { "the wheel away", [&] { PostMessage(show, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), middle); },
+            "photo 00.jpg  (1 of 4)" },
+        { "End", [] { Key(VK_END); }, "photo 03.jpg  (4 of 4)" },
+        { "Home", [] { Key(VK_HOME); }, "photo 00.jpg  (1 of 4)" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(PumpUntil([&] { return PadShows(step.shows); })) << PadText();
+    }
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+}
+
+// A profile whose values lie outside what the setup pages give (a stored profile made
+// elsewhere, or damaged) still plays: each slide comes on, the keys move through the show.
+TEST_F(Presentation, AProfileWithValuesOutOfRangeStillPlays)
+{
+    const std::string folder = HomePath("Odd");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    struct Case {
+        const char* what;
+        std::function<void(CSlideShowProfile&)> change;
+    };
+    const Case cases[] = {
+        { "a caption rectangle beyond the slide",
+            [](CSlideShowProfile& p) {
+                p.settings.captionRect[0] = 150;
+                p.settings.captionRect[1] = 300;
+                p.settings.captionRect[2] = 900;
+                p.settings.captionRect[3] = 4000;
+            } },
+        { "alignments and a transparency past their last value",
+            [](CSlideShowProfile& p) {
+                p.settings.captionHAlign = 9;
+                p.settings.captionVAlign = 9;
+                p.settings.captionBackAlpha = 1000;
+                p.settings.captionBackground = 1;
+            } },
+        { "a layout index past the last",
+            [](CSlideShowProfile& p) { p.settings.framesIndex = 77; } },
+        { "an effect of no steps",
+            [](CSlideShowProfile& p) {
+                if (UseCatalogueTransition(p))
+                    p.settings.imageEffect.grain = 0;
+            } },
+        { "a zoom limit of nothing",
+            [](CSlideShowProfile& p) {
+                p.settings.zoomSmallImages = 1;
+                p.settings.zoomLimitPercent = 0;
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile(TRUE);
+        profile.fullScreenView = 0;
+        profile.sequentialOrder = 1;
+        profile.loop = 0;
+        profile.delayMs = 60000;
+        profile.playMusic = 0;
+        profile.settings.showCaptions = 1;
+        profile.settings.captionText = "<Name>";
+        c.change(profile);
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
+        Key(VK_RIGHT);
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 2)"); })) << PadText();
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+}
+
+// A slideshow plays the profile's music from its start, a playlist of it as its tracks; a
+// track that is gone is passed over without the show noticing: the slides go on, and Esc ends
+// the show and its music.
+TEST_F(Presentation, ASlideshowPlaysTheProfilesMusicAndGoesOnWithoutAMissingTrack)
+{
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const std::string folder = HomePath("Music");
+    MakePhotos(folder, 3);
+    WriteWavFile(folder + "/tune.wav", 20000);
+    WriteFileBytes(folder + "/tunes.m3u", "tune.wav\n");
+    PaneShowItems items(PhotoPaths(folder, 3));
+    const DWORD savedSound = g_Sound;
+    g_Sound = 1;
+    struct Case {
+        const char* what;
+        std::vector<std::string> music;
+        bool plays;
+    };
+    const Case cases[] = {
+        { "a sound file", { folder + "/tune.wav" }, true },
+        { "a playlist", { folder + "/tunes.m3u" }, true },
+        { "a missing track", { folder + "/gone.wav" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile(TRUE);
+        profile.fullScreenView = 0;
+        profile.sequentialOrder = 1;
+        profile.delayMs = 60000;
+        profile.playMusic = 1;
+        profile.settings.musicFiles.clear();
+        for (const std::string& track : c.music)
+            profile.settings.musicFiles.push_back(track.c_str());
+        ASSERT_TRUE(
+            CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, nullptr));
+        ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+        CSlideShowPlayer& player = ActiveFrame()->GetPlayer();
+        if (c.plays)
+            EXPECT_TRUE(PumpUntil([&] { return player.IsMusicPlaying(); }));
+        else
+            EXPECT_FALSE(player.IsMusicPlaying());
+        Key(VK_RIGHT);
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 01.jpg  (2 of 3)"); })) << PadText();
+        if (c.plays)
+            EXPECT_TRUE(player.IsMusicPlaying()) << "the music goes on over the slides";
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    g_Sound = savedSound;
 }
 
 // A movie's slide is a still frame of it. Play Movie (the view's menu, the pad) runs the movie

@@ -21,6 +21,7 @@
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"
 #include "slideshow/presentation/presentation_services.h"
+#include "slideshow/presentation/slideshow_player.h"
 #include "slideshow/setup/slideshow_setup_services.h"
 
 #include "platform/imaging/kit.h"
@@ -32,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace automation = glimmora::automation;
 using glimmora::test::HomePath;
@@ -324,6 +327,77 @@ TEST_F(SaverSlideshowSettings, ASourceThatCannotBeOpenedIsToldAndNoDialogComes)
         EXPECT_NE(boxes[0].text.find(source), std::string::npos) << boxes[0].text;
         EXPECT_EQ(ScreenSaverTaskCount(), 0);
     }
+}
+
+// An album's saver show names the album's categories in its captions, as the album keeps
+// them, though the saver has no album window to ask: a caption naming the categories shows
+// each slide's category names, and a slide without categories none.
+TEST(SaverAlbumShow, ACaptionNamingCategoriesShowsTheAlbumsCategoryNames)
+{
+    ASSERT_EQ(GetMasterWindow(), nullptr);
+    const std::string album = HomePath("Seaside.kda");
+    const std::vector<std::string> pictures
+        = { HomePath("beach.jpg"), HomePath("dunes.jpg"), HomePath("harbour.jpg") };
+    const std::vector<std::vector<DWORD>> categories = { { 1, 2 }, {}, { 3 } };
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    {
+        auto* storage = new CAlbumStorage; // its first reference comes with the open
+        ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
+        CDWordArray order;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            MakePicture(pictures[i]);
+            CImageItem* item = CAlbumDoc::NewItemForFile(pictures[i].c_str(), TRUE);
+            ASSERT_TRUE(item);
+            for (DWORD id : categories[i])
+                item->m_fields.categoryIds.Add(id);
+            EXPECT_TRUE(storage->StoreItem(item));
+            order.Add(item->m_id);
+            item->Release();
+        }
+        EXPECT_TRUE(storage->SaveItemIds(order));
+        CMapStringToPtr nameToId;
+        CStringArray names;
+        const char* const categoryNames[] = { "Beach", "Family", "Boats" };
+        for (size_t i = 0; i < 3; ++i) {
+            nameToId[categoryNames[i]] = reinterpret_cast<void*>(i + 1);
+            names.Add(categoryNames[i]);
+        }
+        EXPECT_TRUE(storage->SaveCategories(nameToId, names));
+        DocumentSettings settings(1);
+        storage->LoadSettings(settings);
+        settings.slideshowSource = 1;
+        EXPECT_TRUE(storage->SaveSettings(settings));
+        CSlideShowProfile own(TRUE);
+        own.sequentialOrder = 1;
+        own.delayMs = 60000;
+        own.settings.showCaptions = 1;
+        own.settings.captionText = "<Name>: <Categories>";
+        EXPECT_TRUE(storage->SaveSlideshowSettings(own));
+        CString released;
+        storage->Release(released);
+    }
+    WNDCLASS wc {};
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.lpszClassName = "SaverCaptionWindow";
+    RegisterClass(&wc);
+    // Larger than the settings' preview, which shows no captions.
+    HWND window = CreateWindowEx(0, "SaverCaptionWindow", "saver", WS_POPUP | WS_VISIBLE, 0, 0, 800,
+        600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    void* task = kdxCreateScreenSaverTask(window, 1, album.c_str());
+    ASSERT_TRUE(ScreenSaverTaskHasShow(task));
+    CSlideShowPlayer* player = ScreenSaverTaskPlayer(task);
+    ASSERT_NE(player, nullptr);
+    // Each slide once a round, in the order the profile deals them.
+    std::set<std::string> captions;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        captions.insert(std::string(player->GetCaptionText()));
+        player->GoNext();
+    }
+    EXPECT_EQ(captions,
+        (std::set<std::string> { "beach.jpg: Beach;Family", "dunes.jpg:", "harbour.jpg: Boats" }));
+    kdxDeleteScreenSaverTask(task);
+    DestroyWindow(window);
 }
 
 } // namespace
