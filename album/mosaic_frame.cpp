@@ -153,6 +153,12 @@ CMosaicDoc* CMosaicFrame::GetMosaicDoc()
     return dynamic_cast<CMosaicDoc*>(GetActiveDocument());
 }
 
+CWindowLayout* CMosaicFrame::GetPlacementRecord()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    return doc ? &doc->GetWindowLayout() : CBaseFrame::GetPlacementRecord();
+}
+
 int CMosaicFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (!CreateBars(GetResourceId()))

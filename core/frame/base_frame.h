@@ -205,6 +205,14 @@ public:
     // The stored placement applied to the window, brought onto the work area when it lies off
     // it.
     void ApplyPlacement(const WindowPlacementRecord& placement);
+    // The framework's activation. The first one shows a window whose record holds a stored
+    // place (and that is not docked to a screen edge) there and in its stored state, in one
+    // step: the window manager learns its normal place and size when the window is first
+    // mapped, instead of a default place the window is then moved away from.
+    void ActivateFrame(int nCmdShow = -1) override;
+    // The record whose place the window's first show takes: the one given, if any; the kinds
+    // that keep their place give their document's before the window is shown.
+    virtual CWindowLayout* GetPlacementRecord() { return m_windowLayout; }
 
     void OnViewToolbars();
     void OnUpdateViewToolbars(CCmdUI* pCmdUI);

@@ -122,6 +122,15 @@ WindowPlacementRecord FromPlacement(const WINDOWPLACEMENT& wp)
     return r;
 }
 
+// A placement that gives the whole normal rectangle (an unset one holds CW_USEDEFAULT).
+bool HasStoredPlace(const WindowPlacementRecord& r)
+{
+    for (LONG edge : r.normal)
+        if (edge == LONG(0x80000000))
+            return false;
+    return r.normal[2] > r.normal[0] && r.normal[3] > r.normal[1];
+}
+
 } // namespace
 
 void SetToolBarDropDown(CToolBar& bar, UINT commandId)
@@ -520,6 +529,24 @@ void CBaseFrame::ApplyPlacement(const WindowPlacementRecord& placement)
     WINDOWPLACEMENT wp = ToPlacement(placement);
     PlaceOnWorkArea(wp);
     ::SetWindowPlacement(m_hWnd, &wp);
+}
+
+void CBaseFrame::ActivateFrame(int nCmdShow)
+{
+    if (m_hWnd && !::IsWindowVisible(m_hWnd) && nCmdShow != SW_HIDE) {
+        const CWindowLayout* record = GetPlacementRecord();
+        if (record && record->layoutWin == 0 && HasStoredPlace(record->placement)) {
+            // Shown by the placement itself: normally or maximised, never first hidden
+            // somewhere else.
+            WindowPlacementRecord placement = record->placement;
+            placement.showCmd = (placement.flags & WPF_RESTORETOMAXIMIZED)
+                    || placement.showCmd == SW_SHOWMAXIMIZED
+                ? SW_SHOWMAXIMIZED
+                : SW_SHOWNORMAL;
+            ApplyPlacement(placement);
+        }
+    }
+    CFrameWnd::ActivateFrame(nCmdShow);
 }
 
 int CBaseFrame::GetDefaultPlacement(WindowPlacementRecord* placement)
