@@ -189,8 +189,8 @@ public:
     // docked to a screen edge), dock state, splitter sizes and Always on Top.
     virtual void ApplyWindowSettings(CWindowLayout* record);
     // The placement, splitter sizes and dock state into the record, as the kinds keep it when
-    // their window closes: the placement only while the window is not minimised, with
-    // WPF_RESTORETOMAXIMIZED when it is maximised.
+    // their window closes: the placement and splitter sizes only while the window is neither
+    // minimised nor docked to a screen edge, with WPF_RESTORETOMAXIMIZED when it is maximised.
     void CaptureWindowSettings();
     // The window's placement when the record holds none: where it stands now.
     virtual int GetDefaultPlacement(WindowPlacementRecord* placement);

@@ -583,7 +583,8 @@ void CBaseFrame::CaptureWindowSettings()
 {
     if (!m_windowLayout || !m_hWnd)
         return;
-    if (!::IsIconic(m_hWnd)) {
+    // A window docked to a screen edge keeps its undocked place and panes for later.
+    if (!::IsIconic(m_hWnd) && m_windowLayout->layoutWin == 0) {
         WINDOWPLACEMENT wp {};
         wp.length = sizeof wp;
         if (::GetWindowPlacement(m_hWnd, &wp)) {
