@@ -295,6 +295,7 @@ protected:
     HMENU m_builtMenu = nullptr; // the menu bar BuildFrameMenu made last
     BOOL m_runMenuPrepared = FALSE; // the Run menu's recent popups carry their image ids
     BOOL m_layoutChanged = FALSE; // the user toggled Always on Top
+    BOOL m_activatedOnce = FALSE; // shown by ActivateFrame once, at its stored place if any
 
     CStatusBar m_statusBar;
     CToolBar m_mainBar;

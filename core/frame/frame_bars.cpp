@@ -533,7 +533,10 @@ void CBaseFrame::ApplyPlacement(const WindowPlacementRecord& placement)
 
 void CBaseFrame::ActivateFrame(int nCmdShow)
 {
-    if (m_hWnd && !::IsWindowVisible(m_hWnd) && nCmdShow != SW_HIDE) {
+    // Only the first: a window hidden later (the boss key) comes back where it then stood.
+    const BOOL first = !m_activatedOnce;
+    m_activatedOnce = TRUE;
+    if (first && m_hWnd && !::IsWindowVisible(m_hWnd) && nCmdShow != SW_HIDE) {
         const CWindowLayout* record = GetPlacementRecord();
         if (record && record->layoutWin == 0 && HasStoredPlace(record->placement)) {
             // Shown by the placement itself: normally or maximised, never first hidden

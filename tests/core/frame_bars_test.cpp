@@ -488,6 +488,14 @@ TEST_F(FrameBarsTest, TheFirstShowTakesTheStoredPlaceAndState)
         ASSERT_TRUE(::GetWindowPlacement(frame->m_hWnd, &wp));
         if (c.placed)
             EXPECT_TRUE(::EqualRect(&wp.rcNormalPosition, &stored));
+        // Hidden and activated again (the boss key's way back), it stays where it was put.
+        frame->ShowWindow(SW_RESTORE);
+        frame->MoveWindow(60, 70, 460, 370);
+        frame->ShowWindow(SW_HIDE);
+        frame->ActivateFrame();
+        const RECT moved { 60, 70, 520, 440 };
+        const RECT now = WindowRect(frame->m_hWnd);
+        EXPECT_TRUE(::EqualRect(&now, &moved));
         Close(frame);
     }
 }
