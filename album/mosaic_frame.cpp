@@ -153,6 +153,12 @@ CMosaicDoc* CMosaicFrame::GetMosaicDoc()
     return dynamic_cast<CMosaicDoc*>(GetActiveDocument());
 }
 
+CWindowLayout* CMosaicFrame::GetPlacementRecord()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    return doc ? &doc->GetWindowLayout() : CBaseFrame::GetPlacementRecord();
+}
+
 int CMosaicFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (!CreateBars(GetResourceId()))
@@ -578,22 +584,15 @@ void CMosaicFrame::OnClose()
     const ComPtr<CMosaicDoc> keep(doc);
     if (doc) {
         CWindowLayout& layout = doc->GetWindowLayout();
+        // Where the window stands, its splitters and where its bars are docked or float, as
+        // the next opening gives them back.
+        SetWindowLayoutRecord(&layout);
+        CaptureWindowSettings();
         if (layout.layoutWin != 0) {
             // The stored layout is the undocked one; the position stays in layoutWin.
             layout.layoutMosaic = layout.savedLayoutCode;
             layout.dockedPane.Copy(layout.panes[0]);
             layout.panes[0].Copy(m_savedPane);
-        } else if (!IsIconic(m_hWnd)) {
-            WINDOWPLACEMENT wp {};
-            wp.length = sizeof wp;
-            if (::GetWindowPlacement(m_hWnd, &wp)) {
-                layout.placement.flags = IsZoomed(m_hWnd) ? WPF_RESTORETOMAXIMIZED : 0;
-                layout.placement.showCmd = wp.showCmd;
-                layout.placement.normal[0] = wp.rcNormalPosition.left;
-                layout.placement.normal[1] = wp.rcNormalPosition.top;
-                layout.placement.normal[2] = wp.rcNormalPosition.right;
-                layout.placement.normal[3] = wp.rcNormalPosition.bottom;
-            }
         }
         layout.layoutChanged = 1;
         doc->CloseContents();

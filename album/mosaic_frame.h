@@ -56,6 +56,8 @@ public:
     UINT GetTitleStringId() const override { return 59558; }
 
     CMosaicDoc* GetMosaicDoc();
+    // The document's layout record: its stored place is where the window is first shown.
+    CWindowLayout* GetPlacementRecord() override;
     // Docks to a position (0 free). Also called by the window threads with the stored
     // position, no repaint and keepLayout TRUE, while the window comes up.
     void SetDockPosition(DWORD position, BOOL repaint, BOOL keepLayout);

@@ -65,15 +65,31 @@ void CExplorerFrame::OnRecentFolder(UINT id)
 namespace {
 
 // Before the frame (the thread has read the settings): without a folder that exists the
-// window starts at the last visited one, or at the tree's root when there is none.
-void PrepareExplorer(CCorvaDoc*, CString& path, const CString&)
+// window starts at the last visited one, or at the tree's root when there is none. Without a
+// stored place the window takes its default place, where it is then first shown.
+void PrepareExplorer(CCorvaDoc* doc, CString& path, const CString&)
 {
     if (path.IsEmpty() || GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
         path = GetLastExplorerFolder();
+    WindowPlacementRecord& stored = doc->m_layout.placement;
+    if (stored.normal[0] != LONG(0x80000000))
+        return;
+    RECT work {};
+    GetWorkArea(&work);
+    WINDOWPLACEMENT placement {};
+    GetExplorerDefaultPlacement(&placement, work.right - work.left, work.bottom - work.top);
+    const RECT& r = placement.rcNormalPosition;
+    stored.flags = 0;
+    stored.showCmd = SW_SHOWNORMAL;
+    stored.normal[0] = work.left + r.left;
+    stored.normal[1] = work.top + r.top;
+    stored.normal[2] = work.left + r.right;
+    stored.normal[3] = work.top + r.bottom;
 }
 
-// After the initial update: the window takes its stored place, or its default place when
-// none is stored, the splitters their sizes, and the tree the folder.
+// After the initial update: the window at its place (a window docked to a screen edge keeps
+// its undocked place for later), with its bars and Always on Top, the splitters at their
+// sizes, and the tree the folder.
 void FinishExplorer(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
 {
     auto* explorer = dynamic_cast<CExplorerDoc*>(doc);
@@ -81,18 +97,6 @@ void FinishExplorer(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
     if (!explorer || !explorerFrame)
         return;
     CWindowLayout& layout = explorer->GetWindowLayout();
-    if (layout.placement.normal[0] == LONG(0x80000000)) {
-        WINDOWPLACEMENT placement {};
-        RECT work {};
-        GetWorkArea(&work);
-        explorerFrame->GetDefaultPlacement(&placement);
-        const RECT& r = placement.rcNormalPosition;
-        explorerFrame->MoveWindow(
-            RECT { work.left + r.left, work.top + r.top, work.left + r.right, work.top + r.bottom },
-            FALSE);
-    }
-    // Where it was closed (a window docked to a screen edge keeps its undocked place for
-    // later), with its bars and Always on Top, and the splitters at their sizes.
     explorerFrame->ApplyWindowSettings(&layout);
     explorer->Notify(nullptr, kHintReloadFinished, 0);
     explorer->NavigateToFolder(path);

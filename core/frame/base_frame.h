@@ -189,8 +189,8 @@ public:
     // docked to a screen edge), dock state, splitter sizes and Always on Top.
     virtual void ApplyWindowSettings(CWindowLayout* record);
     // The placement, splitter sizes and dock state into the record, as the kinds keep it when
-    // their window closes: the placement only while the window is not minimised, with
-    // WPF_RESTORETOMAXIMIZED when it is maximised.
+    // their window closes: the placement and splitter sizes only while the window is neither
+    // minimised nor docked to a screen edge, with WPF_RESTORETOMAXIMIZED when it is maximised.
     void CaptureWindowSettings();
     // The window's placement when the record holds none: where it stands now.
     virtual int GetDefaultPlacement(WindowPlacementRecord* placement);
@@ -205,6 +205,14 @@ public:
     // The stored placement applied to the window, brought onto the work area when it lies off
     // it.
     void ApplyPlacement(const WindowPlacementRecord& placement);
+    // The framework's activation. The first one shows a window whose record holds a stored
+    // place (and that is not docked to a screen edge) there and in its stored state, in one
+    // step: the window manager learns its normal place and size when the window is first
+    // mapped, instead of a default place the window is then moved away from.
+    void ActivateFrame(int nCmdShow = -1) override;
+    // The record whose place the window's first show takes: the one given, if any; the kinds
+    // that keep their place give their document's before the window is shown.
+    virtual CWindowLayout* GetPlacementRecord() { return m_windowLayout; }
 
     void OnViewToolbars();
     void OnUpdateViewToolbars(CCmdUI* pCmdUI);
@@ -287,6 +295,7 @@ protected:
     HMENU m_builtMenu = nullptr; // the menu bar BuildFrameMenu made last
     BOOL m_runMenuPrepared = FALSE; // the Run menu's recent popups carry their image ids
     BOOL m_layoutChanged = FALSE; // the user toggled Always on Top
+    BOOL m_activatedOnce = FALSE; // shown by ActivateFrame once, at its stored place if any
 
     CStatusBar m_statusBar;
     CToolBar m_mainBar;

@@ -122,6 +122,15 @@ WindowPlacementRecord FromPlacement(const WINDOWPLACEMENT& wp)
     return r;
 }
 
+// A placement that gives the whole normal rectangle (an unset one holds CW_USEDEFAULT).
+bool HasStoredPlace(const WindowPlacementRecord& r)
+{
+    for (LONG edge : r.normal)
+        if (edge == LONG(0x80000000))
+            return false;
+    return r.normal[2] > r.normal[0] && r.normal[3] > r.normal[1];
+}
+
 } // namespace
 
 void SetToolBarDropDown(CToolBar& bar, UINT commandId)
@@ -522,6 +531,27 @@ void CBaseFrame::ApplyPlacement(const WindowPlacementRecord& placement)
     ::SetWindowPlacement(m_hWnd, &wp);
 }
 
+void CBaseFrame::ActivateFrame(int nCmdShow)
+{
+    // Only the first: a window hidden later (the boss key) comes back where it then stood.
+    const BOOL first = !m_activatedOnce;
+    m_activatedOnce = TRUE;
+    if (first && m_hWnd && !::IsWindowVisible(m_hWnd) && nCmdShow != SW_HIDE) {
+        const CWindowLayout* record = GetPlacementRecord();
+        if (record && record->layoutWin == 0 && HasStoredPlace(record->placement)) {
+            // Shown by the placement itself: normally or maximised, never first hidden
+            // somewhere else.
+            WindowPlacementRecord placement = record->placement;
+            placement.showCmd = (placement.flags & WPF_RESTORETOMAXIMIZED)
+                    || placement.showCmd == SW_SHOWMAXIMIZED
+                ? SW_SHOWMAXIMIZED
+                : SW_SHOWNORMAL;
+            ApplyPlacement(placement);
+        }
+    }
+    CFrameWnd::ActivateFrame(nCmdShow);
+}
+
 int CBaseFrame::GetDefaultPlacement(WindowPlacementRecord* placement)
 {
     if (!placement || !m_hWnd)
@@ -556,7 +586,8 @@ void CBaseFrame::CaptureWindowSettings()
 {
     if (!m_windowLayout || !m_hWnd)
         return;
-    if (!::IsIconic(m_hWnd)) {
+    // A window docked to a screen edge keeps its undocked place and panes for later.
+    if (!::IsIconic(m_hWnd) && m_windowLayout->layoutWin == 0) {
         WINDOWPLACEMENT wp {};
         wp.length = sizeof wp;
         if (::GetWindowPlacement(m_hWnd, &wp)) {

@@ -189,6 +189,13 @@ public:
     virtual void WindowActivated(std::uint32_t /*windowId*/) { }
     // The window's show state (kState* bits) as the program set it. Told before WindowShown.
     virtual void WindowState(std::uint32_t /*windowId*/, unsigned /*state*/) { }
+    // Where a minimised or maximised window goes when it is restored (screen coordinates, as
+    // WindowShown's): a window manager that first sees the window in that state learns from
+    // it the place and size its restore gives back. Told before WindowState.
+    virtual void WindowNormalPlace(
+        std::uint32_t /*windowId*/, int /*left*/, int /*top*/, int /*right*/, int /*bottom*/)
+    {
+    }
     // The cursor shown over the program's windows changed: a system cursor's number (the
     // IDC_* values), or 0 for none (hidden).
     virtual void CursorChanged(unsigned /*cursorId*/) { }

@@ -83,6 +83,20 @@ public:
     void PostNcDestroy() override { CFrameWnd::PostNcDestroy(); }
     using CBaseFrame::m_layoutChanged;
 
+    // Where the window stood, and whether maximised, the first time it was shown.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SHOWWINDOW && wParam && !m_shown) {
+            m_shown = TRUE;
+            ::GetWindowRect(m_hWnd, &m_firstShownAt);
+            m_firstShownZoomed = ::IsZoomed(m_hWnd);
+        }
+        return CBaseFrame::WindowProc(message, wParam, lParam);
+    }
+    BOOL m_shown = FALSE;
+    RECT m_firstShownAt {};
+    BOOL m_firstShownZoomed = FALSE;
+
 protected:
     DECLARE_MESSAGE_MAP()
 
@@ -127,10 +141,11 @@ protected:
         glimmora::test::DispatchQueued();
         CWnd::DeleteTempMap();
     }
-    CBarsFrame* Make(UINT resource, DWORD kind, RECT at = RECT { 60, 50, 760, 550 })
+    CBarsFrame* Make(
+        UINT resource, DWORD kind, RECT at = RECT { 60, 50, 760, 550 }, DWORD visible = WS_VISIBLE)
     {
         auto* frame = new CBarsFrame(resource, kind);
-        if (!frame->Create(nullptr, "bars", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at))
+        if (!frame->Create(nullptr, "bars", WS_OVERLAPPEDWINDOW | visible, at))
             return nullptr;
         frames.push_back(frame);
         return frame;
@@ -417,6 +432,72 @@ TEST_F(FrameBarsTest, TheLayoutRecordKeepsPlacementAndBars)
     docked.placement.normal[0] = 10;
     again->ApplyWindowSettings(&docked);
     EXPECT_EQ(WindowRect(again->m_hWnd).left, 120);
+}
+
+TEST_F(FrameBarsTest, TheFirstShowTakesTheStoredPlaceAndState)
+{
+    const RECT work = WorkArea();
+    const RECT stored { work.left + 140, work.top + 90, work.left + 700, work.top + 470 };
+    struct Case {
+        const char* name;
+        UINT showCmd;
+        UINT flags;
+        DWORD layoutWin;
+        bool stored; // the record holds a place
+        bool placed; // shown at the stored place
+        bool zoomed;
+    };
+    const Case cases[] = {
+        { "normal", SW_SHOWNORMAL, 0, 0, true, true, false },
+        { "maximised", SW_SHOWMAXIMIZED, WPF_RESTORETOMAXIMIZED, 0, true, true, true },
+        { "docked to a screen edge", SW_SHOWNORMAL, 0, 2, true, false, false },
+        { "no stored place", SW_SHOWNORMAL, 0, 0, false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWindowLayout record;
+        record.layoutWin = c.layoutWin;
+        if (c.stored) {
+            record.placement.showCmd = c.showCmd;
+            record.placement.flags = c.flags;
+            record.placement.normal[0] = stored.left;
+            record.placement.normal[1] = stored.top;
+            record.placement.normal[2] = stored.right;
+            record.placement.normal[3] = stored.bottom;
+        }
+        const RECT first { 30, 30, 530, 430 };
+        CBarsFrame* frame = Make(210, 2, first, 0);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_FALSE(frame->IsWindowVisible());
+        frame->SetWindowLayoutRecord(&record);
+        // As the framework's initial update shows a frame.
+        frame->ActivateFrame();
+        ASSERT_TRUE(frame->m_shown);
+        EXPECT_EQ(frame->m_firstShownZoomed != FALSE, c.zoomed);
+        const RECT at = frame->m_firstShownAt;
+        if (c.zoomed) {
+            EXPECT_TRUE(::EqualRect(&at, &work)) << "maximised on the work area";
+        } else {
+            const RECT expected = c.placed ? stored : first;
+            EXPECT_TRUE(::EqualRect(&at, &expected))
+                << at.left << "," << at.top << "," << at.right << "," << at.bottom;
+        }
+        // Restored, it goes to its stored place.
+        WINDOWPLACEMENT wp {};
+        wp.length = sizeof wp;
+        ASSERT_TRUE(::GetWindowPlacement(frame->m_hWnd, &wp));
+        if (c.placed)
+            EXPECT_TRUE(::EqualRect(&wp.rcNormalPosition, &stored));
+        // Hidden and activated again (the boss key's way back), it stays where it was put.
+        frame->ShowWindow(SW_RESTORE);
+        frame->MoveWindow(60, 70, 460, 370);
+        frame->ShowWindow(SW_HIDE);
+        frame->ActivateFrame();
+        const RECT moved { 60, 70, 520, 440 };
+        const RECT now = WindowRect(frame->m_hWnd);
+        EXPECT_TRUE(::EqualRect(&now, &moved));
+        Close(frame);
+    }
 }
 
 TEST_F(FrameBarsTest, WindowPosRoundTripsAndComesBackOnScreen)

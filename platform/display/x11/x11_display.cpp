@@ -274,6 +274,18 @@ void X11Display::WindowState(std::uint32_t windowId, unsigned state)
     Post(std::move(c));
 }
 
+void X11Display::WindowNormalPlace(std::uint32_t windowId, int left, int top, int right, int bottom)
+{
+    Command c;
+    c.kind = Command::Kind::Normal;
+    c.windowId = windowId;
+    c.x = left;
+    c.y = top;
+    c.right = right;
+    c.bottom = bottom;
+    Post(std::move(c));
+}
+
 void X11Display::WindowShown(
     std::uint32_t windowId, const std::shared_ptr<Surface>& surface, int x, int y, bool visible)
 {
@@ -629,6 +641,11 @@ void X11Display::Apply(Command& c)
     case Command::Kind::State:
         SetState(m_windows[c.windowId], static_cast<unsigned>(c.x));
         break;
+    case Command::Kind::Normal:
+        m_windows[c.windowId].normal
+            = Geometry { std::clamp(c.x, -32768, 32767), std::clamp(c.y, -32768, 32767),
+                  std::clamp(c.right - c.x, 0, 32767), std::clamp(c.bottom - c.y, 0, 32767) };
+        break;
     case Command::Kind::Cursor:
         m_cursorId = static_cast<unsigned>(c.x);
         ShowCursor();
@@ -719,7 +736,7 @@ void X11Display::Show(const Command& c)
         g.height = std::max(w.surface->Height(), 1);
     }
     if (!w.xid) {
-        Create(w, c.windowId, g);
+        Create(w, c.windowId, FirstGeometry(w, g));
     } else if (!w.AnswersReport(g) && !(g == w.geometry)) {
         bool moved = g.x != w.geometry.x || g.y != w.geometry.y;
         bool sized = g.width != w.geometry.width || g.height != w.geometry.height;
@@ -745,6 +762,19 @@ void X11Display::Show(const Command& c)
         w.mapped = true;
     }
     w.AddDirty(0, 0, g.width, g.height);
+}
+
+Geometry X11Display::FirstGeometry(const XWin& w, const Geometry& g)
+{
+    // A window manager keeps the place and size a window was mapped with as the ones its
+    // restore gives back; a window made at its maximised size would stay that size when the
+    // person restores it with the manager's own button. The manager maximises (or iconifies)
+    // it itself, from the state the window is mapped with. Without a manager nobody would:
+    // the window is made as it stands.
+    if (!(w.state & (kStateMaximized | kStateMinimized)) || w.normal.width <= 0
+        || w.normal.height <= 0 || !w.framed || w.floats || w.inside || !HasWindowManager())
+        return g;
+    return w.normal;
 }
 
 void X11Display::Create(XWin& w, std::uint32_t windowId, const Geometry& g)

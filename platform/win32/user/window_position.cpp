@@ -115,6 +115,11 @@ void AnnounceLocked(Window& w)
     // leave the focus where it is.
     display::CurrentDisplay().WindowFloats(
         HandleToDword(w.hwnd), !framed && (w.exStyle & WS_EX_TOOLWINDOW));
+    // A window shown minimised or maximised from the start (placed before it was shown) is
+    // restored to its normal place, which its rectangle does not give.
+    if (w.style & (WS_MINIMIZE | WS_MAXIMIZE))
+        display::CurrentDisplay().WindowNormalPlace(
+            HandleToDword(w.hwnd), w.normal.left, w.normal.top, w.normal.right, w.normal.bottom);
     display::CurrentDisplay().WindowState(HandleToDword(w.hwnd), ShowStateLocked(w, framed));
     display::CurrentDisplay().WindowShown(
         HandleToDword(w.hwnd), w.surface, w.rect.left, w.rect.top, IsVisibleLocked(w));

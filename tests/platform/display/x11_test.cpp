@@ -1324,6 +1324,158 @@ TEST_F(X11DisplayTest, MonitorsWorkAreasAndTheWindowManagersStates)
     EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
 }
 
+// A window shown maximised from the start under openbox, with its normal place given before
+// it was first shown (as a window that opens again where it was closed): restored with the
+// manager's own button (the state change a pager or the button asks for), it goes back to that
+// place and size, since the X window was mapped there. 77: openbox is not installed.
+int FirstShownMaximisedUnderOpenbox()
+{
+    const std::string openbox = FindProgram("openbox");
+    if (openbox.empty())
+        return 77;
+    Xvfb server;
+    if (!server.Running())
+        return 2;
+    Observer x(server.Name());
+    if (!x.Dpy())
+        return 3;
+    ::Display* dpy = x.Dpy();
+    ::Window root = DefaultRootWindow(dpy);
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    const pid_t manager = fork();
+    if (manager == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(openbox.c_str(), openbox.c_str(), "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (manager < 0)
+        return 4;
+    struct EndManager {
+        pid_t pid;
+        ~EndManager()
+        {
+            kill(pid, SIGTERM);
+            WaitBounded(pid, kWait);
+        }
+    } endManager { manager };
+    Atom supporting = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+    auto hasProperty = [&](Atom property) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(dpy, root, property, 0, 4, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data)
+                == Success
+            && data && count > 0;
+        if (data)
+            XFree(data);
+        return found;
+    };
+    if (!glimmora::test::WaitUntil(
+            [&] { return hasProperty(supporting) && hasProperty(workArea); }, kWait))
+        return 5;
+
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 6;
+    RegisterTestClass("GlimmoraX11Placed", TestProc);
+    const char* title = "Glimmora X11 placed";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Placed", title, WS_OVERLAPPEDWINDOW, 40, 40, 300, 200,
+        nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 7;
+    const RECT normal { 200, 150, 600, 450 };
+    WINDOWPLACEMENT wp {};
+    wp.length = sizeof wp;
+    wp.showCmd = SW_SHOWMAXIMIZED;
+    wp.rcNormalPosition = normal;
+    SetWindowPlacement(hwnd, &wp);
+    if (!IsZoomed(hwnd))
+        return 8;
+
+    // The manager's frame holds the window: it is a grandchild of the root.
+    auto findClient = [&]() -> ::Window {
+        ::Window rootBack = 0, parent = 0, *frames = nullptr;
+        unsigned n = 0;
+        ::Window found = 0;
+        if (!XQueryTree(dpy, root, &rootBack, &parent, &frames, &n))
+            return 0;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            ::Window* inside = nullptr;
+            unsigned m = 0;
+            if (!XQueryTree(dpy, frames[i], &rootBack, &parent, &inside, &m))
+                continue;
+            for (unsigned j = 0; j < m && !found; ++j)
+                if (x.NetWmName(inside[j]) == title && x.Viewable(inside[j]))
+                    found = inside[j];
+            if (inside)
+                XFree(inside);
+        }
+        if (frames)
+            XFree(frames);
+        return found;
+    };
+    ::Window xid = 0;
+    if (!PumpUntil(
+            [&] {
+                return (xid = findClient()) != 0
+                    && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ");
+            },
+            kWait))
+        return 9;
+
+    // The restore button of the manager's frame: the state taken off as the person asks.
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 0; // _NET_WM_STATE_REMOVE
+    e.xclient.data.l[1]
+        = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2]
+        = static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 2; // asked by the person (a pager, the frame's button)
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+    RECT r {};
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    const bool restored = PumpUntil(
+        [&] {
+            GetWindowRect(hwnd, &r);
+            return !IsZoomed(hwnd) && EqualRect(&r, &normal) && x.Geometry(xid, &gx, &gy, &gw, &gh)
+                && gx == normal.left && gy == normal.top && gw == normal.right - normal.left
+                && gh == normal.bottom - normal.top;
+        },
+        kWait);
+    if (!restored) {
+        std::fprintf(stderr, "restored to %d,%d,%d,%d (X: %d,%d %dx%d)%s\n",
+            static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+            static_cast<int>(r.bottom), gx, gy, gw, gh, IsZoomed(hwnd) ? ", still maximised" : "");
+        return 10;
+    }
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+GLIMMORA_CHILD_ROLE(x11_first_shown_maximised,
+    [](const std::string&) { return FirstShownMaximisedUnderOpenbox(); });
+
+TEST_F(X11DisplayTest, AWindowFirstShownMaximisedIsRestoredToItsNormalPlaceByTheWindowManager)
+{
+    int pid = glimmora::test::StartChildRole("x11_first_shown_maximised", "");
+    ASSERT_GT(pid, 0);
+    const int code = glimmora::test::WaitForChild(pid);
+    if (code == 77)
+        GTEST_SKIP() << "openbox is not installed (scripts/deps.sh installs it)";
+    EXPECT_EQ(code, 0);
+}
+
 // A packed 24-bit bottom-up DIB of width x height whose pixel (x, y) is colour(x, y).
 std::vector<std::uint8_t> MakeDib(
     int width, int height, const std::function<std::uint32_t(int, int)>& colour)

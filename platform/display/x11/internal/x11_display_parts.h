@@ -98,6 +98,7 @@ struct Command {
         HotKey,
         Activate,
         State,
+        Normal, // x, y, right, bottom: where a minimised or maximised window is restored to
         Clipboard,
         Cursor,
         CustomCursor, // x: the key; y, right: the hot spot; icon[0]: the picture
@@ -172,6 +173,9 @@ struct XWin {
     std::deque<Geometry> asked; // geometries asked of the server whose events have not come
     bool mapped = false; // asked to be on the screen (an iconified window under a manager too)
     unsigned state = 0; // kState* bits as last asked or reported
+    // Where the window layer restores it while it is minimised or maximised (empty: not told):
+    // the size and place the X window is made with when it is first shown in such a state.
+    Geometry normal;
     bool reparented = false; // in a window manager's frame
     struct AskedState {
         unsigned state; // minimised/maximised bits
@@ -291,6 +295,9 @@ public:
 
     void WindowState(std::uint32_t windowId, unsigned state) override;
 
+    void WindowNormalPlace(
+        std::uint32_t windowId, int left, int top, int right, int bottom) override;
+
     void WindowShown(std::uint32_t windowId, const std::shared_ptr<Surface>& surface, int x, int y,
         bool visible) override;
 
@@ -358,6 +365,10 @@ private:
     void Show(const Command& c);
 
     void Create(XWin& w, std::uint32_t windowId, const Geometry& g);
+
+    // Where a window shown for the first time is made: its normal place when it comes up
+    // maximised or minimised under a window manager, else g (its surface where it stands).
+    Geometry FirstGeometry(const XWin& w, const Geometry& g);
 
     // --- Activation ----------------------------------------------------------------------------
 
