@@ -25,10 +25,12 @@ struct TestItem {
     FILETIME m_fileTime {};
     DWORD m_fileSize = 0;
     int* released = nullptr;
-    void Release()
+    // As a counted record's last Release: the count left is 0.
+    ULONG Release()
     {
         ++*released;
         delete this;
+        return 0;
     }
 };
 
