@@ -15,6 +15,7 @@
 #include "platform/win32/user/user.h"
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -47,12 +48,15 @@ void CAlbumDoc::OnChangeImagePathCommand()
     // The views' chosen items, each once, with a reference.
     CPtrArray collected;
     Notify(nullptr, kHintCollectChosenItems, reinterpret_cast<DWORD_PTR>(&collected));
+    std::vector<ComPtr<CImageItem>> held; // the references behind chosen
     CArray<CImageItem*, CImageItem*> chosen;
     std::set<void*> seen;
     for (INT_PTR i = 0; i < collected.GetSize(); ++i) {
         auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(collected[i]));
-        if (seen.insert(item.Get()).second)
-            chosen.Add(item.Detach());
+        if (seen.insert(item.Get()).second) {
+            chosen.Add(item.Get());
+            held.push_back(std::move(item));
+        }
     }
 
     CRelinkOptions options;
@@ -85,6 +89,4 @@ void CAlbumDoc::OnChangeImagePathCommand()
         ChangeImagePath(options, dialog.m_scope == 1 ? &chosen : nullptr, dialog.m_initialDrive,
             dialog.m_newDrive);
     }
-    for (INT_PTR i = 0; i < chosen.GetSize(); ++i)
-        chosen[i]->Release();
 }

@@ -426,7 +426,7 @@ void CAlbumDoc::RemapItem(CImageItem* item, LPCTSTR oldPath)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
     const ComPtr<CImageItem> keep(item); // while it is out of the map
-    void* mapped = nullptr;
+    ComPtr<CImageItem> mapped;
     if (oldPath && m_items.Lookup(ItemKey(oldPath), mapped) && mapped == item)
         UnmapItem(oldPath);
     const BOOL wasDirty = item->m_dirty;

@@ -16,6 +16,8 @@ public:
         : m_storage(new CAlbumStorage)
     {
         if (!m_storage->Open(path, TRUE, TRUE, TRUE) || !m_storage->HasStorage()) {
+            // CAlbumStorage keeps its own count (its last Release hands back the path), so no
+            // ComPtr holds it: a storage that never opened ends through that Release.
             if (m_storage->GetRefCount() == 0)
                 m_storage->AddRef();
             Drop();

@@ -150,7 +150,7 @@ BOOL CAlbumManDoc::ShowAlbum(LPCTSTR path)
     if (IsBusy())
         return FALSE;
     SetBusy(1);
-    AddRef();
+    ComPtr<CAlbumManDoc> keep(this); // the document outlives the switch
     // The album shown is written back before the next one is read.
     if (m_pStorage)
         CloseContents();
@@ -168,7 +168,7 @@ BOOL CAlbumManDoc::ShowAlbum(LPCTSTR path)
         Notify(nullptr, kHintReloadFinished, 0);
     }
     UpdateTitle(GetTitleName());
-    Release();
+    keep.Reset();
     SetBusy(0);
     return shown;
 }

@@ -21,7 +21,7 @@ void* OpenStorageObject(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly, 
     }
     if (result)
         *result = FAILED(storage->GetOpenResult()) ? storage->GetOpenResult() : E_FAIL;
-    // The object ends through its own release.
+    // The object ends through its own release (its own count, which no ComPtr holds).
     storage->AddRef();
     CString ignored;
     storage->Release(ignored);
@@ -30,7 +30,7 @@ void* OpenStorageObject(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly, 
 
 const SharedStorageOps kOps = {
     &OpenStorageObject,
-    [](void* s) { static_cast<CAlbumStorage*>(s)->AddRef(); },
+    [](void* s) { static_cast<CAlbumStorage*>(s)->AddRef(); }, // the table's add-reference
     [](void* s, CString& path) { return static_cast<CAlbumStorage*>(s)->Release(path); },
     [](void* s) { static_cast<CAlbumStorage*>(s)->Close(); },
     [](void* s) { static_cast<CAlbumStorage*>(s)->Reopen(); },

@@ -226,10 +226,9 @@ void StoreFieldMasksInDocument(LPCTSTR filePath, LPCTSTR albumPath, const FieldM
 
 void ReleaseItems(CPtrArray& items)
 {
-    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        if (items[i])
-            static_cast<CBaseItem*>(items[i])->Release();
-    }
+    // Each entry is a reference the list was handed; taken back here, it goes at once.
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        ComPtr<CBaseItem>::Adopt(static_cast<CBaseItem*>(items[i])).Reset();
 }
 
 void SortItems(CPtrArray& items, DWORD key, BOOL number, BOOL descending, CMosaicDoc* doc)
@@ -273,8 +272,8 @@ BOOL FilterAndSortItems(CPtrArray& items, DWORD key, BOOL number, BOOL descendin
             const DWORD* begin = ids->GetData();
             const DWORD* end = begin + ids->GetSize();
             if (std::find(begin, end, item->m_id) == end) {
-                item->Release();
                 items.RemoveAt(i);
+                ComPtr<CBaseItem>::Adopt(item).Reset(); // the list's reference
             }
         }
     }

@@ -217,17 +217,13 @@ void CMosaicDoc::MapItem(CImageItem* item)
         return;
     const CString key = ItemKey(item->m_path);
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    void* old = nullptr;
+    ComPtr<CImageItem> old; // the item this one replaces goes at the end of the lock
     if (m_items.Lookup(key, old)) {
-        if (old != item) {
-            item->AddRef();
-            m_items.SetAt(key, item);
-            static_cast<CImageItem*>(old)->Release();
-        }
+        if (old != item)
+            m_items.SetAt(key, ComPtr<CImageItem>(item));
     } else {
         GrowItemMap(m_items.GetCount() + 1);
-        item->AddRef();
-        m_items.SetAt(key, item);
+        m_items.SetAt(key, ComPtr<CImageItem>(item));
     }
     // A view's thumbnail worker marks the record changed too, under the item's lock.
     std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
@@ -252,21 +248,18 @@ void CMosaicDoc::UnmapItem(LPCTSTR path)
 {
     const CString key = ItemKey(path);
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    void* old = nullptr;
+    ComPtr<CImageItem> old;
     if (m_items.Lookup(key, old)) {
         m_items.RemoveKey(key);
         if (old == m_pCurrentItem)
             m_pCurrentItem = nullptr;
-        static_cast<CImageItem*>(old)->Release();
     }
 }
 
 void CMosaicDoc::GetAllItems(CPtrArray& items)
 {
-    ForEachItem([&](CImageItem* item) {
-        item->AddRef();
-        items.Add(item);
-    });
+    // The list hands the caller a reference to each item.
+    ForEachItem([&](CImageItem* item) { items.Add(ComPtr<CImageItem>(item).Detach()); });
 }
 
 int CMosaicDoc::GetItemCount()
@@ -278,7 +271,6 @@ int CMosaicDoc::GetItemCount()
 void CMosaicDoc::ReleaseAllItems()
 {
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    ForEachItem([](CImageItem* item) { item->Release(); });
     m_items.RemoveAll();
     m_pCurrentItem = nullptr;
 }
@@ -289,11 +281,10 @@ CImageItem* CMosaicDoc::FindItem(LPCTSTR path)
         return nullptr;
     const CString key = ItemKey(path);
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    void* value = nullptr;
+    ComPtr<CImageItem> value;
     if (!m_items.Lookup(key, value))
         return nullptr;
-    static_cast<CImageItem*>(value)->AddRef();
-    return static_cast<CImageItem*>(value);
+    return value.Detach(); // the caller's reference
 }
 
 BOOL CMosaicDoc::ContainsItem(CBaseItem* item)
@@ -351,7 +342,8 @@ BOOL CMosaicDoc::OpenOwnStorage(LPCTSTR path, BOOL readOnly)
     auto* storage = new CAlbumStorage;
     if (!storage->Open(path, IsAlbum(), m_viewValue, readOnly)) {
         m_storageOpenResult = FAILED(storage->GetOpenResult()) ? storage->GetOpenResult() : E_FAIL;
-        // A storage that did not open has no reference yet; it ends through its release.
+        // A storage that did not open has no reference yet; it ends through its own release
+        // (CAlbumStorage's count, which hands back the path, is not one ComPtr holds).
         storage->AddRef();
         CString ignored;
         storage->Release(ignored);
@@ -864,7 +856,7 @@ void CMosaicDoc::Reload(BOOL reset, DWORD rescanFlag, BOOL notifyMore)
     if (reset)
         SaveContents();
     Notify(nullptr, kHintReloadStarts, 0);
-    AddRef();
+    const ComPtr<CMosaicDoc> keep(this); // the document outlives its reload
     ReleaseStorage();
     ReleaseAllItems();
     ClearFoundItems();
@@ -889,7 +881,6 @@ void CMosaicDoc::Reload(BOOL reset, DWORD rescanFlag, BOOL notifyMore)
         }
     }
     m_reloading = 0;
-    Release();
 }
 
 void CMosaicDoc::ClearFoundItems()

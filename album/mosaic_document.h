@@ -454,9 +454,9 @@ protected:
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
         for (POSITION pos = m_items.GetStartPosition(); pos;) {
             CString key;
-            void* value = nullptr;
+            ComPtr<CImageItem> value;
             m_items.GetNextAssoc(pos, key, value);
-            f(static_cast<CImageItem*>(value));
+            f(value.Get());
         }
     }
     // The registry section of the window kind and its defaults.
@@ -483,7 +483,8 @@ protected:
     std::vector<std::pair<DWORD, CImageItem*>> ItemsUnchangedSince(std::uint64_t stamp);
 
     int m_mode = 0;
-    CMapStringToPtr m_items; // key -> CImageItem*, one reference each
+    // key -> item; the map holds one reference to each.
+    CMap<CString, LPCTSTR, ComPtr<CImageItem>, const ComPtr<CImageItem>&> m_items;
     CMapStringToPtr m_categoryMap; // name -> id
     CStringArray m_categoryNames;
     DWORD m_writeCategories = 0;

@@ -35,7 +35,7 @@ void CMosaicDoc::OnItemPathChanged(CImageItem* item)
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
         for (POSITION pos = m_items.GetStartPosition(); pos && !found;) {
             CString key;
-            void* value = nullptr;
+            ComPtr<CImageItem> value;
             m_items.GetNextAssoc(pos, key, value);
             if (value == item) {
                 oldKey = key;
@@ -48,11 +48,9 @@ void CMosaicDoc::OnItemPathChanged(CImageItem* item)
     const ComPtr<CImageItem> keep(item); // while the item is out of the map
     {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        void* value = nullptr;
-        if (m_items.Lookup(oldKey, value) && value == item) {
+        ComPtr<CImageItem> value;
+        if (m_items.Lookup(oldKey, value) && value == item)
             m_items.RemoveKey(oldKey);
-            item->Release();
-        }
     }
     MapItem(item);
     CString resolved;
@@ -115,26 +113,26 @@ void CMosaicDoc::NotifyItemMark(DWORD value, CImageItem* item)
 void CMosaicDoc::TransferItemData(
     const CPtrArray& items, LPCTSTR targetPath, BOOL targetIsAlbum, DWORD what, BOOL skipSelf)
 {
-    const auto releaseAll = [&] {
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CImageItem*>(items[i])->Release();
-    };
+    // The list's references are the transfer's: each goes after its item is done, all of
+    // them on an early way out.
+    std::vector<ComPtr<CImageItem>> sources;
+    sources.reserve(static_cast<size_t>(items.GetSize()));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        sources.push_back(ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i])));
     CMosaicDoc* found = nullptr;
     const BOOL background = GetFolderDocument(found, targetPath, targetIsAlbum, FALSE, IsBrowser());
     const auto target = ComPtr<CMosaicDoc>::Adopt(found);
-    if (!target) {
-        releaseAll();
+    if (!target)
         return;
-    }
     if (skipSelf && target == this) {
-        releaseAll();
+        sources.clear();
         if (background)
             target->ReleaseStorage();
         return;
     }
     BOOL needsMarker = FALSE;
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto source = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
+        const auto source = std::move(sources[static_cast<size_t>(i)]);
         CString moved = CombinePath(targetPath, GetFileName(source->m_path));
         auto existing = ComPtr<CImageItem>::Adopt(
             target->FindItem(targetIsAlbum ? moved : GetFileName(moved)));

@@ -212,24 +212,22 @@ void CScenarioEditorPage::RebuildScenario()
 {
     if (!m_scenario)
         return;
-    IScenarioFunction* general = nullptr;
+    ComPtr<IScenarioFunction> general; // held across the clear: its page keeps showing it
     for (IScenarioFunction* f : m_scenario->GetList(CScenario::kEveryImage))
         if (f && f->GetId() == kFuncGeneral && !general)
-            general = f;
-    if (general)
-        general->AddRef(); // its page keeps showing it
+            general = ComPtr<IScenarioFunction>(f);
     m_scenario->Clear(TRUE);
     if (general)
-        m_scenario->AddToEveryImage(general);
+        m_scenario->AddToEveryImage(general.Detach()); // the list takes the reference over
     for (int group = 0; group < 3; ++group) {
         if (!m_groups[group])
             continue;
         for (HTREEITEM item = NextItem(Tree(), m_groups[group], TVGN_CHILD); item;
              item = NextItem(Tree(), item, TVGN_NEXT)) {
-            IScenarioFunction* f = ItemFunction(item);
+            // The list takes over a reference of its own; the tree item keeps its.
+            IScenarioFunction* f = ComPtr<IScenarioFunction>(ItemFunction(item)).Detach();
             if (!f)
                 continue;
-            f->AddRef();
             if (group == 0)
                 m_scenario->AddToEveryImage(f);
             else if (group == 1)

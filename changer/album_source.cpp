@@ -35,6 +35,7 @@ public:
         // A storage object of its own, read-only, released before the pictures are used.
         auto* storage = new CAlbumStorage;
         if (!storage->Open(path.c_str(), TRUE, TRUE, TRUE) || !storage->HasStorage()) {
+            // CAlbumStorage's own count (no ComPtr holds it): it ends through its Release.
             if (storage->GetRefCount() == 0)
                 storage->AddRef();
             CString ignored;
@@ -62,12 +63,11 @@ public:
             FALSE, settings.lastDescending != 0, onlyFound, &found, nullptr);
         pictures.clear();
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
             // The stored path is the full one; an album item's GetPath gives its name alone.
             const CString full = item->m_path;
             pictures.push_back(AlbumPicture {
                 std::string(full), std::string(static_cast<LPCTSTR>(item->m_fields.sound)) });
-            item->Release();
         }
         return pictures.empty() ? E_FAIL : S_OK;
     }

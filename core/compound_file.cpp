@@ -4,6 +4,7 @@
 // streams and then fails quietly with its documented result.
 #include "core/compound_file.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/task_memory.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -389,7 +390,7 @@ BOOL ReleaseStorageObject(IUnknown* object)
 {
     if (!object)
         return FALSE;
-    object->Release();
+    ComPtr<IUnknown>::Adopt(object).Reset(); // the caller hands its reference over
     return TRUE;
 }
 

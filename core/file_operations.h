@@ -15,6 +15,7 @@
 
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
 // Operation codes.
@@ -77,8 +78,7 @@ template <class Item> void KeepTransferredItems(CPtrArray& items, LPCTSTR folder
             ++i;
             continue;
         }
-        if (item)
-            item->Release();
+        ComPtr<Item>::Adopt(item).Reset(); // the list's reference
         items.RemoveAt(i); // the next entry moved into place i
     }
 }

@@ -8,6 +8,7 @@
 #include "core/corva_doc.h"
 #include "core/frame/master_frame.h"
 #include "core/path_functions.h"
+#include "platform/ole/com_ptr.h"
 
 #include <atomic>
 
@@ -104,8 +105,7 @@ void CMasterFrame::AddStorageUser(void* storage, CCorvaDoc* document)
         users = new CPtrArray;
         m_storageToDocuments.SetAt(storage, users);
     }
-    users->Add(document);
-    document->AddRef();
+    users->Add(ComPtr<CCorvaDoc>(document).Detach()); // the users list holds a reference
 }
 
 void CMasterFrame::ReturnStorage(StorageRequest& request)
@@ -152,7 +152,7 @@ void CMasterFrame::RemoveStorageUser(void* storage, CCorvaDoc* document)
             m_storageToDocuments.RemoveKey(storage);
         }
         // Only a reference that an acquisition added is dropped.
-        document->Release();
+        ComPtr<CCorvaDoc>::Adopt(document).Reset();
         return;
     }
 }
@@ -179,9 +179,7 @@ CCorvaDoc* CMasterFrame::FindStorageDocument(StorageRequest& request)
                 found = doc;
         }
     }
-    if (found)
-        found->AddRef();
-    return found;
+    return ComPtr<CCorvaDoc>(found).Detach(); // the caller's reference
 }
 
 LRESULT CMasterFrame::CompactStorage(StorageRequest& request)

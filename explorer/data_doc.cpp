@@ -46,9 +46,8 @@ CDataDoc::CDataDoc() = default;
 
 CDataDoc::~CDataDoc()
 {
-    if (m_pCurrentItem)
-        m_pCurrentItem->Release();
     m_pCurrentItem = nullptr;
+    m_heldItem.Reset();
 }
 
 const CMosaicDoc::KindSettings& CDataDoc::GetKindSettings() const
@@ -73,7 +72,8 @@ CImageItem* CDataDoc::LookUpItem(LPCTSTR filePath)
 
 void CDataDoc::AttachItem(LPCTSTR filePath)
 {
-    m_pCurrentItem = LookUpItem(filePath);
+    m_heldItem = ComPtr<CImageItem>::Adopt(LookUpItem(filePath));
+    m_pCurrentItem = m_heldItem.Get();
 }
 
 void CDataDoc::RefreshViews()
@@ -93,13 +93,12 @@ void CDataDoc::SwitchItem(LPCTSTR filePath, LPCTSTR sourcePath)
         Notify(nullptr, kHintStoreEdits, 0);
         StoreItem(m_pCurrentItem);
     }
-    CImageItem* previous = m_pCurrentItem;
+    const ComPtr<CImageItem> previous = std::move(m_heldItem); // goes once the views let go
     SetSourcePath(sourcePath);
-    m_pCurrentItem = LookUpItem(filePath);
+    m_heldItem = ComPtr<CImageItem>::Adopt(LookUpItem(filePath));
+    m_pCurrentItem = m_heldItem.Get();
     RefreshViews();
     SetPathName(filePath, TRUE);
-    if (previous)
-        previous->Release();
 }
 
 int CDataDoc::GetLayoutNumber()
@@ -158,9 +157,7 @@ void CDataDoc::ResolveItemPath(CString& out, LPCTSTR path)
 CImageItem* CDataDoc::FindItem(LPCTSTR path)
 {
     (void)path;
-    if (m_pCurrentItem)
-        m_pCurrentItem->AddRef();
-    return m_pCurrentItem;
+    return ComPtr<CImageItem>(m_pCurrentItem).Detach(); // the caller's reference
 }
 
 BOOL CDataDoc::StoreItem(CBaseItem* item)

@@ -6,6 +6,7 @@
 // (stream "SEARCH"); a browser keeps them in "srcparam.sav" like the search window.
 #include "explorer/mosaic_find.h"
 
+#include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "album/mosaic_find.h"
 #include "album/saved_settings_files.h"
@@ -139,9 +140,7 @@ void ShowFound(CMosaicDoc& doc, CMosaicBaseView& view)
 
 void MosaicFindReleaseItems(CPtrArray& items)
 {
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        if (auto* item = static_cast<CImageItem*>(items[i]))
-            item->Release();
+    ReleaseItems(items);
     items.RemoveAll();
 }
 

@@ -157,8 +157,7 @@ CSearchDoc::CSearchDoc()
 CSearchDoc::~CSearchDoc()
 {
     StopSearch();
-    for (INT_PTR i = 0; i < m_waitingResults.GetSize(); ++i)
-        static_cast<CBaseItem*>(m_waitingResults[i])->Release();
+    ReleaseItems(m_waitingResults);
     m_waitingResults.RemoveAll();
     DeleteCriticalSection(&m_resultsLock);
     DeleteCriticalSection(&m_pathsLock);
@@ -468,6 +467,10 @@ BOOL CSearchDoc::SaveResultsAsAlbum(LPCTSTR albumPath)
     SaveSettings();
     CArray<CImageItem*, CImageItem*> items;
     GetAllItems(items);
+    std::vector<ComPtr<CImageItem>> held; // the references GetAllItems handed out
+    held.reserve(static_cast<size_t>(items.GetSize()));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        held.push_back(ComPtr<CImageItem>::Adopt(items[i]));
     // Carried category names become this album's ids, new names one above the largest id.
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
         CImageItem* item = items[i];
@@ -516,8 +519,7 @@ BOOL CSearchDoc::SaveResultsAsAlbum(LPCTSTR albumPath)
         if (ConnectAlbum(GetFrameWindow(), albumPath))
             RequestOpenWindow(kOpenAlbum, albumPath, nullptr, 0);
     }
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        items[i]->Release();
+    held.clear();
     LoadSettings();
     EndUpdate();
     return saved;

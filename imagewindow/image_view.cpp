@@ -358,8 +358,7 @@ CImageView::~CImageView()
     m_history = nullptr;
     FreeBitmap(m_bitmap);
     FreeBitmap(m_unadjusted);
-    if (m_item)
-        m_item->Release();
+    m_item = nullptr;
 }
 
 CImageDoc* CImageView::GetImageDoc() const

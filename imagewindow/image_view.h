@@ -457,7 +457,7 @@ private:
     // A Ctrl press or one while a zoom rectangle exists: draws a new one or zooms to it.
     BOOL TrackZoomRect(POINT point, BOOL ctrl);
 
-    CImageItem* m_item = nullptr; // a copy of the shown item; null when nothing is shown
+    ComPtr<CImageItem> m_item; // a copy of the shown item; null when nothing is shown
     CString m_path; // the shown file
     KitBitmap* m_bitmap = nullptr; // the display bitmap, guarded by the job's bitmap lock
     CString m_message; // painted instead of a picture

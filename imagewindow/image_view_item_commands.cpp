@@ -387,7 +387,7 @@ void CImageView::OnRotateDisplay(UINT id)
     m_useEffects = TRUE;
     ApplyAdjustments(adjust);
     if (auto* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
-        doc->UpdateItem(m_item, GetSourcePathOfDocument(), TRUE);
+        doc->UpdateItem(m_item.Get(), GetSourcePathOfDocument(), TRUE);
     adjust.Broadcast(m_hWnd, m_path);
 }
 

@@ -121,7 +121,7 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
         result = GetImageFileInfo(file, &info);
     }
 
-    m_item = new CImageItem;
+    m_item = ComPtr<CImageItem>::Adopt(new CImageItem);
     m_item->CopyFrom(*item);
     m_item->m_path = path;
     m_path = path;
@@ -154,8 +154,8 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             // after the load (its rows arrive in the file's order).
             const BOOL notify = mode == 0 && ReadSettingDword("Image", "PaintWhileLoad", 1)
                 && info.orientation < 2;
-            background
-                = canvas && m_job.Start(m_hWnd, path, m_bitmap, m_item, 0, mode, notify, &file);
+            background = canvas
+                && m_job.Start(m_hWnd, path, m_bitmap, m_item.Get(), 0, mode, notify, &file);
             if (!background) {
                 // Without a thread the file is read here: a blank canvas is never shown
                 // (or cached) as the picture of the file.
@@ -216,8 +216,8 @@ int CImageView::LoadSynchronously(LPCTSTR path, int page, ImageFileDescriptor* f
     CImageFileInfo info = m_item->m_fileInfo;
     // The kit counts pages from 1 (0 is the first page too).
     KitBitmap* loaded = DescribesFile(file, path)
-        ? LoadImageFilePage(*file, page > 0 ? page : 1, m_item, &info)
-        : LoadImageFilePage(path, page > 0 ? page : 1, m_item, &info);
+        ? LoadImageFilePage(*file, page > 0 ? page : 1, m_item.Get(), &info)
+        : LoadImageFilePage(path, page > 0 ? page : 1, m_item.Get(), &info);
     m_job.LockBitmap();
     FreeBitmap(m_bitmap);
     m_bitmap = loaded;
@@ -504,7 +504,7 @@ void CImageView::OnEffects()
     if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument)) {
         CString sourcePath;
         doc->GetSourcePath(sourcePath);
-        doc->UpdateItem(m_item, sourcePath, TRUE);
+        doc->UpdateItem(m_item.Get(), sourcePath, TRUE);
     }
     m_item->m_adjust.Broadcast(m_hWnd, m_path);
 }
@@ -620,8 +620,6 @@ void CImageView::ClearView(BOOL freeData)
     DropSelection();
     RemoveZoomRect();
     m_editMode = FALSE;
-    if (m_item)
-        m_item->Release();
     m_item = nullptr;
     m_page = 1;
     CloseMovie();

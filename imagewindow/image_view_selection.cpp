@@ -656,7 +656,7 @@ void CImageView::OnSaveAs()
     KitBitmap* copy = CopyDisplayBitmap();
     // The shown page with its item: a picture of several pages can be saved whole.
     SaveImageSource source;
-    source.item = m_item;
+    source.item = m_item.Get();
     source.page = m_page;
     source.path = m_path;
     const int saved = ShowSaveImageDialogEx(

@@ -238,8 +238,7 @@ void CMosaicBaseView::CollectItems(
         }
         if (!selectedOnly)
             item->m_savedSelection = selected;
-        item->AddRef();
-        out->Add(item);
+        out->Add(ComPtr<CImageItem>(item).Detach()); // the list hands out references
     }
 }
 

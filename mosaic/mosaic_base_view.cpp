@@ -332,11 +332,11 @@ int CMosaicBaseView::SetItemData(int index, CImageItem* item)
     lvi.pszText = LPSTR_TEXTCALLBACK;
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
+    ComPtr<CImageItem> rowReference(item);
     ++m_nRowsChanged;
     if (!SendMessage(LVM_SETITEM, 0, reinterpret_cast<LPARAM>(&lvi)))
         return -1;
-    if (item)
-        item->AddRef();
+    (void)rowReference.Detach(); // the row keeps it until LVN_DELETEITEM
     return 0;
 }
 
@@ -566,9 +566,8 @@ void CMosaicBaseView::SortBy(DWORD key)
     const int n = GetItemCount();
     for (int i = 0; i < n; ++i)
         if (CImageItem* item = GetItemData(i)) {
-            item->AddRef();
             item->m_savedSelection = IsItemSelected(i) ? 1 : 0;
-            items.Add(item);
+            items.Add(ComPtr<CImageItem>(item).Detach()); // given back by ReleaseItems below
         }
     int keep = GetFocusedItem();
     if (keep < 0)

@@ -542,7 +542,7 @@ protected:
     // The thumbnail worker.
     CRITICAL_SECTION m_workerLock;
     CRITICAL_SECTION m_queueLock;
-    CPtrArray m_workQueue; // CImageItem*, one reference each
+    std::vector<ComPtr<CImageItem>> m_workQueue; // the rows' items, null for an empty row
     // Copies the document's thumbnail size and compression for the worker (m_queueLock held).
     void TakeWorkerSettings();
     // The document's thumbnail size and compression when the queue was filled (m_queueLock).

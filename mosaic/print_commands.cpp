@@ -91,9 +91,9 @@ void CMosaicBaseView::CollectPrintEntries(PrintEntryArray& out)
 
 void CMosaicBaseView::ReleasePrintEntries(PrintEntryArray& entries)
 {
+    // Each entry holds the reference collected with its item.
     for (PrintEntry& entry : entries)
-        if (entry.item)
-            entry.item->Release();
+        ComPtr<CBaseItem>::Adopt(std::exchange(entry.item, nullptr)).Reset();
     entries.clear();
 }
 

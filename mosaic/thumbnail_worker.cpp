@@ -40,8 +40,7 @@ void CMosaicBaseView::ClearQueue()
 
 void CMosaicBaseView::EmptyQueue()
 {
-    ReleaseItems(m_workQueue);
-    m_workQueue.RemoveAll();
+    m_workQueue.clear();
     m_bQueueReset = TRUE;
 }
 
@@ -77,7 +76,7 @@ void CMosaicBaseView::StartThumbnailWorker()
     EnterCriticalSection(&m_workerLock);
     const int top = m_hWnd ? GetTopIndex() : 0;
     if (m_hWorkerThread && m_nQueueRows == m_nRowsChanged
-        && m_workQueue.GetSize() == (m_hWnd ? GetItemCount() : 0)) {
+        && m_workQueue.size() == static_cast<size_t>(m_hWnd ? GetItemCount() : 0)) {
         // The rows are the ones queued (a scroll): only the passes start again from the new
         // top, so that scrolling a long view does not walk every row. The rows stay valid, so
         // what the pass under way finishes is still shown.
@@ -97,13 +96,10 @@ void CMosaicBaseView::StartThumbnailWorker()
     m_nQueueStart = top;
     m_nQueueRows = m_nRowsChanged;
     const int count = m_hWnd ? GetItemCount() : 0;
-    m_workQueue.SetSize(0, count);
-    for (int i = 0; i < count; ++i) {
-        CImageItem* item = GetItemData(i);
-        if (item)
-            item->AddRef();
-        m_workQueue.Add(item);
-    }
+    m_workQueue.clear();
+    m_workQueue.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        m_workQueue.push_back(ComPtr<CImageItem>(GetItemData(i)));
     m_bQueueReset = TRUE;
     LeaveCriticalSection(&m_queueLock);
 
@@ -168,16 +164,15 @@ BOOL CMosaicBaseView::RunWorkerPass()
     // Any change of the queue after this copy sets the event again and abandons this pass.
     ResetEvent(m_hAbandonEvent);
     const unsigned generation = m_nQueueRowsGeneration.load();
-    const int count = static_cast<int>(m_workQueue.GetSize());
+    const int count = static_cast<int>(m_workQueue.size());
     const int start = m_nQueueStart < count ? m_nQueueStart : 0;
     m_bQueueReset = FALSE;
     items.SetSize(0, count);
     rows.reserve(static_cast<size_t>(count));
     for (int done = 0; done < count; ++done) {
         const int i = (start + done) % count;
-        if (auto* item = static_cast<CImageItem*>(m_workQueue[i])) {
-            item->AddRef();
-            items.Add(item);
+        if (CImageItem* item = m_workQueue[static_cast<size_t>(i)].Get()) {
+            items.Add(ComPtr<CImageItem>(item).Detach()); // the pass's own reference
             rows.push_back(i);
         }
     }

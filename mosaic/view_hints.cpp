@@ -162,10 +162,8 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         const int n = GetItemCount();
         for (int i = 0; i < n; ++i)
             if (hint.code == kHintCollectAllItems || IsItemSelected(i))
-                if (CImageItem* item = GetItemData(i)) {
-                    item->AddRef();
-                    out->Add(item);
-                }
+                if (CImageItem* item = GetItemData(i))
+                    out->Add(ComPtr<CImageItem>(item).Detach()); // the collector's reference
         break;
     }
     case kHintQueryCellSize: {
@@ -367,10 +365,8 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         break;
     case kHintQueryFocusItem:
         if (CImageItem* item = GetItemData(GetFocusedItem())) {
-            if (auto** out = reinterpret_cast<CImageItem**>(param)) {
-                item->AddRef();
-                *out = item;
-            }
+            if (auto** out = reinterpret_cast<CImageItem**>(param))
+                *out = ComPtr<CImageItem>(item).Detach(); // the asker's reference
         }
         break;
     case kHintReannounceFocus:

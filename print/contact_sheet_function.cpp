@@ -482,12 +482,14 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             ShellExecute(nullptr, "open", firstMapFile, nullptr, nullptr, SW_SHOWNORMAL);
         if (layout.printSheets && results) {
             CPrintImageArray entries;
+            std::vector<ComPtr<CImageItem>> records; // the entries' items
             for (INT_PTR i = 0; i < results->GetSize(); ++i) {
                 if (results->GetAt(i).IsEmpty())
                     continue;
-                auto* record = new CImageItem;
+                auto record = ComPtr<CImageItem>::Adopt(new CImageItem);
                 record->m_path = results->GetAt(i);
-                entries.push_back(PrintImageEntry { record, 0, CString(), nullptr });
+                entries.push_back(PrintImageEntry { record.Get(), 0, CString(), nullptr });
+                records.push_back(std::move(record));
             }
             if (!entries.empty()) {
                 const HWND owner = reinterpret_cast<HWND>(
@@ -498,8 +500,6 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
                     && job)
                     job->Run();
             }
-            for (auto& entry : entries)
-                entry.item->Release();
         }
     }
     FreeTemplateValues(values);

@@ -3,6 +3,7 @@
 // Clearing, deep copying and building PropertyValues. A nested set is copied by its Clone;
 // the copy depth is bounded so that a set that (wrongly) holds itself cannot recurse for ever.
 #include "property_set/property_value.h"
+#include "platform/ole/com_ptr.h"
 #include "property_set/property_set.h"
 
 #include <cstring>
@@ -50,13 +51,12 @@ void PropertyValue::Clear()
         // Freed whatever the recorded size: a block of size 0 may still own a buffer.
         delete[] binary;
         break;
+    // The union's interface pointers each hold a reference (a union cannot hold a ComPtr).
     case PVK_UNKNOWN:
-        if (unknown)
-            unknown->Release();
+        ComPtr<IUnknown>::Adopt(unknown).Reset();
         break;
     case PVK_PROPERTY_SET:
-        if (set)
-            set->Release();
+        ComPtr<IPropertySet>::Adopt(set).Reset();
         break;
     default:
         break;
@@ -120,20 +120,18 @@ BOOL PropertyValue::SetBinary(const void* pBytes, DWORD size)
 
 void PropertyValue::SetUnknown(IUnknown* pUnknown)
 {
-    if (pUnknown)
-        pUnknown->AddRef();
+    ComPtr<IUnknown> held(pUnknown); // taken first: pUnknown may be what Clear lets go
     Clear();
     kind = PVK_UNKNOWN;
-    unknown = pUnknown;
+    unknown = held.Detach();
 }
 
 void PropertyValue::SetPropertySet(IPropertySet* pSet)
 {
-    if (pSet)
-        pSet->AddRef();
+    ComPtr<IPropertySet> held(pSet); // taken first: pSet may be what Clear lets go
     Clear();
     kind = PVK_PROPERTY_SET;
-    set = pSet;
+    set = held.Detach();
 }
 
 BOOL PropertyValue::Copy(const PropertyValue& source)

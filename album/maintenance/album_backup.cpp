@@ -216,7 +216,7 @@ BOOL CAlbumBackup::OpenTarget(LPCTSTR target, LPCTSTR temporary, CAlbumStorage*&
         storage = new CAlbumStorage;
         if (!storage->Open(temporary, TRUE, TRUE, FALSE) || storage->IsReadOnly()) {
             CString ignored;
-            storage->AddRef();
+            storage->AddRef(); // CAlbumStorage's own count: it ends through its Release
             storage->Release(ignored);
             storage = nullptr;
         }

@@ -137,11 +137,11 @@ void SaveBackupOptions(const CBackupOptions& options, BOOL cd)
     }
 }
 
+// Takes back the references a list of items was handed (GetAllItems, the chosen items).
 void ReleaseItems(CArray<CImageItem*, CImageItem*>& items)
 {
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        if (items[i])
-            items[i]->Release();
+        ComPtr<CImageItem>::Adopt(items[i]).Reset();
     items.RemoveAll();
 }
 

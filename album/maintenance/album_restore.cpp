@@ -123,7 +123,7 @@ BOOL CAlbumFileSource::Read(
     auto* file = new CAlbumStorage;
     if (!path || !*path || !file->Open(path, TRUE, TRUE, TRUE)) {
         CString ignored;
-        file->AddRef();
+        file->AddRef(); // CAlbumStorage's own count: it ends through its Release
         file->Release(ignored);
         return FALSE;
     }

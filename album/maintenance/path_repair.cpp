@@ -144,10 +144,8 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
     CArray<CImageItem*, CImageItem*> all;
     if (items) {
         for (INT_PTR i = 0; i < items->GetSize(); ++i) {
-            if ((*items)[i]) {
-                (*items)[i]->AddRef();
-                all.Add((*items)[i]);
-            }
+            if ((*items)[i]) // a reference of its own, as GetAllItems hands out
+                all.Add(ComPtr<CImageItem>((*items)[i]).Detach());
         }
     } else {
         doc.GetAllItems(all);

@@ -81,18 +81,18 @@ void CThumbnailSaver::QueueThumbnailSave(CImageItem* item)
 {
     if (!item || item->m_fromPreview)
         return;
-    item->AddRef();
+    ComPtr<CImageItem> held(item);
     std::lock_guard<std::mutex> guard(m_queueLock);
-    m_queue.push_back(item);
+    m_queue.push_back(std::move(held));
     SetEvent(m_queueEvent);
 }
 
-CImageItem* CThumbnailSaver::TakeHead()
+ComPtr<CImageItem> CThumbnailSaver::TakeHead()
 {
     std::lock_guard<std::mutex> guard(m_queueLock);
     if (m_queue.empty())
         return nullptr;
-    CImageItem* item = m_queue.front();
+    ComPtr<CImageItem> item = std::move(m_queue.front());
     m_queue.pop_front();
     return item;
 }
@@ -100,7 +100,7 @@ CImageItem* CThumbnailSaver::TakeHead()
 void CThumbnailSaver::FlushThumbnailQueue()
 {
     BOOL wrote = FALSE;
-    while (const auto item = ComPtr<CImageItem>::Adopt(TakeHead())) {
+    while (const auto item = TakeHead()) {
         if (m_storage)
             m_storage->SaveThumbnail(item.Get(), FALSE);
         wrote = TRUE;
@@ -134,7 +134,7 @@ void CThumbnailSaver::Run()
         if (wait == WAIT_OBJECT_0 + 1) {
             ResetEvent(m_queueEvent);
             int written = 0;
-            while (const auto item = ComPtr<CImageItem>::Adopt(TakeHead())) {
+            while (const auto item = TakeHead()) {
                 if (m_storage)
                     m_storage->SaveThumbnail(item.Get(), FALSE);
                 if (++written % kCommitEvery == 0 && m_storage)

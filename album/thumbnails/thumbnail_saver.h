@@ -11,6 +11,7 @@
 #pragma once
 
 #include "album/item_records.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
@@ -59,13 +60,13 @@ private:
     static DWORD SaverThread(LPVOID param);
     void Run();
     // Takes the head of the queue (its reference moves to the caller), or NULL.
-    CImageItem* TakeHead();
+    ComPtr<CImageItem> TakeHead();
 
     CAlbumStorage* m_storage;
     ItemIdCollector m_collectIds;
     mutable std::mutex m_saverLock; // starting and stopping
     mutable std::mutex m_queueLock; // m_queue
-    std::deque<CImageItem*> m_queue; // each holds one reference
+    std::deque<ComPtr<CImageItem>> m_queue;
     HANDLE m_thread = nullptr; // under m_saverLock
     HANDLE m_stopEvent = nullptr; // auto-reset
     HANDLE m_queueEvent = nullptr; // manual-reset

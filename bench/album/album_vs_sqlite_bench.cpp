@@ -196,9 +196,9 @@ std::vector<BYTE> ThumbOf(long i)
     return bytes;
 }
 
-CAlbumItem* MakeItem(long i)
+ComPtr<CAlbumItem> MakeItem(long i)
 {
-    auto* item = new CAlbumItem;
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_path = PathOf(i).c_str();
     item->m_fields.thumbLabel = ("Picture " + std::to_string(i)).c_str();
     item->m_fields.keywords = KeywordsOf(i).c_str();
@@ -231,13 +231,12 @@ void CloseAlbum(CAlbumStorage* album)
 // Stores one new item with its thumbnail and the item list, as the document does.
 void AddItem(CAlbumStorage* album, long i, CDWordArray& ids)
 {
-    CAlbumItem* item = MakeItem(i);
-    if (!album->StoreItem(item) || !album->SaveThumbnail(item, TRUE))
+    const ComPtr<CAlbumItem> item = MakeItem(i);
+    if (!album->StoreItem(item.Get()) || !album->SaveThumbnail(item.Get(), TRUE))
         Fail("adding an item");
     ids.Add(item->m_id);
     if (!album->SaveItemIds(ids))
         Fail("SaveItemIds");
-    item->Release();
 }
 
 // Fills the album in direct mode: written as the document saves, at the end.
@@ -253,11 +252,10 @@ Result AlbumFill(long n)
     CAlbumStorage* album = OpenAlbumAt(path);
     CDWordArray ids;
     for (long i = 0; i < n; ++i) {
-        CAlbumItem* item = MakeItem(i);
-        if (!album->StoreItem(item) || !album->SaveThumbnail(item, FALSE))
+        const ComPtr<CAlbumItem> item = MakeItem(i);
+        if (!album->StoreItem(item.Get()) || !album->SaveThumbnail(item.Get(), FALSE))
             Fail("filling the album");
         ids.Add(item->m_id);
-        item->Release();
     }
     if (!album->SaveItemIds(ids))
         Fail("SaveItemIds");
@@ -298,7 +296,7 @@ Result AlbumScan(long n, bool thumbnails)
     album->LoadItemIds(ids);
     Result r;
     for (DWORD id : ids) {
-        CImageItem* item = album->LoadItem(id, nullptr);
+        const auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(id, nullptr));
         if (!item)
             Fail("reading a record");
         if (thumbnails) {
@@ -311,7 +309,6 @@ Result AlbumScan(long n, bool thumbnails)
         } else {
             r.found += item->m_fields.keywords == "needle" ? 1 : 0;
         }
-        item->Release();
     }
     r.seconds = Now() - t0;
     CloseAlbum(album);
@@ -391,9 +388,9 @@ void StartLibrary()
 }
 
 // The album document as its window opens it.
-CAlbumDoc* OpenAlbumDoc(const std::string& path)
+ComPtr<CAlbumDoc> OpenAlbumDoc(const std::string& path)
 {
-    CAlbumDoc* doc = NewAlbumDoc();
+    auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->SetPathName(path.c_str(), FALSE);
     if (!doc->LoadContents())
         Fail("CAlbumDoc::LoadContents");
@@ -401,10 +398,9 @@ CAlbumDoc* OpenAlbumDoc(const std::string& path)
     return doc;
 }
 
-void CloseAlbumDoc(CAlbumDoc* doc)
+void CloseAlbumDoc(ComPtr<CAlbumDoc> doc)
 {
     doc->CloseContents();
-    doc->Release();
 }
 
 long StoredItemCount(const std::string& path)
@@ -431,12 +427,12 @@ Result AlbumDocOpen(long n)
     StartLibrary();
     const double cpu0 = CpuSeconds();
     const double t0 = Now();
-    CAlbumDoc* doc = OpenAlbumDoc(path);
+    ComPtr<CAlbumDoc> doc = OpenAlbumDoc(path);
     Result r;
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
     r.found = doc->GetItemCount();
-    CloseAlbumDoc(doc);
+    CloseAlbumDoc(std::move(doc));
     if (g_reuse)
         std::filesystem::remove(path);
     return r;
@@ -448,7 +444,7 @@ Result AlbumAddFiles(long n)
     const std::string path = AlbumPath(n) + ".copy";
     std::filesystem::copy_file(
         AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
-    CAlbumDoc* doc = OpenAlbumDoc(path);
+    ComPtr<CAlbumDoc> doc = OpenAlbumDoc(path);
     // The command's scratch record: the bench's album has no custom fields or categories.
     ItemInitialValues initial;
     const IoCounts before = Io();
@@ -458,7 +454,7 @@ Result AlbumAddFiles(long n)
         Fail("Add Files");
     Result r;
     r.part = Now() - t0;
-    CloseAlbumDoc(doc);
+    CloseAlbumDoc(std::move(doc));
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
     const IoCounts after = Io();
@@ -598,7 +594,7 @@ Result SqliteReadAll(long n)
     sqlite3_stmt* all = Prepare(db, "SELECT id, path, label, keywords, comments, thumb FROM items");
     Result r;
     while (sqlite3_step(all) == SQLITE_ROW) {
-        auto* item = new CAlbumItem;
+        const auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_id = static_cast<DWORD>(sqlite3_column_int64(all, 0));
         item->m_path = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
         item->m_fields.thumbLabel = reinterpret_cast<const char*>(sqlite3_column_text(all, 2));
@@ -608,7 +604,6 @@ Result SqliteReadAll(long n)
         BYTE* data = new BYTE[static_cast<size_t>(size)];
         std::memcpy(data, sqlite3_column_blob(all, 5), static_cast<size_t>(size));
         delete[] data;
-        item->Release();
         ++r.found;
     }
     r.seconds = Now() - t0;
@@ -661,9 +656,9 @@ Result SqliteAdd(long n)
     return r;
 }
 
-CAlbumItem* ItemOfRow(sqlite3_stmt* row)
+ComPtr<CAlbumItem> ItemOfRow(sqlite3_stmt* row)
 {
-    auto* item = new CAlbumItem;
+    auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
     item->m_id = static_cast<DWORD>(sqlite3_column_int64(row, 0));
     item->m_path = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
     item->m_fields.thumbLabel = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
@@ -684,7 +679,7 @@ Result SqliteItems(long n, const char* where)
     const double t0 = Now();
     sqlite3* db = OpenDb(SqlitePath(n));
     sqlite3_stmt* rows = Prepare(db, (std::string(kSelectRecord) + where).c_str());
-    std::vector<CAlbumItem*> items;
+    std::vector<ComPtr<CAlbumItem>> items;
     while (sqlite3_step(rows) == SQLITE_ROW)
         items.push_back(ItemOfRow(rows));
     Result r;
@@ -692,8 +687,7 @@ Result SqliteItems(long n, const char* where)
     r.cpu = CpuSeconds() - cpu0;
     r.found = static_cast<long>(items.size());
     r.readBytes = static_cast<double>(Io().rchar - before.rchar);
-    for (CAlbumItem* item : items)
-        item->Release();
+    items.clear();
     sqlite3_finalize(rows);
     sqlite3_close(db);
     return r;

@@ -13,7 +13,7 @@ namespace bench_search {
 // How many items matched; criteria gets the albums to search (m_albumPaths) from the caller.
 inline long SearchAlbums(CSearchParams& criteria)
 {
-    auto* doc = new CSearchDoc;
+    const auto doc = ComPtr<CSearchDoc>::Adopt(new CSearchDoc);
     doc->m_bAutoDelete = FALSE;
     criteria.m_searchAlbums = 1;
     doc->StartSearch(&criteria);
@@ -25,9 +25,7 @@ inline long SearchAlbums(CSearchParams& criteria)
     }
     doc->StopSearch();
     doc->FlushResults();
-    const long found = doc->GetItemCount();
-    doc->Release();
-    return found;
+    return doc->GetItemCount();
 }
 
 } // namespace bench_search

@@ -106,17 +106,16 @@ void FillAlbum()
         Fail("CAlbumStorage::Open");
     CDWordArray ids;
     for (long i = 0; i < g_items; ++i) {
-        auto* item = new CAlbumItem;
+        const auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_path.Format("/photos/%ld/img_%ld.jpg", i / 1000, i);
         item->m_fields.keywords = KeywordsOf(i).c_str();
         item->m_fields.comments = "Taken on a walk by the river.";
         item->m_fileTime = FileTimeOf(kBase + i * kStep);
         item->m_fileSize = static_cast<DWORD>(100000 + i);
         item->m_orderPosition = static_cast<DWORD>(i);
-        if (!album->StoreItem(item))
+        if (!album->StoreItem(item.Get()))
             Fail("StoreItem");
         ids.Add(item->m_id);
-        item->Release();
     }
     album->SaveItemIds(ids);
     CString path;
@@ -188,7 +187,7 @@ long CountRows(sqlite3* db, const std::string& sql)
         Fail(sql.c_str());
     long rows = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        auto* item = new CSearchItem;
+        const auto item = ComPtr<CSearchItem>::Adopt(new CSearchItem);
         item->m_id = static_cast<DWORD>(sqlite3_column_int64(s, 0));
         item->m_path = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
         item->m_fields.keywords = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
@@ -196,7 +195,6 @@ long CountRows(sqlite3* db, const std::string& sql)
         item->m_fileTime = FileTimeOf(static_cast<time_t>(sqlite3_column_int64(s, 4)));
         item->m_fileSize = static_cast<DWORD>(sqlite3_column_int64(s, 5));
         item->m_foundIn = "search.sqlite";
-        item->Release();
         ++rows;
     }
     sqlite3_finalize(s);
@@ -283,7 +281,7 @@ int main(int argc, char** argv)
     FillSqlite();
 
     // The album's items loaded once, for the search over loaded items.
-    CAlbumDoc* album = NewAlbumDoc();
+    auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     if (!album->OpenStorage(AlbumPath().c_str(), TRUE))
         Fail("opening the album");
     album->LoadDocData();
@@ -343,7 +341,7 @@ int main(int argc, char** argv)
     sqlite3_close(db);
     ReleaseItems(loaded);
     album->ReleaseStorage();
-    album->Release();
+    album.Reset();
     ::SendMessage(master->m_hWnd, WM_CLOSE, 0, 0);
     std::filesystem::remove_all(g_folder);
     return 0;

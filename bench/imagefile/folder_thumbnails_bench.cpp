@@ -69,11 +69,13 @@ void FolderRun(const std::filesystem::path& root, int files)
         std::fprintf(stderr, "cannot open the folder's mosaic storage\n");
         return;
     }
+    std::vector<ComPtr<CImageItem>> held; // the references behind items
     CPtrArray items;
     for (int i = 0; i < files; ++i) {
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = PhotoName(i).c_str();
-        items.Add(item);
+        items.Add(item.Get());
+        held.push_back(std::move(item));
     }
     CThumbnailMaker::Settings settings;
     settings.cx = settings.cy = kFrame;
@@ -90,8 +92,8 @@ void FolderRun(const std::filesystem::path& root, int files)
     start = Clock::now();
     const INT_PTR reread = maker.MakeThumbnails(items, photos.c_str(), nullptr, nullptr);
     const double again = Seconds(start);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    items.RemoveAll();
+    held.clear();
     CString path;
     storage->Release(path);
 

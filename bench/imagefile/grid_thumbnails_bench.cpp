@@ -90,7 +90,7 @@ Opening OpenGrid(const std::string& folder, bool scroll)
 {
     Opening out;
     const auto start = Clock::now();
-    auto* doc = new CMosaicDoc;
+    const auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     doc->SetPathName(folder.c_str(), FALSE);
     doc->LoadContents();
     doc->GetSettings().sizeCX = kFrame;
@@ -100,7 +100,7 @@ Opening OpenGrid(const std::string& folder, bool scroll)
     auto* frame = new CFrameWnd;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
-    context.m_pCurrentDoc = doc;
+    context.m_pCurrentDoc = doc.Get();
     const RECT at { 0, 0, 1280, 900 };
     if (!frame->Create(
             nullptr, "Mosaic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, nullptr, 0, &context))
@@ -155,7 +155,6 @@ Opening OpenGrid(const std::string& folder, bool scroll)
     doc->Notify(nullptr, kHintStopViewWork, 0);
     frame->DestroyWindow();
     doc->CloseContents();
-    doc->Release();
     return out;
 }
 

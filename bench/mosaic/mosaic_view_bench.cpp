@@ -27,7 +27,7 @@
 namespace {
 
 int g_items = 100000;
-CMosaicDoc* g_doc = nullptr;
+ComPtr<CMosaicDoc> g_doc;
 CFrameWnd* g_frame = nullptr;
 CMosaic* g_view = nullptr;
 long g_heldKb = 0; // heap in use after the fill, less before it
@@ -70,9 +70,9 @@ void SetUpView()
 {
     if (g_view)
         return;
-    g_doc = new CMosaicDoc;
+    g_doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     for (int i = 0; i < g_items; ++i) {
-        auto* item = new CImageItem;
+        const auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         char name[64];
         std::snprintf(name, sizeof name, "picture %06d.jpg", i);
         item->m_path = name;
@@ -81,8 +81,7 @@ void SetUpView()
         else
             item->m_thumbFailed = 1; // the worker passes them by
         item->m_metadataRead = 1;
-        g_doc->MapItem(item);
-        item->Release();
+        g_doc->MapItem(item.Get());
     }
     const long before = ResidentKb();
     const long heapBefore = HeapInUseKb();
@@ -90,7 +89,7 @@ void SetUpView()
     g_frame = new CFrameWnd;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
-    context.m_pCurrentDoc = g_doc;
+    context.m_pCurrentDoc = g_doc.Get();
     const RECT at { 0, 0, 1280, 900 };
     if (!g_frame->Create(
             nullptr, "Mosaic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, nullptr, 0, &context))
@@ -151,7 +150,7 @@ int main(int argc, char** argv)
     if (g_view) {
         g_doc->Notify(nullptr, kHintStopViewWork, 0);
         g_frame->DestroyWindow();
-        g_doc->Release();
+        g_doc.Reset();
     }
     std::printf("view over %d items holds %ld KB of heap (rows and the worker's queue); the "
                 "process grew by %ld KB\n",

@@ -146,7 +146,8 @@ void ReadKds()
             Fail("stream Read");
         Touch(buffer.data(), read);
         view.Reset();
-        v.stream->Release(); // a value hands its stream over with one reference
+        // A value hands its stream over with one reference.
+        ComPtr<IUnknown>::Adopt(v.stream).Reset();
         ++count;
         cursor->MoveNext(&status, 1, &moved);
     } while (status == 0);

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -199,11 +200,10 @@ void StopEngine()
         const UINT event = Registered().engineEvent;
         MSG pending {};
         while (PeekMessage(&pending, g_host.window, event, event, PM_REMOVE))
-            if (auto* producer = reinterpret_cast<IUnknown*>(pending.lParam))
-                producer->Release();
+            ComPtr<IUnknown>::Adopt(reinterpret_cast<IUnknown*>(pending.lParam)).Reset();
     }
-    g_host.engine->Release();
-    g_host.engine = nullptr;
+    // The host's reference goes back into a holder here (see Host for why it is plain).
+    ComPtr<IKdxChanger>::Adopt(std::exchange(g_host.engine, nullptr)).Reset();
     ReleaseMutex(g_host.mutex);
 }
 
@@ -382,9 +382,7 @@ void SetChangerStorageEntry(ChangerStorageEntry entry)
 
 IKdxChanger* ChangerHostEngine()
 {
-    if (g_host.engine)
-        g_host.engine->AddRef();
-    return g_host.engine;
+    return ComPtr<IKdxChanger>(g_host.engine).Detach(); // the caller's reference
 }
 
 HWND CreateChangerHostWindow()

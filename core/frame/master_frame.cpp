@@ -324,8 +324,8 @@ void CMasterFrame::OnClose()
     m_running = FALSE;
     LeaveCriticalSection(&m_storageLock);
     for (CPtrArray* list : left) {
-        for (INT_PTR i = 0; i < list->GetSize(); ++i)
-            static_cast<CCorvaDoc*>((*list)[i])->Release();
+        for (INT_PTR i = 0; i < list->GetSize(); ++i) // each entry holds a reference
+            ComPtr<CCorvaDoc>::Adopt(static_cast<CCorvaDoc*>((*list)[i])).Reset();
         delete list;
     }
     documents.clear();

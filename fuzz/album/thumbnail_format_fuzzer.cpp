@@ -3,6 +3,7 @@
 // The "GlimmoraThumbnailFormat" reader over arbitrary bytes, as another program could put
 // them on the clipboard, read by a folder and by an album receiver; every item handed back
 // has its path in the path list.
+#include "album/document_helpers.h"
 #include "album/thumbnails/thumbnail_format.h"
 
 #include <cstddef>
@@ -25,8 +26,7 @@ template <class Item> void Read(HGLOBAL block)
         block, items, paths, folder, root, Creator<Item>(), "/mnt/receiver", albumPath);
     if (items.GetSize() != paths.GetSize())
         __builtin_trap();
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    ReleaseItems(items);
 }
 
 } // namespace

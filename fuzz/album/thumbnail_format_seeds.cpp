@@ -4,9 +4,11 @@
 // folder source with two items and an album source with carried names.
 #include "album/thumbnails/thumbnail_format.h"
 #include "fuzz/seed_registry.h"
+#include "platform/ole/com_ptr.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,13 +27,15 @@ void Save(const std::string& folder, const char* name, HGLOBAL block)
 
 int MakeSeeds(const std::string& folder)
 {
+    std::vector<ComPtr<CAlbumItem>> held; // the references behind items
     CPtrArray items;
     for (const char* name : { "a.jpg", "b.jpg" }) {
-        auto* item = new CAlbumItem;
+        auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_path = CString("/photos/") + name;
         item->m_fields.keywords = "beach";
         item->m_fields.carriedCategoryNames.Add("Holidays");
-        items.Add(item);
+        items.Add(static_cast<CImageItem*>(item.Get()));
+        held.push_back(std::move(item));
     }
     ThumbnailFormatSource source;
     source.folder = "/photos";
@@ -41,8 +45,6 @@ int MakeSeeds(const std::string& folder)
     source.album = TRUE;
     source.albumPath = "/photos/trip.kda";
     Save(folder, "album", MakeThumbnailFormatData(items, source));
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
     return 0;
 }
 

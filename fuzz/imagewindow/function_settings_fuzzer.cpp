@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < bitmap.Size; ++i)
         bitmap.Data[i] = BYTE(i * 7);
     f->Execute(&bitmap, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ISelectionRegion* region = nullptr;
-    if (SUCCEEDED(CreateSelectionRegion(&region))) {
+    ComPtr<ISelectionRegion> region;
+    if (SUCCEEDED(CreateSelectionRegion(region.GetAddressOf()))) {
         const RECT box { 1, 1, 4, 4 };
         region->AddEllipse(&box, 0);
-        f->Execute(&bitmap, region, nullptr, nullptr, nullptr, nullptr);
-        region->Release();
+        f->Execute(&bitmap, region.Get(), nullptr, nullptr, nullptr, nullptr);
+        region.Reset();
     }
     KitFreeBitmap(&bitmap);
     return 0;

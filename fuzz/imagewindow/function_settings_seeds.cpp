@@ -4,6 +4,7 @@
 // index byte followed by the function's default parameters as our writer stores them.
 #include "fuzz/seed_registry.h"
 #include "imagewindow/image_function.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/hglobal_stream.h"
 
 #include <cstdio>
@@ -15,12 +16,12 @@ namespace {
 int MakeSeeds(const std::string& folder)
 {
     for (int i = 0; i < GetImageFunctionCount(); ++i) {
-        IImageFunction* f = nullptr;
-        if (FAILED(CreateImageFunction(&f, GetImageFunctionInfo(i)->id)))
+        ComPtr<IImageFunction> f;
+        if (FAILED(CreateImageFunction(f.GetAddressOf(), GetImageFunctionInfo(i)->id)))
             return 1;
-        IStream* stream = nullptr;
-        CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-        f->SaveToStream(stream);
+        ComPtr<IStream> stream;
+        CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf());
+        f->SaveToStream(stream.Get());
         LARGE_INTEGER zero {};
         ULARGE_INTEGER end {};
         stream->Seek(zero, STREAM_SEEK_END, &end);
@@ -30,8 +31,8 @@ int MakeSeeds(const std::string& folder)
         ULONG read = 0;
         if (end.QuadPart)
             stream->Read(bytes.data() + 1, ULONG(end.QuadPart), &read);
-        stream->Release();
-        f->Release();
+        stream.Reset();
+        f.Reset();
         char name[32];
         std::snprintf(name, sizeof name, "function_%u", unsigned(GetImageFunctionInfo(i)->id));
         FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");

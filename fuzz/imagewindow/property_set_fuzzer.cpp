@@ -4,6 +4,7 @@
 // the memory reader must agree on every input (same success, same contents kept); what
 // either reads, the writers must write at the size they announce, and the readers must read
 // that back to an equal set. The named values are also read through the property bag.
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/ole/property_bag.h"
 #include "platform/win32/kernel/kernel.h"
@@ -22,10 +23,10 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-IStream* StreamOver(const BYTE* data, size_t size)
+ComPtr<IStream> StreamOver(const BYTE* data, size_t size)
 {
-    IStream* stream = nullptr;
-    Check(SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)));
+    ComPtr<IStream> stream;
+    Check(SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf())));
     ULONG written = 0;
     if (size)
         stream->Write(data, static_cast<ULONG>(size), &written);
@@ -36,8 +37,9 @@ IStream* StreamOver(const BYTE* data, size_t size)
 
 void ReadThroughBag(IPropertySet* set)
 {
-    IPropertyBag* bag = nullptr;
-    Check(SUCCEEDED(set->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(&bag))));
+    ComPtr<IPropertyBag> bag;
+    Check(SUCCEEDED(
+        set->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(bag.GetAddressOf()))));
     CString name;
     PropertyValue* v;
     for (POSITION pos = set->GetFirstNamePosition(); pos;) {
@@ -48,7 +50,6 @@ void ReadThroughBag(IPropertySet* set)
         if (SUCCEEDED(bag->Read(wide.c_str(), &var, nullptr)))
             VariantClear(&var);
     }
-    bag->Release();
 }
 
 } // namespace
@@ -57,44 +58,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
-    IPropertySet* fromStream = nullptr;
-    IPropertySet* fromMemory = nullptr;
-    Check(SUCCEEDED(CreatePropertySet(&fromStream)));
-    Check(SUCCEEDED(CreatePropertySet(&fromMemory)));
+    ComPtr<IPropertySet> fromStream;
+    ComPtr<IPropertySet> fromMemory;
+    Check(SUCCEEDED(CreatePropertySet(fromStream.GetAddressOf())));
+    Check(SUCCEEDED(CreatePropertySet(fromMemory.GetAddressOf())));
 
-    IStream* stream = StreamOver(data, size);
-    const HRESULT hr = fromStream->Load(stream);
-    stream->Release();
+    const HRESULT hr = fromStream->Load(StreamOver(data, size).Get());
     // Exactly the input's bytes, so that a read past them is a sanitizer report.
     std::vector<BYTE> exact(data, data + size);
     const BYTE* cursor = exact.data();
     const BOOL ok = fromMemory->LoadFromMemoryAt(&cursor, exact.data() + exact.size());
     Check((hr == S_OK) == (ok != FALSE));
     Check(cursor >= exact.data() && cursor <= exact.data() + exact.size());
-    Check(SamePropertySet(fromStream, fromMemory));
+    Check(SamePropertySet(fromStream.Get(), fromMemory.Get()));
 
-    ReadThroughBag(fromStream);
+    ReadThroughBag(fromStream.Get());
     if (ok) {
         // What was read is written at the announced size and reads back the same.
         const DWORD saveSize = fromMemory->GetSaveSize();
         std::vector<BYTE> saved(saveSize);
         Check(fromMemory->SaveToMemory(saved.data(), saveSize));
-        IStream* out = StreamOver(nullptr, 0);
-        Check(fromMemory->Save(out) == S_OK);
+        const ComPtr<IStream> out = StreamOver(nullptr, 0);
+        Check(fromMemory->Save(out.Get()) == S_OK);
         ULARGE_INTEGER end {};
         LARGE_INTEGER zero {};
         out->Seek(zero, STREAM_SEEK_CUR, &end);
         Check(end.QuadPart == saveSize);
-        out->Release();
 
-        IPropertySet* again = fromMemory->Clone();
+        const auto again = ComPtr<IPropertySet>::Adopt(fromMemory->Clone());
         Check(again != nullptr);
         again->Clear();
         Check(again->LoadFromMemory(saved.data(), saveSize));
-        Check(SamePropertySet(again, fromMemory));
-        again->Release();
+        Check(SamePropertySet(again.Get(), fromMemory.Get()));
     }
-    fromStream->Release();
-    fromMemory->Release();
     return 0;
 }

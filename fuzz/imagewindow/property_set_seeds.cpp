@@ -3,6 +3,7 @@
 // Writes stored property sets made by our own writer into the folder it is given: an empty
 // set, one of every kind in each collection, colliding keys, and nesting.
 #include "fuzz/seed_registry.h"
+#include "platform/ole/com_ptr.h"
 #include "property_set/property_set.h"
 
 #include <cstdio>
@@ -23,10 +24,10 @@ void Save(const std::string& folder, const char* name, IPropertySet* set)
     std::fclose(f);
 }
 
-IPropertySet* NewSet()
+ComPtr<IPropertySet> NewSet()
 {
-    IPropertySet* set = nullptr;
-    CreatePropertySet(&set);
+    ComPtr<IPropertySet> set;
+    CreatePropertySet(set.GetAddressOf());
     return set;
 }
 
@@ -39,10 +40,10 @@ void Nest(IPropertySet* outer, WORD id, IPropertySet* inner)
 
 int MakeSeeds(const std::string& folder)
 {
-    IPropertySet* empty = NewSet();
-    Save(folder, "empty", empty);
+    const ComPtr<IPropertySet> empty = NewSet();
+    Save(folder, "empty", empty.Get());
 
-    IPropertySet* all = NewSet();
+    const ComPtr<IPropertySet> all = NewSet();
     const BYTE block[] = { 0, 1, 2, 3, 0xFF };
     all->SetStringById(1, "text", -1);
     all->SetUInt32ById(2, 0xDEADBEEF);
@@ -66,24 +67,21 @@ int MakeSeeds(const std::string& folder)
     PropertyValue* listed = new PropertyValue;
     listed->SetText("list", 4);
     all->Append(listed);
-    Save(folder, "all_kinds", all);
+    Save(folder, "all_kinds", all.Get());
 
-    IPropertySet* colliding = NewSet();
+    const ComPtr<IPropertySet> colliding = NewSet();
     for (WORD id : { 1, 18, 35, 0, 17, 0xFFFF })
         colliding->SetUInt8ById(id, static_cast<BYTE>(id));
     for (const char* name : { "Speed", "Title", "Zoom" })
         colliding->SetBoolByName(name, TRUE);
-    Save(folder, "colliding", colliding);
+    Save(folder, "colliding", colliding.Get());
 
-    IPropertySet* nested = NewSet();
-    Nest(nested, 1, all);
-    Nest(nested, 2, nullptr);
-    IPropertySet* deeper = NewSet();
-    Nest(deeper, 3, nested);
-    Save(folder, "nested", deeper);
-
-    for (IPropertySet* set : { empty, all, colliding, nested, deeper })
-        set->Release();
+    const ComPtr<IPropertySet> nested = NewSet();
+    Nest(nested.Get(), 1, all.Get());
+    Nest(nested.Get(), 2, nullptr);
+    const ComPtr<IPropertySet> deeper = NewSet();
+    Nest(deeper.Get(), 3, nested.Get());
+    Save(folder, "nested", deeper.Get());
     return 0;
 }
 

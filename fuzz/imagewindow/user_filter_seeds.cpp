@@ -5,6 +5,7 @@
 #include "fuzz/seed_registry.h"
 #include "imagewindow/image_function.h"
 #include "imagewindow/user_filter_file.h"
+#include "platform/ole/com_ptr.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,12 +17,12 @@ namespace {
 // A filter of the given matrix (size 0: the defaults), as a user filter file.
 bool WriteSeed(const std::string& path, int size, long divisor, long bias)
 {
-    IImageFunction* f = nullptr;
-    if (FAILED(CreateImageFunction(&f, 900)))
+    ComPtr<IImageFunction> f;
+    if (FAILED(CreateImageFunction(f.GetAddressOf(), 900)))
         return false;
     if (size > 0) {
-        IPropertySet* set = nullptr;
-        CreatePropertySet(&set);
+        ComPtr<IPropertySet> set;
+        CreatePropertySet(set.GetAddressOf());
         set->SetUInt32ById(23, DWORD(divisor));
         set->SetUInt32ById(24, DWORD(bias));
         set->SetUInt32ById(25, DWORD(size));
@@ -29,12 +30,11 @@ bool WriteSeed(const std::string& path, int size, long divisor, long bias)
         for (size_t i = 0; i < matrix.size(); ++i)
             matrix[i] = int32_t(i % 7) - 3;
         set->SetBinaryById(26, matrix.data(), DWORD(matrix.size() * 4));
-        LoadParametersFromSet(f, set);
-        set->Release();
+        LoadParametersFromSet(f.Get(), set.Get());
     }
     std::vector<BYTE> bytes;
-    const bool ok = SUCCEEDED(WriteUserFilter(f, bytes));
-    f->Release();
+    const bool ok = SUCCEEDED(WriteUserFilter(f.Get(), bytes));
+    f.Reset();
     FILE* out = ok ? std::fopen(path.c_str(), "wb") : nullptr;
     if (!out)
         return false;

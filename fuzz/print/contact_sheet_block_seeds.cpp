@@ -15,10 +15,10 @@ namespace {
 int MakeSeeds(const std::string& folder)
 {
     for (int variant = 0; variant < 2; ++variant) {
-        IScenarioFunction* step = nullptr;
-        if (FAILED(CreateContactSheetFunction(&step)))
+        ComPtr<IScenarioFunction> step;
+        if (FAILED(CreateContactSheetFunction(step.GetAddressOf())))
             return 1;
-        ContactSheetLayout& l = static_cast<CContactSheetFunction*>(step)->Layout();
+        ContactSheetLayout& l = static_cast<CContactSheetFunction*>(step.Get())->Layout();
         if (variant == 1) {
             l.columns = 3;
             l.rows = 2;
@@ -44,7 +44,6 @@ int MakeSeeds(const std::string& folder)
             std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fclose(out);
         }
-        step->Release();
     }
     return 0;
 }

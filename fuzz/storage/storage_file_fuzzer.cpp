@@ -114,7 +114,8 @@ void FreeValue(TypedValue& v)
             && view) {
             DrainStream(view.Get());
         }
-        v.stream->Release(); // a value hands its stream over with one reference
+        // A value hands its stream over with one reference.
+        ComPtr<IUnknown>::Adopt(v.stream).Reset();
     }
 }
 

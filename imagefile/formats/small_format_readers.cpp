@@ -120,7 +120,8 @@ public:
         const size_t stride = (size_t(m_header->biWidth) * m_header->biBitCount + 31) / 32 * 4;
         return reinterpret_cast<BYTE*>(Palette() + m_header->biClrUsed) + size_t(dibRow) * stride;
     }
-    HGLOBAL Release()
+    // Hands the block to the caller, unlocked.
+    HGLOBAL Detach()
     {
         GlobalUnlock(m_handle);
         return std::exchange(m_handle, nullptr);
@@ -368,7 +369,7 @@ HRESULT LoadMdcImage(LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void*
             return E_FAIL;
         PutMdcLine(out, line.get(), last.row, last.green);
     }
-    *dib = out.Release();
+    *dib = out.Detach();
     return S_OK;
 }
 
@@ -424,7 +425,7 @@ HRESULT LoadPnmImage(LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void*
             for (DWORD x = 0; x < header.width; ++x)
                 std::swap(out_row[3 * x], out_row[3 * x + 2]); // to blue, green, red
     }
-    *dib = out.Release();
+    *dib = out.Detach();
     return S_OK;
 }
 

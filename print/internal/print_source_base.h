@@ -44,12 +44,6 @@ template <class Setup, const IID& SetupIid, class Entry>
 class CPrintSourceBase
     : public CRefCounted<Implements<Setup, SetupIid>, Implements<IPrintSource, IID_IPrintSource>> {
 public:
-    ~CPrintSourceBase() override
-    {
-        for (auto& entry : m_entries)
-            entry.item->Release();
-    }
-
     HRESULT GetPageRange(PageRange* range) override
     {
         if (!range)
@@ -93,8 +87,9 @@ protected:
         if (!entries)
             return E_INVALIDARG;
         m_entries = *entries;
+        m_held.reserve(m_entries.size());
         for (auto& entry : m_entries)
-            entry.item->AddRef();
+            m_held.emplace_back(entry.item);
         m_document = document;
         m_masks = masks;
         m_album = album ? 1 : 0;
@@ -103,6 +98,7 @@ protected:
     }
 
     std::vector<Entry> m_entries;
+    std::vector<ComPtr<CBaseItem>> m_held; // a reference to each entry's item
     bool m_initialised = false;
     IFieldDocument* m_document = nullptr;
     FieldMaskSet* m_masks = nullptr;

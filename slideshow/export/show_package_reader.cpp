@@ -174,8 +174,8 @@ public:
             CoTaskMemFree(v.text);
         else if (v.type == STGVT_BYTES && v.data)
             CoTaskMemFree(v.data);
-        else if (v.type == STGVT_STREAM && v.stream)
-            v.stream->Release();
+        else if (v.type == STGVT_STREAM)
+            ComPtr<IUnknown>::Adopt(v.stream).Reset(); // the value's reference
     }
     CString Text() const
     {

@@ -1069,8 +1069,7 @@ void CPresentFrame::TransferCurrentItem(UINT id)
     m_player.CloseItemSound();
     const CString path = ResolveShowPath(document, item);
     CPtrArray items;
-    item->AddRef();
-    items.Add(item);
+    items.Add(ComPtr<CImageItem>(item).Detach()); // the list's reference
     if (id >= ID_COPY_TO_FIRST && id <= ID_COPY_TO_BROWSE) {
         CopyItemsToRecentFolder(m_hWnd, items, document, id);
     } else if (id >= ID_MOVE_TO_FIRST && id <= ID_MOVE_TO_BROWSE) {

@@ -24,8 +24,7 @@ void ReleaseRequestItems(PresentationRequest& request)
     if (!request.items)
         return;
     for (INT_PTR i = 0; i < request.items->GetSize(); ++i)
-        if (auto* item = static_cast<CImageItem*>(request.items->GetAt(i)))
-            item->Release();
+        ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(request.items->GetAt(i))).Reset();
     delete request.items;
     request.items = nullptr;
 }

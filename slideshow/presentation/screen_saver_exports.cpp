@@ -152,7 +152,7 @@ BOOL CollectAlbum(const CString& path, CPtrArray& items, CSlideShowProfile& prof
     CStringArray& music, CSaverAlbumNames& names)
 {
     // A storage that opened holds its first reference; one that did not is ended through
-    // its own release all the same.
+    // its own release all the same (CAlbumStorage's own count, which no ComPtr holds).
     auto* storage = new CAlbumStorage;
     CString released;
     if (!storage->Open(path, TRUE, TRUE, TRUE) || !storage->HasStorage()) {
@@ -242,8 +242,9 @@ void StartShow(ScreenSaverTask& task, HWND window, int type, const char* source)
         task.hasShow = CPresentFrame::StartInWindow(
                            window, type == 1, items, &music, &profile, names.Get(), &task.frame)
             != nullptr;
+    // The show took references of its own; the list's go back here.
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+        ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i])).Reset();
 }
 
 // A saver whose source shows nothing keeps the screen dark; a show paints itself.

@@ -110,7 +110,7 @@ void CSlideShowPlayer::RemoveCurrentItem()
     if (removed < 0 || removed >= static_cast<int>(m_items.size()))
         return;
     // The list's reference comes out with the item.
-    auto item = ComPtr<CImageItem>::Adopt(m_items[static_cast<size_t>(removed)]);
+    auto item = std::move(m_items[static_cast<size_t>(removed)]);
     m_items.erase(m_items.begin() + removed);
     const int count = static_cast<int>(m_items.size());
     if (count == 0) {

@@ -68,7 +68,8 @@ BOOL CSlideShowPlayer::NextPosition(int& index, int& page) const
         page = 1;
         return TRUE;
     }
-    if (index < count && m_expandPages && page < PagesOf(m_items[static_cast<size_t>(index)])) {
+    if (index < count && m_expandPages
+        && page < PagesOf(m_items[static_cast<size_t>(index)].Get())) {
         ++page;
         return TRUE;
     }
@@ -88,7 +89,7 @@ BOOL CSlideShowPlayer::PreviousPosition(int& index, int& page) const
     if (index <= 0 || index > static_cast<int>(m_items.size()))
         return FALSE;
     --index;
-    page = PagesOf(m_items[static_cast<size_t>(index)]);
+    page = PagesOf(m_items[static_cast<size_t>(index)].Get());
     return TRUE;
 }
 
@@ -97,7 +98,7 @@ BOOL CSlideShowPlayer::FillPane(int pane, int index, int page)
     CPaneImage* target = GetPane(pane);
     if (!target || index < 0 || index >= static_cast<int>(m_items.size()))
         return FALSE;
-    CImageItem* item = m_items[static_cast<size_t>(index)];
+    CImageItem* item = m_items[static_cast<size_t>(index)].Get();
     KitBitmap bitmap {};
     int pages = 1;
     const BOOL loaded = LoadBitmap(item, page, bitmap, pages);
@@ -248,7 +249,7 @@ BOOL CSlideShowPlayer::ShowPrevious()
         if (!m_profile.loop || !IsSlideshow())
             return FALSE;
         index = static_cast<int>(m_items.size()) - 1;
-        page = PagesOf(m_items[static_cast<size_t>(index)]);
+        page = PagesOf(m_items[static_cast<size_t>(index)].Get());
     }
     m_current = index;
     if (shifting) {

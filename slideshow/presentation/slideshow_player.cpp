@@ -127,10 +127,8 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
     parts.title.gradientsExhausted = FALSE;
     m_document = ComPtr<CCorvaDoc>(document);
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        if (auto* item = static_cast<CImageItem*>(items.GetAt(i))) {
-            item->AddRef();
-            m_items.push_back(item);
-        }
+        if (auto* item = static_cast<CImageItem*>(items.GetAt(i)))
+            m_items.push_back(ComPtr<CImageItem>(item));
     m_skipLimit = static_cast<int>(m_items.size());
     m_skipped = 0;
     if (selection)
@@ -260,10 +258,6 @@ void CSlideShowPlayer::Stop(BOOL keepWindow)
 
 void CSlideShowPlayer::ReleaseItems()
 {
-    for (CImageItem* item : m_items)
-        item->Release();
-    for (CImageItem* item : m_played)
-        item->Release();
     m_items.clear();
     m_played.clear();
 }
@@ -504,7 +498,7 @@ void CSlideShowPlayer::GoToLast()
     }
     if (IsSlideshow())
         m_currentPane = GetPaneCount() - 1;
-    ShowItem(0, PagesOf(m_items[static_cast<size_t>(m_current)]));
+    ShowItem(0, PagesOf(m_items[static_cast<size_t>(m_current)].Get()));
 }
 
 void CSlideShowPlayer::TogglePause(BOOL advance)

@@ -358,8 +358,8 @@ private:
     BOOL m_advanceOnSoundEnd = FALSE;
     CSlideShowProfile m_profile { FALSE };
     ComPtr<CCorvaDoc> m_document; // held while the show runs
-    std::vector<CImageItem*> m_items; // one reference each: still to show
-    std::vector<CImageItem*> m_played; // random order with loop: shown this round
+    std::vector<ComPtr<CImageItem>> m_items; // still to show
+    std::vector<ComPtr<CImageItem>> m_played; // random order with loop: shown this round
     int m_current = -1; // index into m_items
     int m_lastShown = -1;
     int m_nextRandom = 0;

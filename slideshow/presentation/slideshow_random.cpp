@@ -114,12 +114,12 @@ void CSlideShowPlayer::ApplyRandomLayout()
 
 void CSlideShowPlayer::RetireShown(int index)
 {
-    CImageItem* item = m_items[static_cast<size_t>(index)];
+    ComPtr<CImageItem> item = std::move(m_items[static_cast<size_t>(index)]);
     m_items.erase(m_items.begin() + index);
     if (m_profile.loop)
-        m_played.push_back(item);
+        m_played.push_back(std::move(item));
     else
-        item->Release();
+        item.Reset();
     DrawNextRandom();
 }
 
@@ -133,6 +133,6 @@ int CSlideShowPlayer::RandomPage(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_items.size()))
         return 1;
-    const int pages = PagesOf(m_items[static_cast<size_t>(index)]);
+    const int pages = PagesOf(m_items[static_cast<size_t>(index)].Get());
     return pages > 1 ? 1 + static_cast<int>(m_random() % static_cast<unsigned>(pages)) : 1;
 }

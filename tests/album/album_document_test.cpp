@@ -72,10 +72,11 @@ protected:
             doc->Rescan(0, TRUE);
         return doc;
     }
+    // Takes the test's reference to the document.
     static void Close(CAlbumDoc* doc)
     {
         doc->CloseContents();
-        doc->Release();
+        ComPtr<CAlbumDoc>::Adopt(doc).Reset();
     }
     static CStringArray Paths(std::initializer_list<std::string> list)
     {
@@ -298,19 +299,16 @@ TEST_F(AlbumDocTest, RecordsWhoseIdsCollideAreAllKept)
 
     // b's stream now holds a record that claims a's id.
     {
-        auto* root = OpenStorageFileEx(albumPath.c_str(), 0);
-        ASSERT_NE(root, nullptr);
-        auto* stream = CreateStorageStreamById(root, idB, 0);
-        ASSERT_NE(stream, nullptr);
-        auto* b = new CAlbumItem;
+        const auto root = ComPtr<IStorage>::Adopt(OpenStorageFileEx(albumPath.c_str(), 0));
+        ASSERT_NE(root.Get(), nullptr);
+        const auto stream = ComPtr<IStream>::Adopt(CreateStorageStreamById(root.Get(), idB, 0));
+        ASSERT_NE(stream.Get(), nullptr);
+        const auto b = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         b->m_path = "/p/b.jpg";
         b->m_id = idA;
         b->m_fields.comments = "b's own note";
         EXPECT_TRUE(album_archive::RunArchive(
-            stream, CArchive::store, [&](CArchive& ar) { b->Serialize(ar); }));
-        b->Release();
-        stream->Release();
-        root->Release();
+            stream.Get(), CArchive::store, [&](CArchive& ar) { b->Serialize(ar); }));
     }
 
     doc = Open();
@@ -344,8 +342,7 @@ TEST_F(AlbumDocTest, LinkingRecordsIntoAnAlbumFile)
     EXPECT_FALSE(LinkItemsToAlbumFile(HomePath("gone.kda").c_str(), records, nullptr, nullptr));
     ASSERT_EQ(glimmora::automation::ShownMessageBoxes().size(), 1u);
     EXPECT_FALSE(IsExistingFile(HomePath("gone.kda").c_str()));
-    for (INT_PTR i = 0; i < records.GetSize(); ++i)
-        static_cast<CImageItem*>(records[i])->Release();
+    ReleaseItems(records);
 
     const std::vector<std::string> expected = { "/pictures/a.jpg", "/pictures/b.jpg" };
     EXPECT_EQ(StoredOrder(), expected);
@@ -848,8 +845,8 @@ TEST_F(AlbumDocTest, ABackupRestoredIntoAnotherAlbumThroughItsDocument)
     backup.SetTargetPath(backupFile.c_str());
     backup.SetImages(1);
     EXPECT_TRUE(doc->Backup(items, backup));
-    for (CImageItem* item : items)
-        item->Release();
+    for (CImageItem* item : items) // the references GetAllItems handed out
+        ComPtr<CImageItem>::Adopt(item).Reset();
     Close(doc);
     ASSERT_TRUE(IsExistingFile(backupFile.c_str()));
 
@@ -898,8 +895,8 @@ TEST_F(AlbumDocTest, OrderPositionsBeyondSixteenBitsKeepTheirPlaceThroughSaveAnd
         album->GetAllItems(items);
         std::vector<std::string> paths;
         for (CImageItem* item : items) {
+            const auto held = ComPtr<CImageItem>::Adopt(item); // GetAllItems's reference
             paths.emplace_back(item->m_path);
-            item->Release();
         }
         return paths;
     };
@@ -911,8 +908,8 @@ TEST_F(AlbumDocTest, OrderPositionsBeyondSixteenBitsKeepTheirPlaceThroughSaveAnd
     const std::string backupFile = HomePath("backups/album.kdb");
     backup.SetTargetPath(backupFile.c_str());
     EXPECT_TRUE(doc->Backup(items, backup));
-    for (CImageItem* item : items)
-        item->Release();
+    for (CImageItem* item : items) // the references GetAllItems handed out
+        ComPtr<CImageItem>::Adopt(item).Reset();
     Close(doc);
     EXPECT_EQ(StoredOrder(), expected);
 
@@ -991,14 +988,13 @@ TEST_F(AlbumDocTest, TwentyThousandItemsAllLoadWithTheirRecords)
         ASSERT_TRUE(storage->Open(albumPath.c_str(), TRUE, TRUE, FALSE));
         CDWordArray ids;
         for (long i = 0; i < kItems; ++i) {
-            auto* item = new CAlbumItem;
+            const auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
             item->m_path = ItemPath(i);
             item->m_fileSize = static_cast<DWORD>(1000 + i);
             item->m_orderPosition = static_cast<DWORD>(i);
-            ASSERT_TRUE(storage->StoreItem(item));
+            ASSERT_TRUE(storage->StoreItem(item.Get()));
             ids.Add(item->m_id);
             storedIds.push_back(item->m_id);
-            item->Release();
         }
         ASSERT_TRUE(storage->SaveItemIds(ids));
         CString path;

@@ -101,10 +101,11 @@ CAlbumDoc* OpenDoc(const std::string& path)
     return doc;
 }
 
+// Takes the caller's reference to the document.
 void CloseDoc(CAlbumDoc* doc)
 {
     doc->CloseContents();
-    doc->Release();
+    ComPtr<CAlbumDoc>::Adopt(doc).Reset();
 }
 
 // An album file whose only custom field is "Place".
@@ -163,7 +164,7 @@ std::map<std::string, std::string> Fields(const std::string& album)
             line += std::to_string(id) + "=" + std::string(text) + "\n";
         }
         out[std::string(items[i]->m_path)] = line;
-        items[i]->Release();
+        ComPtr<CImageItem>::Adopt(items[i]).Reset(); // GetAllItems's reference
     }
     return out;
 }
@@ -241,8 +242,8 @@ std::string MakeExportedAlbum(const std::string& csv, const std::string& xml)
             << file << ": " << (LPCTSTR)message;
         EXPECT_EQ(automation::ClearDialogResponders(), 0u) << file;
     }
-    for (void* item : items)
-        static_cast<CImageItem*>(item)->Release();
+    for (void* item : items) // the list's references
+        ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(item)).Reset();
     CloseDoc(doc);
     return album;
 }
@@ -464,7 +465,7 @@ TEST(AlbumImportWindows, DamagedAndHostileFilesAreRefusedOrReadSafely)
             EXPECT_EQ(label.rfind("caf", 0), 0u) << label;
         else
             paths.insert(path);
-        items[i]->Release();
+        ComPtr<CImageItem>::Adopt(items[i]).Reset(); // GetAllItems's reference
     }
     EXPECT_EQ(paths, expected);
     CImageItem* kept = doc.Item("/photos/kept.jpg");

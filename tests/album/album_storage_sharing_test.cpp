@@ -47,11 +47,8 @@ std::string NewAlbum(const char* name)
 bool FileIsFree(const std::string& path)
 {
     HRESULT hr = S_OK;
-    IStorage* storage = OpenStorageFileEx(path.c_str(), 0, &hr);
-    if (!storage)
-        return false;
-    storage->Release();
-    return true;
+    const auto storage = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), 0, &hr));
+    return storage != nullptr;
 }
 
 // One window thread: borrows the album for its document when told, gives it back when told.
@@ -88,7 +85,7 @@ private:
         m_done = 2;
         while (m_step.load() < 3)
             Sleep(1);
-        doc->Release();
+        ComPtr<CAlbumDoc>::Adopt(doc).Reset(); // the reference NewAlbumDoc made
     }
     std::string m_path;
     std::atomic<int> m_step { 0 };
@@ -186,48 +183,48 @@ TEST(StorageSharing, FindADocumentByKind)
 {
     MasterHere here;
     const std::string album = NewAlbum("kinds.kda");
-    auto* explorer = new CBrowsingDoc;
-    auto* albumDoc = NewAlbumDoc();
+    auto explorer = ComPtr<CBrowsingDoc>::Adopt(new CBrowsingDoc);
+    auto albumDoc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
 
-    CAlbumStorage* s1 = OpenSharedStorage(album.c_str(), TRUE, FALSE, explorer, FALSE);
+    CAlbumStorage* s1 = OpenSharedStorage(album.c_str(), TRUE, FALSE, explorer.Get(), FALSE);
     // One user answers whatever its kind.
-    CCorvaDoc* found = FindOpenAlbumDocument(album.c_str(), 0);
-    EXPECT_EQ(found, explorer);
+    auto found = ComPtr<CCorvaDoc>::Adopt(FindOpenAlbumDocument(album.c_str(), 0));
+    EXPECT_EQ(found.Get(), explorer.Get());
     EXPECT_EQ(explorer->GetRefCount(), 3);
-    found->Release();
+    found.Reset();
 
-    CAlbumStorage* s2 = OpenSharedStorage(album.c_str(), TRUE, FALSE, albumDoc, FALSE);
-    found = FindOpenAlbumDocument(album.c_str(), 0);
-    EXPECT_EQ(found, albumDoc);
-    found->Release();
-    found = FindOpenAlbumDocument(album.c_str(), 1);
-    EXPECT_EQ(found, explorer);
-    found->Release();
+    CAlbumStorage* s2 = OpenSharedStorage(album.c_str(), TRUE, FALSE, albumDoc.Get(), FALSE);
+    found.Attach(FindOpenAlbumDocument(album.c_str(), 0));
+    EXPECT_EQ(found.Get(), albumDoc.Get());
+    found.Reset();
+    found.Attach(FindOpenAlbumDocument(album.c_str(), 1));
+    EXPECT_EQ(found.Get(), explorer.Get());
+    found.Reset();
     EXPECT_EQ(FindOpenAlbumDocument(HomePath("other.kda").c_str(), 0), nullptr);
 
-    ReleaseSharedStorage(s1, explorer);
-    ReleaseSharedStorage(s2, albumDoc);
+    ReleaseSharedStorage(s1, explorer.Get());
+    ReleaseSharedStorage(s2, albumDoc.Get());
     EXPECT_EQ(explorer->GetRefCount(), 1);
     EXPECT_EQ(albumDoc->GetRefCount(), 1);
-    explorer->Release();
-    albumDoc->Release();
+    explorer.Reset();
+    albumDoc.Reset();
 }
 
 TEST(StorageSharing, ADocumentThatAcquiresTwiceGetsBothReferencesBack)
 {
     MasterHere here;
     const std::string album = NewAlbum("twice.kda");
-    auto* doc = NewAlbumDoc();
-    CAlbumStorage* a = OpenSharedStorage(album.c_str(), TRUE, FALSE, doc, FALSE);
-    CAlbumStorage* b = OpenSharedStorage(album.c_str(), TRUE, FALSE, doc, FALSE);
+    auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
+    CAlbumStorage* a = OpenSharedStorage(album.c_str(), TRUE, FALSE, doc.Get(), FALSE);
+    CAlbumStorage* b = OpenSharedStorage(album.c_str(), TRUE, FALSE, doc.Get(), FALSE);
     EXPECT_EQ(CountStorageUsers(a), 1u); // one document
     EXPECT_EQ(doc->GetRefCount(), 3);
-    ReleaseSharedStorage(a, doc);
+    ReleaseSharedStorage(a, doc.Get());
     EXPECT_EQ(doc->GetRefCount(), 2);
-    ReleaseSharedStorage(b, doc);
+    ReleaseSharedStorage(b, doc.Get());
     EXPECT_EQ(doc->GetRefCount(), 1);
     EXPECT_EQ(here.master->m_storageToDocuments.GetCount(), 0);
-    doc->Release();
+    doc.Reset();
 }
 
 TEST(StorageSharing, FailuresAnswerNothing)
@@ -382,7 +379,7 @@ TEST(StorageSharing, TheMasterClosingGivesBackWhatEndedWindowsHeld)
     const std::string album = NewAlbum("left.kda");
     {
         MasterHere here;
-        CAlbumDoc* doc = NewAlbumDoc();
+        auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
         doc->SetPathName(album.c_str(), FALSE);
         ASSERT_TRUE(doc->LoadContents());
         CStringArray paths;
@@ -390,7 +387,7 @@ TEST(StorageSharing, TheMasterClosingGivesBackWhatEndedWindowsHeld)
         ASSERT_TRUE(doc->AddFiles(paths, nullptr));
         // The window's thread ends without closing the document: the master holds the last
         // reference, through the acquisition.
-        EXPECT_EQ(doc->Release(), 1);
+        EXPECT_EQ(doc.Reset(), 1);
         ::SendMessage(here.master->m_hWnd, WM_CLOSE, 0, 0);
         EXPECT_EQ(GetMasterFrame(), nullptr);
         here.Pump([] { return false; }, 200); // the end of the loop it posted

@@ -337,7 +337,7 @@ TEST(AlbumStorage, UnreadableAlbumsFailToOpenAndStayUntouched)
     auto* storage = new CAlbumStorage;
     EXPECT_FALSE(storage->Open(damaged.c_str(), TRUE, FALSE, FALSE));
     EXPECT_TRUE(FAILED(storage->GetOpenResult()));
-    storage->AddRef();
+    storage->AddRef(); // the count is 0 after a failed open
     CString ignored;
     storage->Release(ignored);
     EXPECT_EQ(ReadFileBytes(damaged), std::string(1024, '\x55'));
@@ -353,7 +353,7 @@ TEST(AlbumStorage, UnreadableAlbumsFailToOpenAndStayUntouched)
             const BOOL opened = other->Open(path.c_str(), TRUE, FALSE, FALSE);
             const HRESULT hr = other->GetOpenResult();
             if (!opened) {
-                other->AddRef();
+                other->AddRef(); // the count is 0 after a failed open
             }
             CString p;
             other->Release(p);
@@ -916,19 +916,19 @@ TEST(AlbumStorage, RecordStampsTellWhichRecordsChangedSinceTheyWereRead)
     ASSERT_TRUE(album.opened());
     std::vector<DWORD> ids;
     for (int i = 0; i < 3; ++i) {
-        auto* item = new CAlbumItem;
+        const auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
         item->m_path.Format("/p/%d.jpg", i);
-        ASSERT_TRUE(album->StoreItem(item));
+        ASSERT_TRUE(album->StoreItem(item.Get()));
         ids.push_back(item->m_id);
-        item->Release();
     }
     const std::uint64_t read = CAlbumStorage::TakeRecordStamp();
     // One record written again, one deleted; the third stays as it was read.
-    auto* again = static_cast<CAlbumItem*>(album->LoadItem(ids[0], nullptr));
-    ASSERT_NE(again, nullptr);
+    auto again
+        = ComPtr<CAlbumItem>::Adopt(static_cast<CAlbumItem*>(album->LoadItem(ids[0], nullptr)));
+    ASSERT_NE(again.Get(), nullptr);
     again->m_fields.comments = "changed";
-    ASSERT_TRUE(album->WriteItem(again, TRUE));
-    again->Release();
+    ASSERT_TRUE(album->WriteItem(again.Get(), TRUE));
+    again.Reset();
     ASSERT_TRUE(album->DeleteItem(ids[1]));
     EXPECT_FALSE(album->RecordUnchangedSince(ids[0], read));
     EXPECT_FALSE(album->RecordUnchangedSince(ids[1], read));

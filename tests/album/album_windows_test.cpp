@@ -97,7 +97,7 @@ std::map<std::string, std::string> Records(const std::string& album)
     CArray<CImageItem*, CImageItem*> items;
     doc.GetAllItems(items);
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        CImageItem* item = items[i];
+        const auto item = ComPtr<CImageItem>::Adopt(items[i]); // GetAllItems's reference
         std::string categories;
         for (INT_PTR c = 0; c < item->m_fields.categoryIds.GetSize(); ++c)
             for (INT_PTR n = 0; n < doc.GetCategoryNames().GetSize(); ++n)
@@ -106,7 +106,6 @@ std::map<std::string, std::string> Records(const std::string& album)
         out[std::string(item->m_path)] = std::string(item->m_fields.thumbLabel) + "|"
             + std::string(item->m_fields.keywords) + "|" + std::string(item->m_fields.comments)
             + "|" + categories;
-        item->Release();
     }
     return out;
 }
@@ -406,8 +405,8 @@ TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
         options.SetCategories(1);
         CAlbumBackup backupRun(doc, nullptr);
         EXPECT_TRUE(backupRun.Backup(items, options));
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            items[i]->Release();
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) // the references GetAllItems handed out
+            ComPtr<CImageItem>::Adopt(items[i]).Reset();
     }
     const std::string goodBytes = ReadFileBytes(good);
     const std::string album = MakeFilledAlbum("Mine.kda", HomePath("Mine"), 2);
@@ -683,8 +682,8 @@ TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
         // Since the backup, one caption was typed over.
         items[0]->m_fields.thumbLabel = "Typed over";
         doc.WriteItem(items[0]);
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            items[i]->Release();
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) // the references GetAllItems handed out
+            ComPtr<CImageItem>::Adopt(items[i]).Reset();
     }
     ASSERT_NE(Records(album), typed);
 
@@ -867,8 +866,8 @@ TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
         options.SetCategories(1);
         CAlbumBackup backupRun(doc, nullptr);
         EXPECT_TRUE(backupRun.Backup(items, options));
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            items[i]->Release();
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) // the references GetAllItems handed out
+            ComPtr<CImageItem>::Adopt(items[i]).Reset();
     }
     const std::string damaged = HomePath("damaged.kdb");
     WriteFileBytes(damaged, ReadFileBytes(backup).substr(0, 700));

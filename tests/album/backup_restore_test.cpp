@@ -109,8 +109,8 @@ BOOL BackUp(const std::string& album, const CBackupOptions& options,
     doc.GetAllItems(items);
     CAlbumBackup backup(doc, nullptr, progress);
     const BOOL ok = backup.Backup(items, options);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        items[i]->Release();
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) // the references GetAllItems handed out
+        ComPtr<CImageItem>::Adopt(items[i]).Reset();
     return ok;
 }
 
@@ -222,7 +222,7 @@ TEST(AlbumBackup, ItemsWithoutThumbnailsGetThemFromTheDocument)
         doc.GetAllItems(items);
         CAlbumBackup backup(doc, nullptr);
         ASSERT_TRUE(backup.Backup(items, options));
-        items[0]->Release();
+        ComPtr<CImageItem>::Adopt(items[0]).Reset(); // GetAllItems's reference
         EXPECT_EQ(doc.Item("/p/a.jpg")->GetThumbnailBitmap(), nullptr); // the album's item
     }
     FakeAlbumDoc backup(HomePath("plain.kdb"));
@@ -268,8 +268,8 @@ TEST(AlbumBackup, CDPackagePointsToCopiesAndIsReadOnly)
         CBackupOptions options = AllOptions(package);
         CAlbumBackup backup(doc, nullptr);
         ASSERT_TRUE(backup.PrepareForCD(items, options));
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            items[i]->Release();
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) // the references GetAllItems handed out
+            ComPtr<CImageItem>::Adopt(items[i]).Reset();
         EXPECT_TRUE(LastBoxSays("Now you can copy"));
         // The album's own items still point to the originals.
         EXPECT_NE(doc.Item(source.photos + "/a.jpg"), nullptr);
@@ -666,7 +666,7 @@ TEST(AlbumBackup, SlideshowMusicPlaylistsAndTextureTravelThroughABackup)
         doc.GetAllItems(items);
         CAlbumBackup backup(doc, nullptr);
         ASSERT_TRUE(backup.Backup(items, AllOptions(backupFile)));
-        items[0]->Release();
+        ComPtr<CImageItem>::Adopt(items[0]).Reset(); // GetAllItems's reference
     }
     const std::string restored = MakeFolder("restored");
     const std::string target = NewAlbumPath("target.kda");

@@ -41,10 +41,11 @@ protected:
         doc->Rescan(0, TRUE);
         return doc;
     }
+    // Takes the test's reference to the document.
     static void CloseAlbum(CAlbumDoc* doc)
     {
         doc->CloseContents();
-        doc->Release();
+        ComPtr<CAlbumDoc>::Adopt(doc).Reset();
     }
     static CImageItem* Item(const char* path, DWORD size = 0, const char* label = "")
     {
@@ -71,7 +72,7 @@ protected:
 TEST_F(DocumentHelpersTest, AChangedItemIsWrittenBackToItsAlbum)
 {
     // No window shows the album: a document made for the call stores the change.
-    auto* imageDoc = new CCorvaDoc;
+    auto imageDoc = ComPtr<CCorvaDoc>::Adopt(new CCorvaDoc);
     auto turned = ComPtr<CImageItem>::Adopt(Item("/p/a.jpg"));
     turned->m_adjust.m_dwRotation = 180;
     imageDoc->UpdateItem(turned.Get(), albumPath.c_str(), kUpdateAdjustments);
@@ -86,7 +87,7 @@ TEST_F(DocumentHelpersTest, AChangedItemIsWrittenBackToItsAlbum)
     imageDoc->UpdateItem(turned.Get(), albumPath.c_str(), kUpdateAdjustments);
     EXPECT_EQ(stored->m_adjust.m_dwRotation, 90u);
     CloseAlbum(doc);
-    imageDoc->Release();
+    imageDoc.Reset();
 }
 
 TEST_F(DocumentHelpersTest, ItemRecordsOfListedAndUnlistedFiles)

@@ -147,10 +147,10 @@ protected:
     }
     void TearDown() override
     {
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CImageItem*>(items[i])->Release();
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) // the list's references
+            ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i])).Reset();
         doc->CloseContents();
-        doc->Release();
+        ComPtr<CAlbumDoc>::Adopt(doc).Reset(); // the reference NewAlbumDoc made
         EXPECT_EQ(glimmora::automation::ClearDialogResponders(), 0u);
         EXPECT_EQ(glimmora::automation::ClearMessageBoxResponders(), 0u);
         CoUninitialize();

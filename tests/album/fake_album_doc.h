@@ -127,7 +127,7 @@ public:
         m_storage = new CAlbumStorage;
         if (!m_storage->Open(m_path, TRUE, FALSE, FALSE)) {
             CString ignored;
-            m_storage->AddRef();
+            m_storage->AddRef(); // CAlbumStorage's own count: it ends through its Release
             m_storage->Release(ignored);
             m_storage = nullptr;
             return;
@@ -136,8 +136,7 @@ public:
     }
     ~FakeAlbumDoc()
     {
-        for (auto& [key, item] : m_items)
-            item->Release();
+        m_items.clear(); // before the storage
         CString ignored;
         if (m_storage)
             m_storage->Release(ignored);
@@ -147,8 +146,6 @@ public:
     void Load()
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        for (auto& [key, item] : m_items)
-            item->Release();
         m_items.clear();
         m_order.clear();
         m_storage->LoadSettings(m_settings);
@@ -163,10 +160,10 @@ public:
         CDWordArray ids;
         m_storage->LoadItemIds(ids);
         for (DWORD id : ids) {
-            if (CImageItem* item = m_storage->LoadItem(id, this)) {
-                m_storage->LoadThumbnail(item);
+            if (auto item = ComPtr<CImageItem>::Adopt(m_storage->LoadItem(id, this))) {
+                m_storage->LoadThumbnail(item.Get());
                 m_order.push_back(item->m_path);
-                m_items[std::string(item->m_path)] = item;
+                m_items[std::string(item->m_path)] = std::move(item);
             }
         }
     }
@@ -174,14 +171,13 @@ public:
     // Adds a new item with a path and fields, stored at once.
     CImageItem* AddItem(const std::string& path, std::function<void(CImageItem&)> fill = {})
     {
-        CImageItem* item = CreateItem();
+        const auto item = ComPtr<CImageItem>::Adopt(CreateItem());
         item->m_path = path.c_str();
         item->m_orderPosition = static_cast<DWORD>(m_order.size());
         if (fill)
             fill(*item);
-        EXPECT_TRUE(StoreItem(item));
-        item->Release();
-        return m_items[path];
+        EXPECT_TRUE(StoreItem(item.Get()));
+        return m_items[path].Get();
     }
 
     DWORD AddCategory(const char* name)
@@ -211,7 +207,7 @@ public:
     CImageItem* Item(const std::string& path)
     {
         auto it = m_items.find(path);
-        return it == m_items.end() ? nullptr : it->second;
+        return it == m_items.end() ? nullptr : it->second.Get();
     }
     size_t ItemCount() const { return m_items.size(); }
     BOOL IsOpen() const { return m_storage != nullptr; }
@@ -235,17 +231,13 @@ public:
             auto it = m_items.find(std::string(path));
             if (it == m_items.end())
                 continue;
-            it->second->AddRef();
-            items.Add(it->second);
+            items.Add(ComPtr<CImageItem>(it->second).Detach()); // the caller's reference
         }
     }
     CImageItem* FindItem(LPCTSTR path) override
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        CImageItem* item = Item(path);
-        if (item)
-            item->AddRef();
-        return item;
+        return ComPtr<CImageItem>(Item(path)).Detach(); // the caller's reference
     }
     void ResolveItemPath(LPCTSTR storedPath, CString& resolved) override { resolved = storedPath; }
     BOOL StoreItem(CImageItem* item) override
@@ -257,8 +249,7 @@ public:
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         const std::string key(item->m_path);
         if (m_items.count(key) == 0) {
-            item->AddRef();
-            m_items[key] = item;
+            m_items[key] = ComPtr<CImageItem>(item);
             m_order.push_back(item->m_path);
         }
         SaveItemOrder();
@@ -268,8 +259,9 @@ public:
     void RemapItem(CImageItem* item, LPCTSTR oldPath) override
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
+        ComPtr<CImageItem> moved(item); // the map's reference moves to the new key
         m_items.erase(std::string(oldPath));
-        m_items[std::string(item->m_path)] = item;
+        m_items[std::string(item->m_path)] = std::move(moved);
         for (CString& p : m_order) {
             if (p == oldPath)
                 p = item->m_path;
@@ -324,7 +316,7 @@ private:
     CStringArray m_categoryNames;
     CStoredBlob m_slideshow;
     std::recursive_mutex m_lock;
-    std::map<std::string, CImageItem*> m_items;
+    std::map<std::string, ComPtr<CImageItem>> m_items;
     std::vector<CString> m_order;
 };
 

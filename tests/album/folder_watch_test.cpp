@@ -71,10 +71,8 @@ public:
     }
     ~StandInDoc()
     {
-        for (auto& [name, item] : m_items)
-            item->Release();
-        for (auto& [name, item] : m_known)
-            item->Release();
+        m_items.clear(); // before the storage, as the document lets its items go
+        m_known.clear();
         if (m_storage)
             album_test::Release(m_storage);
     }
@@ -82,29 +80,22 @@ public:
     const CString& GetPathName() const override { return m_path; }
     void GetAllItems(CPtrArray& items) override
     {
-        for (auto& [name, item] : m_items) {
-            item->AddRef();
-            items.Add(item);
-        }
+        for (auto& [name, item] : m_items)
+            items.Add(ComPtr<CImageItem>(item).Detach()); // the caller's reference
     }
     CImageItem* FindItem(LPCTSTR path) override
     {
         auto it = m_items.find(GetFileName(path).GetString());
         if (it == m_items.end())
             return nullptr;
-        it->second->AddRef();
-        return it->second;
+        return ComPtr<CImageItem>(it->second).Detach(); // the caller's reference
     }
     CImageItem* CreateItem() const override { return new CImageItem; }
     void MapItem(CImageItem* item) override
     {
-        CImageItem*& slot = m_items[GetFileName(item->m_path).GetString()];
-        if (slot != item) {
-            item->AddRef();
-            if (slot)
-                slot->Release();
-            slot = item;
-        }
+        ComPtr<CImageItem>& slot = m_items[GetFileName(item->m_path).GetString()];
+        if (slot != item)
+            slot = ComPtr<CImageItem>(item);
         item->m_dirty = 1;
     }
     void UnmapItem(LPCTSTR path) override
@@ -112,7 +103,6 @@ public:
         auto it = m_items.find(GetFileName(path).GetString());
         if (it == m_items.end())
             return;
-        it->second->Release();
         m_items.erase(it);
         ++unmapped;
     }
@@ -124,7 +114,7 @@ public:
         savedOrder.clear();
         std::vector<CImageItem*> items;
         for (auto& [name, item] : m_items)
-            items.push_back(item);
+            items.push_back(item.Get());
         std::stable_sort(items.begin(), items.end(),
             [](CImageItem* a, CImageItem* b) { return a->m_orderPosition < b->m_orderPosition; });
         CDWordArray ids;
@@ -148,16 +138,18 @@ public:
         auto it = m_known.find(path);
         if (it == m_known.end())
             return nullptr;
-        it->second->AddRef();
-        return it->second;
+        return ComPtr<CImageItem>(it->second).Detach(); // the caller's reference
     }
 
-    // Another window's record of a file (full path).
-    void Know(const std::string& path, CImageItem* item) { m_known[path] = item; }
+    // Another window's record of a file (full path); takes the caller's reference.
+    void Know(const std::string& path, CImageItem* item)
+    {
+        m_known[path] = ComPtr<CImageItem>::Adopt(item);
+    }
     CImageItem* Item(const std::string& name)
     {
         auto it = m_items.find(name);
-        return it == m_items.end() ? nullptr : it->second;
+        return it == m_items.end() ? nullptr : it->second.Get();
     }
     std::vector<std::string> Names() const
     {
@@ -176,8 +168,8 @@ public:
 private:
     CString m_path;
     CAlbumStorage* m_storage = nullptr;
-    std::map<std::string, CImageItem*> m_items;
-    std::map<std::string, CImageItem*> m_known;
+    std::map<std::string, ComPtr<CImageItem>> m_items;
+    std::map<std::string, ComPtr<CImageItem>> m_known;
 };
 
 void SetMTime(const std::string& path, time_t when)

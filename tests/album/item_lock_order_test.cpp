@@ -49,7 +49,7 @@ protected:
         item.Reset();
         if (doc) {
             doc->CloseContents();
-            doc->Release();
+            ComPtr<CMosaicDoc>::Adopt(doc).Reset(); // the reference made in SetUp
         }
     }
 

@@ -72,10 +72,11 @@ protected:
         doc->Rescan(0, TRUE);
         return doc;
     }
+    // Takes the test's reference to the document.
     static void Close(CMosaicDoc* doc)
     {
         doc->CloseContents();
-        doc->Release();
+        ComPtr<CMosaicDoc>::Adopt(doc).Reset();
     }
     static CString WorkingFile(CMosaicDoc* doc)
     {
@@ -97,10 +98,8 @@ public:
     {
         CHintRecorder::OnUpdate(sender, lHint, hintObject);
         const auto* hint = reinterpret_cast<const ViewHint*>(lHint);
-        if (hint->code == kHintCollectChosenItems && chosen) {
-            chosen->AddRef();
-            reinterpret_cast<CPtrArray*>(hint->param)->Add(chosen);
-        }
+        if (hint->code == kHintCollectChosenItems && chosen)
+            reinterpret_cast<CPtrArray*>(hint->param)->Add(ComPtr<CImageItem>(chosen).Detach());
     }
     CImageItem* chosen = nullptr;
 };
@@ -109,7 +108,7 @@ public:
 
 TEST(MosaicDoc, TheMapHoldsOneReferencePerEntry)
 {
-    auto* doc = new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     doc->SetPathName("/pictures", FALSE);
     auto first = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
     auto second = ComPtr<CImageItem>::Adopt(NewItem("a.jpg"));
@@ -125,12 +124,12 @@ TEST(MosaicDoc, TheMapHoldsOneReferencePerEntry)
     doc->UnmapItem("a.jpg");
     EXPECT_EQ(second->GetRefCount(), 1);
     EXPECT_EQ(doc->GetItemCount(), 0);
-    doc->Release();
+    doc.Reset();
 }
 
 TEST(MosaicDoc, KeysKeepTheirCaseAndAFullPathFindsItsFileName)
 {
-    auto* doc = new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     doc->SetPathName("/pictures/Trip", FALSE);
     EXPECT_STREQ(doc->GetPathName(), "/pictures/Trip"); // the path keeps its case
     auto item = ComPtr<CImageItem>::Adopt(NewItem("Beach.JPG"));
@@ -143,12 +142,12 @@ TEST(MosaicDoc, KeysKeepTheirCaseAndAFullPathFindsItsFileName)
     EXPECT_STREQ(resolved, "/pictures/Trip/Beach.JPG");
     doc->ResolveItemPath(resolved, "/other/x.jpg");
     EXPECT_STREQ(resolved, "/other/x.jpg");
-    doc->Release();
+    doc.Reset();
 }
 
 TEST(MosaicDoc, BatchesAndReloadsAsTheViewsSeeThem)
 {
-    auto* doc = new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     CHintRecorder view;
     doc->AddView(&view);
     EXPECT_FALSE(doc->IsUpdateEnabled());
@@ -167,7 +166,7 @@ TEST(MosaicDoc, BatchesAndReloadsAsTheViewsSeeThem)
     EXPECT_EQ(item->GetRefCount(), 1);
     EXPECT_EQ(doc->GetRefCount(), 1);
     doc->RemoveView(&view);
-    doc->Release();
+    doc.Reset();
 }
 
 TEST_F(FolderMosaicTest, TwoItemsOnOnePositionKeepOneAndTheOtherGoesLast)
@@ -288,7 +287,7 @@ TEST_F(FolderMosaicTest, CollectingPathsAsksTheViews)
     EXPECT_STREQ(paths[0], (folder + "/a.jpg").c_str());
     ASSERT_EQ(items.GetSize(), 1);
     EXPECT_EQ(item->GetRefCount(), 2); // the caller's reference
-    static_cast<CImageItem*>(items[0])->Release();
+    ReleaseItems(items);
     doc->CollectPaths(nullptr, nullptr, &paths);
     EXPECT_EQ(item->GetRefCount(), 1);
     doc->RemoveView(&view);
@@ -316,7 +315,7 @@ public:
 
 TEST(MosaicDoc, PasteGoesToTheFirstViewThatTakesItAndOptionsRemakeThumbnails)
 {
-    auto* doc = new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     CPasteView refuses(0), takes(1), never(1);
     doc->AddView(&refuses);
     doc->AddView(&takes);
@@ -339,14 +338,14 @@ TEST(MosaicDoc, PasteGoesToTheFirstViewThatTakesItAndOptionsRemakeThumbnails)
     for (CView* v :
         { static_cast<CView*>(&refuses), static_cast<CView*>(&takes), static_cast<CView*>(&never) })
         doc->RemoveView(v);
-    doc->Release();
+    doc.Reset();
 }
 
 TEST(MosaicDoc, EachKindReadsItsOwnSectionAndConvertsTheOldSize)
 {
     WriteSettingDword("Mosaic", "Size", 2); // an old size code
     WriteSettingDword("Mosaic", "ColorBk", 0x00FF00);
-    auto* mosaic = new CMosaicDoc;
+    auto mosaic = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     mosaic->LoadSettings();
     EXPECT_EQ(mosaic->GetSettings().sizeCX, OldThumbnailSize(2));
     EXPECT_EQ(mosaic->GetSettings().sizeCY, OldThumbnailSize(2));
@@ -357,17 +356,17 @@ TEST(MosaicDoc, EachKindReadsItsOwnSectionAndConvertsTheOldSize)
     mosaic->GetSettings().sizeCX = 120;
     mosaic->SaveSettings();
     EXPECT_EQ(ReadSettingDword("Mosaic", "SizeCX", 0), 120u);
-    mosaic->Release();
+    mosaic.Reset();
 
     WriteSettingDword("Album", "Size", 150); // a size in pixels
-    auto* album = NewAlbumDoc();
+    auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     album->LoadSettings();
     EXPECT_EQ(album->GetSettings().sizeCX, 150u);
     EXPECT_EQ(album->GetLayoutMosaic(), 0x30000u);
     EXPECT_EQ(album->GetViewStyle(2), 4u);
     EXPECT_EQ(album->GetViewStyle(4), 5u);
     EXPECT_EQ(ReadSettingDword("Mosaic", "SizeCX", 0), 120u); // the other kind's untouched
-    album->Release();
+    album.Reset();
 }
 
 TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
@@ -379,7 +378,7 @@ TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
     const std::string name = "b\xE4r.jpg";
     WriteFileBytes(folder + "/" + name, "x");
     for (int round = 0; round < 2; ++round) {
-        auto* doc = new CMosaicDoc;
+        auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
         doc->SetPathName(folder.c_str(), FALSE);
         ASSERT_TRUE(doc->LoadContents());
         doc->Rescan(0, TRUE);
@@ -397,13 +396,13 @@ TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
             EXPECT_EQ(std::string(resolved), folder + "/" + name);
         }
         doc->CloseContents();
-        doc->Release();
+        doc.Reset();
     }
 }
 
 TEST_F(FolderMosaicTest, TheWindowIsListedWhileItsDocumentIsOpen)
 {
-    auto* doc = new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     doc->SetPathName(folder.c_str(), TRUE);
     EXPECT_TRUE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
     ASSERT_TRUE(doc->LoadContents());
@@ -412,7 +411,7 @@ TEST_F(FolderMosaicTest, TheWindowIsListedWhileItsDocumentIsOpen)
     EXPECT_EQ(masks, &doc->GetSettings().fieldMasks);
     doc->CloseContents();
     EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
-    doc->Release();
+    doc.Reset();
 }
 
 namespace {
@@ -456,7 +455,7 @@ struct FramedMosaic {
         frame->doc = nullptr;
         doc->CloseContents();
         frame->DestroyWindow(); // the view goes with it and leaves the document
-        doc->Release();
+        ComPtr<CMosaicDoc>::Adopt(doc).Reset(); // the reference made in the constructor
     }
     CNoticeFrame* frame;
     CHintRecorder* view;
@@ -671,19 +670,19 @@ TEST_F(FolderMosaicTest, SavedOrdersAndResultsFillTheirMenus)
     Close(doc);
 
     // A document without a storage lists nothing and stores nothing.
-    auto* bare = new CMosaicDoc;
+    auto bare = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     EXPECT_FALSE(bare->SaveSavedOrder("x", ids));
     bare->SaveFoundList();
     HMENU none = CreatePopupMenu();
     bare->BuildSavedOrdersMenu(none);
     EXPECT_EQ(GetMenuItemCount(none), 1);
     DestroyMenu(none);
-    bare->Release();
+    bare.Reset();
 }
 
 TEST(MosaicDoc, PanePropertiesMarkTheLayoutAndFeedTheFilterSettings)
 {
-    auto* doc = new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     struct Property {
         DWORD (CMosaicDoc::*get)(DWORD);
         void (CMosaicDoc::*set)(DWORD, DWORD);
@@ -710,15 +709,15 @@ TEST(MosaicDoc, PanePropertiesMarkTheLayoutAndFeedTheFilterSettings)
         for (DWORD pane : { 1u, 2u, 4u, 8u }) {
             doc->GetWindowLayout().layoutChanged = 0;
             ++value;
-            (doc->*p.set)(pane, value);
-            EXPECT_EQ((doc->*p.get)(pane), value);
+            (doc.Get()->*p.set)(pane, value);
+            EXPECT_EQ((doc.Get()->*p.get)(pane), value);
             EXPECT_TRUE(doc->IsLayoutModified());
             if (p.copy)
                 EXPECT_EQ(doc->GetSettings().*p.copy, value);
         }
         // No such pane: nothing taken, nothing marked.
         doc->GetWindowLayout().layoutChanged = 0;
-        (doc->*p.set)(3, 999);
+        (doc.Get()->*p.set)(3, 999);
         EXPECT_FALSE(doc->IsLayoutModified());
     }
     EXPECT_EQ(doc->GetPaneThumbStyle(3), 2u);
@@ -758,7 +757,7 @@ TEST(MosaicDoc, PanePropertiesMarkTheLayoutAndFeedTheFilterSettings)
     EXPECT_FALSE(doc->GetDataEntryLayout(4, label, data));
 
     doc->RequestRescan();
-    doc->Release();
+    doc.Reset();
 }
 
 TEST_F(FolderMosaicTest, TheSortMenuListsNamedFieldsAndChecksTheActiveViewsField)
@@ -768,16 +767,16 @@ TEST_F(FolderMosaicTest, TheSortMenuListsNamedFieldsAndChecksTheActiveViewsField
     auto* view = new CSortingView;
     const RECT at { 0, 0, 100, 100 };
     ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, at, frame, 0xE900));
-    auto* doc = new CMosaicDoc;
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     doc->AddView(view);
     frame->SetActiveView(view);
 
     CDWordArray fields;
-    doc->GetSettings().fieldMasks.GetFieldList(2, fields, doc);
+    doc->GetSettings().fieldMasks.GetFieldList(2, fields, doc.Get());
     int chosen = -1;
     for (INT_PTR i = 0; i < fields.GetSize() && chosen < 0; ++i) {
         CString name;
-        GetFieldName(static_cast<int>(fields[i]), doc, name);
+        GetFieldName(static_cast<int>(fields[i]), doc.Get(), name);
         if (fields[i] > 3 && !name.IsEmpty())
             chosen = static_cast<int>(fields[i]);
     }
@@ -795,14 +794,14 @@ TEST_F(FolderMosaicTest, TheSortMenuListsNamedFieldsAndChecksTheActiveViewsField
         if (GetMenuState(menu, items[i].first, MF_BYCOMMAND) & MF_CHECKED) {
             ++checked;
             CString name;
-            GetFieldName(chosen, doc, name);
+            GetFieldName(chosen, doc.Get(), name);
             EXPECT_EQ(items[i].second, std::string(name));
         }
     }
     EXPECT_EQ(checked, 1);
     DestroyMenu(menu);
     frame->DestroyWindow();
-    doc->Release();
+    doc.Reset();
 }
 
 TEST_F(FolderMosaicTest, AFileGivenAnotherItemsNameDropsThatItemFirst)
@@ -857,20 +856,19 @@ TEST_F(FolderMosaicTest, ItemDataFollowsFilesIntoAFolderNoWindowShows)
     ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
     WriteFileBytes(other + "/a.jpg", "a"); // the file was copied there
     CPtrArray items;
-    a->AddRef();
-    items.Add(a.Get());
+    items.Add(ComPtr<CImageItem>(a).Detach()); // the call takes this reference
     doc->TransferItemData(items, other.c_str(), FALSE, kUpdateFields, TRUE);
     EXPECT_EQ(a->GetRefCount(), 2); // the call's reference was consumed
     EXPECT_EQ(a->m_id, ownId); // the source's record is left as it was
     EXPECT_STREQ(a->m_path, "a.jpg");
 
     // To its own folder with skipSelf: nothing.
-    a->AddRef();
+    items[0] = ComPtr<CImageItem>(a).Detach(); // a reference for this call too
     doc->TransferItemData(items, folder.c_str(), FALSE, kUpdateFields, TRUE);
     EXPECT_EQ(a->GetRefCount(), 2);
     Close(doc);
 
-    auto* target = new CMosaicDoc;
+    auto target = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     target->SetPathName(other.c_str(), FALSE);
     ASSERT_TRUE(target->LoadContents());
     target->Rescan(0, TRUE);
@@ -878,12 +876,12 @@ TEST_F(FolderMosaicTest, ItemDataFollowsFilesIntoAFolderNoWindowShows)
     ASSERT_TRUE(carried);
     EXPECT_STREQ(carried->m_fields.comments, "carried");
     target->CloseContents();
-    target->Release();
+    target.Reset();
 }
 
 TEST(MosaicDoc, CategoriesAndCustomFieldsThatTravelWithItems)
 {
-    auto* doc = new CMosaicDoc(1);
+    auto doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc(1));
     CStringArray defaults;
     CMosaicDoc::LoadDefaultCategoryNames(defaults);
     ASSERT_EQ(defaults.GetSize(), 2);
@@ -934,7 +932,7 @@ TEST(MosaicDoc, CategoriesAndCustomFieldsThatTravelWithItems)
     EXPECT_TRUE(doc->GetCustomFieldName(name, 1));
     EXPECT_STREQ(name, "Who");
     EXPECT_FALSE(doc->GetCustomFieldName(name, 2));
-    doc->Release();
+    doc.Reset();
 }
 
 TEST_F(FolderMosaicTest, TheSortedFileListLeavesAlbumFilesOut)

@@ -4,6 +4,7 @@
 // documents, item paths moved to the receiver's root, the older form without the album path,
 // and damaged blocks that give the items read before the damage and nothing more, and are
 // told apart from a whole block.
+#include "album/document_helpers.h"
 #include "album/thumbnails/thumbnail_format.h"
 
 #include "core/path_functions.h"
@@ -26,8 +27,7 @@ public:
 
 void ReleaseAll(CPtrArray& items)
 {
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    ReleaseItems(items);
     items.RemoveAll();
 }
 

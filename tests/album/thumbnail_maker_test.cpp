@@ -5,6 +5,7 @@
 // that reads them back without decoding. Decoding is a stand-in loader that paints each file
 // in a colour of its own and counts its calls.
 #include "album/album_storage.h"
+#include "album/document_helpers.h"
 #include "album/thumbnails/thumbnail_maker.h"
 #include "album/thumbnails/thumbnail_saver.h"
 
@@ -108,8 +109,7 @@ bool CloseColor(COLORREF a, COLORREF b, int tolerance)
 
 void ThumbnailMakerReleaseAll(CPtrArray& items)
 {
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    ReleaseItems(items);
     items.RemoveAll();
 }
 

@@ -25,10 +25,12 @@ struct TestItem {
     FILETIME m_fileTime {};
     DWORD m_fileSize = 0;
     int* released = nullptr;
-    void Release()
+    // As a counted record's last Release: the count left is 0.
+    ULONG Release()
     {
         ++*released;
         delete this;
+        return 0;
     }
 };
 
@@ -143,7 +145,7 @@ TEST_F(FileOperations, KeepTransferredItemsDropsExactlyTheSkippedOnes)
     static_cast<TestItem*>(items[0])->m_path = "same.jpg";
     KeepTransferredItems<TestItem>(items, dest.c_str(), FALSE);
     ASSERT_EQ(items.GetSize(), 1); // "/src/same.jpg" is not a bare name in dest
-    static_cast<TestItem*>(items[0])->Release();
+    ComPtr<TestItem>::Adopt(static_cast<TestItem*>(items[0])).Reset(); // the list's reference
 }
 
 TEST_F(FileOperations, RenamesReachItemsAndNames)
@@ -167,8 +169,8 @@ TEST_F(FileOperations, RenamesReachItemsAndNames)
     static_cast<TestItem*>(items[1])->m_path = "IMG_1.jpg";
     ApplyRenamesToItems<TestItem>(renames, items, FALSE);
     EXPECT_EQ(static_cast<TestItem*>(items[1])->m_path, "IMG_1 (2).JPG");
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<TestItem*>(items[i])->Release();
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) // the list's references
+        ComPtr<TestItem>::Adopt(static_cast<TestItem*>(items[i])).Reset();
 
     CStringArray names;
     names.Add("/dest/img_1.jpg");

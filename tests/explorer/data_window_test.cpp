@@ -84,7 +84,7 @@ protected:
         const std::vector<std::string>& customFields = {})
     {
         ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
-        CAlbumDoc* doc = NewAlbumDoc();
+        auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
         ASSERT_TRUE(doc->OpenStorage(album.c_str(), FALSE));
         CStringArray names;
         CDWordArray ids;
@@ -109,7 +109,7 @@ protected:
         }
         doc->GetStorage()->SaveItemIds(order);
         doc->ReleaseStorage();
-        doc->Release();
+        doc.Reset();
     }
     // The item of path as the album keeps it now.
     CImageItem* StoredItem(const std::string& album, const std::string& path)
@@ -365,7 +365,7 @@ std::vector<std::string> AlbumCategories(const std::string& album)
         out.emplace_back(doc->GetCategoryNames()[i].GetString());
     if (isNew)
         doc->ReleaseStorage();
-    doc->Release();
+    ComPtr<CMosaicDoc>::Adopt(doc).Reset(); // GetFolderDocument's reference
     return out;
 }
 
@@ -720,7 +720,7 @@ TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
     stored.Reset();
     if (isNew)
         doc->ReleaseStorage();
-    doc->Release();
+    ComPtr<CMosaicDoc>::Adopt(doc).Reset(); // GetFolderDocument's reference
     // The list's column widths are kept for its kind of list and come back with a new list.
     ::SendMessage(list, LVM_SETCOLUMNWIDTH, 1, 150);
     m_doc->Notify(nullptr, kHintStoreEdits, 0);
@@ -847,7 +847,7 @@ TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)
         doc->SetCategories(names, ids);
         if (isNew)
             doc->ReleaseStorage();
-        doc->Release();
+        ComPtr<CMosaicDoc>::Adopt(doc).Reset(); // GetFolderDocument's reference
     }
     BroadcastRecord other;
     other.strings.Add(HomePath("another.kda").c_str());

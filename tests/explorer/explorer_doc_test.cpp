@@ -86,7 +86,7 @@ TEST(ExplorerDoc, FolderTreeRuleKeepsATreeInAVisiblePane)
 
 TEST(ExplorerDoc, SettingsLoadWithTheirDefaultsAndTheTreeRule)
 {
-    auto* doc = new CExplorerDoc;
+    auto doc = ComPtr<CExplorerDoc>::Adopt(new CExplorerDoc);
     doc->LoadSettings();
     EXPECT_EQ(doc->GetWindowLayout().layoutMosaic, 0x40000u);
     const DWORD defaults[4] = { 6, 0, 4, 5 };
@@ -94,12 +94,12 @@ TEST(ExplorerDoc, SettingsLoadWithTheirDefaultsAndTheTreeRule)
         EXPECT_EQ(doc->GetWindowLayout().panes[i].viewStyle, defaults[i]);
         EXPECT_EQ(doc->GetWindowLayout().panes[i].sortKey, 2u);
     }
-    doc->Release();
+    doc.Reset();
 
     WriteSettingDword("Explorer", "LayoutMosaic", 0x10000);
     WriteSettingDword("Explorer", "Sort2", 4);
     WriteSettingDword("Explorer", "Descend2", 1);
-    doc = new CExplorerDoc;
+    doc = ComPtr<CExplorerDoc>::Adopt(new CExplorerDoc);
     doc->LoadSettings();
     EXPECT_EQ(doc->GetWindowLayout().layoutMosaic, 0x20000u);
     EXPECT_EQ(doc->GetWindowLayout().panes[0].viewStyle, 6u);
@@ -110,12 +110,12 @@ TEST(ExplorerDoc, SettingsLoadWithTheirDefaultsAndTheTreeRule)
     doc->SaveSettings();
     EXPECT_EQ(ReadSettingDword("Explorer", "Sort4", 0), 5u);
     EXPECT_EQ(ReadSettingDword("Explorer", "ColorBk", 0), 0xFFFFFFFFu);
-    doc->Release();
+    doc.Reset();
 }
 
 TEST(ExplorerDoc, NavigationAsksTheViewsUntilOneTakesTheFolder)
 {
-    auto* doc = new CExplorerDoc;
+    auto doc = ComPtr<CExplorerDoc>::Adopt(new CExplorerDoc);
     CTreeStandIn first, second;
     first.takes = false;
     doc->AddView(&first);
@@ -135,7 +135,7 @@ TEST(ExplorerDoc, NavigationAsksTheViewsUntilOneTakesTheFolder)
     g_RestoreDir = restore;
     doc->RemoveView(&first);
     doc->RemoveView(&second);
-    doc->Release();
+    doc.Reset();
 }
 
 TEST(ExplorerDoc, ClosingKeepsTheLastFolderUnlessTheRootIsChosen)
@@ -143,15 +143,15 @@ TEST(ExplorerDoc, ClosingKeepsTheLastFolderUnlessTheRootIsChosen)
     const std::string folder = HomePath("pictures");
     std::filesystem::create_directories(folder);
     for (const bool root : { false, true }) {
-        auto* doc = new CExplorerDoc;
+        auto doc = ComPtr<CExplorerDoc>::Adopt(new CExplorerDoc);
         CTreeStandIn tree;
         tree.rootSelected = root;
         doc->AddView(&tree);
         doc->CDocument::SetPathName(folder.c_str(), FALSE);
-        doc->AddRef(); // the close lets one reference go
+        (void)ComPtr<CExplorerDoc>(doc).Detach(); // the close lets this reference go
         doc->OnCloseDocument();
         doc->RemoveView(&tree);
-        doc->Release();
+        doc.Reset();
         EXPECT_EQ(std::string(ReadSettingString("Explorer", "LVDir", "?")), root ? "" : folder);
         EXPECT_EQ(std::string(GetLastExplorerFolder()), root ? "" : folder);
     }

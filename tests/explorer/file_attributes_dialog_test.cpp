@@ -41,8 +41,8 @@ protected:
     }
     void TearDown() override
     {
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CBaseItem*>(items[i])->Release();
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) // the list's references
+            ComPtr<CBaseItem>::Adopt(static_cast<CBaseItem*>(items[i])).Reset();
     }
     std::string AddFile(const std::string& name, bool readOnly)
     {

@@ -724,13 +724,13 @@ TEST_F(FolderTreeTest, ADroppedPictureKeepsItsSourceAddressAndTheTimeItCame)
         CMosaicDoc* saved = nullptr;
         GetFolderDocument(saved, (folder + "/Saved").c_str(), FALSE, TRUE, 0);
         ASSERT_NE(saved, nullptr);
-        CImageItem* item = saved->FindItem(c.file);
-        ASSERT_NE(item, nullptr) << c.file;
+        auto item = ComPtr<CImageItem>::Adopt(saved->FindItem(c.file));
+        ASSERT_NE(item.Get(), nullptr) << c.file;
         EXPECT_EQ(std::string(item->m_fields.url), c.url);
         EXPECT_NE(item->m_dateAdded.dwLowDateTime | item->m_dateAdded.dwHighDateTime, 0u);
-        item->Release();
+        item.Reset();
         saved->ReleaseStorage();
-        saved->Release();
+        ComPtr<CMosaicDoc>::Adopt(saved).Reset(); // GetFolderDocument's reference
     }
 }
 
@@ -807,8 +807,8 @@ TEST_F(FolderTreeTest, ItemsDraggedFromAGridTakeTheirFilesAndDataAlong)
     DropData data;
     data.thumbnails = MakeThumbnailFormatData(items, source);
     ASSERT_NE(data.thumbnails, nullptr);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) // the list's references
+        ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i])).Reset();
 
     EXPECT_TRUE(m_view->HandleDropData(data, kTreeDropMove, (folder + "/Picked").c_str()));
     GlobalFree(data.thumbnails);
@@ -818,13 +818,12 @@ TEST_F(FolderTreeTest, ItemsDraggedFromAGridTakeTheirFilesAndDataAlong)
     for (const char* name : { "one.jpg", "two.jpg" }) {
         EXPECT_TRUE(fs::exists(folder + "/Picked/" + name)) << name;
         EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
-        CImageItem* item = picked->FindItem(name);
-        ASSERT_NE(item, nullptr) << name;
+        const auto item = ComPtr<CImageItem>::Adopt(picked->FindItem(name));
+        ASSERT_NE(item.Get(), nullptr) << name;
         EXPECT_EQ(std::string(item->m_fields.comments), std::string("about ") + name);
-        item->Release();
     }
     picked->ReleaseStorage();
-    picked->Release();
+    ComPtr<CMosaicDoc>::Adopt(picked).Reset(); // GetFolderDocument's reference
 }
 
 TEST_F(FolderTreeTest, FilesAnotherProgramDropsGoIntoTheFolderUnderThePoint)

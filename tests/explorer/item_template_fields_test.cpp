@@ -50,11 +50,11 @@ void ListMake(DWORD format, std::vector<std::pair<int, CString>>& out)
 
 std::string Expand(const char* templ, const ITemplateFieldSource& fields, int use = kUseShow)
 {
-    ITextTemplate* engine = nullptr;
-    CreateTextTemplateEngine(&engine);
+    ComPtr<ITextTemplate> engine;
+    CreateTextTemplateEngine(engine.GetAddressOf());
     CString out;
     engine->Expand(use, &fields, nullptr, templ, &out);
-    engine->Release();
+    engine.Reset();
     return std::string(out);
 }
 

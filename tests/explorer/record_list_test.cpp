@@ -78,7 +78,7 @@ protected:
     void MakeAlbum(int count)
     {
         ASSERT_TRUE(CreateAlbumFile(nullptr, m_album.c_str()));
-        CAlbumDoc* doc = NewAlbumDoc();
+        auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
         ASSERT_TRUE(doc->OpenStorage(m_album.c_str(), FALSE));
         CDWordArray order;
         for (int i = 0; i < count; ++i) {
@@ -94,7 +94,7 @@ protected:
         }
         doc->GetStorage()->SaveItemIds(order);
         doc->ReleaseStorage();
-        doc->Release();
+        doc.Reset();
     }
     void OpenWindow(int width = 760, int height = 480)
     {
@@ -127,8 +127,7 @@ protected:
             m_frame->DestroyWindow();
             m_frame = nullptr;
             m_doc->CloseContents();
-            m_doc->Release();
-            m_doc = nullptr;
+            ComPtr<CAlbumDoc>::Adopt(std::exchange(m_doc, nullptr)).Reset();
         }
     }
     std::vector<int> Selected()
@@ -403,21 +402,19 @@ TEST_F(RecordListTest, RowsHoldOneReferenceGivenBackOnce)
 {
     MakeAlbum(4);
     OpenWindow();
-    CImageItem* item = m_list->GetItemData(1);
-    CImageItem* other = m_list->GetItemData(3);
-    ASSERT_NE(item, nullptr);
-    ASSERT_NE(other, nullptr);
-    item->AddRef();
-    other->AddRef();
+    const ComPtr<CImageItem> item(m_list->GetItemData(1));
+    const ComPtr<CImageItem> other(m_list->GetItemData(3));
+    ASSERT_NE(item.Get(), nullptr);
+    ASSERT_NE(other.Get(), nullptr);
     const LONG shown = item->GetRefCount();
     const LONG otherShown = other->GetRefCount();
 
     // A second row takes one more; deleting it, or a replaced row, gives exactly one back.
-    ASSERT_EQ(m_list->InsertItemAt(0, item), 0);
+    ASSERT_EQ(m_list->InsertItemAt(0, item.Get()), 0);
     EXPECT_EQ(item->GetRefCount(), shown + 1);
     EXPECT_EQ(m_list->DeleteItem(0), 4);
     EXPECT_EQ(item->GetRefCount(), shown);
-    ASSERT_EQ(m_list->SetItemData(3, item), 0);
+    ASSERT_EQ(m_list->SetItemData(3, item.Get()), 0);
     EXPECT_EQ(item->GetRefCount(), shown + 1);
     EXPECT_EQ(other->GetRefCount(), otherShown - 1);
     EXPECT_EQ(m_list->DeleteItem(40), -1);
@@ -429,8 +426,6 @@ TEST_F(RecordListTest, RowsHoldOneReferenceGivenBackOnce)
     EXPECT_EQ(item->GetRefCount(), shown - 1);
     EXPECT_EQ(other->GetRefCount(), otherShown - 1);
     CloseWindow();
-    item->Release();
-    other->Release();
 }
 
 TEST_F(RecordListTest, TheListBesideTheFormAsDrawn)

@@ -166,8 +166,7 @@ protected:
     void WithMaster() { here = std::make_unique<MasterHere>(); }
     void TearDown() override
     {
-        if (doc)
-            doc->Release();
+        ComPtr<CSearchDoc>::Adopt(doc).Reset(); // the reference NewDoc made
         SetImageTypeNameResolver(nullptr);
     }
     // Waits for the worker to end by itself, answering the master window meanwhile (the
@@ -194,7 +193,7 @@ protected:
         if (!here)
             WithMaster();
         ASSERT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
-        CAlbumDoc* album = NewAlbumDoc();
+        auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
         ASSERT_TRUE(album->OpenStorage(path.c_str(), FALSE));
         CStringArray names;
         CDWordArray ids;
@@ -219,7 +218,7 @@ protected:
         }
         album->GetStorage()->SaveItemIds(order);
         album->ReleaseStorage();
-        album->Release();
+        album.Reset();
     }
 
     // The records a search with these criteria finds, in a document of its own that is gone
@@ -232,8 +231,7 @@ protected:
         doc->StopSearch();
         doc->FlushResults();
         std::multiset<std::string> found = ResultRecords(doc);
-        doc->Release();
-        doc = nullptr;
+        ComPtr<CSearchDoc>::Adopt(std::exchange(doc, nullptr)).Reset();
         return found;
     }
 
@@ -353,8 +351,7 @@ TEST_F(SearchDocTest, AlbumSearchMatchesTextDatesAndCategoriesAndNamesTheAlbum)
             EXPECT_EQ(std::string(storage), albumPath);
         }
         ReleaseItems(items);
-        doc->Release();
-        doc = nullptr;
+        ComPtr<CSearchDoc>::Adopt(std::exchange(doc, nullptr)).Reset();
     }
 }
 
@@ -530,7 +527,7 @@ std::multiset<std::string> ResultRecords(CMosaicDoc* results)
 // keyword index, the answer the index must give again.
 std::multiset<std::string> ScanResults(const std::string& albumPath, CSearchParams& criteria)
 {
-    CAlbumDoc* album = NewAlbumDoc();
+    auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     std::multiset<std::string> out;
     if (album->OpenStorage(albumPath.c_str(), TRUE)) {
         album->LoadDocData();
@@ -542,7 +539,7 @@ std::multiset<std::string> ScanResults(const std::string& albumPath, CSearchPara
         for (INT_PTR i = 0; i < ordered.GetSize(); ++i)
             items.Add(ordered[i]);
         Queues queues;
-        SearchAlbumItems(album, items, criteria, queues.Shared(nullptr), albumPath.c_str());
+        SearchAlbumItems(album.Get(), items, criteria, queues.Shared(nullptr), albumPath.c_str());
         for (INT_PTR i = 0; i < queues.results.GetSize(); ++i) {
             auto* item = static_cast<CImageItem*>(queues.results[i]);
             out.insert(std::string(item->m_path) + "|" + std::string(item->m_fields.keywords));
@@ -550,14 +547,14 @@ std::multiset<std::string> ScanResults(const std::string& albumPath, CSearchPara
         ReleaseItems(items);
         album->ReleaseStorage();
     }
-    album->Release();
+    album.Reset();
     return out;
 }
 
 // Whether the album's stored keyword index knows every item of its list.
 bool IndexKnowsEveryItem(const std::string& albumPath)
 {
-    CAlbumDoc* album = NewAlbumDoc();
+    auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     bool known = false;
     if (album->OpenStorage(albumPath.c_str(), TRUE)) {
         CDWordArray ids;
@@ -568,7 +565,7 @@ bool IndexKnowsEveryItem(const std::string& albumPath)
         known = album->GetStorage()->KeywordItemsToRead(ids, query, read) != FALSE;
         album->ReleaseStorage();
     }
-    album->Release();
+    album.Reset();
     return known;
 }
 
@@ -638,8 +635,7 @@ TEST_F(SearchDocTest, KeywordSearchThroughTheIndexGivesWhatReadingEveryItemGives
         CSearchParams again;
         SetKeywordCriteria(again, albumPath, c);
         EXPECT_EQ(ResultRecords(doc), ScanResults(albumPath, again));
-        doc->Release();
-        doc = nullptr;
+        ComPtr<CSearchDoc>::Adopt(std::exchange(doc, nullptr)).Reset();
     }
     // The table compares something: a tab is no word separator, so "tab\tbeach" holds no
     // whole "beach", and the later item of "/p/dup.jpg" hides the earlier.
@@ -665,7 +661,7 @@ TEST_F(SearchDocTest, KeywordSearchFollowsChangesAndNeverTrustsAStaleOrDamagedIn
     EXPECT_EQ(search(), std::multiset<std::string>({ "/p/1.jpg|beach", "/p/3.jpg|beach forest" }));
 
     // Changed, removed and added while the album is open: the search borrows the same storage.
-    CAlbumDoc* album = NewAlbumDoc();
+    auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     ASSERT_TRUE(album->OpenStorage(albumPath.c_str(), FALSE));
     CAlbumStorage* storage = album->GetStorage();
     CDWordArray ids;
@@ -687,7 +683,7 @@ TEST_F(SearchDocTest, KeywordSearchFollowsChangesAndNeverTrustsAStaleOrDamagedIn
         = { "/p/2.jpg|city, BEACH", "/p/3.jpg|beach forest", "/p/4.jpg|beach" };
     EXPECT_EQ(search(), expected);
     album->ReleaseStorage();
-    album->Release();
+    album.Reset();
     EXPECT_EQ(search(), expected);
     EXPECT_TRUE(IndexKnowsEveryItem(albumPath));
 
@@ -765,7 +761,7 @@ TEST_F(SearchDocTest, KeywordSearchReadsAnOldFormOrPartlyDamagedIndexAndLeavesAC
         ReadStorageStream(s.Get(), stamp, 8);
         s.Reset();
         file.Reset();
-        CAlbumDoc* album = NewAlbumDoc();
+        auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
         std::vector<glimmora::test::OldKeywordRecord> old;
         EXPECT_TRUE(album->OpenStorage(albumPath.c_str(), TRUE));
         CDWordArray ids;
@@ -779,7 +775,7 @@ TEST_F(SearchDocTest, KeywordSearchReadsAnOldFormOrPartlyDamagedIndexAndLeavesAC
             old.push_back(r);
         }
         album->ReleaseStorage();
-        album->Release();
+        album.Reset();
         std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
         return glimmora::test::OldKeywordItemsStream(byte_order::LoadLE64(stamp), old);
     };

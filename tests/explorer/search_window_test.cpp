@@ -169,10 +169,10 @@ TEST_F(SearchWindowTest, FolderSearchFromTheFormFillsTheMosaicAndTheWindowLooksA
         m_doc->GetAllItems(items);
         bool all = items.GetSize() == 3;
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
+            // GetAllItems's reference, given back after the item's lock.
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
             std::lock_guard<std::recursive_mutex> guard(item->m_lock);
             all = all && item->GetThumbnailBitmap() != nullptr;
-            item->Release();
         }
         return all;
     };

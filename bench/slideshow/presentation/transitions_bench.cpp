@@ -205,11 +205,13 @@ void RunSteps()
     const std::string photos[2] = { g_folder + "/a.jpg", g_folder + "/b.jpg" };
     for (int i = 0; i < 2; ++i)
         WritePhoto(photos[i], i * 7 + 1);
+    std::vector<ComPtr<CImageItem>> held; // the references behind items
     CPtrArray items;
     for (const std::string& p : photos) {
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = p.c_str();
-        items.Add(item);
+        items.Add(item.Get());
+        held.push_back(std::move(item));
     }
 
     WNDCLASS wc {};
@@ -273,8 +275,8 @@ void RunSteps()
         worstName.c_str(), over);
     DestroyWindow(window);
     Pump();
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    items.RemoveAll();
+    held.clear();
 }
 
 void RunMemory()
@@ -284,14 +286,16 @@ void RunMemory()
     std::printf("writing %d photos of %d x %d...\n", g_photos, static_cast<int>(kWidth),
         static_cast<int>(kHeight));
     std::fflush(stdout);
+    std::vector<ComPtr<CImageItem>> held; // the references behind items
     CPtrArray items;
     for (int i = 0; i < g_photos; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "/photo%04d.jpg", i);
         WritePhoto(folder + name, i);
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = (folder + name).c_str();
-        items.Add(item);
+        items.Add(item.Get());
+        held.push_back(std::move(item));
     }
     std::vector<TransitionInfo> list;
     CTransitionCatalog::Enumerate(list);
@@ -337,8 +341,8 @@ void RunMemory()
     }
     std::printf("%8d %10.1f %10.1f %10.1f  (show ended; resident before it: %.1f MB)\n", shown,
         MemoryMb("VmRSS:"), MemoryMb("VmHWM:"), (NowMs() - t0) / 1000, rssBefore);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    items.RemoveAll();
+    held.clear();
 }
 
 } // namespace

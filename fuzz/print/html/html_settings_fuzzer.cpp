@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
-    CHtmlGenerator* generator = nullptr;
-    if (FAILED(CHtmlGenerator::Create(&generator)))
+    ComPtr<CHtmlGenerator> generator;
+    if (FAILED(CHtmlGenerator::Create(generator.GetAddressOf())))
         std::abort();
     ComPtr<IStream> stream = StreamOver(data, size);
     if (SUCCEEDED(generator->Load(stream.Get()))) {
@@ -60,6 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         generator->WriteFrameset(page);
         generator->WriteSlideshowScript(page);
     }
-    generator->Release();
     return 0;
 }

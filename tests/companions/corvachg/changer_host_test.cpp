@@ -47,9 +47,7 @@ std::string Tip(HWND host)
 
 bool HasEngine()
 {
-    IKdxChanger* engine = ChangerHostEngine();
-    if (engine)
-        engine->Release();
+    const auto engine = ComPtr<IKdxChanger>::Adopt(ChangerHostEngine());
     return engine != nullptr;
 }
 
@@ -176,10 +174,10 @@ TEST(ChangerHostShutdown, AnEventPostedJustBeforeTheEngineGoesIsLetGoWithIt)
     const UINT event = RegisterWindowMessage("WM_CORVACHG_NOTIFY_MSG");
     // "Next" makes the periodic producer post an event, with a reference to itself, to the
     // host; the host does not serve its queue before the changer window takes the engine.
-    IKdxChanger* engine = ChangerHostEngine();
-    ASSERT_NE(engine, nullptr);
+    auto engine = ComPtr<IKdxChanger>::Adopt(ChangerHostEngine());
+    ASSERT_NE(engine.Get(), nullptr);
     engine->Action(kChangerNextPicture);
-    engine->Release();
+    engine.Reset();
     MSG waiting {};
     ASSERT_TRUE(glimmora::test::WaitUntil(
         [&] { return PeekMessage(&waiting, host, event, event, PM_NOREMOVE) != FALSE; }));
@@ -219,11 +217,11 @@ TEST(ChangerHostMusic, TheEndOfAPicturesMusicReachesTheEngineThroughTheHost)
     glimmora::SetMediaAudioOutput("fakesink sync=true");
     const HWND host = CreateChangerHostWindow();
     ASSERT_NE(host, nullptr);
-    IKdxChanger* engine = ChangerHostEngine();
-    ASSERT_NE(engine, nullptr);
-    IKdxChangerImageConsumer* consumer = nullptr;
-    ASSERT_EQ(
-        engine->QueryInterface(IID_IKdxChangerImageConsumer, reinterpret_cast<void**>(&consumer)),
+    auto engine = ComPtr<IKdxChanger>::Adopt(ChangerHostEngine());
+    ASSERT_NE(engine.Get(), nullptr);
+    ComPtr<IKdxChangerImageConsumer> consumer;
+    ASSERT_EQ(engine->QueryInterface(
+                  IID_IKdxChangerImageConsumer, reinterpret_cast<void**>(consumer.GetAddressOf())),
         S_OK);
 
     // A picture with its music, as the album producer hands one over.
@@ -234,7 +232,7 @@ TEST(ChangerHostMusic, TheEndOfAPicturesMusicReachesTheEngineThroughTheHost)
     SKdxChangerImage image {};
     image.bstrPath = SysAllocString(std::u16string(picture.begin(), picture.end()).c_str());
     image.bstrMusic = SysAllocString(std::u16string(song.begin(), song.end()).c_str());
-    EXPECT_EQ(consumer->ImageArrived(engine, &image), S_OK);
+    EXPECT_EQ(consumer->ImageArrived(engine.Get(), &image), S_OK);
     SysFreeString(image.bstrPath);
     SysFreeString(image.bstrMusic);
 
@@ -253,8 +251,8 @@ TEST(ChangerHostMusic, TheEndOfAPicturesMusicReachesTheEngineThroughTheHost)
     EXPECT_TRUE(isOpen());
     EXPECT_TRUE(glimmora::test::PumpUntil([&] { return !isOpen(); }));
 
-    consumer->Release();
-    engine->Release();
+    consumer.Reset();
+    engine.Reset();
     PostMessage(host, WM_CLOSE, 0, 0);
     glimmora::test::PumpUntil([&] { return !IsWindow(host); });
     SetChangerStorageEntry(nullptr);

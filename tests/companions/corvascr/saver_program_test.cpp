@@ -89,14 +89,13 @@ void MakeSaverAlbum(const std::string& album, const std::vector<std::string>& pi
     CDWordArray order;
     DWORD position = 0;
     for (const std::string& path : pictures) {
-        CImageItem* item = CAlbumDoc::NewItemForFile(path.c_str(), TRUE);
+        const auto item = ComPtr<CImageItem>::Adopt(CAlbumDoc::NewItemForFile(path.c_str(), TRUE));
         ASSERT_TRUE(item);
         if (!recordedRoot.IsEmpty())
             item->m_path = RecordedUnder(path, currentRoot, recordedRoot);
         item->m_orderPosition = position++;
-        EXPECT_TRUE(storage->StoreItem(item));
+        EXPECT_TRUE(storage->StoreItem(item.Get()));
         order.Add(item->m_id);
-        item->Release();
     }
     EXPECT_TRUE(storage->SaveItemIds(order));
     CString released;

@@ -2,6 +2,7 @@
 //
 // The shell link reader over arbitrary bytes (favourites files are outside data); what it
 // read must save and load back to the same link.
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/shell/shell.h"
 
 #include <cstddef>
@@ -11,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CShellLink* link = nullptr;
-    if (FAILED(CShellLink::Create(&link)))
+    ComPtr<CShellLink> link;
+    if (FAILED(CShellLink::Create(link.GetAddressOf())))
         return 0;
     size_t used = 0;
     if (link->Load(data, size, &used) == S_OK) {
@@ -20,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         std::vector<BYTE> saved;
         if (link->Save(saved, TRUE) == S_OK) {
-            CShellLink* back = nullptr;
-            CShellLink::Create(&back);
+            ComPtr<CShellLink> back;
+            CShellLink::Create(back.GetAddressOf());
             char a[300], b[300];
             if (back->Load(saved.data(), saved.size(), &used) != S_OK || used != saved.size())
                 __builtin_trap();
@@ -29,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             back->GetPath(b, sizeof b);
             if (std::strcmp(a, b) != 0)
                 __builtin_trap();
-            back->Release();
         }
     }
-    link->Release();
     return 0;
 }
