@@ -40,6 +40,7 @@ if(GLIMMORA_TESTS)
     target_link_libraries(glimmora_pch_tests PRIVATE GTest::gtest GTest::gmock)
     target_precompile_headers(glimmora_pch_tests PRIVATE ${GLIMMORA_PCH_STD} <filesystem>
         <thread> <gtest/gtest.h> <gmock/gmock.h>)
+    glimmora_without_fuzz_coverage(glimmora_pch_tests)
 endif()
 
 # glimmora_test_precompiled_headers(<target>): a test unit reuses the tests' header.

@@ -117,7 +117,7 @@ BOOL CMainApp::InitInstance()
 {
     SetProcessAffinityMask(GetCurrentProcess(), 1);
     RegisterFrameIcons(m_hInstance);
-    RegisterDialogButtonIcons(m_hInstance);
+    RegisterDialogButtonIconsOnFirstUse(m_hInstance);
     RegisterCorvanCursors(m_hInstance);
     return CWinApp::InitInstance();
 }

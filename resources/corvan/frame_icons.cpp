@@ -113,22 +113,36 @@ BOOL RegisterFrameIcons(HINSTANCE module)
     return glimmora::user::RegisterIconResources(module, rows.data(), rows.size());
 }
 
+namespace {
+
+// icon id   the freedesktop names of its picture, tried in order
+const struct {
+    UINT id;
+    const char* names[2];
+} kDialogButtons[] = {
+    { 320, { "document-open", "folder-open" } }, // Browse
+    { 330, { "list-add" } }, // Add
+    { 331, { "list-remove", "edit-delete" } }, // Delete
+    { 332, { "document-save" } }, // Save
+    { 355, { "go-up" } }, // Up
+    { 356, { "go-down" } }, // Down, Take
+    { 709, { "edit-copy" } }, // Copy
+    { 710, { "edit-paste" } }, // Paste
+};
+
+} // namespace
+
+BOOL RegisterDialogButtonIconsOnFirstUse(HINSTANCE module)
+{
+    UINT ids[std::size(kDialogButtons)];
+    for (size_t i = 0; i < std::size(kDialogButtons); ++i)
+        ids[i] = kDialogButtons[i].id;
+    return glimmora::user::RegisterIconResourcesOnFirstUse(
+        module, ids, std::size(ids), RegisterDialogButtonIcons);
+}
+
 BOOL RegisterDialogButtonIcons(HINSTANCE module)
 {
-    // icon id   the freedesktop names of its picture, tried in order
-    static const struct {
-        UINT id;
-        const char* names[2];
-    } kButtons[] = {
-        { 320, { "document-open", "folder-open" } }, // Browse
-        { 330, { "list-add" } }, // Add
-        { 331, { "list-remove", "edit-delete" } }, // Delete
-        { 332, { "document-save" } }, // Save
-        { 355, { "go-up" } }, // Up
-        { 356, { "go-down" } }, // Down, Take
-        { 709, { "edit-copy" } }, // Copy
-        { 710, { "edit-paste" } }, // Paste
-    };
     constexpr int kSide = 16;
     static std::once_flag once;
     static std::vector<std::vector<DWORD>> pictures;
@@ -136,8 +150,8 @@ BOOL RegisterDialogButtonIcons(HINSTANCE module)
     std::call_once(once, [] {
         glimmora::comctl::IconLookup icons(
             glimmora::comctl::DesktopIconThemePaths({ "Tango", "Adwaita" }));
-        pictures.reserve(std::size(kButtons));
-        for (const auto& button : kButtons) {
+        pictures.reserve(std::size(kDialogButtons));
+        for (const auto& button : kDialogButtons) {
             std::vector<std::uint32_t> pixels;
             for (const char* name : button.names)
                 if (name && icons.Load(name, kSide, &pixels))

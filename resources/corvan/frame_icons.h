@@ -15,3 +15,6 @@ BOOL RegisterFrameIcons(HINSTANCE module);
 // up, down, copy, paste) from the desktop's icon theme, in 16 pixels; a button whose picture
 // the theme lacks keeps its text. FALSE when the theme has none of them.
 BOOL RegisterDialogButtonIcons(HINSTANCE module);
+// The same pictures, read from the theme only when a dialog first asks module for one: a
+// process that opens no such dialog never reads the theme.
+BOOL RegisterDialogButtonIconsOnFirstUse(HINSTANCE module);

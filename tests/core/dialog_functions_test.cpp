@@ -7,13 +7,16 @@
 #include "core/dialogs/dialog_functions.h"
 
 #include "platform/afx/dialog.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "resources/corvan/frame_icons.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace automation = glimmora::automation;
 
@@ -240,4 +243,26 @@ TEST_F(DialogFunctionsTest, ButtonsShowTheirPictureWhereTheThemeHasOne)
     const HWND cancel = GetDlgItem(hwnd, IDCANCEL);
     EXPECT_EQ(SendMessage(cancel, BM_GETIMAGE, IMAGE_ICON, 0), 0);
     EXPECT_FALSE(GetWindowLong(cancel, GWL_STYLE) & BS_ICON);
+}
+
+// The library's start leaves the button pictures to the first dialog that asks for one: a
+// button still shows the theme's own picture, through the program's module, without anyone
+// registering the pictures first.
+TEST_F(DialogFunctionsTest, ButtonPicturesComeFromTheThemeWhenFirstAskedFor)
+{
+    glimmora::comctl::IconLookup theme(
+        glimmora::comctl::DesktopIconThemePaths({ "Tango", "Adwaita" }));
+    std::vector<std::uint32_t> browse;
+    if (!theme.Load("document-open", 16, &browse) && !theme.Load("folder-open", 16, &browse))
+        GTEST_SKIP() << "no icon theme with the browse picture is installed";
+
+    SetButtonIcon(hwnd, IDOK, 320, 16, 16);
+    HICON shown = reinterpret_cast<HICON>(SendDlgItemMessage(hwnd, IDOK, BM_GETIMAGE, IMAGE_ICON, 0));
+    ASSERT_NE(shown, nullptr);
+    int cx = 0, cy = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(glimmora::user::GetIconPixels(shown, &cx, &cy, &pixels));
+    EXPECT_EQ(cx, 16);
+    EXPECT_EQ(cy, 16);
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), browse.begin(), browse.end()));
 }

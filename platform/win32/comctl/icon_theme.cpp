@@ -246,6 +246,16 @@ const IconLookup::Theme* IconLookup::LoadTheme(const std::string& name)
         return it == keys.end() ? std::string() : it->second;
     };
     theme->parents = SplitList(value(head, "Inherits"));
+    // Only the base folders that hold the theme can hold its directories: a theme such as
+    // hicolor lists hundreds of them, each looked for in every base folder otherwise.
+    std::vector<std::string> holders;
+    for (const std::string& base : m_paths.baseFolders) {
+        const std::string folder = base + "/" + name;
+        if (DIR* dir = opendir(folder.c_str())) {
+            closedir(dir);
+            holders.push_back(folder);
+        }
+    }
     for (const std::string& dirName : SplitList(value(head, "Directories"))) {
         const auto& keys = ini[dirName];
         Theme::Directory d;
@@ -261,8 +271,8 @@ const IconLookup::Theme* IconLookup::LoadTheme(const std::string& name)
         d.kind = type == "Fixed" ? Theme::Kind::Fixed
             : type == "Scalable" ? Theme::Kind::Scalable
                                  : Theme::Kind::Threshold;
-        for (const std::string& base : m_paths.baseFolders) {
-            const std::string folder = base + "/" + name + "/" + dirName;
+        for (const std::string& holder : holders) {
+            const std::string folder = holder + "/" + dirName;
             if (DIR* dir = opendir(folder.c_str())) {
                 closedir(dir);
                 d.folders.push_back(folder);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace glimmora::user {
@@ -33,6 +34,13 @@ struct IconTable {
     std::map<DWORD, IconRecord> icons;
     DWORD next = 0x00A00000; // far from the system icons' fixed numbers
     std::map<std::pair<HINSTANCE, UINT>, std::vector<IconResource>> resources; // its sizes
+    // Icons registered on first need: the maker of each id not made yet.
+    struct Maker {
+        HINSTANCE module;
+        BOOL (*make)(HINSTANCE);
+        std::once_flag once;
+    };
+    std::map<std::pair<HINSTANCE, UINT>, std::shared_ptr<Maker>> makers;
     std::map<std::pair<HINSTANCE, UINT>, CursorResource> cursors;
     std::map<std::pair<HINSTANCE, UINT>, DWORD> sharedCursors; // the handles LoadCursor gives
 };
@@ -127,6 +135,21 @@ BOOL RegisterIconResources(HINSTANCE module, const IconResource* rows, size_t co
             sizes, [&](const IconResource& r) { return r.cx == rows[i].cx && r.cy == rows[i].cy; });
         sizes.push_back(rows[i]);
     }
+    return TRUE;
+}
+
+BOOL RegisterIconResourcesOnFirstUse(
+    HINSTANCE module, const UINT* ids, size_t count, BOOL (*make)(HINSTANCE module))
+{
+    if (!ids || !make)
+        return FALSE;
+    auto maker = std::make_shared<IconTable::Maker>();
+    maker->module = module;
+    maker->make = make;
+    auto& t = Icons();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (size_t i = 0; i < count; ++i)
+        t.makers[{ OwnerOf(module), ids[i] }] = maker;
     return TRUE;
 }
 
@@ -260,12 +283,26 @@ HICON LoadIconResource(HINSTANCE module, LPCSTR name, int cx, int cy)
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
+    const auto key
+        = std::make_pair(OwnerOf(module), static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+    auto& t = Icons();
+    // An icon made on first need is made now, outside the table's lock (its maker registers
+    // what it made), and only once, whichever thread asks first.
+    std::shared_ptr<IconTable::Maker> maker;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        if (auto at = t.makers.find(key); at != t.makers.end())
+            maker = at->second;
+    }
+    if (maker) {
+        std::call_once(maker->once, [&] { maker->make(maker->module); });
+        std::lock_guard<std::mutex> guard(t.lock);
+        std::erase_if(t.makers, [&](const auto& entry) { return entry.second == maker; });
+    }
     IconResource resource {};
     {
-        auto& t = Icons();
         std::lock_guard<std::mutex> guard(t.lock);
-        auto it = t.resources.find(
-            { OwnerOf(module), static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)) });
+        auto it = t.resources.find(key);
         if (it == t.resources.end() || it->second.empty()) {
             SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
             return nullptr;

@@ -66,6 +66,12 @@ struct IconResource {
 // Makes a module's icons known to LoadIcon and LoadImage by id; rows of one id in several
 // sizes are the sizes of one icon. FALSE for a null table.
 BOOL RegisterIconResources(HINSTANCE module, const IconResource* rows, size_t count);
+// Icons of a module made on first need: make(module) runs once, when LoadIcon or LoadImage
+// first asks the module for one of ids, and registers them with RegisterIconResources. A
+// process that never shows one of them never pays for making them (reading an icon theme, say).
+// FALSE for a null table or maker.
+BOOL RegisterIconResourcesOnFirstUse(
+    HINSTANCE module, const UINT* ids, size_t count, BOOL (*make)(HINSTANCE module));
 
 // One cursor of a module: its id, its pixels as an icon's, and its hot spot.
 struct CursorResource {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 using glimmora::user::GetIconPixels;
 using glimmora::user::IconResource;
 using glimmora::user::RegisterIconResources;
+using glimmora::user::RegisterIconResourcesOnFirstUse;
 
 // An icon of w x h from colour pixels (0xAARRGGBB) and mask pixels (white: transparent).
 HICON MakeIcon(int w, int h, const std::vector<DWORD>& colour, const std::vector<DWORD>& mask)
@@ -165,6 +168,59 @@ TEST(Icons, ResourcesLoadAtTheSizeAsked)
     EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(701)), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
     EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCE(700), IMAGE_BITMAP, 0, 0, 0), nullptr);
+}
+
+// Icons made on first need: nothing is made when they are registered, the first load of any
+// of their ids makes them all once (whichever thread asks), and other ids never make them.
+std::atomic<int> g_madeOnFirstUse { 0 };
+BOOL MakeFirstUseIcons(HINSTANCE module)
+{
+    static const std::vector<DWORD> red(16 * 16, 0xFFFF0000);
+    static const std::vector<DWORD> grey(16 * 16, 0x80808080);
+    const IconResource rows[] = { { 720, 16, 16, red.data() }, { 721, 16, 16, grey.data() } };
+    ++g_madeOnFirstUse;
+    return RegisterIconResources(module, rows, std::size(rows));
+}
+
+TEST(Icons, IconsRegisteredForFirstUseAreMadeOnceWhenFirstLoaded)
+{
+    const UINT ids[] = { 720, 721, 722 }; // 722: the maker turns out not to make it
+    EXPECT_FALSE(RegisterIconResourcesOnFirstUse(nullptr, nullptr, 0, MakeFirstUseIcons));
+    EXPECT_FALSE(RegisterIconResourcesOnFirstUse(nullptr, ids, std::size(ids), nullptr));
+    ASSERT_TRUE(RegisterIconResourcesOnFirstUse(nullptr, ids, std::size(ids), MakeFirstUseIcons));
+    EXPECT_EQ(g_madeOnFirstUse, 0);
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(723)), nullptr); // not one of them
+    EXPECT_EQ(g_madeOnFirstUse, 0);
+
+    // Several threads ask for the second icon at once: it is made once, and each gets it.
+    std::vector<std::thread> threads;
+    std::vector<DWORD> firstPixel(4, 0);
+    for (size_t i = 0; i < firstPixel.size(); ++i)
+        threads.emplace_back([&firstPixel, i] {
+            HICON icon = LoadIcon(
+                reinterpret_cast<HINSTANCE>(GetModuleHandle(nullptr)), MAKEINTRESOURCE(721));
+            int cx = 0, cy = 0;
+            std::vector<DWORD> pixels;
+            if (icon && GetIconPixels(icon, &cx, &cy, &pixels) && cx == 16 && cy == 16)
+                firstPixel[i] = pixels.front();
+            DestroyIcon(icon);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(g_madeOnFirstUse, 1);
+    for (DWORD pixel : firstPixel)
+        EXPECT_EQ(pixel, 0x80808080u);
+
+    HICON red = static_cast<HICON>(LoadImage(nullptr, MAKEINTRESOURCE(720), IMAGE_ICON, 0, 0, 0));
+    int cx = 0, cy = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(GetIconPixels(red, &cx, &cy, &pixels));
+    EXPECT_EQ(pixels.front(), 0xFFFF0000u);
+    DestroyIcon(red);
+    SetLastError(0);
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(722)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(g_madeOnFirstUse, 1);
 }
 
 TEST(Icons, ButtonsStaticsAndWindowsShowTheirIcons)
