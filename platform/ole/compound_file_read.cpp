@@ -168,8 +168,9 @@ private:
     mutable std::vector<std::unique_ptr<BYTE[]>> m_slabs;
     mutable std::size_t m_slabUsed = kSlab;
     std::vector<std::uint32_t> m_fatSectors, m_miniFatSectors;
-    mutable SectorTable m_fatRead, m_miniFatRead;
-    mutable std::vector<bool> m_fatLoaded, m_miniFatLoaded;
+    // By table sector: its entries once read, or null. Apart, not one table of the whole
+    // size: a large file's FAT is megabytes, and each page of it first touched is dear.
+    mutable std::vector<std::unique_ptr<std::uint32_t[]>> m_fatRead, m_miniFatRead;
     mutable std::vector<bool> m_owned, m_ownedMini; // sectors some chain walked holds
     mutable std::vector<bool> m_made; // entries made into elements: each at most once
     mutable std::unordered_map<std::uint32_t, unsigned> m_depth; // storages made: their depth
@@ -381,8 +382,8 @@ std::uint32_t Directory::Descend(std::uint32_t storage, const std::u16string& ke
 void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<bool> owned)
 {
     m_fatSectors = std::move(fatSectors);
-    m_fatRead.resize(m_fatSectors.size() * (sectorSize / 4));
-    m_fatLoaded.assign(m_fatSectors.size(), false);
+    m_fatRead.clear();
+    m_fatRead.resize(m_fatSectors.size());
     m_owned = std::move(owned);
 }
 
@@ -395,36 +396,37 @@ void Directory::ResetEntries()
 void Directory::SetMiniTable(std::vector<std::uint32_t> miniFatSectors, std::uint32_t units)
 {
     m_miniFatSectors = std::move(miniFatSectors);
-    m_miniFatRead.resize(m_miniFatSectors.size() * (sectorSize / 4));
-    m_miniFatLoaded.assign(m_miniFatSectors.size(), false);
+    m_miniFatRead.clear();
+    m_miniFatRead.resize(m_miniFatSectors.size());
     miniUnits = units;
     m_ownedMini.assign(units, false);
 }
 
 std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
 {
-    SectorTable& table = mini ? m_miniFatRead : m_fatRead;
-    std::vector<bool>& loaded = mini ? m_miniFatLoaded : m_fatLoaded;
+    auto& table = mini ? m_miniFatRead : m_fatRead;
     const std::vector<std::uint32_t>& where = mini ? m_miniFatSectors : m_fatSectors;
     const std::size_t per = sectorSize / 4;
     const std::size_t k = i / per;
-    if (!loaded[k]) {
+    if (!table[k]) {
         // The sectors not read yet that follow in the file, up to 16 KB, in one call: a long
         // chain's table sectors mostly lie one after the other.
         const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
         std::size_t n = 1;
-        while (n < most && k + n < where.size() && !loaded[k + n] && where[k + n] == where[k] + n)
+        while (n < most && k + n < where.size() && !table[k + n] && where[k + n] == where[k] + n)
             ++n;
         auto file = image.lock();
-        BYTE* bytes = reinterpret_cast<BYTE*>(table.data() + k * per);
+        BYTE bytes[16384];
         if (!file || FAILED(ReadSectorList(file->fd, sectorSize, where.data() + k, n, bytes)))
             throw FileFault { STG_E_READFAULT };
-        for (std::size_t j = 0; j < n * per; ++j)
-            table[k * per + j] = byte_order::LoadLE32(bytes + 4 * j);
-        for (std::size_t j = 0; j < n; ++j)
-            loaded[k + j] = true;
+        for (std::size_t j = 0; j < n; ++j) {
+            auto entries = std::make_unique<std::uint32_t[]>(per);
+            for (std::size_t e = 0; e < per; ++e)
+                entries[e] = byte_order::LoadLE32(bytes + (j * per + e) * 4);
+            table[k + j] = std::move(entries);
+        }
     }
-    return table[i];
+    return table[k][i % per];
 }
 
 HRESULT Directory::WalkOnDemand(
@@ -432,7 +434,7 @@ HRESULT Directory::WalkOnDemand(
 {
     std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
     const std::uint32_t count = mini ? miniUnits : sectors;
-    const std::size_t tableSize = (mini ? m_miniFatRead : m_fatRead).size();
+    const std::size_t tableSize = (mini ? m_miniFatRead : m_fatRead).size() * (sectorSize / 4);
     out.clear();
     if (need)
         out.reserve(std::min<std::size_t>(need, count));
