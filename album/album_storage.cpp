@@ -149,8 +149,12 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
     if (!working.IsEmpty()) {
         if (album) {
             const BOOL readOnlyOpen = m_readOnly || readOnly;
-            const DWORD mode
-                = readOnlyOpen ? STG_MODE_READONLY : (m_transacted ? STG_MODE_TRANSACTED : 0);
+            // A caller that asks for reading only borrows the album for a few of its records
+            // (a search, a thumbnail, a path): the file is read as far as they need. Not the
+            // parking album, which is set aside when its file turns out damaged at the open.
+            const DWORD onDemand = readOnly && !parking ? STG_MODE_ONDEMAND : 0;
+            const DWORD mode = readOnlyOpen ? STG_MODE_READONLY | onDemand
+                                            : (m_transacted ? STG_MODE_TRANSACTED : 0);
             HRESULT hr = S_OK;
             m_pRead.Attach(OpenStorageFileEx(working, mode, &hr));
             if (!m_pRead && parking && IsExistingFile(working) && hr != STG_E_SHAREVIOLATION

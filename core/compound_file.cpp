@@ -112,8 +112,10 @@ IStorage* OpenStorageFileEx(LPCTSTR fileName, DWORD mode, HRESULT* result)
         return nullptr;
     IStorage* storage = nullptr;
     const std::u16string wide = WideFromText(fileName);
-    const HRESULT hr
-        = StgOpenStorage(wide.c_str(), nullptr, MapStorageMode(mode, FALSE), nullptr, 0, &storage);
+    const DWORD flags = MapStorageMode(mode, FALSE);
+    const HRESULT hr = ModeHas(mode, STG_MODE_ONDEMAND) && ModeHas(mode, STG_MODE_READONLY)
+        ? StgOpenStorageOnDemand(wide.c_str(), flags, &storage)
+        : StgOpenStorage(wide.c_str(), nullptr, flags, nullptr, 0, &storage);
     if (result)
         *result = hr;
     return SUCCEEDED(hr) ? storage : nullptr;

@@ -24,6 +24,10 @@
 #define STG_MODE_READONLY 2u
 #define STG_MODE_EXCLUSIVE 4u
 #define STG_MODE_DENYWRITE 8u
+// With STG_MODE_READONLY, for an open that reads a few elements of what may be a large file:
+// the file's parts are read as they are asked for (StgOpenStorageOnDemand), and damage shows
+// at the first call that reaches it instead of at the open.
+#define STG_MODE_ONDEMAND 16u
 
 // The item counter stream of album and mosaic files.
 inline constexpr const char* kItemCounterStream = "Abracadabra";

@@ -16,6 +16,16 @@
 // makes a few dozen. Before the tree is written into the file, Settle makes the rest, reads
 // the directory whole once more, and the directory's tables become the layout that a commit
 // in place changes.
+//
+// A file opened for reading only may be read on demand instead (LoadOnDemand), for an open
+// that reads a few elements of a large file (a search of an album of 100,000 items reads a
+// thousand records): opening walks the chains of the directory, the mini stream and the mini
+// FAT, through the FAT sectors they need, and reads the root's entry. A lookup by name
+// descends its storage's red-black tree, reading and checking the entries on the way; a
+// listing reads and checks the whole tree of that storage; making a stream walks its chain
+// through the FAT or mini FAT sectors it needs. Each chain walked claims its sectors and each
+// entry is made once, so streams that share a sector and storages reached from two places are
+// damage found when the second is reached. Damage found after the open throws FileFault.
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/ole/storage.h"
@@ -96,12 +106,45 @@ public:
     std::uint32_t Lookup(std::uint32_t storage, const std::u16string& key);
     // A new element for entry id, with its place in the file; a storage's children are made
     // from this directory when asked for.
-    std::shared_ptr<Entry> Make(std::uint32_t id, const std::shared_ptr<Directory>& self) const;
+    // parent: the storage whose child it is (kNoStream for the root).
+    std::shared_ptr<Entry> Make(std::uint32_t id, const std::shared_ptr<Directory>& self,
+        std::uint32_t parent = kNoStream) const;
     // Whether it can still be read from (Settle has not taken its tables).
     bool Live() const { return m_live; }
     void Retire() { m_live = false; }
 
+    // Read on demand (LoadOnDemand): links, types, hashes, fat and miniFat stay empty; an
+    // entry is read and checked when a descent or a listing reaches it, a table sector when a
+    // chain walked first needs it, and every chain walked claims its sectors, so that two
+    // chains that share one are found out as the second is walked. Damage throws FileFault.
+    bool onDemand = false;
+    // The FAT's sectors as the header and the DIFAT name them, and the sectors claimed so far.
+    void SetTables(std::vector<std::uint32_t> fatSectors, std::vector<bool> owned);
+    // After dirChain and entries are set: no entry read or made yet.
+    void ResetEntries();
+    // The mini FAT's sectors, and how many mini sectors the mini stream holds.
+    void SetMiniTable(std::vector<std::uint32_t> miniFatSectors, std::uint32_t units);
+    // The chain from start through the FAT (or the mini FAT), as Reader::Walk walks it; its
+    // sectors are claimed, or none of them when it fails (STG_E_DOCFILECORRUPT; a table that
+    // cannot be read throws FileFault).
+    HRESULT WalkOnDemand(
+        bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out) const;
+
 private:
+    // On demand: what finding children by name and making elements read and check.
+    Links LinksOf(std::uint32_t id) const;
+    std::uint32_t HashOf(std::uint32_t id) const;
+    // Throws FileFault when entry id cannot be a child: out of range, of no known type, or
+    // with a name whose length is out of bounds.
+    void CheckChild(std::uint32_t id) const;
+    // The child of folded name key, by the descent of the storage's red-black tree; names
+    // outside ASCII, which other writers may order by other case rules, are looked up in the
+    // storage's whole index when the descent misses.
+    std::uint32_t Descend(std::uint32_t storage, const std::u16string& key);
+    std::uint32_t TableEntry(bool mini, std::uint32_t i) const;
+    std::shared_ptr<Entry> MakeOnDemand(
+        std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const;
+
     // Entries read again a block at a time: making the elements of a storage's children in
     // the order of their ids, or finding them one by one in that order, reads each block once.
     // A few blocks are kept, the least recently used given up first, so that finding children
@@ -116,6 +159,21 @@ private:
     mutable std::uint64_t m_uses = 0;
     bool m_live = true;
     std::unordered_map<std::uint32_t, std::vector<Key>> m_index;
+
+    // On demand. Directory sectors are read one at a time into slabs and kept (a descent
+    // visits a few entries in each of many sectors); table sectors in runs into tables the
+    // size of the whole, of which only what was read is touched.
+    static constexpr std::size_t kSlab = 64 * 1024;
+    mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes, or null
+    mutable std::vector<std::unique_ptr<BYTE[]>> m_slabs;
+    mutable std::size_t m_slabUsed = kSlab;
+    std::vector<std::uint32_t> m_fatSectors, m_miniFatSectors;
+    // By table sector: its entries once read, or null. Apart, not one table of the whole
+    // size: a large file's FAT is megabytes, and each page of it first touched is dear.
+    mutable std::vector<std::unique_ptr<std::uint32_t[]>> m_fatRead, m_miniFatRead;
+    mutable std::vector<bool> m_owned, m_ownedMini; // sectors some chain walked holds
+    mutable std::vector<bool> m_made; // entries made into elements: each at most once
+    mutable std::unordered_map<std::uint32_t, unsigned> m_depth; // storages made: their depth
 };
 
 namespace {
@@ -156,9 +214,30 @@ HRESULT ReadSectorList(
 
 } // namespace
 
+[[noreturn]] static void Damaged()
+{
+    throw FileFault { STG_E_DOCFILECORRUPT };
+}
+
 const BYTE* Directory::Record(std::uint32_t id) const
 {
     GLIMMORA_ASSERT(m_live && id < entries);
+    if (onDemand) {
+        const std::size_t k = id / (sectorSize / kEntrySize);
+        if (!m_dirAt[k]) {
+            if (m_slabUsed + sectorSize > kSlab) {
+                m_slabs.push_back(std::make_unique<BYTE[]>(kSlab));
+                m_slabUsed = 0;
+            }
+            BYTE* at = m_slabs.back().get() + m_slabUsed;
+            auto file = image.lock();
+            if (!file || FAILED(ReadSectorList(file->fd, sectorSize, &dirChain[k], 1, at)))
+                throw FileFault { STG_E_READFAULT };
+            m_slabUsed += sectorSize;
+            m_dirAt[k] = at;
+        }
+        return m_dirAt[k] + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
+    }
     if (!whole.empty())
         return whole.data() + std::size_t { id } * kEntrySize;
     const std::uint32_t first = id / kBlockEntries * kBlockEntries;
@@ -213,7 +292,9 @@ bool Directory::ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& or
     // The same walk as the check's (Reader::CheckTree), so that the same one of two entries
     // of one name comes first; bounded by the directory's size whatever the file holds.
     order.clear();
-    std::vector<std::uint32_t> siblings { links[storage].child };
+    std::vector<std::uint32_t> siblings { LinksOf(storage).child };
+    // On demand nothing below the storage was checked: each entry reached once, as a child.
+    std::vector<bool> reached(onDemand ? entries : 0, false);
     while (!siblings.empty()) {
         const std::uint32_t s = siblings.back();
         siblings.pop_back();
@@ -221,11 +302,170 @@ bool Directory::ChildOrder(std::uint32_t storage, std::vector<std::uint32_t>& or
             continue;
         if (s >= entries || order.size() >= entries)
             return false;
+        if (onDemand) {
+            if (reached[s])
+                return false;
+            reached[s] = true;
+            CheckChild(s);
+        }
         order.push_back(s);
-        siblings.push_back(links[s].left);
-        siblings.push_back(links[s].right);
+        const Links l = LinksOf(s);
+        siblings.push_back(l.left);
+        siblings.push_back(l.right);
     }
     return true;
+}
+
+Directory::Links Directory::LinksOf(std::uint32_t id) const
+{
+    if (!onDemand)
+        return links[id];
+    const BYTE* rec = Record(id);
+    return { byte_order::LoadLE32(rec + 68), byte_order::LoadLE32(rec + 72),
+        byte_order::LoadLE32(rec + 76) };
+}
+
+std::uint32_t Directory::HashOf(std::uint32_t id) const
+{
+    if (!onDemand)
+        return hashes[id];
+    char16_t name[32];
+    return HashName(name, FoldedName(id, name));
+}
+
+void Directory::CheckChild(std::uint32_t id) const
+{
+    if (id >= entries)
+        Damaged();
+    const BYTE* rec = Record(id);
+    const std::uint16_t nameBytes = byte_order::LoadLE16(rec + 64);
+    if (nameBytes > 64 || nameBytes % 2 != 0 || (rec[66] != 1 && rec[66] != 2))
+        Damaged();
+}
+
+std::uint32_t Directory::Descend(std::uint32_t storage, const std::u16string& key)
+{
+    bool ascii = std::all_of(key.begin(), key.end(), [](char16_t c) { return c < 0x80; });
+    std::uint32_t cur = LinksOf(storage).child;
+    // A tree that loops is damage; one merely unbalanced may be as deep as the directory.
+    for (std::uint32_t steps = 0; cur != kNoStream; ++steps) {
+        if (steps >= entries)
+            Damaged();
+        CheckChild(cur);
+        const BYTE* rec = Record(cur);
+        char16_t name[32];
+        const std::size_t n = RecordName(rec, name, true);
+        int order = n == key.size() ? 0 : (key.size() < n ? -1 : 1);
+        for (std::size_t i = 0; i < n && order == 0; ++i)
+            if (key[i] != name[i])
+                order = key[i] < name[i] ? -1 : 1;
+        if (order == 0)
+            return cur;
+        ascii = ascii && std::all_of(name, name + n, [](char16_t c) { return c < 0x80; });
+        cur = byte_order::LoadLE32(rec + (order < 0 ? 68 : 72));
+    }
+    if (ascii)
+        return kNoStream;
+    const std::vector<Key>& index = IndexOf(storage);
+    const std::uint32_t hash = HashName(key.data(), key.size());
+    auto at = std::lower_bound(
+        index.begin(), index.end(), hash, [](const Key& k, std::uint32_t h) { return k.hash < h; });
+    char16_t name[32];
+    for (; at != index.end() && at->hash == hash; ++at) {
+        const std::size_t n = FoldedName(at->id, name);
+        if (n == key.size() && std::equal(name, name + n, key.data()))
+            return at->id;
+    }
+    return kNoStream;
+}
+
+void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<bool> owned)
+{
+    m_fatSectors = std::move(fatSectors);
+    m_fatRead.clear();
+    m_fatRead.resize(m_fatSectors.size());
+    m_owned = std::move(owned);
+}
+
+void Directory::ResetEntries()
+{
+    m_dirAt.assign(dirChain.size(), nullptr);
+    m_made.assign(entries, false);
+}
+
+void Directory::SetMiniTable(std::vector<std::uint32_t> miniFatSectors, std::uint32_t units)
+{
+    m_miniFatSectors = std::move(miniFatSectors);
+    m_miniFatRead.clear();
+    m_miniFatRead.resize(m_miniFatSectors.size());
+    miniUnits = units;
+    m_ownedMini.assign(units, false);
+}
+
+std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
+{
+    auto& table = mini ? m_miniFatRead : m_fatRead;
+    const std::vector<std::uint32_t>& where = mini ? m_miniFatSectors : m_fatSectors;
+    const std::size_t per = sectorSize / 4;
+    const std::size_t k = i / per;
+    if (!table[k]) {
+        // The sectors not read yet that follow in the file, up to 16 KB, in one call: a long
+        // chain's table sectors mostly lie one after the other.
+        const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
+        std::size_t n = 1;
+        while (n < most && k + n < where.size() && !table[k + n] && where[k + n] == where[k] + n)
+            ++n;
+        auto file = image.lock();
+        BYTE bytes[16384];
+        if (!file || FAILED(ReadSectorList(file->fd, sectorSize, where.data() + k, n, bytes)))
+            throw FileFault { STG_E_READFAULT };
+        for (std::size_t j = 0; j < n; ++j) {
+            auto entries = std::make_unique<std::uint32_t[]>(per);
+            for (std::size_t e = 0; e < per; ++e)
+                entries[e] = byte_order::LoadLE32(bytes + (j * per + e) * 4);
+            table[k + j] = std::move(entries);
+        }
+    }
+    return table[k][i % per];
+}
+
+HRESULT Directory::WalkOnDemand(
+    bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out) const
+{
+    std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
+    const std::uint32_t count = mini ? miniUnits : sectors;
+    const std::size_t tableSize = (mini ? m_miniFatRead : m_fatRead).size() * (sectorSize / 4);
+    out.clear();
+    if (need)
+        out.reserve(std::min<std::size_t>(need, count));
+    HRESULT hr = S_OK;
+    try {
+        std::uint32_t cur = start;
+        while (need == 0 || out.size() < need) {
+            if (cur == kEndOfChain) {
+                if (need)
+                    hr = STG_E_DOCFILECORRUPT; // shorter than its size says
+                break;
+            }
+            if (cur >= count || cur >= tableSize || owned[cur]) {
+                hr = STG_E_DOCFILECORRUPT;
+                break;
+            }
+            owned[cur] = true;
+            out.push_back(cur);
+            if (need && out.size() == need)
+                break;
+            cur = TableEntry(mini, cur);
+        }
+    } catch (...) {
+        for (std::uint32_t u : out)
+            owned[u] = false;
+        throw;
+    }
+    if (FAILED(hr))
+        for (std::uint32_t u : out)
+            owned[u] = false;
+    return hr;
 }
 
 void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
@@ -303,8 +543,12 @@ const std::vector<Directory::Key>& Directory::IndexOf(
         const std::vector<std::uint32_t>& ids = reach ? *reach : order;
         keys.reserve(ids.size());
         for (std::uint32_t id : ids)
-            keys.push_back({ hashes[id], id });
+            keys.push_back({ HashOf(id), id });
         KeepFirstOfEachName(keys);
+        if (onDemand && !ids.empty())
+            childCount[storage] = static_cast<std::uint32_t>(ids.size());
+    } else if (onDemand) {
+        Damaged(); // a loop, an entry out of range or reached twice
     } else {
         GLIMMORA_ASSERT(false); // checked at opening
     }
@@ -315,6 +559,8 @@ std::uint32_t Directory::Lookup(std::uint32_t storage, const std::u16string& key
 {
     if (key.size() > 32)
         return kNoStream;
+    if (onDemand && m_index.find(storage) == m_index.end())
+        return Descend(storage, key);
     const std::vector<Key>& index = IndexOf(storage);
     const std::uint32_t hash = HashName(key.data(), key.size());
     auto at = std::lower_bound(
@@ -328,26 +574,91 @@ std::uint32_t Directory::Lookup(std::uint32_t storage, const std::u16string& key
     return kNoStream;
 }
 
-std::shared_ptr<Entry> Directory::Make(
-    std::uint32_t id, const std::shared_ptr<Directory>& self) const
+namespace {
+
+// An element's own fields from its directory entry.
+void ReadFields(const BYTE* rec, Entry& e)
 {
+    e.dirty = false;
+    e.type = rec[66] == 2 ? STGTY_STREAM : STGTY_STORAGE; // 1, or 5 for the root
+    char16_t name[32];
+    e.name.assign(name, RecordName(rec, name, false));
+    e.clsid.Data1 = byte_order::LoadLE32(rec + 80);
+    e.clsid.Data2 = byte_order::LoadLE16(rec + 84);
+    e.clsid.Data3 = byte_order::LoadLE16(rec + 86);
+    std::memcpy(e.clsid.Data4, rec + 88, 8);
+    e.stateBits = byte_order::LoadLE32(rec + 96);
+    e.ctime.dwLowDateTime = byte_order::LoadLE32(rec + 100);
+    e.ctime.dwHighDateTime = byte_order::LoadLE32(rec + 104);
+    e.mtime.dwLowDateTime = byte_order::LoadLE32(rec + 108);
+    e.mtime.dwHighDateTime = byte_order::LoadLE32(rec + 112);
+}
+
+} // namespace
+
+std::shared_ptr<Entry> Directory::MakeOnDemand(
+    std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const
+{
+    // The entry itself was checked by the descent or the listing that reached it (the root's
+    // by opening); what is left is where it stands and, for a stream, its chain.
+    if (m_made[id])
+        Damaged(); // reached from a second place: a storage could hold itself
+    const BYTE* rec = Record(id); // stays where it is on demand
+    unsigned depth = 0;
+    if (parent != kNoStream) {
+        auto above = m_depth.find(parent);
+        depth = (above == m_depth.end() ? 0 : above->second) + 1;
+        if (rec[66] == 1 && depth > kMaxDepth)
+            Damaged();
+    }
+    auto e = std::make_shared<Entry>();
+    e->diskId = id;
+    e->diskGen = generation;
+    ReadFields(rec, *e);
+    if (e->type == STGTY_STORAGE) {
+        auto count = childCount.find(id);
+        e->diskChildren = count == childCount.end() ? 0 : count->second;
+        if (byte_order::LoadLE32(rec + 76) != kNoStream)
+            e->SetUnread(self);
+        m_depth[id] = depth;
+        m_made[id] = true;
+        return e;
+    }
+    // Version 3 writers may leave rubbish in the high half of the size.
+    const std::uint64_t size
+        = version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
+    if (size == 0) {
+        e->content = Content::InMemory();
+        m_made[id] = true;
+        return e;
+    }
+    const bool mini = size < kMiniCutoff;
+    const std::uint64_t unit = mini ? kMiniSectorSize : sectorSize;
+    const std::uint64_t need = (size + unit - 1) / unit;
+    if (need > (mini ? miniUnits : sectors))
+        Damaged();
+    std::vector<std::uint32_t> units;
+    if (FAILED(WalkOnDemand(
+            mini, byte_order::LoadLE32(rec + 116), static_cast<std::size_t>(need), units)))
+        Damaged();
+    auto file = image.lock();
+    if (!file)
+        throw FileFault { STG_E_READFAULT };
+    e->content = Content::OnDisk(std::move(file), std::move(units), mini, size);
+    m_made[id] = true;
+    return e;
+}
+
+std::shared_ptr<Entry> Directory::Make(
+    std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const
+{
+    if (onDemand)
+        return MakeOnDemand(id, self, parent);
     const BYTE* rec = Record(id);
     auto e = std::make_shared<Entry>();
     e->diskId = id;
     e->diskGen = generation;
-    e->dirty = false;
-    e->type = rec[66] == 2 ? STGTY_STREAM : STGTY_STORAGE; // 1, or 5 for the root
-    char16_t name[32];
-    e->name.assign(name, RecordName(rec, name, false));
-    e->clsid.Data1 = byte_order::LoadLE32(rec + 80);
-    e->clsid.Data2 = byte_order::LoadLE16(rec + 84);
-    e->clsid.Data3 = byte_order::LoadLE16(rec + 86);
-    std::memcpy(e->clsid.Data4, rec + 88, 8);
-    e->stateBits = byte_order::LoadLE32(rec + 96);
-    e->ctime.dwLowDateTime = byte_order::LoadLE32(rec + 100);
-    e->ctime.dwHighDateTime = byte_order::LoadLE32(rec + 104);
-    e->mtime.dwLowDateTime = byte_order::LoadLE32(rec + 108);
-    e->mtime.dwHighDateTime = byte_order::LoadLE32(rec + 112);
+    ReadFields(rec, *e);
     if (e->type == STGTY_STORAGE) {
         auto count = childCount.find(id);
         e->diskChildren = count == childCount.end() ? 0 : count->second;
@@ -399,7 +710,7 @@ bool Entry::FindOwn(const std::u16string& key, std::shared_ptr<Entry>& child)
     const std::uint32_t id = m_unread->Lookup(diskId, key);
     if (id == kNoStream)
         return false;
-    child = m_unread->Make(id, m_unread);
+    child = m_unread->Make(id, m_unread, diskId);
     m_children.emplace(key, child);
     return true;
 }
@@ -420,7 +731,7 @@ void Entry::ReadChildren()
         for (std::uint32_t id : ids) {
             std::u16string key(name, dir->FoldedName(id, name));
             if (m_children.find(key) == m_children.end())
-                m_children.emplace(std::move(key), dir->Make(id, dir));
+                m_children.emplace(std::move(key), dir->Make(id, dir, diskId));
         }
     } else {
         // Settle made every child of the tree it was given before it took the tables; no
@@ -489,14 +800,18 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(const std::shared_ptr<FileImage>& image)
+    Reader(const std::shared_ptr<FileImage>& image, bool onDemand)
         : m_image(image)
+        , m_onDemand(onDemand)
     {
     }
 
     HRESULT Run(std::shared_ptr<Entry>& root);
 
 private:
+    // Opening on demand, from the FAT's sectors on: the chains of the directory, the mini
+    // stream and the mini FAT, and the root's entry.
+    HRESULT RunOnDemand(std::vector<std::uint32_t> fatSectors, std::shared_ptr<Entry>& root);
     HRESULT ReadSector(std::uint32_t sector, BYTE* out);
     HRESULT ReadSectors(const std::vector<std::uint32_t>& sectors, BYTE* out)
     {
@@ -523,17 +838,25 @@ private:
     // directory read a megabyte at a time into one buffer.
     template <typename F> HRESULT ForEachRecord(F&& f);
     // Reads the directory's chain and what the directory keeps of each entry (its links,
-    // type and name's hash), and the root's entry.
+    // type and name's hash), where each entry's chain starts and its size, and the root's
+    // entry: the one reading of the directory at opening.
     HRESULT ReadDirectory();
     // Checks every entry reachable from the root as the elements made from it will see it:
     // each reached once, of a known type, with a name that fits, storages at most kMaxDepth
     // deep; of two children of one name only the first counts, so the elements of a second
     // storage of a name are not looked at (nothing would reach them). Then the chains of the
-    // streams reached, read from the directory once more in the order of their ids.
+    // streams reached, in the order of their ids.
     HRESULT CheckTree();
-    HRESULT CheckStream(const BYTE* rec);
+    // Where a stream's chain starts and its size (version 3 writers may leave rubbish in the
+    // high half of the size, which is not read), as the directory's one reading found them.
+    struct Chain {
+        std::uint32_t start;
+        std::uint64_t size;
+    };
+    HRESULT CheckStream(const Chain& chain);
 
     std::shared_ptr<FileImage> m_image;
+    bool m_onDemand;
     std::uint32_t m_ss = 512;
     std::uint32_t m_sectors = 0; // whole or partial sectors after the header
     int m_version = 3;
@@ -549,6 +872,9 @@ private:
     std::vector<std::uint32_t> m_fatSectors, m_difatSectors, m_miniFatChain;
     std::vector<std::uint32_t> m_miniStream;
     std::uint64_t m_miniSize = 0;
+    // Of every entry, by directory id: the directory is read once, and its streams' chains are
+    // checked only after the tree has told which streams count.
+    std::vector<Chain, UninitializedAllocator<Chain>> m_chains;
     std::shared_ptr<Directory> m_directory = std::make_shared<Directory>();
     // Whether commits in place can take the file's tables; the layout they keep.
     bool LayoutKeepable() const;
@@ -664,6 +990,8 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         if (!Claim(s))
             return STG_E_DOCFILECORRUPT;
     }
+    if (m_onDemand)
+        return RunOnDemand(std::move(fatSectors), root);
     HRESULT hr = ReadTable(fatSectors, m_fat);
     if (FAILED(hr))
         return hr;
@@ -716,6 +1044,62 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     d.fat = std::move(m_fat);
     d.miniFat = std::move(m_miniFat);
     root = d.Make(0, m_directory);
+    m_image->layout.reset();
+    m_image->unread = m_directory;
+    return S_OK;
+}
+
+HRESULT Reader::RunOnDemand(std::vector<std::uint32_t> fatSectors, std::shared_ptr<Entry>& root)
+{
+    Directory& d = *m_directory;
+    d.onDemand = true;
+    d.image = m_image;
+    d.sectorSize = m_ss;
+    d.sectors = m_sectors;
+    d.version = m_version;
+    d.generation = m_generation;
+    // The directory's chain first, through the FAT's sectors as it needs them; then the mini
+    // FAT's, whose sectors are known only after that.
+    d.SetTables(std::move(fatSectors), std::move(m_owned));
+    try {
+        std::vector<std::uint32_t> chain;
+        HRESULT hr = d.WalkOnDemand(false, byte_order::LoadLE32(m_header + 48), 0, chain);
+        if (FAILED(hr))
+            return hr;
+        if (chain.empty())
+            return STG_E_DOCFILECORRUPT;
+        d.dirChain = std::move(chain);
+        d.entries = static_cast<std::uint32_t>(d.dirChain.size() * m_ss / kEntrySize);
+        d.ResetEntries();
+        const BYTE* rootRec = d.Record(0);
+        const std::uint16_t nameBytes = byte_order::LoadLE16(rootRec + 64);
+        if (rootRec[66] != 5 || nameBytes > 64 || nameBytes % 2 != 0)
+            return STG_E_DOCFILECORRUPT;
+        const std::uint64_t miniSize = m_version == 3 ? byte_order::LoadLE32(rootRec + 120)
+                                                      : byte_order::LoadLE64(rootRec + 120);
+        if (miniSize > static_cast<std::uint64_t>(m_sectors) * m_ss)
+            return STG_E_DOCFILECORRUPT;
+        std::vector<std::uint32_t> miniStream;
+        if (miniSize > 0) {
+            hr = d.WalkOnDemand(false, byte_order::LoadLE32(rootRec + 116),
+                static_cast<std::size_t>((miniSize + m_ss - 1) / m_ss), miniStream);
+            if (FAILED(hr))
+                return hr;
+        }
+        std::vector<std::uint32_t> miniFatChain;
+        const std::uint32_t miniFatStart = byte_order::LoadLE32(m_header + 60);
+        if (byte_order::LoadLE32(m_header + 64) > 0 && miniFatStart != kEndOfChain) {
+            hr = d.WalkOnDemand(false, miniFatStart, 0, miniFatChain);
+            if (FAILED(hr))
+                return hr;
+        }
+        d.SetMiniTable(std::move(miniFatChain),
+            static_cast<std::uint32_t>((miniSize + kMiniSectorSize - 1) / kMiniSectorSize));
+        m_image->SetMiniStreamSectors(std::move(miniStream));
+        root = d.Make(0, m_directory);
+    } catch (const FileFault& fault) {
+        return fault.result;
+    }
     m_image->layout.reset();
     m_image->unread = m_directory;
     return S_OK;
@@ -812,6 +1196,7 @@ HRESULT Reader::ReadDirectory()
     d.links.resize(m_entries);
     d.types.resize(m_entries);
     d.hashes.resize(m_entries);
+    m_chains.resize(m_entries);
     return ForEachRecord([&](std::uint32_t id, const BYTE* rec) {
         if (id == 0)
             std::memcpy(m_rootRec, rec, kEntrySize);
@@ -821,16 +1206,16 @@ HRESULT Reader::ReadDirectory()
         d.types[id] = nameBytes > 64 || nameBytes % 2 != 0 ? Directory::kBadName : rec[66];
         char16_t name[32];
         d.hashes[id] = HashName(name, RecordName(rec, name, true));
+        m_chains[id] = { byte_order::LoadLE32(rec + 116),
+            m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120) };
         return S_OK;
     });
 }
 
-HRESULT Reader::CheckStream(const BYTE* rec)
+HRESULT Reader::CheckStream(const Chain& chain)
 {
-    // Version 3 writers may leave rubbish in the high half of the size.
-    const std::uint64_t size
-        = m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
-    const std::uint32_t start = byte_order::LoadLE32(rec + 116);
+    const std::uint64_t size = chain.size;
+    const std::uint32_t start = chain.start;
     if (size == 0)
         return S_OK;
     if (size < kMiniCutoff) {
@@ -900,19 +1285,26 @@ HRESULT Reader::CheckTree()
     if (!streams)
         return S_OK;
     // The chains of the streams reached: no two of them, nor a table, share a sector
-    // whichever is walked first, so the order of the ids serves, and reads the directory
-    // in the order it lies in the file.
-    return ForEachRecord([&](std::uint32_t id, const BYTE* rec) {
-        return reached[id] && d.types[id] == 2 ? CheckStream(rec) : S_OK;
-    });
+    // whichever is walked first, so the order of the ids serves.
+    for (std::uint32_t id = 0; id < m_entries; ++id) {
+        if (reached[id] && d.types[id] == 2) {
+            const HRESULT hr = CheckStream(m_chains[id]);
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
 }
 
 } // namespace
 
-HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root)
+namespace {
+
+HRESULT LoadWith(
+    const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root, bool onDemand)
 {
     try {
-        Reader reader(image);
+        Reader reader(image, onDemand);
         std::shared_ptr<Entry> tree;
         const HRESULT hr = reader.Run(tree);
         if (SUCCEEDED(hr))
@@ -921,6 +1313,18 @@ HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& ro
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
+}
+
+} // namespace
+
+HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root)
+{
+    return LoadWith(image, root, false);
+}
+
+HRESULT LoadOnDemand(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root)
+{
+    return LoadWith(image, root, true);
 }
 
 } // namespace glimmora::cfb

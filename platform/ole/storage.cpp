@@ -162,6 +162,9 @@ HRESULT FindElement(Entry& parent, const std::u16string& name, std::shared_ptr<E
     } catch (const std::bad_alloc&) {
         out.reset();
         return STG_E_INSUFFICIENTMEMORY;
+    } catch (const cfb::FileFault& fault) {
+        out.reset();
+        return fault.result; // damage a file read on demand showed only now
     }
 }
 
@@ -401,6 +404,8 @@ HRESULT CStorage::CopyTo(
         hr = MergeInto(*snapshot, to, streams, storages, snbExclude);
     } catch (const std::bad_alloc&) {
         hr = STG_E_INSUFFICIENTMEMORY;
+    } catch (const cfb::FileFault& fault) {
+        hr = fault.result;
     }
     dest->Touch();
     return hr;
@@ -447,6 +452,8 @@ HRESULT CStorage::MoveElementTo(
         dest->Work().Add(std::move(copy));
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
+    } catch (const cfb::FileFault& fault) {
+        return fault.result;
     }
     dest->Touch();
     if (grfFlags == STGMOVE_MOVE) {
@@ -515,7 +522,8 @@ HRESULT CStorage::Revert()
             fresh = cfb::MakeOverlay(m_base);
         } else {
             // The root's base is the version in the file.
-            const HRESULT hr = cfb::Load(m_file->image, fresh);
+            const HRESULT hr = m_file->onDemand ? cfb::LoadOnDemand(m_file->image, fresh)
+                                                : cfb::Load(m_file->image, fresh);
             if (FAILED(hr)) {
                 m_txState = TxState::Transacted;
                 return hr;
@@ -552,6 +560,8 @@ HRESULT CStorage::EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum)
         *ppenum = new CEnumSTATSTG(std::move(items), 0);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
+    } catch (const cfb::FileFault& fault) {
+        return fault.result;
     }
     return S_OK;
 }
@@ -812,6 +822,39 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage
     return S_OK;
 }
 
+namespace {
+
+HRESULT OpenFile(const OLECHAR* pwcsName, DWORD grfMode, bool onDemand, IStorage** ppstgOpen)
+{
+    HRESULT hr = S_OK;
+    std::u16string wide;
+    for (const OLECHAR* p = pwcsName; *p; ++p)
+        wide.push_back(*p);
+    auto file = std::make_shared<FileCtx>();
+    file->path = Utf8FromUtf16(wide);
+    file->mode = grfMode & ~STGM_DELETEONRELEASE;
+    std::shared_ptr<FileImage> image;
+    hr = OpenShared(
+        file->path, (CanWrite(grfMode) ? O_RDWR : O_RDONLY) | O_CLOEXEC, file->mode, image);
+    if (FAILED(hr))
+        return hr;
+    std::shared_ptr<Entry> root;
+    hr = onDemand ? cfb::LoadOnDemand(image, root) : cfb::Load(image, root);
+    if (FAILED(hr))
+        return hr;
+    file->onDemand = onDemand;
+    file->image = std::move(image);
+    file->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+    try {
+        *ppstgOpen = new CStorage(file, std::move(root), file->mode);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode,
     SNB snbExclude, DWORD, IStorage** ppstgOpen)
 {
@@ -827,29 +870,23 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
         return hr;
     if (grfMode & STGM_CREATE)
         return STG_E_INVALIDFLAG;
-    std::u16string wide;
-    for (const OLECHAR* p = pwcsName; *p; ++p)
-        wide.push_back(*p);
-    auto file = std::make_shared<FileCtx>();
-    file->path = Utf8FromUtf16(wide);
-    file->mode = grfMode & ~STGM_DELETEONRELEASE;
-    std::shared_ptr<FileImage> image;
-    hr = OpenShared(
-        file->path, (CanWrite(grfMode) ? O_RDWR : O_RDONLY) | O_CLOEXEC, file->mode, image);
+    return OpenFile(pwcsName, grfMode, false, ppstgOpen);
+}
+
+HRESULT StgOpenStorageOnDemand(const OLECHAR* pwcsName, DWORD grfMode, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen)
+        return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!pwcsName)
+        return STG_E_INVALIDNAME;
+    HRESULT hr = CheckRootMode(grfMode);
     if (FAILED(hr))
         return hr;
-    std::shared_ptr<Entry> root;
-    hr = cfb::Load(image, root);
-    if (FAILED(hr))
-        return hr;
-    file->image = std::move(image);
-    file->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
-    try {
-        *ppstgOpen = new CStorage(file, std::move(root), file->mode);
-    } catch (const std::bad_alloc&) {
-        return STG_E_INSUFFICIENTMEMORY;
-    }
-    return S_OK;
+    // Reading only: what a commit trusts was never checked.
+    if ((grfMode & STGM_CREATE) || (grfMode & STGM_DELETEONRELEASE) || CanWrite(grfMode))
+        return STG_E_INVALIDFLAG;
+    return OpenFile(pwcsName, grfMode, true, ppstgOpen);
 }
 
 HRESULT StgIsStorageFile(const OLECHAR* pwcsName)

@@ -10,7 +10,7 @@
 // - A file is read when opened (header, FAT, DIFAT, directory, mini FAT, every chain) and
 //   any damage found then fails the open with STG_E_DOCFILECORRUPT; a file that does not
 //   start with the compound-file signature gives STG_E_FILEALREADYEXISTS, a missing one
-//   STG_E_FILENOTFOUND.
+//   STG_E_FILENOTFOUND. StgOpenStorageOnDemand, for reading only, reads as it is asked instead.
 // - Every commit (the root's Commit, or the last Release of a direct-mode root that was
 //   changed) writes a whole new image of the file beside it, flushes it and renames it over
 //   the old one: a crash leaves the file as before or as after, never half written. A
@@ -117,6 +117,19 @@ HRESULT StgCreateDocfile(
 // Opens a compound file; pstgPriority and snbExclude are not supported (must be null).
 HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode,
     SNB snbExclude, DWORD reserved, IStorage** ppstgOpen);
+
+// Opens a compound file for reading only (STGM_READ, a share mode, STGM_TRANSACTED allowed;
+// any other flag gives STG_E_INVALIDFLAG) and reads of it only what is asked for: the open
+// reads the header, the DIFAT and the chains of the directory, the mini stream and the mini
+// FAT; a lookup by name reads the entries on the way down its storage's tree, a listing the
+// entries of that storage's tree, opening a stream its chain's table sectors. A large file of
+// which a few elements are read costs a small part of what StgOpenStorage costs. The price:
+// damage StgOpenStorage reports at the open is reported by the first call that reaches it, as
+// STG_E_DOCFILECORRUPT (STG_E_READFAULT when the disk fails), and damage in what no call
+// reaches is never reported. A name in a storage whose tree is out of the format's order may
+// not be found (StgOpenStorage finds it). Chains that share a sector are found out when the
+// second of them is reached.
+HRESULT StgOpenStorageOnDemand(const OLECHAR* pwcsName, DWORD grfMode, IStorage** ppstgOpen);
 
 // S_OK when the file starts with the compound-file signature, S_FALSE when it does not
 // (or is shorter than it), STG_E_FILENOTFOUND when there is no such file.

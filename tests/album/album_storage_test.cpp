@@ -7,6 +7,7 @@
 #include "album/album_storage.h"
 
 #include "album/internal/archive_helpers.h"
+#include "core/compound_file.h"
 #include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 
 using glimmora::test::HomePath;
@@ -943,4 +945,107 @@ TEST(AlbumStorage, RecordStampsTellWhichRecordsChangedSinceTheyWereRead)
     ASSERT_TRUE(album->Reopen());
     EXPECT_FALSE(album->RecordUnchangedSince(ids[2], later));
     EXPECT_TRUE(album->RecordUnchangedSince(ids[2], CAlbumStorage::TakeRecordStamp()));
+}
+
+namespace {
+
+// Every element below stg: "a/b" -> stream bytes, "a/" -> "" for a storage; "!<result>" when
+// a call failed.
+void WalkFile(IStorage* stg, const std::string& prefix, std::map<std::string, std::string>& out)
+{
+    ElementEnum e;
+    if (!BeginEnumElements(stg, &e)) {
+        out[prefix + "!"] = "enum";
+        return;
+    }
+    while (NextStorageElement(&e)) {
+        const std::string where = prefix + e.name;
+        if (!e.isStream) {
+            auto sub = ComPtr<IStorage>::Adopt(OpenSubStorageEx(stg, e.name, STG_MODE_READONLY));
+            out[where + "/"] = sub ? "" : "!open";
+            if (sub)
+                WalkFile(sub.Get(), where + "/", out);
+            continue;
+        }
+        auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(stg, e.name, STG_MODE_READONLY));
+        const DWORD length = stream ? GetStreamLength(stream.Get()) : 0;
+        std::string bytes(length, '\0');
+        const DWORD got = stream ? ReadStorageStream(stream.Get(), bytes.data(), length) : 0;
+        out[where] = stream && got == length ? bytes : "!read";
+    }
+    EndEnumElements(&e);
+}
+
+} // namespace
+
+// An album borrowed for reading only reads its file on demand: it must answer as one read
+// whole, the file's elements (listings and stream contents) and the album's records alike.
+TEST(AlbumStorage, ReadOnlyBorrowingAnswersAsAWholeReading)
+{
+    const std::string path = NewAlbum();
+    CDWordArray ids;
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened());
+        for (int i = 0; i < 300; ++i) {
+            CString itemPath, label;
+            itemPath.Format("/Photos/%d/Img_%d.JPG", i / 50, i);
+            label.Format("Label %d", i);
+            auto item = ComPtr<CAlbumItem>::Adopt(MakeItem(itemPath, label));
+            item->m_fields.keywords = i % 7 == 3 ? "needle sea" : "sea";
+            ASSERT_TRUE(album->StoreItem(item.Get()));
+            ASSERT_TRUE(album->SaveThumbnail(item.Get(), TRUE));
+            ids.Add(item->m_id);
+        }
+        ASSERT_TRUE(album->SaveItemIds(ids));
+        DocumentSettings settings(1);
+        settings.albumName = "Trip";
+        ASSERT_TRUE(album->SaveSettings(settings));
+    }
+    std::map<std::string, std::string> whole, onDemand;
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+        ASSERT_TRUE(file);
+        WalkFile(file.Get(), "", whole);
+    }
+    {
+        auto file = ComPtr<IStorage>::Adopt(
+            OpenStorageFileEx(path.c_str(), STG_MODE_READONLY | STG_MODE_ONDEMAND));
+        ASSERT_TRUE(file);
+        WalkFile(file.Get(), "", onDemand);
+    }
+    EXPECT_GT(whole.size(), 600u);
+    EXPECT_TRUE(whole == onDemand);
+
+    // The records through the album, by id (found by name, no listing first), each line an
+    // item's record; one open at a time (both deny the others).
+    auto records = [&](BOOL readOnly) {
+        std::vector<std::string> lines;
+        OpenAlbum album(path, readOnly);
+        EXPECT_TRUE(album.opened());
+        if (!album.opened())
+            return lines;
+        CDWordArray listed;
+        EXPECT_TRUE(album->LoadItemIds(listed));
+        for (DWORD id : Ids(listed)) {
+            auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(id, nullptr));
+            if (!item) {
+                lines.push_back("missing " + std::to_string(id));
+                continue;
+            }
+            lines.push_back(std::to_string(id) + " " + static_cast<const char*>(item->m_path) + " "
+                + static_cast<const char*>(item->m_fields.thumbLabel) + " "
+                + static_cast<const char*>(item->m_fields.keywords) + " "
+                + (album->LoadThumbnail(item.Get()) ? "thumbnail" : "none"));
+        }
+        auto missing = ComPtr<CImageItem>::Adopt(album->LoadItem(100000, nullptr));
+        EXPECT_FALSE(missing);
+        DocumentSettings settings(1);
+        EXPECT_TRUE(album->LoadSettings(settings));
+        lines.push_back(static_cast<const char*>(settings.albumName));
+        return lines;
+    };
+    const std::vector<std::string> writable = records(FALSE);
+    EXPECT_EQ(writable.size(), static_cast<size_t>(ids.GetSize()) + 1);
+    EXPECT_EQ(records(TRUE), writable);
 }

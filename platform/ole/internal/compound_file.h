@@ -417,6 +417,22 @@ bool IsValidName(const std::u16string& name);
 // bounded by the file's size.
 HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root);
 
+// What making elements from a file read on demand (LoadOnDemand) throws when the part of the
+// file they come from turns out damaged (STG_E_DOCFILECORRUPT) or cannot be read
+// (STG_E_READFAULT). Met where std::bad_alloc is met, and reported as its result.
+struct FileFault {
+    HRESULT result;
+};
+
+// Reads a file for reading only, on demand: opening reads and checks the header, the DIFAT,
+// the chains of the directory, the mini stream and the mini FAT, and the root's entry; a
+// directory entry is read and checked when a lookup's descent of its storage's tree, or a
+// listing of that storage, reaches it, and a stream's chain (its FAT or mini FAT sectors, read
+// as first needed) when its element is made. Damage found then throws FileFault; nothing made
+// before it changes. The tree must never be written into this file (its checks do not cover
+// what a commit trusts); copies of its elements may go into other files. Results as Load.
+HRESULT LoadOnDemand(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root);
+
 // Makes every child still unread below root, the tree that is about to be written into the
 // file behind image, and gives image the layout of the directory it was read with (when it
 // can take commits in place): afterwards nothing reads that directory any more, which a

@@ -53,6 +53,8 @@ struct FileCtx {
     std::string path;
     DWORD mode = 0; // the root's mode: its share locks go with every new version
     bool deleteOnRelease = false;
+    // Read on demand (cfb::LoadOnDemand): for reading only, and read again so by Revert.
+    bool onDemand = false;
     bool dirty = false; // changed since the last write
     std::shared_ptr<FileImage> image; // the version on disk
     // A direct-mode root's working tree, while the root lives: every change is in it at once.

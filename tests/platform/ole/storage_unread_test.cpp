@@ -5,8 +5,11 @@
 // added to (directly or transacted) must give the same tree, and a file gsf reads whole, as
 // one read at once; damage in a storage nobody reads, and streams that share a sector, must
 // still keep the file from opening (so that no commit ever trusts it); and an element found
-// by name before its storage is enumerated must not be listed, or written, twice.
+// by name before its storage is enumerated must not be listed, or written, twice. A file opened
+// on demand (for reading only) must answer as one read whole, read a small part of a large
+// file, and report damage at the first call that reaches it.
 #include "tests/platform/ole/storage_util.h"
+#include "tests/support/file_read_counter.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -537,4 +540,274 @@ TEST(StorageUnread, ChildrenOfTwoStoragesFoundInTurnReadTheDirectoryOnce)
             found += s->OpenStream(name.c_str(), nullptr, kRead, 0, stream.GetAddressOf()) == S_OK;
         }
     EXPECT_EQ(found, 2 * kEach);
+}
+
+// --- Opening on demand ---------------------------------------------------------------------------
+
+namespace {
+
+HRESULT OpenOnDemand(const std::string& path, DWORD mode, ComPtr<IStorage>& out)
+{
+    return StgOpenStorageOnDemand(Wide(path).c_str(), mode, out.ReleaseAndGetAddressOf());
+}
+
+// What a storage's element of that name says of itself through Stat, as text to compare.
+std::string Described(IStorage* parent, const std::u16string& name, bool storage)
+{
+    STATSTG st {};
+    HRESULT hr;
+    if (storage) {
+        ComPtr<IStorage> s;
+        hr = parent->OpenStorage(name.c_str(), nullptr, kRead, nullptr, 0, s.GetAddressOf());
+        if (SUCCEEDED(hr))
+            hr = s->Stat(&st, STATFLAG_NONAME);
+    } else {
+        ComPtr<IStream> s;
+        hr = parent->OpenStream(name.c_str(), nullptr, kRead, 0, s.GetAddressOf());
+        if (SUCCEEDED(hr))
+            hr = s->Stat(&st, STATFLAG_NONAME);
+    }
+    if (FAILED(hr))
+        return "failed " + std::to_string(hr);
+    return std::to_string(st.cbSize.QuadPart) + " " + std::to_string(st.clsid.Data1) + " "
+        + std::to_string(st.grfStateBits) + " " + std::to_string(st.mtime.dwLowDateTime) + " "
+        + std::to_string(st.ctime.dwLowDateTime);
+}
+
+} // namespace
+
+// A file read on demand answers as one read whole: the same listings and contents, each
+// element found by name before or after its storage is listed (and not listed twice after it
+// was found), names that are not there not found, classes, state bits and times alike; and it
+// cannot be written.
+TEST(StorageOnDemand, AnswersAsTheWholeReading)
+{
+    const std::string path = HomePath("ondemand.stg");
+    std::map<std::string, std::string> tree = LargeTree();
+    WriteTree(path, tree);
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransacted, root), S_OK);
+        ComPtr<IStorage> s;
+        ASSERT_EQ(root->OpenStorage(u"s", nullptr, kRW, nullptr, 0, s.GetAddressOf()), S_OK);
+        const CLSID clsid { 0x12345678, 1, 2, { 3, 4, 5, 6, 7, 8, 9, 10 } };
+        ASSERT_EQ(s->SetClass(clsid), S_OK);
+        ASSERT_EQ(s->SetStateBits(0x55, 0xFF), S_OK);
+        s.Reset();
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    // Several opens of the file at once: none may deny reading.
+    constexpr DWORD kShared = STGM_READ | STGM_SHARE_DENY_WRITE;
+    ComPtr<IStorage> whole, lazy;
+    ASSERT_EQ(Open(path, kShared, whole), S_OK);
+    ASSERT_EQ(OpenOnDemand(path, kShared, lazy), S_OK);
+    // By name first: the descent of each storage's tree.
+    for (const auto& [where, bytes] : tree) {
+        SCOPED_TRACE(where);
+        std::vector<ComPtr<IStorage>> chain { lazy };
+        size_t from = 0;
+        for (size_t slash; (slash = where.find('/', from)) != std::string::npos;) {
+            ComPtr<IStorage> next;
+            ASSERT_EQ(chain.back()->OpenStorage(Wide(where.substr(from, slash - from)).c_str(),
+                          nullptr, kRead, nullptr, 0, next.GetAddressOf()),
+                S_OK);
+            chain.push_back(next);
+            from = slash + 1;
+        }
+        if (from == where.size())
+            continue;
+        std::string got;
+        ASSERT_EQ(GetStream(chain.back().Get(), where.substr(from), got), S_OK);
+        EXPECT_TRUE(got == bytes);
+        EXPECT_EQ(GetStream(chain.back().Get(), where.substr(from) + "x", got), STG_E_FILENOTFOUND);
+    }
+    std::string got;
+    EXPECT_EQ(GetStream(lazy.Get(), "zz", got), STG_E_FILENOTFOUND);
+    EXPECT_EQ(GetStream(lazy.Get(), "A", got), S_OK) << "names compare without case";
+    // Then listed: each once, as the whole reading lists them.
+    std::map<std::string, std::string> read;
+    ASSERT_EQ(ReadTree(lazy.Get(), read), S_OK);
+    EXPECT_TRUE(read == tree);
+    EXPECT_EQ(Listed(lazy.Get()), Listed(whole.Get()));
+    for (const char* name : { "s", "pad" })
+        EXPECT_EQ(
+            Described(lazy.Get(), Wide(name), true), Described(whole.Get(), Wide(name), true));
+    EXPECT_EQ(Described(lazy.Get(), u"a", false), Described(whole.Get(), u"a", false));
+    // A second open, listed first and then found by name.
+    ComPtr<IStorage> listedFirst;
+    ASSERT_EQ(OpenOnDemand(path, kShared, listedFirst), S_OK);
+    std::map<std::string, std::string> again;
+    ASSERT_EQ(ReadTree(listedFirst.Get(), again), S_OK);
+    EXPECT_TRUE(again == tree);
+    EXPECT_EQ(GetStream(listedFirst.Get(), "a", got), S_OK);
+    EXPECT_TRUE(got == tree["a"]);
+    // Reading only; copies of its elements go elsewhere whole.
+    EXPECT_EQ(PutStream(lazy.Get(), "new", "x"), STG_E_ACCESSDENIED);
+    EXPECT_EQ(lazy->DestroyElement(u"a"), STG_E_ACCESSDENIED);
+    ComPtr<IStorage> other;
+    EXPECT_EQ(OpenOnDemand(path, kRW, other), STG_E_INVALIDFLAG);
+    const std::string copyPath = HomePath("copy.stg");
+    {
+        ComPtr<IStorage> fresh;
+        ASSERT_EQ(OpenOnDemand(path, kShared, fresh), S_OK);
+        ComPtr<IStorage> copy;
+        ASSERT_EQ(Create(copyPath, kRW | STGM_CREATE, copy), S_OK);
+        ASSERT_EQ(fresh->CopyTo(0, nullptr, nullptr, copy.Get()), S_OK);
+    }
+    EXPECT_TRUE(StoredTree(copyPath) == tree);
+}
+
+// Opening a large file on demand and reading a few of its streams reads a small part of it;
+// opening it whole reads its directory once at least.
+TEST(StorageOnDemand, ReadsLittleOfALargeFile)
+{
+    const std::string path = HomePath("large.stg");
+    WriteTree(path, LargeTree());
+    const size_t fileSize = ReadFileBytes(path).size();
+    const size_t directory = EntryOffsets(ReadFileBytes(path)).size() * 128;
+    ASSERT_GT(directory, fileSize / 2); // the test is about the directory
+    glimmora::test::FileReadCounter counter(path);
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kRead, root), S_OK);
+    }
+    EXPECT_GE(counter.BytesRead(), directory);
+    counter.Reset();
+    {
+        ComPtr<IStorage> root, pad;
+        ASSERT_EQ(OpenOnDemand(path, kRead, root), S_OK);
+        ASSERT_EQ(root->OpenStorage(u"pad", nullptr, kRead, nullptr, 0, pad.GetAddressOf()), S_OK);
+        std::string got;
+        for (const char* name : { "p0", "p4500", "p8999" }) {
+            ASSERT_EQ(GetStream(pad.Get(), name, got), S_OK);
+            EXPECT_EQ(got, std::string(name + 1));
+        }
+        EXPECT_EQ(GetStream(pad.Get(), "p9000", got), STG_E_FILENOTFOUND);
+    }
+    EXPECT_LT(counter.BytesRead(), fileSize / 20);
+    EXPECT_LT(counter.BytesReadAgain(), counter.BytesRead() / 4);
+}
+
+// Damage in a file read on demand: what opening checks fails the open, as before; what it
+// does not is found by the first call that reaches it (STG_E_DOCFILECORRUPT), which changes
+// nothing, and every element that does not pass through it still reads as before. Entries
+// never reached are never looked at.
+TEST(StorageOnDemand, DamageFoundAtTheFirstCallThatReachesIt)
+{
+    const std::string path = HomePath("damaged.stg");
+    WriteTree(path, SampleTree());
+    const std::string good = ReadFileBytes(path);
+    const size_t big = RecordAt(good, u"big");
+    const size_t k1 = RecordAt(good, u"k1");
+    const size_t k2 = RecordAt(good, u"k2");
+    const size_t t = RecordAt(good, u"t");
+    const size_t s = RecordAt(good, u"s");
+    const uint32_t dirStart = LoadLe32(good, 48);
+    const uint32_t fatSector = LoadLe32(good, 76);
+    auto idOf = [&](size_t at) { return static_cast<uint32_t>((at - (dirStart + 1) * 512) / 128); };
+    // The directory's last sector holds entries no tree reaches.
+    const size_t unused = EntryOffsets(good).back();
+    ASSERT_TRUE(EntryName(good, unused).empty());
+    // The sample's own tree of "s" has k1 ... k39, big and t: a lookup of k1 passes through the
+    // entries above it, and the listing of "s" through all of them.
+    enum Reach { kAtOpen, kLookup, kListing, kNever };
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+        Reach reach; // when the damage shows
+        const char* call; // "s/<name>": the stream whose lookup or reading shows it
+    };
+    const Damage cases[] = {
+        { "directory chain loops",
+            [&](std::string& b) { StoreLe32(b, (fatSector + 1) * 512 + 4 * dirStart, dirStart); },
+            kAtOpen, "" },
+        { "directory start out of range", [](std::string& b) { StoreLe32(b, 48, 0xFFFFFF00); },
+            kAtOpen, "" },
+        { "root is not a root", [&](std::string& b) { b[RecordAt(b, u"Root Entry") + 66] = 1; },
+            kAtOpen, "" },
+        { "entry of unknown type", [&](std::string& b) { b[k1 + 66] = 7; }, kLookup, "s/k1" },
+        { "name too long", [&](std::string& b) { b[k1 + 64] = static_cast<char>(66); }, kLookup,
+            "s/k1" },
+        { "child id out of range", [&](std::string& b) { StoreLe32(b, t + 76, 5000); }, kLookup,
+            "s/t/x" },
+        { "sibling id out of range", [&](std::string& b) { StoreLe32(b, k1 + 68, 5000); }, kListing,
+            "" },
+        { "sibling loop", [&](std::string& b) { StoreLe32(b, k1 + 68, idOf(k1)); }, kListing, "" },
+        { "a sibling back up the tree", [&](std::string& b) { StoreLe32(b, k1 + 72, idOf(s)); },
+            kListing, "" },
+        { "storage is its own child", [&](std::string& b) { StoreLe32(b, t + 76, idOf(t)); },
+            kListing, "" },
+        { "stream past the file", [&](std::string& b) { StoreLe32(b, big + 116, 0x00ABCDEF); },
+            kLookup, "s/big" },
+        { "mini stream past the mini stream", [&](std::string& b) { StoreLe32(b, k1 + 120, 4000); },
+            kLookup, "s/k1" },
+        { "big streams share a sector",
+            [&](std::string& b) { StoreLe32(b, RecordAt(b, u"a") + 116, LoadLe32(b, big + 116)); },
+            kListing, "" },
+        { "mini streams share a mini sector",
+            [&](std::string& b) { StoreLe32(b, k1 + 116, LoadLe32(b, k2 + 116)); }, kListing, "" },
+        { "FAT loop in a stream",
+            [&](std::string& b) {
+                const uint32_t start = LoadLe32(b, big + 116);
+                StoreLe32(b, (fatSector + 1) * 512 + 4 * start, start);
+            },
+            kLookup, "s/big" },
+        { "entry nothing reaches", [&](std::string& b) { b[unused + 66] = 7; }, kNever, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        c.apply(bytes);
+        WriteFileBytes(path, bytes);
+        ComPtr<IStorage> root;
+        const HRESULT opened = OpenOnDemand(path, kRead, root);
+        if (c.reach == kAtOpen) {
+            EXPECT_EQ(opened, STG_E_DOCFILECORRUPT);
+            EXPECT_FALSE(root);
+            continue;
+        }
+        ASSERT_EQ(opened, S_OK);
+        // What does not pass through the damage reads as before.
+        std::string got;
+        if (std::string(c.what).find("big streams") == std::string::npos) {
+            EXPECT_EQ(GetStream(root.Get(), "a", got), S_OK);
+            EXPECT_TRUE(got == Pattern(5000, 1));
+        }
+        ComPtr<IStorage> sub;
+        ASSERT_EQ(root->OpenStorage(u"s", nullptr, kRead, nullptr, 0, sub.GetAddressOf()), S_OK);
+        // The call that shows it fails, and fails again when asked again.
+        if (c.reach == kLookup) {
+            const std::string call = c.call;
+            for (int again = 0; again < 2; ++again) {
+                if (call == "s/t/x") {
+                    ComPtr<IStorage> inner;
+                    ASSERT_EQ(
+                        sub->OpenStorage(u"t", nullptr, kRead, nullptr, 0, inner.GetAddressOf()),
+                        S_OK);
+                    EXPECT_EQ(GetStream(inner.Get(), "x", got), STG_E_DOCFILECORRUPT);
+                } else {
+                    EXPECT_EQ(GetStream(sub.Get(), call.substr(2), got), STG_E_DOCFILECORRUPT);
+                }
+            }
+            EXPECT_EQ(GetStream(sub.Get(), "k39", got), S_OK);
+            EXPECT_TRUE(got == Pattern(49, 139));
+        }
+        sub.Reset(); // an element is open once at a time: the listing opens it again
+        for (int again = 0; again < 2; ++again) {
+            std::map<std::string, std::string> tree;
+            const HRESULT listed = ReadTree(root.Get(), tree);
+            if (c.reach == kNever) {
+                EXPECT_EQ(listed, S_OK);
+                EXPECT_TRUE(tree == SampleTree());
+            } else {
+                EXPECT_EQ(listed, STG_E_DOCFILECORRUPT);
+            }
+        }
+        // Nothing was written, and a whole reading still refuses the file (for the unreached
+        // entry, it too has nothing to say).
+        EXPECT_TRUE(ReadFileBytes(path) == bytes);
+        root.Reset();
+        ComPtr<IStorage> whole;
+        EXPECT_EQ(Open(path, kRead, whole), c.reach == kNever ? S_OK : STG_E_DOCFILECORRUPT);
+    }
 }
