@@ -244,10 +244,12 @@ CString CSlideShowPlayer::GetFileInfoText(const RECT& cell) const
 {
     CString text;
     const CPaneImage* pane = GetCurrentPaneImage();
-    const KitBitmap* bitmap = pane ? pane->GetDisplayBitmap() : nullptr;
+    const KitBitmap* bitmap = pane ? pane->GetUnzoomedBitmap() : nullptr;
     if (!bitmap || pane->IsEmpty())
         return text;
+    // The picture's own size, and its zoom counting a slideshow's zoom of it.
+    const int zoom = MulDiv(pane->GetZoomPercent(cell), pane->GetSlideZoom(), 100);
     text.Format("%ldx%ld, %d bpp, %d%%", static_cast<long>(bitmap->Width),
-        static_cast<long>(bitmap->Height), bitmap->BitsPerPixel, pane->GetZoomPercent(cell));
+        static_cast<long>(bitmap->Height), bitmap->BitsPerPixel, zoom);
     return text;
 }

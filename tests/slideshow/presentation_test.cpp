@@ -1494,22 +1494,28 @@ TEST(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
         int itemZoom; // 0: the item has no zoom of its own
         DWORD fullScreenView;
         SIZE drawn;
+        int zoom; // of the picture, as the file information gives it
     };
     const Case kCases[] = {
-        { "small pictures left alone", "small.png", 0, 1000, 0, 0, { 100, 80 } },
-        { "a limit of actual size", "small.png", 1, 100, 0, 0, { 100, 80 } },
-        { "a limit of 300 %", "small.png", 1, 300, 0, 0, { 300, 240 } },
-        { "a limit past the pane: it covers the pane", "small.png", 1, 1000, 0, 0, { 800, 600 } },
-        { "a limit of nothing counts as actual size", "small.png", 1, 0, 0, 0, { 100, 80 } },
-        { "a huge limit counts as 1000 %", "small.png", 1, 4000000000u, 0, 0, { 800, 600 } },
-        { "a larger picture is fitted as before", "large.png", 1, 1000, 0, 0, { 800, 600 } },
-        { "a picture wider than the pane is fitted too", "wide.png", 1, 1000, 0, 0, { 800, 240 } },
-        { "an item zoom of 50 %", "small.png", 0, 100, 50, 0, { 50, 40 } },
-        { "the item's zoom comes before the profile's", "small.png", 1, 1000, 50, 0, { 50, 40 } },
-        { "an item zoom past the pane is cut to fit", "small.png", 0, 100, 1000, 0, { 750, 600 } },
+        { "small pictures left alone", "small.png", 0, 1000, 0, 0, { 100, 80 }, 100 },
+        { "a limit of actual size", "small.png", 1, 100, 0, 0, { 100, 80 }, 100 },
+        { "a limit of 300 %", "small.png", 1, 300, 0, 0, { 300, 240 }, 300 },
+        { "a limit past the pane: it covers the pane", "small.png", 1, 1000, 0, 0, { 800, 600 },
+            800 },
+        { "a limit of nothing counts as actual size", "small.png", 1, 0, 0, 0, { 100, 80 }, 100 },
+        { "a huge limit counts as 1000 %", "small.png", 1, 4000000000u, 0, 0, { 800, 600 }, 800 },
+        { "a larger picture is fitted as before", "large.png", 1, 1000, 0, 0, { 800, 600 }, 50 },
+        { "a picture wider than the pane is fitted too", "wide.png", 1, 1000, 0, 0, { 800, 240 },
+            80 },
+        { "an item zoom of 50 %", "small.png", 0, 100, 50, 0, { 50, 40 }, 50 },
+        { "the item's zoom comes before the profile's", "small.png", 1, 1000, 50, 0, { 50, 40 },
+            50 },
+        { "an item zoom past the pane is cut to fit", "small.png", 0, 100, 1000, 0, { 750, 600 },
+            750 },
         { "an item zoom halves a larger picture that then fits", "large.png", 0, 100, 40, 0,
-            { 640, 480 } },
-        { "the full-screen view keeps the picture", "small.png", 1, 1000, 300, 1, { 100, 80 } },
+            { 640, 480 }, 40 },
+        { "the full-screen view keeps the picture", "small.png", 1, 1000, 300, 1, { 100, 80 },
+            100 },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -1546,6 +1552,12 @@ TEST(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
         // The picture stays in the middle of its pane.
         EXPECT_NEAR(extent.left + extent.right, 800, 3);
         EXPECT_NEAR(extent.top + extent.bottom, 600, 3);
+        // The file information names the file's own size and the zoom it is shown at.
+        const std::string info(player.GetFileInfoText(RECT { 0, 0, 800, 600 }));
+        const std::string size = c.file == std::string("small.png") ? "100x80"
+            : c.file == std::string("large.png")                    ? "1600x1200"
+                                                                    : "1000x300";
+        EXPECT_EQ(info, size + ", 24 bpp, " + std::to_string(c.zoom) + "%");
         player.Stop(TRUE);
     }
 }
