@@ -9,6 +9,7 @@
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 RECT GetPaneCell(const RECT& show, int count, int index)
@@ -39,6 +40,39 @@ RECT GetPaneCell(const RECT& show, int count, int index)
     return RECT { x, y, x + w, y + h };
 }
 
+BOOL PlanSlideZoom(
+    SIZE image, SIZE client, int itemZoom, BOOL zoomSmall, int limit, SlideZoomPlan& plan)
+{
+    plan = SlideZoomPlan {};
+    if (image.cx <= 0 || image.cy <= 0 || client.cx <= 0 || client.cy <= 0)
+        return FALSE;
+    const int64_t iw = image.cx, ih = image.cy, cw = client.cx, ch = client.cy;
+    // Rounded down, so that a picture scaled to fit never passes the cell by a pixel.
+    const int64_t widthRatio = cw * 100 / iw, heightRatio = ch * 100 / ih;
+    int64_t percent = std::clamp(itemZoom, 1, 1000);
+    if (percent == 100) {
+        if (!zoomSmall || iw > cw || ih > ch)
+            return FALSE;
+        percent
+            = std::min<int64_t>(std::max(widthRatio, heightRatio), std::clamp(limit, 100, 1000));
+    } else if (iw * percent / 100 > cw || ih * percent / 100 > ch) {
+        percent = std::max<int64_t>(1, std::min(widthRatio, heightRatio));
+    }
+    if (percent == 100)
+        return FALSE;
+    const int64_t tw = std::max<int64_t>(1, iw * percent / 100);
+    const int64_t th = std::max<int64_t>(1, ih * percent / 100);
+    // Only what the cell shows is kept: a picture zoomed to cover its cell loses its edges
+    // evenly, and its copy is never larger than the cell.
+    const int64_t sw = tw > cw ? std::clamp<int64_t>(cw * iw / tw, 1, iw) : iw;
+    const int64_t sh = th > ch ? std::clamp<int64_t>(ch * ih / th, 1, ih) : ih;
+    const LONG sx = static_cast<LONG>((iw - sw) / 2), sy = static_cast<LONG>((ih - sh) / 2);
+    plan.percent = static_cast<int>(percent);
+    plan.part = RECT { sx, sy, sx + static_cast<LONG>(sw), sy + static_cast<LONG>(sh) };
+    plan.size = SIZE { static_cast<LONG>(std::min(tw, cw)), static_cast<LONG>(std::min(th, ch)) };
+    return TRUE;
+}
+
 CPaneImage::~CPaneImage()
 {
     Clear();
@@ -49,6 +83,8 @@ void CPaneImage::Clear()
     ++m_version;
     KitFreeBitmap(&m_source);
     KitFreeBitmap(&m_adjusted);
+    KitFreeBitmap(&m_zoomed);
+    m_slideZoom = 100;
     KitFreeBitmap(&m_resampled);
     m_item.Reset();
     m_index = -1;
@@ -67,6 +103,8 @@ void CPaneImage::TakeFrom(CPaneImage& other)
     KitFreeBitmap(&other.m_resampled);
     KitMoveBitmap(&m_source, &other.m_source);
     KitMoveBitmap(&m_adjusted, &other.m_adjusted);
+    KitMoveBitmap(&m_zoomed, &other.m_zoomed);
+    m_slideZoom = std::exchange(other.m_slideZoom, 100);
     m_item = std::move(other.m_item);
     m_index = std::exchange(other.m_index, -1);
     m_page = std::exchange(other.m_page, 1);
@@ -89,6 +127,8 @@ void CPaneImage::SetBitmap(KitBitmap& loaded, int page, int pageCount)
     ++m_version;
     KitFreeBitmap(&m_source);
     KitFreeBitmap(&m_adjusted);
+    KitFreeBitmap(&m_zoomed);
+    m_slideZoom = 100;
     KitMoveBitmap(&m_source, &loaded);
     m_page = std::max(1, page);
     m_pageCount = std::max(1, pageCount);
@@ -99,6 +139,8 @@ void CPaneImage::MakeAdjusted(BOOL on)
 {
     ++m_version;
     KitFreeBitmap(&m_adjusted);
+    KitFreeBitmap(&m_zoomed);
+    m_slideZoom = 100;
     if (!on || !m_item || !m_source.Allocated || m_item->m_adjust.IsEmpty())
         return;
     if (KitCopyBitmap(&m_adjusted, &m_source) != KIT_SUCCESS) {
@@ -108,11 +150,41 @@ void CPaneImage::MakeAdjusted(BOOL on)
     m_item->m_adjust.Apply(&m_adjusted);
 }
 
-const KitBitmap* CPaneImage::GetDisplayBitmap() const
+const KitBitmap* CPaneImage::GetUnzoomedBitmap() const
 {
     if (m_adjusted.Allocated)
         return &m_adjusted;
     return m_source.Allocated ? &m_source : nullptr;
+}
+
+BOOL CPaneImage::ApplySlideZoom(const SlideZoomPlan& plan)
+{
+    const KitBitmap* shown = GetUnzoomedBitmap();
+    const LONG partWidth = plan.part.right - plan.part.left;
+    const LONG partHeight = plan.part.bottom - plan.part.top;
+    if (!shown || plan.size.cx <= 0 || plan.size.cy <= 0 || partWidth <= 0 || partHeight <= 0)
+        return FALSE;
+    KitBitmap zoomed {};
+    if (KitCopyBitmap(&zoomed, shown) != KIT_SUCCESS
+        || ((partWidth != zoomed.Width || partHeight != zoomed.Height)
+            && KitTrimBitmap(&zoomed, plan.part.left, plan.part.top, partWidth, partHeight)
+                != KIT_SUCCESS)
+        || KitResampleBitmap(&zoomed, plan.size.cx, plan.size.cy) != KIT_SUCCESS) {
+        KitFreeBitmap(&zoomed);
+        return FALSE;
+    }
+    ++m_version;
+    KitFreeBitmap(&m_zoomed);
+    KitFreeBitmap(&m_resampled);
+    KitMoveBitmap(&m_zoomed, &zoomed);
+    m_slideZoom = plan.percent;
+    m_scroll = POINT { 0, 0 };
+    return TRUE;
+}
+
+const KitBitmap* CPaneImage::GetDisplayBitmap() const
+{
+    return m_zoomed.Allocated ? &m_zoomed : GetUnzoomedBitmap();
 }
 
 // ---- zoom --------------------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // of the screen layout and fills them; the slide painter composes them into their cells of
 // the frame. A pane holds its item (one reference) and the item's index in the player's
 // list, the page on show of a multi-page file, the loaded picture and its adjusted copy (the
-// item's display adjustments applied), the item's own slideshow settings, and where the
+// item's display adjustments applied), a slideshow's zoomed copy of it (the profile's zoom of
+// small pictures or the item's own zoom), the item's own slideshow settings, and where the
 // picture lies: the zoom setting and the scroll position of a picture larger than its cell.
 //
 // Used on the presentation frame's thread only; no lock.
@@ -24,6 +25,22 @@ class CImageItem;
 // Cells are anchored at whole fractions of the width and height, so a remainder of the
 // division stays uncovered at the right and the bottom.
 RECT GetPaneCell(const RECT& show, int count, int index);
+
+// How a slideshow sizes a still picture in its cell: the part of the picture that is shown,
+// the size it is resampled to and the zoom that makes, in percent of the picture.
+struct SlideZoomPlan {
+    int percent = 100;
+    RECT part {};
+    SIZE size {};
+};
+// The slideshow's zoom of a picture of size image in a cell of size client. itemZoom is the
+// item's own zoom (100 when it has none): any other value scales the picture, but never
+// beyond the cell. At 100, zoomSmall enlarges a picture that fits the cell until it covers
+// the cell, at most to limit percent; a picture larger than its cell is left to the best fit.
+// Values a damaged profile may hold are taken as the nearest sound one (item zoom 1 to 1000,
+// limit 100 to 1000). FALSE when the picture is shown as it is.
+BOOL PlanSlideZoom(
+    SIZE image, SIZE client, int itemZoom, BOOL zoomSmall, int limit, SlideZoomPlan& plan);
 
 class CPaneImage {
 public:
@@ -46,6 +63,12 @@ public:
     // The adjusted copy from the item's display adjustments, or none (on FALSE, or for an item
     // without adjustments).
     void MakeAdjusted(BOOL on);
+    // The slideshow's zoom: the plan's part of the displayed picture resampled to its size is
+    // shown in its place until the picture or its adjusted copy changes. FALSE (nothing
+    // changed) when the resampling fails.
+    BOOL ApplySlideZoom(const SlideZoomPlan& plan);
+    // The slideshow's zoom of the picture in percent; 100 when it is shown as loaded.
+    int GetSlideZoom() const { return m_slideZoom; }
     void SetItemSettings(std::unique_ptr<CSlideShowProfile> settings)
     {
         m_itemSettings = std::move(settings);
@@ -57,8 +80,11 @@ public:
     int GetPage() const { return m_page; }
     int GetPageCount() const { return m_pageCount; }
     BOOL IsMultiPage() const { return m_pageCount > 1; }
-    // The adjusted copy when there is one, else the loaded picture; null without one.
+    // The slideshow's zoomed copy, else the adjusted copy when there is one, else the loaded
+    // picture; null without one.
     const KitBitmap* GetDisplayBitmap() const;
+    // The adjusted copy when there is one, else the loaded picture: what the zoom starts from.
+    const KitBitmap* GetUnzoomedBitmap() const;
     const KitBitmap* GetSourceBitmap() const { return m_source.Allocated ? &m_source : nullptr; }
     BOOL HasAdjusted() const { return m_adjusted.Allocated; }
     const CSlideShowProfile* GetItemSettings() const { return m_itemSettings.get(); }
@@ -106,6 +132,8 @@ private:
     int m_pageCount = 1;
     KitBitmap m_source {};
     KitBitmap m_adjusted {}; // the display adjustments applied, or empty
+    KitBitmap m_zoomed {}; // the slideshow's zoom of the picture shown, or empty
+    int m_slideZoom = 100;
     KitBitmap m_resampled {}; // GetResampled's copy, or empty
     unsigned m_resampledVersion = 0; // m_version when m_resampled was made
     RECT m_resampledSource {}; // the part of the picture it holds

@@ -195,6 +195,7 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
         return FALSE;
     }
     frame->m_player.Init(frame->m_hWnd, items, music, &copy, start, document, selection, startPage);
+    frame->m_player.SetShowArea([frame] { return frame->GetShowRect(); });
     if (copy.controlPad) {
         auto* pad = new CPresentPad(*frame, static_cast<int>(copy.padAtBottom),
             static_cast<BYTE>(std::min<DWORD>(g_PadTransparency, 255)));
@@ -243,6 +244,7 @@ CPresentFrame* CPresentFrame::StartInWindow(HWND window, BOOL isAlbum, const CPt
     if (holder)
         *holder = frame;
     frame->m_player.Init(window, items, music, &copy, 0, document);
+    frame->m_player.SetShowArea([frame] { return frame->GetShowRect(); });
     frame->m_player.Start();
     return frame;
 }

@@ -25,8 +25,10 @@ void CSlideShowPlayer::ToggleImageAdjustments()
 {
     m_adjustmentsOn = !m_adjustmentsOn;
     g_UseImageEffects = m_adjustmentsOn ? 1 : 0;
-    for (const auto& pane : m_panes)
-        pane->MakeAdjusted(m_adjustmentsOn);
+    for (int pane = 0; pane < GetPaneCount(); ++pane) {
+        m_panes[static_cast<size_t>(pane)]->MakeAdjusted(m_adjustmentsOn);
+        ZoomSlide(pane);
+    }
     PanesChanged();
 }
 
@@ -83,6 +85,7 @@ BOOL CSlideShowPlayer::RotateView(int degrees)
         = static_cast<DWORD>((static_cast<int>(adjust.m_dwRotation) + degrees % 360 + 360) % 360);
     // The turn is shown whatever the adjustments switch says: it was asked for.
     pane->MakeAdjusted(TRUE);
+    ZoomSlide(m_currentPane);
     if (m_document) {
         m_document->UpdateItem(item, nullptr, kUpdateAdjustments);
         adjust.Broadcast(m_owner, ResolvedPath(item));
@@ -200,6 +203,7 @@ void PreviewPaneEffects(CImageAdjust* adjustments, void* data)
         return;
     item->m_adjust = *adjustments;
     preview->pane->MakeAdjusted(TRUE);
+    preview->player->ZoomSlide(preview->index);
     if (const HWND owner = preview->player->GetOwner())
         PostMessage(owner, SlideshowPaintEffectMessage(), static_cast<WPARAM>(preview->index), 0);
 }

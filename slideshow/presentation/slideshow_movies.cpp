@@ -29,9 +29,13 @@ UINT SlideshowPlayMovieMessage()
 
 BOOL CSlideShowPlayer::IsMovie() const
 {
-    const CImageItem* shown = GetCurrentItem();
-    return shown
-        && GetCustomMediaKind(ResolveShowPath(m_document.Get(), shown), nullptr) == kMediaKindMovie;
+    return IsMovieItem(GetCurrentItem());
+}
+
+BOOL CSlideShowPlayer::IsMovieItem(const CImageItem* item) const
+{
+    return item
+        && GetCustomMediaKind(ResolveShowPath(m_document.Get(), item), nullptr) == kMediaKindMovie;
 }
 
 void CSlideShowPlayer::ToggleMovie(const RECT& area)

@@ -106,6 +106,8 @@ BOOL CSlideShowPlayer::FillPane(int pane, int index, int page)
     target->SetBitmap(bitmap, page, pages);
     target->MakeAdjusted(m_adjustmentsOn);
     ReadItemSettings(*target);
+    if (loaded)
+        ZoomSlide(pane);
     return loaded;
 }
 

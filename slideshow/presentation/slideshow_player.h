@@ -40,6 +40,7 @@
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/user/user.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -104,6 +105,16 @@ public:
     void Start();
     // Releases the items, closes the sounds; unless keepWindow, posts WM_CLOSE to the owner.
     void Stop(BOOL keepWindow);
+
+    // Where the show's panes lie, asked for whenever a slide is sized to its cell (the
+    // frame's client area less an opaque pad). Without it: the owner's client area, else the
+    // screen.
+    void SetShowArea(std::function<RECT()> area) { m_showArea = std::move(area); }
+    RECT GetShowArea() const;
+    // A slideshow's still picture in pane sized to its cell: the item's own zoom, else the
+    // profile's zoom of small pictures (pane_image.h, PlanSlideZoom). The full-screen view
+    // and movies keep their pictures as loaded.
+    void ZoomSlide(int pane);
 
     // ---- navigation: the frame's commands, keys and clicks
     BOOL ShowNext();
@@ -203,6 +214,7 @@ public:
     // frame of it; Play runs the movie itself in a control over the pane, and anything that
     // moves the show on closes it first.
     BOOL IsMovie() const;
+    BOOL IsMovieItem(const CImageItem* item) const;
     // The movie control is on (playing or paused).
     BOOL IsMovieOn() const { return m_movie != nullptr; }
     // Play: the current movie in area (the owner's client coordinates), or, while one is on,
@@ -388,6 +400,7 @@ private:
     ComPtr<slideshow_sound::ISoundPlayer> m_itemSound;
     std::map<DWORD, ComPtr<CDxTransitionCatalog>> m_catalogs; // by effect kind
     std::unique_ptr<CMediaPlayer2> m_movie; // the current pane's movie while it plays
+    std::function<RECT()> m_showArea;
 };
 
 // A picture of the show's file: the loaded 24-bit bitmap; FALSE (bitmap empty) for a file

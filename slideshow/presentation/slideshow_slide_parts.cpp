@@ -142,6 +142,38 @@ const CSlideShapes* CSlideShowPlayer::GetSlideShapes(int pane) const
     return &m_profile.settings.shapes;
 }
 
+RECT CSlideShowPlayer::GetShowArea() const
+{
+    if (m_showArea)
+        return m_showArea();
+    RECT area {};
+    if (m_owner && IsWindow(m_owner) && GetClientRect(m_owner, &area) && !IsRectEmpty(&area))
+        return area;
+    return RECT { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+}
+
+void CSlideShowPlayer::ZoomSlide(int pane)
+{
+    CPaneImage* image = GetPane(pane);
+    if (!IsSlideshow() || !image || image->IsEmpty())
+        return;
+    const KitBitmap* picture = image->GetUnzoomedBitmap();
+    if (!picture || IsMovieItem(image->GetItem()))
+        return;
+    const RECT cell = GetPaneCell(GetShowArea(), GetPaneCount(), pane);
+    // The item's zoom counts where the item's own delay, zoom and background are used.
+    const CSlideShowProfile* own = image->GetItemSettings();
+    const DWORD itemZoom
+        = own && own->settings.itemUsePreferred ? own->settings.zoomLimitPercent : 100;
+    SlideZoomPlan plan;
+    if (PlanSlideZoom(SIZE { picture->Width, picture->Height },
+            SIZE { cell.right - cell.left, cell.bottom - cell.top },
+            static_cast<int>(std::min<DWORD>(itemZoom, 100000)),
+            m_profile.settings.zoomSmallImages != 0,
+            static_cast<int>(std::min<DWORD>(m_profile.settings.zoomLimitPercent, 100000)), plan))
+        image->ApplySlideZoom(plan);
+}
+
 DWORD CSlideShowPlayer::GetSlideDelay() const
 {
     const CSlideShowProfile* own = GetItemSettings();
@@ -212,10 +244,12 @@ CString CSlideShowPlayer::GetFileInfoText(const RECT& cell) const
 {
     CString text;
     const CPaneImage* pane = GetCurrentPaneImage();
-    const KitBitmap* bitmap = pane ? pane->GetDisplayBitmap() : nullptr;
+    const KitBitmap* bitmap = pane ? pane->GetUnzoomedBitmap() : nullptr;
     if (!bitmap || pane->IsEmpty())
         return text;
+    // The picture's own size, and its zoom counting a slideshow's zoom of it.
+    const int zoom = MulDiv(pane->GetZoomPercent(cell), pane->GetSlideZoom(), 100);
     text.Format("%ldx%ld, %d bpp, %d%%", static_cast<long>(bitmap->Width),
-        static_cast<long>(bitmap->Height), bitmap->BitsPerPixel, pane->GetZoomPercent(cell));
+        static_cast<long>(bitmap->Height), bitmap->BitsPerPixel, zoom);
     return text;
 }

@@ -1441,6 +1441,129 @@ TEST(SlideshowPanes, RemovingTheCurrentItemClosesTheGapAndTheLastOneEndsTheShow)
 
 namespace {
 
+// A picture of one colour, width x height, saved without loss.
+void MakeFlatPicture(const std::string& path, LONG width, LONG height, COLORREF colour)
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, colour);
+    const int saved
+        = KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, KIT_SAVE_OVERWRITE, nullptr);
+    KitFreeBitmap(&bitmap);
+    ASSERT_EQ(saved, KIT_SUCCESS);
+}
+
+// Where colour is painted on a surface: the smallest rectangle holding every such pixel.
+RECT PaintedExtent(const CSlideSurface& screen, COLORREF colour)
+{
+    RECT extent { screen.Width(), screen.Height(), 0, 0 };
+    for (LONG y = 0; y < screen.Height(); ++y)
+        for (LONG x = 0; x < screen.Width(); ++x) {
+            const DWORD pixel = screen.Pixel(x, y);
+            if (!Near(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF), colour))
+                continue;
+            extent.left = std::min(extent.left, x);
+            extent.top = std::min(extent.top, y);
+            extent.right = std::max(extent.right, x + 1);
+            extent.bottom = std::max(extent.bottom, y + 1);
+        }
+    return extent;
+}
+
+} // namespace
+
+// A slideshow enlarges a small picture to its pane where the profile says so, up to the
+// profile's limit, and an item's own zoom scales its picture but never past the pane; the
+// full-screen view shows the picture as it is, and a picture larger than its pane is fitted
+// as always. Limits a damaged profile may hold count as the nearest sound value.
+TEST(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
+{
+    const std::string folder = HomePath("Zoom");
+    std::filesystem::create_directories(folder);
+    const COLORREF green = RGB(20, 200, 40);
+    MakeFlatPicture(folder + "/small.png", 100, 80, green);
+    MakeFlatPicture(folder + "/large.png", 1600, 1200, green);
+    MakeFlatPicture(folder + "/wide.png", 1000, 300, green);
+    struct Case {
+        const char* what;
+        const char* file;
+        DWORD zoomSmall;
+        DWORD limit;
+        int itemZoom; // 0: the item has no zoom of its own
+        DWORD fullScreenView;
+        SIZE drawn;
+        int zoom; // of the picture, as the file information gives it
+    };
+    const Case kCases[] = {
+        { "small pictures left alone", "small.png", 0, 1000, 0, 0, { 100, 80 }, 100 },
+        { "a limit of actual size", "small.png", 1, 100, 0, 0, { 100, 80 }, 100 },
+        { "a limit of 300 %", "small.png", 1, 300, 0, 0, { 300, 240 }, 300 },
+        { "a limit past the pane: it covers the pane", "small.png", 1, 1000, 0, 0, { 800, 600 },
+            800 },
+        { "a limit of nothing counts as actual size", "small.png", 1, 0, 0, 0, { 100, 80 }, 100 },
+        { "a huge limit counts as 1000 %", "small.png", 1, 4000000000u, 0, 0, { 800, 600 }, 800 },
+        { "a larger picture is fitted as before", "large.png", 1, 1000, 0, 0, { 800, 600 }, 50 },
+        { "a picture wider than the pane is fitted too", "wide.png", 1, 1000, 0, 0, { 800, 240 },
+            80 },
+        { "an item zoom of 50 %", "small.png", 0, 100, 50, 0, { 50, 40 }, 50 },
+        { "the item's zoom comes before the profile's", "small.png", 1, 1000, 50, 0, { 50, 40 },
+            50 },
+        { "an item zoom past the pane is cut to fit", "small.png", 0, 100, 1000, 0, { 750, 600 },
+            750 },
+        { "an item zoom halves a larger picture that then fits", "large.png", 0, 100, 40, 0,
+            { 640, 480 }, 40 },
+        { "the full-screen view keeps the picture", "small.png", 1, 1000, 300, 1, { 100, 80 },
+            100 },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto* item = new CImageItem;
+        item->m_path = (folder + "/" + c.file).c_str();
+        if (c.itemZoom) {
+            CSlideShowProfile own(FALSE);
+            own.settings.itemUsePreferred = 1;
+            own.settings.itemBackgroundColor = RGB(0, 0, 0);
+            own.settings.zoomLimitPercent = static_cast<DWORD>(c.itemZoom);
+            item->m_ownSlideShow = 1;
+            item->m_slideShow.bytes
+                = slideshow_forms::StoreToBytes([&](CArchive& ar) { own.SerializeItemPart(ar); });
+        }
+        CPtrArray items;
+        items.Add(item);
+        CSlideShowProfile profile = PaneViewProfile(1);
+        profile.fullScreenView = c.fullScreenView;
+        profile.backgroundColor = RGB(0, 0, 0);
+        profile.settings.zoomSmallImages = c.zoomSmall;
+        profile.settings.zoomLimitPercent = c.limit;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
+        item->Release();
+        player.SetShowArea([] { return RECT { 0, 0, 800, 600 }; });
+        player.Start();
+        CSlidePainter painter(player);
+        CSlideSurface screen;
+        ASSERT_TRUE(screen.Create(800, 600));
+        painter.PaintPlain(screen.GetDC(), RECT { 0, 0, 800, 600 });
+        const RECT extent = PaintedExtent(screen, green);
+        EXPECT_NEAR(extent.right - extent.left, c.drawn.cx, 2);
+        EXPECT_NEAR(extent.bottom - extent.top, c.drawn.cy, 2);
+        // The picture stays in the middle of its pane.
+        EXPECT_NEAR(extent.left + extent.right, 800, 3);
+        EXPECT_NEAR(extent.top + extent.bottom, 600, 3);
+        // The file information names the file's own size and the zoom it is shown at.
+        const std::string info(player.GetFileInfoText(RECT { 0, 0, 800, 600 }));
+        const std::string size = c.file == std::string("small.png") ? "100x80"
+            : c.file == std::string("large.png")                    ? "1600x1200"
+                                                                    : "1000x300";
+        EXPECT_EQ(info, size + ", 24 bpp, " + std::to_string(c.zoom) + "%");
+        player.Stop(TRUE);
+    }
+}
+
+namespace {
+
 // A document that keeps what the show hands back to it.
 class PaneTestDocument : public CCorvaDoc {
 public:
