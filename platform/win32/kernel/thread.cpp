@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <new>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -131,8 +132,13 @@ void EndRound(void* value)
         && pthread_setspecific(EndKey::Get().key, end) == 0)
         return;
     end->Publish();
-    delete end;
+    end->~EndOfThread();
 }
+
+// Where a thread's end waits for the last round: its own thread-local storage (no destructor
+// of its own), which the leak checker scans while the thread lives, where a block on the heap
+// held only by a key's value would be reported when the process ends meanwhile.
+alignas(EndOfThread) thread_local unsigned char t_endStorage[sizeof(EndOfThread)];
 
 struct ThreadState {
     DWORD id = 0; // 0 until first asked
@@ -143,13 +149,13 @@ struct ThreadState {
     {
         if (id == 0)
             return;
-        auto* end = new EndOfThread { id, std::move(self), exitCode };
+        auto* end = new (t_endStorage) EndOfThread { id, std::move(self), exitCode };
         // The process's main thread ends with exit(), which runs no key destructors.
         const EndKey& key = EndKey::Get();
         if (key.made && getpid() != KernelThreadId() && pthread_setspecific(key.key, end) == 0)
             return;
         end->Publish();
-        delete end;
+        end->~EndOfThread();
     }
 };
 
