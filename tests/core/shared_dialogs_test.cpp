@@ -169,7 +169,9 @@ protected:
         if (!server.Running())
             GTEST_SKIP() << "python3 with ssl and openssl are needed for the HTTPS server";
         WriteSettingString("General", "UpdateCheckCaFile", server.CaFile().c_str());
-        WriteSettingDword("General", "UpdateCheckTimeout", 3);
+        // The longest bound the check takes: on a busy machine an answer that comes may take
+        // seconds. Only the server that hangs is given a short one (below).
+        WriteSettingDword("General", "UpdateCheckTimeout", 30);
     }
     // Opens the dialog through the frame's command, presses Check once and closes it.
     CheckOutcome CheckThroughTheMenuCommand()

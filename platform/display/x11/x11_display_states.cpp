@@ -54,6 +54,21 @@ void X11Display::SendNetState(const XWin& w, bool add, Atom first, Atom second)
 
 void X11Display::SetState(XWin& w, unsigned next)
 {
+    constexpr unsigned kShown = kStateMinimized | kStateMaximized;
+    // The window layer announces its state with every change of the window, also before it
+    // has taken up what the manager set, and it announces a state the manager set once it has
+    // taken it up, when the manager may have set another already. Neither is a request:
+    // asked of the manager, the older state would undo the newer one.
+    const unsigned shown = next & kShown;
+    if (w.AnswersStateReport(shown)) {
+        w.layerShown = shown;
+        next = (next & ~kShown) | (w.state & kShown);
+    } else if (!w.reportedStates.empty() && shown == w.layerShown) {
+        next = (next & ~kShown) | (w.state & kShown);
+    } else {
+        w.reportedStates.clear(); // the program's own request overtakes what it was told
+        w.layerShown = shown;
+    }
     const unsigned old = w.state;
     if (old == next)
         return;
@@ -160,6 +175,9 @@ void X11Display::StateChanged(XWin& w, std::uint32_t id)
     // already as part of this state, whose events are still on the way).
     w.askedStates.clear();
     w.state = (w.state & ~(kStateMinimized | kStateMaximized)) | seen;
+    w.reportedStates.push_back(seen);
+    if (w.reportedStates.size() > kReportedHistory)
+        w.reportedStates.pop_front();
     auto sink = InstalledInputSink();
     if (sink->stateChanged)
         sink->stateChanged(id, seen);

@@ -570,14 +570,12 @@ size_t glimmora::gdi::GlyphCacheBytes()
 // Two libraries of the platform layers keep tables for the life of the process in a form the
 // leak checker of sanitizer builds cannot follow: fontconfig what it parsed from its
 // configuration files (losing a few bytes on the way), and GIO the MIME database the shell
-// layer reads. The third is libcrypto: on a loaded machine the update check's HTTPS requests
-// now and then leave behind a few KB that only libcrypto allocated, though every curl handle
-// is cleaned up (its own allocations are still checked). A program has one list, so it is
-// kept here, where every program with windows links it.
+// layer reads. A program has one list, so it is kept here, where every program with windows
+// links it. (libcrypto needs no line: what it keeps for a thread, such as the update check's
+// worker, is freed when the thread ends, and a thread's object is signalled only after that.)
 // Ordinary builds never call this.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libcrypto.so\n";
+           "leak:libgio-2.0.so\n";
 }

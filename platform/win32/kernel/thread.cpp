@@ -2,9 +2,10 @@
 //
 // Threads over pthreads. Each thread has a thread-local ThreadState: its id, its kernel
 // object and the exit code to publish. The state's destructor runs when the thread ends by
-// any road (the routine returned, ExitThread, the end of a thread someone else started) and
-// does the end-of-thread work in order: abandon owned mutexes, then mark the thread object
-// signalled with its exit code, then wake the waiters.
+// any road (the routine returned, ExitThread, the end of a thread someone else started); the
+// end-of-thread work (abandon owned mutexes, then mark the thread object signalled with its
+// exit code, then wake the waiters) follows once the libraries' own per-thread clean-up has
+// run too (EndOfThread).
 #include "platform/win32/kernel/thread.h"
 
 #include "platform/win32/kernel/sync.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <new>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -80,15 +82,16 @@ void ApplyPriority(pid_t tid, int priority)
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::min(19, base + lower));
 }
 
-struct ThreadState {
-    DWORD id = 0; // 0 until first asked
-    std::shared_ptr<ThreadObject> self; // made on first use for foreign threads
-    DWORD exitCode = 0; // what the thread's object reports once it ends
+// What is left to do when a thread ends: abandon its mutexes, publish its exit code, signal
+// its object.
+struct EndOfThread {
+    DWORD id;
+    std::shared_ptr<ThreadObject> self; // null for a foreign thread nobody asked about
+    DWORD exitCode;
+    int round = 0; // of the pthread key destructors
 
-    ~ThreadState()
+    void Publish()
     {
-        if (id == 0)
-            return;
         AbandonMutexesOwnedBy(id);
         if (self) {
             {
@@ -99,6 +102,60 @@ struct ThreadState {
             self.reset();
         }
         KernelStateChanged();
+    }
+};
+
+// The libraries keep per-thread state under pthread keys whose destructors run after the
+// thread-local ones (OpenSSL frees a thread's error queue and random generators there). A
+// waiter woken before them may end the process first: the library's exit then deletes its
+// key and the thread's state is never freed (what the leak check reports). As on Windows,
+// where a thread's object is signalled after the libraries saw it detach, the end is
+// published from a key destructor that puts itself back for each further round of
+// destructors and publishes in the last one.
+void EndRound(void* value);
+
+struct EndKey {
+    pthread_key_t key {};
+    bool made = pthread_key_create(&key, EndRound) == 0; // false once every key is taken
+
+    static const EndKey& Get()
+    {
+        static const EndKey end;
+        return end;
+    }
+};
+
+void EndRound(void* value)
+{
+    auto* end = static_cast<EndOfThread*>(value);
+    if (++end->round < PTHREAD_DESTRUCTOR_ITERATIONS
+        && pthread_setspecific(EndKey::Get().key, end) == 0)
+        return;
+    end->Publish();
+    end->~EndOfThread();
+}
+
+// Where a thread's end waits for the last round: its own thread-local storage (no destructor
+// of its own), which the leak checker scans while the thread lives, where a block on the heap
+// held only by a key's value would be reported when the process ends meanwhile.
+alignas(EndOfThread) thread_local unsigned char t_endStorage[sizeof(EndOfThread)];
+
+struct ThreadState {
+    DWORD id = 0; // 0 until first asked
+    std::shared_ptr<ThreadObject> self; // made on first use for foreign threads
+    DWORD exitCode = 0; // what the thread's object reports once it ends
+
+    ~ThreadState()
+    {
+        if (id == 0)
+            return;
+        auto* end = new (t_endStorage) EndOfThread { id, std::move(self), exitCode };
+        // The process's main thread ends with exit(), which runs no key destructors.
+        const EndKey& key = EndKey::Get();
+        if (key.made && getpid() != KernelThreadId() && pthread_setspecific(key.key, end) == 0)
+            return;
+        end->Publish();
+        end->~EndOfThread();
     }
 };
 

@@ -463,31 +463,53 @@ size_t PendingDialogResponders()
     return Dialogs().responders.size();
 }
 
-bool AnswerModalDialog(HWND dialog, int templateId, bool personPresent)
+DialogResponder TakeDialogResponder(HWND dialog, int templateId)
 {
     DialogResponder responder;
     DialogRecord record;
     record.hwnd = dialog;
     record.title = WindowText(dialog);
     record.templateId = templateId;
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    if (!Dialogs().responders.empty()) {
+        responder = std::move(Dialogs().responders.front());
+        Dialogs().responders.pop_front();
+    }
+    record.answered_by_responder = static_cast<bool>(responder);
+    Dialogs().shown.push_back(record);
+    return responder;
+}
+
+bool RunDialogResponder(
+    HWND dialog, int templateId, const DialogResponder& responder, bool personPresent)
+{
+    // The record shows the title the dialog runs with (its start may have set it since).
+    const std::string title = WindowText(dialog);
     {
         std::lock_guard<std::mutex> lock(Dialogs().mutex);
-        if (!Dialogs().responders.empty()) {
-            responder = std::move(Dialogs().responders.front());
-            Dialogs().responders.pop_front();
+        auto& shown = Dialogs().shown;
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            if (it->hwnd == dialog) {
+                it->title = title;
+                break;
+            }
         }
-        record.answered_by_responder = static_cast<bool>(responder);
-        Dialogs().shown.push_back(record);
     }
     if (!responder) {
         if (personPresent)
             return true;
         std::fprintf(stderr, "[modal dialog] %s (template %d) -> IDCANCEL (headless default)\n",
-            record.title.c_str(), templateId);
+            title.c_str(), templateId);
         return false;
     }
     responder(dialog);
     return true;
+}
+
+bool AnswerModalDialog(HWND dialog, int templateId, bool personPresent)
+{
+    return RunDialogResponder(
+        dialog, templateId, TakeDialogResponder(dialog, templateId), personPresent);
 }
 
 void ModalDialogEnded(HWND dialog, int result)

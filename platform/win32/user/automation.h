@@ -142,10 +142,19 @@ void PushDialogResponder(DialogResponder responder);
 size_t ClearDialogResponders();
 size_t PendingDialogResponders();
 
-// Used by the dialog layer when a modal dialog starts: runs the next responder on it and
-// returns true. With none queued: where a person sees the dialog (personPresent) it is
-// recorded and left to them (true); headless it is reported on stderr and false is
-// returned, upon which the caller ends the dialog with IDCANCEL.
+// Used by the dialog layer as a modal dialog is shown, before it runs what its start queued:
+// the next responder becomes the dialog's and the dialog is recorded. Taken there, the
+// responders go to the dialogs in the order they are shown, however soon one ends: a dialog
+// that what its start set going ends at once (a worker done before the dialog was seen)
+// leaves its responder unrun, not to the next dialog.
+DialogResponder TakeDialogResponder(HWND dialog, int templateId);
+// Used by the dialog layer once the dialog runs: runs the responder it took on it and returns
+// true. With none: where a person sees the dialog (personPresent) it is left to them (true);
+// headless it is reported on stderr and false is returned, upon which the caller ends the
+// dialog with IDCANCEL.
+bool RunDialogResponder(
+    HWND dialog, int templateId, const DialogResponder& responder, bool personPresent);
+// Both at once, for a dialog that starts running as it is shown.
 bool AnswerModalDialog(HWND dialog, int templateId, bool personPresent = false);
 // Used by the dialog layer when a modal dialog ends: completes its record.
 void ModalDialogEnded(HWND dialog, int result);

@@ -341,16 +341,22 @@ INT_PTR RunModal(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPRO
         EnableWindow(root, FALSE);
         info->ownerToEnable = root;
     }
+    glimmora::automation::DialogResponder responder;
     if (!info->ended) {
         ShowWindow(dialog, SW_SHOWNORMAL);
         SetActiveWindow(dialog);
         UpdateWindow(dialog);
+        // The dialog takes its responder now, before what its start queued runs: that may end
+        // it (a worker it resumed, done at once on a busy machine), and a responder left
+        // queued then would go to the next dialog.
+        responder = glimmora::automation::TakeDialogResponder(dialog, templateId);
         RunQueued(dialog, *info);
     }
     // On a screen a dialog nobody scripted waits for the person in front of it; headless,
     // nobody could ever answer it.
     if (!info->ended && IsWindow(dialog)
-        && !glimmora::automation::AnswerModalDialog(dialog, templateId, PersonSeesWindows())
+        && !glimmora::automation::RunDialogResponder(
+            dialog, templateId, responder, PersonSeesWindows())
         && !info->ended)
         EndDialog(dialog, IDCANCEL);
     while (!info->ended && IsWindow(dialog)) {

@@ -56,6 +56,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kWait = 10s;
+// What starting a server may take, waiting for its turn among the test programs included: on a
+// busy machine each start takes seconds (the server compiles its keymap), and the programs of
+// a test run start theirs one after another. Only a net against a hang.
+constexpr auto kStartLimit = glimmora::test::kWaitLimit;
 constexpr std::uint32_t kPaint = 0x00C83264u; // what the test window paints (RGB)
 constexpr int kLeft = 100;
 constexpr int kTop = 80;
@@ -201,7 +205,7 @@ private:
         int turn = open("/tmp/glimmora-xvfb-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
         if (turn >= 0
             && !glimmora::test::WaitUntil(
-                [&] { return flock(turn, LOCK_EX | LOCK_NB) == 0; }, 3 * kWait)) {
+                [&] { return flock(turn, LOCK_EX | LOCK_NB) == 0; }, kStartLimit)) {
             m_why = "another test program kept the X server start lock";
             close(turn);
             return;
@@ -271,7 +275,7 @@ private:
                 }
                 return ended || accepting;
             },
-            kWait);
+            kStartLimit);
         if (ended) {
             m_pid = -1; // ended at once: the number is another server's
             return false;
@@ -880,14 +884,14 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     } frames[] = {
         { "Glimmora X11 dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 4 | 32,
             2 | 8 | 16 },
-        { "Glimmora X11 sizable", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME
-                | WS_MINIMIZEBOX,
+        { "Glimmora X11 sizable",
+            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX,
             2 | 4 | 8 | 32, 2 | 4 | 8 | 16 | 32 },
     };
     for (const FrameCase& f : frames) {
         SCOPED_TRACE(f.title);
-        HWND framed = CreateWindowEx(0, "GlimmoraX11Popup", f.title, f.style | WS_VISIBLE, 320,
-            40, 120, 90, hwnd, nullptr, nullptr, nullptr);
+        HWND framed = CreateWindowEx(0, "GlimmoraX11Popup", f.title, f.style | WS_VISIBLE, 320, 40,
+            120, 90, hwnd, nullptr, nullptr, nullptr);
         ASSERT_NE(framed, nullptr);
         ::Window framedXid = 0;
         ASSERT_TRUE(PumpUntil([&] { return (framedXid = x.FindByTitle(f.title)) != 0; }));
@@ -1474,6 +1478,94 @@ TEST_F(X11DisplayTest, AWindowFirstShownMaximisedIsRestoredToItsNormalPlaceByThe
     if (code == 77)
         GTEST_SKIP() << "openbox is not installed (scripts/deps.sh installs it)";
     EXPECT_EQ(code, 0);
+}
+
+// The display's reports reach a window's thread as the window layer's private message
+// (platform/win32/user/display_input.cpp), a state report with this kind in its low byte.
+constexpr UINT kDisplayReport = 0x03F2;
+constexpr WPARAM kStateReport = 8;
+
+// The manager maximises the window and restores it again before the program's thread has
+// taken up the first of the two reports. Taking them up in order, the program announces the
+// state of each: the first one is older than what the manager holds now, and asked of it
+// again it would maximise the window behind the program's back. Exit codes tell which step
+// failed.
+int StaleStateReports()
+{
+    Xvfb server;
+    if (!server.Running())
+        return 2;
+    Observer x(server.Name());
+    if (!x.Dpy())
+        return 3;
+    ::Display* dpy = x.Dpy();
+    FakeWindowManager manager(dpy);
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 4;
+    RegisterTestClass("GlimmoraX11Reports", TestProc);
+    const char* title = "Glimmora X11 reports";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Reports", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 5;
+    // State reports are held back while hold is set, as a thread busy elsewhere leaves them.
+    bool hold = false;
+    std::vector<MSG> held;
+    const auto deliver = [&](MSG& m) {
+        if (hold && m.message == kDisplayReport && (m.wParam & 0xFF) == kStateReport)
+            held.push_back(m);
+        else
+            glimmora::test::TranslateAndDispatch(m);
+    };
+    const auto until = [&](const std::function<bool()>& done) {
+        return PumpUntil(
+            [&] {
+                manager.Serve();
+                return done();
+            },
+            glimmora::test::kWaitLimit, deliver);
+    };
+    ::Window xid = 0;
+    if (!until([&] { return (xid = x.FindByTitle(title)) != 0 && x.Viewable(xid); }))
+        return 6;
+    const size_t askedBefore = manager.asked.size();
+    Atom maxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    Atom maxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    hold = true;
+    manager.SetStates(xid, { maxVert, maxHorz });
+    if (!until([&] { return held.size() == 1; }))
+        return 7;
+    manager.SetStates(xid, {});
+    if (!until([&] { return held.size() == 2; }))
+        return 8;
+    hold = false;
+    for (MSG& m : held)
+        DispatchMessage(&m);
+    // The display carries out what it is told in order: once the new title is on the server,
+    // whatever the program asked of the manager before it has reached the manager.
+    SetWindowText(hwnd, "Glimmora X11 reports taken up");
+    if (!until([&] { return x.FindByTitle("Glimmora X11 reports taken up") == xid; }))
+        return 9;
+    XSync(dpy, False);
+    manager.Serve();
+    if (manager.asked.size() != askedBefore)
+        return 10; // the program asked the manager for a state it had left
+    if (IsZoomed(hwnd) || IsIconic(hwnd) || x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"))
+        return 11;
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+GLIMMORA_CHILD_ROLE(
+    x11_stale_state_reports, [](const std::string&) { return StaleStateReports(); });
+
+TEST_F(X11DisplayTest, StateReportsTakenUpLateAskTheWindowManagerForNothing)
+{
+    int pid = glimmora::test::StartChildRole("x11_stale_state_reports", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
 }
 
 // A packed 24-bit bottom-up DIB of width x height whose pixel (x, y) is colour(x, y).

@@ -182,6 +182,11 @@ struct XWin {
         std::chrono::steady_clock::time_point when;
     };
     std::deque<AskedState> askedStates; // asked of the window manager and not yet seen
+    // Minimised/maximised states the manager set and the window layer was told of, in order,
+    // that it has not announced back yet; and those bits as the window layer last announced
+    // them (what it holds until it takes up the reports).
+    std::deque<unsigned> reportedStates;
+    unsigned layerShown = 0;
     // An iconify asked of the window manager whose unmap has not come yet (none: the epoch),
     // and whether the window was brought back from its icon meanwhile: the map that asked it
     // back reached the server while the window was still mapped, so it did nothing, and the
@@ -238,6 +243,17 @@ struct XWin {
         if (it == askedStates.end())
             return false;
         askedStates.erase(askedStates.begin(), it + 1);
+        return true;
+    }
+
+    // True when s (minimised/maximised bits) is the window layer taking up a state the manager
+    // set: that report and the ones before it are answered and forgotten.
+    bool AnswersStateReport(unsigned s)
+    {
+        auto it = std::find(reportedStates.begin(), reportedStates.end(), s);
+        if (it == reportedStates.end())
+            return false;
+        reportedStates.erase(reportedStates.begin(), it + 1);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <pthread.h>
 #include <sched.h>
 #include <set>
 #include <sys/resource.h>
@@ -103,6 +104,56 @@ TEST(Thread, HandleOutlivesThreadAndThreadOutlivesHandle)
     EXPECT_EQ(code, 5u);
     CloseHandle(copy);
     CloseHandle(started);
+}
+
+// A library's per-thread state, kept under a pthread key: its destructor notes whether the
+// ending thread's object was signalled before it ran.
+pthread_key_t g_libraryKey;
+HANDLE g_ending = nullptr;
+std::atomic<int> g_libraryCleanUps { 0 };
+std::atomic<bool> g_signalledBeforeCleanUp { false };
+
+void LibraryCleanUp(void*)
+{
+    g_signalledBeforeCleanUp = WaitForSingleObject(g_ending, 0) == WAIT_OBJECT_0;
+    ++g_libraryCleanUps;
+}
+
+DWORD UsesTheLibrary(LPVOID leave)
+{
+    pthread_setspecific(g_libraryKey, &g_libraryKey);
+    if (leave)
+        ExitThread(3);
+    return 3;
+}
+
+// A waiter woken before the libraries freed what they keep for the thread could end the
+// process first, and that would never be freed.
+TEST(Thread, ItsObjectIsSignalledOnlyAfterTheLibrariesPerThreadCleanUp)
+{
+    // A thread ended first makes the layer's own key before the library's, as a library
+    // loaded later would: within each round its destructor then comes first.
+    HANDLE first = CreateThread(nullptr, 0, RunAndReturn, nullptr, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(first, kThreadSafety), WAIT_OBJECT_0);
+    CloseHandle(first);
+    ASSERT_EQ(pthread_key_create(&g_libraryKey, LibraryCleanUp), 0);
+    for (bool leave : { false, true }) {
+        g_libraryCleanUps = 0;
+        g_signalledBeforeCleanUp = false;
+        HANDLE t = CreateThread(nullptr, 0, UsesTheLibrary,
+            leave ? reinterpret_cast<LPVOID>(UINT_PTR { 1 }) : nullptr, CREATE_SUSPENDED, nullptr);
+        ASSERT_NE(t, nullptr);
+        g_ending = t;
+        ResumeThread(t);
+        ASSERT_EQ(WaitForSingleObject(t, kThreadSafety), WAIT_OBJECT_0);
+        EXPECT_EQ(g_libraryCleanUps.load(), 1) << (leave ? "ExitThread" : "returned");
+        EXPECT_FALSE(g_signalledBeforeCleanUp.load()) << (leave ? "ExitThread" : "returned");
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeThread(t, &code));
+        EXPECT_EQ(code, 3u);
+        CloseHandle(t);
+    }
+    pthread_key_delete(g_libraryKey);
 }
 
 TEST(Thread, PrioritiesAreKept)

@@ -371,6 +371,44 @@ TEST_F(DialogTest, ModalDialogRunsWithItsOwnerDisabledUntilTheResponderEndsIt)
     DestroyWindow(owner);
 }
 
+// Its start sets going what ends it at once, as a dialog whose worker is done before the
+// dialog was seen: the end is queued before the dialog runs.
+INT_PTR EndsAtOnceProc(HWND hwnd, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        PostMessage(hwnd, WM_APP, 0, 0);
+        return TRUE;
+    }
+    if (msg == WM_APP) {
+        EndDialog(hwnd, IDOK);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(DialogTest, ADialogEndedByItsOwnStartStillTakesTheResponderQueuedForIt)
+{
+    g_seen.endOnCommand = true;
+    std::vector<std::string> ran;
+    automation::PushDialogResponder([&](HWND dialog) {
+        ran.push_back("first");
+        EndDialog(dialog, IDCANCEL);
+    });
+    automation::PushDialogResponder([&](HWND dialog) {
+        ran.push_back("second");
+        automation::Click(GetDlgItem(dialog, IDOK));
+    });
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kDialogDialog, nullptr, EndsAtOnceProc, 0), IDOK);
+    EXPECT_EQ(automation::PendingDialogResponders(), 1u);
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kDialogDialog, nullptr, TestDialogProc, 0), IDOK);
+    EXPECT_EQ(ran, (std::vector<std::string> { "second" })) << "the first had ended already";
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    auto shown = automation::ShownDialogs();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].result, IDOK);
+    EXPECT_EQ(shown[1].result, IDOK);
+}
+
 TEST_F(DialogTest, TemplatesAreFoundByModuleAndId)
 {
     const glimmora::user::DialogResource rows[] = { { 130, &kDialogDialog } };
