@@ -141,6 +141,8 @@ private:
     // outside ASCII, which other writers may order by other case rules, are looked up in the
     // storage's whole index when the descent misses.
     std::uint32_t Descend(std::uint32_t storage, const std::u16string& key);
+    // The child of folded name key, through the hashes of the storage's whole index.
+    std::uint32_t FindInIndex(std::uint32_t storage, const std::u16string& key);
     std::uint32_t TableEntry(bool mini, std::uint32_t i) const;
     std::shared_ptr<Entry> MakeOnDemand(
         std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const;
@@ -343,6 +345,21 @@ void Directory::CheckChild(std::uint32_t id) const
         Damaged();
 }
 
+std::uint32_t Directory::FindInIndex(std::uint32_t storage, const std::u16string& key)
+{
+    const std::vector<Key>& index = IndexOf(storage);
+    const std::uint32_t hash = HashName(key.data(), key.size());
+    auto at = std::lower_bound(
+        index.begin(), index.end(), hash, [](const Key& k, std::uint32_t h) { return k.hash < h; });
+    char16_t name[32];
+    for (; at != index.end() && at->hash == hash; ++at) {
+        const std::size_t n = FoldedName(at->id, name);
+        if (n == key.size() && std::equal(name, name + n, key.data()))
+            return at->id;
+    }
+    return kNoStream;
+}
+
 std::uint32_t Directory::Descend(std::uint32_t storage, const std::u16string& key)
 {
     bool ascii = std::all_of(key.begin(), key.end(), [](char16_t c) { return c < 0x80; });
@@ -366,17 +383,7 @@ std::uint32_t Directory::Descend(std::uint32_t storage, const std::u16string& ke
     }
     if (ascii)
         return kNoStream;
-    const std::vector<Key>& index = IndexOf(storage);
-    const std::uint32_t hash = HashName(key.data(), key.size());
-    auto at = std::lower_bound(
-        index.begin(), index.end(), hash, [](const Key& k, std::uint32_t h) { return k.hash < h; });
-    char16_t name[32];
-    for (; at != index.end() && at->hash == hash; ++at) {
-        const std::size_t n = FoldedName(at->id, name);
-        if (n == key.size() && std::equal(name, name + n, key.data()))
-            return at->id;
-    }
-    return kNoStream;
+    return FindInIndex(storage, key);
 }
 
 void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<bool> owned)
@@ -561,17 +568,7 @@ std::uint32_t Directory::Lookup(std::uint32_t storage, const std::u16string& key
         return kNoStream;
     if (onDemand && m_index.find(storage) == m_index.end())
         return Descend(storage, key);
-    const std::vector<Key>& index = IndexOf(storage);
-    const std::uint32_t hash = HashName(key.data(), key.size());
-    auto at = std::lower_bound(
-        index.begin(), index.end(), hash, [](const Key& k, std::uint32_t h) { return k.hash < h; });
-    char16_t name[32];
-    for (; at != index.end() && at->hash == hash; ++at) {
-        const std::size_t n = FoldedName(at->id, name);
-        if (n == key.size() && std::equal(name, name + n, key.data()))
-            return at->id;
-    }
-    return kNoStream;
+    return FindInIndex(storage, key);
 }
 
 namespace {
