@@ -29,6 +29,20 @@ int OnIoError(::Display* dpy)
     return 0;
 }
 
+// A command about a rectangle of a window (its restore place, a changed part of its surface).
+Command RectCommand(
+    Command::Kind kind, std::uint32_t windowId, int left, int top, int right, int bottom)
+{
+    Command c;
+    c.kind = kind;
+    c.windowId = windowId;
+    c.x = left;
+    c.y = top;
+    c.right = right;
+    c.bottom = bottom;
+    return c;
+}
+
 void OnIoErrorExit(::Display*, void*)
 {
     // Returning (instead of exiting, Xlib's default) leaves the program to end by its own
@@ -276,14 +290,7 @@ void X11Display::WindowState(std::uint32_t windowId, unsigned state)
 
 void X11Display::WindowNormalPlace(std::uint32_t windowId, int left, int top, int right, int bottom)
 {
-    Command c;
-    c.kind = Command::Kind::Normal;
-    c.windowId = windowId;
-    c.x = left;
-    c.y = top;
-    c.right = right;
-    c.bottom = bottom;
-    Post(std::move(c));
+    Post(RectCommand(Command::Kind::Normal, windowId, left, top, right, bottom));
 }
 
 void X11Display::WindowShown(
@@ -309,14 +316,7 @@ void X11Display::WindowGone(std::uint32_t windowId)
 
 void X11Display::SurfaceChanged(std::uint32_t windowId, int left, int top, int right, int bottom)
 {
-    Command c;
-    c.kind = Command::Kind::Changed;
-    c.windowId = windowId;
-    c.x = left;
-    c.y = top;
-    c.right = right;
-    c.bottom = bottom;
-    Post(std::move(c));
+    Post(RectCommand(Command::Kind::Changed, windowId, left, top, right, bottom));
 }
 
 void X11Display::WindowTitle(std::uint32_t windowId, const std::string& utf8)
