@@ -140,6 +140,21 @@ void EndRound(void* value)
 // held only by a key's value would be reported when the process ends meanwhile.
 alignas(EndOfThread) thread_local unsigned char t_endStorage[sizeof(EndOfThread)];
 
+// ThreadSanitizer ends its record of a thread in its own key destructor: code it instruments
+// that runs in a later round reads that record freed, and crashes. Under it a thread's end is
+// published from its thread-local destructor (the libraries' clean-up it waits for elsewhere
+// only matters to the leak checker, which does not run with it).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GLIMMORA_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(GLIMMORA_THREAD_SANITIZER)
+constexpr bool kDeferToKeyDestructors = false;
+#else
+constexpr bool kDeferToKeyDestructors = true;
+#endif
+
 struct ThreadState {
     DWORD id = 0; // 0 until first asked
     std::shared_ptr<ThreadObject> self; // made on first use for foreign threads
@@ -152,7 +167,8 @@ struct ThreadState {
         auto* end = new (t_endStorage) EndOfThread { id, std::move(self), exitCode };
         // The process's main thread ends with exit(), which runs no key destructors.
         const EndKey& key = EndKey::Get();
-        if (key.made && getpid() != KernelThreadId() && pthread_setspecific(key.key, end) == 0)
+        if (kDeferToKeyDestructors && key.made && getpid() != KernelThreadId()
+            && pthread_setspecific(key.key, end) == 0)
             return;
         end->Publish();
         end->~EndOfThread();

@@ -131,6 +131,12 @@ DWORD UsesTheLibrary(LPVOID leave)
 // process first, and that would never be freed.
 TEST(Thread, ItsObjectIsSignalledOnlyAfterTheLibrariesPerThreadCleanUp)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "under ThreadSanitizer a thread's end is published before the key "
+                    "destructors, which run after its record of the thread has ended";
+#endif
+#endif
     // A thread ended first makes the layer's own key before the library's, as a library
     // loaded later would: within each round its destructor then comes first.
     HANDLE first = CreateThread(nullptr, 0, RunAndReturn, nullptr, 0, nullptr);
