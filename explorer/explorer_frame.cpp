@@ -32,13 +32,6 @@ BOOL CExplorerFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContex
     return CMosaicFrame::OnCreateClient(lpcs, pContext);
 }
 
-BOOL CExplorerFrame::GetDefaultPlacement(WINDOWPLACEMENT* out)
-{
-    RECT work {};
-    GetWorkArea(&work);
-    return GetExplorerDefaultPlacement(out, work.right - work.left, work.bottom - work.top);
-}
-
 void CExplorerFrame::OnOpenImage()
 {
     char path[MAX_PATH] = {};

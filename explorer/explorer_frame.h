@@ -19,10 +19,6 @@ public:
     DWORD GetWindowKind() const override { return 1; }
     UINT GetResourceId() const override { return 2; }
     UINT GetTitleStringId() const override { return 59557; }
-    // Three quarters of the work area, centred; TRUE, also for a null record.
-    BOOL GetDefaultPlacement(WINDOWPLACEMENT* out);
-    // The base's, for a layout record, stays callable beside it.
-    using CMosaicFrame::GetDefaultPlacement;
 
     void OnOpenImage();
     void OnWallpaperChanger();
