@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -89,6 +90,8 @@ struct EndOfThread {
     std::shared_ptr<ThreadObject> self; // null for a foreign thread nobody asked about
     DWORD exitCode;
     int round = 0; // of the pthread key destructors
+    EndOfThread* prev = nullptr; // in the list of ends put off
+    EndOfThread* next = nullptr;
 
     void Publish()
     {
@@ -125,20 +128,45 @@ struct EndKey {
     }
 };
 
+// The ends put off to the last round. The sanitizer's record of a thread ends in its own key
+// destructor, which comes before ours in that round; from then on the leak checker no longer
+// scans the thread's storage, and a process ending meanwhile would report the thread's object
+// as leaked. Listed here, what an end holds stays reachable until it is published.
+std::mutex g_putOffLock;
+EndOfThread* g_putOff = nullptr;
+
+void PutOff(EndOfThread* end)
+{
+    std::lock_guard<std::mutex> lock(g_putOffLock);
+    end->next = g_putOff;
+    if (g_putOff)
+        g_putOff->prev = end;
+    g_putOff = end;
+}
+
+void Finish(EndOfThread* end)
+{
+    end->Publish();
+    {
+        std::lock_guard<std::mutex> lock(g_putOffLock);
+        if (end->prev)
+            end->prev->next = end->next;
+        else if (g_putOff == end)
+            g_putOff = end->next;
+        if (end->next)
+            end->next->prev = end->prev;
+    }
+    delete end;
+}
+
 void EndRound(void* value)
 {
     auto* end = static_cast<EndOfThread*>(value);
     if (++end->round < PTHREAD_DESTRUCTOR_ITERATIONS
         && pthread_setspecific(EndKey::Get().key, end) == 0)
         return;
-    end->Publish();
-    end->~EndOfThread();
+    Finish(end);
 }
-
-// Where a thread's end waits for the last round: its own thread-local storage (no destructor
-// of its own), which the leak checker scans while the thread lives, where a block on the heap
-// held only by a key's value would be reported when the process ends meanwhile.
-alignas(EndOfThread) thread_local unsigned char t_endStorage[sizeof(EndOfThread)];
 
 // ThreadSanitizer ends its record of a thread in its own key destructor: code it instruments
 // that runs in a later round reads that record freed, and crashes. Under it a thread's end is
@@ -164,14 +192,19 @@ struct ThreadState {
     {
         if (id == 0)
             return;
-        auto* end = new (t_endStorage) EndOfThread { id, std::move(self), exitCode };
+        EndOfThread ending { id, std::move(self), exitCode };
         // The process's main thread ends with exit(), which runs no key destructors.
         const EndKey& key = EndKey::Get();
-        if (kDeferToKeyDestructors && key.made && getpid() != KernelThreadId()
-            && pthread_setspecific(key.key, end) == 0)
-            return;
-        end->Publish();
-        end->~EndOfThread();
+        if (kDeferToKeyDestructors && key.made && getpid() != KernelThreadId()) {
+            if (auto* end = new (std::nothrow) EndOfThread(std::move(ending))) {
+                PutOff(end);
+                if (pthread_setspecific(key.key, end) == 0)
+                    return;
+                Finish(end);
+                return;
+            }
+        }
+        ending.Publish();
     }
 };
 

@@ -3,17 +3,29 @@
 // Threads: suspended start, exit codes (returned and ExitThread), priorities, ids, the
 // current-thread pseudo handle, and the small system facts (affinity, version, ticks).
 #include "platform/win32/kernel/kernel.h"
+#include "tests/platform/win32/kernel/child_role.h"
 #include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <pthread.h>
 #include <sched.h>
+#include <semaphore.h>
 #include <set>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define GLIMMORA_TEST_LEAK_CHECK 1
+#endif
+#endif
 
 namespace {
 
@@ -160,6 +172,77 @@ TEST(Thread, ItsObjectIsSignalledOnlyAfterTheLibrariesPerThreadCleanUp)
         CloseHandle(t);
     }
     pthread_key_delete(g_libraryKey);
+}
+
+#ifdef GLIMMORA_TEST_LEAK_CHECK
+// A library's key whose clean-up holds the thread in the last round of key destructors, after
+// the sanitizer's own destructor has ended its record of the thread.
+pthread_key_t g_lateKey;
+sem_t g_inLastRound;
+sem_t g_letGo;
+
+void LateCleanUp(void* value)
+{
+    auto round = reinterpret_cast<uintptr_t>(value);
+    if (round < PTHREAD_DESTRUCTOR_ITERATIONS) {
+        pthread_setspecific(g_lateKey, reinterpret_cast<void*>(round + 1));
+        return;
+    }
+    sem_post(&g_inLastRound);
+    while (sem_wait(&g_letGo) != 0) { }
+}
+
+DWORD UsesTheLateLibrary(LPVOID)
+{
+    pthread_setspecific(g_lateKey, reinterpret_cast<void*>(uintptr_t { 1 }));
+    return 0;
+}
+
+// Role "ending-thread": the process checks for leaks while a thread of its own, nobody
+// waiting for it (as a window's thread left to end on its own), is in its last round of
+// clean-up. Played before main(), before any thread of the layer has ended, so that the
+// library's key comes before the layer's own and in the last round runs between the
+// sanitizer's destructor and the layer's. Exit 0 = nothing leaked.
+int EndingThreadRole()
+{
+    sem_init(&g_inLastRound, 0, 0);
+    sem_init(&g_letGo, 0, 0);
+    if (pthread_key_create(&g_lateKey, LateCleanUp) != 0)
+        return 2;
+    // Made from a thread that is gone by the check, so no stale copy of the thread object's
+    // address left on a live stack hides what the check should find.
+    bool made = false;
+    std::thread([&made] {
+        HANDLE t = CreateThread(nullptr, 0, UsesTheLateLibrary, nullptr, 0, nullptr);
+        made = t != nullptr;
+        CloseHandle(t);
+    }).join();
+    if (!made)
+        return 2;
+    while (sem_wait(&g_inLastRound) != 0) { }
+    int leaked = __lsan_do_recoverable_leak_check();
+    sem_post(&g_letGo);
+    return leaked ? 1 : 0;
+}
+
+[[maybe_unused]] const int g_endingThreadRole = [] {
+    const char* role = glimmora::test::RequestedRole();
+    if (role && std::string(role) == "ending-thread")
+        _exit(EndingThreadRole());
+    return 0;
+}();
+#endif
+
+// The process may end while a thread of its own is still in its last round of clean-up, where
+// the leak checker no longer looks at the thread's own storage: what the thread's end still
+// holds must be found from elsewhere, not reported as leaked.
+TEST(Thread, AProcessEndingWhileAThreadEndsFindsNothingLeaked)
+{
+#ifndef GLIMMORA_TEST_LEAK_CHECK
+    GTEST_SKIP() << "the leak checker runs only with AddressSanitizer";
+#else
+    EXPECT_EQ(glimmora::test::RunRole("ending-thread", ""), 0);
+#endif
 }
 
 TEST(Thread, PrioritiesAreKept)
