@@ -416,7 +416,7 @@ TEST(AlbumStorage, ReferenceCountsAndReopen)
     const std::string path = NewAlbum();
     auto* storage = new CAlbumStorage;
     ASSERT_TRUE(storage->Open(path.c_str(), TRUE, FALSE, FALSE));
-    storage->AddRef();
+    storage->AddRef(); // the storage's own count, given back through Release(path) below
     EXPECT_EQ(storage->GetRefCount(), 2);
     storage->Close();
     EXPECT_FALSE(storage->HasStorage());

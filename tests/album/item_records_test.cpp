@@ -454,8 +454,10 @@ TEST(ItemRecords, FieldTextsAndCopy)
 
 TEST(ItemRecords, ReferenceCountDestroysAtZero)
 {
-    CImageItem* item = new CImageItem;
+    auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
+    // The counts themselves are checked: one more and back by hand, the creator's through
+    // the holder.
     EXPECT_EQ(item->AddRef(), 2);
     EXPECT_EQ(item->Release(), 1);
-    EXPECT_EQ(item->Release(), 0); // gone; the sanitizer sees a leak otherwise
+    EXPECT_EQ(item.Reset(), 0); // gone; the sanitizer sees a leak otherwise
 }

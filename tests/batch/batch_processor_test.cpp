@@ -266,9 +266,7 @@ TEST(BatchProcessor, MultiPageItemGivesOneResultPerPage)
         (void)bitmap;
     }
     auto* item = new CBatchItem(tif.c_str());
-    auto* record = new CImageItem;
-    item->SetItem(record);
-    record->Release();
+    item->SetItem(ComPtr<CImageItem>::Adopt(new CImageItem).Get()); // keeps its own reference
     Script script;
     RunResult r = RunScenario(script, {}, 1, { item });
     EXPECT_EQ(script.everyImageCalls.load(), 3);

@@ -26,29 +26,20 @@ void PutString(std::vector<unsigned char>& out, const std::string& text); // arc
 bool WritePicture(const std::string& path, int w, int h, unsigned rgb, int format);
 
 struct BagHolder {
-    BagHolder()
-        : bag(CParamBag::Create())
-    {
-    }
-    ~BagHolder() { bag->Release(); }
-    CParamBag* bag;
+    ComPtr<CParamBag> held = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    CParamBag* const bag = held.Get(); // held's
 };
 
 // A step made by the factory, released with the holder.
 template <class T> struct StepHolder {
     explicit StepHolder(DWORD id)
     {
-        IScenarioFunction* f = nullptr;
-        CreateScenarioFunction(&f, id);
-        step = static_cast<T*>(f);
-    }
-    ~StepHolder()
-    {
-        if (step)
-            step->Release();
+        CreateScenarioFunction(held.GetAddressOf(), id);
+        step = static_cast<T*>(held.Get());
     }
     T* operator->() const { return step; }
-    T* step = nullptr;
+    ComPtr<IScenarioFunction> held;
+    T* step = nullptr; // held's
 };
 
 } // namespace batch_test

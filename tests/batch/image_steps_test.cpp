@@ -320,15 +320,14 @@ TEST(ImageFunctionStep, AStampShowsTheRunsNumber)
     ASSERT_TRUE(batch_test::WritePicture(src, 60, 40, 0xFFFFFF, KIT_FMT_PNG));
     auto stamped = [&](const char* text, CParamBag* bag) {
         StepHolder<CImageFunctionStep> f(1600);
-        IPropertySet* set = nullptr;
-        EXPECT_EQ(CreatePropertySet(&set), S_OK);
+        ComPtr<IPropertySet> set;
+        EXPECT_EQ(CreatePropertySet(set.GetAddressOf()), S_OK);
         set->SetStringById(PID_STAMP_TEMPLATE, text, -1);
         StampPlacement placement;
         placement.alignment = STAMP_CENTER | DWORD(STAMP_CENTER) << 16;
         set->SetBinaryById(PID_STAMP_PLACEMENT, &placement, sizeof placement);
         auto stream = batch_test::NewMemoryStream();
         set->Save(stream.Get());
-        set->Release();
         LARGE_INTEGER zero {};
         stream->Seek(zero, STREAM_SEEK_SET, nullptr);
         EXPECT_EQ(f->Load(stream.Get()), S_OK);

@@ -234,17 +234,18 @@ TEST(ScenarioStream, UnknownIdIsReportedAndTheReadStopsThere)
 
 TEST(ScenarioStream, ImageFunctionIdsWithoutAFunctionStillGiveASteps)
 {
-    IScenarioFunction* f = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&f, 15999), S_OK);
-    ASSERT_NE(f, nullptr);
+    ComPtr<IScenarioFunction> f;
+    ASSERT_EQ(CreateScenarioFunction(f.GetAddressOf(), 15999), S_OK);
+    ASSERT_NE(f.Get(), nullptr);
     ScenarioFunctionInfo* info = reinterpret_cast<ScenarioFunctionInfo*>(1);
     EXPECT_EQ(f->GetInfo(&info), S_OK);
     EXPECT_EQ(info, nullptr);
-    IScenarioFunction* copy = nullptr;
-    EXPECT_EQ(f->CopyTo(&copy), E_FAIL);
-    f->Release();
-    EXPECT_EQ(CreateScenarioFunction(&f, 16005), REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(f, nullptr);
+    ComPtr<IScenarioFunction> copy;
+    EXPECT_EQ(f->CopyTo(copy.GetAddressOf()), E_FAIL);
+    f.Reset();
+    IScenarioFunction* unknown = reinterpret_cast<IScenarioFunction*>(1); // must be cleared
+    EXPECT_EQ(CreateScenarioFunction(&unknown, 16005), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(unknown, nullptr);
     EXPECT_EQ(CreateScenarioFunction(nullptr, 16000), E_INVALIDARG);
 }
 
@@ -267,22 +268,21 @@ TEST(ScenarioStream, ClearKeepsOnlyGeneralWhenAsked)
 
 TEST(ScenarioStream, CopyToMakesAnIndependentStepWithTheSettings)
 {
-    auto* dest = static_cast<CDestFolderFunction*>(Make(kFuncDestFolder));
+    const auto made = ComPtr<IScenarioFunction>::Adopt(Make(kFuncDestFolder));
+    auto* dest = static_cast<CDestFolderFunction*>(made.Get());
     dest->destFolder = "/x";
-    IScenarioFunction* copy = nullptr;
-    ASSERT_EQ(dest->CopyTo(&copy), S_OK);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(CString("/x"), static_cast<CDestFolderFunction*>(copy)->destFolder);
+    ComPtr<IScenarioFunction> copy;
+    ASSERT_EQ(dest->CopyTo(copy.GetAddressOf()), S_OK);
+    ASSERT_NE(copy.Get(), nullptr);
+    EXPECT_EQ(CString("/x"), static_cast<CDestFolderFunction*>(copy.Get())->destFolder);
     dest->destFolder = "/y";
-    EXPECT_EQ(CString("/x"), static_cast<CDestFolderFunction*>(copy)->destFolder);
+    EXPECT_EQ(CString("/x"), static_cast<CDestFolderFunction*>(copy.Get())->destFolder);
     EXPECT_EQ(dest->CopyTo(nullptr), E_FAIL);
     ScenarioFunctionInfo* info = nullptr;
     ASSERT_EQ(dest->GetInfo(&info), S_OK);
     EXPECT_STREQ(info->name, "Destination folder");
     delete info;
     EXPECT_EQ(dest->GetInfo(nullptr), E_FAIL);
-    copy->Release();
-    dest->Release();
 }
 
 TEST(ResizeParamsForm, SixtyBytesWidthBeforeHeightAndUnstoredFieldsKept)

@@ -53,9 +53,9 @@ TEST(SettingsSteps, DestinationRulesReachTheBag)
         { FALSE, 0, "/camera", 0, "/camera" },
     };
     for (const Row& row : rows) {
-        auto* document = new Document(row.album);
+        const auto document = ComPtr<Document>::Adopt(new Document(row.album));
         BagHolder holder;
-        holder.bag->PutPointer(kBagDocument, document);
+        holder.bag->PutPointer(kBagDocument, document.Get());
         if (row.init)
             holder.bag->PutString(kBagDestFolderInit, row.init);
         StepHolder<CDestFolderFunction> f(kFuncDestFolder);
@@ -71,7 +71,6 @@ TEST(SettingsSteps, DestinationRulesReachTheBag)
         EXPECT_EQ(holder.bag->GetString(kBagDestFolder, folder), S_OK);
         EXPECT_EQ(CString(row.expectedFolder), folder);
         EXPECT_EQ(holder.bag->GetDwordOr(kBagOverwriteFile, 9), 2u);
-        document->Release();
     }
 }
 
@@ -79,16 +78,15 @@ TEST(SettingsSteps, GeneralStepSubfoldersAndWildcard)
 {
     WriteSettingString("BatchProcessor", "IncSubFWildCard", "");
     for (BOOL album : { FALSE, TRUE }) {
-        auto* document = new Document(album);
+        const auto document = ComPtr<Document>::Adopt(new Document(album));
         BagHolder holder;
-        holder.bag->PutPointer(kBagDocument, document);
+        holder.bag->PutPointer(kBagDocument, document.Get());
         StepHolder<CGeneralFunction> f(kFuncGeneral);
         f->includeSubfolders = 1;
         f->Prepare(holder.bag, nullptr);
         EXPECT_EQ(f->effectiveIncludeSubfolders, album ? 0u : 1u);
         EXPECT_EQ(f->includeSubfolders, 1u);
         EXPECT_EQ(CString("*.*"), f->wildcard);
-        document->Release();
     }
 }
 

@@ -110,10 +110,10 @@ TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
 {
     int dialogs = 0;
     for (DWORD id : StepIds()) {
-        IScenarioFunction* f = nullptr;
-        if (FAILED(CreateScenarioFunction(&f, id)))
+        ComPtr<IScenarioFunction> f;
+        if (FAILED(CreateScenarioFunction(f.GetAddressOf(), id)))
             continue; // a step of a library this program leaves out
-        CParamBag* bag = CParamBag::Create();
+        const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
         int pages = 0;
         f->GetPageCount(&pages);
         for (int p = 0; p < pages; ++p) {
@@ -122,13 +122,14 @@ TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
                 TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
                 ASSERT_NE(wizard.page, nullptr);
                 HWND dialog = nullptr;
-                EXPECT_EQ(f->CreateSettingsDialog(wizard.page, &dialog, bag, p), S_OK) << what;
+                EXPECT_EQ(f->CreateSettingsDialog(wizard.page, &dialog, bag.Get(), p), S_OK)
+                    << what;
                 if (!dialog) {
                     ADD_FAILURE() << what << ": no dialog";
                     continue;
                 }
                 ++dialogs;
-                f->SetDialogValues(dialog, bag, p);
+                f->SetDialogValues(dialog, bag.Get(), p);
                 PlaceStepDialogOnPage(wizard.page, dialog);
                 RECT page {};
                 GetClientRect(wizard.page, &page);
@@ -141,9 +142,9 @@ TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
                 // As the editor shows a step: the placeholder text gives way.
                 ShowWindow(GetDlgItem(editor.page, IDC_EDITOR_NOT_SELECTED), SW_HIDE);
                 HWND dialog = nullptr;
-                f->CreateSettingsDialog(editor.page, &dialog, bag, p);
+                f->CreateSettingsDialog(editor.page, &dialog, bag.Get(), p);
                 ASSERT_NE(dialog, nullptr) << what;
-                f->SetDialogValues(dialog, bag, p);
+                f->SetDialogValues(dialog, bag.Get(), p);
                 PlaceStepDialogInEditor(editor.page, dialog);
                 RECT group = RectIn(editor.page, GetDlgItem(editor.page, IDC_EDITOR_PROPERTY));
                 InflateRect(&group, -1, -1); // inside the frame line
@@ -156,8 +157,6 @@ TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
                 f->DestroySettingsDialog(dialog, p);
             }
         }
-        bag->Release();
-        f->Release();
     }
     EXPECT_GT(dialogs, 0);
 }

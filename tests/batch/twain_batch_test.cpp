@@ -72,8 +72,7 @@ Outcome AcquireInto(const std::string& folder, DWORD twainFlags)
     CBatchProcessor processor;
     const std::string logPath = HomePath("acquire.log");
     processor.SetLogToFile(TRUE, logPath.c_str());
-    holder.bag->AddRef();
-    processor.SetParamBag(holder.bag);
+    processor.SetParamBag(ComPtr<CParamBag>(holder.bag).Detach()); // a reference of its own
     CPtrArray items;
     processor.SetItems(&items);
     Outcome run;
@@ -460,7 +459,7 @@ TEST_F(TwainWizard, TheAlbumsScansCarryTheValuesSetOnTheDestinationPage)
     CreateFolderPath(nullptr, albumFolder.c_str(), FALSE, FALSE);
     const std::string albumPath = albumFolder + "/values.kda";
     ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
-    CAlbumDoc* doc = NewAlbumDoc();
+    const auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->SetPathName(albumPath.c_str(), FALSE);
     ASSERT_TRUE(doc->LoadContents());
     doc->GetSettings().customFieldNames.Add("Place");
@@ -530,7 +529,8 @@ TEST_F(TwainWizard, TheAlbumsScansCarryTheValuesSetOnTheDestinationPage)
     scans.erase("values.kda");
     EXPECT_EQ(scans.size(), static_cast<size_t>(items.GetSize()));
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(items[i]);
+        // GetAllItems's reference
+        const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
         const std::string path = item->m_path.GetString();
         EXPECT_EQ(path.rfind(albumFolder + "/", 0), 0u) << path;
         EXPECT_EQ(scans.count(path.substr(path.rfind('/') + 1)), 1u) << path;
@@ -542,10 +542,8 @@ TEST_F(TwainWizard, TheAlbumsScansCarryTheValuesSetOnTheDestinationPage)
         if (item->m_fields.customValues.GetSize() >= 1)
             EXPECT_EQ(item->m_fields.customValues[0], CString("Bergen"));
         EXPECT_EQ(item->m_bookmark, 1u);
-        item->Release();
     }
     doc->CloseContents();
-    doc->Release();
 }
 
 } // namespace

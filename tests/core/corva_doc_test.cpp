@@ -5,6 +5,7 @@
 // registry form with its defaults.
 #include "core/corva_doc.h"
 #include "core/settings.h"
+#include "platform/ole/com_ptr.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -50,34 +51,36 @@ public:
 TEST(CorvaDoc, ReferenceCountDeletesAtZero)
 {
     bool deleted = false;
-    auto* doc = new CCountedDoc(&deleted);
+    auto doc = ComPtr<CCountedDoc>::Adopt(new CCountedDoc(&deleted));
     EXPECT_EQ(doc->GetRefCount(), 1);
+    // The counts themselves are checked: one more and back by hand, the creator's through
+    // the holder.
     EXPECT_EQ(doc->AddRef(), 2);
     EXPECT_EQ(doc->Release(), 1);
     EXPECT_FALSE(deleted);
-    EXPECT_EQ(doc->Release(), 0);
+    EXPECT_EQ(doc.Reset(), 0);
     EXPECT_TRUE(deleted);
 }
 
 TEST(CorvaDoc, ClosingASharedDocumentReleasesItOnce)
 {
     bool deleted = false;
-    auto* doc = new CCountedDoc(&deleted);
+    auto doc = ComPtr<CCountedDoc>::Adopt(new CCountedDoc(&deleted));
     doc->m_bAutoDelete = FALSE; // shared: held by a window and by another user
-    doc->AddRef();
+    doc->AddRef(); // the window's, which closing gives back
     CHintView view(1, 0);
     doc->AddView(&view);
     doc->OnCloseDocument();
     EXPECT_EQ(view.m_codes, std::vector<DWORD> { kHintClosing });
     EXPECT_FALSE(deleted);
     EXPECT_EQ(doc->GetRefCount(), 1);
-    doc->Release();
+    doc.Reset();
     EXPECT_TRUE(deleted);
 }
 
 TEST(CorvaDoc, HintsAndQueries)
 {
-    CCorvaDoc* doc = new CCorvaDoc;
+    const auto doc = ComPtr<CCorvaDoc>::Adopt(new CCorvaDoc);
     CHintView a(7, 70), b(8, 80), c(8, 81);
     doc->AddView(&a);
     doc->AddView(&b);
@@ -106,7 +109,6 @@ TEST(CorvaDoc, HintsAndQueries)
     doc->RemoveView(&b);
     doc->m_bAutoDelete = FALSE;
     doc->RemoveView(&c);
-    doc->Release();
 }
 
 TEST(CorvaDoc, WindowPosTable)

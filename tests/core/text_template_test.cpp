@@ -3,6 +3,7 @@
 // The text template engine: the expansion table, special values and their order, the
 // lookup order of placeholders and the engine's results.
 #include "core/text_template.h"
+#include "platform/ole/com_ptr.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -49,11 +50,10 @@ public:
 std::string Expand(
     const char* templ, const ITemplateFieldSource* fields, const TemplateValueList* values)
 {
-    ITextTemplate* engine = nullptr;
-    EXPECT_EQ(CreateTextTemplateEngine(&engine), S_OK);
+    ComPtr<ITextTemplate> engine;
+    EXPECT_EQ(CreateTextTemplateEngine(engine.GetAddressOf()), S_OK);
     CString out;
     EXPECT_EQ(engine->Expand(0, fields, values, templ, &out), S_OK);
-    engine->Release();
     return std::string(out);
 }
 
@@ -143,8 +143,8 @@ TEST(TextTemplate, SpecialFieldsComeInTheirOrder)
 TEST(TextTemplate, EngineResults)
 {
     EXPECT_EQ(CreateTextTemplateEngine(nullptr), E_INVALIDARG);
-    ITextTemplate* engine = nullptr;
-    ASSERT_EQ(CTextTemplateEngine::Create(&engine), S_OK);
+    ComPtr<ITextTemplate> engine;
+    ASSERT_EQ(CTextTemplateEngine::Create(engine.GetAddressOf()), S_OK);
     EXPECT_EQ(engine->SetText("<Name>"), S_OK);
     CString text;
     EXPECT_EQ(engine->GetText(&text), S_OK);
@@ -156,7 +156,7 @@ TEST(TextTemplate, EngineResults)
     EXPECT_EQ(engine->ShowFieldMenu(nullptr, 0, 0, nullptr, FALSE, nullptr), E_INVALIDARG);
     void* other = nullptr;
     EXPECT_EQ(engine->QueryInterface(IID_NULL, &other), E_NOTIMPL);
+    // The count itself is checked: one more and back to the creator's.
     engine->AddRef();
     EXPECT_EQ(engine->Release(), 1u);
-    engine->Release();
 }

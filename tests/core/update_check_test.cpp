@@ -5,6 +5,7 @@
 #include "core/internet/internet_access.h"
 #include "core/internet/update_check.h"
 #include "core/settings.h"
+#include "platform/ole/com_ptr.h"
 #include "tests/support/http_test_server.h"
 
 #include <gtest/gtest.h>
@@ -79,16 +80,15 @@ TEST(UpdateCheck, PagesTable)
 
 TEST(UpdateCheck, AccessLoadsOnce)
 {
-    CInternetAccess* access = nullptr;
+    ComPtr<CInternetAccess> access;
     EXPECT_EQ(CInternetAccess::Create(nullptr), E_INVALIDARG);
-    ASSERT_EQ(CInternetAccess::Create(&access), S_OK);
+    ASSERT_EQ(CInternetAccess::Create(access.GetAddressOf()), S_OK);
     EXPECT_EQ(access->Load(kInetGroupBasic), S_OK);
     EXPECT_EQ(access->Load(kInetGroupHttp), S_FALSE);
     EXPECT_EQ(access->GetLoadedMask(), kInetGroupBasic);
     // The other group stays unresolved: its forwarders answer nothing.
     EXPECT_EQ(
         access->HttpOpenRequest(nullptr, "GET", "/", nullptr, nullptr, nullptr, 0, 0), nullptr);
-    access->Release();
 }
 
 TEST(UpdateCheck, HtmlEscape)

@@ -432,15 +432,15 @@ TEST(FirstWindow, EveryPartOfTheProductIsReachedFromTheFirstWindow)
     ASSERT_NE(product.first, nullptr) << "the first window did not come:" << ShownTitles();
     // The album holds two of the photos (its storage is reached through the running master).
     {
-        CPtrArray items;
+        std::vector<ComPtr<CImageItem>> held;
+        CPtrArray items; // held's
         for (int i = 0; i < 2; ++i) {
-            auto* item = new CImageItem;
+            auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
             item->m_path = (photos + "/photo " + std::to_string(i) + ".jpg").c_str();
-            items.Add(item);
+            items.Add(item.Get());
+            held.push_back(std::move(item));
         }
         EXPECT_TRUE(LinkItemsToAlbumFile(album.c_str(), items, nullptr, nullptr));
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CImageItem*>(items[i])->Release();
     }
     std::map<std::string, HWND> met { { "explorer", product.first } };
 

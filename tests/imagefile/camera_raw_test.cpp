@@ -399,14 +399,14 @@ TEST(CameraRaw, CanonPicturesDevelopWithTheItemsSettingsElseTheGlobalOnes)
         g_CanonLoadParam = std::make_unique<CrwDevelopSettings>();
         if (global)
             global(*g_CanonLoadParam);
-        CImageItem* item = new CImageItem;
+        const auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         if (own) {
             item->m_pCrw = std::make_unique<CrwDevelopSettings>();
             (*own)(*item->m_pCrw);
         }
         HGLOBAL dib = nullptr;
-        EXPECT_EQ(LoadCrwFileWithDecoder(path.c_str(), &dib, &info, nullptr, nullptr, item), S_OK);
-        item->Release();
+        EXPECT_EQ(
+            LoadCrwFileWithDecoder(path.c_str(), &dib, &info, nullptr, nullptr, item.Get()), S_OK);
         DibPicture p;
         if (dib)
             p = ReadDib(dib);

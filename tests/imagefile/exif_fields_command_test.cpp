@@ -82,8 +82,7 @@ protected:
     {
         automation::ClearDialogResponders();
         automation::ClearMessageBoxResponders();
-        for (CImageItem* item : m_items)
-            item->Release();
+        m_items.clear();
     }
 
     std::string MakePhoto(const std::string& name)
@@ -96,10 +95,10 @@ protected:
     {
         CPtrArray items;
         for (const std::string& path : paths) {
-            auto* item = new CImageItem;
+            auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
             item->m_path = path.c_str();
-            m_items.push_back(item);
-            items.Add(item);
+            items.Add(item.Get()); // the fixture's reference
+            m_items.push_back(std::move(item));
         }
         return items;
     }
@@ -128,7 +127,7 @@ protected:
         });
     }
 
-    std::vector<CImageItem*> m_items;
+    std::vector<ComPtr<CImageItem>> m_items;
 };
 
 TEST_F(EditExifFieldsCommand, OneFileStartsFromItsTagsAndGetsTheChosenOnes)

@@ -72,16 +72,15 @@ protected:
     void TearDown() override
     {
         automation::ClearDialogResponders();
-        if (m_item)
-            m_item->Release();
+        m_item.Reset();
     }
     CImageItem* Item(const std::string& path)
     {
-        m_item = new CImageItem;
+        m_item = ComPtr<CImageItem>::Adopt(new CImageItem);
         m_item->m_path = path.c_str();
-        return m_item;
+        return m_item.Get();
     }
-    CImageItem* m_item = nullptr;
+    ComPtr<CImageItem> m_item;
 };
 
 TEST_F(ItemProperties, OnePageHidesThePageControlsAndSeveralAreSteppedThrough)
@@ -102,8 +101,7 @@ TEST_F(ItemProperties, OnePageHidesThePageControlsAndSeveralAreSteppedThrough)
     EXPECT_NE(width.find("48"), std::string::npos) << width;
     EXPECT_NE(height.find("32"), std::string::npos) << height;
     EXPECT_FALSE(pageShown);
-    m_item->Release();
-    m_item = nullptr;
+    m_item.Reset();
 
     // Three pages of 10, 20 and 30 pixels across.
     const std::string tiff = HomePath("pages.tif");

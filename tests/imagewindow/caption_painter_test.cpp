@@ -43,13 +43,12 @@ protected:
         ASSERT_NE(m_window, nullptr);
         m_dc = GetDC(m_window);
         Clear(RGB(255, 255, 255));
-        ASSERT_EQ(CreateCaptionPainter(&m_painter), S_OK);
-        ASSERT_NE(m_painter, nullptr);
+        ASSERT_EQ(CreateCaptionPainter(m_painter.GetAddressOf()), S_OK);
+        ASSERT_NE(m_painter.Get(), nullptr);
     }
     void TearDown() override
     {
-        if (m_painter)
-            m_painter->Release();
+        m_painter.Reset();
         ReleaseDC(m_window, m_dc);
         DestroyWindow(m_window);
         g_ImageViewRelativeRect = m_saved.rect;
@@ -95,7 +94,7 @@ protected:
     } m_saved {};
     HWND m_window = nullptr;
     HDC m_dc = nullptr;
-    CCaptionPainter* m_painter = nullptr;
+    ComPtr<CCaptionPainter> m_painter;
 };
 
 TEST_F(CaptionPainterTest, DefaultCaptionSitsAtTheBottomCentredOnATranslucentBand)
@@ -238,6 +237,7 @@ TEST_F(CaptionPainterTest, RefusalsAndReferences)
     void* object = &dummy;
     EXPECT_EQ(m_painter->QueryInterface(IID_IUnknown, &object), E_NOTIMPL);
     EXPECT_EQ(object, nullptr);
+    // The count itself is checked: one more and back to the fixture's.
     EXPECT_EQ(m_painter->AddRef(), 2u);
     EXPECT_EQ(m_painter->Release(), 1u);
     for (int y = 0; y < kH; y += 10)
@@ -254,10 +254,9 @@ TEST_F(CaptionPainterTest, AFailedBlendTurnsBlendingOffAndTheBackgroundBecomesOp
     ASSERT_EQ(m_painter->Draw(m_dc, &area, &placed, "Caption"), S_OK);
     EXPECT_GT(CountInRows(placed, kBlue), 100);
     // A new painter does not try again.
-    CCaptionPainter* other = nullptr;
-    ASSERT_EQ(CreateCaptionPainter(&other), S_OK);
+    ComPtr<CCaptionPainter> other;
+    ASSERT_EQ(CreateCaptionPainter(other.GetAddressOf()), S_OK);
     EXPECT_TRUE(IsCaptionBlendingUnavailable());
-    other->Release();
 }
 
 TEST_F(CaptionPainterTest, CaptionOverAPictureLooksRight)

@@ -295,11 +295,9 @@ Bytes Saved(IImageFunction* f)
 
 bool RegistryHas(DWORD id)
 {
-    IStream* stream = nullptr;
-    const LONG rc = RegReadStream(
-        HKEY_CURRENT_USER, kImageFunctionSettingsKey, ImageFunctionSettingsValueName(id), &stream);
-    if (stream)
-        stream->Release();
+    ComPtr<IStream> stream;
+    const LONG rc = RegReadStream(HKEY_CURRENT_USER, kImageFunctionSettingsKey,
+        ImageFunctionSettingsValueName(id), stream.GetAddressOf());
     return rc == ERROR_SUCCESS;
 }
 

@@ -70,9 +70,9 @@ TEST(ImageFunctionFactory, AnswersEveryRowWithAnObjectOfThatRow)
     for (int i = 0; i < GetImageFunctionCount(); ++i) {
         const ImageFunctionInfo& info = *GetImageFunctionInfo(i);
         SCOPED_TRACE(info.name);
-        IImageFunction* f = nullptr;
-        ASSERT_EQ(CreateImageFunction(&f, info.id), S_OK);
-        ASSERT_NE(f, nullptr);
+        ComPtr<IImageFunction> f;
+        ASSERT_EQ(CreateImageFunction(f.GetAddressOf(), info.id), S_OK);
+        ASSERT_NE(f.Get(), nullptr);
         EXPECT_EQ(f->GetId(), info.id);
         EXPECT_EQ(f->GetName(), info.name);
         EXPECT_EQ(f->GetDescription(), info.description);
@@ -93,7 +93,7 @@ TEST(ImageFunctionFactory, AnswersEveryRowWithAnObjectOfThatRow)
         EXPECT_EQ(f->CanApply(nullptr, nullptr), E_INVALIDARG);
         PropertyValue v;
         EXPECT_FALSE(f->GetParameter(1, v));
-        EXPECT_EQ(f->Release(), 0u);
+        EXPECT_EQ(f.Reset(), 0u); // the one reference handed out was the only one
     }
 }
 
@@ -121,11 +121,10 @@ TEST(ImageFunctionFactory, EveryListedFunctionIsMadeWithItsOwnRow)
         const ImageFunctionInfo& info = *GetImageFunctionInfo(i);
         SCOPED_TRACE(info.name);
         EXPECT_TRUE(IsImageFunctionBuilt(info.id));
-        IImageFunction* f = nullptr;
-        ASSERT_EQ(CreateImageFunction(&f, info.id), S_OK);
+        ComPtr<IImageFunction> f;
+        ASSERT_EQ(CreateImageFunction(f.GetAddressOf(), info.id), S_OK);
         EXPECT_EQ(f->GetId(), info.id);
         EXPECT_EQ(f->Execute(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
-        f->Release();
     }
 }
 

@@ -88,15 +88,16 @@ GetterResults TryAll(IPropertySet* set, WORD id)
 TEST(PropertySet, CreateGivesOneReferenceAndRefusesNullOut)
 {
     EXPECT_EQ(CreatePropertySet(nullptr), E_INVALIDARG);
-    IPropertySet* set = nullptr;
-    ASSERT_EQ(CreatePropertySet(&set), S_OK);
+    ComPtr<IPropertySet> set;
+    ASSERT_EQ(CreatePropertySet(set.GetAddressOf()), S_OK);
     EXPECT_EQ(set->GetIdCount(), 0);
     EXPECT_EQ(set->GetNameCount(), 0);
     EXPECT_EQ(set->GetListCount(), 0);
     EXPECT_EQ(set->GetFirstIdPosition(), nullptr);
+    // The counts themselves are checked: one more and back, then the creator's the last.
     EXPECT_EQ(set->AddRef(), 2u);
     EXPECT_EQ(set->Release(), 1u);
-    EXPECT_EQ(set->Release(), 0u);
+    EXPECT_EQ(set.Reset(), 0u);
 }
 
 TEST(PropertySet, EachGetterAnswersOnlyItsOwnKind)
@@ -492,23 +493,22 @@ TEST(PropertySet, AnswersItselfAndThePropertyBagOnly)
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(set->QueryInterface(IID_IUnknown, nullptr), E_INVALIDARG);
 
-    IUnknown* unk = nullptr;
-    ASSERT_EQ(set->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unk)), S_OK);
-    EXPECT_EQ(unk, static_cast<IUnknown*>(set.Get()));
-    IPropertyBag* bag = nullptr;
-    ASSERT_EQ(set->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(&bag)), S_OK);
-    // Both faces count on the one set.
+    ComPtr<IUnknown> unk;
+    ASSERT_EQ(set.As(IID_IUnknown, &unk), S_OK);
+    EXPECT_EQ(unk.Get(), static_cast<IUnknown*>(set.Get()));
+    ComPtr<IPropertyBag> bag;
+    ASSERT_EQ(set.As(IID_IPropertyBag, &bag), S_OK);
+    // Both faces count on the one set: the count itself is checked, so taken and given back
+    // by hand.
     EXPECT_EQ(bag->AddRef(), 4u);
     bag->Release();
-    bag->Release();
-    unk->Release();
 }
 
 TEST(PropertySet, PropertyBagWritesAndReadsEveryStoredType)
 {
     auto set = NewSet();
-    IPropertyBag* bag = nullptr;
-    ASSERT_EQ(set->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(&bag)), S_OK);
+    ComPtr<IPropertyBag> bag;
+    ASSERT_EQ(set.As(IID_IPropertyBag, &bag), S_OK);
 
     struct Row {
         const char16_t* name;
@@ -612,12 +612,11 @@ TEST(PropertySet, PropertyBagWritesAndReadsEveryStoredType)
     EXPECT_FALSE(set->GetValueById(4, &v));
     EXPECT_TRUE(set->SetVariantByName("by name", &i4));
     EXPECT_FALSE(set->SetVariantByName(nullptr, &i4));
-    bag->Release();
 }
 
 TEST(ForwardingStream, AttachesOnceAndForwardsThreeOperations)
 {
-    CForwardingStream* proxy = new CForwardingStream;
+    auto proxy = ComPtr<CForwardingStream>::Adopt(new CForwardingStream);
     BYTE b[2];
     ULONG n = 0;
     EXPECT_EQ(proxy->Read(b, 2, &n), E_FAIL);
@@ -633,9 +632,10 @@ TEST(ForwardingStream, AttachesOnceAndForwardsThreeOperations)
     EXPECT_EQ(proxy->QueryInterface(IID_IStream, nullptr), E_INVALIDARG);
     EXPECT_EQ(proxy->QueryInterface(IID_IPropertyBag, &p), E_NOINTERFACE);
     EXPECT_EQ(p, nullptr);
-    ASSERT_EQ(proxy->QueryInterface(IID_IStream, &p), S_OK);
-    static_cast<IStream*>(p)->Release();
-    proxy->Release(); // releases the inner stream too (the leak check would say otherwise)
+    ComPtr<IStream> face;
+    ASSERT_EQ(proxy.As(IID_IStream, &face), S_OK);
+    face.Reset();
+    proxy.Reset(); // releases the inner stream too (the leak check would say otherwise)
 }
 
 TEST(PropertyValue, ClearingAndCopyingKeepReferencesAndBuffersRight)
@@ -647,13 +647,13 @@ TEST(PropertyValue, ClearingAndCopyingKeepReferencesAndBuffersRight)
         PropertyValue b;
         EXPECT_TRUE(b.Copy(a)); // shared, one more reference
         EXPECT_EQ(b.unknown, a.unknown);
-        EXPECT_EQ(target->AddRef(), 4u);
+        EXPECT_EQ(target->AddRef(), 4u); // the count itself is checked
         target->Release();
     }
     a.Clear();
     EXPECT_EQ(a.kind, PVK_EMPTY);
     EXPECT_EQ(a.extra, 0u);
-    EXPECT_EQ(target->AddRef(), 2u);
+    EXPECT_EQ(target->AddRef(), 2u); // the count itself is checked
     target->Release();
 
     // An interface value without a pointer is harmless to copy and to clear.

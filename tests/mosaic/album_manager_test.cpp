@@ -470,7 +470,7 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
     EXPECT_EQ(std::string(name), expected);
     const std::pair<std::string, int> counts[] = { { made[0], 2 }, { made[1], 1 }, { made[2], 1 } };
     for (const auto& [path, items] : counts) {
-        CAlbumDoc* album = NewAlbumDoc();
+        const auto album = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
         album->SetPathName(path.c_str(), FALSE);
         ASSERT_TRUE(album->LoadContents()) << path;
         album->LoadStoredItems();
@@ -478,7 +478,6 @@ TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
         ASSERT_EQ(album->GetSettings().customFieldNames.GetSize(), 1) << path;
         EXPECT_EQ(album->GetSettings().customFieldNames[0], "Date") << path;
         album->CloseContents();
-        album->Release();
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
@@ -636,15 +635,15 @@ TEST(AlbumManagerDragDrop, ARowDroppedOnAnotherMergesItsAlbumIntoThatOne)
     ASSERT_TRUE(SetAlbumNameInFile(beach.c_str(), "Beach"));
     ASSERT_TRUE(SetAlbumNameInFile(trips.c_str(), "Trips"));
     {
-        CPtrArray items;
+        std::vector<ComPtr<CImageItem>> held;
+        CPtrArray items; // held's
         for (const char* name : { "photo 00.jpg", "photo 01.jpg" }) {
-            auto* item = new CImageItem;
+            auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
             item->m_path = (folder + "/" + name).c_str();
-            items.Add(item);
+            items.Add(item.Get());
+            held.push_back(std::move(item));
         }
         ASSERT_TRUE(LinkItemsToAlbumFile(beach.c_str(), items, nullptr, nullptr));
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CImageItem*>(items[i])->Release();
     }
     ASSERT_TRUE(AddAlbumToList(beach.c_str()));
     ASSERT_TRUE(AddAlbumToList(trips.c_str()));

@@ -287,14 +287,14 @@ TEST_F(ColumnarViewTest, RowsHoldOneReferenceOnTheirItems)
     // The thumbnail worker holds an item while it makes its thumbnail: counts are read
     // once it has nothing left to do.
     const auto settled = [&] { return PumpUntil([&] { return columns->IsWorkerIdle(); }); };
-    CImageItem* item = columns->GetItemData(2);
-    ASSERT_NE(item, nullptr);
-    item->AddRef();
+    CImageItem* row = columns->GetItemData(2);
+    ASSERT_NE(row, nullptr);
+    const ComPtr<CImageItem> item(row); // the test's own: the count is read after the view goes
     ASSERT_TRUE(settled());
     const LONG shown = item->GetRefCount();
 
     // A second row of the same item takes one more; deleting a row gives one back.
-    ASSERT_EQ(columns->InsertItemAt(0, item), 0);
+    ASSERT_EQ(columns->InsertItemAt(0, item.Get()), 0);
     ASSERT_TRUE(settled());
     EXPECT_EQ(item->GetRefCount(), shown + 1);
     EXPECT_EQ(columns->DeleteItem(0), 5);
@@ -304,18 +304,17 @@ TEST_F(ColumnarViewTest, RowsHoldOneReferenceOnTheirItems)
     // Replacing a row's item moves the reference; a row out of range takes none.
     CImageItem* other = columns->GetItemData(3);
     const LONG otherShown = other->GetRefCount();
-    ASSERT_EQ(columns->SetItemData(3, item), 0);
+    ASSERT_EQ(columns->SetItemData(3, item.Get()), 0);
     ASSERT_TRUE(settled());
     EXPECT_EQ(item->GetRefCount(), shown + 1);
     EXPECT_EQ(other->GetRefCount(), otherShown - 1);
-    EXPECT_EQ(columns->SetItemData(50, item), -1);
+    EXPECT_EQ(columns->SetItemData(50, item.Get()), -1);
     EXPECT_EQ(item->GetRefCount(), shown + 1);
     EXPECT_EQ(columns->GetItemData(50), nullptr) << "a missing row reads as no item";
 
     // Closing the view lets go of every row.
     Close();
     EXPECT_EQ(item->GetRefCount(), 1);
-    item->Release();
 }
 
 TEST_F(ColumnarViewTest, ChosenAloneARowAnchorsShiftClicksAndStaleInsertsAppend)

@@ -54,7 +54,7 @@ BOOL KnownImageTypes(LPCTSTR extension, CString& name)
 // A folder mosaic over a folder of the home with the named files, shown in a frame at x.
 struct FolderPane {
     std::string folder;
-    CMosaicDoc* doc = nullptr;
+    ComPtr<CMosaicDoc> doc;
     CFrameWnd* frame = nullptr;
     CMosaicBaseView* view = nullptr;
     bool stored = false;
@@ -64,24 +64,23 @@ struct FolderPane {
     {
         folder = HomePath(name);
         ASSERT_TRUE(CreateDirectory(folder.c_str(), nullptr));
-        doc = new CMosaicDoc;
+        doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
         doc->SetPathName(folder.c_str(), FALSE);
         doc->GetSettings().sizeCX = 60;
         doc->GetSettings().sizeCY = 60;
         for (const char* file : files) {
             WriteFileBytes(folder + "/" + file, "not really a picture");
-            auto* item = new CImageItem;
+            const auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
             item->m_path = file;
-            doc->MapItem(item);
-            item->Release();
+            doc->MapItem(item.Get());
         }
         Show(name, x, viewClass);
     }
     // A document that has borrowed its storage and read its items, shown in a frame at x; the
-    // pane closes its contents (saving them) when it closes.
+    // pane closes its contents (saving them) when it closes. Takes the caller's reference.
     void OpenLoaded(CMosaicDoc* loaded, const std::string& name, int x)
     {
-        doc = loaded;
+        doc = ComPtr<CMosaicDoc>::Adopt(loaded);
         stored = true;
         doc->GetSettings().sizeCX = 60;
         doc->GetSettings().sizeCY = 60;
@@ -92,7 +91,7 @@ struct FolderPane {
         frame = new CFrameWnd;
         CCreateContext context;
         context.m_pNewViewClass = viewClass;
-        context.m_pCurrentDoc = doc;
+        context.m_pCurrentDoc = doc.Get();
         const RECT at { x, 0, x + 300, 260 };
         ASSERT_TRUE(frame->Create(nullptr, name.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, at,
             nullptr, nullptr, 0, &context));
@@ -114,11 +113,9 @@ struct FolderPane {
         stored = false;
         if (frame)
             frame->DestroyWindow();
-        if (doc)
-            doc->Release();
+        doc.Reset();
         frame = nullptr;
         view = nullptr;
-        doc = nullptr;
     }
     // The rows' stored paths, top to bottom.
     std::vector<std::string> Rows() const
@@ -338,8 +335,7 @@ TEST_F(MosaicDragDropTest, AReorderedFolderShowsItsOrderElsewhereAndKeepsIt)
     a.OpenLoaded(load(), "Shore", 0);
     a.view->SortByKey(1);
     // The same document in a second frame, also in the custom order.
-    b.doc = a.doc;
-    a.doc->AddRef();
+    b.doc = a.doc; // a reference of its own
     b.Show("Shore again", 400, RUNTIME_CLASS(CMosaic));
     b.view->SortByKey(1);
     ASSERT_EQ(a.Rows(), b.Rows());
@@ -495,7 +491,7 @@ TEST_F(MosaicDragDropTest, ARecordTakenFromOneAlbumToAnotherArrivesWithItsData)
         b.Close();
         a.Close();
 
-        CAlbumDoc* reopened = LoadAlbum(two);
+        const auto reopened = ComPtr<CAlbumDoc>::Adopt(LoadAlbum(two));
         auto item = ComPtr<CImageItem>::Adopt(reopened->FindItem(arrivesAt));
         ASSERT_TRUE(item);
         EXPECT_EQ(reopened->GetItemCount(), 1);
@@ -512,7 +508,6 @@ TEST_F(MosaicDragDropTest, ARecordTakenFromOneAlbumToAnotherArrivesWithItsData)
         }
         item.Reset();
         reopened->CloseContents();
-        reopened->Release();
     }
 }
 
@@ -526,18 +521,19 @@ TEST_F(MosaicDragDropTest, DataFromAnotherProgramComesInUnlessItsRecordsAreDamag
         WriteFileBytes(from + "/" + name, "not really a picture");
     std::string bytes;
     {
-        CPtrArray items;
+        std::vector<ComPtr<CImageItem>> held;
+        CPtrArray items; // held's
         for (const char* name : { "gull.jpg", "tern.jpg" }) {
-            auto* item = new CImageItem;
+            auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
             item->m_path = name;
             item->m_fields.keywords = name;
-            items.Add(item);
+            items.Add(item.Get());
+            held.push_back(std::move(item));
         }
         ThumbnailFormatSource source;
         source.folder = from.c_str();
         HGLOBAL block = MakeThumbnailFormatData(items, source);
-        for (INT_PTR i = 0; i < items.GetSize(); ++i)
-            static_cast<CImageItem*>(items[i])->Release();
+        held.clear();
         ASSERT_NE(block, nullptr);
         bytes.assign(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
         GlobalUnlock(block);

@@ -162,9 +162,9 @@ protected:
         CPtrArray items;
         doc->GetAllItems(items);
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
+            // GetAllItems's reference
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
             item->m_id = static_cast<DWORD>(100 + atoi(item->m_path.GetString() + 8));
-            item->Release();
         }
     }
     // A reload: the rows filled again from the document, every selection gone.

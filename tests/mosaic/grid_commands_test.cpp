@@ -186,24 +186,24 @@ void EmptyTheClipboard()
 // Items for the album files made before the windows open: full paths, no data.
 void LinkPhotos(const std::string& album, const std::string& folder, int count)
 {
-    CPtrArray items;
+    std::vector<ComPtr<CImageItem>> held;
+    CPtrArray items; // held's
     for (int i = 0; i < count; ++i) {
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         char name[32];
         std::snprintf(name, sizeof name, "photo %02d.jpg", i);
         item->m_path = (folder + "/" + name).c_str();
-        items.Add(item);
+        items.Add(item.Get());
+        held.push_back(std::move(item));
     }
     EXPECT_TRUE(LinkItemsToAlbumFile(album.c_str(), items, nullptr, nullptr));
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
 }
 
 // The stored paths of an album file's items, read through a document of its own.
 std::vector<std::string> AlbumPaths(const std::string& album)
 {
     std::vector<std::string> out;
-    CAlbumDoc* doc = NewAlbumDoc();
+    const auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->SetPathName(album.c_str(), FALSE);
     if (doc->OpenStorage(album.c_str(), TRUE)) {
         doc->LoadDocData();
@@ -211,12 +211,12 @@ std::vector<std::string> AlbumPaths(const std::string& album)
         CPtrArray items;
         doc->GetAllItems(items);
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            out.push_back(static_cast<CImageItem*>(items[i])->m_path.GetString());
-            static_cast<CImageItem*>(items[i])->Release();
+            // GetAllItems's reference
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
+            out.push_back(item->m_path.GetString());
         }
         doc->ReleaseStorage();
     }
-    doc->Release();
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -846,9 +846,10 @@ void TakeShown(PresentationRequest& request, bool full)
     std::lock_guard<std::mutex> guard(g_shownLock);
     g_shown.paths.clear();
     for (INT_PTR i = 0; i < request.items->GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(request.items->GetAt(i));
+        // the request's reference
+        const auto item
+            = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(request.items->GetAt(i)));
         g_shown.paths.push_back(item->m_path.GetString());
-        item->Release();
     }
     delete request.items;
     g_shown.start = request.start;

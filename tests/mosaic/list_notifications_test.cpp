@@ -35,9 +35,9 @@ protected:
         CPtrArray items;
         doc->GetAllItems(items);
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
+            // GetAllItems's reference
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
             item->m_albumFile = 1;
-            item->Release();
         }
         OpenView(640, 420, viewClass);
         ::SetFocus(list->m_hWnd);
@@ -164,7 +164,7 @@ TEST_F(ListNotificationsTest, ARowThatGoesGivesBackItsItem)
         CImageItem* item = list->GetItemData(1);
         ASSERT_NE(item, nullptr);
         doc->SetCurrentItem(item);
-        item->AddRef();
+        ComPtr<CImageItem> own(item); // the test's own: the count is read after the row goes
         // The thumbnail worker holds items while it works: counts are read once it is idle.
         const auto settled = [&] { return PumpUntil([&] { return list->IsWorkerIdle(); }); };
         ASSERT_TRUE(settled());
@@ -179,7 +179,7 @@ TEST_F(ListNotificationsTest, ARowThatGoesGivesBackItsItem)
         ASSERT_TRUE(settled());
         EXPECT_EQ(item->GetRefCount(), held - 2);
         EXPECT_EQ(doc->GetCurrentItem(), nullptr);
-        item->Release();
+        own.Reset();
         Close();
     }
 }

@@ -119,13 +119,12 @@ TEST_F(MosaicCommandsTest, TypeAndInformationFieldsOrderTheItems)
     const Row rows[] = { { "b.png", 640, 480, "sea" }, { "a.tif", 640, 400, "dune" },
         { "c.jpg", 320, 900, "sea" }, { "a.jpg", 800, 600, "cliff" } };
     for (const Row& r : rows) {
-        auto* item = new CImageItem;
+        const auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = r.name;
         item->m_fileInfo.width = r.width;
         item->m_fileInfo.height = r.height;
         item->m_fields.keywords = r.keywords;
-        doc->MapItem(item);
-        item->Release();
+        doc->MapItem(item.Get());
     }
     OpenView(700, 500);
     Command(ID_SORT_TYPE);
@@ -216,9 +215,9 @@ TEST_F(MosaicCommandsTest, ShowSelectedOnlyAndBackToEveryItem)
     CPtrArray items;
     doc->GetAllItems(items);
     for (INT_PTR k = 0; k < items.GetSize(); ++k) {
-        auto* item = static_cast<CImageItem*>(items[k]);
+        // GetAllItems's reference
+        const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[k]));
         item->m_id = static_cast<DWORD>(atoi(item->m_path.GetString() + 8) + 100);
-        item->Release();
     }
     OpenView(700, 500);
     EXPECT_FALSE(Update(ID_SHOW_SELECTED_ONLY).m_bEnabled) << "nothing selected";

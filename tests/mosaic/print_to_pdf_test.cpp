@@ -181,13 +181,13 @@ protected:
         CPtrArray items;
         doc->GetAllItems(items);
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
+            // GetAllItems's reference
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
             KitBitmap* b = make(w, h, static_cast<int>(i));
             const CString name = item->m_path;
             KitSaveFile(
                 (folder + "/" + name.GetString()).c_str(), b, KIT_FMT_JFIF, 24, 0, 0, nullptr);
             FreeBitmap(b);
-            item->Release();
         }
         OpenView(700, 500);
     }
@@ -549,7 +549,8 @@ TEST_F(MosaicPrintToPdfTest, TheImageWindowsPictureReachesThePdfThroughItsDialog
     CPtrArray items;
     doc->GetAllItems(items);
     ASSERT_EQ(items.GetSize(), 1);
-    auto* item = static_cast<CImageItem*>(items[0]);
+    // GetAllItems's reference
+    const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[0]));
     item->m_path = (folder + "/picture 000.jpg").c_str();
     const std::string out = HomePath("one.pdf");
     std::string title;
@@ -560,10 +561,9 @@ TEST_F(MosaicPrintToPdfTest, TheImageWindowsPictureReachesThePdfThroughItsDialog
     AnswerFileChooser(out);
 
     ImagePrintRequest request;
-    request.item = item;
+    request.item = item.Get();
     request.page = 1;
     EXPECT_GE(print(nullptr, request), 0);
-    item->Release();
 
     EXPECT_EQ(title, "Print image - " + folder + "/picture 000.jpg");
     std::string info;

@@ -49,10 +49,10 @@ TEST_F(ReportListTest, ColumnsTextsAndSortingByAColumn)
     CPtrArray items;
     doc->GetAllItems(items);
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(items[i]);
+        // GetAllItems's reference
+        const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
         const int n = atoi(item->m_path.GetString() + 8);
         item->m_fileSize = static_cast<DWORD>((5 - n) * 2048); // the reverse of the names
-        item->Release();
     }
     OpenView(700, 400, RUNTIME_CLASS(CMosaicList));
     ASSERT_NE(Report(), nullptr);
@@ -238,10 +238,10 @@ TEST_F(ReportListTest, TheReportLooksLikeACleanReport)
     CPtrArray items;
     doc->GetAllItems(items);
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(items[i]);
+        // GetAllItems's reference
+        const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
         const int n = atoi(item->m_path.GetString() + 8);
         item->m_fileSize = static_cast<DWORD>((n + 1) * 3072);
-        item->Release();
     }
     OpenView(520, 260, RUNTIME_CLASS(CMosaicList));
     doc->Notify(nullptr, kHintStopViewWork, 0);

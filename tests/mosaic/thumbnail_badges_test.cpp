@@ -68,15 +68,14 @@ TEST_F(ThumbnailBadgesTest, EachStateDrawsItsBadgeAtItsPlace)
     constexpr int kItems = 8;
     std::vector<CImageItem*> items;
     for (int i = 0; i < kItems; ++i) {
-        auto* item = new CImageItem;
+        const auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         char name[64];
         std::snprintf(name, sizeof name, "/photos/picture %03d.jpg", i);
         item->m_path = name;
         item->m_id = static_cast<DWORD>(100 + i);
         item->m_orderPosition = static_cast<DWORD>(i + 1);
-        doc->MapItem(item);
-        items.push_back(item);
-        item->Release();
+        doc->MapItem(item.Get());
+        items.push_back(item.Get()); // the document's from here on
     }
     // Thumbnails 80 x 60 in the items' colours, item 0 plain.
     for (int i = 0; i < kItems; ++i)

@@ -106,12 +106,12 @@ protected:
     {
         glimmora::test::PhotoSet photos(count, 80, 60);
         const CPrintItemArray items = photos.Items();
-        IPrintJob* job = nullptr;
-        ASSERT_GE(
-            StartPrintThumbnailsJob(nullptr, &items, nullptr, nullptr, 0, "Harbour", &job), 0);
-        ASSERT_NE(job, nullptr);
+        ComPtr<IPrintJob> job;
+        ASSERT_GE(StartPrintThumbnailsJob(
+                      nullptr, &items, nullptr, nullptr, 0, "Harbour", job.GetAddressOf()),
+            0);
+        ASSERT_NE(job.Get(), nullptr);
         job->Run();
-        job->Release();
     }
 
     glimmora::test::CupsTestServer server;

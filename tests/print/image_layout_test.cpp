@@ -31,13 +31,13 @@ std::unique_ptr<Layout> Lay(const CPrintImageArray& entries,
     if (settings)
         settings();
     auto out = std::make_unique<Layout>();
-    IPrintImagesSetup* setup = nullptr;
-    EXPECT_EQ(CreatePrintImagesSource(&setup), S_OK);
+    ComPtr<IPrintImagesSetup> setup;
+    EXPECT_EQ(CreatePrintImagesSource(setup.GetAddressOf()), S_OK);
     EXPECT_EQ(setup->Init(nullptr, nullptr, nullptr, 0), E_INVALIDARG);
     EXPECT_EQ(setup->Init(&entries, nullptr, masks, 0), S_OK);
     EXPECT_EQ(setup->Init(&entries, nullptr, masks, 0), E_FAIL);
-    IPrintSource* source = nullptr;
-    setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
+    ComPtr<IPrintSource> source;
+    setup.As(IID_IPrintSource, &source);
     source->LoadSettings(nullptr);
     source->GetSinglePage(&out->single);
     PageInfo page = glimmora::test::PdfLetterPage(landscape);
@@ -51,8 +51,6 @@ std::unique_ptr<Layout> Lay(const CPrintImageArray& entries,
     };
     out->hr = source->BuildPages(&out->pages, &page, progress, out.get());
     DeleteDC(page.hdc);
-    source->Release();
-    setup->Release();
     return out;
 }
 
@@ -207,11 +205,11 @@ TEST(ImageLayout, MarginCheckCountsTheFileNameLineExceptInDimensionMode)
         WriteSettingDword("PrintImages", "UseMargins", c.useMargins);
         WriteSettingDword("PrintImages", "MarginTop", c.top);
         WriteSettingDword("PrintImages", "MarginBottom", c.bottom);
-        IPrintImagesSetup* setup = nullptr;
-        CreatePrintImagesSource(&setup);
+        ComPtr<IPrintImagesSetup> setup;
+        CreatePrintImagesSource(setup.GetAddressOf());
         setup->Init(&entries, nullptr, nullptr, 0);
-        IPrintSource* source = nullptr;
-        setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
+        ComPtr<IPrintSource> source;
+        setup.As(IID_IPrintSource, &source);
         source->LoadSettings(nullptr);
         PageInfo page = glimmora::test::LetterPage();
         CString message;
@@ -219,7 +217,5 @@ TEST(ImageLayout, MarginCheckCountsTheFileNameLineExceptInDimensionMode)
         if (!c.passes)
             EXPECT_STREQ(message,
                 "Sum of top, bottom margins and filename line height exceeds page height.");
-        source->Release();
-        setup->Release();
     }
 }

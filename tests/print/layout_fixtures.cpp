@@ -24,24 +24,18 @@ PhotoSet::PhotoSet(int count, int w, int h)
         const std::string path = HomePath("photo" + std::to_string(i) + ".png");
         display::Surface s(w, h, PhotoColour(i));
         s.SavePng(path);
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = path.c_str();
         m_paths.push_back(path);
-        m_items.push_back(item);
+        m_items.push_back(std::move(item));
     }
-}
-
-PhotoSet::~PhotoSet()
-{
-    for (CBaseItem* item : m_items)
-        item->Release();
 }
 
 CPrintItemArray PhotoSet::Items(int selectedEvery) const
 {
     CPrintItemArray entries;
     for (size_t i = 0; i < m_items.size(); ++i)
-        entries.push_back(PrintItemEntry { m_items[i],
+        entries.push_back(PrintItemEntry { m_items[i].Get(),
             BYTE(selectedEvery && i % selectedEvery == 0), m_paths[i].c_str(), CString() });
     return entries;
 }
@@ -50,7 +44,7 @@ CPrintImageArray PhotoSet::Images() const
 {
     CPrintImageArray entries;
     for (size_t i = 0; i < m_items.size(); ++i)
-        entries.push_back(PrintImageEntry { m_items[i], 0, m_paths[i].c_str(), nullptr });
+        entries.push_back(PrintImageEntry { m_items[i].Get(), 0, m_paths[i].c_str(), nullptr });
     return entries;
 }
 

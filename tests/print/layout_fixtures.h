@@ -7,6 +7,7 @@
 #include "print/print_sources.h"
 
 #include "platform/display/surface.h"
+#include "platform/ole/com_ptr.h"
 
 #include <memory>
 #include <string>
@@ -22,14 +23,13 @@ std::uint32_t PhotoColour(int index);
 class PhotoSet {
 public:
     PhotoSet(int count, int w, int h);
-    ~PhotoSet();
     CPrintItemArray Items(int selectedEvery = 0) const; // selected: every n-th (0: none)
     CPrintImageArray Images() const;
     const std::string& Path(int i) const { return m_paths[i]; }
 
 private:
     std::vector<std::string> m_paths;
-    std::vector<CBaseItem*> m_items;
+    std::vector<ComPtr<CBaseItem>> m_items;
 };
 
 // The page replayed onto a white bitmap of the sheet at dpi (portrait sizes given in twips).

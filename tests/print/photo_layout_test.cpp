@@ -29,18 +29,16 @@ std::unique_ptr<Built> PhotoLayoutLay(const CPrintItemArray& entries, const Page
 {
     if (settings)
         settings();
-    IPrintPhotosSetup* setup = nullptr;
-    EXPECT_EQ(CreatePrintPhotosSource(&setup), S_OK);
+    ComPtr<IPrintPhotosSetup> setup;
+    EXPECT_EQ(CreatePrintPhotosSource(setup.GetAddressOf()), S_OK);
     EXPECT_EQ(setup->Init(&entries, nullptr, nullptr, 0, "Photos"), S_OK);
     EXPECT_EQ(setup->Init(&entries, nullptr, nullptr, 0, "Photos"), E_FAIL);
-    IPrintSource* source = nullptr;
-    EXPECT_EQ(setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source)), S_OK);
+    ComPtr<IPrintSource> source;
+    EXPECT_EQ(setup.As(IID_IPrintSource, &source), S_OK);
     source->LoadSettings(nullptr);
     auto built = std::make_unique<Built>();
     PageInfo info = page;
     built->hr = source->BuildPages(&built->pages, &info, nullptr, nullptr);
-    source->Release();
-    setup->Release();
     return built;
 }
 
@@ -137,11 +135,11 @@ TEST(PhotoLayout, BorderlessIgnoresMarginsButTheCheckStillTestsThem)
     const CPrintItemArray entries = photos.Items();
     WriteSettingDword("PrintPhotos", "MarginLeft", 7000);
     WriteSettingDword("PrintPhotos", "MarginRight", 7000);
-    IPrintPhotosSetup* setup = nullptr;
-    ASSERT_EQ(CreatePrintPhotosSource(&setup), S_OK);
+    ComPtr<IPrintPhotosSetup> setup;
+    ASSERT_EQ(CreatePrintPhotosSource(setup.GetAddressOf()), S_OK);
     setup->Init(&entries, nullptr, nullptr, 0, nullptr);
-    IPrintSource* source = nullptr;
-    setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
+    ComPtr<IPrintSource> source;
+    setup.As(IID_IPrintSource, &source);
     source->LoadSettings(nullptr);
     PageInfo page = LetterPage();
     PrintPageList pages;
@@ -150,8 +148,6 @@ TEST(PhotoLayout, BorderlessIgnoresMarginsButTheCheckStillTestsThem)
     CString message;
     EXPECT_FALSE(source->CheckMargins(&message, &page));
     EXPECT_STREQ(message, "Sum of left and right margins exceeds page width.");
-    source->Release();
-    setup->Release();
 }
 
 TEST(PhotoLayout, SelectedOnlyPrintsTheSelectedPhotosInOrder)
@@ -187,11 +183,14 @@ TEST(PhotoLayout, AJobOnThePdfPrinterMatchesTheLaidOutPages)
     WriteSettingDword("PrintPhotos", "MarginHorizontal", 360);
 
     const CPrintItemArray entries = photos.Items();
-    IPrintJob* job = nullptr;
+    ComPtr<IPrintJob> job;
     EXPECT_EQ(
-        StartPrintPhotosJob(nullptr, nullptr, nullptr, nullptr, 0, nullptr, &job), E_INVALIDARG);
-    ASSERT_EQ(StartPrintPhotosJob(nullptr, &entries, nullptr, nullptr, 0, "Photos", &job), S_OK);
-    ASSERT_NE(job, nullptr);
+        StartPrintPhotosJob(nullptr, nullptr, nullptr, nullptr, 0, nullptr, job.GetAddressOf()),
+        E_INVALIDARG);
+    ASSERT_EQ(StartPrintPhotosJob(
+                  nullptr, &entries, nullptr, nullptr, 0, "Photos", job.ReleaseAndGetAddressOf()),
+        S_OK);
+    ASSERT_NE(job.Get(), nullptr);
     EXPECT_EQ(job->Run(), E_NOTIMPL);
     PrintPageList* pages = job->GetPages();
     ASSERT_EQ(pages->GetCount(), 2);
@@ -207,5 +206,4 @@ TEST(PhotoLayout, AJobOnThePdfPrinterMatchesTheLaidOutPages)
         EXPECT_GE(shares[p], 0.0) << p;
         EXPECT_LT(shares[p], 0.01) << p;
     }
-    job->Release();
 }

@@ -28,8 +28,8 @@ Outcome PrintOnTestPrinter(PrintPageList& pages, const PageRange& range, int sto
     bool abortCallback = false, bool abortSaysStop = false)
 {
     PrinterSettings settings = glimmora::test::TestPrinterSettings();
-    IPrintEngine* engine = nullptr;
-    EXPECT_EQ(CreatePrintEngine(&engine), S_OK);
+    ComPtr<IPrintEngine> engine;
+    EXPECT_EQ(CreatePrintEngine(engine.GetAddressOf()), S_OK);
     engine->SetPrinterSettings(&settings);
     engine->SetPages(&pages);
     engine->SetPageRange(&range);
@@ -48,7 +48,6 @@ Outcome PrintOnTestPrinter(PrintPageList& pages, const PageRange& range, int sto
         = [](IPrintEngine*, void* d, int) -> BOOL { return !static_cast<Data*>(d)->stop; };
     data.run.hr = engine->Print(abortCallback ? abort : nullptr, &data, progress, &data, nullptr);
     data.run.error = engine->GetErrorText();
-    engine->Release();
     return data.run;
 }
 
@@ -139,8 +138,8 @@ TEST(PrintEngine, APrinterThatCannotBeOpenedIsNamed)
     PrinterSettings settings;
     settings.ResetToDefault("Gone Printer");
     PrintPageList pages;
-    IPrintEngine* engine = nullptr;
-    ASSERT_EQ(CreatePrintEngine(&engine), S_OK);
+    ComPtr<IPrintEngine> engine;
+    ASSERT_EQ(CreatePrintEngine(engine.GetAddressOf()), S_OK);
     EXPECT_EQ(engine->SetPrinterSettings(nullptr), E_INVALIDARG);
     EXPECT_EQ(engine->SetPages(nullptr), E_INVALIDARG);
     engine->SetPrinterSettings(&settings);
@@ -151,7 +150,6 @@ TEST(PrintEngine, APrinterThatCannotBeOpenedIsNamed)
         "Device: Gone Printer\r\nNT detected: yes\r\nError 1801");
     void* other = nullptr;
     EXPECT_EQ(engine->QueryInterface(IID_IUnknown, &other), E_NOTIMPL);
-    engine->Release();
 }
 
 TEST(PrintJob, StartRunsTheDialogOnceAndSavesTheSettings)
@@ -164,22 +162,21 @@ TEST(PrintJob, StartRunsTheDialogOnceAndSavesTheSettings)
     };
     const Case cases[] = { { 2, S_OK, 1 }, { 1, E_ABORT, 0 } };
     for (const auto& c : cases) {
-        IPrintJob* job = nullptr;
-        ASSERT_EQ(CreatePrintJob(&job), S_OK);
+        ComPtr<IPrintJob> job;
+        ASSERT_EQ(CreatePrintJob(job.GetAddressOf()), S_OK);
         int saves = 0;
-        IPrintSource* source = glimmora::test::CreateTestSource(2, c.result, c.hr, &saves);
+        const auto source = ComPtr<IPrintSource>::Adopt(
+            glimmora::test::CreateTestSource(2, c.result, c.hr, &saves));
         EXPECT_EQ(job->Start(nullptr, nullptr, nullptr), E_INVALIDARG);
-        EXPECT_EQ(job->Start(nullptr, source, nullptr), c.hr);
+        EXPECT_EQ(job->Start(nullptr, source.Get(), nullptr), c.hr);
         EXPECT_EQ(saves, c.saves);
         EXPECT_EQ(job->GetPages(), nullptr) << "nothing was laid out";
-        EXPECT_EQ(job->Start(nullptr, source, nullptr), E_FAIL) << "a job starts once";
+        EXPECT_EQ(job->Start(nullptr, source.Get(), nullptr), E_FAIL) << "a job starts once";
         BYTE stopped = 0;
         EXPECT_EQ(job->Stop(&stopped), E_NOTIMPL);
         EXPECT_EQ(stopped, 1);
         EXPECT_EQ(job->Stop(&stopped), E_FAIL);
         EXPECT_EQ(job->Run(), E_NOTIMPL);
-        source->Release();
-        job->Release();
     }
 }
 
@@ -194,17 +191,16 @@ TEST(PrintJob, PrintingToThePdfPrinterGivesADocumentOfTheLaidOutPages)
     ASSERT_TRUE(chosen.SelectPrinter(&list, glimmora::spool::kPdfPrinterName));
     chosen.Save(nullptr);
 
-    IPrintJob* job = nullptr;
-    ASSERT_EQ(CreatePrintJob(&job), S_OK);
-    IPrintSource* source = glimmora::test::CreateTestSource(3, 1, S_OK, nullptr);
+    ComPtr<IPrintJob> job;
+    ASSERT_EQ(CreatePrintJob(job.GetAddressOf()), S_OK);
+    const auto source
+        = ComPtr<IPrintSource>::Adopt(glimmora::test::CreateTestSource(3, 1, S_OK, nullptr));
     const std::string out = glimmora::test::HomePath("job.pdf");
     source->SetPrintToFile(out.c_str());
-    ASSERT_EQ(job->Start(nullptr, source, nullptr), S_OK);
+    ASSERT_EQ(job->Start(nullptr, source.Get(), nullptr), S_OK);
     ASSERT_NE(job->GetPages(), nullptr);
     EXPECT_EQ(job->GetPages()->GetCount(), 3);
     EXPECT_STREQ(job->PrinterSettingsPtr()->m_deviceName, glimmora::spool::kPdfPrinterName);
-    source->Release();
-    job->Release();
     std::string info;
     ASSERT_EQ(glimmora::test::RunTool({ "pdfinfo", out }, &info), 0) << info;
     EXPECT_EQ(glimmora::test::ToolField(info, "Pages"), "3");

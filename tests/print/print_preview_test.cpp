@@ -146,10 +146,9 @@ protected:
             });
             result = preview.DoModal();
         };
-        IPrintJob* job = nullptr;
-        EXPECT_EQ(CreatePrintJob(&job), S_OK);
+        ComPtr<IPrintJob> job;
+        EXPECT_EQ(CreatePrintJob(job.GetAddressOf()), S_OK);
         job->Start(nullptr, source, "PreviewTest");
-        job->Release();
         return result;
     }
 };

@@ -30,11 +30,11 @@ std::unique_ptr<ThumbnailLayoutLayout> ThumbnailLayoutLay(const CPrintItemArray&
     if (settings)
         settings();
     auto out = std::make_unique<ThumbnailLayoutLayout>();
-    IPrintThumbnailsSetup* setup = nullptr;
-    EXPECT_EQ(CreatePrintThumbnailsSource(&setup), S_OK);
+    ComPtr<IPrintThumbnailsSetup> setup;
+    EXPECT_EQ(CreatePrintThumbnailsSource(setup.GetAddressOf()), S_OK);
     EXPECT_EQ(setup->Init(&entries, nullptr, nullptr, 1, "Holidays"), S_OK);
-    IPrintSource* source = nullptr;
-    setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
+    ComPtr<IPrintSource> source;
+    setup.As(IID_IPrintSource, &source);
     source->LoadSettings(nullptr);
     PrintThumbnailsDialogData dialog;
     setup->ToDialog(&dialog);
@@ -49,8 +49,6 @@ std::unique_ptr<ThumbnailLayoutLayout> ThumbnailLayoutLay(const CPrintItemArray&
     out->marginsPass = source->CheckMargins(&out->message, &page);
     out->hr = source->BuildPages(&out->pages, &page, nullptr, nullptr);
     DeleteDC(page.hdc);
-    source->Release();
-    setup->Release();
     return out;
 }
 
@@ -197,11 +195,11 @@ TEST(ThumbnailLayout, ThePreviewMayShrinkPicturesToTheImageBox)
     const CPrintItemArray entries = photos.Items();
     WriteSettingDword("PrintMosaic", "Rows", 3);
     WriteSettingDword("PrintMosaic", "Columns", 2);
-    IPrintThumbnailsSetup* setup = nullptr;
-    ASSERT_EQ(CreatePrintThumbnailsSource(&setup), S_OK);
+    ComPtr<IPrintThumbnailsSetup> setup;
+    ASSERT_EQ(CreatePrintThumbnailsSource(setup.GetAddressOf()), S_OK);
     setup->Init(&entries, nullptr, nullptr, 0, nullptr);
-    IPrintSource* source = nullptr;
-    setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
+    ComPtr<IPrintSource> source;
+    setup.As(IID_IPrintSource, &source);
     source->LoadSettings(nullptr);
     PageInfo page = glimmora::test::PdfLetterPage();
     DWORD use = 0;
@@ -219,6 +217,4 @@ TEST(ThumbnailLayout, ThePreviewMayShrinkPicturesToTheImageBox)
     EXPECT_EQ(size.cx, 144);
     EXPECT_EQ(size.cy, 144);
     DeleteDC(page.hdc);
-    source->Release();
-    setup->Release();
 }

@@ -62,12 +62,14 @@ void MakeAlbumWithOwnProfile(const std::string& album)
     ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
     auto* storage = new CAlbumStorage; // its first reference comes with the open
     ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
-    CImageItem* item = CAlbumDoc::NewItemForFile(picture.c_str(), TRUE);
-    ASSERT_TRUE(item);
-    EXPECT_TRUE(storage->StoreItem(item));
     CDWordArray order;
-    order.Add(item->m_id);
-    item->Release();
+    {
+        const auto item
+            = ComPtr<CImageItem>::Adopt(CAlbumDoc::NewItemForFile(picture.c_str(), TRUE));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(storage->StoreItem(item.Get()));
+        order.Add(item->m_id);
+    }
     EXPECT_TRUE(storage->SaveItemIds(order));
     DocumentSettings settings(1);
     storage->LoadSettings(settings);
@@ -92,7 +94,7 @@ Kept ReadKept(const std::string& album)
     auto* storage = new CAlbumStorage;
     if (!storage->Open(album.c_str(), TRUE, FALSE, TRUE)) {
         ADD_FAILURE() << "the album cannot be opened again";
-        storage->AddRef();
+        storage->AddRef(); // the count is 0 after a failed open
     } else {
         DocumentSettings settings(1);
         storage->LoadSettings(settings);
@@ -346,13 +348,13 @@ TEST(SaverAlbumShow, ACaptionNamingCategoriesShowsTheAlbumsCategoryNames)
         CDWordArray order;
         for (size_t i = 0; i < pictures.size(); ++i) {
             MakePicture(pictures[i]);
-            CImageItem* item = CAlbumDoc::NewItemForFile(pictures[i].c_str(), TRUE);
+            const auto item
+                = ComPtr<CImageItem>::Adopt(CAlbumDoc::NewItemForFile(pictures[i].c_str(), TRUE));
             ASSERT_TRUE(item);
             for (DWORD id : categories[i])
                 item->m_fields.categoryIds.Add(id);
-            EXPECT_TRUE(storage->StoreItem(item));
+            EXPECT_TRUE(storage->StoreItem(item.Get()));
             order.Add(item->m_id);
-            item->Release();
         }
         EXPECT_TRUE(storage->SaveItemIds(order));
         CMapStringToPtr nameToId;

@@ -44,17 +44,14 @@ std::string ValueText(const TypedValue& v)
     }
     case STGVT_STREAM: {
         std::string bytes;
+        const auto value = ComPtr<IUnknown>::Adopt(v.stream); // the reference the read handed out
         ComPtr<IPageStream> stream;
-        if (v.stream
-            && SUCCEEDED(v.stream->QueryInterface(
-                IID_IPageStream, reinterpret_cast<void**>(stream.GetAddressOf())))) {
+        if (value && SUCCEEDED(value.As(IID_IPageStream, &stream))) {
             char buf[4096];
             DWORD read = 0;
             while (SUCCEEDED(stream->Read(buf, sizeof buf, &read)) && read > 0)
                 bytes.append(buf, read);
         }
-        if (v.stream)
-            v.stream->Release();
         return bytes;
     }
     case STGVT_INT32:

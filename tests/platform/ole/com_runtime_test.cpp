@@ -197,11 +197,11 @@ TEST(ComRuntimeInit, CountsPerThreadAndRequiresInitialisation)
     std::thread([] {
         // Another thread has its own count and may choose its own model.
         EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-        void* other = nullptr;
-        EXPECT_EQ(CoCreateInstance(
-                      CLSID_ComponentProbe, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &other),
+        ComPtr<IUnknown> other;
+        EXPECT_EQ(CoCreateInstance(CLSID_ComponentProbe, nullptr, CLSCTX_INPROC_SERVER,
+                      IID_IUnknown, reinterpret_cast<void**>(other.GetAddressOf())),
             S_OK);
-        static_cast<IUnknown*>(other)->Release();
+        other.Reset(); // before the thread's runtime ends
         CoUninitialize();
     }).join();
     CoUninitialize();
@@ -292,13 +292,15 @@ TEST(ComClassObjects, RegisteredOnesComeBeforeTheRegistryUntilRevoked)
     ASSERT_EQ(CoRegisterClassObject(
                   clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
         S_OK);
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out), S_OK);
-    static_cast<IUnknown*>(out)->Release();
+    ComPtr<IUnknown> made;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                  reinterpret_cast<void**>(made.GetAddressOf())),
+        S_OK);
+    made.Reset();
     // The table holds its own reference: the factory outlives ours until revoked.
-    IClassFactory* raw = factory.Get();
-    raw->AddRef();
+    ComPtr<IClassFactory> last = factory;
     factory = nullptr;
-    EXPECT_EQ(raw->Release(), 1u);
+    EXPECT_EQ(last.Reset(), 1u);
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
     EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
     EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),

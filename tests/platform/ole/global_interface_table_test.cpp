@@ -46,6 +46,7 @@ TEST(GlobalInterfaceTable, RegisteredInterfacesComeBackFromAnyThreadUntilRevoked
     // Still registered when the table goes: the table's reference is released with it.
     ASSERT_EQ(table->RegisterInterfaceInGlobal(stream.Get(), IID_IStream, &cookie), S_OK);
     table.Reset();
+    // The count itself is what is checked: ours and the one taken here, none of the table's.
     EXPECT_EQ(stream->AddRef(), 2u);
     stream->Release();
 }

@@ -156,8 +156,8 @@ TEST(SettingsStore, RegistryStoreTakenAndReleasedOnTwoThreads)
         for (int i = 0; i < 2000; ++i) {
             ComPtr<ISettingsStore> store;
             ASSERT_EQ(GetRegistrySettingsStore(store.GetAddressOf()), S_OK);
-            store->AddRef();
-            store->Release();
+            // One more reference, dropped at once: the count is what the threads race on.
+            const ComPtr<ISettingsStore> again = store;
         }
     };
     std::thread a(churn), b(churn);

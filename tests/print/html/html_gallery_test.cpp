@@ -80,9 +80,9 @@ GalleryRun Generate(const Fixture& f, const std::function<void(HtmlGeneratorSett
     ProgressCallback callback = CBatchProcessor::ProgressCallbackProc)
 {
     RegisterHtmlGeneratorFunction();
-    IScenarioFunction* step = nullptr;
-    EXPECT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
-    auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+    ComPtr<IScenarioFunction> step;
+    EXPECT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator), S_OK);
+    auto* function = static_cast<CHtmlGeneratorFunction*>(step.Get());
     HtmlGeneratorSettings& s = function->GetGenerator()->Settings;
     GalleryRun run;
     run.output = HomePath("gallery");
@@ -93,9 +93,9 @@ GalleryRun Generate(const Fixture& f, const std::function<void(HtmlGeneratorSett
     function->GetThumbnailFunction()->params.width = 32;
     function->GetThumbnailFunction()->params.height = 32;
     setup(s);
-    auto* document = new FolderDoc(f.source);
-    CParamBag* bag = CParamBag::Create();
-    bag->PutPointer(kBagDocument, document);
+    const auto document = ComPtr<FolderDoc>::Adopt(new FolderDoc(f.source));
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    bag->PutPointer(kBagDocument, document.Get());
     CPtrArray items;
     for (const auto& name : f.names)
         items.Add(new CBatchItem((f.source + "/" + name).c_str()));
@@ -103,14 +103,11 @@ GalleryRun Generate(const Fixture& f, const std::function<void(HtmlGeneratorSett
     ProgressContext context;
     context.processor = &processor;
     CString message;
-    function->Prepare(bag, nullptr);
+    function->Prepare(bag.Get(), nullptr);
     run.hr = function->ProcessAll(
-        &items, bag, &run.created, callback, &context, &message, &run.outcome);
-    function->EndRun(bag);
+        &items, bag.Get(), &run.created, callback, &context, &message, &run.outcome);
+    function->EndRun(bag.Get());
     DeleteBatchItems(&items);
-    step->Release();
-    bag->Release();
-    document->Release();
     return run;
 }
 
@@ -289,8 +286,7 @@ TEST(HtmlGalleryServices, TheStartRegistersTheGeneratorStep)
     void (*volatile loader)() = &LoadHtmlGallerySettings;
     ASSERT_NE(loader, nullptr);
     ASSERT_TRUE(LoadAllSettings());
-    IScenarioFunction* step = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
-    ASSERT_NE(step, nullptr);
-    step->Release();
+    ComPtr<IScenarioFunction> step;
+    ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator), S_OK);
+    ASSERT_NE(step.Get(), nullptr);
 }

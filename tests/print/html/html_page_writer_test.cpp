@@ -10,10 +10,9 @@
 namespace {
 
 struct Generator {
-    Generator() { CHtmlGenerator::Create(&g); }
-    ~Generator() { g->Release(); }
-    CHtmlGenerator* operator->() const { return g; }
-    CHtmlGenerator* g = nullptr;
+    Generator() { CHtmlGenerator::Create(g.GetAddressOf()); }
+    CHtmlGenerator* operator->() const { return g.Get(); }
+    ComPtr<CHtmlGenerator> g;
 };
 
 } // namespace

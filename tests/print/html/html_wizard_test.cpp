@@ -439,9 +439,9 @@ TEST_F(HtmlWizardTest, AFolderNobodyMayWriteAndAMegabyteCaptionAreToldAndWriteNo
     const std::string fresh = HomePath("Fresh");
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.what);
-        IScenarioFunction* step = nullptr;
-        ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
-        auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+        ComPtr<IScenarioFunction> step;
+        ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator), S_OK);
+        auto* function = static_cast<CHtmlGeneratorFunction*>(step.Get());
         HtmlGeneratorSettings& s = function->GetGenerator()->Settings;
         s.OutputBase = fresh.c_str();
         s.LaunchBrowser = false;
@@ -454,9 +454,9 @@ TEST_F(HtmlWizardTest, AFolderNobodyMayWriteAndAMegabyteCaptionAreToldAndWriteNo
             void GetSourcePath(CString& out) override { out = folder; }
             CString folder;
         };
-        auto* document = new FolderDoc(folder);
-        CParamBag* bag = CParamBag::Create();
-        bag->PutPointer(kBagDocument, document);
+        const auto document = ComPtr<FolderDoc>::Adopt(new FolderDoc(folder));
+        const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+        bag->PutPointer(kBagDocument, document.Get());
         CPtrArray items;
         items.Add(new CBatchItem(r.source.c_str()));
         CBatchProcessor processor;
@@ -465,17 +465,14 @@ TEST_F(HtmlWizardTest, AFolderNobodyMayWriteAndAMegabyteCaptionAreToldAndWriteNo
         CString message;
         CStringArray created;
         int outcome = 0;
-        function->Prepare(bag, nullptr);
-        EXPECT_EQ(function->ProcessAll(&items, bag, &created, CBatchProcessor::ProgressCallbackProc,
-                      &context, &message, &outcome),
+        function->Prepare(bag.Get(), nullptr);
+        EXPECT_EQ(function->ProcessAll(&items, bag.Get(), &created,
+                      CBatchProcessor::ProgressCallbackProc, &context, &message, &outcome),
             E_INVALIDARG);
-        function->EndRun(bag);
+        function->EndRun(bag.Get());
         EXPECT_EQ(created.GetSize(), 0);
         EXPECT_FALSE(fs::exists(fresh));
         DeleteBatchItems(&items);
-        step->Release();
-        bag->Release();
-        document->Release();
     }
 }
 
@@ -629,19 +626,19 @@ TEST_F(HtmlWizardTest, EachPageGivesBackTheSettingsItWasFilledWith)
     HWND host = CreateWindowEx(0, "Static", "host", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr,
         nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
-    CParamBag* bag = CParamBag::Create();
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        IScenarioFunction* step = nullptr;
-        ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
-        auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+        ComPtr<IScenarioFunction> step;
+        ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator), S_OK);
+        auto* function = static_cast<CHtmlGeneratorFunction*>(step.Get());
         HtmlGeneratorSettings& settings = function->GetGenerator()->Settings;
         const HtmlGeneratorSettings unusual = Unusual(c.kind);
         ASSERT_NE(c.view(unusual), c.view(HtmlGeneratorSettings())) << "a case that shows nothing";
         settings = unusual;
         HWND dialog = nullptr;
-        ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag, c.page), S_OK);
-        ASSERT_EQ(function->SetDialogValues(dialog, bag, c.page), S_OK);
+        ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag.Get(), c.page), S_OK);
+        ASSERT_EQ(function->SetDialogValues(dialog, bag.Get(), c.page), S_OK);
         // Properties of a slideshow asks the wizard for Finish (no thumbnail pages follow);
         // every other page for Next.
         CHtmlPageDlg* shown
@@ -654,12 +651,10 @@ TEST_F(HtmlWizardTest, EachPageGivesBackTheSettingsItWasFilledWith)
         // the Properties page).
         settings = HtmlGeneratorSettings();
         settings.Kind = c.page == 0 ? 1 : c.kind;
-        ASSERT_EQ(function->GetDialogValues(dialog, bag, c.page, TRUE), S_OK);
+        ASSERT_EQ(function->GetDialogValues(dialog, bag.Get(), c.page, TRUE), S_OK);
         EXPECT_EQ(c.view(settings), c.view(unusual));
         ASSERT_EQ(function->DestroySettingsDialog(dialog, c.page), S_OK);
-        step->Release();
     }
-    bag->Release();
     DestroyWindow(host);
     CWnd::DeleteTempMap(); // the host stood in for a framework window
 }
@@ -670,10 +665,10 @@ TEST_F(HtmlWizardTest, TheThumbnailPageSizesTheGallerysThumbnailsAndIsKeptWithTh
         nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
     ShowWindow(host, SW_SHOW); // the page takes clicks as shown
-    CParamBag* bag = CParamBag::Create();
-    IScenarioFunction* step = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
-    auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    ComPtr<IScenarioFunction> step;
+    ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator), S_OK);
+    auto* function = static_cast<CHtmlGeneratorFunction*>(step.Get());
     CString title;
     ASSERT_EQ(function->GetPageTitle(&title, 4), S_OK);
     EXPECT_EQ(title, CString("Thumbnail parameters"));
@@ -681,14 +676,14 @@ TEST_F(HtmlWizardTest, TheThumbnailPageSizesTheGallerysThumbnailsAndIsKeptWithTh
     for (DWORD kind : { 1u, 2u, 3u }) {
         function->GetGenerator()->Settings.Kind = kind;
         BOOL enabled = FALSE;
-        function->IsPageEnabled(&enabled, bag, 4);
+        function->IsPageEnabled(&enabled, bag.Get(), 4);
         EXPECT_EQ(enabled != FALSE, kind != 3) << kind;
     }
     function->GetGenerator()->Settings.Kind = 2;
 
     HWND dialog = nullptr;
-    ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag, 4), S_OK);
-    ASSERT_EQ(function->SetDialogValues(dialog, bag, 4), S_OK);
+    ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag.Get(), 4), S_OK);
+    ASSERT_EQ(function->SetDialogValues(dialog, bag.Get(), 4), S_OK);
     automation::SetText(Control(dialog, IDC_RESIZE_WIDTH), "96");
     automation::SetText(Control(dialog, IDC_RESIZE_HEIGHT), "72");
     automation::Click(Control(dialog, IDC_RESIZE_BY_WIDTH));
@@ -698,7 +693,7 @@ TEST_F(HtmlWizardTest, TheThumbnailPageSizesTheGallerysThumbnailsAndIsKeptWithTh
     EXPECT_FALSE(::IsWindowEnabled(Control(dialog, IDC_RESIZE_HEIGHT)));
     EXPECT_TRUE(::IsWindowEnabled(Control(dialog, IDC_RESIZE_WIDTH)));
     Shot(dialog, "page-thumbnail");
-    ASSERT_EQ(function->GetDialogValues(dialog, bag, 4, TRUE), S_OK);
+    ASSERT_EQ(function->GetDialogValues(dialog, bag.Get(), 4, TRUE), S_OK);
     const ResizeParams& taken = function->GetThumbnailFunction()->params;
     EXPECT_EQ(taken.width, 96u);
     EXPECT_EQ(taken.height, 72u);
@@ -710,19 +705,16 @@ TEST_F(HtmlWizardTest, TheThumbnailPageSizesTheGallerysThumbnailsAndIsKeptWithTh
     ComPtr<IStream> stream = NewMemoryStream();
     ASSERT_EQ(step->Save(stream.Get()), S_OK);
     const std::vector<unsigned char> bytes = MemoryStreamBytes(stream.Get());
-    IScenarioFunction* loaded = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&loaded, kFuncHtmlGenerator), S_OK);
+    ComPtr<IScenarioFunction> loaded;
+    ASSERT_EQ(CreateScenarioFunction(loaded.GetAddressOf(), kFuncHtmlGenerator), S_OK);
     ComPtr<IStream> back = NewMemoryStream(bytes.data(), bytes.size());
     ASSERT_EQ(loaded->Load(back.Get()), S_OK);
     const ResizeParams& restored
-        = static_cast<CHtmlGeneratorFunction*>(loaded)->GetThumbnailFunction()->params;
+        = static_cast<CHtmlGeneratorFunction*>(loaded.Get())->GetThumbnailFunction()->params;
     EXPECT_EQ(restored.width, 96u);
     EXPECT_EQ(restored.height, 72u);
     EXPECT_EQ(restored.fitSide, 1u);
     EXPECT_EQ(restored.allowGrow, 1u);
-    loaded->Release();
-    step->Release();
-    bag->Release();
     DestroyWindow(host);
     CWnd::DeleteTempMap();
 }
@@ -769,18 +761,18 @@ TEST_F(HtmlWizardTest, TheAdvancedDialogsTakeTheirValuesOnOkOnly)
     HWND host = CreateWindowEx(0, "Static", "host", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr,
         nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
-    CParamBag* bag = CParamBag::Create();
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     for (const ModalCase& c : cases) {
         SCOPED_TRACE(c.what);
-        IScenarioFunction* step = nullptr;
-        ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
-        auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+        ComPtr<IScenarioFunction> step;
+        ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator), S_OK);
+        auto* function = static_cast<CHtmlGeneratorFunction*>(step.Get());
         HtmlGeneratorSettings& settings = function->GetGenerator()->Settings;
         settings = Unusual(c.kind);
         const std::string before = c.view(settings);
         HWND dialog = nullptr;
-        ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag, c.page), S_OK);
-        ASSERT_EQ(function->SetDialogValues(dialog, bag, c.page), S_OK);
+        ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag.Get(), c.page), S_OK);
+        ASSERT_EQ(function->SetDialogValues(dialog, bag.Get(), c.page), S_OK);
         HWND page = c.page == 3 ? function->GetPropertiesPage()->m_hWnd : dialog;
         // OK with the values as shown changes nothing; Cancel after a change changes nothing;
         // OK after a change takes it.
@@ -800,9 +792,7 @@ TEST_F(HtmlWizardTest, TheAdvancedDialogsTakeTheirValuesOnOkOnly)
                 EXPECT_EQ(c.field(settings), 42);
         }
         function->DestroySettingsDialog(dialog, c.page);
-        step->Release();
     }
-    bag->Release();
     DestroyWindow(host);
     CWnd::DeleteTempMap(); // the host stood in for a framework window
 }
@@ -825,17 +815,17 @@ TEST_F(HtmlWizardTest, WrongNumbersAndEmptyPrefixesAreToldAtTheirBox)
     };
     HWND host = CreateWindowEx(0, "Static", "host", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr,
         nullptr, nullptr, nullptr);
-    CParamBag* bag = CParamBag::Create();
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);
-        IScenarioFunction* step = nullptr;
-        ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
-        auto* function = static_cast<CHtmlGeneratorFunction*>(step);
+        ComPtr<IScenarioFunction> step;
+        ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncHtmlGenerator), S_OK);
+        auto* function = static_cast<CHtmlGeneratorFunction*>(step.Get());
         HtmlGeneratorSettings& settings = function->GetGenerator()->Settings;
         settings.Kind = c.kind;
         HWND dialog = nullptr;
-        ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag, 3), S_OK);
-        ASSERT_EQ(function->SetDialogValues(dialog, bag, 3), S_OK);
+        ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag.Get(), 3), S_OK);
+        ASSERT_EQ(function->SetDialogValues(dialog, bag.Get(), 3), S_OK);
         HWND inner = function->GetPropertiesPage()->m_hWnd;
         automation::SetText(Control(inner, c.box), c.text);
         std::string shown;
@@ -844,7 +834,7 @@ TEST_F(HtmlWizardTest, WrongNumbersAndEmptyPrefixesAreToldAtTheirBox)
             return IDOK;
         });
         const HtmlGeneratorSettings before = settings;
-        EXPECT_EQ(function->GetDialogValues(dialog, bag, 3, TRUE), E_FAIL);
+        EXPECT_EQ(function->GetDialogValues(dialog, bag.Get(), 3, TRUE), E_FAIL);
         EXPECT_EQ(shown, c.message);
         EXPECT_EQ(automation::FocusedWindow(), Control(inner, c.box));
         // Nothing was taken.
@@ -853,11 +843,9 @@ TEST_F(HtmlWizardTest, WrongNumbersAndEmptyPrefixesAreToldAtTheirBox)
         EXPECT_EQ(std::string(settings.ImageFrame.PagePrefix), "Image");
         EXPECT_EQ(settings.SlideDelay, before.SlideDelay);
         // Back takes the values without the check.
-        EXPECT_EQ(function->GetDialogValues(dialog, bag, 3, FALSE), S_OK);
+        EXPECT_EQ(function->GetDialogValues(dialog, bag.Get(), 3, FALSE), S_OK);
         function->DestroySettingsDialog(dialog, 3);
-        step->Release();
     }
-    bag->Release();
     DestroyWindow(host);
     CWnd::DeleteTempMap(); // the host stood in for a framework window
 }

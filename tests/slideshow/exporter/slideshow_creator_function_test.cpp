@@ -75,17 +75,12 @@ struct Step {
     Step()
     {
         RegisterSlideshowCreatorFunction();
-        IScenarioFunction* made = nullptr;
-        EXPECT_EQ(CreateScenarioFunction(&made, kFuncSlideshowCreator), S_OK);
-        step = static_cast<CSlideshowCreatorFunction*>(made);
-    }
-    ~Step()
-    {
-        if (step)
-            step->Release();
+        EXPECT_EQ(CreateScenarioFunction(held.GetAddressOf(), kFuncSlideshowCreator), S_OK);
+        step = static_cast<CSlideshowCreatorFunction*>(held.Get());
     }
     CSlideshowCreatorFunction* operator->() const { return step; }
-    CSlideshowCreatorFunction* step = nullptr;
+    ComPtr<IScenarioFunction> held;
+    CSlideshowCreatorFunction* step = nullptr; // held's
 };
 
 void Rewind(IStream* stream)
@@ -109,11 +104,10 @@ std::vector<BYTE> FileBytes(const std::string& path)
 void AddPhotoItems(CPtrArray& items, const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        auto* record = new CImageItem;
+        const auto record = ComPtr<CImageItem>::Adopt(new CImageItem);
         record->m_path = path.c_str();
         auto* item = new CBatchItem(path.c_str());
-        item->SetItem(record);
-        record->Release();
+        item->SetItem(record.Get());
         items.Add(item);
     }
 }
@@ -135,8 +129,8 @@ ScenarioRun RunSavedScenario(
         IScenarioFunction* general = nullptr;
         EXPECT_EQ(CreateScenarioFunction(&general, kFuncGeneral), S_OK);
         scenario.AddToEveryImage(general);
-        configured->AddRef();
-        scenario.AddToAllImages(configured);
+        // The scenario takes a reference of its own.
+        scenario.AddToAllImages(ComPtr<CSlideshowCreatorFunction>(configured).Detach());
         EXPECT_TRUE(scenario.WriteToStream(stream.Get()));
     }
     Rewind(stream.Get());
@@ -168,9 +162,9 @@ TEST(SlideshowCreatorStep, ASavedScenarioRunMakesAPackageThatReadsBack)
         Picture("b.jpg", RGB(10, 200, 40)), Picture("c.jpg", RGB(10, 40, 200)) };
     const std::string out = Folder("out") + "/trip.kds";
     Step step;
-    CParamBag* bag = CParamBag::Create();
-    ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
-    bag->Release();
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    ASSERT_EQ(step->Prepare(bag.Get(), nullptr), S_OK);
+    bag.Reset();
     step->exportOptions.titleText = "Trip";
     step->exportOptions.outputPath = out.c_str();
     step->exportOptions.storageMode = kStoreInPackage;
@@ -261,9 +255,9 @@ TEST(SlideshowCreatorStep, TheBlockRoundTripsWithoutThePassword)
     EXPECT_EQ(ProfileBytes(back->profile), ProfileBytes(p));
 
     // A loaded step keeps its settings when the run prepares it.
-    CParamBag* bag = CParamBag::Create();
-    back->Prepare(bag, nullptr);
-    bag->Release();
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    back->Prepare(bag.Get(), nullptr);
+    bag.Reset();
     EXPECT_EQ(back->profile.delayMs, 2500u);
     EXPECT_EQ(std::string(back->exportOptions.imagesFolder), "Pics");
 
@@ -273,13 +267,12 @@ TEST(SlideshowCreatorStep, TheBlockRoundTripsWithoutThePassword)
     EXPECT_EQ(ProfileBytes(kept), ProfileBytes(p));
 
     // A copy carries the settings and the flag.
-    IScenarioFunction* copy = nullptr;
-    ASSERT_EQ(step->CopyTo(&copy), S_OK);
-    auto* other = static_cast<CSlideshowCreatorFunction*>(copy);
+    ComPtr<IScenarioFunction> copy;
+    ASSERT_EQ(step->CopyTo(copy.GetAddressOf()), S_OK);
+    auto* other = static_cast<CSlideshowCreatorFunction*>(copy.Get());
     EXPECT_EQ(ProfileBytes(other->profile), ProfileBytes(p));
     EXPECT_EQ(std::string(other->exportOptions.outputPath), "/shows/winter.scr");
     EXPECT_EQ(other->HasSettings(), step->HasSettings());
-    copy->Release();
 
     // A block cut short anywhere is refused, never read past its end.
     const std::vector<unsigned char> whole = MemoryStreamBytes(stream.Get());
@@ -294,9 +287,9 @@ TEST(SlideshowCreatorStep, ANewStepStartsFromTheShowDefaults)
 {
     Step step;
     EXPECT_FALSE(step->HasSettings());
-    CParamBag* bag = CParamBag::Create();
-    ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
-    bag->Release();
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    ASSERT_EQ(step->Prepare(bag.Get(), nullptr), S_OK);
+    bag.Reset();
     EXPECT_TRUE(step->HasSettings());
     const CSlideShowProfile& p = step->profile;
     EXPECT_EQ(p.delayMs, 10000u);
@@ -322,9 +315,9 @@ TEST(SlideshowCreatorStep, ANewStepStartsFromTheShowDefaults)
 
     // Prepared once, the step keeps what the user changed.
     step->profile.delayMs = 4000;
-    bag = CParamBag::Create();
-    step->Prepare(bag, nullptr);
-    bag->Release();
+    bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    step->Prepare(bag.Get(), nullptr);
+    bag.Reset();
     EXPECT_EQ(step->profile.delayMs, 4000u);
 }
 
@@ -335,9 +328,9 @@ TEST(SlideshowCreatorStep, AFailedRunLeavesTheOlderOutputAlone)
     const std::string out = folder + "/trip.kds";
     WriteFileBytes(out, "older show");
     Step step;
-    CParamBag* bag = CParamBag::Create();
-    step->Prepare(bag, nullptr);
-    bag->Release();
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    step->Prepare(bag.Get(), nullptr);
+    bag.Reset();
     step->exportOptions.outputPath = out.c_str();
     step->exportOptions.storageMode = kStoreInPackage;
     step->exportOptions.createExe = FALSE;
@@ -359,13 +352,13 @@ TEST(SlideshowCreatorStep, AFailedRunLeavesTheOlderOutputAlone)
     IScenarioFunction* direct = step.step;
     CPtrArray items;
     AddPhotoItems(items, pics);
-    bag = CParamBag::Create();
+    bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     CString message = "earlier text\r\n";
     int outcome = 0;
     step->exportOptions.overwrite = TRUE;
     const HRESULT hr
-        = direct->ProcessAll(&items, bag, nullptr, nullptr, nullptr, &message, &outcome);
-    bag->Release();
+        = direct->ProcessAll(&items, bag.Get(), nullptr, nullptr, nullptr, &message, &outcome);
+    bag.Reset();
     DeleteBatchItems(&items);
     SetShowPlayerFolder(nullptr);
     EXPECT_EQ(hr, S_OK);
@@ -388,8 +381,8 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
         EXPECT_EQ(std::string(title), titles[page]);
     }
 
-    CParamBag* bag = CParamBag::Create();
-    step->Prepare(bag, nullptr);
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    step->Prepare(bag.Get(), nullptr);
     // A wizard shows every page offered: each has its dialog, and shows it with the page.
     int count = 0;
     step->GetPageCount(&count);
@@ -398,7 +391,8 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
         PageWindow offered(520, 420);
         for (int page = 0; page < count; ++page) {
             HWND dialog = nullptr;
-            EXPECT_EQ(step->CreateSettingsDialog(offered.hwnd, &dialog, bag, page), S_OK) << page;
+            EXPECT_EQ(step->CreateSettingsDialog(offered.hwnd, &dialog, bag.Get(), page), S_OK)
+                << page;
             EXPECT_TRUE(dialog && automation::IsVisible(dialog)) << page;
             EXPECT_EQ(step->DestroySettingsDialog(dialog, page), S_OK);
         }
@@ -409,17 +403,17 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
     PageWindow parent(520, 420);
     HWND dialogs[3] = {};
     for (int page = 0; page < 3; ++page) {
-        ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &dialogs[page], bag, page), S_OK);
+        ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &dialogs[page], bag.Get(), page), S_OK);
         ASSERT_NE(dialogs[page], nullptr);
         EXPECT_EQ(GetParent(dialogs[page]), parent.hwnd);
         HWND again = nullptr;
-        EXPECT_EQ(step->CreateSettingsDialog(parent.hwnd, &again, bag, page), S_FALSE);
+        EXPECT_EQ(step->CreateSettingsDialog(parent.hwnd, &again, bag.Get(), page), S_FALSE);
         EXPECT_EQ(again, dialogs[page]) << "an existing page is given again";
     }
     HWND none = nullptr;
-    EXPECT_EQ(step->CreateSettingsDialog(parent.hwnd, &none, bag, 6), E_INVALIDARG);
-    EXPECT_EQ(step->SetDialogValues(nullptr, bag, 3), E_FAIL);
-    EXPECT_EQ(step->GetDialogValues(nullptr, bag, 3, TRUE), E_FAIL);
+    EXPECT_EQ(step->CreateSettingsDialog(parent.hwnd, &none, bag.Get(), 6), E_INVALIDARG);
+    EXPECT_EQ(step->SetDialogValues(nullptr, bag.Get(), 3), E_FAIL);
+    EXPECT_EQ(step->GetDialogValues(nullptr, bag.Get(), 3, TRUE), E_FAIL);
 
     // The pages show the values, as a person sees them.
     EXPECT_EQ(automation::WindowText(GetDlgItem(dialogs[0], IDC_SHOW_TITLE)), "Harbour");
@@ -441,7 +435,7 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
     automation::SetText(GetDlgItem(dialogs[2], IDC_SHOW_DELAY), "7");
     automation::SetText(GetDlgItem(dialogs[2], IDC_SHOW_MARGIN), "12");
     for (int page = 0; page < 3; ++page)
-        EXPECT_EQ(step->GetDialogValues(dialogs[page], bag, page, TRUE), S_OK) << page;
+        EXPECT_EQ(step->GetDialogValues(dialogs[page], bag.Get(), page, TRUE), S_OK) << page;
     EXPECT_EQ(std::string(step->exportOptions.titleText), "Harbour at night");
     EXPECT_EQ(std::string(step->exportOptions.password), "pw");
     EXPECT_EQ(step->profile.delayMs, 7000u);
@@ -451,12 +445,12 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
     automation::SetText(GetDlgItem(dialogs[0], IDC_SHOW_CONFIRM), "other");
     automation::SetText(GetDlgItem(dialogs[0], IDC_SHOW_TITLE), "Not taken");
     automation::PushMessageBoxAnswer(IDOK);
-    EXPECT_EQ(step->GetDialogValues(dialogs[0], bag, 0, TRUE), E_FAIL);
+    EXPECT_EQ(step->GetDialogValues(dialogs[0], bag.Get(), 0, TRUE), E_FAIL);
     EXPECT_EQ(std::string(step->exportOptions.titleText), "Harbour at night");
 
     // The step's values go back onto a page.
     step->profile.delayMs = 3000;
-    EXPECT_EQ(step->SetDialogValues(dialogs[2], bag, 2), S_OK);
+    EXPECT_EQ(step->SetDialogValues(dialogs[2], bag.Get(), 2), S_OK);
     EXPECT_EQ(automation::WindowText(GetDlgItem(dialogs[2], IDC_SHOW_DELAY)), "3");
 
     for (int page = 0; page < 3; ++page) {
@@ -464,7 +458,6 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
         EXPECT_FALSE(IsWindow(dialogs[page]));
         EXPECT_EQ(step->GetPageDialog(page), nullptr);
     }
-    bag->Release();
 }
 
 // An album's item with its own plug-in transition: the step's run writes it to the item's
@@ -489,27 +482,27 @@ TEST(SlideshowCreatorStep, AnAlbumsItemsKeepTheirOwnTransitions)
         SCOPED_TRACE(c.what);
         const std::string out = Folder("out") + "/" + c.what + ".kds";
         Step step;
-        CParamBag* bag = CParamBag::Create();
-        ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
+        auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+        ASSERT_EQ(step->Prepare(bag.Get(), nullptr), S_OK);
         step->sourceIsAlbum = c.album; // as Prepare takes it from the run's document
         step->exportOptions.outputPath = out.c_str();
         step->exportOptions.storageMode = kStoreInPackage;
         step->exportOptions.createExe = FALSE;
         step->exportOptions.includeThumbnails = FALSE;
         CPtrArray items;
-        auto* record = new CImageItem;
+        const auto record = ComPtr<CImageItem>::Adopt(new CImageItem);
         record->m_path = pic.c_str();
         record->m_slideShow.bytes = ownBytes;
         auto* batchItem = new CBatchItem(pic.c_str());
-        batchItem->SetItem(record);
-        record->Release();
+        batchItem->SetItem(record.Get());
         items.Add(batchItem);
         CString message;
         int outcome = -1;
         IScenarioFunction* direct = step.step;
         EXPECT_EQ(
-            direct->ProcessAll(&items, bag, nullptr, nullptr, nullptr, &message, &outcome), S_OK);
-        bag->Release();
+            direct->ProcessAll(&items, bag.Get(), nullptr, nullptr, nullptr, &message, &outcome),
+            S_OK);
+        bag.Reset();
         DeleteBatchItems(&items);
         ASSERT_NE(outcome, kShowExportError) << message.GetString();
 
@@ -534,14 +527,14 @@ TEST(SlideshowCreatorStep, AnAlbumsItemsKeepTheirOwnTransitions)
 TEST(SlideshowCreatorStep, TheMusicPageEditsTheStepsProfile)
 {
     Step step;
-    CParamBag* bag = CParamBag::Create();
-    step->Prepare(bag, nullptr);
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    step->Prepare(bag.Get(), nullptr);
     step->profile.settings.musicFiles = { "/music/a.mp3", "/music/b.m3u" };
     step->profile.playMusic = 1;
     step->profile.playItemSounds = 1;
     PageWindow parent(620, 420);
     HWND page = nullptr;
-    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 3), S_OK);
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag.Get(), 3), S_OK);
     ASSERT_NE(page, nullptr);
     ShowWindow(page, SW_SHOW);
     HWND list = GetDlgItem(page, IDC_MUSIC_LIST);
@@ -557,7 +550,7 @@ TEST(SlideshowCreatorStep, TheMusicPageEditsTheStepsProfile)
         SendMessage(page, WM_COMMAND, MAKEWPARAM(box, BN_CLICKED), 0);
     }
     EXPECT_FALSE(IsWindowEnabled(list)) << "no music: no list to edit";
-    ASSERT_EQ(step->GetDialogValues(page, bag, 3, TRUE), S_OK);
+    ASSERT_EQ(step->GetDialogValues(page, bag.Get(), 3, TRUE), S_OK);
     EXPECT_EQ(step->profile.playMusic, 0u);
     EXPECT_EQ(step->profile.playItemSounds, 0u);
     EXPECT_EQ(step->profile.settings.musicFiles, (StringList { "/music/b.m3u", "/music/a.mp3" }));
@@ -570,7 +563,6 @@ TEST(SlideshowCreatorStep, TheMusicPageEditsTheStepsProfile)
     EXPECT_EQ(back->profile.playMusic, 0u);
     EXPECT_EQ(back->profile.settings.musicFiles, (StringList { "/music/b.m3u", "/music/a.mp3" }));
     EXPECT_EQ(step->DestroySettingsDialog(page, 3), S_OK);
-    bag->Release();
 }
 
 // The captions page is the slideshow setup's on its own template: "Output captions" off greys
@@ -578,8 +570,8 @@ TEST(SlideshowCreatorStep, TheMusicPageEditsTheStepsProfile)
 TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
 {
     Step step;
-    CParamBag* bag = CParamBag::Create();
-    step->Prepare(bag, nullptr);
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    step->Prepare(bag.Get(), nullptr);
     CSlideShowSettings& s = step->profile.settings;
     s.showCaptions = 1;
     s.captionVAlign = 0;
@@ -589,7 +581,7 @@ TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
     std::copy(std::begin(rect), std::end(rect), s.captionRect);
     PageWindow parent(620, 420);
     HWND page = nullptr;
-    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 4), S_OK);
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag.Get(), 4), S_OK);
     ASSERT_NE(page, nullptr);
     ShowWindow(page, SW_SHOW);
     EXPECT_EQ(automation::CheckState(GetDlgItem(page, IDC_CAP_OUTPUT)), BST_CHECKED);
@@ -602,7 +594,7 @@ TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
     };
     CheckRadioButton(page, IDC_CAP_AT_TOP, IDC_CAP_AT_BOTTOM, IDC_CAP_AT_BOTTOM);
     click(IDC_CAP_OVER_IMAGE);
-    ASSERT_EQ(step->GetDialogValues(page, bag, 4, TRUE), S_OK);
+    ASSERT_EQ(step->GetDialogValues(page, bag.Get(), 4, TRUE), S_OK);
     EXPECT_EQ(s.captionVAlign, 1u);
     EXPECT_EQ(s.captionHAlign, 0u) << "the page has no horizontal choice";
     EXPECT_EQ(s.captionOverImage, 1u);
@@ -611,10 +603,9 @@ TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
     click(IDC_CAP_OUTPUT);
     for (int id : { IDC_CAP_TEXT_BUTTON, IDC_CAP_FONT_BUTTON, IDC_CAP_BACKGROUND, IDC_CAP_AT_TOP })
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
-    ASSERT_EQ(step->GetDialogValues(page, bag, 4, TRUE), S_OK);
+    ASSERT_EQ(step->GetDialogValues(page, bag.Get(), 4, TRUE), S_OK);
     EXPECT_EQ(s.showCaptions, 0u);
     EXPECT_EQ(step->DestroySettingsDialog(page, 4), S_OK);
-    bag->Release();
 }
 
 // The transitions page is the setup's effects page over the transitions the player plays
@@ -625,15 +616,15 @@ TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
     const std::string pic = Picture("a.jpg", RGB(200, 40, 10));
     const std::string out = Folder("out") + "/moves.kds";
     Step step;
-    CParamBag* bag = CParamBag::Create();
-    ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    ASSERT_EQ(step->Prepare(bag.Get(), nullptr), S_OK);
     step->exportOptions.outputPath = out.c_str();
     step->exportOptions.storageMode = kStoreInPackage;
     step->exportOptions.createExe = FALSE;
     step->exportOptions.includeThumbnails = FALSE;
     PageWindow parent(620, 420);
     HWND page = nullptr;
-    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 5), S_OK);
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag.Get(), 5), S_OK);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(automation::IsVisible(page));
 
@@ -660,7 +651,7 @@ TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
     EXPECT_EQ(GetTreeCheck(tree, leaves[1]), kTreeChecked);
     automation::SetText(GetDlgItem(page, IDC_EFF_DELAY), "25");
     CheckRadioButton(page, IDC_EFF_RANDOM, IDC_EFF_CYCLE, IDC_EFF_CYCLE);
-    ASSERT_EQ(step->GetDialogValues(page, bag, 5, TRUE), S_OK);
+    ASSERT_EQ(step->GetDialogValues(page, bag.Get(), 5, TRUE), S_OK);
     const CEffectSet& effect = step->profile.settings.imageEffect;
     const EffectKey chosen = effect.key;
     EXPECT_EQ(chosen.kind, kEffectKindTransform);
@@ -670,7 +661,7 @@ TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
     // The page made again (a wizard walked back and forth) keeps the step's effect table
     // whole, without the effect file appended a second time, and the timing typed before.
     const INT_PTR entries = step->profile.effectTable.GetSize();
-    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 5), S_OK);
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag.Get(), 5), S_OK);
     EXPECT_EQ(step->profile.effectTable.GetSize(), entries);
     int timed = 0;
     for (INT_PTR i = 0; i < step->profile.effectTable.GetSize(); ++i) {
@@ -688,9 +679,10 @@ TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
     CString message;
     int outcome = -1;
     IScenarioFunction* direct = step.step;
-    EXPECT_EQ(direct->ProcessAll(&items, bag, nullptr, nullptr, nullptr, &message, &outcome), S_OK);
+    EXPECT_EQ(
+        direct->ProcessAll(&items, bag.Get(), nullptr, nullptr, nullptr, &message, &outcome), S_OK);
     DeleteBatchItems(&items);
-    bag->Release();
+    bag.Reset();
     ASSERT_NE(outcome, kShowExportError) << message.GetString();
 
     CShowPackageReader reader;

@@ -72,13 +72,12 @@ struct Items {
     ~Items() { DeleteBatchItems(&items); }
     CBatchItem* Add(const std::string& path, const char* sound = nullptr)
     {
-        auto* record = new CImageItem;
+        const auto record = ComPtr<CImageItem>::Adopt(new CImageItem);
         record->m_path = path.c_str();
         if (sound)
             record->m_fields.sound = sound;
         auto* item = new CBatchItem(path.c_str());
-        item->SetItem(record);
-        record->Release();
+        item->SetItem(record.Get());
         items.Add(item);
         return item;
     }
@@ -103,10 +102,9 @@ ExportResult Export(Items& items, CShowExportOptions& options, const CSlideShowP
     processor.OpenLog();
     ProgressContext progress;
     progress.processor = &processor;
-    CParamBag* bag = CParamBag::Create();
-    run.hr = BuildSlideShowPackage(
-        &items.items, &options, &profile, bag, callback, &progress, &run.errorText, &run.result);
-    bag->Release();
+    run.hr = BuildSlideShowPackage(&items.items, &options, &profile,
+        ComPtr<CParamBag>::Adopt(CParamBag::Create()).Get(), callback, &progress, &run.errorText,
+        &run.result);
     processor.GetResults(nullptr, &run.errors, nullptr, nullptr);
     processor.CloseLog(0);
     run.log = ReadFileBytes(logPath);

@@ -61,7 +61,7 @@ ReadValue::~ReadValue()
     else if (m_v.type == STGVT_BYTES && m_v.data)
         CoTaskMemFree(m_v.data);
     else if (m_v.type == STGVT_STREAM && m_v.stream)
-        m_v.stream->Release();
+        ComPtr<IUnknown>::Adopt(m_v.stream).Reset(); // the reference the read handed out
 }
 
 std::u16string ReadValue::Text() const

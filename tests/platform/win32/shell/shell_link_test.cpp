@@ -2,6 +2,7 @@
 //
 // Shell links in their binary form: a round trip, every cut refused, and links as other
 // writers make them (UTF-16 strings, an id list, extra data).
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/shell/shell.h"
 
 #include <cstdlib>
@@ -13,8 +14,8 @@
 
 TEST(ShellLink, RoundTripAndEveryCutFails)
 {
-    CShellLink* link = nullptr;
-    ASSERT_EQ(CShellLink::Create(&link), S_OK);
+    ComPtr<CShellLink> link;
+    ASSERT_EQ(CShellLink::Create(link.GetAddressOf()), S_OK);
     EXPECT_EQ(link->SetPath(""), E_INVALIDARG);
     ASSERT_EQ(link->SetPath("/photos/My Album.kda"), S_OK);
     link->SetDescription("My album");
@@ -24,8 +25,8 @@ TEST(ShellLink, RoundTripAndEveryCutFails)
     EXPECT_EQ(link->IsDirty(), S_FALSE);
     bytes.push_back(0xEE); // what follows the link is not part of it
 
-    CShellLink* back = nullptr;
-    CShellLink::Create(&back);
+    ComPtr<CShellLink> back;
+    CShellLink::Create(back.GetAddressOf());
     size_t used = 0;
     ASSERT_EQ(back->Load(bytes.data(), bytes.size(), &used), S_OK);
     EXPECT_EQ(used, bytes.size() - 1);
@@ -39,8 +40,6 @@ TEST(ShellLink, RoundTripAndEveryCutFails)
 
     for (size_t n = 0; n + 1 < bytes.size(); ++n)
         EXPECT_EQ(back->Load(bytes.data(), n, &used), E_FAIL) << n;
-    link->Release();
-    back->Release();
 }
 
 TEST(ShellLink, ReadsUnicodeStringsAndExtraData)
@@ -66,8 +65,8 @@ TEST(ShellLink, ReadsUnicodeStringsAndExtraData)
     wide("rel/path.jpg");
     b.insert(b.end(), { 8, 0, 0, 0, 0xAB, 0xCD, 0xEF, 0x01 }); // an extra block of 8 bytes
     b.insert(b.end(), { 0, 0, 0, 0 });
-    CShellLink* link = nullptr;
-    CShellLink::Create(&link);
+    ComPtr<CShellLink> link;
+    CShellLink::Create(link.GetAddressOf());
     size_t used = 0;
     ASSERT_EQ(link->Load(b.data(), b.size(), &used), S_OK);
     EXPECT_EQ(used, b.size());
@@ -76,7 +75,6 @@ TEST(ShellLink, ReadsUnicodeStringsAndExtraData)
     EXPECT_STREQ(text, "rel/path.jpg");
     link->GetDescription(text, sizeof text);
     EXPECT_STREQ(text, "Desc");
-    link->Release();
 }
 
 TEST(ShellLink, ResolveFindsAMovedTargetByNameNearestFirstOrLeavesItLost)
@@ -91,8 +89,8 @@ TEST(ShellLink, ResolveFindsAMovedTargetByNameNearestFirstOrLeavesItLost)
     std::ofstream(root / "b" / "x.jpg") << "near";
     const std::string old = (root / "gone" / "x.jpg").string();
 
-    CShellLink* link = nullptr;
-    ASSERT_EQ(CShellLink::Create(&link), S_OK);
+    ComPtr<CShellLink> link;
+    ASSERT_EQ(CShellLink::Create(link.GetAddressOf()), S_OK);
     char path[MAX_PATH] = {};
     ASSERT_EQ(link->SetPath(old.c_str()), S_OK);
     std::vector<BYTE> saved;
@@ -111,6 +109,5 @@ TEST(ShellLink, ResolveFindsAMovedTargetByNameNearestFirstOrLeavesItLost)
     EXPECT_EQ(link->Resolve(nullptr, SLR_ANY_MATCH | SLR_NO_UI), S_FALSE);
     ASSERT_EQ(link->GetPath(path, MAX_PATH), S_OK);
     EXPECT_EQ(std::string(path), other);
-    link->Release();
     fs::remove_all(root);
 }
