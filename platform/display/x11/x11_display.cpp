@@ -744,6 +744,7 @@ void X11Display::Show(const Command& c)
         // or the window manager keeps the old size.
         if (sized && FixedSize(w))
             SetSizeHints(w, g);
+        w.answered.reset(); // the program's own place: a later repeat of the old one is a request
         if (moved && sized)
             XMoveResizeWindow(m_dpy, w.xid, g.x, g.y, g.width, g.height);
         else if (moved)
