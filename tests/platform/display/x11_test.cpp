@@ -1611,12 +1611,16 @@ int PlaceAnsweredAgainAfterTheManagerMovedOn()
             },
             kWait);
     };
-    // The window as the user layer shows it: its place and a surface of its size.
+    // The window as the user layer shows it: its place, and its one surface resized in place
+    // to its size (maybe before the display thread has carried out the last announcement).
     constexpr std::uint32_t kId = 0x4242;
+    const auto surface = std::make_shared<glimmora::display::Surface>(1, 1);
     const auto show = [&](const RECT& r) {
-        display.WindowShown(kId,
-            std::make_shared<glimmora::display::Surface>(r.right - r.left, r.bottom - r.top),
-            r.left, r.top, true);
+        {
+            auto hold = surface->Lock();
+            surface->Resize(r.right - r.left, r.bottom - r.top);
+        }
+        display.WindowShown(kId, surface, r.left, r.top, true);
     };
     const auto moveTo = [&](const RECT& r) {
         XMoveResizeWindow(dpy, x.FindByTitle("Glimmora X11 answers"), r.left, r.top,
@@ -1637,7 +1641,7 @@ int PlaceAnsweredAgainAfterTheManagerMovedOn()
         return 6;
     show(maximised);
     // The manager restores it; before the user layer has taken that up, it announces the
-    // place it holds again.
+    // place it holds again, and then takes up the normal place.
     moveTo(normal);
     if (!until([&] { return reported(normal); }))
         return 7;
