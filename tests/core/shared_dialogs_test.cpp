@@ -255,7 +255,9 @@ TEST_F(UpdateCheckDialogTest, AServerTheSettingsDoNotTrustIsRefused)
     WriteSettingString("General", "UpdateCheckUrl", server.Url("/page").c_str());
     WriteSettingString("General", "UpdateCheckCaFile", "");
     // Without a file of its own the check loads the system's whole list of authorities, which
-    // alone can take longer than the short bound the other tests use on a busy machine.
+    // alone can take longer than the short bound the other tests use on a busy machine. That
+    // happens while the connection is made, which the internet layer bounds to 10 s whatever
+    // this setting says.
     WriteSettingDword("General", "UpdateCheckTimeout", 30);
     server.SetPage(VersionPage("2.0"));
     BOOL found = TRUE;

@@ -402,6 +402,9 @@ TEST_F(RecordListTest, RowsHoldOneReferenceGivenBackOnce)
 {
     MakeAlbum(4);
     OpenWindow();
+    // The thumbnail worker's pass holds a reference of its own to each item it works on
+    // until it ends: counted before it ends, the counts below would drop by one meanwhile.
+    ASSERT_TRUE(Pump([this] { return m_list->IsWorkerIdle(); }));
     const ComPtr<CImageItem> item(m_list->GetItemData(1));
     const ComPtr<CImageItem> other(m_list->GetItemData(3));
     ASSERT_NE(item.Get(), nullptr);

@@ -1,8 +1,8 @@
 // tests/print/contact_sheet_command_test.cpp
 //
 // The way in to contact sheets: the thumbnail window's "Contact Sheet" command of its Batch
-// Scenarios menu walks the batch wizard through the contact sheet's pages over 500 photos,
-// and the sheets are written and printed into a PDF.
+// Scenarios menu walks the batch wizard through the contact sheet's pages over a folder of
+// photos that fills more than two sheets, and the sheets are written and printed into a PDF.
 #include "batch/batch_commands.h"
 #include "batch/batch_services.h"
 #include "core/file_functions.h"
@@ -91,7 +91,7 @@ void WalkToFinish(HWND sheet, const std::function<void(HWND page)>& act)
     ADD_FAILURE() << "the wizard never offered Finish";
 }
 
-TEST(ContactSheetCommand, FiveHundredPhotosThroughThePagesBecomeAPdfOfSheets)
+TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets)
 {
     if (!glimmora::test::HaveTool("pdfinfo"))
         GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
@@ -112,7 +112,9 @@ TEST(ContactSheetCommand, FiveHundredPhotosThroughThePagesBecomeAPdfOfSheets)
     WriteSettingDword("PrintImages_ContactSheet", "PrintToFile", 1);
     WriteSettingString("PrintImages_ContactSheet", "PrintToFileName", pdf.c_str());
 
-    constexpr int kPhotos = 500;
+    // Three by three a sheet: two full sheets and a last one part filled, so that the run
+    // goes on from sheet to sheet and ends one that is not full.
+    constexpr int kColumns = 3, kRows = 3, kPhotos = 2 * kColumns * kRows + 4, kSheets = 3;
     const std::string folder = HomePath("Photos"), sheets = HomePath("Sheets");
     fs::create_directories(folder);
     fs::create_directories(sheets);
@@ -151,8 +153,8 @@ TEST(ContactSheetCommand, FiveHundredPhotosThroughThePagesBecomeAPdfOfSheets)
                     automation::SetText(Control(page, IDC_CS_PREFIX), "sheet");
                 }
                 if (Control(page, IDC_CS_COLUMNS)) {
-                    automation::SetText(Control(page, IDC_CS_COLUMNS), "10");
-                    automation::SetText(Control(page, IDC_CS_ROWS), "10");
+                    automation::SetText(Control(page, IDC_CS_COLUMNS), std::to_string(kColumns));
+                    automation::SetText(Control(page, IDC_CS_ROWS), std::to_string(kRows));
                 }
                 if (Control(page, IDC_CS_PRINT_SHEETS)) {
                     Tick(page, IDC_CS_SHOW_FIRST, false);
@@ -172,14 +174,14 @@ TEST(ContactSheetCommand, FiveHundredPhotosThroughThePagesBecomeAPdfOfSheets)
     }
     SetMosaicBatchHooks(nullptr);
 
-    // 100 pictures a sheet: five sheet files, and the five sheets in the PDF.
+    // A sheet file for each sheet, and each sheet a page of the PDF.
     int sheetFiles = 0;
     for (const std::string& name : FilesIn(sheets))
         sheetFiles += name.rfind("sheet", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(sheetFiles, 5);
+    EXPECT_EQ(sheetFiles, kSheets);
     std::string info;
     ASSERT_EQ(glimmora::test::RunTool({ "pdfinfo", pdf }, &info), 0) << info;
-    EXPECT_EQ(glimmora::test::ToolField(info, "Pages"), "5");
+    EXPECT_EQ(glimmora::test::ToolField(info, "Pages"), std::to_string(kSheets));
 }
 
 } // namespace

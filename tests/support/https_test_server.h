@@ -47,6 +47,12 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
+            // The system's own interpreter where there is one: a version manager's python3
+            // first in the path is a chain of shell scripts that took seven seconds of every
+            // test to start on a busy machine.
+            if (access(kSystemPython, X_OK) == 0)
+                execl(kSystemPython, "python3", script.c_str(), m_caFile.c_str(), key.c_str(),
+                    m_folder.c_str(), static_cast<char*>(nullptr));
             execlp("python3", "python3", script.c_str(), m_caFile.c_str(), key.c_str(),
                 m_folder.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -80,6 +86,7 @@ public:
     void SetPage(const std::string& body) { std::ofstream(m_folder + "/page.htm") << body; }
 
 private:
+    static constexpr const char* kSystemPython = "/usr/bin/python3";
     static constexpr const char* kScript = R"(
 import http.server, os, ssl, sys, time
 

@@ -302,6 +302,14 @@ void X11Display::WindowShown(
     c.surface = surface;
     c.x = x;
     c.y = y;
+    // The size goes with the place as they are now: the window layer resizes the same surface
+    // for its next place, maybe before the display thread carries this out, and the old place
+    // at the new size would be asked of the server as a place the program wants.
+    if (surface) {
+        auto lock = surface->Lock();
+        c.right = x + surface->Width();
+        c.bottom = y + surface->Height();
+    }
     c.visible = visible;
     Post(std::move(c));
 }
@@ -730,7 +738,10 @@ void X11Display::Show(const Command& c)
     }
     // Places beyond the 16 bits the protocol carries would wrap around: clipped.
     Geometry g { std::clamp(c.x, -32768, 32767), std::clamp(c.y, -32768, 32767), 1, 1 };
-    if (w.surface) {
+    if (c.surface) {
+        g.width = std::max(c.right - c.x, 1);
+        g.height = std::max(c.bottom - c.y, 1);
+    } else if (w.surface) {
         auto lock = w.surface->Lock();
         g.width = std::max(w.surface->Width(), 1);
         g.height = std::max(w.surface->Height(), 1);
@@ -744,6 +755,7 @@ void X11Display::Show(const Command& c)
         // or the window manager keeps the old size.
         if (sized && FixedSize(w))
             SetSizeHints(w, g);
+        w.answered.reset(); // the program's own place: a later repeat of the old one is a request
         if (moved && sized)
             XMoveResizeWindow(m_dpy, w.xid, g.x, g.y, g.width, g.height);
         else if (moved)

@@ -1568,6 +1568,113 @@ TEST_F(X11DisplayTest, StateReportsTakenUpLateAskTheWindowManagerForNothing)
     EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
 }
 
+// The user layer announces its window's place with every change of the window, so it
+// repeats the place it took last from the display (taking up a state the manager set, say)
+// also after the manager has moved the window on and the report of that is still on its way:
+// a repeat of an answer, not a request. Asked of the manager, it would put the window back
+// where it was (under openbox: a window restored from maximised went back to the maximised
+// place with its normal size). Driven here as the user layer drives the display, with the
+// reports it would take. Exit codes tell which step failed.
+int PlaceAnsweredAgainAfterTheManagerMovedOn()
+{
+    Xvfb server;
+    if (!server.Running())
+        return 2;
+    Observer x(server.Name());
+    if (!x.Dpy())
+        return 3;
+    ::Display* dpy = x.Dpy();
+    FakeWindowManager manager(dpy);
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    glimmora::display::Display& display = glimmora::display::CurrentDisplay();
+    if (std::strcmp(display.Name(), "x11") != 0)
+        return 4;
+    std::mutex lock;
+    std::vector<RECT> reports;
+    glimmora::display::InputSink sink;
+    sink.configured = [&](std::uint32_t, int left, int top, int width, int height) {
+        std::lock_guard<std::mutex> hold(lock);
+        reports.push_back(RECT { left, top, left + width, top + height });
+    };
+    display.SetInputSink(std::move(sink));
+    const auto reported = [&](const RECT& r) {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::any_of(
+            reports.begin(), reports.end(), [&](const RECT& each) { return EqualRect(&each, &r); });
+    };
+    const auto until = [&](const std::function<bool()>& done) {
+        return glimmora::test::WaitUntil(
+            [&] {
+                manager.Serve();
+                return done();
+            },
+            kWait);
+    };
+    // The window as the user layer shows it: its place, and its one surface resized in place
+    // to its size (maybe before the display thread has carried out the last announcement).
+    constexpr std::uint32_t kId = 0x4242;
+    const auto surface = std::make_shared<glimmora::display::Surface>(1, 1);
+    const auto show = [&](const RECT& r) {
+        {
+            auto hold = surface->Lock();
+            surface->Resize(r.right - r.left, r.bottom - r.top);
+        }
+        display.WindowShown(kId, surface, r.left, r.top, true);
+    };
+    const auto moveTo = [&](const RECT& r) {
+        XMoveResizeWindow(dpy, x.FindByTitle("Glimmora X11 answers"), r.left, r.top,
+            static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
+        XFlush(dpy);
+    };
+    const RECT normal { 100, 90, 400, 290 };
+    const RECT maximised { 0, 20, 640, 460 };
+    display.WindowTitle(kId, "Glimmora X11 answers");
+    show(normal);
+    ::Window xid = 0;
+    if (!until(
+            [&] { return (xid = x.FindByTitle("Glimmora X11 answers")) != 0 && x.Viewable(xid); }))
+        return 5;
+    // The manager maximises it; the user layer takes that up.
+    moveTo(maximised);
+    if (!until([&] { return reported(maximised); }))
+        return 6;
+    show(maximised);
+    // The manager restores it; before the user layer has taken that up, it announces the
+    // place it holds again, and then takes up the normal place.
+    moveTo(normal);
+    if (!until([&] { return reported(normal); }))
+        return 7;
+    show(maximised);
+    show(normal);
+    // The display carries out what it is told in order: once the new title is on the server,
+    // whatever the program asked of the manager before it has reached the manager.
+    display.WindowTitle(kId, "Glimmora X11 answers taken up");
+    if (!until([&] { return x.FindByTitle("Glimmora X11 answers taken up") == xid; }))
+        return 8;
+    XSync(dpy, False);
+    manager.Serve();
+    XSync(dpy, False);
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    if (!x.Geometry(xid, &gx, &gy, &gw, &gh) || gx != normal.left || gy != normal.top
+        || gw != normal.right - normal.left || gh != normal.bottom - normal.top) {
+        std::fprintf(stderr, "the X window stands at %d,%d %dx%d\n", gx, gy, gw, gh);
+        return 9; // the repeat was taken for a request
+    }
+    display.WindowGone(kId);
+    return 0;
+}
+
+GLIMMORA_CHILD_ROLE(x11_place_answered_again,
+    [](const std::string&) { return PlaceAnsweredAgainAfterTheManagerMovedOn(); });
+
+TEST_F(X11DisplayTest, APlaceAnnouncedAgainAfterTheManagerMovedOnAsksForNothing)
+{
+    int pid = glimmora::test::StartChildRole("x11_place_answered_again", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
 // A packed 24-bit bottom-up DIB of width x height whose pixel (x, y) is colour(x, y).
 std::vector<std::uint8_t> MakeDib(
     int width, int height, const std::function<std::uint32_t(int, int)>& colour)

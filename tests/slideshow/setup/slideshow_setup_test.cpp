@@ -116,10 +116,13 @@ CSlideShowProfile StoredAndRead(CSlideShowProfile& profile)
 }
 
 // One field the pages edit: a value other than its default, set into a profile, and read.
+// A field whose value takes a page's tab away comes through the dialog alone: beside the
+// others it would leave that page's fields untouched by the pages.
 struct Field {
     const char* name;
     std::function<void(CSlideShowProfile&)> set;
     std::function<bool(const CSlideShowProfile&)> holds;
+    bool takesATabAway = false;
 };
 
 std::vector<Field> PageFields()
@@ -132,7 +135,8 @@ std::vector<Field> PageFields()
         { "random order", [](P& p) { p.sequentialOrder = 0; },
             [](const P& p) { return p.sequentialOrder == 0; } },
         { "loop", [](P& p) { p.loop = 1; }, [](const P& p) { return p.loop == 1; } },
-        { "music", [](P& p) { p.playMusic = 0; }, [](const P& p) { return p.playMusic == 0; } },
+        { "music", [](P& p) { p.playMusic = 0; }, [](const P& p) { return p.playMusic == 0; },
+            true },
         { "item sounds", [](P& p) { p.playItemSounds = 0; },
             [](const P& p) { return p.playItemSounds == 0; } },
         { "wait", [](P& p) { p.settings.dontWait = 1; },
@@ -175,7 +179,7 @@ std::vector<Field> PageFields()
         { "show transitions", [](P& p) { p.settings.showTransitions = 1; },
             [](const P& p) { return p.settings.showTransitions == 1; } },
         { "show effects", [](P& p) { p.settings.showEffects = 0; },
-            [](const P& p) { return p.settings.showEffects == 0; } },
+            [](const P& p) { return p.settings.showEffects == 0; }, true },
         { "show shapes", [](P& p) { p.settings.showShapes = 1; },
             [](const P& p) { return p.settings.showShapes == 1; } },
         { "show title", [](P& p) { p.settings.showTitle = 1; },
@@ -434,15 +438,39 @@ std::vector<Field> PageFields()
 
 TEST(SlideshowSetup, EveryFieldOfThePagesComesBackIntoTheProfileAndItsStoredForm)
 {
+    // A run of the dialog is most of what this costs: the fields go through it together, each
+    // on its own page's controls with every page on its tab, and those that take a tab away
+    // alone.
+    std::vector<std::vector<Field>> runs(1);
     for (const Field& field : PageFields()) {
-        SCOPED_TRACE(field.name);
+        if (field.takesATabAway)
+            runs.push_back({ field });
+        else
+            runs.front().push_back(field);
+    }
+    for (const std::vector<Field>& run : runs) {
+        SCOPED_TRACE(run.front().name);
         CSlideShowProfile profile(FALSE);
-        field.set(profile);
-        ASSERT_TRUE(field.holds(profile));
+        for (const Field& field : run)
+            field.set(profile);
+        for (const Field& field : run)
+            ASSERT_TRUE(field.holds(profile)) << field.name << " set beside the others";
         // Nothing touched: OK takes every page's controls back.
-        EXPECT_EQ(RunSetup(profile, [](CSlideShowSetupDlg& d) { Press(d.m_hWnd, IDOK); }), IDOK);
-        EXPECT_TRUE(field.holds(profile)) << "through the pages";
-        EXPECT_TRUE(field.holds(StoredAndRead(profile))) << "through the stored form";
+        std::vector<std::string> tabs;
+        EXPECT_EQ(RunSetup(profile,
+                      [&](CSlideShowSetupDlg& d) {
+                          tabs = Tabs(d);
+                          Press(d.m_hWnd, IDOK);
+                      }),
+            IDOK);
+        if (run.size() > 1)
+            EXPECT_EQ(tabs.size(), static_cast<size_t>(kSetupPageCount)) << "every page shown";
+        const CSlideShowProfile stored = StoredAndRead(profile);
+        for (const Field& field : run) {
+            SCOPED_TRACE(field.name);
+            EXPECT_TRUE(field.holds(profile)) << "through the pages";
+            EXPECT_TRUE(field.holds(stored)) << "through the stored form";
+        }
     }
 }
 

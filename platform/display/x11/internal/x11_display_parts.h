@@ -52,6 +52,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <sys/ipc.h>
@@ -170,6 +171,7 @@ struct XWin {
     std::shared_ptr<Surface> surface;
     Geometry geometry; // what the X window has (as last asked or reported)
     std::deque<Geometry> reported;
+    std::optional<Geometry> answered; // the report the user layer took last, until a request
     std::deque<Geometry> asked; // geometries asked of the server whose events have not come
     bool mapped = false; // asked to be on the screen (an iconified window under a manager too)
     unsigned state = 0; // kState* bits as last asked or reported
@@ -258,13 +260,17 @@ struct XWin {
     }
 
     // True when g is the user layer answering one of the reports: that report and the ones
-    // before it are answered and forgotten.
+    // before it are answered and forgotten. The layer announces its place with every change
+    // of its window, so it repeats the report it took last (taking up a state the manager set,
+    // say) also after the manager has moved the window on: that stays an answer until the
+    // program asks for a place of its own.
     bool AnswersReport(const Geometry& g)
     {
         auto it = std::find(reported.begin(), reported.end(), g);
         if (it == reported.end())
-            return false;
+            return answered && *answered == g;
         reported.erase(reported.begin(), it + 1);
+        answered = g;
         return true;
     }
 };
