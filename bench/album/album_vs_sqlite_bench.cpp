@@ -14,7 +14,9 @@
 //             listed, each new file made an item and stored, the items reloaded) over a
 //             folder of --add-photos JPEGs, and the album closed (its writes on the file),
 //             beside SQLite listing the folder, reading each file's size and time and
-//             inserting the rows in one transaction;
+//             inserting the rows in one transaction. Neither side reads the photos: the
+//             command keeps each file's size, time and volume, and its thumbnail is made
+//             when the window first shows it;
 //   search    the search window's album search for a keyword (the worker opening the album
 //             and testing every item), beside SQLite's query on the indexed keywords, both
 //             making an item of every match.
@@ -440,6 +442,9 @@ Result AlbumDocOpen(long n)
 
 Result AlbumAddFiles(long n)
 {
+    // The window's album as the product opens it by default (direct mode: written at the
+    // close), whatever mode the phases before this one left in the settings.
+    WriteSettingDword("General", "Transacted", 0);
     StartLibrary();
     const std::string path = AlbumPath(n) + ".copy";
     std::filesystem::copy_file(

@@ -767,6 +767,11 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     if (os::PWriteAll(jfd, kCleared, sizeof kCleared, 0) != static_cast<ssize_t>(sizeof kCleared))
         m_image->journalDev = m_image->journalIno = 0;
     os::Close(jfd);
+    // The tree goes after its last commit and nothing commits through the image again: the
+    // elements' new places, the tables' new entries and the chains this commit freed would
+    // be learnt for nobody (an album of 100,000 items spent most of its close on that).
+    if (m_last)
+        return S_OK;
 
     // The file is the new version: streams written read from it from now on.
     struct stat after { };
@@ -816,7 +821,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
 }
 
 HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
-    const std::string& journalPath, bool& declined)
+    const std::string& journalPath, bool& declined, bool last)
 {
     declined = true;
     if (!image->layout || image->sectorSize != kPage)
@@ -827,11 +832,14 @@ HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
             declined = false;
             return hr;
         }
-        InPlace changes(root, image, true);
+        InPlace changes(root, image, true, last);
         hr = changes.Run(journalPath, declined);
         if (!changes.Unplanned())
             return hr;
-        InPlace commit(root, image, false);
+        // A tree with children still to make (SettleChanged) is planned for changes only.
+        if (image->unread)
+            return S_OK;
+        InPlace commit(root, image, false, last);
         return commit.Run(journalPath, declined);
     } catch (const std::bad_alloc&) {
         // Out of memory before the journal: nothing was written. After it: undo what was.

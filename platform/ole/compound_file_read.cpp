@@ -793,6 +793,51 @@ HRESULT Settle(Entry& root, FileImage& image)
     return S_OK;
 }
 
+bool SettleChanged(Entry& root, FileImage& image)
+{
+    if (!image.unread || !image.unread->Live() || !image.unread->layout)
+        return false;
+    Directory& dir = *image.unread;
+    try {
+        // The planner for changes reads the children of the changed storages only.
+        std::vector<Entry*> storages { &root };
+        while (!storages.empty()) {
+            Entry* e = storages.back();
+            storages.pop_back();
+            if (!e->dirty)
+                continue;
+            for (auto& [key, c] : e->children())
+                if (c && c->type == STGTY_STORAGE)
+                    storages.push_back(c.get());
+        }
+        ByteBuffer bytes;
+        if (!dir.whole.empty()) {
+            bytes = dir.whole; // kept, for the rest of the tree if the commit is not done
+        } else if (FAILED(dir.ReadAll(bytes))) {
+            return false;
+        }
+        dir.layout->dir = std::move(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    dir.layout->fat = std::move(dir.fat);
+    dir.layout->miniFat = std::move(dir.miniFat);
+    dir.layout->dirChain = std::move(dir.dirChain);
+    image.layout = std::move(dir.layout);
+    return true;
+}
+
+void Unsettle(FileImage& image)
+{
+    Directory& dir = *image.unread;
+    Layout& layout = *image.layout;
+    dir.fat = std::move(layout.fat);
+    dir.miniFat = std::move(layout.miniFat);
+    dir.dirChain = std::move(layout.dirChain);
+    layout.dir = ByteBuffer();
+    dir.layout = std::move(image.layout);
+}
+
 namespace {
 
 class Reader {

@@ -141,7 +141,7 @@ CStorage::~CStorage()
             // Direct mode: what was written is kept. A failure here has no one to tell; the
             // file stays as it was at the last commit.
             GLIMMORA_ASSERT(m_txState == TxState::Direct);
-            m_file->Save(*m_work);
+            m_file->Save(*m_work, true);
         }
         if (m_file->directRoot == m_work.get())
             m_file->directRoot = nullptr;

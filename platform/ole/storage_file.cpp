@@ -344,8 +344,26 @@ bool FileCtx::IsCurrent() const
         && mine.st_ino == now.st_ino && mine.st_dev == now.st_dev;
 }
 
-HRESULT FileCtx::Save(Entry& root)
+HRESULT FileCtx::Save(Entry& root, bool last)
 {
+    // The last save of a tree whose changes the planner for changes can place writes them
+    // without making the rest of the tree (an album of 100,000 items made 200,000 elements
+    // to add a few).
+    if (last && image && cfb::SettleChanged(root, *image)) {
+        bool declined = true;
+        HRESULT hr = S_OK;
+        if (TakeGuard(image->fd)) {
+            if (Alone(image->fd) && IsCurrent())
+                hr = cfb::CommitInPlace(root, image, JournalPathOf(path), declined, true);
+            os::Flock(image->fd, LOCK_UN);
+        }
+        if (!declined) {
+            if (SUCCEEDED(hr))
+                dirty = false;
+            return hr;
+        }
+        cfb::Unsettle(*image);
+    }
     // The tree whole, and the tables of the file as read, before anything is written.
     if (image) {
         const HRESULT hr = cfb::Settle(root, *image);
@@ -357,7 +375,7 @@ HRESULT FileCtx::Save(Entry& root)
         HRESULT hr = S_OK;
         if (TakeGuard(image->fd)) {
             if (Alone(image->fd) && IsCurrent())
-                hr = cfb::CommitInPlace(root, image, JournalPathOf(path), declined);
+                hr = cfb::CommitInPlace(root, image, JournalPathOf(path), declined, last);
             os::Flock(image->fd, LOCK_UN);
         }
         if (!declined) {

@@ -439,6 +439,14 @@ HRESULT LoadOnDemand(const std::shared_ptr<FileImage>& image, std::shared_ptr<En
 // commit in place is about to change. STG_E_INSUFFICIENTMEMORY, with nothing lost (the
 // children made so far stay), when memory runs out.
 HRESULT Settle(Entry& root, FileImage& image);
+// For the last commit of root (its release), which the planner for changes may do alone:
+// makes the children of the storages marked changed only, and lends image the layout while
+// the directory stays what the rest of the tree would be made from. True when lent; then
+// either the commit in place is done (and the tree goes unmade) or Unsettle gives the
+// tables back before anything else reads or writes the tree. False (nothing lent) when there
+// is nothing to lend or memory runs out: Settle's whole way then.
+bool SettleChanged(Entry& root, FileImage& image);
+void Unsettle(FileImage& image);
 
 // Writes the tree as a complete version-3 file to fd (at its current position, which must
 // be 0, through glimmora::os so that faults can be injected) and, on success, moves every
@@ -455,9 +463,11 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image);
 // when this commit is better done as a new file (most of what it would hold is new, a
 // content still read from the file would be overwritten, the file has no layout); on a
 // failure the file is rolled back to the old version when the disk allows, and otherwise
-// the journal stays for the next open. On success every stream written reads from image.
+// the journal stays for the next open. On success every stream written reads from image,
+// except after the last commit of a tree that goes with it (last): then the file is
+// written alone, and the tree and the image's tables are left as they were.
 HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
-    const std::string& journalPath, bool& declined);
+    const std::string& journalPath, bool& declined, bool last = false);
 
 // Rolls back a journal left at journalPath by a commit that did not finish and removes it
 // (the journal of a commit the file holds whole is only removed);

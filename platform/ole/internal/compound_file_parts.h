@@ -95,11 +95,12 @@ bool RemoveJournal(const std::string& journalPath);
 // elements it can place, and the full planner takes over.
 class InPlace {
 public:
-    InPlace(Entry& root, const std::shared_ptr<FileImage>& image, bool fast)
+    InPlace(Entry& root, const std::shared_ptr<FileImage>& image, bool fast, bool last)
         : m_root(root)
         , m_image(image)
         , m_old(*image->layout)
         , m_fast(fast)
+        , m_last(last)
     {
     }
     HRESULT Run(const std::string& journalPath, bool& declined);
@@ -211,6 +212,7 @@ private:
     void HoldFreed();
 
     bool m_fast;
+    bool m_last; // the tree's last commit: nothing reads or commits through the image after it
     bool m_unplanned = false;
     std::map<std::uint32_t, std::uint32_t> m_fatSet, m_miniFatSet;
     std::map<std::uint32_t, std::array<BYTE, kEntrySize>> m_recSet;

@@ -73,8 +73,9 @@ struct FileCtx {
     bool IsCurrent() const;
     // Writes root as the new version of the file: in place when this open is the only one
     // and the change is small beside the file (see cfb::CommitInPlace), otherwise as a new
-    // file beside it.
-    HRESULT Save(Entry& root);
+    // file beside it. last: root goes once written (a direct-mode root's release), so the
+    // tree need not learn where its elements now lie.
+    HRESULT Save(Entry& root, bool last = false);
     // Writes a direct-mode root's changes when enough of them are held in memory. A failure
     // keeps them in memory, for the next commit or the release to write and report.
     void Spill();

@@ -476,6 +476,52 @@ TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
     }
 }
 
+// The release of a direct-mode root writes its changes without making the elements it never
+// reached when the commit in place can place them alone; a change it cannot place that way
+// (a stream too large beside the file, an element gone) still writes the whole tree. Either
+// way the file holds the tree as changed, and the small change reads the directory once,
+// not once more for every element.
+TEST(StorageUnread, ReleaseWritesTheChangeAndLeavesTheRestUnmade)
+{
+    const struct {
+        const char* what;
+        std::string added; // a stream put at the root
+        const char* destroyed; // an element of the root destroyed, or null
+        bool small;
+    } cases[] = {
+        { "a small stream", Pattern(300, 7), nullptr, true },
+        { "a stream larger than the file", Pattern(3 << 20, 8), nullptr, false },
+        { "a small stream and a storage gone", Pattern(300, 9), "s", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("release.stg");
+        std::map<std::string, std::string> tree = LargeTree();
+        WriteTree(path, tree);
+        const size_t directory = EntryOffsets(ReadFileBytes(path)).size() * 128;
+        ASSERT_GT(directory, size_t { 1 } << 20); // not kept whole at opening
+        glimmora::test::FileReadCounter counter(path);
+        {
+            ComPtr<IStorage> root;
+            ASSERT_EQ(Open(path, kRW, root), S_OK);
+            counter.Reset();
+            ASSERT_EQ(PutStream(root.Get(), "added", c.added), S_OK);
+            if (c.destroyed)
+                ASSERT_EQ(root->DestroyElement(Wide(c.destroyed).c_str()), S_OK);
+        }
+        if (c.small)
+            EXPECT_LT(counter.BytesRead(), directory * 3 / 2);
+        tree["added"] = c.added;
+        if (c.destroyed) {
+            const std::string prefix = std::string(c.destroyed) + "/";
+            for (auto it = tree.begin(); it != tree.end();)
+                it = it->first.rfind(prefix, 0) == 0 ? tree.erase(it) : std::next(it);
+        }
+        EXPECT_EQ(StoredTree(path), tree);
+        ExpectGsfReads(path, tree);
+    }
+}
+
 // Thousands of entries of one name in one storage (a damaged or hostile file; the first
 // reached counts): sorting them out reads each entry a bounded number of times, not once for
 // every pair, which a directory read again from the file would turn into millions of reads.
