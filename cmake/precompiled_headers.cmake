@@ -48,23 +48,15 @@ function(glimmora_test_precompiled_headers target)
     target_precompile_headers(${target} REUSE_FROM glimmora_pch_tests)
 endfunction()
 
-# The fuzzers and their seed makers are compiled unoptimised, as programs, the fuzzers with
-# the fuzzer's own flag: each kind reuses a header compiled with exactly its flags.
+# The fuzzers' entries and their seed makers are compiled unoptimised, as object libraries of
+# the tree's flags: they reuse a header compiled with exactly those.
 if(GLIMMORA_FUZZ)
-    add_library(glimmora_pch_fuzz_seeds OBJECT ${holder})
-    target_precompile_headers(glimmora_pch_fuzz_seeds PRIVATE ${GLIMMORA_PCH_STD})
     add_library(glimmora_pch_fuzz OBJECT ${holder})
-    set_target_properties(glimmora_pch_fuzz PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_compile_options(glimmora_pch_fuzz PRIVATE -fsanitize=fuzzer -fPIE)
     target_precompile_headers(glimmora_pch_fuzz PRIVATE ${GLIMMORA_PCH_STD})
 endif()
 
-# glimmora_fuzz_precompiled_headers(<target> [SEEDS]): a fuzzer, or with SEEDS a seed maker,
-# reuses its kind's header.
+# glimmora_fuzz_precompiled_headers(<target>): a fuzzer's entry or a seed maker reuses the
+# fuzzers' header.
 function(glimmora_fuzz_precompiled_headers target)
-    if(ARGN STREQUAL "SEEDS")
-        target_precompile_headers(${target} REUSE_FROM glimmora_pch_fuzz_seeds)
-    else()
-        target_precompile_headers(${target} REUSE_FROM glimmora_pch_fuzz)
-    endif()
+    target_precompile_headers(${target} REUSE_FROM glimmora_pch_fuzz)
 endfunction()

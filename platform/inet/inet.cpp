@@ -5,11 +5,12 @@
 #include "platform/inet/inet.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -78,10 +79,52 @@ template <class T> T* As(HINTERNET handle, Kind kind)
     return static_cast<T*>(object);
 }
 
-void EnsureCurl()
+// libcurl is loaded when the first session is opened rather than with the program: it brings
+// some thirty libraries of its own (TLS, Kerberos, LDAP, IDN), and loading and relocating them
+// cost every process that links this layer about a tenth of a second of processor time,
+// though few of them ever open a session. The functions used, as the header declares them.
+struct CurlFunctions {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+// The library's major version of the interface the header describes.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// libcurl's functions, loaded and initialised once; null when the library or one of its
+// functions cannot be found.
+const CurlFunctions* Curl()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CurlFunctions* const loaded = []() -> const CurlFunctions* {
+        // Kept loaded for the rest of the process, as a library linked with it would be.
+        void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static CurlFunctions f;
+        const auto find = [library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                dlsym(library, name));
+            return function != nullptr;
+        };
+        if (!find(f.globalInit, "curl_global_init") || !find(f.easyInit, "curl_easy_init")
+            || !find(f.easySetopt, "curl_easy_setopt")
+            || !find(f.easyPerform, "curl_easy_perform")
+            || !find(f.easyGetinfo, "curl_easy_getinfo")
+            || !find(f.easyCleanup, "curl_easy_cleanup")
+            || !find(f.slistAppend, "curl_slist_append")
+            || !find(f.slistFreeAll, "curl_slist_free_all"))
+            return nullptr;
+        if (f.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return nullptr;
+        return &f;
+    }();
+    return loaded;
 }
 
 size_t TakeBody(char* data, size_t size, size_t count, void* user)
@@ -183,7 +226,10 @@ BOOL GiveText(const std::string& text, LPVOID buffer, LPDWORD length)
 
 HINTERNET InternetOpen(LPCSTR lpszAgent, DWORD, LPCSTR, LPCSTR, DWORD)
 {
-    EnsureCurl();
+    if (!Curl()) {
+        SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
+        return nullptr;
+    }
     auto* session = new Session;
     session->agent = lpszAgent ? lpszAgent : "";
     return session;
@@ -244,7 +290,8 @@ BOOL HttpSendRequest(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLeng
     auto* request = As<Request>(hRequest, Kind::Request);
     if (!request)
         return FALSE;
-    CURL* curl = curl_easy_init();
+    const CurlFunctions* api = Curl();
+    CURL* curl = api ? api->easyInit() : nullptr;
     if (!curl) {
         SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
         return FALSE;
@@ -254,23 +301,23 @@ BOOL HttpSendRequest(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLeng
     request->body.clear();
     request->readAt = 0;
     request->tooLarge = false;
-    curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request->agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request->totalMs);
-    curl_easy_setopt(
+    api->easySetopt(curl, CURLOPT_URL, request->url.c_str());
+    api->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easySetopt(curl, CURLOPT_USERAGENT, request->agent.c_str());
+    api->easySetopt(curl, CURLOPT_TIMEOUT_MS, request->totalMs);
+    api->easySetopt(
         curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(request->totalMs, kConnectSeconds * 1000));
     if (!request->caFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, request->caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TakeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, request);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TakeHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, request);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReply));
+        api->easySetopt(curl, CURLOPT_CAINFO, request->caFile.c_str());
+    api->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easySetopt(curl, CURLOPT_WRITEFUNCTION, &TakeBody);
+    api->easySetopt(curl, CURLOPT_WRITEDATA, request);
+    api->easySetopt(curl, CURLOPT_HEADERFUNCTION, &TakeHeader);
+    api->easySetopt(curl, CURLOPT_HEADERDATA, request);
+    api->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReply));
 
     curl_slist* headerList = nullptr;
     if (lpszHeaders) {
@@ -285,22 +332,22 @@ BOOL HttpSendRequest(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLeng
             const std::string line = all.substr(at, end - at);
             // curl writes the length of the body itself.
             if (!line.empty() && strncasecmp(line.c_str(), "Content-length:", 15) != 0)
-                headerList = curl_slist_append(headerList, line.c_str());
+                headerList = api->slistAppend(headerList, line.c_str());
             at = end + 2;
         }
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+        api->easySetopt(curl, CURLOPT_HTTPHEADER, headerList);
     }
     if (request->verb == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, lpOptional ? lpOptional : "");
-        curl_easy_setopt(
+        api->easySetopt(curl, CURLOPT_POST, 1L);
+        api->easySetopt(curl, CURLOPT_POSTFIELDS, lpOptional ? lpOptional : "");
+        api->easySetopt(
             curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(lpOptional ? dwOptionalLength : 0));
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = api->easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headerList);
-    curl_easy_cleanup(curl);
+    api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->slistFreeAll(headerList);
+    api->easyCleanup(curl);
     if (code != CURLE_OK) {
         SetLastError(request->tooLarge ? ERROR_INTERNET_REPLY_TOO_LARGE : ErrorForCurl(code));
         request->body.clear();

@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 #include <sys/stat.h>
 
@@ -108,6 +109,37 @@ std::string ConfiguredTheme()
             return name;
     }
     return {};
+}
+
+// librsvg is loaded when the first SVG picture is drawn rather than with the program: it brings
+// Pango, HarfBuzz, ICU and libxml2, and loading and relocating them cost every process that
+// links this layer several hundredths of a second of processor time, though most never draw
+// an SVG picture. The functions used, as the header declares them.
+struct RsvgFunctions {
+    decltype(&rsvg_handle_new_from_file) newFromFile = nullptr;
+    decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+};
+
+// The library's major version of the interface the header describes.
+constexpr const char* kRsvgLibrary = "librsvg-2.so.2";
+
+// librsvg's functions, loaded once; null when the library or one of them cannot be found (an
+// SVG picture is then one that cannot be drawn).
+const RsvgFunctions* Rsvg()
+{
+    static const RsvgFunctions* const loaded = []() -> const RsvgFunctions* {
+        // Kept loaded for the rest of the process, as a library linked with it would be.
+        void* library = dlopen(kRsvgLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static RsvgFunctions f;
+        f.newFromFile = reinterpret_cast<decltype(f.newFromFile)>(
+            dlsym(library, "rsvg_handle_new_from_file"));
+        f.renderDocument = reinterpret_cast<decltype(f.renderDocument)>(
+            dlsym(library, "rsvg_handle_render_document"));
+        return f.newFromFile && f.renderDocument ? &f : nullptr;
+    }();
+    return loaded;
 }
 
 // Premultiplied cairo pixels to straight 0xAARRGGBB.
@@ -395,10 +427,11 @@ bool LoadIconFile(const std::string& path, int size, std::vector<std::uint32_t>*
     bool drawn = false;
     if (EndsWith(path, ".svg")) {
         GError* error = nullptr;
-        RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+        const RsvgFunctions* rsvg = Rsvg();
+        RsvgHandle* handle = rsvg ? rsvg->newFromFile(path.c_str(), &error) : nullptr;
         if (handle) {
             const RsvgRectangle viewport { 0, 0, double(size), double(size) };
-            drawn = rsvg_handle_render_document(handle, cr, &viewport, &error) != FALSE;
+            drawn = rsvg->renderDocument(handle, cr, &viewport, &error) != FALSE;
             g_object_unref(handle);
         }
         if (error)
