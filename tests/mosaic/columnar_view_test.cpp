@@ -477,7 +477,7 @@ TEST_F(ColumnarViewTest, AFolderOfPhotosFillsTheColumns)
         name = "JPEG";
         return strcasecmp(extension, "jpg") == 0 ? TRUE : FALSE;
     });
-    doc = new CMosaicDoc;
+    doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     doc->GetSettings().sizeCX = 80;
     doc->GetSettings().sizeCY = 80;
     doc->SetPathName(folder.c_str(), FALSE);

@@ -105,13 +105,13 @@ protected:
         FieldMaskSet* masks = nullptr;
         doc->GetFieldMasks(&masks);
         CDWordArray ids;
-        masks->GetFieldList(kUseExport, ids, doc);
+        masks->GetFieldList(kUseExport, ids, doc.Get());
         std::vector<std::string> names;
         for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
             if (!masks->IsExportField(int(ids[i])))
                 continue;
             CString name;
-            GetFieldName(int(ids[i]), doc, name);
+            GetFieldName(int(ids[i]), doc.Get(), name);
             names.push_back(name.GetString());
         }
         return names;
@@ -121,7 +121,7 @@ protected:
         FieldMaskSet* masks = nullptr;
         doc->GetFieldMasks(&masks);
         CDWordArray ids;
-        masks->GetFieldList(kUseExport, ids, doc);
+        masks->GetFieldList(kUseExport, ids, doc.Get());
         std::vector<std::string> values;
         for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
             if (!masks->IsExportField(int(ids[i])))
@@ -130,7 +130,7 @@ protected:
             if (ids[i] == 0)
                 text = FullPath(index).c_str();
             else
-                list->GetItemData(index)->GetFieldText(int(ids[i]), text, 0, doc);
+                list->GetItemData(index)->GetFieldText(int(ids[i]), text, 0, doc.Get());
             text.TrimRight();
             values.push_back(text.GetString());
         }

@@ -110,7 +110,7 @@ TEST_F(MosaicCommandsTest, SortKeysDirectionAndTheCustomOrderKeptWhenLeavingIt)
 // the whole order round.
 TEST_F(MosaicCommandsTest, TypeAndInformationFieldsOrderTheItems)
 {
-    doc = new CMosaicDoc;
+    doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
     struct Row {
         const char* name;
         DWORD width, height;

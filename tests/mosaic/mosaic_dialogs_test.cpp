@@ -946,11 +946,11 @@ TEST_F(MosaicDialogCommandsTest, FieldsIsForListsAndStoresTheColumns)
     Command(ID_FIELDS);
     ASSERT_GT(rows.size(), 3u);
     CDWordArray stored;
-    masks->GetFieldList(kUseList, stored, doc);
+    masks->GetFieldList(kUseList, stored, doc.Get());
     ASSERT_EQ(static_cast<size_t>(stored.GetSize()), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         CString name;
-        GetFieldName(static_cast<int>(stored[i]), doc, name);
+        GetFieldName(static_cast<int>(stored[i]), doc.Get(), name);
         EXPECT_EQ(std::string(name), rows[i].first) << i;
     }
     // The report's columns: the name first, then the fields in their new order.

@@ -11,6 +11,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/build_folders.h"
@@ -152,17 +153,16 @@ protected:
 
     void MakeDocument(int count)
     {
-        doc = new CMosaicDoc;
+        doc = ComPtr<CMosaicDoc>::Adopt(new CMosaicDoc);
         doc->GetSettings().sizeCX = 80;
         doc->GetSettings().sizeCY = 80;
         for (int i = 0; i < count; ++i) {
-            auto* item = new CImageItem;
+            const auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
             char name[64];
             std::snprintf(name, sizeof name, "picture %03d.jpg", i);
             item->m_path = name;
             item->m_orderPosition = static_cast<DWORD>(count - i);
-            doc->MapItem(item);
-            item->Release();
+            doc->MapItem(item.Get());
         }
     }
 
@@ -173,12 +173,12 @@ protected:
         CPtrArray items;
         doc->GetAllItems(items);
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
+            // GetAllItems's reference
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
             const int n = atoi(item->m_path.GetString() + 8);
             const LONG w = n % 3 == 1 ? 60 : 80, h = n % 3 == 0 ? 60 : 80;
             item->SetThumbnailBitmap(SolidBitmap(w, h, kItemColours[n % 12]));
             item->m_bookmark = n == 6;
-            item->Release();
         }
     }
 
@@ -188,7 +188,7 @@ protected:
         frame = new CFrameWnd;
         CCreateContext context;
         context.m_pNewViewClass = viewClass;
-        context.m_pCurrentDoc = doc;
+        context.m_pCurrentDoc = doc.Get();
         const RECT at { 0, 0, cx, cy };
         ASSERT_TRUE(frame->Create(nullptr, "Mosaic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr,
             nullptr, 0, &context));
@@ -222,9 +222,7 @@ protected:
             delete log;
             log = nullptr;
         }
-        if (doc)
-            doc->Release();
-        doc = nullptr;
+        doc.Reset();
         Pump(10);
     }
 
@@ -263,7 +261,7 @@ protected:
         return item ? item->m_path : CString();
     }
 
-    CMosaicDoc* doc = nullptr;
+    ComPtr<CMosaicDoc> doc;
     CFrameWnd* frame = nullptr;
     CMosaic* view = nullptr; // the grid, when the view is one
     CMosaicBaseView* list = nullptr; // the view of whatever kind

@@ -279,23 +279,22 @@ TEST_F(MosaicViewTest, DocumentHintsAddRemoveChangeAndReorderItems)
     OpenView(700, 500);
 
     // Added: shown first.
-    auto* added = new CImageItem;
+    const auto added = ComPtr<CImageItem>::Adopt(new CImageItem); // the test's reference
     added->m_path = "new arrival.jpg";
-    doc->MapItem(added);
-    doc->Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(added));
+    doc->MapItem(added.Get());
+    doc->Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(added.Get()));
     ASSERT_EQ(view->GetItemCount(), 11);
-    EXPECT_EQ(view->GetItemData(0), added);
+    EXPECT_EQ(view->GetItemData(0), added.Get());
 
     // Removed: its row goes and lets go of the item; the focus moves to a neighbour.
     view->SelectOnly(0);
-    doc->Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(added));
+    doc->Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(added.Get()));
     EXPECT_EQ(view->GetItemCount(), 10);
-    EXPECT_EQ(view->FindItemIndex(added), -1);
+    EXPECT_EQ(view->FindItemIndex(added.Get()), -1);
     view->StopThumbnailWorker();
     EXPECT_EQ(added->GetRefCount(), 2) << "the test and the document: the row let go";
     EXPECT_EQ(view->GetFocusedItem(), 0);
     doc->UnmapItem(added->m_path);
-    added->Release();
 
     // Removing an item the view does not show changes nothing.
     CImageItem stranger;
@@ -366,7 +365,7 @@ TEST_F(MosaicViewTest, ASecondPaneFollowsTheSelection)
     CFrameWnd* other = new CFrameWnd;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
-    context.m_pCurrentDoc = doc;
+    context.m_pCurrentDoc = doc.Get();
     const RECT at { 0, 0, 600, 400 };
     ASSERT_TRUE(other->Create(
         nullptr, "Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, nullptr, 0, &context));

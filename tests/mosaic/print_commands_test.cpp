@@ -107,11 +107,10 @@ protected:
         doc->RemoveView(log);
         delete log;
         log = nullptr;
-        CMosaicDoc* closing = doc;
+        CMosaicDoc* closing = doc.Detach(); // the window's reference, which closing lets go
         frame = nullptr;
         view = nullptr;
         list = nullptr;
-        doc = nullptr;
         closing->OnCloseDocument();
     }
     BOOL Enabled(UINT id)
@@ -170,7 +169,7 @@ TEST_F(MosaicPrintTest, ThumbnailsAndPhotosGetEveryRowWithExactlyTheSelectedOnes
         ASSERT_EQ(g_calls.size(), 1u) << c.id;
         const RecordedCall& call = g_calls[0];
         EXPECT_EQ(call.kind, static_cast<int>(c.job));
-        EXPECT_EQ(call.document, doc);
+        EXPECT_EQ(call.document, doc.Get());
         FieldMaskSet* masks = nullptr;
         doc->GetFieldMasks(&masks);
         EXPECT_EQ(call.masks, masks);
@@ -203,7 +202,7 @@ TEST_F(MosaicPrintTest, ImagePrintsCopiesOfTheSelectedItemsCarryingTheirFullPath
     ASSERT_EQ(g_calls.size(), 1u);
     const RecordedCall& call = g_calls[0];
     EXPECT_EQ(call.kind, -1);
-    EXPECT_EQ(call.document, doc);
+    EXPECT_EQ(call.document, doc.Get());
     EXPECT_EQ(call.album, 0);
     ASSERT_EQ(call.entries.size(), 2u);
     const int rows[] = { 0, 2 };

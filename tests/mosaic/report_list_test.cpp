@@ -181,7 +181,7 @@ TEST_F(ReportListTest, ADraggedHeaderOrderBecomesTheFieldListAndComesBack)
     doc->GetFieldMasks(&masks);
     ASSERT_NE(masks, nullptr);
     CDWordArray fields;
-    masks->GetFieldList(2, fields, doc);
+    masks->GetFieldList(2, fields, doc.Get());
     ASSERT_GE(fields.GetSize(), 2);
     EXPECT_EQ(fields[0], static_cast<DWORD>(Report()->GetColumnFieldId(1)));
     EXPECT_EQ(fields[1], 0u) << "the name second";

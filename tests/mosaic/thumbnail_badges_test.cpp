@@ -62,7 +62,7 @@ protected:
 
 TEST_F(ThumbnailBadgesTest, EachStateDrawsItsBadgeAtItsPlace)
 {
-    doc = new CAlbumLikeDoc;
+    doc = ComPtr<CMosaicDoc>::Adopt(new CAlbumLikeDoc);
     doc->GetSettings().sizeCX = 80;
     doc->GetSettings().sizeCY = 80;
     constexpr int kItems = 8;

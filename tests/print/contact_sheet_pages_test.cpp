@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "imagefile/bitmap_helpers.h"
 #include "platform/imaging/kit_file.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "print/contact_sheet_function.h"
@@ -74,34 +75,36 @@ protected:
         m_host = ::CreateWindowEx(0, "Static", "host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400,
             nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_host, nullptr);
-        m_bag = CParamBag::Create();
+        m_bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     }
     void TearDown() override
     {
         automation::ClearMessageBoxResponders();
-        m_bag->Release();
+        m_bag.Reset();
         ::DestroyWindow(m_host);
         CWnd::DeleteTempMap(); // what the idle time of a user-interface thread does
     }
 
-    static CContactSheetFunction* NewStep()
+    static ComPtr<CContactSheetFunction> NewStep()
     {
-        IScenarioFunction* step = nullptr;
-        EXPECT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
-        return static_cast<CContactSheetFunction*>(step);
+        ComPtr<IScenarioFunction> step;
+        EXPECT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet), S_OK);
+        // The made step's reference, kept under its own class.
+        return ComPtr<CContactSheetFunction>::Adopt(
+            static_cast<CContactSheetFunction*>(step.Detach()));
     }
 
     // The page made and filled as the wizard does when it shows it.
-    HWND Show(CContactSheetFunction* step, int page)
+    HWND Show(const ComPtr<CContactSheetFunction>& step, int page)
     {
         HWND dialog = nullptr;
-        EXPECT_TRUE(SUCCEEDED(step->CreateSettingsDialog(m_host, &dialog, m_bag, page)));
-        EXPECT_EQ(step->SetDialogValues(dialog, m_bag, page), S_OK);
+        EXPECT_TRUE(SUCCEEDED(step->CreateSettingsDialog(m_host, &dialog, m_bag.Get(), page)));
+        EXPECT_EQ(step->SetDialogValues(dialog, m_bag.Get(), page), S_OK);
         return dialog;
     }
 
     HWND m_host = nullptr;
-    CParamBag* m_bag = nullptr;
+    ComPtr<CParamBag> m_bag;
 };
 
 // What a person reads off the five pages: every check box, list and text the pages hold.
@@ -175,7 +178,7 @@ TEST_F(PagesTest, WhatIsSetOnThePagesComesBackFromTheStoredBlock)
 {
     const std::string dest = HomePath("sheets");
     fs::create_directories(dest);
-    CContactSheetFunction* step = NewStep();
+    ComPtr<CContactSheetFunction> step = NewStep();
     HWND pages[6] = {};
     for (int page : { 0, 1, 2, 3, 5 })
         pages[page] = Show(step, page);
@@ -220,7 +223,7 @@ TEST_F(PagesTest, WhatIsSetOnThePagesComesBackFromTheStoredBlock)
     Tick(pages[5], IDC_CS_OPEN_MAP, false);
     Tick(pages[5], IDC_CS_PRINT_SHEETS, true);
     for (int page : { 0, 1, 2, 3, 5 })
-        ASSERT_EQ(step->GetDialogValues(pages[page], m_bag, page, TRUE), S_OK) << page;
+        ASSERT_EQ(step->GetDialogValues(pages[page], m_bag.Get(), page, TRUE), S_OK) << page;
     const std::vector<std::string> set = ReadAll(pages);
 
     // The values reached the layout itself, in pixels.
@@ -243,10 +246,10 @@ TEST_F(PagesTest, WhatIsSetOnThePagesComesBackFromTheStoredBlock)
     ASSERT_EQ(step->Save(stream.Get()), S_OK);
     for (int page : { 0, 1, 2, 3, 5 })
         step->DestroySettingsDialog(pages[page], page);
-    step->Release();
+    step.Reset();
     LARGE_INTEGER zero {};
     stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    CContactSheetFunction* loaded = NewStep();
+    const ComPtr<CContactSheetFunction> loaded = NewStep();
     ASSERT_EQ(loaded->Load(stream.Get()), S_OK);
     HWND again[6] = {};
     for (int page : { 0, 1, 2, 3, 5 })
@@ -258,12 +261,11 @@ TEST_F(PagesTest, WhatIsSetOnThePagesComesBackFromTheStoredBlock)
         EXPECT_EQ(shown[i], set[i])
             << "page " << kReadings[i].page << " control " << kReadings[i].id;
     }
-    loaded->Release();
 }
 
 TEST_F(PagesTest, UnitsKindsAndSwitchesEnableWhatTheyGovern)
 {
-    CContactSheetFunction* step = NewStep();
+    ComPtr<CContactSheetFunction> step = NewStep();
     HWND output = Show(step, 0);
     // Inches: 640 pixels read 6.67, and the fixed sizes are relabelled.
     Choose(output, IDC_CS_UNIT, 1);
@@ -294,7 +296,7 @@ TEST_F(PagesTest, UnitsKindsAndSwitchesEnableWhatTheyGovern)
     Tick(background, IDC_CS_FRAME, true);
     EXPECT_TRUE(automation::IsEnabled(Control(background, IDC_CS_FRAME_COLOR)));
     EXPECT_FALSE(automation::IsEnabled(Control(background, IDC_CS_FRAME_GRADIENT)));
-    step->Release();
+    step.Reset(); // its pages go before the next step's are made
 
     // For an album the folder heading is neither drawn nor offered.
     step = NewStep();
@@ -302,7 +304,6 @@ TEST_F(PagesTest, UnitsKindsAndSwitchesEnableWhatTheyGovern)
     HWND text = Show(step, 3);
     EXPECT_FALSE(automation::IsEnabled(Control(text, IDC_CS_FOLDER_NAME)));
     EXPECT_FALSE(automation::IsEnabled(Control(text, IDC_CS_FOLDER_STYLE)));
-    step->Release();
 }
 
 namespace {
@@ -350,7 +351,7 @@ void ChooseIn(HWND dialog, int id, int index)
 
 TEST_F(PagesTest, TheBackgroundButtonsOpenTheFillDialogsAndWhatIsChosenReachesTheSheet)
 {
-    CContactSheetFunction* step = NewStep();
+    const ComPtr<CContactSheetFunction> step = NewStep();
     ContactSheetLayout& l = step->Layout();
     FreeColorPairs(l.backPairs);
     AddColorPair(l.backPairs);
@@ -421,46 +422,43 @@ TEST_F(PagesTest, TheBackgroundButtonsOpenTheFillDialogsAndWhatIsChosenReachesTh
     EXPECT_EQ(l.outerStyle, 2u);
     EXPECT_EQ(l.outerWidth, 24);
     EXPECT_EQ(l.innerWidth, 48);
-    step->Release();
 }
 
 TEST_F(PagesTest, ThePreviewIsRenderedOnlyOnceTheStepFilledThePage)
 {
-    CContactSheetFunction* step = NewStep();
+    const ComPtr<CContactSheetFunction> step = NewStep();
     HWND dialog = nullptr;
-    ASSERT_EQ(step->CreateSettingsDialog(m_host, &dialog, m_bag, 1), S_OK);
+    ASSERT_EQ(step->CreateSettingsDialog(m_host, &dialog, m_bag.Get(), 1), S_OK);
     automation::SetText(Control(dialog, IDC_CS_COLUMNS), "3");
     EXPECT_EQ(step->Layout().preview, nullptr);
-    ASSERT_EQ(step->SetDialogValues(dialog, m_bag, 1), S_OK);
+    ASSERT_EQ(step->SetDialogValues(dialog, m_bag.Get(), 1), S_OK);
     ASSERT_NE(step->Layout().preview, nullptr);
     EXPECT_EQ(step->Layout().preview->Width, step->Layout().pageWidth);
     // Asked again for the same page, the step gives the page it shows.
     HWND same = nullptr;
-    EXPECT_EQ(step->CreateSettingsDialog(m_host, &same, m_bag, 1), S_FALSE);
+    EXPECT_EQ(step->CreateSettingsDialog(m_host, &same, m_bag.Get(), 1), S_FALSE);
     EXPECT_EQ(same, dialog);
-    step->Release();
 }
 
 TEST_F(PagesTest, AnEmptyOrReadOnlyDestinationIsToldAtNextAndLiveUpdatesPass)
 {
-    CContactSheetFunction* step = NewStep();
+    const ComPtr<CContactSheetFunction> step = NewStep();
     HWND output = Show(step, 0);
     automation::SetText(Control(output, IDC_CS_DEST_FOLDER), "");
     automation::ClearShownMessageBoxes();
-    EXPECT_EQ(step->GetDialogValues(output, m_bag, 0, FALSE), S_OK); // a live update
-    EXPECT_EQ(step->GetDialogValues(output, m_bag, 0, TRUE), E_FAIL);
+    EXPECT_EQ(step->GetDialogValues(output, m_bag.Get(), 0, FALSE), S_OK); // a live update
+    EXPECT_EQ(step->GetDialogValues(output, m_bag.Get(), 0, TRUE), E_FAIL);
     const std::string locked = HomePath("locked");
     fs::create_directories(locked);
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     automation::SetText(Control(output, IDC_CS_DEST_FOLDER), locked);
-    EXPECT_EQ(step->GetDialogValues(output, m_bag, 0, TRUE), E_FAIL);
+    EXPECT_EQ(step->GetDialogValues(output, m_bag.Get(), 0, TRUE), E_FAIL);
     const auto boxes = automation::ShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Please, specify destination folder!");
     EXPECT_NE(boxes[1].text.find(locked), std::string::npos) << boxes[1].text;
     EXPECT_NE(boxes[1].text.find("read-only"), std::string::npos) << boxes[1].text;
     ::chmod(locked.c_str(), 0755);
-    step->Release();
 }
 
 // ---- bad input -------------------------------------------------------------------------------
@@ -486,9 +484,9 @@ SheetRun RunSheets(
         FreeBitmap(b);
         items.Add(new CBatchItem(path.c_str()));
     }
-    IScenarioFunction* step = nullptr;
-    EXPECT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
-    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ComPtr<IScenarioFunction> step;
+    EXPECT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step.Get());
     ContactSheetLayout& layout = sheet->Layout();
     layout.destFolder = dest.c_str();
     layout.filePrefix = "sheet";
@@ -499,18 +497,16 @@ SheetRun RunSheets(
     InitStepSaveOptions(sheet->GetSaveFormatFunction()->saveOptions, KIT_FMT_PNG, 24);
     sheet->GetSaveFormatFunction()->extension = "png";
     setup(layout);
-    CParamBag* bag = CParamBag::Create();
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     CBatchProcessor processor;
     ProgressContext context;
     context.processor = &processor;
     SheetRun run;
-    sheet->Prepare(bag, nullptr);
+    sheet->Prepare(bag.Get(), nullptr);
     run.hr = sheet->ProcessAll(
-        &items, bag, &run.results, [](int, int, ProgressContext*) { return 1; }, &context,
+        &items, bag.Get(), &run.results, [](int, int, ProgressContext*) { return 1; }, &context,
         &run.message, &run.outcome);
     DeleteBatchItems(&items);
-    bag->Release();
-    step->Release();
     return run;
 }
 

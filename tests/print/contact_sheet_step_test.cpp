@@ -14,6 +14,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "mosaic/mosaic_print.h"
+#include "platform/ole/com_ptr.h"
 #include "print/contact_sheet_function.h"
 #include "print/print_services.h"
 #include "print/print_sources.h"
@@ -67,9 +68,9 @@ StepRun RunStep(const std::vector<std::string>& pictures, const std::string& des
     const std::function<void(ContactSheetLayout&)>& setup = nullptr)
 {
     RegisterContactSheetFunction();
-    IScenarioFunction* step = nullptr;
-    EXPECT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
-    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ComPtr<IScenarioFunction> step;
+    EXPECT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step.Get());
     ContactSheetLayout& layout = sheet->Layout();
     layout.destFolder = HomePath(dest).c_str();
     layout.filePrefix = "sheet";
@@ -86,7 +87,7 @@ StepRun RunStep(const std::vector<std::string>& pictures, const std::string& des
     sheet->GetSaveFormatFunction()->extension = "png";
     if (setup)
         setup(layout);
-    CParamBag* bag = CParamBag::Create();
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     bag->PutString(kBagDestFolder, "/elsewhere");
     bag->PutDword(kBagOverwriteFile, 1);
     bag->PutDword(kBagRetainFolderStructure, 1);
@@ -97,16 +98,14 @@ StepRun RunStep(const std::vector<std::string>& pictures, const std::string& des
     ProgressContext context;
     context.processor = &processor;
     StepRun run;
-    sheet->Prepare(bag, nullptr);
+    sheet->Prepare(bag.Get(), nullptr);
     run.hr = sheet->ProcessAll(
-        &items, bag, &run.results, [](int, int, ProgressContext*) { return 1; }, &context,
+        &items, bag.Get(), &run.results, [](int, int, ProgressContext*) { return 1; }, &context,
         &run.message, &run.outcome);
     bag->GetString(kBagDestFolder, run.destAfter);
     run.overwriteAfter = bag->GetDwordOr(kBagOverwriteFile, 99);
     run.retainAfter = bag->GetDwordOr(kBagRetainFolderStructure, 99);
     DeleteBatchItems(&items);
-    bag->Release();
-    step->Release();
     return run;
 }
 
@@ -183,9 +182,9 @@ TEST(ContactSheetStep, ADestinationThatCannotBeMadeIsReportedAsAnError)
 TEST(ContactSheetStep, StoredBlockAndCopyKeepTheLayoutAndTheFormat)
 {
     RegisterContactSheetFunction();
-    IScenarioFunction* step = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
-    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ComPtr<IScenarioFunction> step;
+    ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step.Get());
     sheet->Layout().columns = 3;
     sheet->Layout().filePrefix = "cs";
     sheet->GetSaveFormatFunction()->extension = "png";
@@ -193,18 +192,19 @@ TEST(ContactSheetStep, StoredBlockAndCopyKeepTheLayoutAndTheFormat)
     ASSERT_EQ(step->Save(stream.Get()), S_OK);
     LARGE_INTEGER zero {};
     stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    IScenarioFunction* loaded = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&loaded, kFuncContactSheet), S_OK);
+    ComPtr<IScenarioFunction> loaded;
+    ASSERT_EQ(CreateScenarioFunction(loaded.GetAddressOf(), kFuncContactSheet), S_OK);
     ASSERT_EQ(loaded->Load(stream.Get()), S_OK);
-    auto* other = static_cast<CContactSheetFunction*>(loaded);
+    auto* other = static_cast<CContactSheetFunction*>(loaded.Get());
     EXPECT_EQ(other->Layout().columns, 3);
     EXPECT_EQ(CString(other->Layout().filePrefix), "cs");
     EXPECT_EQ(CString(other->GetSaveFormatFunction()->extension), "png");
-    IScenarioFunction* copy = nullptr;
-    ASSERT_EQ(step->CopyTo(&copy), S_OK);
-    EXPECT_EQ(static_cast<CContactSheetFunction*>(copy)->Layout().columns, 3);
+    ComPtr<IScenarioFunction> copy;
+    ASSERT_EQ(step->CopyTo(copy.GetAddressOf()), S_OK);
+    EXPECT_EQ(static_cast<CContactSheetFunction*>(copy.Get())->Layout().columns, 3);
     EXPECT_EQ(
-        CString(static_cast<CContactSheetFunction*>(copy)->GetSaveFormatFunction()->extension),
+        CString(
+            static_cast<CContactSheetFunction*>(copy.Get())->GetSaveFormatFunction()->extension),
         "png");
     int pages = 0;
     step->GetPageCount(&pages);
@@ -217,9 +217,6 @@ TEST(ContactSheetStep, StoredBlockAndCopyKeepTheLayoutAndTheFormat)
     // A stream cut short is an error, not a crash.
     ComPtr<IStream> empty = NewMemoryStream();
     EXPECT_NE(loaded->Load(empty.Get()), S_OK);
-    copy->Release();
-    loaded->Release();
-    step->Release();
 }
 
 TEST(ContactSheetStep, PagesPrintedToThePdfPrinterMatchTheLaidOutPages)
@@ -253,18 +250,21 @@ TEST(ContactSheetStep, PagesPrintedToThePdfPrinterMatchTheLaidOutPages)
     EXPECT_EQ(glimmora::test::ToolField(info, "Page size"), "612 x 792 pts (letter)");
 
     // The same pages laid out again, to compare the printed raster with.
-    CPrintImageArray entries;
+    std::vector<ComPtr<CImageItem>> records;
+    CPrintImageArray entries; // records'
     for (INT_PTR i = 0; i < run.results.GetSize(); ++i) {
-        auto* record = new CImageItem;
+        auto record = ComPtr<CImageItem>::Adopt(new CImageItem);
         record->m_path = run.results[i];
-        entries.push_back(PrintImageEntry { record, 0, CString(), nullptr });
+        entries.push_back(PrintImageEntry { record.Get(), 0, CString(), nullptr });
+        records.push_back(std::move(record));
     }
     WriteSettingDword("PrintImages_ContactSheet", "PrintToFile", 1);
     WriteSettingString(
         "PrintImages_ContactSheet", "PrintToFileName", HomePath("again.pdf").c_str());
-    IPrintJob* job = nullptr;
-    ASSERT_EQ(
-        StartPrintImagesJob(nullptr, &entries, nullptr, nullptr, 0, "ContactSheet", &job), S_OK);
+    ComPtr<IPrintJob> job;
+    ASSERT_EQ(StartPrintImagesJob(
+                  nullptr, &entries, nullptr, nullptr, 0, "ContactSheet", job.GetAddressOf()),
+        S_OK);
     PrintPageList* pages = job->GetPages();
     ASSERT_EQ(pages->GetCount(), 2);
     const auto shares = glimmora::test::PdfPageDifferences(out, *pages, 150, HomePath("sheet"));
@@ -278,9 +278,6 @@ TEST(ContactSheetStep, PagesPrintedToThePdfPrinterMatchTheLaidOutPages)
         for (int p = 1; p <= 2; ++p)
             glimmora::test::RunTool({ "cp", HomePath("sheet-" + std::to_string(p) + ".png"),
                 std::string(keep) + "/printed-" + std::to_string(p) + ".png" });
-    job->Release();
-    for (auto& e : entries)
-        e.item->Release();
 }
 
 TEST(ContactSheetStep, SavingAllSheetsInOneFileNeedsAFormatThatHoldsPages)
@@ -288,28 +285,27 @@ TEST(ContactSheetStep, SavingAllSheetsInOneFileNeedsAFormatThatHoldsPages)
     // PNG holds one page: each sheet still gets its own numbered file.
     RegisterContactSheetFunction();
     const auto pictures = Pictures(14);
-    IScenarioFunction* step = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
-    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ComPtr<IScenarioFunction> step;
+    ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step.Get());
     sheet->Layout().destFolder = HomePath("multi").c_str();
     sheet->Layout().filePrefix = "s";
     sheet->Layout().columns = sheet->Layout().rows = 3;
     sheet->Layout().showFirstPage = sheet->Layout().openImageMap = FALSE;
     InitStepSaveOptions(sheet->GetSaveFormatFunction()->saveOptions, KIT_FMT_PNG, 24);
     sheet->GetSaveFormatFunction()->extension = "png";
-    CParamBag* bag = CParamBag::Create();
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     bag->PutDword(kBagSaveMultiPage, 1);
     CPtrArray items;
     for (const auto& p : pictures)
         items.Add(new CBatchItem(p.c_str()));
     CStringArray results;
     int outcome = 0;
-    EXPECT_EQ(sheet->ProcessAll(&items, bag, &results, nullptr, nullptr, nullptr, &outcome), S_OK);
+    EXPECT_EQ(
+        sheet->ProcessAll(&items, bag.Get(), &results, nullptr, nullptr, nullptr, &outcome), S_OK);
     EXPECT_EQ(FilesIn(HomePath("multi")), (std::set<std::string> { "s1.png", "s2.png" }));
     EXPECT_EQ(results.GetSize(), 2);
     DeleteBatchItems(&items);
-    bag->Release();
-    step->Release();
 }
 
 TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
@@ -330,9 +326,9 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     for (const auto& p : Pictures(2))
         pictures.push_back(p);
     RegisterContactSheetFunction();
-    IScenarioFunction* step = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
-    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ComPtr<IScenarioFunction> step;
+    ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step.Get());
     ContactSheetLayout& layout = sheet->Layout();
     layout.destFolder = HomePath("tenpages").c_str();
     layout.filePrefix = "s";
@@ -343,14 +339,15 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     layout.thumbParams.borderKind = 0;
     InitStepSaveOptions(sheet->GetSaveFormatFunction()->saveOptions, KIT_FMT_PNG, 24);
     sheet->GetSaveFormatFunction()->extension = "png";
-    CParamBag* bag = CParamBag::Create();
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     CPtrArray items;
     for (const auto& p : pictures)
         items.Add(new CBatchItem(p.c_str()));
     static_cast<CBatchItem*>(items[0])->SetPageCount(10);
     CStringArray results;
     int outcome = 0;
-    EXPECT_EQ(sheet->ProcessAll(&items, bag, &results, nullptr, nullptr, nullptr, &outcome), S_OK);
+    EXPECT_EQ(
+        sheet->ProcessAll(&items, bag.Get(), &results, nullptr, nullptr, nullptr, &outcome), S_OK);
     EXPECT_EQ(outcome, 0);
     ASSERT_EQ(results.GetSize(), 2);
     auto areas = [](const std::string& map, const std::string& link) {
@@ -371,8 +368,6 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     EXPECT_EQ((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c), PhotoColour(9));
     FreeBitmap(page);
     DeleteBatchItems(&items);
-    bag->Release();
-    step->Release();
 }
 
 TEST(PrintServices, TheStartRegistersTheContactSheetStep)
@@ -381,10 +376,10 @@ TEST(PrintServices, TheStartRegistersTheContactSheetStep)
     void (*volatile loader)() = &LoadPrintSettings;
     ASSERT_NE(loader, nullptr);
     ASSERT_TRUE(LoadAllSettings());
-    IScenarioFunction* step = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
-    ASSERT_NE(step, nullptr);
-    step->Release();
+    ComPtr<IScenarioFunction> step;
+    ASSERT_EQ(CreateScenarioFunction(step.GetAddressOf(), kFuncContactSheet), S_OK);
+    ASSERT_NE(step.Get(), nullptr);
+    step.Reset();
     // The mosaic views' Print menu gets its jobs from the same start.
     EXPECT_TRUE(HasMosaicPrintHooks());
 }

@@ -13,6 +13,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "imagefile/bitmap_helpers.h"
+#include "platform/ole/com_ptr.h"
 #include "print/contact_sheet_function.h"
 #include "print/print_sources.h"
 #include "print/printer_settings.h"
@@ -102,10 +103,10 @@ void Render(Rendered& out, ContactSheetLayout& layout, const ContactSheetCellLis
     AddSpecialTemplateFields(values, 0x3FF, TRUE, FALSE);
     SetTemplateValue(values, kTemplatePageNumber, "3");
     ProgressContext context;
-    CParamBag* bag = CParamBag::Create();
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
     out.hr = RenderContactSheetPage(&out.page, cells, 0, &layout, nullptr, &values, &out.rects,
-        &out.links, callback, &context, 0, &out.outcome, bag);
-    bag->Release();
+        &out.links, callback, &context, 0, &out.outcome, bag.Get());
+    bag.Reset();
     FreeTemplateValues(values);
     // GLIMMORA_KEEP_SHEETS names a folder that keeps every drawn page, to look at.
     if (const char* keep = std::getenv("GLIMMORA_KEEP_SHEETS")) {

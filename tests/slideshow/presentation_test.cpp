@@ -41,6 +41,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
@@ -585,16 +586,17 @@ TEST(SlideshowPlayerDecorations, TheFillComesBetweenTheSlidesAndTheShapeOverEach
     UseFillAndShape(profile, 0, kFill, kShape, 64, 0);
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), EffectParams {}, 1);
     profile.settings.showEffects = 1;
-    CPtrArray items;
+    std::vector<ComPtr<CImageItem>> held;
+    CPtrArray items; // held's
     for (int i = 0; i < 2; ++i) {
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = (folder + "/photo 0" + std::to_string(i) + ".jpg").c_str();
-        items.Add(item);
+        items.Add(item.Get());
+        held.push_back(std::move(item));
     }
     CSlideShowPlayer player;
     player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i)
-        static_cast<CImageItem*>(items[i])->Release();
+    held.clear(); // the player holds its own from Init on
     player.Start();
     FillWatch watch(player, kFill);
     CSlidePainter& painter = watch.painter;
@@ -778,7 +780,8 @@ TEST(SlideshowPlayerItems, TheItemsOwnSettingsOverrideTheProfileWhereTheySaySo)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        auto* item = new CImageItem;
+        auto made = ComPtr<CImageItem>::Adopt(new CImageItem);
+        CImageItem* item = made.Get();
         item->m_path = (folder + "/photo 00.jpg").c_str();
         if (c.own) {
             CSlideShowProfile own(FALSE);
@@ -791,7 +794,7 @@ TEST(SlideshowPlayerItems, TheItemsOwnSettingsOverrideTheProfileWhereTheySaySo)
         items.Add(item);
         CSlideShowPlayer player;
         player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
-        item->Release();
+        made.Reset(); // the player holds its own from Init on
         player.Start();
         ASSERT_EQ(player.GetCurrentItem(), item);
         EXPECT_EQ(player.GetItemSettings() != nullptr, static_cast<bool>(c.own));
@@ -843,24 +846,21 @@ TEST(SlideshowPlayerEffects, TheCheckedEffectComesWithTheParametersOfTheEffectFi
 
 namespace {
 
-// The show's items, one per path; the list holds one reference each.
+// The show's items, one per path; held keeps one reference each.
 class PaneShowItems {
 public:
     explicit PaneShowItems(const std::vector<std::string>& paths)
     {
         for (const std::string& path : paths) {
-            auto* item = new CImageItem;
+            auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
             item->m_path = path.c_str();
-            list.Add(item);
+            list.Add(item.Get());
+            held.push_back(std::move(item));
         }
     }
-    ~PaneShowItems()
-    {
-        for (INT_PTR i = 0; i < list.GetSize(); ++i)
-            static_cast<CImageItem*>(list.GetAt(i))->Release();
-    }
     CImageItem* operator[](int i) const { return static_cast<CImageItem*>(list.GetAt(i)); }
-    CPtrArray list;
+    std::vector<ComPtr<CImageItem>> held;
+    CPtrArray list; // held's
 };
 
 std::vector<std::string> PhotoPaths(const std::string& folder, int count)
@@ -1519,7 +1519,7 @@ TEST(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        auto* item = new CImageItem;
+        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
         item->m_path = (folder + "/" + c.file).c_str();
         if (c.itemZoom) {
             CSlideShowProfile own(FALSE);
@@ -1531,7 +1531,7 @@ TEST(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
                 = slideshow_forms::StoreToBytes([&](CArchive& ar) { own.SerializeItemPart(ar); });
         }
         CPtrArray items;
-        items.Add(item);
+        items.Add(item.Get());
         CSlideShowProfile profile = PaneViewProfile(1);
         profile.fullScreenView = c.fullScreenView;
         profile.backgroundColor = RGB(0, 0, 0);
@@ -1539,7 +1539,7 @@ TEST(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
         profile.settings.zoomLimitPercent = c.limit;
         CSlideShowPlayer player;
         player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
-        item->Release();
+        item.Reset(); // the player holds its own from Init on
         player.SetShowArea([] { return RECT { 0, 0, 800, 600 }; });
         player.Start();
         CSlidePainter painter(player);
@@ -1803,9 +1803,9 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     const std::string photo = folder + "/photo 00.jpg";
     PaneShowItems items({ split, photo });
     const TestTrash trash;
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     g_ZoomMode = 0;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     const HWND show = CPresentFrame::GetActiveWindow();
     ASSERT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
@@ -1889,12 +1889,11 @@ TEST_F(Presentation, TheFullScreenViewZoomsPansTurnsMarksAndDeletesTheCurrentPic
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     EXPECT_EQ(g_ZoomMode, 200u);
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     EXPECT_TRUE(PumpUntil([] { return PadShows("200%", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    document->Release();
 }
 
 TEST_F(Presentation, TheFullScreenViewCopiesMovesAndLinksTheCurrentPicture)
@@ -1987,11 +1986,11 @@ TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPictur
     const std::string folder = HomePath("Effects");
     MakePhotos(folder, 1);
     PaneShowItems items(PhotoPaths(folder, 1));
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     const DWORD savedEffects = g_UseImageEffects;
     g_UseImageEffects = 1;
     g_ZoomMode = 0;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     const HWND show = CPresentFrame::GetActiveWindow();
     ASSERT_TRUE(PumpUntil([] { return PadShows("320x240", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
@@ -2046,7 +2045,6 @@ TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPictur
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     g_UseImageEffects = savedEffects;
-    document->Release();
 }
 
 TEST_F(Presentation, DeletingInAnAlbumsFullScreenViewAsksWhetherTheLinkedFileGoesToo)
@@ -2333,12 +2331,12 @@ TEST_F(Presentation, TheViewsMenuSwitchesItsCaptionsAndItsResampling)
     const std::string stripes = folder + "/stripes.bmp";
     MakeStripes(stripes);
     PaneShowItems items({ folder + "/photo 00.jpg", stripes });
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     const DWORD savedCaptions = g_AttachedData, savedResample = g_ResampleInFullScreen;
     g_AttachedData = 1;
     g_ResampleInFullScreen = 0;
     g_ZoomMode = 0;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
     // The caption, the file's name in white letters at the foot of the picture.
     const auto captionPixels
@@ -2375,7 +2373,6 @@ TEST_F(Presentation, TheViewsMenuSwitchesItsCaptionsAndItsResampling)
 
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    document->Release();
     g_AttachedData = savedCaptions;
     g_ResampleInFullScreen = savedResample;
 }
@@ -2391,7 +2388,7 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     const std::string folder = HomePath("Kept");
     MakePhotos(folder, 2);
     PaneShowItems items(PhotoPaths(folder, 2));
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     const DWORD saved[] = { g_Sound, g_Captions, g_FileInfo, g_FullScreenFileInfo };
     g_Sound = g_Captions = g_FileInfo = 1;
     g_FullScreenFileInfo = 0;
@@ -2404,7 +2401,7 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     };
 
     ASSERT_TRUE(
-        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document));
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document.Get()));
     ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
     EXPECT_TRUE(player()->SoundOn() && player()->CaptionsOn() && player()->FileInfoOn());
     EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
@@ -2422,7 +2419,7 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
 
     // The next slideshow starts with all three off; Info brings the line back and keeps it.
     ASSERT_TRUE(
-        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document));
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, nullptr, 0, document.Get()));
     ASSERT_TRUE(PumpUntil([] { return CentreShows(kColours[0]); }));
     EXPECT_FALSE(player()->SoundOn() || player()->CaptionsOn() || player()->FileInfoOn());
     EXPECT_EQ(infoPixels(), 0);
@@ -2434,7 +2431,7 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
 
     // The view's File Info, from its menu: off as "FullScreenFileInfo" says, then on and kept.
     g_FileInfo = 0;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
     EXPECT_FALSE(player()->FileInfoOn());
     MenuEntryState entry = LookAtContextMenu(ID_PRESENT_FS_FILE_INFO, ID_PRESENT_FS_FILE_INFO);
@@ -2443,7 +2440,7 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     EXPECT_EQ(g_FullScreenFileInfo, 1u);
     EXPECT_EQ(g_FileInfo, 0u) << "the slideshow's own is not the view's";
     ASSERT_TRUE(endShow());
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
     EXPECT_TRUE(player()->FileInfoOn());
     EXPECT_TRUE(PumpUntil([&] { return infoPixels() > 20; })) << infoPixels();
@@ -2454,7 +2451,6 @@ TEST_F(Presentation, TheSwitchesOfAShowAreKeptForTheNextOne)
     EXPECT_FALSE(player()->FileInfoOn());
     EXPECT_TRUE(endShow());
 
-    document->Release();
     g_Sound = saved[0];
     g_Captions = saved[1];
     g_FileInfo = saved[2];
@@ -2470,7 +2466,7 @@ TEST_F(Presentation, ThePadsButtonsShowPicturesOfTheirOwnAndTipsNamingTheirComma
     const std::string folder = HomePath("Pictured");
     MakePhotos(folder, 2);
     PaneShowItems items(PhotoPaths(folder, 2));
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     const DWORD savedAlways = g_PadAlways;
     g_PadAlways = 0; // the view's pad comes with the cursor, as it does by default
 
@@ -2507,8 +2503,8 @@ TEST_F(Presentation, ThePadsButtonsShowPicturesOfTheirOwnAndTipsNamingTheirComma
         SCOPED_TRACE(pad.what);
         ASSERT_TRUE(pad.slideshow
                 ? CPresentFrame::StartShow(
-                    nullptr, FALSE, items.list, nullptr, nullptr, 0, document)
-                : CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+                    nullptr, FALSE, items.list, nullptr, nullptr, 0, document.Get())
+                : CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
         ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
         const HWND bar = PadToolBar();
         ASSERT_NE(bar, nullptr);
@@ -2616,7 +2612,6 @@ TEST_F(Presentation, ThePadsButtonsShowPicturesOfTheirOwnAndTipsNamingTheirComma
         Key(VK_ESCAPE);
         ASSERT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     }
-    document->Release();
     g_PadAlways = savedAlways;
 }
 
@@ -3031,10 +3026,10 @@ TEST_F(Presentation, ThePadShowsTheFilesIconAndItsInformationIcons)
     PaneShowItems items(
         { folder + "/photo 00.jpg", folder + "/photo 01.jpg", folder + "/leaves.tif" });
     items[1]->m_fields.sound = "harbour.wav";
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     const DWORD savedAlways = g_PadAlways;
     g_PadAlways = 1;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     const HWND show = CPresentFrame::GetActiveWindow();
     ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
@@ -3061,7 +3056,6 @@ TEST_F(Presentation, ThePadShowsTheFilesIconAndItsInformationIcons)
 
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    document->Release();
     g_PadAlways = savedAlways;
 }
 
@@ -3248,9 +3242,9 @@ TEST_F(Presentation, TheViewsCustomZoomAsksForAPercent)
     const std::string folder = HomePath("Custom");
     MakePhotos(folder, 1);
     PaneShowItems items(PhotoPaths(folder, 1));
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     g_ZoomMode = 0;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     ASSERT_TRUE(PumpUntil([] { return PadShows("320x240, 24 bpp, 100%", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     std::string offered;
@@ -3290,7 +3284,6 @@ TEST_F(Presentation, TheViewsCustomZoomAsksForAPercent)
 
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    document->Release();
 }
 
 // Play Sound (Ctrl+S, the menu, the pad) plays the current item's own sound on the item-sound
@@ -3304,8 +3297,8 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
     PaneShowItems items(PhotoPaths(folder, 2));
     // A sound beside the picture, named as an album keeps it.
     items[0]->m_fields.sound = "harbour.wav";
-    auto* document = new PaneTestDocument;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     const HWND show = CPresentFrame::GetActiveWindow();
     ASSERT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (1 of 2)"); })) << PadText();
     CSlideShowPlayer& player = ActiveFrame()->GetPlayer();
@@ -3330,7 +3323,6 @@ TEST_F(Presentation, PlaySoundPlaysTheCurrentItemsSoundAndStopsIt)
 
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
-    document->Release();
 }
 
 // The slideshow's mouse and its Home and End keys: a click goes on, a right click goes back,
@@ -3511,11 +3503,11 @@ TEST_F(Presentation, PlayMovieRunsTheCurrentMovieOverItsPane)
     const std::string reel = folder + "/reel.mpg";
     ASSERT_TRUE(MakeOggMovie(reel, 20, 160, 120));
     PaneShowItems items({ reel, folder + "/photo 00.jpg" });
-    auto* document = new PaneTestDocument;
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
     const BOOL savedMovies = g_DisableMovies;
     g_DisableMovies = 0;
     g_ZoomMode = 0;
-    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document));
+    ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
     const HWND show = CPresentFrame::GetActiveWindow();
     ASSERT_TRUE(PumpUntil([] { return PadShows("160x120, 24 bpp", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
@@ -3547,13 +3539,12 @@ TEST_F(Presentation, PlayMovieRunsTheCurrentMovieOverItsPane)
     profile.settings.manualAdvance = 1;
     profile.settings.showEffects = 0;
     ASSERT_TRUE(
-        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, document));
+        CPresentFrame::StartShow(nullptr, FALSE, items.list, nullptr, &profile, 0, document.Get()));
     ASSERT_TRUE(PumpUntil([] { return PadShows("reel.mpg  (1 of 2)"); })) << PadText();
     EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
     Key(VK_ESCAPE);
     EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     g_DisableMovies = savedMovies;
-    document->Release();
 }
 
 // A slideshow in random order shows a file of several pages at a page drawn at random each
@@ -3655,14 +3646,14 @@ void MakeShowAlbum(
     ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
     CDWordArray order;
     for (int i = 0; i < count; ++i) {
-        CImageItem* item = CAlbumDoc::NewItemForFile(PhotoPaths(folder, count)[i].c_str(), TRUE);
+        const auto item = ComPtr<CImageItem>::Adopt(
+            CAlbumDoc::NewItemForFile(PhotoPaths(folder, count)[i].c_str(), TRUE));
         ASSERT_TRUE(item);
         if (i < static_cast<int>(spec.categories.size()))
             for (DWORD id : spec.categories[i])
                 item->m_fields.categoryIds.Add(id);
-        EXPECT_TRUE(storage->StoreItem(item));
+        EXPECT_TRUE(storage->StoreItem(item.Get()));
         order.Add(item->m_id);
-        item->Release();
     }
     EXPECT_TRUE(storage->SaveItemIds(order));
     CMapStringToPtr nameToId;
@@ -3711,7 +3702,7 @@ DWORD StoredSource(const std::string& album)
         if (storage->LoadSettings(settings))
             source = settings.slideshowSource;
     } else {
-        storage->AddRef();
+        storage->AddRef(); // the count is 0 after a failed open
     }
     CString released;
     storage->Release(released);

@@ -13,6 +13,7 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
@@ -753,10 +754,10 @@ TEST(SlideshowSetup, TheCaptionTemplateEditorOffersTheValuesThePlayerFillsIn)
     CSlideShowProfile profile(FALSE);
     profile.settings.showCaptions = 1;
     profile.settings.captionText = "<Name>";
-    auto* document = new CCorvaDoc;
+    const auto document = ComPtr<CCorvaDoc>::Adopt(new CCorvaDoc);
     std::vector<std::string> offered;
     std::string edited;
-    CSlideShowSetupDlg dialog(&profile, nullptr, FALSE, document, FALSE, nullptr);
+    CSlideShowSetupDlg dialog(&profile, nullptr, FALSE, document.Get(), FALSE, nullptr);
     automation::PushDialogResponder([&](HWND) {
         ShowTab(dialog, dialog.FindTab(dialog.GetPage(kSetupPageCaptions)));
         HWND page = dialog.GetPage(kSetupPageCaptions)->m_hWnd;
@@ -786,7 +787,6 @@ TEST(SlideshowSetup, TheCaptionTemplateEditorOffersTheValuesThePlayerFillsIn)
         EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end()) << name;
     EXPECT_EQ(std::find(offered.begin(), offered.end(), "<Date>"), offered.end());
     EXPECT_EQ(std::string(profile.settings.captionText), "<Image page> of <Total image pages>");
-    document->Release();
 }
 
 TEST(SlideshowSetup, TheCaptionRectangleIsDraggedInThePreview)
