@@ -162,17 +162,26 @@ private:
     bool m_live = true;
     std::unordered_map<std::uint32_t, std::vector<Key>> m_index;
 
-    // On demand. Directory sectors are read one at a time into slabs and kept (a descent
-    // visits a few entries in each of many sectors); table sectors in runs into tables the
-    // size of the whole, of which only what was read is touched.
+    // On demand. Directory sectors are read one at a time and kept (a descent visits a few
+    // entries in each of many sectors), table sectors in runs; both into slabs, never zeroed
+    // (the read fills what is used). The first slabs are small; once a few are full (a search
+    // of a large album keeps megabytes of sectors) they are of a megabyte, mapped apart from
+    // the heap: small blocks new to a thread's heap grew it a page at a time, a system call
+    // each, which was most of what a search of 100,000 items spent reading. Not large pages:
+    // a large page is zeroed whole when first touched, which cost more than the faults of the
+    // pages a search touches.
     static constexpr std::size_t kSlab = 64 * 1024;
+    static constexpr std::size_t kLargeSlab = std::size_t { 1 } << 20;
+    static constexpr std::size_t kSmallSlabs = 4;
+    // bytes of slab memory, valid while this directory lives.
+    BYTE* Carve(std::size_t bytes) const;
     mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes, or null
-    mutable std::vector<std::unique_ptr<BYTE[]>> m_slabs;
-    mutable std::size_t m_slabUsed = kSlab;
+    mutable std::vector<ByteBuffer> m_slabs;
+    mutable std::size_t m_slabUsed = 0;
     std::vector<std::uint32_t> m_fatSectors, m_miniFatSectors;
-    // By table sector: its entries once read, or null. Apart, not one table of the whole
-    // size: a large file's FAT is megabytes, and each page of it first touched is dear.
-    mutable std::vector<std::unique_ptr<std::uint32_t[]>> m_fatRead, m_miniFatRead;
+    // By table sector: its entries once read (in a slab), or null. Apart, not one table of the
+    // whole size: a large file's FAT is megabytes, and each page of it first touched is dear.
+    mutable std::vector<std::uint32_t*> m_fatRead, m_miniFatRead;
     mutable std::vector<bool> m_owned, m_ownedMini; // sectors some chain walked holds
     mutable std::vector<bool> m_made; // entries made into elements: each at most once
     mutable std::unordered_map<std::uint32_t, unsigned> m_depth; // storages made: their depth
@@ -227,15 +236,10 @@ const BYTE* Directory::Record(std::uint32_t id) const
     if (onDemand) {
         const std::size_t k = id / (sectorSize / kEntrySize);
         if (!m_dirAt[k]) {
-            if (m_slabUsed + sectorSize > kSlab) {
-                m_slabs.push_back(std::make_unique<BYTE[]>(kSlab));
-                m_slabUsed = 0;
-            }
-            BYTE* at = m_slabs.back().get() + m_slabUsed;
+            BYTE* at = Carve(sectorSize);
             auto file = image.lock();
             if (!file || FAILED(ReadSectorList(file->fd, sectorSize, &dirChain[k], 1, at)))
                 throw FileFault { STG_E_READFAULT };
-            m_slabUsed += sectorSize;
             m_dirAt[k] = at;
         }
         return m_dirAt[k] + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
@@ -269,6 +273,19 @@ const BYTE* Directory::Record(std::uint32_t id) const
     }
     block->used = ++m_uses;
     return block->bytes.data() + std::size_t { id - first } * kEntrySize;
+}
+
+BYTE* Directory::Carve(std::size_t bytes) const
+{
+    if (m_slabs.empty() || m_slabUsed + bytes > m_slabs.back().size()) {
+        const std::size_t size = std::max(bytes, m_slabs.size() < kSmallSlabs ? kSlab : kLargeSlab);
+        m_slabs.emplace_back();
+        m_slabs.back().resize(size);
+        m_slabUsed = 0;
+    }
+    BYTE* at = m_slabs.back().data() + m_slabUsed;
+    m_slabUsed += bytes;
+    return at;
 }
 
 HRESULT Directory::ReadAll(ByteBuffer& out) const
@@ -423,15 +440,15 @@ std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
         while (n < most && k + n < where.size() && !table[k + n] && where[k + n] == where[k] + n)
             ++n;
         auto file = image.lock();
-        BYTE bytes[16384];
+        BYTE* bytes = Carve(n * sectorSize);
         if (!file || FAILED(ReadSectorList(file->fd, sectorSize, where.data() + k, n, bytes)))
             throw FileFault { STG_E_READFAULT };
-        for (std::size_t j = 0; j < n; ++j) {
-            auto entries = std::make_unique<std::uint32_t[]>(per);
-            for (std::size_t e = 0; e < per; ++e)
-                entries[e] = byte_order::LoadLE32(bytes + (j * per + e) * 4);
-            table[k + j] = std::move(entries);
-        }
+        // Decoded where they were read (sector sizes keep the slab's pieces aligned).
+        auto* entries = reinterpret_cast<std::uint32_t*>(bytes);
+        for (std::size_t e = 0; e < n * per; ++e)
+            entries[e] = byte_order::LoadLE32(bytes + e * 4);
+        for (std::size_t j = 0; j < n; ++j)
+            table[k + j] = entries + j * per;
     }
     return table[k][i % per];
 }
