@@ -162,20 +162,35 @@ private:
     bool m_live = true;
     std::unordered_map<std::uint32_t, std::vector<Key>> m_index;
 
-    // On demand. Directory sectors are read one at a time and kept (a descent visits a few
-    // entries in each of many sectors), table sectors in runs; both into slabs, never zeroed
-    // (the read fills what is used). The first slabs are small; once a few are full (a search
-    // of a large album keeps megabytes of sectors) they are of a megabyte, mapped apart from
-    // the heap: small blocks new to a thread's heap grew it a page at a time, a system call
-    // each, which was most of what a search of 100,000 items spent reading. Not large pages:
-    // a large page is zeroed whole when first touched, which cost more than the faults of the
-    // pages a search touches.
+    // On demand. Directory sectors are read one at a time at first; once kReadSingly bytes
+    // were, in groups of 16 KB (kGroupBytes) of the directory's chain: a search of 100,000
+    // items descends the tree a thousand times, some twenty entries each, and read one sector
+    // a call that was five thousand system calls, each dearer than copying 16 KB, while a few
+    // lookups still read a few sectors. They go into a few slots that the least recently used
+    // give up; lookups in the order of the names pass each entry's group in one stretch, so
+    // few groups are read twice. Table sectors are read in runs and kept. Both go into
+    // slabs, never zeroed (the read fills what is used). The first slabs are small; once a
+    // few are full they are of a megabyte, mapped apart from the heap: small blocks new to a
+    // thread's heap grew it a page at a time, a system call each. Not large pages: a large
+    // page is zeroed whole when first touched, which cost more than the faults of the pages
+    // a search touches.
+    static constexpr std::size_t kGroupBytes = 16 * 1024;
+    static constexpr std::size_t kGroupSlots = 64;
+    static constexpr std::size_t kReadSingly = 128 * 1024;
+    // Reads sector k of the directory's chain, or the group that holds it, into a slot.
+    void ReadGroup(std::size_t k) const;
+    mutable BYTE* m_groupPool = nullptr; // kGroupSlots slots of a group, when first needed
+    mutable std::size_t m_groupSectors = 1; // directory sectors a group
+    mutable std::size_t m_dirBytesRead = 0;
+    // By slot: the first sector it holds (or none), how many, and when last used.
+    mutable std::vector<std::size_t> m_slotFirst, m_slotCount;
+    mutable std::vector<std::uint64_t> m_slotUsed;
     static constexpr std::size_t kSlab = 64 * 1024;
     static constexpr std::size_t kLargeSlab = std::size_t { 1 } << 20;
     static constexpr std::size_t kSmallSlabs = 4;
     // bytes of slab memory, valid while this directory lives.
     BYTE* Carve(std::size_t bytes) const;
-    mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes, or null
+    mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes in a slot, or null
     mutable std::vector<ByteBuffer> m_slabs;
     mutable std::size_t m_slabUsed = 0;
     std::vector<std::uint32_t> m_fatSectors, m_miniFatSectors;
@@ -235,13 +250,11 @@ const BYTE* Directory::Record(std::uint32_t id) const
     GLIMMORA_ASSERT(m_live && id < entries);
     if (onDemand) {
         const std::size_t k = id / (sectorSize / kEntrySize);
-        if (!m_dirAt[k]) {
-            BYTE* at = Carve(sectorSize);
-            auto file = image.lock();
-            if (!file || FAILED(ReadSectorList(file->fd, sectorSize, &dirChain[k], 1, at)))
-                throw FileFault { STG_E_READFAULT };
-            m_dirAt[k] = at;
-        }
+        if (!m_dirAt[k])
+            ReadGroup(k);
+        m_slotUsed[static_cast<std::size_t>(m_dirAt[k] - m_groupPool)
+            / (m_groupSectors * sectorSize)]
+            = ++m_uses;
         return m_dirAt[k] + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
     }
     if (!whole.empty())
@@ -273,6 +286,48 @@ const BYTE* Directory::Record(std::uint32_t id) const
     }
     block->used = ++m_uses;
     return block->bytes.data() + std::size_t { id - first } * kEntrySize;
+}
+
+void Directory::ReadGroup(std::size_t k) const
+{
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    if (!m_groupPool) {
+        m_groupSectors = std::max<std::size_t>(1, kGroupBytes / sectorSize);
+        m_groupPool = Carve(kGroupSlots * m_groupSectors * sectorSize);
+        m_slotFirst.assign(kGroupSlots, kNone);
+        m_slotCount.assign(kGroupSlots, 0);
+        m_slotUsed.assign(kGroupSlots, 0);
+    }
+    std::size_t slot = 0;
+    for (std::size_t i = 1; i < kGroupSlots; ++i)
+        if (m_slotUsed[i] < m_slotUsed[slot])
+            slot = i;
+    const std::size_t slotBytes = m_groupSectors * sectorSize;
+    BYTE* at = m_groupPool + slot * slotBytes;
+    if (m_slotFirst[slot] != kNone) {
+        // Only the sectors still read from this slot: a group read later may hold some of
+        // those a single read put here.
+        for (std::size_t j = 0; j < m_slotCount[slot]; ++j) {
+            BYTE*& sector = m_dirAt[m_slotFirst[slot] + j];
+            if (sector >= at && sector < at + slotBytes)
+                sector = nullptr;
+        }
+        m_slotFirst[slot] = kNone;
+    }
+    std::size_t first = k;
+    std::size_t count = 1;
+    if (m_dirBytesRead >= kReadSingly) {
+        first = k / m_groupSectors * m_groupSectors;
+        count = std::min(m_groupSectors, dirChain.size() - first);
+    }
+    auto file = image.lock();
+    if (!file || FAILED(ReadSectorList(file->fd, sectorSize, &dirChain[first], count, at)))
+        throw FileFault { STG_E_READFAULT };
+    m_dirBytesRead += count * sectorSize;
+    m_slotFirst[slot] = first;
+    m_slotCount[slot] = count;
+    for (std::size_t j = 0; j < count; ++j)
+        m_dirAt[first + j] = at + j * sectorSize;
 }
 
 BYTE* Directory::Carve(std::size_t bytes) const
@@ -414,6 +469,10 @@ void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<boo
 void Directory::ResetEntries()
 {
     m_dirAt.assign(dirChain.size(), nullptr);
+    m_slotFirst.assign(m_slotFirst.size(), static_cast<std::size_t>(-1));
+    m_slotCount.assign(m_slotCount.size(), 0);
+    m_slotUsed.assign(m_slotUsed.size(), 0);
+    m_dirBytesRead = 0;
     m_made.assign(entries, false);
 }
 
@@ -617,7 +676,7 @@ std::shared_ptr<Entry> Directory::MakeOnDemand(
     // by opening); what is left is where it stands and, for a stream, its chain.
     if (m_made[id])
         Damaged(); // reached from a second place: a storage could hold itself
-    const BYTE* rec = Record(id); // stays where it is on demand
+    const BYTE* rec = Record(id); // nothing below reads another entry
     unsigned depth = 0;
     if (parent != kNoStream) {
         auto above = m_depth.find(parent);
