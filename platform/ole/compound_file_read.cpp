@@ -168,12 +168,13 @@ private:
     // a call that was five thousand system calls, each dearer than copying 16 KB, while a few
     // lookups still read a few sectors. They go into a few slots that the least recently used
     // give up; lookups in the order of the names pass each entry's group in one stretch, so
-    // few groups are read twice. Table sectors are read in runs and kept. Both go into
-    // slabs, never zeroed (the read fills what is used). The first slabs are small; once a
-    // few are full they are of a megabyte, mapped apart from the heap: small blocks new to a
-    // thread's heap grew it a page at a time, a system call each. Not large pages: a large
-    // page is zeroed whole when first touched, which cost more than the faults of the pages
-    // a search touches.
+    // few groups are read twice. Table sectors are read in runs of up to 16 KB into slots of
+    // their own the same way (a search reads a run of the mini FAT for every few records; kept,
+    // they were megabytes of memory new to the process). Both go into slabs, never zeroed
+    // (the read fills what is used). The first slabs are small; once a few are full they are
+    // of a megabyte, mapped apart from the heap: small blocks new to a thread's heap grew it a
+    // page at a time, a system call each. Not large pages: a large page is zeroed whole when
+    // first touched, which cost more than the faults of the pages a search touches.
     static constexpr std::size_t kGroupBytes = 16 * 1024;
     static constexpr std::size_t kGroupSlots = 64;
     static constexpr std::size_t kReadSingly = 128 * 1024;
@@ -185,6 +186,17 @@ private:
     // By slot: the first sector it holds (or none), how many, and when last used.
     mutable std::vector<std::size_t> m_slotFirst, m_slotCount;
     mutable std::vector<std::uint64_t> m_slotUsed;
+    static constexpr std::size_t kTableSlots = 32;
+    struct TableSlot {
+        bool mini = false;
+        std::size_t first = static_cast<std::size_t>(-1); // its first table sector, or none
+        std::size_t count = 0;
+        std::uint64_t used = 0;
+    };
+    mutable BYTE* m_tablePool = nullptr; // kTableSlots slots of 16 KB, when first needed
+    mutable std::vector<TableSlot> m_tableSlots;
+    // The slots of the FAT (or of the mini FAT) hold nothing: its table was set anew.
+    void ForgetTableSlots(bool mini) const;
     static constexpr std::size_t kSlab = 64 * 1024;
     static constexpr std::size_t kLargeSlab = std::size_t { 1 } << 20;
     static constexpr std::size_t kSmallSlabs = 4;
@@ -213,6 +225,14 @@ std::uint32_t HashName(const char16_t* name, std::size_t n)
     }
     h ^= n;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Whether p points into the size bytes from block (null never does).
+bool InBlock(const void* p, const BYTE* block, std::size_t size)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    return at >= start && at - start < size;
 }
 
 // Reads the sectors of a list into out, one sector after another; sectors that follow each
@@ -309,7 +329,7 @@ void Directory::ReadGroup(std::size_t k) const
         // those a single read put here.
         for (std::size_t j = 0; j < m_slotCount[slot]; ++j) {
             BYTE*& sector = m_dirAt[m_slotFirst[slot] + j];
-            if (sector >= at && sector < at + slotBytes)
+            if (InBlock(sector, at, slotBytes))
                 sector = nullptr;
         }
         m_slotFirst[slot] = kNone;
@@ -463,6 +483,7 @@ void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<boo
     m_fatSectors = std::move(fatSectors);
     m_fatRead.clear();
     m_fatRead.resize(m_fatSectors.size());
+    ForgetTableSlots(false);
     m_owned = std::move(owned);
 }
 
@@ -481,6 +502,7 @@ void Directory::SetMiniTable(std::vector<std::uint32_t> miniFatSectors, std::uin
     m_miniFatSectors = std::move(miniFatSectors);
     m_miniFatRead.clear();
     m_miniFatRead.resize(m_miniFatSectors.size());
+    ForgetTableSlots(true);
     miniUnits = units;
     m_ownedMini.assign(units, false);
 }
@@ -491,25 +513,57 @@ std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
     const std::vector<std::uint32_t>& where = mini ? m_miniFatSectors : m_fatSectors;
     const std::size_t per = sectorSize / 4;
     const std::size_t k = i / per;
+    const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
+    const std::size_t slotBytes = most * sectorSize;
     if (!table[k]) {
         // The sectors not read yet that follow in the file, up to 16 KB, in one call: a long
         // chain's table sectors mostly lie one after the other.
-        const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
         std::size_t n = 1;
         while (n < most && k + n < where.size() && !table[k + n] && where[k + n] == where[k] + n)
             ++n;
+        if (!m_tablePool) {
+            m_tablePool = Carve(kTableSlots * slotBytes);
+            m_tableSlots.assign(kTableSlots, TableSlot());
+        }
+        std::size_t slot = 0;
+        for (std::size_t j = 1; j < kTableSlots; ++j)
+            if (m_tableSlots[j].used < m_tableSlots[slot].used)
+                slot = j;
+        BYTE* bytes = m_tablePool + slot * slotBytes;
+        TableSlot& taken = m_tableSlots[slot];
+        if (taken.first != static_cast<std::size_t>(-1)) {
+            auto& held = taken.mini ? m_miniFatRead : m_fatRead;
+            for (std::size_t j = 0; j < taken.count; ++j) {
+                std::uint32_t*& sector = held[taken.first + j];
+                if (InBlock(sector, bytes, slotBytes))
+                    sector = nullptr;
+            }
+            taken.first = static_cast<std::size_t>(-1);
+        }
         auto file = image.lock();
-        BYTE* bytes = Carve(n * sectorSize);
         if (!file || FAILED(ReadSectorList(file->fd, sectorSize, where.data() + k, n, bytes)))
             throw FileFault { STG_E_READFAULT };
-        // Decoded where they were read (sector sizes keep the slab's pieces aligned).
+        // Decoded where they were read (sector sizes keep the slots aligned).
         auto* entries = reinterpret_cast<std::uint32_t*>(bytes);
         for (std::size_t e = 0; e < n * per; ++e)
             entries[e] = byte_order::LoadLE32(bytes + e * 4);
         for (std::size_t j = 0; j < n; ++j)
             table[k + j] = entries + j * per;
+        taken.mini = mini;
+        taken.first = k;
+        taken.count = n;
     }
-    return table[k][i % per];
+    const std::uint32_t* entries = table[k];
+    const auto at = static_cast<std::size_t>(reinterpret_cast<const BYTE*>(entries) - m_tablePool);
+    m_tableSlots[at / slotBytes].used = ++m_uses;
+    return entries[i % per];
+}
+
+void Directory::ForgetTableSlots(bool mini) const
+{
+    for (TableSlot& slot : m_tableSlots)
+        if (slot.mini == mini)
+            slot = TableSlot();
 }
 
 HRESULT Directory::WalkOnDemand(
