@@ -691,10 +691,22 @@ BOOL CAlbumStorage::LoadItemIds(CDWordArray& ids)
         };
     };
     const BOOL dirOk = ReadStream(m_pRead.Get(), "Dir", reader(ids));
+    // "DirSave" stands in when "Dir" could not be read, or when it lists another number of
+    // items (a save cut short between the two). Where "Dir" was read, the count that heads
+    // "DirSave" tells whether it can stand in: its ids are read only then (a list of
+    // 100,000 items is 400 KB, read for every search of the album).
+    if (dirOk) {
+        DWORD_PTR savedCount = 0;
+        const auto countOnly = [&savedCount](CArchive& ar) {
+            ReadDword(ar);
+            savedCount = ar.ReadCount();
+        };
+        if (!ReadStream(m_pRead.Get(), "DirSave", countOnly)
+            || savedCount == static_cast<DWORD_PTR>(ids.GetSize()))
+            return TRUE;
+    }
     CDWordArray saved;
     const BOOL savedOk = ReadStream(m_pRead.Get(), "DirSave", reader(saved));
-    // "DirSave" stands in when "Dir" could not be read, or when it lists another number of
-    // items (a save cut short between the two).
     if (savedOk && (!dirOk || saved.GetSize() != ids.GetSize()))
         ids.Copy(saved);
     return dirOk || savedOk;

@@ -58,6 +58,9 @@ public:
     // Waits for the worker to end by itself (the search stays as it is); TRUE when it ended or
     // none runs.
     BOOL WaitForSearch(DWORD timeoutMs);
+    // The worker's handle while one runs (signalled when it ends), for a caller that waits for
+    // it and for messages at once; null when none runs. The document keeps it.
+    HANDLE GetWorkerHandle() const { return m_hWorker; }
     // The window that receives the notices when the document has no frame (a search run
     // without a window); a frame, when there is one, takes precedence.
     void SetNotifyWindow(HWND hwnd) { m_hNotifyWnd = hwnd; }

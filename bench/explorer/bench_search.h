@@ -17,8 +17,11 @@ inline long SearchAlbums(CSearchParams& criteria)
     doc->m_bAutoDelete = FALSE;
     criteria.m_searchAlbums = 1;
     doc->StartSearch(&criteria);
-    while (!doc->WaitForSearch(0)) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    // Asleep until a message comes or the worker ends, as the window's thread would be: a
+    // wait that woke every millisecond to look cost the process a few system calls each time.
+    while (HANDLE worker = doc->GetWorkerHandle()) {
+        if (MsgWaitForMultipleObjects(1, &worker, FALSE, 1000, QS_ALLINPUT) == WAIT_OBJECT_0)
+            break;
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&m);

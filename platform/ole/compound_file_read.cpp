@@ -162,17 +162,53 @@ private:
     bool m_live = true;
     std::unordered_map<std::uint32_t, std::vector<Key>> m_index;
 
-    // On demand. Directory sectors are read one at a time into slabs and kept (a descent
-    // visits a few entries in each of many sectors); table sectors in runs into tables the
-    // size of the whole, of which only what was read is touched.
+    // On demand. Directory sectors are read one at a time at first; once kReadSingly bytes
+    // were, in groups of 16 KB (kGroupBytes) of the directory's chain: a search of 100,000
+    // items descends the tree a thousand times, some twenty entries each, and read one sector
+    // a call that was five thousand system calls, each dearer than copying 16 KB, while a few
+    // lookups still read a few sectors. They go into a few slots that the least recently used
+    // give up; lookups in the order of the names pass each entry's group in one stretch, so
+    // few groups are read twice. Table sectors are read in runs of up to 16 KB into slots of
+    // their own the same way (a search reads a run of the mini FAT for every few records; kept,
+    // they were megabytes of memory new to the process). Both go into slabs, never zeroed
+    // (the read fills what is used). The first slabs are small; once a few are full they are
+    // of a megabyte, mapped apart from the heap: small blocks new to a thread's heap grew it a
+    // page at a time, a system call each. Not large pages: a large page is zeroed whole when
+    // first touched, which cost more than the faults of the pages a search touches.
+    static constexpr std::size_t kGroupBytes = 16 * 1024;
+    static constexpr std::size_t kGroupSlots = 64;
+    static constexpr std::size_t kReadSingly = 128 * 1024;
+    // Reads sector k of the directory's chain, or the group that holds it, into a slot.
+    void ReadGroup(std::size_t k) const;
+    mutable BYTE* m_groupPool = nullptr; // kGroupSlots slots of a group, when first needed
+    mutable std::size_t m_groupSectors = 1; // directory sectors a group
+    mutable std::size_t m_dirBytesRead = 0;
+    // By slot: the first sector it holds (or none), how many, and when last used.
+    mutable std::vector<std::size_t> m_slotFirst, m_slotCount;
+    mutable std::vector<std::uint64_t> m_slotUsed;
+    static constexpr std::size_t kTableSlots = 32;
+    struct TableSlot {
+        bool mini = false;
+        std::size_t first = static_cast<std::size_t>(-1); // its first table sector, or none
+        std::size_t count = 0;
+        std::uint64_t used = 0;
+    };
+    mutable BYTE* m_tablePool = nullptr; // kTableSlots slots of 16 KB, when first needed
+    mutable std::vector<TableSlot> m_tableSlots;
+    // The slots of the FAT (or of the mini FAT) hold nothing: its table was set anew.
+    void ForgetTableSlots(bool mini) const;
     static constexpr std::size_t kSlab = 64 * 1024;
-    mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes, or null
-    mutable std::vector<std::unique_ptr<BYTE[]>> m_slabs;
-    mutable std::size_t m_slabUsed = kSlab;
+    static constexpr std::size_t kLargeSlab = std::size_t { 1 } << 20;
+    static constexpr std::size_t kSmallSlabs = 4;
+    // bytes of slab memory, valid while this directory lives.
+    BYTE* Carve(std::size_t bytes) const;
+    mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes in a slot, or null
+    mutable std::vector<ByteBuffer> m_slabs;
+    mutable std::size_t m_slabUsed = 0;
     std::vector<std::uint32_t> m_fatSectors, m_miniFatSectors;
-    // By table sector: its entries once read, or null. Apart, not one table of the whole
-    // size: a large file's FAT is megabytes, and each page of it first touched is dear.
-    mutable std::vector<std::unique_ptr<std::uint32_t[]>> m_fatRead, m_miniFatRead;
+    // By table sector: its entries once read (in a slab), or null. Apart, not one table of the
+    // whole size: a large file's FAT is megabytes, and each page of it first touched is dear.
+    mutable std::vector<std::uint32_t*> m_fatRead, m_miniFatRead;
     mutable std::vector<bool> m_owned, m_ownedMini; // sectors some chain walked holds
     mutable std::vector<bool> m_made; // entries made into elements: each at most once
     mutable std::unordered_map<std::uint32_t, unsigned> m_depth; // storages made: their depth
@@ -189,6 +225,14 @@ std::uint32_t HashName(const char16_t* name, std::size_t n)
     }
     h ^= n;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Whether p points into the size bytes from block (null never does).
+bool InBlock(const void* p, const BYTE* block, std::size_t size)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    return at >= start && at - start < size;
 }
 
 // Reads the sectors of a list into out, one sector after another; sectors that follow each
@@ -226,18 +270,11 @@ const BYTE* Directory::Record(std::uint32_t id) const
     GLIMMORA_ASSERT(m_live && id < entries);
     if (onDemand) {
         const std::size_t k = id / (sectorSize / kEntrySize);
-        if (!m_dirAt[k]) {
-            if (m_slabUsed + sectorSize > kSlab) {
-                m_slabs.push_back(std::make_unique<BYTE[]>(kSlab));
-                m_slabUsed = 0;
-            }
-            BYTE* at = m_slabs.back().get() + m_slabUsed;
-            auto file = image.lock();
-            if (!file || FAILED(ReadSectorList(file->fd, sectorSize, &dirChain[k], 1, at)))
-                throw FileFault { STG_E_READFAULT };
-            m_slabUsed += sectorSize;
-            m_dirAt[k] = at;
-        }
+        if (!m_dirAt[k])
+            ReadGroup(k);
+        m_slotUsed[static_cast<std::size_t>(m_dirAt[k] - m_groupPool)
+            / (m_groupSectors * sectorSize)]
+            = ++m_uses;
         return m_dirAt[k] + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
     }
     if (!whole.empty())
@@ -269,6 +306,61 @@ const BYTE* Directory::Record(std::uint32_t id) const
     }
     block->used = ++m_uses;
     return block->bytes.data() + std::size_t { id - first } * kEntrySize;
+}
+
+void Directory::ReadGroup(std::size_t k) const
+{
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    if (!m_groupPool) {
+        m_groupSectors = std::max<std::size_t>(1, kGroupBytes / sectorSize);
+        m_groupPool = Carve(kGroupSlots * m_groupSectors * sectorSize);
+        m_slotFirst.assign(kGroupSlots, kNone);
+        m_slotCount.assign(kGroupSlots, 0);
+        m_slotUsed.assign(kGroupSlots, 0);
+    }
+    std::size_t slot = 0;
+    for (std::size_t i = 1; i < kGroupSlots; ++i)
+        if (m_slotUsed[i] < m_slotUsed[slot])
+            slot = i;
+    const std::size_t slotBytes = m_groupSectors * sectorSize;
+    BYTE* at = m_groupPool + slot * slotBytes;
+    if (m_slotFirst[slot] != kNone) {
+        // Only the sectors still read from this slot: a group read later may hold some of
+        // those a single read put here.
+        for (std::size_t j = 0; j < m_slotCount[slot]; ++j) {
+            BYTE*& sector = m_dirAt[m_slotFirst[slot] + j];
+            if (InBlock(sector, at, slotBytes))
+                sector = nullptr;
+        }
+        m_slotFirst[slot] = kNone;
+    }
+    std::size_t first = k;
+    std::size_t count = 1;
+    if (m_dirBytesRead >= kReadSingly) {
+        first = k / m_groupSectors * m_groupSectors;
+        count = std::min(m_groupSectors, dirChain.size() - first);
+    }
+    auto file = image.lock();
+    if (!file || FAILED(ReadSectorList(file->fd, sectorSize, &dirChain[first], count, at)))
+        throw FileFault { STG_E_READFAULT };
+    m_dirBytesRead += count * sectorSize;
+    m_slotFirst[slot] = first;
+    m_slotCount[slot] = count;
+    for (std::size_t j = 0; j < count; ++j)
+        m_dirAt[first + j] = at + j * sectorSize;
+}
+
+BYTE* Directory::Carve(std::size_t bytes) const
+{
+    if (m_slabs.empty() || m_slabUsed + bytes > m_slabs.back().size()) {
+        const std::size_t size = std::max(bytes, m_slabs.size() < kSmallSlabs ? kSlab : kLargeSlab);
+        m_slabs.emplace_back();
+        m_slabs.back().resize(size);
+        m_slabUsed = 0;
+    }
+    BYTE* at = m_slabs.back().data() + m_slabUsed;
+    m_slabUsed += bytes;
+    return at;
 }
 
 HRESULT Directory::ReadAll(ByteBuffer& out) const
@@ -391,12 +483,17 @@ void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<boo
     m_fatSectors = std::move(fatSectors);
     m_fatRead.clear();
     m_fatRead.resize(m_fatSectors.size());
+    ForgetTableSlots(false);
     m_owned = std::move(owned);
 }
 
 void Directory::ResetEntries()
 {
     m_dirAt.assign(dirChain.size(), nullptr);
+    m_slotFirst.assign(m_slotFirst.size(), static_cast<std::size_t>(-1));
+    m_slotCount.assign(m_slotCount.size(), 0);
+    m_slotUsed.assign(m_slotUsed.size(), 0);
+    m_dirBytesRead = 0;
     m_made.assign(entries, false);
 }
 
@@ -405,6 +502,7 @@ void Directory::SetMiniTable(std::vector<std::uint32_t> miniFatSectors, std::uin
     m_miniFatSectors = std::move(miniFatSectors);
     m_miniFatRead.clear();
     m_miniFatRead.resize(m_miniFatSectors.size());
+    ForgetTableSlots(true);
     miniUnits = units;
     m_ownedMini.assign(units, false);
 }
@@ -415,25 +513,57 @@ std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
     const std::vector<std::uint32_t>& where = mini ? m_miniFatSectors : m_fatSectors;
     const std::size_t per = sectorSize / 4;
     const std::size_t k = i / per;
+    const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
+    const std::size_t slotBytes = most * sectorSize;
     if (!table[k]) {
         // The sectors not read yet that follow in the file, up to 16 KB, in one call: a long
         // chain's table sectors mostly lie one after the other.
-        const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
         std::size_t n = 1;
         while (n < most && k + n < where.size() && !table[k + n] && where[k + n] == where[k] + n)
             ++n;
+        if (!m_tablePool) {
+            m_tablePool = Carve(kTableSlots * slotBytes);
+            m_tableSlots.assign(kTableSlots, TableSlot());
+        }
+        std::size_t slot = 0;
+        for (std::size_t j = 1; j < kTableSlots; ++j)
+            if (m_tableSlots[j].used < m_tableSlots[slot].used)
+                slot = j;
+        BYTE* bytes = m_tablePool + slot * slotBytes;
+        TableSlot& taken = m_tableSlots[slot];
+        if (taken.first != static_cast<std::size_t>(-1)) {
+            auto& held = taken.mini ? m_miniFatRead : m_fatRead;
+            for (std::size_t j = 0; j < taken.count; ++j) {
+                std::uint32_t*& sector = held[taken.first + j];
+                if (InBlock(sector, bytes, slotBytes))
+                    sector = nullptr;
+            }
+            taken.first = static_cast<std::size_t>(-1);
+        }
         auto file = image.lock();
-        BYTE bytes[16384];
         if (!file || FAILED(ReadSectorList(file->fd, sectorSize, where.data() + k, n, bytes)))
             throw FileFault { STG_E_READFAULT };
-        for (std::size_t j = 0; j < n; ++j) {
-            auto entries = std::make_unique<std::uint32_t[]>(per);
-            for (std::size_t e = 0; e < per; ++e)
-                entries[e] = byte_order::LoadLE32(bytes + (j * per + e) * 4);
-            table[k + j] = std::move(entries);
-        }
+        // Decoded where they were read (sector sizes keep the slots aligned).
+        auto* entries = reinterpret_cast<std::uint32_t*>(bytes);
+        for (std::size_t e = 0; e < n * per; ++e)
+            entries[e] = byte_order::LoadLE32(bytes + e * 4);
+        for (std::size_t j = 0; j < n; ++j)
+            table[k + j] = entries + j * per;
+        taken.mini = mini;
+        taken.first = k;
+        taken.count = n;
     }
-    return table[k][i % per];
+    const std::uint32_t* entries = table[k];
+    const auto at = static_cast<std::size_t>(reinterpret_cast<const BYTE*>(entries) - m_tablePool);
+    m_tableSlots[at / slotBytes].used = ++m_uses;
+    return entries[i % per];
+}
+
+void Directory::ForgetTableSlots(bool mini) const
+{
+    for (TableSlot& slot : m_tableSlots)
+        if (slot.mini == mini)
+            slot = TableSlot();
 }
 
 HRESULT Directory::WalkOnDemand(
@@ -600,7 +730,7 @@ std::shared_ptr<Entry> Directory::MakeOnDemand(
     // by opening); what is left is where it stands and, for a stream, its chain.
     if (m_made[id])
         Damaged(); // reached from a second place: a storage could hold itself
-    const BYTE* rec = Record(id); // stays where it is on demand
+    const BYTE* rec = Record(id); // nothing below reads another entry
     unsigned depth = 0;
     if (parent != kNoStream) {
         auto above = m_depth.find(parent);

@@ -12,6 +12,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "tests/album/test_thumbnail.h"
+#include "tests/support/file_read_counter.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,8 @@ std::string NewAlbum(const char* name = "test.kda")
 }
 
 // Writes a raw stream of versioned DWORD ids straight into a file.
-void PutIds(IStorage* file, const char* name, const std::vector<DWORD>& ids)
+// cut: bytes left off the end, as a save cut short leaves the list.
+void PutIds(IStorage* file, const char* name, const std::vector<DWORD>& ids, size_t cut = 0)
 {
     auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(file, name));
     ASSERT_NE(stream.Get(), nullptr);
@@ -77,7 +79,8 @@ void PutIds(IStorage* file, const char* name, const std::vector<DWORD>& ids)
             a.Add(id);
         a.Serialize(ar);
     });
-    WriteStorageStream(stream.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+    ASSERT_LE(cut, bytes.size());
+    WriteStorageStream(stream.Get(), bytes.data(), static_cast<DWORD>(bytes.size() - cut));
 }
 
 std::vector<DWORD> Ids(const CDWordArray& a)
@@ -276,11 +279,15 @@ TEST(AlbumStorage, ItemListComesFromDirOrDirSave)
         bool haveDir, haveDirSave;
         BOOL result;
         std::vector<DWORD> expected;
+        size_t dirSaveCut = 0; // "DirSave" cut short by this many bytes
     } kRows[] = {
         { { 3, 1, 2 }, { 3, 1, 2, 4 }, true, true, TRUE, { 3, 1, 2, 4 } },
         { { 1, 2 }, { 2, 1 }, true, true, TRUE, { 1, 2 } },
         { {}, { 5 }, false, true, TRUE, { 5 } },
         { {}, {}, false, false, FALSE, { 77 } },
+        // A "DirSave" whose count differs but whose ids are cut short cannot stand in.
+        { { 3, 1, 2 }, { 3, 1, 2, 4 }, true, true, TRUE, { 3, 1, 2 }, 2 },
+        { {}, { 5, 6 }, false, true, FALSE, { 77 }, 1 },
     };
     int n = 0;
     for (const auto& row : kRows) {
@@ -292,7 +299,7 @@ TEST(AlbumStorage, ItemListComesFromDirOrDirSave)
         if (row.haveDir)
             PutIds(file.Get(), "Dir", row.dir);
         if (row.haveDirSave)
-            PutIds(file.Get(), "DirSave", row.dirSave);
+            PutIds(file.Get(), "DirSave", row.dirSave, row.dirSaveCut);
         CommitStorage(file.Get());
         file.Reset();
 
@@ -301,6 +308,45 @@ TEST(AlbumStorage, ItemListComesFromDirOrDirSave)
         ids.Add(77);
         EXPECT_EQ(album->LoadItemIds(ids), row.result) << n;
         EXPECT_EQ(Ids(ids), row.expected) << n;
+    }
+}
+
+TEST(AlbumStorage, ItemListReadsDirSaveOnlyWhenItCanStandIn)
+{
+    // "Dir" and "DirSave" of one length: the list is "Dir"'s, and of "DirSave" only the
+    // count that heads it is read. Of another length, "DirSave" is read whole.
+    std::vector<DWORD> many(20000);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = static_cast<DWORD>(i + 1);
+    std::vector<DWORD> other = many;
+    other.back() = 99999;
+    std::vector<DWORD> longer = many;
+    longer.push_back(99999);
+    const size_t listBytes = many.size() * 4;
+    int n = 0;
+    for (const std::vector<DWORD>* saved : { &other, &longer }) {
+        CString name;
+        name.Format("both%d.kda", n++);
+        const std::string path = NewAlbum(name);
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        ASSERT_NE(file.Get(), nullptr);
+        PutIds(file.Get(), "Dir", many);
+        PutIds(file.Get(), "DirSave", *saved);
+        CommitStorage(file.Get());
+        file.Reset();
+
+        glimmora::test::FileReadCounter reads(path);
+        OpenAlbum album(path, TRUE);
+        ASSERT_TRUE(album.opened());
+        reads.Reset();
+        CDWordArray ids;
+        ASSERT_TRUE(album->LoadItemIds(ids));
+        EXPECT_EQ(Ids(ids), saved == &other ? many : longer) << n;
+        EXPECT_GE(reads.BytesRead(), listBytes) << n;
+        if (saved == &other)
+            EXPECT_LT(reads.BytesRead(), listBytes + listBytes / 4) << n;
+        else
+            EXPECT_GE(reads.BytesRead(), 2 * listBytes) << n;
     }
 }
 

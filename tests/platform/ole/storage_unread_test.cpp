@@ -734,6 +734,33 @@ TEST(StorageOnDemand, ReadsLittleOfALargeFile)
     EXPECT_LT(counter.BytesReadAgain(), counter.BytesRead() / 4);
 }
 
+// Many lookups in a large storage, in the order of the names (as a search reads the records
+// it looks for), read the directory in groups of sectors: far fewer read calls than sectors,
+// and few groups read twice.
+TEST(StorageOnDemand, ManyLookupsReadTheDirectoryInGroups)
+{
+    const std::string path = HomePath("lookups.stg");
+    WriteTree(path, LargeTree());
+    const size_t sectors = EntryOffsets(ReadFileBytes(path)).size() / 4;
+    std::vector<std::pair<size_t, std::u16string>> names; // the order of the names
+    for (int i = 0; i < 9000; i += 10) {
+        const std::string name = "p" + std::to_string(i);
+        names.emplace_back(name.size(), std::u16string(name.begin(), name.end()));
+    }
+    std::sort(names.begin(), names.end());
+    glimmora::test::FileReadCounter counter(path);
+    ComPtr<IStorage> root, pad;
+    ASSERT_EQ(OpenOnDemand(path, kRead, root), S_OK);
+    ASSERT_EQ(root->OpenStorage(u"pad", nullptr, kRead, nullptr, 0, pad.GetAddressOf()), S_OK);
+    counter.Reset();
+    for (const auto& [length, name] : names) {
+        ComPtr<IStream> stream;
+        ASSERT_EQ(pad->OpenStream(name.c_str(), nullptr, kRead, 0, stream.GetAddressOf()), S_OK);
+    }
+    EXPECT_LT(counter.Reads() * 4, static_cast<int>(sectors));
+    EXPECT_LT(counter.BytesReadAgain(), counter.BytesRead() / 4);
+}
+
 // Damage in a file read on demand: what opening checks fails the open, as before; what it
 // does not is found by the first call that reaches it (STG_E_DOCFILECORRUPT), which changes
 // nothing, and every element that does not pass through it still reads as before. Entries
