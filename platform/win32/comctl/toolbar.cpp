@@ -550,8 +550,11 @@ private:
                     common = std::max(common, TextWidthOf(b) + kPadX);
         RECT client;
         GetClientRect(m_hwnd, &client);
-        int top = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kToolbarDivider);
-        const int first = kIndent + m_indent;
+        // A column (CCS_VERT) takes its indent above the first button, not before each row.
+        const bool column = (style() & CCS_VERT) != 0;
+        int top = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kToolbarDivider)
+            + (column ? m_indent : 0);
+        const int first = kIndent + (column ? 0 : m_indent);
         int x = first, y = top;
         m_rows = m_buttons.empty() ? 0 : 1;
         for (size_t i = 0; i < m_buttons.size(); ++i) {
@@ -984,7 +987,7 @@ private:
     int m_pressed = -1; // the button holding the capture
     int m_rows = 0;
     int m_height = 0; // of the laid-out rows with the indents and divider
-    int m_indent = 0; // TB_SETINDENT: more room before each row's first button
+    int m_indent = 0; // TB_SETINDENT: more room before each row's first button (a column's top)
     bool m_placing = false;
 };
 
