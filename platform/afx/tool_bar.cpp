@@ -374,8 +374,14 @@ SIZE CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
         GetButton(i, &b);
         BYTE state = bHorz ? static_cast<BYTE>(b.fsState & ~TBSTATE_WRAP)
                            : static_cast<BYTE>(b.fsState | TBSTATE_WRAP);
-        if (state != b.fsState)
-            SendMessage(TB_SETSTATE, static_cast<WPARAM>(b.idCommand), MAKELONG(state, 0));
+        if (state == b.fsState)
+            continue;
+        // By its place: separators share one command id.
+        TBBUTTONINFO info {};
+        info.cbSize = sizeof info;
+        info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+        info.fsState = state;
+        SendMessage(TB_SETBUTTONINFO, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
     }
     SendMessage(TB_AUTOSIZE, 0, 0);
     SIZE extent {};

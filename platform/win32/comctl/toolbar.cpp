@@ -556,6 +556,7 @@ private:
             + (column ? m_indent : 0);
         const int first = kIndent + (column ? 0 : m_indent);
         int x = first, y = top;
+        int saved = 0; // of the rows' height, by separators lying across a column
         m_rows = m_buttons.empty() ? 0 : 1;
         for (size_t i = 0; i < m_buttons.size(); ++i) {
             Button& b = m_buttons[i];
@@ -570,15 +571,21 @@ private:
                 y += size.cy;
                 ++m_rows;
             }
-            b.rect = RECT { x, y, x + w, y + size.cy };
+            // In a column a separator that has a row to itself lies across it, as thin as it
+            // is wide in a row.
+            const bool across = column && IsSep(b) && x == first
+                && (b.data.fsState & TBSTATE_WRAP) && i + 1 < m_buttons.size();
+            const int height = across ? w : size.cy;
+            b.rect = across ? RECT { x, y, x + common, y + height } : RECT { x, y, x + w, y + height };
             x += w;
             if ((b.data.fsState & TBSTATE_WRAP) && i + 1 < m_buttons.size()) {
                 x = first;
-                y += size.cy;
+                y += height;
                 ++m_rows;
+                saved += size.cy - height;
             }
         }
-        m_height = top + std::max(1, m_rows) * size.cy + kIndent;
+        m_height = top + std::max(1, m_rows) * size.cy - saved + kIndent;
         UpdateTools();
         InvalidateRect(m_hwnd, nullptr, TRUE);
     }
@@ -879,7 +886,11 @@ private:
         const Button& b = m_buttons[index];
         const RECT& r = b.rect;
         if (IsSep(b)) {
-            if (style() & TBSTYLE_FLAT) {
+            if ((style() & TBSTYLE_FLAT) && r.right - r.left > r.bottom - r.top) {
+                int y = (r.top + r.bottom) / 2 - 1; // across a column
+                HLine(dc, r.left + 2, r.right - 2, y, GetSysColor(COLOR_BTNSHADOW));
+                HLine(dc, r.left + 2, r.right - 2, y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+            } else if (style() & TBSTYLE_FLAT) {
                 int x = (r.left + r.right) / 2 - 1;
                 VLine(dc, x, r.top + 2, r.bottom - 2, GetSysColor(COLOR_BTNSHADOW));
                 VLine(dc, x + 1, r.top + 2, r.bottom - 2, GetSysColor(COLOR_BTNHIGHLIGHT));

@@ -807,6 +807,12 @@ TEST_F(ToolBarTest, AGripperDraggedDocksTheBarOnAnAllowedSideOrFloatsIt)
     EXPECT_EQ(second.left, first.left);
     EXPECT_GE(second.top, first.bottom);
     EXPECT_GE(first.top, CToolBar::kGripperRoom);
+    RECT gap {};
+    bar.GetItemRect(2, &gap);
+    EXPECT_GT(gap.right - gap.left, gap.bottom - gap.top) << "the gap lies across the column";
+    RECT after {};
+    bar.GetItemRect(3, &after);
+    EXPECT_EQ(after.top, gap.bottom);
     EXPECT_TRUE(bar.OnGripper(POINT { 10, 2 }));
     EXPECT_FALSE(bar.OnGripper(POINT { 10, first.top + 2 }));
     frame->DestroyWindow();
