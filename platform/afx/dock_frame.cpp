@@ -172,6 +172,10 @@ static void EndFloating(CFrameWnd* frame, CControlBar* pBar)
     pBar->m_pFloatFrame = nullptr;
     const HWND h = mini->m_hWnd;
     std::erase(frame->m_floatFrames, h);
+    // Out from under its window's caption first: brought in at that offset, the bar would
+    // cover the panes below the frame's rows until the layout moves it, and leave them a
+    // strip they do not paint again.
+    ::SetWindowPos(pBar->m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::SetParent(pBar->m_hWnd, frame->m_hWnd);
     if (::IsWindow(h))
         ::DestroyWindow(h);

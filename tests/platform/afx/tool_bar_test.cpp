@@ -906,6 +906,8 @@ TEST_F(ToolBarTest, DoubleClicksFloatADockedBarAndDockItBackWhereItWas)
         SCOPED_TRACE(k.name);
         const RECT one = ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd);
         const RECT two = ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd);
+        const HWND viewWindow = frame->GetDlgItem(AFX_IDW_PANE_FIRST)->m_hWnd;
+        const RECT view = ToolBarChildRect(*frame, viewWindow);
         k.bar->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4));
         ASSERT_TRUE(k.bar->IsFloating());
         HWND mini = k.bar->GetFloatingFrame()->m_hWnd;
@@ -919,6 +921,8 @@ TEST_F(ToolBarTest, DoubleClicksFloatADockedBarAndDockItBackWhereItWas)
         const RECT twoAgain = ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd);
         EXPECT_TRUE(EqualRect(&one, &oneAgain));
         EXPECT_TRUE(EqualRect(&two, &twoAgain));
+        const RECT viewAgain = ToolBarChildRect(*frame, viewWindow);
+        EXPECT_EQ(RectText(viewAgain), RectText(view));
     }
     // A floating bar docked by a double click floats again where it floated.
     frame->FloatControlBar(&frame->m_wndSecond, POINT { 320, 250 });
