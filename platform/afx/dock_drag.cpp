@@ -94,6 +94,7 @@ struct DropPlace {
     DWORD side = 0; // CBRS_ALIGN_* of the side it docks on; 0: it floats
     RECT rect {}; // the outline (screen)
     CControlBar* beside = nullptr; // the docked bar under the pointer on that side
+    LONG depth = 0; // of the bars already on that side: a new row stands inside them
 };
 
 class DockDrag {
@@ -242,8 +243,8 @@ private:
                     else if (other->IsKindOf(RUNTIME_CLASS(CToolBar)))
                         under = other;
                 }
-                if (other == m_bar || !other->IsKindOf(RUNTIME_CLASS(CToolBar)))
-                    continue; // a status bar stays outermost and is no row to join
+                if (other == m_bar)
+                    continue;
                 const LONG reach = side.align == CBRS_ALIGN_TOP ? r.bottom - client.top
                     : side.align == CBRS_ALIGN_BOTTOM           ? client.bottom - r.top
                     : side.align == CBRS_ALIGN_LEFT             ? r.right - client.left
@@ -266,6 +267,7 @@ private:
             best = score;
             place.side = side.align;
             place.beside = under;
+            place.depth = depth;
         }
         if (!place.side) {
             place.rect = HeldAt(at, m_floating);
@@ -281,7 +283,8 @@ private:
                 place.beside->GetWindowRect(&row);
                 r.top = row.top;
             } else {
-                r.top = std::clamp<LONG>(r.top, client.top, std::max<LONG>(client.top, client.bottom - h));
+                r.top = place.side == CBRS_ALIGN_TOP ? client.top + place.depth
+                                                     : client.bottom - place.depth - h;
             }
             r.bottom = r.top + h;
         } else {
@@ -291,7 +294,8 @@ private:
                 place.beside->GetWindowRect(&column);
                 r.left = column.left;
             } else {
-                r.left = std::clamp<LONG>(r.left, client.left, std::max<LONG>(client.left, client.right - w));
+                r.left = place.side == CBRS_ALIGN_LEFT ? client.left + place.depth
+                                                       : client.right - place.depth - w;
             }
             r.right = r.left + w;
         }

@@ -697,7 +697,8 @@ END_MESSAGE_MAP()
 // A press on the gripper of a docked bar (or the caption of the window a floating one is in)
 // that moves through screen points and then lets go, or is cancelled with Escape. The moves
 // are queued before the press: the drag reads them as the mouse's.
-void DragBar(CControlBar& bar, const std::vector<POINT>& path, bool cancel = false)
+void DragBar(CControlBar& bar, const std::vector<POINT>& path, bool cancel = false,
+    HWND probe = nullptr)
 {
     const HWND pressed = bar.IsFloating() ? bar.GetFloatingFrame()->m_hWnd : bar.m_hWnd;
     const POINT from { 3, 4 }; // on the gripper in a row or a column, on the caption
@@ -707,6 +708,8 @@ void DragBar(CControlBar& bar, const std::vector<POINT>& path, bool cancel = fal
         PostMessage(pressed, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
         last = p;
     }
+    if (probe)
+        PostMessage(probe, WM_APP, 0, 0);
     if (cancel)
         PostMessage(pressed, WM_KEYDOWN, VK_ESCAPE, 0);
     else
@@ -816,6 +819,55 @@ TEST_F(ToolBarTest, AGripperDraggedDocksTheBarOnAnAllowedSideOrFloatsIt)
     EXPECT_TRUE(bar.OnGripper(POINT { 10, 2 }));
     EXPECT_FALSE(bar.OnGripper(POINT { 10, first.top + 2 }));
     frame->DestroyWindow();
+}
+
+// A window that, when it hears WM_APP in the middle of a drag, takes down the box the outline's
+// visible strips make.
+RECT g_outline {};
+LRESULT CALLBACK OutlineProbe(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    g_outline = RECT {};
+    for (HWND strip = FindWindowEx(nullptr, nullptr, "AfxDockOutline", nullptr); strip;
+         strip = FindWindowEx(nullptr, strip, "AfxDockOutline", nullptr)) {
+        RECT r {};
+        if (IsWindowVisible(strip) && GetWindowRect(strip, &r))
+            UnionRect(&g_outline, &g_outline, &r);
+    }
+    return 0;
+}
+
+TEST_F(ToolBarTest, TheOutlineShowsTheDockedShapeNearASideAndTheWindowElsewhere)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = OutlineProbe;
+    wc.lpszClassName = "ToolBarOutlineProbe";
+    RegisterClass(&wc);
+    HWND probe = CreateWindowEx(0, "ToolBarOutlineProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(probe, nullptr);
+    CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+    ASSERT_NE(frame, nullptr);
+    const RECT c = ScreenClient(*frame);
+    const POINT left { c.left + 4, c.top + 150 };
+    DragBar(frame->m_wndToolBar, { POINT { c.left + 40, c.top + 150 }, left }, false, probe);
+    EXPECT_TRUE(PtInRect(&g_outline, left)) << RectText(g_outline);
+    EXPECT_GT(g_outline.bottom - g_outline.top, g_outline.right - g_outline.left) << "a column";
+    RECT column {};
+    frame->m_wndToolBar.GetWindowRect(&column);
+    EXPECT_EQ(g_outline.right - g_outline.left, column.right - column.left);
+    EXPECT_EQ(g_outline.left, column.left) << "along the side";
+
+    const POINT middle { (c.left + c.right) / 2, (c.top + c.bottom) / 2 };
+    DragBar(frame->m_wndToolBar, { POINT { middle.x + 30, middle.y }, middle }, false, probe);
+    ASSERT_TRUE(frame->m_wndToolBar.IsFloating());
+    RECT window {};
+    frame->m_wndToolBar.GetFloatingFrame()->GetWindowRect(&window);
+    EXPECT_EQ(RectText(g_outline), RectText(window)) << "the window stands where the outline was";
+    EXPECT_EQ(FindWindow("AfxDockOutline", nullptr), nullptr) << "the outline went";
+    frame->DestroyWindow();
+    DestroyWindow(probe);
 }
 
 TEST_F(ToolBarTest, SidesTheBarOrTheFrameRefuseFloatTheBarInstead)
