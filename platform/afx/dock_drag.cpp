@@ -253,11 +253,12 @@ private:
             }
             // How far the pointer is inside the client area from that side.
             const LONG inside = side.align == CBRS_ALIGN_TOP ? at.y - client.top
-                : side.align == CBRS_ALIGN_BOTTOM           ? client.bottom - at.y
-                : side.align == CBRS_ALIGN_LEFT             ? at.x - client.left
-                                                            : client.right - at.x;
-            const bool along = horz ? at.x >= client.left - kDockReach && at.x < client.right + kDockReach
-                                    : at.y >= client.top - kDockReach && at.y < client.bottom + kDockReach;
+                : side.align == CBRS_ALIGN_BOTTOM            ? client.bottom - at.y
+                : side.align == CBRS_ALIGN_LEFT              ? at.x - client.left
+                                                             : client.right - at.x;
+            const bool along = horz
+                ? at.x >= client.left - kDockReach && at.x < client.right + kDockReach
+                : at.y >= client.top - kDockReach && at.y < client.bottom + kDockReach;
             if (!along || inside < -kDockReach || inside >= depth + kDockReach)
                 continue;
             // The nearest side wins where two meet (a corner).

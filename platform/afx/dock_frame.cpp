@@ -261,8 +261,7 @@ void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle)
         // frame's children, where it cuts short every walk over the frame's bars. The frame
         // destroys it itself.
         if (!made->CreateEx(kFloatExStyle, AfxRegisterWndClass(CS_DBLCLKS), title, kFloatStyle,
-                point.x,
-                point.y, cx, cy, nullptr, nullptr))
+                point.x, point.y, cx, cy, nullptr, nullptr))
             return; // the failed window deleted its object; the bar stays where it was
         mini = made;
         m_floatFrames.push_back(mini->m_hWnd);

@@ -5,7 +5,8 @@
 // table like the other resources) or from SetButtons; at idle time each button is enabled
 // and checked by whoever answers its command, and a drop-down button's TBN_DROPDOWN goes to
 // the frame. Docking: a frame names the sides bars may take (EnableDocking) and docks a bar
-// on one (DockControlBar); a bar docked left or right stands its buttons in a column.
+// on one (DockControlBar); a bar docked left or right stands its buttons in a column, its
+// gripper above them. The person moves a bar by its gripper (CDockContext, control_bars.h).
 #pragma once
 
 #include "platform/afx/control_bars.h"

@@ -552,8 +552,8 @@ private:
         GetClientRect(m_hwnd, &client);
         // A column (CCS_VERT) takes its indent above the first button, not before each row.
         const bool column = (style() & CCS_VERT) != 0;
-        int top = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kToolbarDivider)
-            + (column ? m_indent : 0);
+        int top
+            = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kToolbarDivider) + (column ? m_indent : 0);
         const int first = kIndent + (column ? 0 : m_indent);
         int x = first, y = top;
         int saved = 0; // of the rows' height, by separators lying across a column
@@ -573,10 +573,11 @@ private:
             }
             // In a column a separator that has a row to itself lies across it, as thin as it
             // is wide in a row.
-            const bool across = column && IsSep(b) && x == first
-                && (b.data.fsState & TBSTATE_WRAP) && i + 1 < m_buttons.size();
+            const bool across = column && IsSep(b) && x == first && (b.data.fsState & TBSTATE_WRAP)
+                && i + 1 < m_buttons.size();
             const int height = across ? w : size.cy;
-            b.rect = across ? RECT { x, y, x + common, y + height } : RECT { x, y, x + w, y + height };
+            b.rect
+                = across ? RECT { x, y, x + common, y + height } : RECT { x, y, x + w, y + height };
             x += w;
             if ((b.data.fsState & TBSTATE_WRAP) && i + 1 < m_buttons.size()) {
                 x = first;

@@ -697,8 +697,8 @@ END_MESSAGE_MAP()
 // A press on the gripper of a docked bar (or the caption of the window a floating one is in)
 // that moves through screen points and then lets go, or is cancelled with Escape. The moves
 // are queued before the press: the drag reads them as the mouse's.
-void DragBar(CControlBar& bar, const std::vector<POINT>& path, bool cancel = false,
-    HWND probe = nullptr)
+void DragBar(
+    CControlBar& bar, const std::vector<POINT>& path, bool cancel = false, HWND probe = nullptr)
 {
     const HWND pressed = bar.IsFloating() ? bar.GetFloatingFrame()->m_hWnd : bar.m_hWnd;
     const POINT from { 3, 4 }; // on the gripper in a row or a column, on the caption
@@ -844,8 +844,8 @@ TEST_F(ToolBarTest, TheOutlineShowsTheDockedShapeNearASideAndTheWindowElsewhere)
     wc.lpfnWndProc = OutlineProbe;
     wc.lpszClassName = "ToolBarOutlineProbe";
     RegisterClass(&wc);
-    HWND probe = CreateWindowEx(0, "ToolBarOutlineProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr,
-        nullptr, nullptr, nullptr);
+    HWND probe = CreateWindowEx(
+        0, "ToolBarOutlineProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(probe, nullptr);
     CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
     ASSERT_NE(frame, nullptr);
@@ -888,7 +888,8 @@ TEST_F(ToolBarTest, SidesTheBarOrTheFrameRefuseFloatTheBarInstead)
         frame->EnableDocking(k.frameSides);
         frame->m_wndToolBar.EnableDocking(k.barSides);
         const RECT c = ScreenClient(*frame);
-        DragBar(frame->m_wndToolBar, { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } });
+        DragBar(frame->m_wndToolBar,
+            { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } });
         EXPECT_TRUE(frame->m_wndToolBar.IsFloating());
         EXPECT_EQ(SideOf(frame->m_wndToolBar), 0u);
         frame->DestroyWindow();
@@ -920,8 +921,8 @@ TEST_F(ToolBarTest, EscapeOrASmallMoveLeavesTheBarsWhereTheyWere)
         return Store(now) == Store(before);
     };
     // To the left side, then Escape.
-    DragBar(frame->m_wndToolBar, { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } },
-        true);
+    DragBar(frame->m_wndToolBar,
+        { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } }, true);
     EXPECT_TRUE(same());
     EXPECT_EQ(GetCapture(), nullptr);
     // A press let go where it was, and a jitter smaller than a drag.
@@ -1016,7 +1017,8 @@ TEST_F(ToolBarTest, TheStateAfterADragGivesTheSameLayoutBack)
         const char* name;
         bool secondFloats; // else the second stays on the top row, over the first's column
     };
-    for (Case k : { Case { "a column under a row", false }, Case { "a column and a window", true } }) {
+    for (Case k :
+        { Case { "a column under a row", false }, Case { "a column and a window", true } }) {
         SCOPED_TRACE(k.name);
         CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
         ASSERT_NE(frame, nullptr);
