@@ -99,6 +99,7 @@ public:
     CControlBar* m_pDockAfter = nullptr;
     CWnd* m_pFloatFrame = nullptr;
     DWORD m_dwMRUDockStyle = CBRS_ALIGN_TOP; // CBRS_ALIGN_* of the side it was docked on last
+    DWORD m_dwFloatStyle = CBRS_ALIGN_TOP; // the side whose shape it takes while it floats
     // Where it stood when it last left its side (the frame's client coordinates), and where
     // its window stood when it last floated (screen; meaningful once m_bMRUFloat is set):
     // a double click takes it back there.

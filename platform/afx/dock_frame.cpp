@@ -245,6 +245,7 @@ void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle)
     LeaveRow(this, pBar);
     pBar->m_pDockSite = this;
     const BOOL horz = (align & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
+    pBar->m_dwFloatStyle = horz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT;
     // Floating, the bar is no longer on a side: it lays itself out without its gripper.
     pBar->m_dwStyle &= ~CBRS_ALIGN_ANY;
     const SIZE size = pBar->CalcFixedLayout(FALSE, horz);

@@ -87,7 +87,9 @@ void CFrameWnd::GetDockState(CDockState& state) const
         info.m_bVisible = (bar->GetStyle() & WS_VISIBLE) != 0;
         info.m_bFloating = bar->IsFloating();
         const DWORD side = info.m_bFloating ? bar->m_dwMRUDockStyle : bar->m_dwStyle;
-        info.m_bHorz = (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
+        // A floating bar's shape is its window's, whichever side it came from.
+        const DWORD shape = info.m_bFloating ? bar->m_dwFloatStyle : side;
+        info.m_bHorz = (shape & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
         info.m_uMRUDockID = DockBarIdOf(side);
         RECT r {};
         if (info.m_bFloating) {

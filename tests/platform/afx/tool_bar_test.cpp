@@ -1006,30 +1006,37 @@ TEST_F(ToolBarTest, TheStateAfterADragGivesTheSameLayoutBack)
         for (CWnd* w : std::initializer_list<CWnd*> { &f.m_wndToolBar, &f.m_wndSecond,
                  &f.m_wndStatusBar, f.GetDlgItem(AFX_IDW_PANE_FIRST) })
             text += RectText(ToolBarChildRect(f, w->m_hWnd)) + " ";
-        if (CWnd* mini = f.m_wndSecond.GetFloatingFrame()) {
-            RECT place {};
-            mini->GetWindowRect(&place);
-            text += "floating " + RectText(place);
-        }
+        for (CToolBar* bar : { &f.m_wndToolBar, &f.m_wndSecond })
+            if (CWnd* mini = bar->GetFloatingFrame()) {
+                RECT place {};
+                mini->GetWindowRect(&place);
+                text += "floating " + RectText(place) + " ";
+            }
         return text;
     };
     struct Case {
         const char* name;
         bool secondFloats; // else the second stays on the top row, over the first's column
+        bool firstFloats; // the first, dragged from its column into a window of its own
     };
-    for (Case k :
-        { Case { "a column under a row", false }, Case { "a column and a window", true } }) {
+    for (Case k : { Case { "a column under a row", false, false },
+             Case { "a column and a window", true, false },
+             Case { "a window from a column", false, true } }) {
         SCOPED_TRACE(k.name);
         CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
         ASSERT_NE(frame, nullptr);
         const RECT c = ScreenClient(*frame);
         DragBar(frame->m_wndToolBar,
             { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } });
+        ASSERT_EQ(SideOf(frame->m_wndToolBar), static_cast<DWORD>(CBRS_ALIGN_LEFT));
         if (k.secondFloats)
             DragBar(frame->m_wndSecond,
                 { POINT { c.left + 300, c.top + 200 }, POINT { c.left + 320, c.top + 220 } });
-        ASSERT_EQ(SideOf(frame->m_wndToolBar), static_cast<DWORD>(CBRS_ALIGN_LEFT));
+        if (k.firstFloats)
+            DragBar(frame->m_wndToolBar,
+                { POINT { c.left + 300, c.top + 200 }, POINT { c.left + 320, c.top + 220 } });
         ASSERT_EQ(frame->m_wndSecond.IsFloating(), k.secondFloats);
+        ASSERT_EQ(frame->m_wndToolBar.IsFloating(), k.firstFloats);
         CDockState state;
         frame->GetDockState(state);
         const std::string bytes = Store(state);
