@@ -99,6 +99,13 @@ public:
     CControlBar* m_pDockAfter = nullptr;
     CWnd* m_pFloatFrame = nullptr;
     DWORD m_dwMRUDockStyle = CBRS_ALIGN_TOP; // CBRS_ALIGN_* of the side it was docked on last
+    DWORD m_dwFloatStyle = CBRS_ALIGN_TOP; // the side whose shape it takes while it floats
+    // Where it stood when it last left its side (the frame's client coordinates), and where
+    // its window stood when it last floated (screen; meaningful once m_bMRUFloat is set):
+    // a double click takes it back there.
+    RECT m_rectMRUDockPos {};
+    POINT m_pointMRUFloatPos {};
+    BOOL m_bMRUFloat = FALSE;
     RECT m_rectBorders {};
 
 protected:
@@ -159,6 +166,27 @@ public:
 
 private:
     using CWnd::Create;
+};
+
+// Moving a docked or floating bar with the mouse. StartDrag follows the mouse, captured by
+// the window pressed, from point (screen) until the button comes up: an outline shows where
+// the bar would go (its docked shape near a side of the frame both the bar and the frame
+// allow, its floating shape elsewhere), and the bar goes there when the button is released:
+// docked on that side (beside the bar under the pointer, on its row, or in a row of its own)
+// or floating in a window of its own. Escape, the right button or the capture taken away
+// cancel, and nothing moves. A press released where it was moves nothing either.
+// ToggleDocking floats a docked bar where it last floated, and docks a floating bar back
+// where it last was. Bars whose sides were never enabled (EnableDocking) are not moved.
+class CDockContext {
+public:
+    explicit CDockContext(CControlBar* pBar)
+        : m_pBar(pBar)
+    {
+    }
+    void StartDrag(POINT pt);
+    void ToggleDocking();
+
+    CControlBar* m_pBar;
 };
 
 // Lays out the children of pParent: every child with an id in [nIDFirst, nIDLast] takes its

@@ -15,8 +15,9 @@ namespace {
 using glimmora::afx::DockSide;
 using glimmora::afx::kDockSides;
 
-constexpr DWORD kFloatStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER;
-constexpr DWORD kFloatExStyle = WS_EX_TOOLWINDOW;
+using glimmora::afx::kFloatCaption;
+using glimmora::afx::kFloatExStyle;
+using glimmora::afx::kFloatStyle;
 
 CControlBar* BarOf(HWND hwnd)
 {
@@ -24,7 +25,9 @@ CControlBar* BarOf(HWND hwnd)
 }
 
 // The small window a floating bar lives in. Its bar's commands and notices go on to the
-// frame, where the routing is; closing it hides the bar.
+// frame, where the routing is; closing it hides the bar. Its caption strip carries the
+// bar's name and a close box: pressing the strip moves the bar (CDockContext), a double
+// click docks it back.
 class CMiniDockFrameWnd : public CWnd {
 public:
     CMiniDockFrameWnd(CFrameWnd* site, CControlBar* bar)
@@ -33,9 +36,74 @@ public:
     {
     }
 
+    // The close box at the caption's right end (client coordinates).
+    RECT CloseBox() const
+    {
+        RECT client {};
+        ::GetClientRect(m_hWnd, &client);
+        return RECT { client.right - kFloatCaption, 0, client.right, kFloatCaption };
+    }
+
+    void PaintCaption()
+    {
+        PAINTSTRUCT ps {};
+        HDC dc = ::BeginPaint(m_hWnd, &ps);
+        if (!dc)
+            return;
+        RECT client {};
+        ::GetClientRect(m_hWnd, &client);
+        RECT strip { 0, 0, client.right, kFloatCaption };
+        ::FillRect(dc, &strip, ::GetSysColorBrush(COLOR_ACTIVECAPTION));
+        CString title;
+        if (m_pBar && m_pBar->m_hWnd)
+            m_pBar->GetWindowText(title);
+        RECT text = strip;
+        text.left += 3;
+        text.right -= kFloatCaption;
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_CAPTIONTEXT));
+        HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+        ::DrawText(dc, title, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
+        ::SelectObject(dc, oldFont);
+        // The close box: a cross of two diagonals.
+        const RECT box = CloseBox();
+        const HBRUSH ink = ::GetSysColorBrush(COLOR_CAPTIONTEXT);
+        for (int i = 0; i < kFloatCaption - 8; ++i) {
+            RECT a { box.left + 4 + i, box.top + 4 + i, box.left + 5 + i, box.top + 5 + i };
+            RECT b { box.right - 5 - i, box.top + 4 + i, box.right - 4 - i, box.top + 5 + i };
+            ::FillRect(dc, &a, ink);
+            ::FillRect(dc, &b, ink);
+        }
+        ::EndPaint(m_hWnd, &ps);
+    }
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         switch (message) {
+        case WM_PAINT:
+            PaintCaption();
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+            if (at.y >= kFloatCaption || !m_pBar)
+                return 0;
+            const RECT box = CloseBox();
+            if (::PtInRect(&box, at)) {
+                if (message == WM_LBUTTONDOWN)
+                    PostMessage(WM_CLOSE);
+                return 0;
+            }
+            // Either may dock the bar and destroy this window: nothing of it is used after.
+            CDockContext context(m_pBar);
+            if (message == WM_LBUTTONDBLCLK) {
+                context.ToggleDocking();
+            } else {
+                ::ClientToScreen(m_hWnd, &at);
+                context.StartDrag(at);
+            }
+            return 0;
+        }
         case WM_COMMAND:
             if (m_pSite && m_pSite->m_hWnd)
                 return m_pSite->SendMessage(WM_COMMAND, wParam, lParam);
@@ -97,9 +165,17 @@ static void EndFloating(CFrameWnd* frame, CControlBar* pBar)
     CWnd* mini = pBar->m_pFloatFrame;
     if (!mini)
         return;
+    RECT place {};
+    mini->GetWindowRect(&place);
+    pBar->m_pointMRUFloatPos = POINT { place.left, place.top };
+    pBar->m_bMRUFloat = TRUE;
     pBar->m_pFloatFrame = nullptr;
     const HWND h = mini->m_hWnd;
     std::erase(frame->m_floatFrames, h);
+    // Out from under its window's caption first: brought in at that offset, the bar would
+    // cover the panes below the frame's rows until the layout moves it, and leave them a
+    // strip they do not paint again.
+    ::SetWindowPos(pBar->m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::SetParent(pBar->m_hWnd, frame->m_hWnd);
     if (::IsWindow(h))
         ::DestroyWindow(h);
@@ -158,16 +234,24 @@ void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle)
     DWORD align = dwStyle & CBRS_ALIGN_ANY;
     if (!align)
         align = CBRS_ALIGN_TOP;
-    if (const DWORD side = pBar->m_dwStyle & CBRS_ALIGN_ANY)
+    if (const DWORD side = pBar->m_dwStyle & CBRS_ALIGN_ANY) {
         pBar->m_dwMRUDockStyle = side;
+        if (!pBar->IsFloating()) {
+            // Where it stood, to come back to on a double click.
+            ::GetWindowRect(pBar->m_hWnd, &pBar->m_rectMRUDockPos);
+            ScreenToClient(&pBar->m_rectMRUDockPos);
+        }
+    }
     LeaveRow(this, pBar);
     pBar->m_pDockSite = this;
     const BOOL horz = (align & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
+    pBar->m_dwFloatStyle = horz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT;
+    // Floating, the bar is no longer on a side: it lays itself out without its gripper.
+    pBar->m_dwStyle &= ~CBRS_ALIGN_ANY;
     const SIZE size = pBar->CalcFixedLayout(FALSE, horz);
-    RECT outer { 0, 0, size.cx, size.cy };
-    ::AdjustWindowRectEx(&outer, kFloatStyle, FALSE, kFloatExStyle);
-    const int cx = outer.right - outer.left;
-    const int cy = outer.bottom - outer.top;
+    const SIZE outer = glimmora::afx::FloatWindowSize(size);
+    const int cx = outer.cx;
+    const int cy = outer.cy;
 
     CWnd* mini = pBar->m_pFloatFrame;
     if (!mini) {
@@ -177,8 +261,8 @@ void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle)
         // Made without an owner: the window layer would list an owned pop-up among the
         // frame's children, where it cuts short every walk over the frame's bars. The frame
         // destroys it itself.
-        if (!made->CreateEx(kFloatExStyle, AfxRegisterWndClass(0), title, kFloatStyle, point.x,
-                point.y, cx, cy, nullptr, nullptr))
+        if (!made->CreateEx(kFloatExStyle, AfxRegisterWndClass(CS_DBLCLKS), title, kFloatStyle,
+                point.x, point.y, cx, cy, nullptr, nullptr))
             return; // the failed window deleted its object; the bar stays where it was
         mini = made;
         m_floatFrames.push_back(mini->m_hWnd);
@@ -187,8 +271,8 @@ void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle)
     } else {
         mini->SetWindowPos(nullptr, point.x, point.y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    pBar->m_dwStyle &= ~CBRS_ALIGN_ANY;
-    pBar->MoveWindow(0, 0, size.cx, size.cy, TRUE);
+    pBar->MoveWindow(0, kFloatCaption, size.cx, size.cy, TRUE);
+    mini->Invalidate();
     mini->ShowWindow((pBar->GetStyle() & WS_VISIBLE) ? SW_SHOWNA : SW_HIDE);
     RecalcLayout();
 }

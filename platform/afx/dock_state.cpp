@@ -87,7 +87,9 @@ void CFrameWnd::GetDockState(CDockState& state) const
         info.m_bVisible = (bar->GetStyle() & WS_VISIBLE) != 0;
         info.m_bFloating = bar->IsFloating();
         const DWORD side = info.m_bFloating ? bar->m_dwMRUDockStyle : bar->m_dwStyle;
-        info.m_bHorz = (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
+        // A floating bar's shape is its window's, whichever side it came from.
+        const DWORD shape = info.m_bFloating ? bar->m_dwFloatStyle : side;
+        info.m_bHorz = (shape & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
         info.m_uMRUDockID = DockBarIdOf(side);
         RECT r {};
         if (info.m_bFloating) {
@@ -151,6 +153,10 @@ void CFrameWnd::SetDockState(const CDockState& state)
     auto along = [](const Docked& d) {
         return (d.side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) ? d.pos.x : d.pos.y;
     };
+    // The rows nest as the bars stood among the frame's children, which is the order the
+    // state lists them in (GetDockState): a column on the left under the top rows, or beside
+    // them, and the status bar outermost, come back as they were.
+    const std::vector<Docked> nesting = docked;
     std::stable_sort(docked.begin(), docked.end(), [&](const Docked& a, const Docked& b) {
         if (a.side != b.side)
             return a.side < b.side;
@@ -163,9 +169,10 @@ void CFrameWnd::SetDockState(const CDockState& state)
         const BOOL sameRow = i > 0 && docked[i - 1].side == docked[i].side
             && depth(docked[i - 1]) == depth(docked[i]);
         docked[i].bar->m_pDockAfter = sameRow ? docked[i - 1].bar : nullptr;
-        ::SetWindowPos(docked[i].bar->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0,
-            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    for (const Docked& d : nesting)
+        ::SetWindowPos(
+            d.bar->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (const auto& [bar, visible] : shown)
         ShowControlBar(bar, visible, FALSE);
     RecalcLayout();

@@ -6,7 +6,8 @@
 //
 //   DWORD  version (1)
 //   WORD   bar count (at most 256)
-//   per bar: DWORD bar id, BYTE visible, BYTE floating, BYTE horizontal,
+//   per bar: DWORD bar id, BYTE visible, BYTE floating, BYTE horizontal (a row of buttons;
+//            for a floating bar, in its window),
 //            DWORD dock bar id (AFX_IDW_DOCKBAR_* of the side it is, or was last, docked
 //            on), LONG x, LONG y (a docked bar's place in the frame's client area; a
 //            floating bar's window on the screen)

@@ -124,11 +124,40 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, RECT
     return TRUE;
 }
 
+BOOL CToolBar::HasGripper() const
+{
+    return (m_dwStyle & CBRS_GRIPPER) && (m_dwStyle & CBRS_ALIGN_ANY) && !IsFloating();
+}
+
+BOOL CToolBar::OnGripper(POINT point) const
+{
+    if (!HasGripper() || point.x < 0 || point.y < 0)
+        return FALSE;
+    const bool horz = (m_dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
+    return horz ? point.x < kGripperRoom : point.y < kGripperRoom;
+}
+
 LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        // The gripper is the bar's own: a press there moves the bar, a double click floats it.
+        const POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        if (OnGripper(at)) {
+            CDockContext context(this);
+            if (message == WM_LBUTTONDBLCLK) {
+                context.ToggleDocking();
+            } else {
+                POINT screen = at;
+                ClientToScreen(&screen);
+                context.StartDrag(screen);
+            }
+            return 0;
+        }
+    }
     const LRESULT result = CControlBar::WindowProc(message, wParam, lParam);
-    if (message == WM_PAINT && (m_dwStyle & CBRS_GRIPPER) && !IsFloating() && m_hWnd) {
-        // The handle the user takes the bar by: two raised lines before the first button.
+    if (message == WM_PAINT && HasGripper() && m_hWnd) {
+        // The handle the user takes the bar by: two raised lines before the first button, or
+        // above it in a column on the left or right.
         RECT client {};
         GetClientRect(&client);
         if (HDC dc = ::GetDC(m_hWnd)) {
@@ -136,9 +165,12 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             for (int line = 0; line < 2; ++line) {
                 const int at = 2 + 3 * line;
                 RECT light = horz ? RECT { at, 3, at + 1, client.bottom - 3 }
-                                  : RECT { at, 3, at + 1, std::min<LONG>(client.bottom - 3, 20) };
+                                  : RECT { 3, at, client.right - 3, at + 1 };
                 RECT dark = light;
-                ::OffsetRect(&dark, 1, 0);
+                if (horz)
+                    ::OffsetRect(&dark, 1, 0);
+                else
+                    ::OffsetRect(&dark, 0, 1);
                 ::FillRect(dc, &light, ::GetSysColorBrush(COLOR_3DHIGHLIGHT));
                 ::FillRect(dc, &dark, ::GetSysColorBrush(COLOR_3DSHADOW));
             }
@@ -328,6 +360,13 @@ CString CToolBar::GetButtonText(int nIndex) const
 
 SIZE CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
 {
+    // The gripper's room: before the first button in a row, above it in a column; none
+    // while the bar floats.
+    if (m_dwStyle & CBRS_GRIPPER)
+        SendMessage(TB_SETINDENT, HasGripper() ? kGripperRoom : 0);
+    const DWORD vert = bHorz ? 0 : CCS_VERT;
+    if ((GetStyle() & CCS_VERT) != vert)
+        ModifyStyle(CCS_VERT, vert);
     // A column on the left or right: every button starts a row of its own.
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
@@ -335,8 +374,14 @@ SIZE CToolBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
         GetButton(i, &b);
         BYTE state = bHorz ? static_cast<BYTE>(b.fsState & ~TBSTATE_WRAP)
                            : static_cast<BYTE>(b.fsState | TBSTATE_WRAP);
-        if (state != b.fsState)
-            SendMessage(TB_SETSTATE, static_cast<WPARAM>(b.idCommand), MAKELONG(state, 0));
+        if (state == b.fsState)
+            continue;
+        // By its place: separators share one command id.
+        TBBUTTONINFO info {};
+        info.cbSize = sizeof info;
+        info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+        info.fsState = state;
+        SendMessage(TB_SETBUTTONINFO, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
     }
     SendMessage(TB_AUTOSIZE, 0, 0);
     SIZE extent {};

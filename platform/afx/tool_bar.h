@@ -5,7 +5,8 @@
 // table like the other resources) or from SetButtons; at idle time each button is enabled
 // and checked by whoever answers its command, and a drop-down button's TBN_DROPDOWN goes to
 // the frame. Docking: a frame names the sides bars may take (EnableDocking) and docks a bar
-// on one (DockControlBar); a bar docked left or right stands its buttons in a column.
+// on one (DockControlBar); a bar docked left or right stands its buttons in a column, its
+// gripper above them. The person moves a bar by its gripper (CDockContext, control_bars.h).
 #pragma once
 
 #include "platform/afx/control_bars.h"
@@ -91,10 +92,16 @@ public:
     // Each button enabled and checked as pTarget answers its command's update: the idle
     // update's work, for a bar whose commands go to a window that is no frame.
     void UpdateButtons(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
-    // A bar with CBRS_GRIPPER paints its handle before the first button while it is docked.
+    // A bar with CBRS_GRIPPER paints its handle before the first button while it is docked
+    // (above the first in a column); pressing it moves the bar (CDockContext), a double click
+    // floats it.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     static constexpr int kGripperRoom = 7;
+    // Whether the bar shows its gripper (CBRS_GRIPPER, docked), and whether point (client)
+    // falls on it.
+    BOOL HasGripper() const;
+    BOOL OnGripper(POINT point) const;
 
 private:
     BOOL GetButton(int nIndex, TBBUTTON* button) const;

@@ -34,6 +34,21 @@ inline DWORD AlignOfDockBar(UINT dockBarId)
     return 0;
 }
 
+// The small window a floating bar lives in: a border and a caption strip of its own above
+// the bar (its own, not the window manager's: dragging it and double-clicking it dock the
+// bar again, which a frame the display draws would keep to itself).
+inline constexpr DWORD kFloatStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
+inline constexpr DWORD kFloatExStyle = 0;
+inline constexpr int kFloatCaption = 14;
+
+// The size of that window round a bar of barSize.
+inline SIZE FloatWindowSize(SIZE barSize)
+{
+    RECT outer { 0, 0, barSize.cx, barSize.cy + kFloatCaption };
+    ::AdjustWindowRectEx(&outer, kFloatStyle, FALSE, kFloatExStyle);
+    return SIZE { outer.right - outer.left, outer.bottom - outer.top };
+}
+
 // The control bar attached to a window of this thread; null when the window is none.
 inline CControlBar* ControlBarOf(HWND hwnd)
 {

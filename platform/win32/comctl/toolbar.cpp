@@ -550,9 +550,13 @@ private:
                     common = std::max(common, TextWidthOf(b) + kPadX);
         RECT client;
         GetClientRect(m_hwnd, &client);
-        int top = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kToolbarDivider);
-        const int first = kIndent + m_indent;
+        // A column (CCS_VERT) takes its indent above the first button, not before each row.
+        const bool column = (style() & CCS_VERT) != 0;
+        int top
+            = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kToolbarDivider) + (column ? m_indent : 0);
+        const int first = kIndent + (column ? 0 : m_indent);
         int x = first, y = top;
+        int saved = 0; // of the rows' height, by separators lying across a column
         m_rows = m_buttons.empty() ? 0 : 1;
         for (size_t i = 0; i < m_buttons.size(); ++i) {
             Button& b = m_buttons[i];
@@ -567,15 +571,22 @@ private:
                 y += size.cy;
                 ++m_rows;
             }
-            b.rect = RECT { x, y, x + w, y + size.cy };
+            // In a column a separator that has a row to itself lies across it, as thin as it
+            // is wide in a row.
+            const bool across = column && IsSep(b) && x == first && (b.data.fsState & TBSTATE_WRAP)
+                && i + 1 < m_buttons.size();
+            const int height = across ? w : size.cy;
+            b.rect
+                = across ? RECT { x, y, x + common, y + height } : RECT { x, y, x + w, y + height };
             x += w;
             if ((b.data.fsState & TBSTATE_WRAP) && i + 1 < m_buttons.size()) {
                 x = first;
-                y += size.cy;
+                y += height;
                 ++m_rows;
+                saved += size.cy - height;
             }
         }
-        m_height = top + std::max(1, m_rows) * size.cy + kIndent;
+        m_height = top + std::max(1, m_rows) * size.cy - saved + kIndent;
         UpdateTools();
         InvalidateRect(m_hwnd, nullptr, TRUE);
     }
@@ -876,7 +887,11 @@ private:
         const Button& b = m_buttons[index];
         const RECT& r = b.rect;
         if (IsSep(b)) {
-            if (style() & TBSTYLE_FLAT) {
+            if ((style() & TBSTYLE_FLAT) && r.right - r.left > r.bottom - r.top) {
+                int y = (r.top + r.bottom) / 2 - 1; // across a column
+                HLine(dc, r.left + 2, r.right - 2, y, GetSysColor(COLOR_BTNSHADOW));
+                HLine(dc, r.left + 2, r.right - 2, y + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+            } else if (style() & TBSTYLE_FLAT) {
                 int x = (r.left + r.right) / 2 - 1;
                 VLine(dc, x, r.top + 2, r.bottom - 2, GetSysColor(COLOR_BTNSHADOW));
                 VLine(dc, x + 1, r.top + 2, r.bottom - 2, GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -984,7 +999,7 @@ private:
     int m_pressed = -1; // the button holding the capture
     int m_rows = 0;
     int m_height = 0; // of the laid-out rows with the indents and divider
-    int m_indent = 0; // TB_SETINDENT: more room before each row's first button
+    int m_indent = 0; // TB_SETINDENT: more room before each row's first button (a column's top)
     bool m_placing = false;
 };
 

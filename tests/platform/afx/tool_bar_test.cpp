@@ -670,6 +670,389 @@ TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
     }
 }
 
+// ---- moving bars with the mouse ----------------------------------------------------------------
+
+// Two bars with grippers on one row at the top, as the application's frames dock theirs.
+class CGripFrame : public CTwoBarFrame {
+public:
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CTwoBarFrame::OnCreate(lpcs) == -1)
+            return -1;
+        for (CToolBar* bar : { &m_wndToolBar, &m_wndSecond }) {
+            bar->SetBarStyle(bar->GetBarStyle() | CBRS_GRIPPER);
+            bar->SetWindowText(bar == &m_wndToolBar ? "Tools" : "Second");
+        }
+        RecalcLayout();
+        return 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CGripFrame, CTwoBarFrame)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+// A press on the gripper of a docked bar (or the caption of the window a floating one is in)
+// that moves through screen points and then lets go, or is cancelled with Escape. The moves
+// are queued before the press: the drag reads them as the mouse's.
+void DragBar(
+    CControlBar& bar, const std::vector<POINT>& path, bool cancel = false, HWND probe = nullptr)
+{
+    const HWND pressed = bar.IsFloating() ? bar.GetFloatingFrame()->m_hWnd : bar.m_hWnd;
+    const POINT from { 3, 4 }; // on the gripper in a row or a column, on the caption
+    POINT last = from;
+    for (POINT p : path) {
+        ScreenToClient(pressed, &p);
+        PostMessage(pressed, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        last = p;
+    }
+    if (probe)
+        PostMessage(probe, WM_APP, 0, 0);
+    if (cancel)
+        PostMessage(pressed, WM_KEYDOWN, VK_ESCAPE, 0);
+    else
+        PostMessage(pressed, WM_LBUTTONUP, 0, MAKELPARAM(last.x, last.y));
+    SendMessage(pressed, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    glimmora::test::DispatchQueued();
+}
+
+std::string RectText(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right)
+        + "," + std::to_string(r.bottom);
+}
+
+RECT ScreenClient(const CWnd& frame)
+{
+    RECT client {};
+    frame.GetClientRect(&client);
+    frame.ClientToScreen(&client);
+    return client;
+}
+
+DWORD SideOf(const CControlBar& bar)
+{
+    return bar.GetBarStyle() & CBRS_ALIGN_ANY;
+}
+
+TEST_F(ToolBarTest, AGripperDraggedDocksTheBarOnAnAllowedSideOrFloatsIt)
+{
+    CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+    ASSERT_NE(frame, nullptr);
+    CToolBar& bar = frame->m_wndToolBar;
+    const RECT c = ScreenClient(*frame);
+    const LONG midX = (c.left + c.right) / 2;
+    const LONG midY = (c.top + c.bottom) / 2;
+    struct Case {
+        const char* name;
+        POINT to; // where the pointer lets go
+        DWORD side; // 0: floating
+    };
+    const Case cases[] = {
+        { "left", { c.left + 4, midY }, CBRS_ALIGN_LEFT },
+        { "right", { c.right - 4, midY }, CBRS_ALIGN_RIGHT },
+        { "bottom", { midX, c.bottom - 4 }, CBRS_ALIGN_BOTTOM },
+        { "top, from the bottom", { midX - 100, c.top + 4 }, CBRS_ALIGN_TOP },
+        { "the middle", { midX, midY }, 0 },
+        { "left again, from floating", { c.left + 4, midY }, CBRS_ALIGN_LEFT },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DragBar(bar, { POINT { k.to.x + 30, k.to.y + 30 }, k.to });
+        EXPECT_EQ(bar.IsFloating(), k.side == 0);
+        EXPECT_EQ(SideOf(bar), k.side);
+        RECT client {};
+        frame->GetClientRect(&client);
+        const RECT r = ToolBarChildRect(*frame, bar.m_hWnd);
+        const RECT view = ToolBarChildRect(*frame, frame->GetDlgItem(AFX_IDW_PANE_FIRST)->m_hWnd);
+        const RECT status = ToolBarChildRect(*frame, frame->m_wndStatusBar.m_hWnd);
+        switch (k.side) {
+        case CBRS_ALIGN_LEFT:
+            EXPECT_EQ(r.left, 0);
+            EXPECT_EQ(view.left, r.right) << "the frame laid itself out again";
+            EXPECT_LT(r.right - r.left, 3 * (kImage + 7)) << "one button across";
+            break;
+        case CBRS_ALIGN_RIGHT:
+            EXPECT_EQ(r.right, client.right);
+            EXPECT_EQ(view.right, r.left);
+            break;
+        case CBRS_ALIGN_BOTTOM:
+            EXPECT_EQ(r.bottom, status.top) << "above the status bar";
+            EXPECT_EQ(view.bottom, r.top);
+            break;
+        case CBRS_ALIGN_TOP: {
+            EXPECT_EQ(r.top, 0);
+            const RECT second = ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd);
+            EXPECT_EQ(second.top, r.top) << "dropped over the second bar: on its row";
+            EXPECT_EQ(r.left, second.right) << "after it";
+            break;
+        }
+        default: {
+            // The window of its own stands where the outline was: held where it was pressed.
+            RECT place {};
+            bar.GetFloatingFrame()->GetWindowRect(&place);
+            EXPECT_LE(place.left, k.to.x);
+            EXPECT_LE(place.top, k.to.y);
+            EXPECT_GT(place.right, k.to.x);
+            EXPECT_GT(place.bottom, k.to.y);
+            EXPECT_EQ(view.top, ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd).bottom)
+                << "the row is the second bar's alone";
+            break;
+        }
+        }
+    }
+    // Buttons in a column on the left, with the gripper above them.
+    RECT first {}, second {};
+    bar.GetItemRect(0, &first);
+    bar.GetItemRect(1, &second);
+    EXPECT_EQ(second.left, first.left);
+    EXPECT_GE(second.top, first.bottom);
+    EXPECT_GE(first.top, CToolBar::kGripperRoom);
+    RECT gap {};
+    bar.GetItemRect(2, &gap);
+    EXPECT_GT(gap.right - gap.left, gap.bottom - gap.top) << "the gap lies across the column";
+    RECT after {};
+    bar.GetItemRect(3, &after);
+    EXPECT_EQ(after.top, gap.bottom);
+    EXPECT_TRUE(bar.OnGripper(POINT { 10, 2 }));
+    EXPECT_FALSE(bar.OnGripper(POINT { 10, first.top + 2 }));
+    frame->DestroyWindow();
+}
+
+// A window that, when it hears WM_APP in the middle of a drag, takes down the box the outline's
+// visible strips make.
+RECT g_outline {};
+LRESULT CALLBACK OutlineProbe(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_APP)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    g_outline = RECT {};
+    for (HWND strip = FindWindowEx(nullptr, nullptr, "AfxDockOutline", nullptr); strip;
+         strip = FindWindowEx(nullptr, strip, "AfxDockOutline", nullptr)) {
+        RECT r {};
+        if (IsWindowVisible(strip) && GetWindowRect(strip, &r))
+            UnionRect(&g_outline, &g_outline, &r);
+    }
+    return 0;
+}
+
+TEST_F(ToolBarTest, TheOutlineShowsTheDockedShapeNearASideAndTheWindowElsewhere)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = OutlineProbe;
+    wc.lpszClassName = "ToolBarOutlineProbe";
+    RegisterClass(&wc);
+    HWND probe = CreateWindowEx(
+        0, "ToolBarOutlineProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(probe, nullptr);
+    CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+    ASSERT_NE(frame, nullptr);
+    const RECT c = ScreenClient(*frame);
+    const POINT left { c.left + 4, c.top + 150 };
+    DragBar(frame->m_wndToolBar, { POINT { c.left + 40, c.top + 150 }, left }, false, probe);
+    EXPECT_TRUE(PtInRect(&g_outline, left)) << RectText(g_outline);
+    EXPECT_GT(g_outline.bottom - g_outline.top, g_outline.right - g_outline.left) << "a column";
+    RECT column {};
+    frame->m_wndToolBar.GetWindowRect(&column);
+    EXPECT_EQ(g_outline.right - g_outline.left, column.right - column.left);
+    EXPECT_EQ(g_outline.left, column.left) << "along the side";
+
+    const POINT middle { (c.left + c.right) / 2, (c.top + c.bottom) / 2 };
+    DragBar(frame->m_wndToolBar, { POINT { middle.x + 30, middle.y }, middle }, false, probe);
+    ASSERT_TRUE(frame->m_wndToolBar.IsFloating());
+    RECT window {};
+    frame->m_wndToolBar.GetFloatingFrame()->GetWindowRect(&window);
+    EXPECT_EQ(RectText(g_outline), RectText(window)) << "the window stands where the outline was";
+    EXPECT_EQ(FindWindow("AfxDockOutline", nullptr), nullptr) << "the outline went";
+    frame->DestroyWindow();
+    DestroyWindow(probe);
+}
+
+TEST_F(ToolBarTest, SidesTheBarOrTheFrameRefuseFloatTheBarInstead)
+{
+    struct Case {
+        const char* name;
+        DWORD frameSides;
+        DWORD barSides;
+    };
+    const Case cases[] = {
+        { "the frame refuses the left", CBRS_ALIGN_TOP | CBRS_ALIGN_RIGHT, CBRS_ALIGN_ANY },
+        { "the bar refuses the left", CBRS_ALIGN_ANY, CBRS_ALIGN_TOP },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+        ASSERT_NE(frame, nullptr);
+        frame->EnableDocking(k.frameSides);
+        frame->m_wndToolBar.EnableDocking(k.barSides);
+        const RECT c = ScreenClient(*frame);
+        DragBar(frame->m_wndToolBar,
+            { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } });
+        EXPECT_TRUE(frame->m_wndToolBar.IsFloating());
+        EXPECT_EQ(SideOf(frame->m_wndToolBar), 0u);
+        frame->DestroyWindow();
+    }
+
+    // A bar whose sides were never enabled does not move at all.
+    CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+    ASSERT_NE(frame, nullptr);
+    frame->m_wndToolBar.EnableDocking(0);
+    const RECT before = ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+    const RECT c = ScreenClient(*frame);
+    DragBar(frame->m_wndToolBar, { POINT { (c.left + c.right) / 2, (c.top + c.bottom) / 2 } });
+    EXPECT_FALSE(frame->m_wndToolBar.IsFloating());
+    const RECT after = ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    frame->DestroyWindow();
+}
+
+TEST_F(ToolBarTest, EscapeOrASmallMoveLeavesTheBarsWhereTheyWere)
+{
+    CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+    ASSERT_NE(frame, nullptr);
+    CDockState before;
+    frame->GetDockState(before);
+    const RECT c = ScreenClient(*frame);
+    auto same = [&] {
+        CDockState now;
+        frame->GetDockState(now);
+        return Store(now) == Store(before);
+    };
+    // To the left side, then Escape.
+    DragBar(frame->m_wndToolBar,
+        { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } }, true);
+    EXPECT_TRUE(same());
+    EXPECT_EQ(GetCapture(), nullptr);
+    // A press let go where it was, and a jitter smaller than a drag.
+    RECT grip {};
+    frame->m_wndToolBar.GetWindowRect(&grip);
+    DragBar(frame->m_wndToolBar, {});
+    DragBar(frame->m_wndToolBar, { POINT { grip.left + 4, grip.top + 5 } });
+    EXPECT_TRUE(same());
+    // Let go over itself: it stays on its row.
+    DragBar(frame->m_wndToolBar, { POINT { grip.left + 20, grip.top + 5 } });
+    EXPECT_TRUE(same());
+    // A floating bar's drag cancelled: its window stays where it was.
+    frame->FloatControlBar(&frame->m_wndSecond, POINT { 300, 260 });
+    CDockState floating;
+    frame->GetDockState(floating);
+    DragBar(frame->m_wndSecond, { POINT { c.left + 4, c.top + 150 } }, true);
+    CDockState now;
+    frame->GetDockState(now);
+    EXPECT_EQ(Store(now), Store(floating));
+    EXPECT_TRUE(frame->m_wndSecond.IsFloating());
+    frame->DestroyWindow();
+}
+
+TEST_F(ToolBarTest, DoubleClicksFloatADockedBarAndDockItBackWhereItWas)
+{
+    CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* name;
+        CToolBar* bar;
+    };
+    for (Case k : { Case { "first on its row", &frame->m_wndToolBar },
+             Case { "second on its row", &frame->m_wndSecond } }) {
+        SCOPED_TRACE(k.name);
+        const RECT one = ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+        const RECT two = ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd);
+        const HWND viewWindow = frame->GetDlgItem(AFX_IDW_PANE_FIRST)->m_hWnd;
+        const RECT view = ToolBarChildRect(*frame, viewWindow);
+        k.bar->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4));
+        ASSERT_TRUE(k.bar->IsFloating());
+        HWND mini = k.bar->GetFloatingFrame()->m_hWnd;
+        // A double click on its window's caption (not the close box) docks it back.
+        ::SendMessage(mini, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4));
+        glimmora::test::DispatchQueued();
+        EXPECT_FALSE(k.bar->IsFloating());
+        EXPECT_FALSE(::IsWindow(mini));
+        EXPECT_EQ(SideOf(*k.bar), static_cast<DWORD>(CBRS_ALIGN_TOP));
+        const RECT oneAgain = ToolBarChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+        const RECT twoAgain = ToolBarChildRect(*frame, frame->m_wndSecond.m_hWnd);
+        EXPECT_TRUE(EqualRect(&one, &oneAgain));
+        EXPECT_TRUE(EqualRect(&two, &twoAgain));
+        const RECT viewAgain = ToolBarChildRect(*frame, viewWindow);
+        EXPECT_EQ(RectText(viewAgain), RectText(view));
+    }
+    // A floating bar docked by a double click floats again where it floated.
+    frame->FloatControlBar(&frame->m_wndSecond, POINT { 320, 250 });
+    ::SendMessage(frame->m_wndSecond.GetFloatingFrame()->m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON,
+        MAKELPARAM(3, 4));
+    ASSERT_FALSE(frame->m_wndSecond.IsFloating());
+    frame->m_wndSecond.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4));
+    ASSERT_TRUE(frame->m_wndSecond.IsFloating());
+    RECT place {};
+    frame->m_wndSecond.GetFloatingFrame()->GetWindowRect(&place);
+    EXPECT_EQ(place.left, 320);
+    EXPECT_EQ(place.top, 250);
+    // Its close box hides it.
+    RECT box {};
+    frame->m_wndSecond.GetFloatingFrame()->GetClientRect(&box);
+    ::SendMessage(frame->m_wndSecond.GetFloatingFrame()->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON,
+        MAKELPARAM(box.right - 4, 4));
+    glimmora::test::DispatchQueued();
+    EXPECT_FALSE(frame->m_wndSecond.IsWindowVisible());
+    frame->DestroyWindow();
+}
+
+TEST_F(ToolBarTest, TheStateAfterADragGivesTheSameLayoutBack)
+{
+    // The places of a frame's bars, its view and a floating bar's window.
+    auto layout = [](CGripFrame& f) {
+        std::string text;
+        for (CWnd* w : std::initializer_list<CWnd*> { &f.m_wndToolBar, &f.m_wndSecond,
+                 &f.m_wndStatusBar, f.GetDlgItem(AFX_IDW_PANE_FIRST) })
+            text += RectText(ToolBarChildRect(f, w->m_hWnd)) + " ";
+        for (CToolBar* bar : { &f.m_wndToolBar, &f.m_wndSecond })
+            if (CWnd* mini = bar->GetFloatingFrame()) {
+                RECT place {};
+                mini->GetWindowRect(&place);
+                text += "floating " + RectText(place) + " ";
+            }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        bool secondFloats; // else the second stays on the top row, over the first's column
+        bool firstFloats; // the first, dragged from its column into a window of its own
+    };
+    for (Case k : { Case { "a column under a row", false, false },
+             Case { "a column and a window", true, false },
+             Case { "a window from a column", false, true } }) {
+        SCOPED_TRACE(k.name);
+        CGripFrame* frame = Make<CGripFrame>("Grip", RECT { 40, 40, 640, 440 });
+        ASSERT_NE(frame, nullptr);
+        const RECT c = ScreenClient(*frame);
+        DragBar(frame->m_wndToolBar,
+            { POINT { c.left + 40, c.top + 150 }, POINT { c.left + 4, c.top + 150 } });
+        ASSERT_EQ(SideOf(frame->m_wndToolBar), static_cast<DWORD>(CBRS_ALIGN_LEFT));
+        if (k.secondFloats)
+            DragBar(frame->m_wndSecond,
+                { POINT { c.left + 300, c.top + 200 }, POINT { c.left + 320, c.top + 220 } });
+        if (k.firstFloats)
+            DragBar(frame->m_wndToolBar,
+                { POINT { c.left + 300, c.top + 200 }, POINT { c.left + 320, c.top + 220 } });
+        ASSERT_EQ(frame->m_wndSecond.IsFloating(), k.secondFloats);
+        ASSERT_EQ(frame->m_wndToolBar.IsFloating(), k.firstFloats);
+        CDockState state;
+        frame->GetDockState(state);
+        const std::string bytes = Store(state);
+        const std::string before = layout(*frame);
+        frame->DestroyWindow();
+
+        CGripFrame* again = Make<CGripFrame>("Grip again", RECT { 40, 40, 640, 440 });
+        ASSERT_NE(again, nullptr);
+        CDockState loaded;
+        ASSERT_EQ(Load(bytes, loaded), -1);
+        again->SetDockState(loaded);
+        EXPECT_EQ(layout(*again), before);
+        again->DestroyWindow();
+    }
+}
+
 // ---- the look of a frame with its bars -----------------------------------------------------
 
 class CFolderView : public CTreeView {
