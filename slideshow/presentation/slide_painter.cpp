@@ -58,6 +58,11 @@ std::vector<BYTE> StreamBytes(IStream* stream)
     return bytes;
 }
 
+// The kept transition when it is the one of clsid with those saved parameters, else one made
+// for them (and kept); null when none can be made. properties is at its start, or null.
+ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideShowPlayer& player,
+    const CLSID& clsid, IStream* properties);
+
 // The effect painter of one slide: the kit's effects paint the composed slide onto the
 // screen; a plug-in transition goes from the picture on screen to the composed slide through
 // the player's catalogue, which has the player program's own transitions and the ones
@@ -93,21 +98,9 @@ public:
         LARGE_INTEGER zero {};
         if (properties && FAILED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
             properties = nullptr;
-        std::vector<BYTE> saved = StreamBytes(properties);
-        if (m_kept.transition && m_kept.clsid == entry.clsid && m_kept.properties == saved) {
-            m_transition = m_kept.transition;
-        } else {
-            // The old one's surfaces go before the new one makes its own.
-            m_kept.transition = nullptr;
-            ComPtr<CDxTransitionCatalog> installed
-                = m_player.GetTransitionCatalog(kEffectKindTransform);
-            if (FAILED(CTransitionCatalog::CreateTransition(
-                    entry, m_transition.GetAddressOf(), properties, installed.Get())))
-                return FALSE;
-            m_kept.clsid = entry.clsid;
-            m_kept.properties = std::move(saved);
-            m_kept.transition = m_transition;
-        }
+        m_transition = KeepTransition(m_kept, m_player, entry.clsid, properties);
+        if (!m_transition)
+            return FALSE;
         if (!BindInputs(direction)) {
             m_kept.transition = nullptr; // not trusted again
             return FALSE;
@@ -235,6 +228,30 @@ std::vector<CString> ExifBoxLines(const CImageItem& item, BOOL asCaption)
 
 } // namespace
 
+namespace {
+
+ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideShowPlayer& player,
+    const CLSID& clsid, IStream* properties)
+{
+    std::vector<BYTE> saved = StreamBytes(properties);
+    if (kept.transition && kept.clsid == clsid && kept.properties == saved)
+        return kept.transition;
+    // The old one's surfaces go before the new one makes its own.
+    kept.transition = nullptr;
+    const TransitionEntry entry { 0, clsid, 0, 32 };
+    ComPtr<CDxTransitionCatalog> installed = player.GetTransitionCatalog(kEffectKindTransform);
+    ComPtr<ITransition> made;
+    if (FAILED(CTransitionCatalog::CreateTransition(
+            entry, made.GetAddressOf(), properties, installed.Get())))
+        return nullptr;
+    kept.clsid = clsid;
+    kept.properties = std::move(saved);
+    kept.transition = std::move(made);
+    return kept.transition;
+}
+
+} // namespace
+
 // ---- CSlidePainter -----------------------------------------------------------------------------
 
 CSlidePainter::CSlidePainter(CSlideShowPlayer& player)
@@ -246,6 +263,35 @@ CSlidePainter::CSlidePainter(CSlideShowPlayer& player)
 CSlidePainter::~CSlidePainter()
 {
     KitFreeBitmap(&m_kitPicture);
+}
+
+void CSlidePainter::Prepare(const RECT& rect)
+{
+    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const CSlideShowProfile& profile = m_player.GetProfile();
+    if (width <= 0 || height <= 0 || !m_player.IsSlideshow() || !profile.settings.showEffects
+        || !m_next.Create(width, height))
+        return;
+    const CEffectSet& effect = profile.settings.imageEffect;
+    if (effect.key.kind == kEffectKindKit && effect.key.GetCode() != kEffectNormal) {
+        m_next.CopyToKit(&m_kitPicture);
+        return;
+    }
+    if (effect.key.kind != kEffectKindTransform || effect.key.IsNumeric())
+        return;
+    const EffectParams* params = effect.GetCurrentParams();
+    IStream* properties = params ? params->stream.Get() : nullptr;
+    LARGE_INTEGER zero {};
+    if (properties && FAILED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
+        properties = nullptr;
+    // Its surfaces made at the slide's size and its output set up: the change then only
+    // draws the two pictures in.
+    const ComPtr<ITransition> transition
+        = KeepTransition(*m_transition, m_player, effect.key.setting.GetClsid(), properties);
+    if (transition
+        && (FAILED(transition->CreateSurface(1, width, height))
+            || FAILED(transition->CreateSurface(2, width, height)) || FAILED(transition->Setup())))
+        m_transition->transition = nullptr;
 }
 
 CSlidePainter::KeptSlide& CSlidePainter::Kept(int pane)

@@ -46,6 +46,11 @@ public:
     // A whole-screen slideshow's step: every pane composed anew, the whole show rectangle
     // brought on from what it showed by the first pane's transition fill and image effect.
     BOOL PaintScreen(HDC dc, const RECT& show, const EffectStatus& status);
+    // Makes ahead, while a slide is on show, what the next slide's change at a slide rectangle
+    // of that size needs (the surface it is composed in, the profile's image effect's
+    // transition with its surfaces, or the kit's copy of the slide), so that the change's
+    // first step only composes and draws.
+    void Prepare(const RECT& rect);
     // Every pane in its cell of the show rectangle (a repaint): the kept slides, or those
     // composed anew where the full-screen view changed a pane, or where a pane has none yet.
     void PaintPlain(HDC dc, const RECT& show);

@@ -20,7 +20,8 @@
 //   cpu_ms     the processor time of the process (all its threads) per step, mean: what the
 //              step costs, whatever else the core was doing;
 //   first_ms   the first step of the first transition, which includes composing the slide
-//              (background, fitted picture) and preparing the effect;
+//              (background, fitted picture) and binding the pictures to the effect (what the
+//              painter can make ahead it makes between the slides, as the frame has it do);
 //   next_ms    the first step of the second transition (what each later slide of a show
 //              waits);
 //   steps      how many steps the two transitions took, their first steps not counted.
@@ -244,8 +245,12 @@ KindTimes TimeKind(HWND window, const CPtrArray& items, const CSlideShowProfile&
     HDC dc = GetDC(window);
     painter.PaintPlain(dc, rect);
     ReleaseDC(window, dc);
-    if (TimeChange(window, player, painter, t, t.first))
+    // As the presentation frame does while a slide is on show (CPresentFrame::OnPaintEffect).
+    painter.Prepare(rect);
+    if (TimeChange(window, player, painter, t, t.first)) {
+        painter.Prepare(rect);
         TimeChange(window, player, painter, t, t.next);
+    }
     player.Stop(TRUE);
     return t;
 }
