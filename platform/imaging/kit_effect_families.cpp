@@ -896,6 +896,18 @@ const std::vector<int>& SteppedEffectCodes()
     return codes;
 }
 
+void PrepareEffectFamily(int code, LONG width, LONG height)
+{
+    if (!IsReveal(code))
+        return;
+    // Working the pieces out keeps them for the run that follows at this size.
+    try {
+        Reveal(nullptr, nullptr, RECT { 0, 0, width, height }, code);
+    } catch (const std::bad_alloc&) {
+        // The run works them out again, and reports what it cannot have.
+    }
+}
+
 int PaintEffectFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest,
     const KitEffectOptions& options, KitEffectCallback callback, void* data)
 {

@@ -20,6 +20,7 @@
 #include "imagewindow/caption_painter.h"
 
 #include "platform/imaging/kit_codes.h"
+#include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -275,6 +276,7 @@ void CSlidePainter::Prepare(const RECT& rect)
     const CEffectSet& effect = profile.settings.imageEffect;
     if (effect.key.kind == kEffectKindKit && effect.key.GetCode() != kEffectNormal) {
         m_next.CopyToKit(&m_kitPicture);
+        KitPrepareEffect(static_cast<int>(effect.key.GetCode()), width, height);
         return;
     }
     if (effect.key.kind != kEffectKindTransform || effect.key.IsNumeric())

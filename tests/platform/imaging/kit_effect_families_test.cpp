@@ -312,8 +312,8 @@ TEST(KitEffectFamilies, TheRandomEffectIsOneOfTheSteppedOnes)
 } // namespace
 
 // A reveal run again at a size it ran at last takes the pieces worked out then: every step
-// shows what the first run showed, whether the same effect ran just before, or another size
-// came between and the pieces are worked out anew.
+// shows what the first run showed, whether the same effect ran just before, another size came
+// between and the pieces are worked out anew, or they were worked out ahead.
 TEST(KitEffectFamilies, ARevealRunAgainStepsAsTheFirstRunDid)
 {
     const int kCodes[] = { 2004, 2030, 3005, 4016, 11002, 13002, 14004, 16011 };
@@ -328,5 +328,13 @@ TEST(KitEffectFamilies, ARevealRunAgainStepsAsTheFirstRunDid)
         const Painted later = Paint(code, 3);
         EXPECT_EQ(later.result, KIT_SUCCESS);
         EXPECT_TRUE(later.steps == first.steps) << "run again after another size";
+        // Worked out ahead (between two slides), and nothing for what needs nothing.
+        Paint(code, 3, -1, 40, 30);
+        KitPrepareEffect(code, 0, kKitEffectFamiliesH);
+        KitPrepareEffect(-7, kKitEffectFamiliesW, kKitEffectFamiliesH);
+        KitPrepareEffect(code, kKitEffectFamiliesW, kKitEffectFamiliesH);
+        const Painted prepared = Paint(code, 3);
+        EXPECT_EQ(prepared.result, KIT_SUCCESS);
+        EXPECT_TRUE(prepared.steps == first.steps) << "prepared ahead";
     }
 }
