@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <random>
@@ -460,6 +462,19 @@ public:
             m_length = h;
         if (double(w) * double(h) > double(UINT32_MAX))
             throw std::bad_alloc(); // pixel indexes are 32-bit
+        // A reveal's pieces follow from its code and size alone, but for the shapes dealt at
+        // random: working them out took a full-screen effect's first step several hundred
+        // milliseconds, so the last ones worked out serve the next run at that size again.
+        const bool repeatable = !In(code, 10000, 10003) && !In(code, 12000, 12009);
+        if (repeatable) {
+            std::lock_guard<std::mutex> hold(KeptLock());
+            const KeptPieces& kept = Kept();
+            if (kept.rects && kept.code == code && kept.w == w && kept.h == h) {
+                m_rects = kept.rects;
+                return;
+            }
+        }
+        auto rects = std::make_shared<Rects>();
         RevealShape shape(code, w, h);
         // Positions are scaled so that the last pixel to show comes with the last step.
         std::vector<double> at(size_t(w) * size_t(h));
@@ -480,7 +495,7 @@ public:
             const double s = top > 0 ? at[i] / top : 0;
             threshold[i] = std::min(m_length - 1, LONG(s * double(m_length)));
         }
-        m_rects.resize(size_t(m_length));
+        rects->resize(size_t(m_length));
         // Per threshold, the rectangle each column's run of the row above went into.
         std::vector<std::unordered_map<std::uint64_t, size_t>> open(static_cast<size_t>(m_length));
         for (LONG y = 0; y < h; ++y) {
@@ -490,9 +505,14 @@ public:
                 LONG end = x + 1;
                 while (end < w && row[end] == t)
                     ++end;
-                Extend(size_t(t), open[size_t(t)], x, y, end - x);
+                Extend((*rects)[size_t(t)], open[size_t(t)], x, y, end - x);
                 x = end;
             }
+        }
+        m_rects = rects;
+        if (repeatable) {
+            std::lock_guard<std::mutex> hold(KeptLock());
+            Kept() = KeptPieces { code, w, h, std::move(rects) };
         }
     }
     LONG Length() const { return m_length; }
@@ -500,9 +520,10 @@ public:
     {
         size_t count = 0;
         RECT box { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
+        const Rects& rects = *m_rects;
         for (LONG t = a; t < b; ++t) {
-            count += m_rects[size_t(t)].size();
-            for (const Run& r : m_rects[size_t(t)]) {
+            count += rects[size_t(t)].size();
+            for (const Run& r : rects[size_t(t)]) {
                 box.left = std::min(box.left, r.x);
                 box.top = std::min(box.top, r.y);
                 box.right = std::max(box.right, r.x + r.w);
@@ -515,14 +536,14 @@ public:
             // Many small pieces: they go into the picture as the screen shows it, and the part
             // they lie in goes to the screen at once.
             for (LONG t = a; t < b; ++t)
-                for (const Run& r : m_rects[size_t(t)])
+                for (const Run& r : rects[size_t(t)])
                     m_shown.CopyFrom(m_new, r);
             BitBlt(m_hdc, m_dest.left + box.left, m_dest.top + box.top, box.right - box.left,
                 box.bottom - box.top, m_shown.Dc(), box.left, box.top, SRCCOPY);
             return;
         }
         for (LONG t = a; t < b; ++t)
-            for (const Run& r : m_rects[size_t(t)]) {
+            for (const Run& r : rects[size_t(t)]) {
                 BitBlt(m_hdc, m_dest.left + r.x, m_dest.top + r.y, r.w, r.h, m_picture, r.x, r.y,
                     SRCCOPY);
                 if (m_shown.Bits())
@@ -534,6 +555,25 @@ private:
     struct Run {
         LONG x, y, w, h;
     };
+    using Rects = std::vector<std::vector<Run>>; // per threshold, the rectangles it shows
+
+    // The pieces worked out last, for one code and size; shared by the reveals of the process
+    // (the kit's effects may run on any thread).
+    struct KeptPieces {
+        int code = 0;
+        LONG w = 0, h = 0;
+        std::shared_ptr<const Rects> rects;
+    };
+    static std::mutex& KeptLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static KeptPieces& Kept() // guarded by KeptLock()
+    {
+        static auto* kept = new KeptPieces();
+        return *kept;
+    }
 
     // A 32-bit top-down memory picture whose pixels are at hand.
     struct Pixels : gdi::MemoryBitmap {
@@ -571,10 +611,9 @@ private:
 
     // Adds the run (x, y, width) to threshold t's rectangles: below the rectangle of the
     // same columns that ends on the row above, or as a new one.
-    void Extend(
-        size_t t, std::unordered_map<std::uint64_t, size_t>& open, LONG x, LONG y, LONG width)
+    static void Extend(std::vector<Run>& rects, std::unordered_map<std::uint64_t, size_t>& open,
+        LONG x, LONG y, LONG width)
     {
-        std::vector<Run>& rects = m_rects[t];
         const std::uint64_t key = (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(width);
         const auto found = open.find(key);
         if (found != open.end() && rects[found->second].y + rects[found->second].h == y) {
@@ -589,7 +628,7 @@ private:
     HDC m_picture;
     RECT m_dest;
     LONG m_length = 1;
-    std::vector<std::vector<Run>> m_rects; // per threshold, the rectangles it shows
+    std::shared_ptr<const Rects> m_rects; // per threshold, the rectangles it shows
     Pixels m_new; // the new picture, once a step composes
     Pixels m_shown; // what the destination shows, kept from then on
     bool m_composeFailed = false;
@@ -855,6 +894,18 @@ const std::vector<int>& SteppedEffectCodes()
         return all;
     }();
     return codes;
+}
+
+void PrepareEffectFamily(int code, LONG width, LONG height)
+{
+    if (!IsReveal(code))
+        return;
+    // Working the pieces out keeps them for the run that follows at this size.
+    try {
+        Reveal(nullptr, nullptr, RECT { 0, 0, width, height }, code);
+    } catch (const std::bad_alloc&) {
+        // The run works them out again, and reports what it cannot have.
+    }
 }
 
 int PaintEffectFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest,

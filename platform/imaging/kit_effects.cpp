@@ -519,6 +519,12 @@ BOOL KitPaintsEffectInSteps(int code)
         : FALSE;
 }
 
+void KitPrepareEffect(int code, LONG width, LONG height)
+{
+    if (width > 0 && height > 0 && glimmora::kit::IsEffectFamilyCode(code))
+        glimmora::kit::PrepareEffectFamily(code, width, height);
+}
+
 int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
     const KitEffectOptions* options, KitEffectCallback callback, void* data)
 {

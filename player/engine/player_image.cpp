@@ -262,9 +262,10 @@ private:
 
 class CSurfaceImage final : public CRefCounted<Implements<IPlayerImage>> {
 public:
-    CSurfaceImage(HDC surface, SIZE size)
+    CSurfaceImage(HDC surface, SIZE size, IUnknown* owner)
         : m_surface(surface)
         , m_size(size)
+        , m_owner(owner)
     {
     }
 
@@ -310,6 +311,7 @@ public:
 private:
     HDC m_surface; // the transition's, not owned
     SIZE m_size;
+    ComPtr<IUnknown> m_owner; // keeps m_surface alive where the creator gave one
     bool m_dcOut = false; // GetDC handed the surface out and ReleaseDC has not come
 };
 
@@ -338,9 +340,9 @@ HRESULT CreateDibImage(HGLOBAL dib, const EntityImageInfo& info, IPlayerImage** 
     return S_OK;
 }
 
-HRESULT CreateSurfaceImage(HDC surface, SIZE size, IPlayerImage** image)
+HRESULT CreateSurfaceImage(HDC surface, SIZE size, IPlayerImage** image, IUnknown* owner)
 {
     if (!surface || !image || size.cx < 0 || size.cy < 0)
         return E_INVALIDARG;
-    return NewObject<CSurfaceImage>(image, surface, size);
+    return NewObject<CSurfaceImage>(image, surface, size, owner);
 }

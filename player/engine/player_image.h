@@ -56,5 +56,6 @@ ULONGLONG PackedDibSize(LONG width, LONG height, WORD bitsPerPixel);
 HRESULT CreateDibImage(HGLOBAL dib, const EntityImageInfo& info, IPlayerImage** image);
 
 // An image over a transition's memory surface: a memory DC with a 32-bit bitmap of size
-// selected. The surface stays the caller's and must outlive the image.
-HRESULT CreateSurfaceImage(HDC surface, SIZE size, IPlayerImage** image);
+// selected. The surface stays the caller's and must outlive the image; with owner, the object
+// that keeps the surface, the image holds a reference to it for as long as it lives.
+HRESULT CreateSurfaceImage(HDC surface, SIZE size, IPlayerImage** image, IUnknown* owner = nullptr);

@@ -324,8 +324,9 @@ private:
 };
 
 // A transition installed on the machine, seen as one of the player's. Its surfaces are the
-// installed transition's: the views handed out are kept here, so a surface lives as long as
-// this object even when its slot is made again. A step gives the plug-in its progress in
+// installed transition's: an image handed out holds its surface's view, so a surface lives as
+// long as the image even when its slot is made again, and a slot no image holds any more can
+// be used again when it is made at the same size. A step gives the plug-in its progress in
 // 255ths, as every installed transition is stepped.
 class CInstalledTransition final : public CRefCounted<Implements<ITransition>> {
 public:
@@ -367,9 +368,10 @@ public:
             return E_INVALIDARG;
         HDC dc = nullptr;
         SIZE size {};
-        if (index < 1 || index > 3 || FAILED(View(index, &dc, &size)))
+        ComPtr<CDxSurface> view;
+        if (index < 1 || index > 3 || FAILED(View(index, &dc, &size, view)))
             return E_FAIL;
-        return CreateSurfaceImage(dc, size, image);
+        return CreateSurfaceImage(dc, size, image, view.Get());
     }
 
     STDMETHODIMP GetInfo(TransitionEntry* head, CString* name, DWORD* capability) override
@@ -393,10 +395,9 @@ public:
     }
 
 private:
-    // The drawing context and size of surface index, its view kept.
-    HRESULT View(DWORD index, HDC* dc, SIZE* size)
+    // The drawing context, size and view of surface index.
+    HRESULT View(DWORD index, HDC* dc, SIZE* size, ComPtr<CDxSurface>& view)
     {
-        ComPtr<CDxSurface> view;
         HRESULT hr = m_transition->GetSurface(index, view.GetAddressOf());
         if (SUCCEEDED(hr))
             hr = view->GetSize(size);
@@ -406,12 +407,10 @@ private:
         if (FAILED(hr))
             return hr;
         view->ReleaseDC();
-        m_views[index - 1] = std::move(view);
         return S_OK;
     }
 
     ComPtr<IDxTransition> m_transition;
-    ComPtr<CDxSurface> m_views[3]; // inputs 1 and 2, output 3, as last handed out
     float m_progress = 0.0f;
 };
 

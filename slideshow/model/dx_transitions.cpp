@@ -121,14 +121,21 @@ public:
     {
         if (!m_surfaces[0] || !m_surfaces[1])
             return E_FAIL;
-        m_surfaces[2] = nullptr;
-        m_instance = nullptr;
+        m_ready = false;
         const SIZE a = SizeOf(*m_surfaces[0]), b = SizeOf(*m_surfaces[1]);
         HRESULT hr = MakeSurface(3, std::max(a.cx, b.cx), std::max(a.cy, b.cy));
-        if (FAILED(hr))
+        if (FAILED(hr)) {
+            m_instance = nullptr;
             return hr;
+        }
         const SIZE out = SizeOf(*m_surfaces[2]);
-        m_instance = Frei0rInstance::Create(m_plugin, out.cx, out.cy);
+        // The plug-in's instance of the last set-up serves again at the same size: making one
+        // loads the library anew and fills three full-size buffers, the slowest part of a
+        // show's first step.
+        if (!m_instance || m_instance->Width() != out.cx || m_instance->Height() != out.cy) {
+            m_instance = nullptr;
+            m_instance = Frei0rInstance::Create(m_plugin, out.cx, out.cy);
+        }
         if (!m_instance) {
             m_surfaces[2] = nullptr;
             return E_FAIL;
@@ -137,12 +144,13 @@ public:
         for (int i = 0; i < 2; ++i)
             m_instance->SetInput(i, m_surfaces[i]->Bits(), m_surfaces[i]->Width(),
                 m_surfaces[i]->Height(), m_surfaces[i]->Width());
+        m_ready = true;
         return S_OK;
     }
 
     STDMETHODIMP Step(BYTE progress) override
     {
-        if (!m_instance || !m_surfaces[2])
+        if (!m_ready || !m_instance || !m_surfaces[2])
             return E_FAIL;
         const double p = progress == 0 ? 0.0
             : progress == 255          ? 1.0
@@ -237,11 +245,18 @@ private:
 
     HRESULT MakeSurface(DWORD index, LONG width, LONG height)
     {
-        m_surfaces[index - 1] = nullptr;
+        std::shared_ptr<CSlideSurface>& slot = m_surfaces[index - 1];
         if (index != 3)
-            m_instance = nullptr; // a new input needs Setup again
-        m_surfaces[index - 1] = NewSurface(width, height);
-        return m_surfaces[index - 1] ? S_OK : E_FAIL;
+            m_ready = false; // a new input needs Setup again
+        // A surface of that size that no view holds any more is blackened and serves again:
+        // a full-screen one is 8 MB, and making it anew for each slide cost more than a step.
+        if (slot && slot.use_count() == 1 && slot->Width() == width && slot->Height() == height) {
+            PatBlt(slot->GetDC(), 0, 0, width, height, BLACKNESS);
+            return S_OK;
+        }
+        slot = nullptr;
+        slot = NewSurface(width, height);
+        return slot ? S_OK : E_FAIL;
     }
 
     static void ReadValue(IPropertySet& set, const Frei0rParam& param, Frei0rValue& v)
@@ -306,6 +321,7 @@ private:
     std::vector<Frei0rValue> m_values; // one per parameter; the progress one unused
     std::shared_ptr<CSlideSurface> m_surfaces[3]; // inputs 1 and 2, output 3
     std::unique_ptr<Frei0rInstance> m_instance; // made by Setup at the output's size
+    bool m_ready = false; // Setup has read the inputs as they are now
 };
 
 } // namespace

@@ -247,9 +247,38 @@ std::uint32_t ToPlugin(std::uint32_t p, int model)
     return model == F0R_COLOR_MODEL_RGBA8888 ? SwapRedAndBlue(p) : p;
 }
 
-std::uint32_t FromPlugin(std::uint32_t p, int model)
+// n pixels into the plug-in's form, or back (in place where to is from). A full-screen step
+// turns two million pixels: the colour model is tested once per call, not per pixel, so that
+// each loop is one the compiler runs several pixels at a time.
+void RowToPlugin(std::uint32_t* to, const std::uint32_t* from, size_t n, int model)
 {
-    return (model == F0R_COLOR_MODEL_RGBA8888 ? SwapRedAndBlue(p) : p) & 0x00FFFFFFu;
+    if (model == F0R_COLOR_MODEL_RGBA8888)
+        for (size_t x = 0; x < n; ++x)
+            to[x] = SwapRedAndBlue(from[x]) | 0xFF000000u;
+    else
+        for (size_t x = 0; x < n; ++x)
+            to[x] = from[x] | 0xFF000000u;
+}
+
+void RowFromPlugin(std::uint32_t* to, const std::uint32_t* from, size_t n, int model)
+{
+    // The loops that may run in place take one pointer: with two that may meet, the compiler
+    // keeps to one pixel at a time.
+    if (to == from) {
+        if (model == F0R_COLOR_MODEL_RGBA8888)
+            for (size_t x = 0; x < n; ++x)
+                to[x] = SwapRedAndBlue(to[x]) & 0x00FFFFFFu;
+        else
+            for (size_t x = 0; x < n; ++x)
+                to[x] &= 0x00FFFFFFu;
+        return;
+    }
+    if (model == F0R_COLOR_MODEL_RGBA8888)
+        for (size_t x = 0; x < n; ++x)
+            to[x] = SwapRedAndBlue(from[x]) & 0x00FFFFFFu;
+    else
+        for (size_t x = 0; x < n; ++x)
+            to[x] = from[x] & 0x00FFFFFFu;
 }
 
 } // namespace
@@ -282,7 +311,6 @@ std::unique_ptr<Frei0rInstance> Frei0rInstance::Create(
     const std::uint32_t black = ToPlugin(0, made->m_plugin->colorModel);
     made->m_in[0].assign(pixels, black);
     made->m_in[1].assign(pixels, black);
-    made->m_out.assign(pixels, 0);
     return made;
 }
 
@@ -303,13 +331,15 @@ void Frei0rInstance::SetInput(
         return;
     std::vector<std::uint32_t>& in = m_in[index];
     const int model = m_plugin->colorModel;
-    std::fill(in.begin(), in.end(), ToPlugin(0, model));
     const LONG w = std::min(width, m_width), h = std::min(height, m_height);
-    for (LONG y = 0; y < h; ++y) {
-        const std::uint32_t* from = rows + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    const std::uint32_t black = ToPlugin(0, model);
+    for (LONG y = 0; y < m_paddedHeight; ++y) {
         std::uint32_t* to = in.data() + static_cast<size_t>(y) * static_cast<size_t>(m_paddedWidth);
-        for (LONG x = 0; x < w; ++x)
-            to[x] = ToPlugin(from[x], model);
+        const LONG filled = y < h ? w : 0;
+        if (filled > 0)
+            RowToPlugin(to, rows + static_cast<size_t>(y) * static_cast<size_t>(stride),
+                static_cast<size_t>(filled), model);
+        std::fill(to + filled, to + m_paddedWidth, black);
     }
 }
 
@@ -357,21 +387,31 @@ BOOL Frei0rInstance::Run(
     if (!out)
         return FALSE;
     progress = std::clamp(progress, 0.0, 1.0);
+    // Where the caller's rows are the instance's own (a size in multiples of 8, as a screen's
+    // usually is), the plug-in writes them straight and they are turned into ours in place:
+    // a full-screen step then passes over its output once less.
+    const bool straight
+        = m_paddedWidth == m_width && m_paddedHeight == m_height && stride == m_width;
+    if (!straight)
+        m_out.resize(static_cast<size_t>(m_paddedWidth) * static_cast<size_t>(m_paddedHeight));
+    std::uint32_t* written = straight ? out : m_out.data();
     try {
         ApplyParams(progress, values);
         const double time = m_plugin->progressParam < 0 ? progress : 0.0;
-        m_library->update2(m_instance, time, m_in[0].data(), m_in[1].data(), nullptr, m_out.data());
+        m_library->update2(m_instance, time, m_in[0].data(), m_in[1].data(), nullptr, written);
     } catch (...) {
         return FALSE;
     }
     const int model = m_plugin->colorModel;
-    for (LONG y = 0; y < m_height; ++y) {
-        const std::uint32_t* from
-            = m_out.data() + static_cast<size_t>(y) * static_cast<size_t>(m_paddedWidth);
-        std::uint32_t* to = out + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (LONG x = 0; x < m_width; ++x)
-            to[x] = FromPlugin(from[x], model);
+    if (straight) {
+        RowFromPlugin(
+            out, out, static_cast<size_t>(m_width) * static_cast<size_t>(m_height), model);
+        return TRUE;
     }
+    for (LONG y = 0; y < m_height; ++y)
+        RowFromPlugin(out + static_cast<size_t>(y) * static_cast<size_t>(stride),
+            m_out.data() + static_cast<size_t>(y) * static_cast<size_t>(m_paddedWidth),
+            static_cast<size_t>(m_width), model);
     return TRUE;
 }
 

@@ -86,11 +86,14 @@ public:
     Frei0rInstance(const Frei0rInstance&) = delete;
     Frei0rInstance& operator=(const Frei0rInstance&) = delete;
 
+    // The size it was made for.
+    LONG Width() const { return m_width; }
+    LONG Height() const { return m_height; }
     // Rows of 0x00RRGGBB pixels (the GDI layer's 32-bit form), width pixels each; a row
     // stride in pixels. The inputs may be smaller than the instance: the rest is black.
     void SetInput(int index, const std::uint32_t* rows, LONG width, LONG height, LONG stride);
     // Runs one step with the values (one per parameter, the progress one ignored) and writes
-    // the output rows. FALSE when the plug-in threw.
+    // the output rows. FALSE when the plug-in threw; the rows may then hold part of a step.
     BOOL Run(
         double progress, const std::vector<Frei0rValue>& values, std::uint32_t* out, LONG stride);
 
@@ -104,5 +107,5 @@ private:
     LONG m_width = 0, m_height = 0; // the caller's size
     LONG m_paddedWidth = 0, m_paddedHeight = 0;
     std::vector<std::uint32_t> m_in[2];
-    std::vector<std::uint32_t> m_out;
+    std::vector<std::uint32_t> m_out; // made by the first step whose rows are not the instance's
 };

@@ -28,9 +28,15 @@ BOOL CSlideSurface::CopyToKit(KitBitmap* bitmap) const
     const LONG width = Width(), height = Height();
     if (!bits || !bitmap)
         return FALSE;
-    if (KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR, nullptr,
-            KIT_VIEW_TOP_LEFT)
-        != KIT_SUCCESS)
+    const BOOL made = bitmap->Data && bitmap->Width == width && bitmap->Height == height
+        && bitmap->BitsPerPixel == 24 && bitmap->Order == KIT_ORDER_BGR
+        && bitmap->ViewPerspective == KIT_VIEW_TOP_LEFT;
+    if (!made && bitmap->Data)
+        KitFreeBitmap(bitmap);
+    if (!made
+        && KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+               nullptr, KIT_VIEW_TOP_LEFT)
+            != KIT_SUCCESS)
         return FALSE;
     for (LONG y = 0; y < height; ++y) {
         const DWORD* from = bits + static_cast<size_t>(y) * static_cast<size_t>(width);

@@ -26,7 +26,8 @@ public:
     LONG Height() const { return m_bitmap.Height(); }
     // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
     DWORD Pixel(LONG x, LONG y) const;
-    // A 24-bit kit bitmap of the surface's pixels (for the kit's effects).
+    // A 24-bit kit bitmap of the surface's pixels (for the kit's effects). A 24-bit bitmap of
+    // the surface's size given already made is written over instead of made anew.
     BOOL CopyToKit(KitBitmap* bitmap) const;
     void Swap(CSlideSurface& other) { m_bitmap.Swap(other.m_bitmap); }
 

@@ -377,6 +377,8 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
         HDC dc = ::GetDC(m_hWnd);
         m_painter.PaintScreen(dc, GetShowRect(), [this] { return EffectStatus(); });
         ::ReleaseDC(m_hWnd, dc);
+        // While this screen is on show, what the next one's change needs is made.
+        m_painter.Prepare(GetShowRect());
     } else if (pane == kPaintAllPanes || pane == kPaintLayout) {
         // A whole screen changed, or its layout: every pane is shown plainly.
         const RECT show = GetShowRect();
@@ -393,6 +395,8 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
         DrawSelection(dc);
         ::ReleaseDC(m_hWnd, dc);
         RedrawPadOver(cell);
+        // While this slide is on show, what the next one's change needs is made.
+        m_painter.Prepare(cell);
         // A movie on show starts by itself where movies are on (not in a screen saver).
         if (static_cast<int>(pane) == m_player.GetCurrentPane() && !g_DisableMovies && !m_inSaver
             && !m_player.IsMovieOn() && m_player.IsMovie())

@@ -20,6 +20,7 @@
 #include "imagewindow/caption_painter.h"
 
 #include "platform/imaging/kit_codes.h"
+#include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -29,7 +30,39 @@
 #include <mutex>
 #include <vector>
 
+// A plug-in transition made for one effect, kept for the next effect that plays it with the
+// same parameters. Making one anew for each slide (three full-size surfaces and, for an
+// installed one, the plug-in's instance and buffers) took a show's first step to 50-190 ms at
+// 1920 x 1080; taken again it only redraws its inputs.
+struct CSlidePainter::KeptTransition {
+    CLSID clsid {};
+    std::vector<BYTE> properties; // the saved parameters it was made with
+    ComPtr<ITransition> transition;
+};
+
 namespace {
+
+// The bytes of a stream from its start, and the stream back at its start; empty for none.
+std::vector<BYTE> StreamBytes(IStream* stream)
+{
+    std::vector<BYTE> bytes;
+    if (!stream)
+        return bytes;
+    LARGE_INTEGER zero {};
+    if (FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)))
+        return bytes;
+    BYTE chunk[4096];
+    ULONG read = 0;
+    while (SUCCEEDED(stream->Read(chunk, sizeof chunk, &read)) && read > 0)
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return bytes;
+}
+
+// The kept transition when it is the one of clsid with those saved parameters, else one made
+// for them (and kept); null when none can be made. properties is at its start, or null.
+ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideShowPlayer& player,
+    const CLSID& clsid, IStream* properties);
 
 // The effect painter of one slide: the kit's effects paint the composed slide onto the
 // screen; a plug-in transition goes from the picture on screen to the composed slide through
@@ -39,13 +72,15 @@ namespace {
 class CPresentEffectPainter : public IEffectPainter {
 public:
     CPresentEffectPainter(HDC dc, const CSlideSurface& from, const CSlideSurface& to,
-        const KitBitmap* toKit, int& steps, CSlideShowPlayer& player)
+        const KitBitmap* toKit, int& steps, CSlideShowPlayer& player,
+        CSlidePainter::KeptTransition& kept)
         : m_dc(dc)
         , m_from(from)
         , m_to(to)
         , m_kit(dc, toKit)
         , m_steps(steps)
         , m_player(player)
+        , m_kept(kept)
     {
     }
 
@@ -64,26 +99,14 @@ public:
         LARGE_INTEGER zero {};
         if (properties && FAILED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
             properties = nullptr;
-        ComPtr<CDxTransitionCatalog> installed
-            = m_player.GetTransitionCatalog(kEffectKindTransform);
-        if (FAILED(CTransitionCatalog::CreateTransition(
-                entry, m_transition.GetAddressOf(), properties, installed.Get())))
+        m_transition = KeepTransition(m_kept, m_player, entry.clsid, properties);
+        if (!m_transition)
             return FALSE;
-        const LONG w = m_to.Width(), h = m_to.Height();
-        if (FAILED(m_transition->CreateSurface(1, w, h))
-            || FAILED(m_transition->CreateSurface(2, w, h)))
+        if (!BindInputs(direction)) {
+            m_kept.transition = nullptr; // not trusted again
             return FALSE;
-        for (DWORD index = 1; index <= 2; ++index) {
-            ComPtr<IPlayerImage> surface;
-            HDC dc = nullptr;
-            if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
-                || FAILED(surface->GetDC(&dc)))
-                return FALSE;
-            DrawInput(dc, index, direction);
-            surface->ReleaseDC(dc);
         }
-        return SUCCEEDED(m_transition->Setup())
-            && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
+        return TRUE;
     }
 
     BOOL DrawTransformStep(DWORD progress, const RECT& dest) override
@@ -108,6 +131,26 @@ public:
     void Wait(DWORD milliseconds) override { Sleep(milliseconds); }
 
 private:
+    // The two pictures drawn into the transition's inputs, and its output set up.
+    BOOL BindInputs(DWORD direction)
+    {
+        const LONG w = m_to.Width(), h = m_to.Height();
+        if (FAILED(m_transition->CreateSurface(1, w, h))
+            || FAILED(m_transition->CreateSurface(2, w, h)))
+            return FALSE;
+        for (DWORD index = 1; index <= 2; ++index) {
+            ComPtr<IPlayerImage> surface;
+            HDC dc = nullptr;
+            if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
+                || FAILED(surface->GetDC(&dc)))
+                return FALSE;
+            DrawInput(dc, index, direction);
+            surface->ReleaseDC(dc);
+        }
+        return SUCCEEDED(m_transition->Setup())
+            && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
+    }
+
     // The picture that input index (1 or 2) receives: the one on screen is where a forward
     // transition starts.
     const CSlideSurface& InputPicture(DWORD index, DWORD direction) const
@@ -130,6 +173,7 @@ private:
     CKitEffectPainter m_kit;
     int& m_steps;
     CSlideShowPlayer& m_player;
+    CSlidePainter::KeptTransition& m_kept;
     ComPtr<ITransition> m_transition;
     ComPtr<IPlayerImage> m_output;
 };
@@ -185,7 +229,72 @@ std::vector<CString> ExifBoxLines(const CImageItem& item, BOOL asCaption)
 
 } // namespace
 
+namespace {
+
+ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideShowPlayer& player,
+    const CLSID& clsid, IStream* properties)
+{
+    std::vector<BYTE> saved = StreamBytes(properties);
+    if (kept.transition && kept.clsid == clsid && kept.properties == saved)
+        return kept.transition;
+    // The old one's surfaces go before the new one makes its own.
+    kept.transition = nullptr;
+    const TransitionEntry entry { 0, clsid, 0, 32 };
+    ComPtr<CDxTransitionCatalog> installed = player.GetTransitionCatalog(kEffectKindTransform);
+    ComPtr<ITransition> made;
+    if (FAILED(CTransitionCatalog::CreateTransition(
+            entry, made.GetAddressOf(), properties, installed.Get())))
+        return nullptr;
+    kept.clsid = clsid;
+    kept.properties = std::move(saved);
+    kept.transition = std::move(made);
+    return kept.transition;
+}
+
+} // namespace
+
 // ---- CSlidePainter -----------------------------------------------------------------------------
+
+CSlidePainter::CSlidePainter(CSlideShowPlayer& player)
+    : m_player(player)
+    , m_transition(std::make_unique<KeptTransition>())
+{
+}
+
+CSlidePainter::~CSlidePainter()
+{
+    KitFreeBitmap(&m_kitPicture);
+}
+
+void CSlidePainter::Prepare(const RECT& rect)
+{
+    const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const CSlideShowProfile& profile = m_player.GetProfile();
+    if (width <= 0 || height <= 0 || !m_player.IsSlideshow() || !profile.settings.showEffects
+        || !m_next.Create(width, height))
+        return;
+    const CEffectSet& effect = profile.settings.imageEffect;
+    if (effect.key.kind == kEffectKindKit && effect.key.GetCode() != kEffectNormal) {
+        m_next.CopyToKit(&m_kitPicture);
+        KitPrepareEffect(static_cast<int>(effect.key.GetCode()), width, height);
+        return;
+    }
+    if (effect.key.kind != kEffectKindTransform || effect.key.IsNumeric())
+        return;
+    const EffectParams* params = effect.GetCurrentParams();
+    IStream* properties = params ? params->stream.Get() : nullptr;
+    LARGE_INTEGER zero {};
+    if (properties && FAILED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
+        properties = nullptr;
+    // Its surfaces made at the slide's size and its output set up: the change then only
+    // draws the two pictures in.
+    const ComPtr<ITransition> transition
+        = KeepTransition(*m_transition, m_player, effect.key.setting.GetClsid(), properties);
+    if (transition
+        && (FAILED(transition->CreateSurface(1, width, height))
+            || FAILED(transition->CreateSurface(2, width, height)) || FAILED(transition->Setup())))
+        m_transition->transition = nullptr;
+}
 
 CSlidePainter::KeptSlide& CSlidePainter::Kept(int pane)
 {
@@ -251,14 +360,12 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
 int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
     const CSlideSurface& to, const EffectStatus& status, const CSlideSurface* from)
 {
-    KitBitmap picture {};
-    const BOOL kit = effect.key.kind == kEffectKindKit && to.CopyToKit(&picture);
+    const BOOL kit = effect.key.kind == kEffectKindKit && to.CopyToKit(&m_kitPicture);
     CPresentEffectPainter painter(dc, from ? *from : Kept(m_pane).surface, to,
-        kit ? &picture : nullptr, m_stepsDrawn, m_player);
+        kit ? &m_kitPicture : nullptr, m_stepsDrawn, m_player, *m_transition);
     int result = 0;
     if (effect.key.kind == kEffectKindTransform || kit)
         result = effect.Paint(painter, SIZE { to.Width(), to.Height() }, rect, status);
-    KitFreeBitmap(&picture);
     return result;
 }
 

@@ -11,7 +11,8 @@
 // both), or through the installed frei0r transitions of the player's catalogue
 // (slideshow/model/dx_transitions.h). Each pane's composed slide is kept, so a repaint shows it
 // again without an effect and the pane's next transition starts from it; in the full-screen view a
-// pane whose contents changed is composed again at the next repaint.
+// pane whose contents changed is composed again at the next repaint. The plug-in transition of
+// the last effect is kept too, with its full-size surfaces, for the next slide that plays it.
 //
 // Besides the slides it draws what the frame shows over them on request (the full-screen
 // view's information overlay with the extended data box) and the pad's file-information icons.
@@ -31,10 +32,10 @@ class CSlideShowPlayer;
 
 class CSlidePainter {
 public:
-    explicit CSlidePainter(CSlideShowPlayer& player)
-        : m_player(player)
-    {
-    }
+    explicit CSlidePainter(CSlideShowPlayer& player);
+    ~CSlidePainter();
+    CSlidePainter(const CSlidePainter&) = delete;
+    CSlidePainter& operator=(const CSlidePainter&) = delete;
 
     // Composes the slide on show for a slide rectangle of the given size and paints it onto
     // dc at rect with the profile's effect; status is asked between steps (0 stops the
@@ -45,6 +46,11 @@ public:
     // A whole-screen slideshow's step: every pane composed anew, the whole show rectangle
     // brought on from what it showed by the first pane's transition fill and image effect.
     BOOL PaintScreen(HDC dc, const RECT& show, const EffectStatus& status);
+    // Makes ahead, while a slide is on show, what the next slide's change at a slide rectangle
+    // of that size needs (the surface it is composed in, the profile's image effect's
+    // transition with its surfaces, or the kit's copy of the slide), so that the change's
+    // first step only composes and draws.
+    void Prepare(const RECT& rect);
     // Every pane in its cell of the show rectangle (a repaint): the kept slides, or those
     // composed anew where the full-screen view changed a pane, or where a pane has none yet.
     void PaintPlain(HDC dc, const RECT& show);
@@ -85,6 +91,9 @@ public:
     // display adjustments. The pad's icon button shows them.
     void DrawPadFileIcons(HDC dc, const RECT& rect, int pane = -1) const;
 
+    // What the painter keeps of its last plug-in transition (slide_painter.cpp).
+    struct KeptTransition;
+
 private:
     // The part of a slide (pane's, -1 the current one; slide is its cell in any coordinates)
     // that the texts take: the whole slide, less a covered band along its top or bottom edge.
@@ -108,6 +117,9 @@ private:
 
     CSlideShowPlayer& m_player;
     std::vector<std::unique_ptr<KeptSlide>> m_kept; // by pane
+    std::unique_ptr<KeptTransition> m_transition; // the last plug-in transition run
+    // The slide a kit effect paints, in the kit's form; made once for the slides of a size.
+    KitBitmap m_kitPicture {};
     CSlideSurface m_next; // the slide being brought on
     int m_pane = 0; // the pane being painted
     int m_stepsDrawn = 0;

@@ -363,6 +363,71 @@ TEST_F(DxTransitions, TheOutputIsAsLargeAsTheLargerInputAndOddSizesArePadded)
     }
 }
 
+// Every pixel of the output, top row first.
+std::vector<DWORD> OutputPixels(IDxTransition& t)
+{
+    ComPtr<CDxSurface> out;
+    EXPECT_EQ(t.GetSurface(3, out.GetAddressOf()), S_OK);
+    SIZE size {};
+    EXPECT_EQ(out->GetSize(&size), S_OK);
+    HDC dc = nullptr;
+    EXPECT_EQ(out->GetDC(&dc), S_OK);
+    std::vector<DWORD> pixels;
+    for (LONG y = 0; y < size.cy; ++y)
+        for (LONG x = 0; x < size.cx; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    out->ReleaseDC();
+    return pixels;
+}
+
+// A transition set up again (the next slide of a show) serves with the surfaces and plug-in
+// instance it has: its steps are those of one made new, in both colour models, at a size the
+// plug-in takes as it is and at one it is padded to; a view held from before keeps what it
+// showed, and a new input is not stepped before it is set up.
+TEST_F(DxTransitions, ATransitionSetUpAgainStepsAsANewOneDoes)
+{
+    struct Case {
+        const char* name;
+        SIZE size;
+    };
+    const Case kCases[] = { { "test wipe", { 64, 8 } }, { "test wipe", { 13, 7 } },
+        { "test time", { 16, 16 } }, { "test time", { 21, 5 } } };
+    constexpr COLORREF kGreen = RGB(0, 255, 0), kGrey = RGB(90, 160, 30);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size.cx));
+        ComPtr<IDxTransition> again = MakeTransition(c.name);
+        ASSERT_TRUE(again);
+        SetUpRedToBlue(*again, c.size, c.size);
+        ASSERT_EQ(again->Step(255), S_OK);
+        ComPtr<CDxSurface> held;
+        ASSERT_EQ(again->GetSurface(3, held.GetAddressOf()), S_OK);
+        const std::vector<DWORD> before = OutputPixels(*again);
+
+        ASSERT_EQ(again->SetInput(1, Picture(c.size.cx, c.size.cy, kGreen).Get()), S_OK);
+        EXPECT_EQ(again->Step(10), E_FAIL) << "a new input is read by Setup";
+        ASSERT_EQ(again->SetInput(2, Picture(c.size.cx, c.size.cy, kGrey).Get()), S_OK);
+        ASSERT_EQ(again->Setup(), S_OK);
+        HDC dc = nullptr;
+        ASSERT_EQ(held->GetDC(&dc), S_OK);
+        EXPECT_EQ(GetPixel(dc, c.size.cx - 1, c.size.cy - 1), before.back());
+        EXPECT_EQ(before.back(), kBlue);
+        held->ReleaseDC();
+        held = nullptr;
+        ASSERT_EQ(again->Setup(), S_OK) << "now with the output no view holds";
+        ComPtr<IDxTransition> made = MakeTransition(c.name);
+        ASSERT_TRUE(made);
+        ASSERT_EQ(made->SetInput(1, Picture(c.size.cx, c.size.cy, kGreen).Get()), S_OK);
+        ASSERT_EQ(made->SetInput(2, Picture(c.size.cx, c.size.cy, kGrey).Get()), S_OK);
+        ASSERT_EQ(made->Setup(), S_OK);
+        for (BYTE step : { 0, 60, 128, 200, 255 }) {
+            ASSERT_EQ(again->Step(step), S_OK);
+            ASSERT_EQ(made->Step(step), S_OK);
+            EXPECT_EQ(OutputPixels(*again), OutputPixels(*made)) << int(step);
+        }
+        EXPECT_EQ(OutputPixel(*again, c.size.cx - 1, c.size.cy - 1), kGrey);
+    }
+}
+
 TEST_F(DxTransitions, InfoNamesThePluginAndItsCapabilities)
 {
     struct Case {

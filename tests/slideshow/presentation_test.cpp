@@ -426,24 +426,28 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
         = reinterpret_cast<std::atomic<int>*>(GetProcAddress(wipe, "test_plugin_updates"));
     ASSERT_NE(updates, nullptr);
     const std::string photos = HomePath("Wipes");
-    MakePhotos(photos, 2);
+    MakePhotos(photos, 3);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.folders);
         SlideShowDefaultProfile.delayMs = 60000;
         UseInstalledTransition(SlideShowDefaultProfile, c.folders);
         updates->store(0);
         MasterOnTestThread app;
-        const HWND frame = OpenFolder(app, photos, 2);
+        const HWND frame = OpenFolder(app, photos, 3);
         ASSERT_NE(frame, nullptr);
         SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
-        ASSERT_TRUE(app.PumpUntil([] { return PadShows("(1 of 2)"); })) << PadText();
-        Key(VK_RIGHT);
-        ASSERT_TRUE(app.PumpUntil([] { return PadShows("(2 of 2)"); })) << PadText();
-        EXPECT_TRUE(app.PumpUntil([] { return CentreShows(kColours[1]); }))
-            << "the slide ends on the new picture";
+        ASSERT_TRUE(app.PumpUntil([] { return PadShows("(1 of 3)"); })) << PadText();
+        // The second change plays the transition the first one made, with the new pictures.
+        for (int i = 1; i < 3; ++i) {
+            Key(VK_RIGHT);
+            const std::string line = "(" + std::to_string(i + 1) + " of 3)";
+            ASSERT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
+            EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[i]); }))
+                << "the slide ends on the new picture";
+        }
         // 0, 32, ..., 224 and the last step at 255 for each slide.
         if (c.stepped)
-            EXPECT_GE(updates->load(), 9);
+            EXPECT_GE(updates->load(), 18);
         else
             EXPECT_EQ(updates->load(), 0);
         Key(VK_ESCAPE);

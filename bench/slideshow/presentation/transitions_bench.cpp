@@ -10,12 +10,21 @@
 // the window given back (the step reaches the display) and the input looked at. After each
 // step the display's thread is let run on the shared core, so a step's time includes putting
 // it on the X window. The effects run with their catalogue grain and no delay between steps.
+// Each kind brings two slides on, one after the other, through the same painter: the first
+// transition of a show, and one as every later one runs.
 // Reported per kind:
 //   worst_ms   the longest step;
+//   p99_ms     the 99th percentile of the steps (nearest rank): beside the worst, it tells a
+//              step that is slow every time from one the machine held up once;
 //   mean_ms    the steps' mean;
-//   first_ms   the longest first step, which includes composing the slide (background,
-//              fitted picture) and preparing the effect;
-//   steps      how many steps the effect took.
+//   cpu_ms     the processor time of the process (all its threads) per step, mean: what the
+//              step costs, whatever else the core was doing;
+//   first_ms   the first step of the first transition, which includes composing the slide
+//              (background, fitted picture) and binding the pictures to the effect (what the
+//              painter can make ahead it makes between the slides, as the frame has it do);
+//   next_ms    the first step of the second transition (what each later slide of a show
+//              waits);
+//   steps      how many steps the two transitions took, their first steps not counted.
 //
 // Memory: a show of N photos (default 1,000, 1920 x 1080 JPEGs made here) played through
 // the presentation frame as a grid starts it (CPresentFrame::StartShow), a transition of the
@@ -43,6 +52,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +60,7 @@
 #include <fstream>
 #include <sched.h>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -60,6 +71,13 @@ std::string g_folder;
 std::string g_only;
 int g_photos = 1000;
 int g_core = -1;
+
+double CpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double NowMs()
 {
@@ -136,44 +154,59 @@ CSlideShowProfile ProfileFor(const EffectKey& key, DWORD grain)
 }
 
 struct KindTimes {
-    double worst = 0;
-    double total = 0;
-    double first = 0;
-    int steps = 0;
+    std::vector<double> steps; // every step but each transition's first, in ms
+    double cpu = 0; // processor time of those steps, ms
+    double first = 0; // the first transition's first step
+    double next = 0; // the second transition's first step
     int kind = 0; // what the painter painted: 1 kit, 2 transition
+
+    double Worst() const
+    {
+        return steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+    }
+    double Mean() const
+    {
+        double total = 0;
+        for (double s : steps)
+            total += s;
+        return steps.empty() ? 0 : total / static_cast<double>(steps.size());
+    }
+    // The nearest-rank percentile.
+    double Percentile(double p) const
+    {
+        if (steps.empty())
+            return 0;
+        std::vector<double> sorted = steps;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t rank
+            = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
+        return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+    }
 };
 
-// One kind: the first photo shown plainly (as a repaint shows it), then the second brought on
-// over it with the effect.
-KindTimes TimeKind(HWND window, const CPtrArray& items, const CSlideShowProfile& profile)
+// One slide change of window's player, timed into t: the next photo brought on over the one
+// shown with the effect; firstStep receives the time of its first step.
+bool TimeChange(
+    HWND window, CSlideShowPlayer& player, CSlidePainter& painter, KindTimes& t, double& firstStep)
 {
-    KindTimes t;
-    CSlideShowPlayer player;
-    player.Init(window, items, nullptr, &profile, 0, nullptr);
-    player.Start();
-    CSlidePainter painter(player);
     const RECT rect { 0, 0, kWidth, kHeight };
-    HDC dc = GetDC(window);
-    painter.PaintPlain(dc, rect);
-    ReleaseDC(window, dc);
-    if (!player.ShowNext()) {
-        player.Stop(TRUE);
-        return t;
-    }
+    if (!player.ShowNext())
+        return false;
     Pump();
-    double last = NowMs();
+    double last = NowMs(), lastCpu = CpuMs();
     bool first = true;
     auto step = [&](double now) {
+        const double cpu = CpuMs();
         const double took = now - last;
         if (first)
-            t.first = took;
+            firstStep = took;
         else {
-            t.worst = std::max(t.worst, took);
-            t.total += took;
-            ++t.steps;
+            t.steps.push_back(took);
+            t.cpu += cpu - lastCpu;
         }
         first = false;
         last = now;
+        lastCpu = cpu;
     };
     // What the presentation frame does between steps (CPresentFrame::EffectStatus).
     const EffectStatus status = [&] {
@@ -188,7 +221,7 @@ KindTimes TimeKind(HWND window, const CPtrArray& items, const CSlideShowProfile&
         step(NowMs());
         return input ? 0 : 1;
     };
-    dc = GetDC(window);
+    HDC dc = GetDC(window);
     painter.PaintSlide(dc, rect, status);
     ReleaseDC(window, dc);
     sched_yield();
@@ -196,6 +229,28 @@ KindTimes TimeKind(HWND window, const CPtrArray& items, const CSlideShowProfile&
     if (NowMs() - last > 0.05)
         step(NowMs());
     t.kind = static_cast<int>(painter.GetLastEffectKind());
+    return true;
+}
+
+// One kind: the first photo shown plainly (as a repaint shows it), then the second brought on
+// over it with the effect, and the first again over the second.
+KindTimes TimeKind(HWND window, const CPtrArray& items, const CSlideShowProfile& profile)
+{
+    KindTimes t;
+    CSlideShowPlayer player;
+    player.Init(window, items, nullptr, &profile, 0, nullptr);
+    player.Start();
+    CSlidePainter painter(player);
+    const RECT rect { 0, 0, kWidth, kHeight };
+    HDC dc = GetDC(window);
+    painter.PaintPlain(dc, rect);
+    ReleaseDC(window, dc);
+    // As the presentation frame does while a slide is on show (CPresentFrame::OnPaintEffect).
+    painter.Prepare(rect);
+    if (TimeChange(window, player, painter, t, t.first)) {
+        painter.Prepare(rect);
+        TimeChange(window, player, painter, t, t.next);
+    }
     player.Stop(TRUE);
     return t;
 }
@@ -251,23 +306,27 @@ void RunSteps()
         kinds.push_back(Kind { std::string("transition ") + info.name.GetString(), key, 8 });
     }
 
-    std::printf("%-62s %9s %9s %9s %6s\n", "kind", "worst_ms", "mean_ms", "first_ms", "steps");
+    std::printf("%-52s %8s %8s %8s %8s %8s %8s %6s\n", "kind", "worst_ms", "p99_ms", "mean_ms",
+        "cpu_ms", "first_ms", "next_ms", "steps");
     double worstOfAll = 0;
     std::string worstName;
     int over = 0;
     for (const Kind& k : kinds) {
         if (!g_only.empty() && k.name.find(g_only) == std::string::npos)
             continue;
-        const CSlideShowProfile profile = ProfileFor(k.key, k.grain);
+        CSlideShowProfile profile = ProfileFor(k.key, k.grain);
+        profile.loop = 1; // the second change goes back to the first photo
         const KindTimes t = TimeKind(window, items, profile);
-        std::printf("%-62.62s %9.2f %9.2f %9.2f %6d%s\n", k.name.c_str(), t.worst,
-            t.steps ? t.total / t.steps : 0.0, t.first, t.steps,
-            t.kind == 0 ? "  (painted at once)" : "");
+        const double worst = t.Worst();
+        const size_t count = t.steps.size();
+        std::printf("%-52.52s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %6zu%s\n", k.name.c_str(), worst,
+            t.Percentile(99), t.Mean(), count ? t.cpu / static_cast<double>(count) : 0.0, t.first,
+            t.next, count, t.kind == 0 ? "  (painted at once)" : "");
         std::fflush(stdout);
-        if (t.worst > 8.0)
+        if (worst > 8.0)
             ++over;
-        if (t.worst > worstOfAll) {
-            worstOfAll = t.worst;
+        if (worst > worstOfAll) {
+            worstOfAll = worst;
             worstName = k.name;
         }
     }

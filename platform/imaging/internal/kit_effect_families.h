@@ -17,6 +17,8 @@ bool IsEffectFamilyCode(int code);
 // Paints the code's effect (IsEffectFamilyCode) with the result KitPaintEffect gives.
 int PaintEffectFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest,
     const KitEffectOptions& options, KitEffectCallback callback, void* data);
+// KitPrepareEffect for a code painted here.
+void PrepareEffectFamily(int code, LONG width, LONG height);
 // Every code of the catalogue the kit paints in steps, for the random effect.
 const std::vector<int>& SteppedEffectCodes();
 

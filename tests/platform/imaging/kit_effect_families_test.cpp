@@ -92,7 +92,8 @@ int Record(void* data)
     return int(c->run->steps.size()) == c->stopAfter ? 0 : 1;
 }
 
-Painted Paint(int code, UINT grain, int stopAfter = -1, LONG w = kKitEffectFamiliesW, LONG h = kKitEffectFamiliesH)
+Painted Paint(int code, UINT grain, int stopAfter = -1, LONG w = kKitEffectFamiliesW,
+    LONG h = kKitEffectFamiliesH)
 {
     KitBitmap picture {};
     KitCreateBitmap(
@@ -121,7 +122,8 @@ int NewPixels(const Grid& g)
 {
     int n = 0;
     for (int i = 0; i < kKitEffectFamiliesW * kKitEffectFamiliesH; ++i)
-        n += KitEffectFamiliesNear(g[size_t(i)], PictureAt(i % kKitEffectFamiliesW, i / kKitEffectFamiliesW));
+        n += KitEffectFamiliesNear(
+            g[size_t(i)], PictureAt(i % kKitEffectFamiliesW, i / kKitEffectFamiliesW));
     return n;
 }
 
@@ -152,10 +154,12 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
             const Grid& g = run.steps[k];
             for (int i = 0; i < kKitEffectFamiliesW * kKitEffectFamiliesH; ++i) {
                 const COLORREF want = PictureAt(i % kKitEffectFamiliesW, i / kKitEffectFamiliesW);
-                ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], kOld) || KitEffectFamiliesNear(g[size_t(i)], want))
+                ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], kOld)
+                    || KitEffectFamiliesNear(g[size_t(i)], want))
                     << "step " << k << " pixel " << i;
                 if (KitEffectFamiliesNear(previous[size_t(i)], want))
-                    ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], want)) << "step " << k << " pixel " << i;
+                    ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(i)], want))
+                        << "step " << k << " pixel " << i;
             }
             const int now = NewPixels(g);
             grew += now > before;
@@ -199,7 +203,8 @@ TEST(KitEffectFamilies, BlindsOpenEachPixelAtItsOwnStep)
         int firstCode;
         std::vector<UINT> grains;
     };
-    const Size kSizes[] = { { kKitEffectFamiliesW, kKitEffectFamiliesH, 11002, { 1, 3, 7 } }, { 300, 280, 11006, { 9, 23 } } };
+    const Size kSizes[] = { { kKitEffectFamiliesW, kKitEffectFamiliesH, 11002, { 1, 3, 7 } },
+        { 300, 280, 11006, { 9, 23 } } };
     for (const Size& size : kSizes) {
         const LONG w = size.w, h = size.h;
         for (int code = size.firstCode; code <= 11006; ++code) {
@@ -264,7 +269,8 @@ TEST(KitEffectFamilies, APushMovesBothPictures)
     const Grid& g = run.steps[1];
     for (int y = 0; y < kKitEffectFamiliesH; y += 5)
         for (int x = 0; x < kKitEffectFamiliesW; ++x)
-            ASSERT_TRUE(KitEffectFamiliesNear(g[size_t(y * kKitEffectFamiliesW + x)], x < 32 ? PictureAt(x + 32, y) : kOld))
+            ASSERT_TRUE(KitEffectFamiliesNear(
+                g[size_t(y * kKitEffectFamiliesW + x)], x < 32 ? PictureAt(x + 32, y) : kOld))
                 << x << "," << y;
 }
 
@@ -274,8 +280,10 @@ TEST(KitEffectFamilies, ZoomFromTheCentreGrowsThePicture)
     ASSERT_EQ(run.result, KIT_SUCCESS);
     const Grid& g = run.steps[2]; // half size
     EXPECT_TRUE(KitEffectFamiliesNear(g[0], kOld));
-    EXPECT_FALSE(KitEffectFamiliesNear(g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + kKitEffectFamiliesW / 2)], kOld));
-    EXPECT_TRUE(KitEffectFamiliesNear(g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + 2)], kOld));
+    EXPECT_FALSE(KitEffectFamiliesNear(
+        g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + kKitEffectFamiliesW / 2)], kOld));
+    EXPECT_TRUE(
+        KitEffectFamiliesNear(g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + 2)], kOld));
 }
 
 TEST(KitEffectFamilies, TheCallbackStopsAnEffectWhereItIs)
@@ -302,3 +310,31 @@ TEST(KitEffectFamilies, TheRandomEffectIsOneOfTheSteppedOnes)
 }
 
 } // namespace
+
+// A reveal run again at a size it ran at last takes the pieces worked out then: every step
+// shows what the first run showed, whether the same effect ran just before, another size came
+// between and the pieces are worked out anew, or they were worked out ahead.
+TEST(KitEffectFamilies, ARevealRunAgainStepsAsTheFirstRunDid)
+{
+    const int kCodes[] = { 2004, 2030, 3005, 4016, 11002, 13002, 14004, 16011 };
+    for (int code : kCodes) {
+        SCOPED_TRACE(code);
+        const Painted first = Paint(code, 3);
+        ASSERT_EQ(first.result, KIT_SUCCESS);
+        const Painted again = Paint(code, 3);
+        EXPECT_EQ(again.result, KIT_SUCCESS);
+        EXPECT_TRUE(again.steps == first.steps) << "run again at once";
+        Paint(code, 3, -1, 40, 30);
+        const Painted later = Paint(code, 3);
+        EXPECT_EQ(later.result, KIT_SUCCESS);
+        EXPECT_TRUE(later.steps == first.steps) << "run again after another size";
+        // Worked out ahead (between two slides), and nothing for what needs nothing.
+        Paint(code, 3, -1, 40, 30);
+        KitPrepareEffect(code, 0, kKitEffectFamiliesH);
+        KitPrepareEffect(-7, kKitEffectFamiliesW, kKitEffectFamiliesH);
+        KitPrepareEffect(code, kKitEffectFamiliesW, kKitEffectFamiliesH);
+        const Painted prepared = Paint(code, 3);
+        EXPECT_EQ(prepared.result, KIT_SUCCESS);
+        EXPECT_TRUE(prepared.steps == first.steps) << "prepared ahead";
+    }
+}
