@@ -346,44 +346,37 @@ bool FileCtx::IsCurrent() const
 
 HRESULT FileCtx::Save(Entry& root, bool last)
 {
-    // The last save of a tree whose changes the planner for changes can place writes them
-    // without making the rest of the tree (an album of 100,000 items made 200,000 elements
-    // to add a few).
-    if (last && image && cfb::SettleChanged(root, *image)) {
+    // A commit in place, when this open is the only one and the planner takes it; false when
+    // it declined and the file is to be written anew.
+    const auto inPlace = [&](HRESULT& hr) {
         bool declined = true;
-        HRESULT hr = S_OK;
-        if (TakeGuard(image->fd)) {
-            if (Alone(image->fd) && IsCurrent())
-                hr = cfb::CommitInPlace(root, image, JournalPathOf(path), declined, true);
-            os::Flock(image->fd, LOCK_UN);
-        }
-        if (!declined) {
-            if (SUCCEEDED(hr))
-                dirty = false;
-            return hr;
-        }
-        cfb::Unsettle(*image);
-    }
-    // The tree whole, and the tables of the file as read, before anything is written.
-    if (image) {
-        const HRESULT hr = cfb::Settle(root, *image);
-        if (FAILED(hr))
-            return hr;
-    }
-    if (image && image->layout) {
-        bool declined = true;
-        HRESULT hr = S_OK;
+        hr = S_OK;
         if (TakeGuard(image->fd)) {
             if (Alone(image->fd) && IsCurrent())
                 hr = cfb::CommitInPlace(root, image, JournalPathOf(path), declined, last);
             os::Flock(image->fd, LOCK_UN);
         }
-        if (!declined) {
-            if (SUCCEEDED(hr))
-                dirty = false;
+        if (!declined && SUCCEEDED(hr))
+            dirty = false;
+        return !declined;
+    };
+    HRESULT hr = S_OK;
+    // The last save of a tree whose changes the planner for changes can place writes them
+    // without making the rest of the tree (an album of 100,000 items made 200,000 elements
+    // to add a few).
+    if (last && image && cfb::SettleChanged(root, *image)) {
+        if (inPlace(hr))
             return hr;
-        }
+        cfb::Unsettle(*image);
     }
+    // The tree whole, and the tables of the file as read, before anything is written.
+    if (image) {
+        hr = cfb::Settle(root, *image);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (image && image->layout && inPlace(hr))
+        return hr;
     return WriteVersion(root);
 }
 
