@@ -47,9 +47,10 @@ if [ -n "$tsan_build" ]; then
     cat build-asan/tsan-build.log
     TSAN_STEP=run bash scripts/tsan.sh
 fi
-# Each fuzzer runs 5 seconds here, over its seeds and what it finds from them: enough to catch
-# a reader that a change broke, within CI's time on two cores; scripts/fuzz.sh alone runs them
-# longer.
+# Each fuzzer runs 3 seconds here, over its seeds and what it finds from them: a reader that a
+# change broke fails on its seeds or in the first few thousand inputs made from them, and on
+# two cores each second more is about half a minute of the run; scripts/fuzz.sh alone runs
+# them longer.
 if [ $# -eq 0 ] && [ -d fuzz ]; then
-    FUZZ_BUILD=build-asan FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash scripts/fuzz.sh
+    FUZZ_BUILD=build-asan FUZZ_SECONDS=${FUZZ_SECONDS:-3} bash scripts/fuzz.sh
 fi
