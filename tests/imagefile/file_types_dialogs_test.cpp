@@ -163,7 +163,7 @@ TEST_F(FileTypesDialogs, TheSetReflectsTheStoredAssociations)
     EXPECT_EQ(set.scanAllExtensions, 0u);
 
     ASSERT_NE(FindSystemFileType("txt"), nullptr);
-    EXPECT_STREQ(FindSystemFileType(".txt" + 1)->description, "Text document");
+    EXPECT_STREQ(FindSystemFileType("txt")->description, "Text document");
     EXPECT_EQ(FindSystemFileType("jpg"), nullptr);
     EXPECT_EQ(FindSystemFileType(nullptr), nullptr);
 }

@@ -78,7 +78,7 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 
     // The cells in sight show their photos once the worker has made them.
     const std::string shot = HomePath("grid.png");
-    EXPECT_TRUE(app.PumpUntil([&] { return GridShowsPhotos(grid, shot, colours, 4); }))
+    EXPECT_TRUE(app.PumpUntil(Sparingly([&] { return GridShowsPhotos(grid, shot, colours, 4); })))
         << "the first row never showed its photos";
     // The two files that give no picture keep the placeholder's empty box.
     auto picture = glimmora::display::LoadPng(shot);
@@ -253,7 +253,7 @@ TEST(MosaicWindow, AFolderOfThreeHundredPhotosFillsInToItsEnd)
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(RowCount(grid), 300);
     const std::string shot = HomePath("many.png");
-    EXPECT_TRUE(app.PumpUntil([&] { return GridShowsPhotos(grid, shot, colours, 4); }))
+    EXPECT_TRUE(app.PumpUntil(Sparingly([&] { return GridShowsPhotos(grid, shot, colours, 4); })))
         << "the first row never showed its photos";
 
     SetFocus(grid);
@@ -272,7 +272,7 @@ TEST(MosaicWindow, AFolderOfThreeHundredPhotosFillsInToItsEnd)
                 return false;
         return true;
     };
-    EXPECT_TRUE(app.PumpUntil(lastShow)) << "the last row never showed its photos";
+    EXPECT_TRUE(app.PumpUntil(Sparingly(lastShow))) << "the last row never showed its photos";
     PostMessage(grid, WM_KEYDOWN, VK_HOME, 0);
     EXPECT_TRUE(app.PumpUntil([&] { return FocusedRow(grid) == 0; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
@@ -541,7 +541,7 @@ TEST(MosaicWindow, AFolderOnTheCommandLineOpensAWindowThatShowsItsPhotos)
 
     // Seen as the screen shows it: the frame's picture has the photos in the grid's cells.
     const std::string shot = HomePath("command-line.png");
-    EXPECT_TRUE(app.PumpUntil([&] { return GridShowsPhotos(grid, shot, colours, 6); }))
+    EXPECT_TRUE(app.PumpUntil(Sparingly([&] { return GridShowsPhotos(grid, shot, colours, 6); })))
         << "the grid never showed the folder's photos";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }

@@ -564,7 +564,8 @@ struct FillWatch {
     {
         EXPECT_TRUE(screen.Create(400, 300));
         look = [this, fill] {
-            seen += screen.Pixel(398, 150) == ((GetRValue(fill) << 16) | GetBValue(fill));
+            seen += screen.Pixel(398, 150)
+                == ((static_cast<DWORD>(GetRValue(fill)) << 16) | GetBValue(fill));
             return 1;
         };
     }
@@ -1995,7 +1996,6 @@ TEST_F(Presentation, TheFullScreenViewsEffectsAndPropertiesActOnTheCurrentPictur
     g_UseImageEffects = 1;
     g_ZoomMode = 0;
     ASSERT_TRUE(CPresentFrame::StartFullScreen(nullptr, FALSE, items.list, 0, document.Get()));
-    const HWND show = CPresentFrame::GetActiveWindow();
     ASSERT_TRUE(PumpUntil([] { return PadShows("320x240", IDC_PAD_FILE_INFO); }))
         << PadText(IDC_PAD_FILE_INFO);
     const auto click = [](HWND dialog, int id) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <type_traits>
 
@@ -53,6 +54,24 @@ inline bool WaitUntil(const std::function<bool()>& done, WaitLimit limit,
             return false;
         serve(std::min(kWaitSlice, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
     }
+}
+
+// A look that costs much (a window drawn and saved as a picture, a file read whole) taken at
+// most once every interval: a wait looks again whenever a message or a slice has passed, and
+// while another thread works that is every few milliseconds, most of them spent looking. What
+// the wait waits for comes in its own time; seeing it a little later costs nothing.
+inline std::function<bool()> Sparingly(
+    std::function<bool()> look, std::chrono::milliseconds interval = std::chrono::milliseconds(100))
+{
+    using Clock = std::chrono::steady_clock;
+    auto next = std::make_shared<Clock::time_point>(Clock::time_point::min());
+    return [look = std::move(look), next, interval] {
+        const Clock::time_point now = Clock::now();
+        if (now < *next)
+            return false;
+        *next = now + interval;
+        return look();
+    };
 }
 
 // Looks at done() until it holds, sleeping briefly between looks; false when the limit passed

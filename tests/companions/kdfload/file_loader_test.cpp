@@ -35,7 +35,6 @@ class Block {
 public:
     Block(DWORD id, const std::string& path, DWORD page = 1, DWORD size = 4 * 30 * 2 + 10232)
         : m_id(id)
-        , m_size(size)
     {
         m_mapping = CreateFileMapping(
             INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, LoaderMappingName(id).c_str());
@@ -63,7 +62,7 @@ public:
     }
 
 private:
-    DWORD m_id, m_size;
+    DWORD m_id;
     HANDLE m_mapping;
     BYTE* m_view;
 };

@@ -367,6 +367,21 @@ std::map<std::string, std::string> LargeTree()
     return tree;
 }
 
+// LargeTree() written to path. Its 9,000 streams, put one by one, take most of a second under
+// the sanitizers, and every test that starts from it starts from the same file: the first
+// writes it, the others copy its bytes.
+void WriteLargeTree(const std::string& path)
+{
+    static std::string made;
+    if (!made.empty()) {
+        WriteFileBytes(path, made);
+        return;
+    }
+    WriteTree(path, LargeTree());
+    if (!::testing::Test::HasFatalFailure())
+        made = ReadFileBytes(path);
+}
+
 // The file offset of each directory entry, by directory id (the FAT's sectors all in the
 // header's list, as in a file of a few megabytes).
 std::vector<size_t> EntryOffsets(const std::string& file)
@@ -407,7 +422,7 @@ TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
 {
     const std::string path = HomePath("large.stg");
     std::map<std::string, std::string> tree = LargeTree();
-    WriteTree(path, tree);
+    WriteLargeTree(path);
     const std::string good = ReadFileBytes(path);
     const std::vector<size_t> entries = EntryOffsets(good);
     ASSERT_GT(entries.size() * 128, size_t { 1 } << 20);
@@ -497,7 +512,7 @@ TEST(StorageUnread, ReleaseWritesTheChangeAndLeavesTheRestUnmade)
         SCOPED_TRACE(c.what);
         const std::string path = HomePath("release.stg");
         std::map<std::string, std::string> tree = LargeTree();
-        WriteTree(path, tree);
+        WriteLargeTree(path);
         const size_t directory = EntryOffsets(ReadFileBytes(path)).size() * 128;
         ASSERT_GT(directory, size_t { 1 } << 20); // not kept whole at opening
         glimmora::test::FileReadCounter counter(path);
@@ -529,7 +544,7 @@ TEST(StorageUnread, ManyEntriesOfOneNameAreSortedOutOnce)
 {
     const std::string path = HomePath("names.stg");
     std::map<std::string, std::string> tree = LargeTree();
-    WriteTree(path, tree);
+    WriteLargeTree(path);
     std::string bytes = ReadFileBytes(path);
     int renamed = 0;
     for (size_t at : EntryOffsets(bytes)) {
@@ -630,7 +645,7 @@ TEST(StorageOnDemand, AnswersAsTheWholeReading)
 {
     const std::string path = HomePath("ondemand.stg");
     std::map<std::string, std::string> tree = LargeTree();
-    WriteTree(path, tree);
+    WriteLargeTree(path);
     {
         ComPtr<IStorage> root;
         ASSERT_EQ(Open(path, kTransacted, root), S_OK);
@@ -708,7 +723,7 @@ TEST(StorageOnDemand, AnswersAsTheWholeReading)
 TEST(StorageOnDemand, ReadsLittleOfALargeFile)
 {
     const std::string path = HomePath("large.stg");
-    WriteTree(path, LargeTree());
+    WriteLargeTree(path);
     const size_t fileSize = ReadFileBytes(path).size();
     const size_t directory = EntryOffsets(ReadFileBytes(path)).size() * 128;
     ASSERT_GT(directory, fileSize / 2); // the test is about the directory
@@ -740,7 +755,7 @@ TEST(StorageOnDemand, ReadsLittleOfALargeFile)
 TEST(StorageOnDemand, ManyLookupsReadTheDirectoryInGroups)
 {
     const std::string path = HomePath("lookups.stg");
-    WriteTree(path, LargeTree());
+    WriteLargeTree(path);
     const size_t sectors = EntryOffsets(ReadFileBytes(path)).size() / 4;
     std::vector<std::pair<size_t, std::u16string>> names; // the order of the names
     for (int i = 0; i < 9000; i += 10) {

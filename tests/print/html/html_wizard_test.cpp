@@ -176,13 +176,6 @@ bool Finishable(HWND sheet)
     return automation::IsVisible(finish) && automation::IsEnabled(finish);
 }
 
-// The settings dialog a wizard page hosts (the kind's page for Properties).
-HWND PageDialog(HWND page, int anyControl)
-{
-    HWND control = Control(page, anyControl);
-    return control ? GetParent(control) : nullptr;
-}
-
 // tidy's status: 0 clean, 1 warnings, 2 errors; -1 when it could not run.
 int Tidy(const std::string& page)
 {

@@ -155,6 +155,22 @@ protected:
         m_app.PumpUntil([&] { return !IsWindow(frame); });
         m_app.Barrier();
     }
+    // Closes the changer and opens it again, as a person who wants it back does. The master
+    // ends the application after the last window's thread: with the changer the only window,
+    // the new window's thread must be counted in before the old one's ends, and the opening
+    // raced that end (on a busy machine the old thread ended first, the master closed and
+    // nothing opened). The test counts itself in across the gap, as another open window would,
+    // and opens again only once the old thread has ended, so that every run takes that order.
+    HWND CloseAndOpenAgain(HWND frame)
+    {
+        const LONG others = m_app.master->GetLiveThreads() - 1;
+        m_app.master->AddThread();
+        CloseAndWait(frame);
+        m_app.PumpUntil([&] { return m_app.master->GetLiveThreads() == others + 1; });
+        const HWND again = OpenChanger();
+        m_app.master->RemoveThread();
+        return again;
+    }
 
     ImageFiles m_files;
     MasterOnTestThread m_app;
@@ -271,8 +287,7 @@ TEST_F(ChangerWindowTest, ThePageRoundTripsItsSettingsAndRefusesAbsurdMinutes)
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 15 minute(s)");
 
     // Closed and opened again: the schedule and the chosen action are the profile's.
-    CloseAndWait(changer);
-    changer = OpenChanger();
+    changer = CloseAndOpenAgain(changer);
     ASSERT_NE(changer, nullptr);
     list = automation::FindWindowByControlId(changer, kEvents);
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 15 minute(s)");
@@ -370,7 +385,12 @@ TEST_F(ChangerWindowTest, ACalendarEventIsAddedThroughItsDialogKeptAndDeleted)
         automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
     });
     automation::Click(automation::FindWindowByControlId(changer, kAdd));
-    ASSERT_TRUE(m_app.PumpUntil([] { return !automation::ShownDialogs().empty(); }));
+    // The dialog is listed as it shows, and the next click reaches the page only once it has
+    // ended: a click while it is still up goes to a window the dialog keeps disabled.
+    ASSERT_TRUE(m_app.PumpUntil([] {
+        const auto shown = automation::ShownDialogs();
+        return !shown.empty() && shown[0].result != 0;
+    }));
     m_app.Barrier();
     EXPECT_EQ(automation::ShownDialogs()[0].title, "Calendar Event");
     EXPECT_EQ(RowCount(list), 1);
@@ -398,8 +418,7 @@ TEST_F(ChangerWindowTest, ACalendarEventIsAddedThroughItsDialogKeptAndDeleted)
     EXPECT_GE(SendMessage(list, LVM_GETCOLUMNWIDTH, 2, 0), std::max(header.cx, name.cx) + 16);
 
     // Kept with the profile: there again when the window opens again.
-    CloseAndWait(changer);
-    changer = OpenChanger();
+    changer = CloseAndOpenAgain(changer);
     ASSERT_NE(changer, nullptr);
     list = automation::FindWindowByControlId(changer, kEvents);
     ASSERT_EQ(RowCount(list), 2);
