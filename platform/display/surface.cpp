@@ -53,12 +53,44 @@ Surface::Surface(int width, int height, std::uint32_t fill)
 
 void Surface::TopDown()
 {
-    m_first = m_pixels.data();
+    m_base = m_outside ? m_outside->Pixels() : m_pixels.data();
+    m_first = m_base;
     m_stride = m_width;
+}
+
+bool Surface::UseMemory(std::shared_ptr<SurfaceMemory> memory)
+{
+    const size_t pixels = static_cast<size_t>(m_width) * m_height;
+    if (!memory || memory->Size() < pixels || m_stride < 0)
+        return false;
+    if (memory == m_outside)
+        return true;
+    std::uint32_t* to = memory->Pixels();
+    if (pixels > 0)
+        std::memcpy(to, m_base, pixels * sizeof *to);
+    m_outside = std::move(memory);
+    std::vector<std::uint32_t>().swap(m_pixels);
+    TopDown();
+    return true;
+}
+
+// The pixels back in the surface's own memory, as they lie.
+void Surface::TakeBackPixels()
+{
+    if (!m_outside)
+        return;
+    const size_t pixels = static_cast<size_t>(m_width) * m_height;
+    std::vector<std::uint32_t> own(m_base, m_base + pixels);
+    m_pixels.swap(own);
+    const std::ptrdiff_t offset = m_first - m_base;
+    m_outside = nullptr;
+    m_base = m_pixels.data();
+    m_first = m_base + offset;
 }
 
 void Surface::StoreBottomUp()
 {
+    TakeBackPixels(); // a bitmap's memory, which is never a window's
     if (m_stride < 0 || m_height < 2) {
         if (m_height >= 1 && m_stride >= 0)
             m_stride = -static_cast<std::ptrdiff_t>(m_width); // one row: the same either way
@@ -85,6 +117,8 @@ void Surface::Resize(int width, int height, std::uint32_t fill)
     for (int y = 0; y < h; ++y)
         std::copy_n(Row(y), w, pixels.data() + static_cast<size_t>(y) * width);
     m_pixels.swap(pixels);
+    // The outside memory was made for the old size: whoever gave it gives one of the new.
+    m_outside = nullptr;
     m_width = width;
     m_height = height;
     TopDown();

@@ -15,6 +15,17 @@
 
 namespace glimmora::display {
 
+// Memory outside a surface that a window's pixels can be kept in: the display's memory that
+// its server reads the window's picture from, so that putting the window on the screen copies
+// nothing on our side. A surface holds the memory it uses.
+class SurfaceMemory {
+public:
+    virtual ~SurfaceMemory() = default;
+    virtual std::uint32_t* Pixels() = 0;
+    // How many pixels it holds.
+    virtual std::size_t Size() const = 0;
+};
+
 class Surface {
 public:
     Surface(int width, int height, std::uint32_t fill = 0x00FFFFFFu);
@@ -39,7 +50,15 @@ public:
     void StoreBottomUp();
     // The pixels as they lie in memory: Width() x Height() words, the rows top-down, or
     // bottom-up after StoreBottomUp.
-    std::uint32_t* Memory() { return m_pixels.data(); }
+    std::uint32_t* Memory() { return m_base; }
+
+    // Moves the pixels into memory (top-down rows, what is on the surface stays): from then on
+    // Row and Memory are memory's, until a resize or StoreBottomUp takes them back into the
+    // surface's own. False, nothing changed, when memory holds fewer pixels than the surface.
+    // Lock held; the row pointers taken before are stale afterwards, as after a resize.
+    bool UseMemory(std::shared_ptr<SurfaceMemory> memory);
+    // The outside memory the pixels are in now; null while they are the surface's own.
+    const SurfaceMemory* OutsideMemory() const { return m_outside.get(); }
     std::unique_lock<std::mutex> Lock() const { return std::unique_lock<std::mutex>(m_mutex); }
 
     // 0xFFFFFFFF outside the surface.
@@ -56,10 +75,13 @@ private:
     mutable std::mutex m_mutex; // guards m_pixels, m_width, m_height while shared
     int m_width;
     int m_height;
-    std::vector<std::uint32_t> m_pixels;
+    std::vector<std::uint32_t> m_pixels; // the surface's own; empty while it uses m_outside
+    std::shared_ptr<SurfaceMemory> m_outside; // where the pixels are instead, or null
+    std::uint32_t* m_base = nullptr; // the pixels' memory: m_pixels' or m_outside's
     std::uint32_t* m_first = nullptr; // row 0
     std::ptrdiff_t m_stride = 0; // from a row to the next one down, in words
     void TopDown();
+    void TakeBackPixels();
 };
 
 // Reads a PNG file into a new surface (tests compare what was saved); null when unreadable.

@@ -22,9 +22,11 @@
 
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -74,12 +76,17 @@ void DrawBox(HDC out, HDC in1, HDC in2, LONG w, LONG h, float p)
     BitBlt(out, x, y, bw, bh, in2, x, y, SRCCOPY);
 }
 
-// The rows of three surfaces of one size (top-down, w pixels a row, rows adjacent).
+// The rows of three pictures of one size: the inputs top-down, w pixels a row, rows adjacent;
+// the output's rows outStride pixels apart (w for the output surface, the window's row length
+// for a window's pixels, negative for rows kept bottom-up).
 struct Rows {
     const std::uint32_t* in1;
     const std::uint32_t* in2;
     std::uint32_t* out;
     LONG w, h;
+    std::ptrdiff_t outStride;
+
+    std::uint32_t* Out(LONG y) const { return out + static_cast<std::ptrdiff_t>(y) * outStride; }
 };
 
 // The same step as the effect's EffectDraw, written into the rows.
@@ -134,7 +141,15 @@ void BlendColour(
 
 void RowsFade(const Rows& r, float p)
 {
-    BlendColour(r.out, r.in2, r.in1, r.w * r.h, static_cast<unsigned>(Part(255, p)));
+    const unsigned alpha = static_cast<unsigned>(Part(255, p));
+    if (r.outStride == r.w) {
+        BlendColour(r.out, r.in2, r.in1, r.w * r.h, alpha);
+        return;
+    }
+    for (LONG y = 0; y < r.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * r.w;
+        BlendColour(r.Out(y), r.in2 + row, r.in1 + row, r.w, alpha);
+    }
 }
 
 void RowsWipe(const Rows& r, float p)
@@ -142,8 +157,8 @@ void RowsWipe(const Rows& r, float p)
     const LONG edge = Part(r.w, p);
     for (LONG y = 0; y < r.h; ++y) {
         const size_t row = static_cast<size_t>(y) * r.w;
-        CopyColour(r.out + row, r.in2 + row, edge);
-        CopyColour(r.out + row + edge, r.in1 + row + edge, r.w - edge);
+        CopyColour(r.Out(y), r.in2 + row, edge);
+        CopyColour(r.Out(y) + edge, r.in1 + row + edge, r.w - edge);
     }
 }
 
@@ -152,8 +167,8 @@ void RowsPush(const Rows& r, float p)
     const LONG shift = Part(r.w, p);
     for (LONG y = 0; y < r.h; ++y) {
         const size_t row = static_cast<size_t>(y) * r.w;
-        CopyColour(r.out + row, r.in1 + row + shift, r.w - shift);
-        CopyColour(r.out + row + r.w - shift, r.in2 + row, shift);
+        CopyColour(r.Out(y), r.in1 + row + shift, r.w - shift);
+        CopyColour(r.Out(y) + r.w - shift, r.in2 + row, shift);
     }
 }
 
@@ -163,13 +178,14 @@ void RowsBox(const Rows& r, float p)
     const LONG x = (r.w - bw) / 2, y0 = (r.h - bh) / 2;
     for (LONG y = 0; y < r.h; ++y) {
         const size_t row = static_cast<size_t>(y) * r.w;
+        std::uint32_t* out = r.Out(y);
         if (y < y0 || y >= y0 + bh || bw == 0) {
-            CopyColour(r.out + row, r.in1 + row, r.w);
+            CopyColour(out, r.in1 + row, r.w);
             continue;
         }
-        CopyColour(r.out + row, r.in1 + row, x);
-        CopyColour(r.out + row + x, r.in2 + row + x, bw);
-        CopyColour(r.out + row + x + bw, r.in1 + row + x + bw, r.w - x - bw);
+        CopyColour(out, r.in1 + row, x);
+        CopyColour(out + x, r.in2 + row + x, bw);
+        CopyColour(out + x + bw, r.in1 + row + x + bw, r.w - x - bw);
     }
 }
 
@@ -283,14 +299,30 @@ public:
             return E_FAIL;
         const SIZE size = SizeOf(m_surfaces[2]);
         const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
-        if (a.cx == size.cx && a.cy == size.cy && b.cx == size.cx && b.cy == size.cy) {
+        if (OneSize()) {
             m_effect.rows(Rows { m_surfaces[0].Bits(), m_surfaces[1].Bits(), m_surfaces[2].Bits(),
-                              size.cx, size.cy },
+                              size.cx, size.cy, size.cx },
                 m_progress);
             return S_OK;
         }
         m_effect.draw(m_surfaces[2].GetDC(), m_surfaces[0].GetDC(), m_surfaces[1].GetDC(), size.cx,
             size.cy, m_progress);
+        return S_OK;
+    }
+
+    STDMETHODIMP ExecuteInto(HDC dc, int x, int y) override
+    {
+        if (!m_surfaces[2].IsValid())
+            return E_FAIL;
+        if (!OneSize())
+            return S_FALSE;
+        const SIZE size = SizeOf(m_surfaces[2]);
+        glimmora::gdi::DCPixels pixels;
+        if (!pixels.Lock(dc, RECT { x, y, x + size.cx, y + size.cy }))
+            return S_FALSE;
+        m_effect.rows(Rows { m_surfaces[0].Bits(), m_surfaces[1].Bits(), pixels.Row(0), size.cx,
+                          size.cy, pixels.Stride() },
+            m_progress);
         return S_OK;
     }
 
@@ -318,6 +350,14 @@ public:
     }
 
 private:
+    // The inputs are of the output's size: the step is written row by row.
+    bool OneSize() const
+    {
+        const SIZE size = SizeOf(m_surfaces[2]);
+        const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
+        return a.cx == size.cx && a.cy == size.cy && b.cx == size.cx && b.cy == size.cy;
+    }
+
     const Effect& m_effect;
     CSlideSurface m_surfaces[3]; // inputs 1 and 2, output 3
     float m_progress = 0.0f;
@@ -357,9 +397,19 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP Execute() override
+    STDMETHODIMP Execute() override { return m_transition->Step(Progress()); }
+
+    STDMETHODIMP ExecuteInto(HDC dc, int x, int y) override
     {
-        return m_transition->Step(static_cast<BYTE>(std::lround(m_progress * 255.0f)));
+        SIZE size {};
+        ComPtr<CDxSurface> output;
+        if (FAILED(m_transition->GetSurface(3, output.GetAddressOf()))
+            || FAILED(output->GetSize(&size)))
+            return E_FAIL;
+        glimmora::gdi::DCPixels pixels;
+        if (!pixels.Lock(dc, RECT { x, y, x + size.cx, y + size.cy }))
+            return S_FALSE;
+        return m_transition->StepInto(Progress(), pixels.Row(0), pixels.Stride());
     }
 
     STDMETHODIMP GetSurface(DWORD index, IPlayerImage** image) override
@@ -395,6 +445,9 @@ public:
     }
 
 private:
+    // The plug-in is stepped in 255ths.
+    BYTE Progress() const { return static_cast<BYTE>(std::lround(m_progress * 255.0f)); }
+
     // The drawing context, size and view of surface index.
     HRESULT View(DWORD index, HDC* dc, SIZE* size, ComPtr<CDxSurface>& view)
     {
@@ -426,6 +479,24 @@ ComPtr<CDxTransitionCatalog> InstalledTransitionCatalog()
 }
 
 } // namespace
+
+HRESULT DrawTransitionStep(ITransition& transition, IPlayerImage& output, HDC dc, const RECT& rect)
+{
+    EntityImageInfo info;
+    if (!output.GetInfo(&info))
+        return E_FAIL;
+    const LONG w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const LONG sw = static_cast<LONG>(info.width), sh = static_cast<LONG>(info.height);
+    if (w == sw && h == sh) {
+        const HRESULT hr = transition.ExecuteInto(dc, rect.left, rect.top);
+        if (hr != S_FALSE)
+            return hr;
+    }
+    const HRESULT hr = transition.Execute();
+    if (FAILED(hr))
+        return hr;
+    return output.DrawStretched(dc, rect.left, rect.top, w, h, 0, 0, sw, sh) ? S_OK : E_FAIL;
+}
 
 TransitionEntry ChosenTransition(const TransitionSettings& settings)
 {

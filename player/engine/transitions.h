@@ -9,7 +9,9 @@
 //     finds), seen through the same interface;
 //   - a transition (ITransition) holds two input surfaces (the old and the new picture) and
 //     an output surface; for a progress from 0.0 (all input 1) to 1.0 (all input 2) Execute
-//     draws the step into the output, which a view shows as an IPlayerImage;
+//     draws the step into the output, which a view shows as an IPlayerImage, or ExecuteInto
+//     writes it straight into the window's pixels (a full-screen step is then not copied
+//     there from the output; DrawTransitionStep chooses);
 //   - the manager decides which transition comes next: the show's own list, all the player
 //     has, or always the chosen one; in list or random order; failed entries skipped.
 // Used on the thread of the show player's view.
@@ -65,6 +67,12 @@ struct ITransition : IUnknown {
     STDMETHOD(SetProgress)(float progress) PURE;
     // Draws the step of the current progress into the output.
     STDMETHOD(Execute)() PURE;
+    // Draws the step of the current progress straight into dc's pixels at (x, y), at the
+    // output's size, where they can be written straight (glimmora::gdi::DCPixels): a
+    // full-screen step then goes onto the window without passing through the output. S_FALSE,
+    // nothing drawn, where they cannot or the inputs are not of the output's size (the caller
+    // then runs Execute and draws the output); the output keeps what it held either way.
+    STDMETHOD(ExecuteInto)(HDC dc, int x, int y) PURE;
     // Surface 1, 2 (inputs) or 3 (output) as a drawable image.
     STDMETHOD(GetSurface)(DWORD index, IPlayerImage** image) PURE;
     // {0, class id}, the display name, and capability bits (4: always).
@@ -86,6 +94,12 @@ BOOL ReadTransitionEntry(const BYTE*& p, const BYTE* end, TransitionEntry& entry
 // FALSE, with nothing filled, for a list that is damaged or claims more entries than it holds.
 BOOL ReadShowTransitions(
     const std::vector<BYTE>& bytes, DWORD& order, std::vector<TransitionEntry>& entries);
+
+// The step of the transition's current progress on dc at rect, from output (its surface
+// 3): written straight into dc's pixels where rect is the output's size and they can be
+// (ExecuteInto), else run into the output and drawn stretched onto rect. The views and the
+// presentation draw every step through here, so that they show the same pixels.
+HRESULT DrawTransitionStep(ITransition& transition, IPlayerImage& output, HDC dc, const RECT& rect);
 
 class CTransitionCatalog {
 public:

@@ -183,15 +183,20 @@ void CHeadlessPlay::RunTransition(IPlayerImage* next)
     }
     for (DWORD step = 0; step <= m_entry.speed; ++step) {
         const float progress = static_cast<float>(step) / static_cast<float>(m_entry.speed);
+        // As a view draws a step (DrawTransitionStep): straight onto the screen where it can
+        // be, which leaves no drawing after the step; else the step and then its drawing.
         const Clock::time_point start = Clock::now();
         t->SetProgress(backward ? 1.0f - progress : progress);
-        t->Execute();
+        const HRESULT straight = t->ExecuteInto(m_screenDc, 0, 0);
+        if (straight != S_OK)
+            t->Execute();
         const double took = Since(start);
         m_times.worstStepMs = std::max(m_times.worstStepMs, took);
         m_times.totalStepMs += took;
         ++m_times.steps;
         const Clock::time_point drawn = Clock::now();
-        output->DrawStretched(m_screenDc, 0, 0, w, h, 0, 0, w, h);
+        if (straight != S_OK)
+            output->DrawStretched(m_screenDc, 0, 0, w, h, 0, 0, w, h);
         const double blit = Since(drawn);
         m_times.worstBlitMs = std::max(m_times.worstBlitMs, blit);
         m_times.worstFrameMs = std::max(m_times.worstFrameMs, took + blit);

@@ -257,9 +257,8 @@ void CPlayerImageView::StartTransition(const TransitionEntry& entry, ITransition
     for (DWORD n = 0; n <= entry.speed; ++n) {
         const float progress = static_cast<float>(n) * step;
         if (FAILED(transition->SetProgress(backward ? 1.0f - progress : progress))
-            || FAILED(transition->Execute()))
+            || FAILED(DrawTransitionStep(*transition, *output.Get(), dc, client)))
             break;
-        output->DrawStretched(dc, 0, 0, w, h, 0, 0, w, h);
         ++m_stepsDrawn;
         if (n < entry.speed && InputWaiting())
             break;

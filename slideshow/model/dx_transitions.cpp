@@ -152,11 +152,19 @@ public:
     {
         if (!m_ready || !m_instance || !m_surfaces[2])
             return E_FAIL;
-        const double p = progress == 0 ? 0.0
-            : progress == 255          ? 1.0
-                              : static_cast<double>(static_cast<float>(progress) * (1.0f / 255.0f));
         const SIZE out = SizeOf(*m_surfaces[2]);
-        return m_instance->Run(p, m_values, m_surfaces[2]->Bits(), out.cx) ? S_OK : E_FAIL;
+        return m_instance->Run(Progress(progress), m_values, m_surfaces[2]->Bits(), out.cx)
+            ? S_OK
+            : E_FAIL;
+    }
+
+    STDMETHODIMP StepInto(BYTE progress, std::uint32_t* rows, std::ptrdiff_t stride) override
+    {
+        if (!rows)
+            return E_INVALIDARG;
+        if (!m_ready || !m_instance || !m_surfaces[2])
+            return E_FAIL;
+        return m_instance->Run(Progress(progress), m_values, rows, stride) ? S_OK : E_FAIL;
     }
 
     STDMETHODIMP GetSurface(DWORD index, CDxSurface** surface) override
@@ -228,6 +236,14 @@ public:
     }
 
 private:
+    // The progress a step's 255ths give the plug-in.
+    static double Progress(BYTE progress)
+    {
+        return progress == 0  ? 0.0
+            : progress == 255 ? 1.0
+                              : static_cast<double>(static_cast<float>(progress) * (1.0f / 255.0f));
+    }
+
     // An empty set for the settings of stream; E_INVALIDARG without a stream.
     static HRESULT NewSettingsSet(IStream* stream, ComPtr<IPropertySet>& set)
     {

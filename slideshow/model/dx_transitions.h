@@ -22,6 +22,8 @@
 #include "platform/ole/stream.h"
 #include "platform/win32/gdi/gdi.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +49,10 @@ struct IDxTransition : IUnknown {
     STDMETHOD(Setup)() PURE;
     // The step at progress / 255 (0 exactly 0.0, 255 exactly 1.0) into the output.
     STDMETHOD(Step)(BYTE progress) PURE;
+    // The same step written into rows of the output's size instead (a window's pixels, so
+    // that the step is not copied there from the output); stride from a row to the next, in
+    // pixels. The output surface keeps what it held.
+    STDMETHOD(StepInto)(BYTE progress, std::uint32_t* rows, std::ptrdiff_t stride) PURE;
     // A view of surface 1, 2 (inputs) or 3 (output); E_FAIL for another index or none made.
     STDMETHOD(GetSurface)(DWORD index, CDxSurface** surface) PURE;
     // {0, id}, the display name, and capabilities OR-ed into the caller's word: 4 always, 1

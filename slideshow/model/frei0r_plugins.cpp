@@ -381,8 +381,8 @@ void Frei0rInstance::ApplyParams(double progress, const std::vector<Frei0rValue>
     }
 }
 
-BOOL Frei0rInstance::Run(
-    double progress, const std::vector<Frei0rValue>& values, std::uint32_t* out, LONG stride)
+BOOL Frei0rInstance::Run(double progress, const std::vector<Frei0rValue>& values,
+    std::uint32_t* out, std::ptrdiff_t stride)
 {
     if (!out)
         return FALSE;
@@ -409,7 +409,7 @@ BOOL Frei0rInstance::Run(
         return TRUE;
     }
     for (LONG y = 0; y < m_height; ++y)
-        RowFromPlugin(out + static_cast<size_t>(y) * static_cast<size_t>(stride),
+        RowFromPlugin(out + static_cast<std::ptrdiff_t>(y) * stride,
             m_out.data() + static_cast<size_t>(y) * static_cast<size_t>(m_paddedWidth),
             static_cast<size_t>(m_width), model);
     return TRUE;

@@ -15,6 +15,7 @@
 #include "platform/ole/guid.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -93,9 +94,10 @@ public:
     // stride in pixels. The inputs may be smaller than the instance: the rest is black.
     void SetInput(int index, const std::uint32_t* rows, LONG width, LONG height, LONG stride);
     // Runs one step with the values (one per parameter, the progress one ignored) and writes
-    // the output rows. FALSE when the plug-in threw; the rows may then hold part of a step.
-    BOOL Run(
-        double progress, const std::vector<Frei0rValue>& values, std::uint32_t* out, LONG stride);
+    // the output rows (stride: from a row to the next one down, in pixels; negative for rows
+    // kept bottom-up). FALSE when the plug-in threw; the rows may then hold part of a step.
+    BOOL Run(double progress, const std::vector<Frei0rValue>& values, std::uint32_t* out,
+        std::ptrdiff_t stride);
 
 private:
     Frei0rInstance() = default;

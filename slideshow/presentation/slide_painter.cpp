@@ -113,11 +113,10 @@ public:
     {
         if (!m_transition || !m_output)
             return FALSE;
+        // Straight into the window's pixels where the step covers dest one to one.
         if (FAILED(m_transition->SetProgress(static_cast<float>(progress) / 255.0f))
-            || FAILED(m_transition->Execute()))
+            || FAILED(DrawTransitionStep(*m_transition, *m_output, m_dc, dest)))
             return FALSE;
-        const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
-        m_output->DrawStretched(m_dc, dest.left, dest.top, w, h, 0, 0, m_to.Width(), m_to.Height());
         ++m_steps;
         return TRUE;
     }

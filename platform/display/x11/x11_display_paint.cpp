@@ -44,6 +44,9 @@ std::unique_ptr<SharedImage> X11Display::MakeSharedImage(int width, int height)
         shmctl(shared->info.shmid, IPC_RMID, nullptr);
         return nullptr;
     }
+    shared->segment = std::make_shared<SharedSegment>();
+    shared->segment->address = memory;
+    shared->segment->pixels = bytes / 4;
     shared->info.shmaddr = shared->image->data = static_cast<char*>(memory);
     shared->info.readOnly = False;
     shared->attached = XShmAttach(m_dpy, &shared->info);
@@ -94,7 +97,14 @@ bool X11Display::PutShared(XWin& w, int l, int t, int r, int b)
         auto lock = w.surface->Lock();
         sw = std::min(w.surface->Width(), r);
         sh = std::min(w.surface->Height(), b);
-        for (int y = t; y < sh && sw > l; ++y)
+        // A surface of the window's size moves into the image's segment once and stays
+        // there: the server reads the window's pixels where they are drawn. A full-screen
+        // step of a transition was copied here (8 MB) before every put.
+        const bool inSegment = w.surface->Width() == width && w.surface->Height() == height
+            && image->bytes_per_line == width * 4
+            && (w.surface->OutsideMemory() == w.shared->segment.get()
+                || w.surface->UseMemory(w.shared->segment));
+        for (int y = t; y < sh && sw > l && !inSegment; ++y)
             std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line + l * 4,
                 w.surface->Row(y) + l, static_cast<size_t>(sw - l) * 4);
     }

@@ -321,6 +321,20 @@ BOOL RopBlt(
         CopyStraight(*dst, *src, plan);
         return TRUE;
     }
+    // A fill whose result depends on nothing (black, white): written straight into the
+    // clip's rows. Through the general path below, a full-screen blackening made and wrote an
+    // 8 MB block with a raster operation a pixel, 10 ms a time, and many times that the first
+    // time the block's memory was touched; transitions blacken their surfaces when they are
+    // made for a slide change.
+    if (!src && (code == 0x00 || code == 0xFF)) {
+        const std::uint32_t value = code == 0x00 ? 0u : 0x00FFFFFFu;
+        auto lock = dst->surface->Lock();
+        for (const RECT& clip : DeviceClipRects(*dst)) {
+            const RECT part = ClipIntersection(clip, plan.visible);
+            dst->surface->FillRect(part.left, part.top, part.right, part.bottom, value);
+        }
+        return TRUE;
+    }
     // Averaging only ever happens where HALFTONE shrinks.
     const bool averages
         = dst->state.stretchMode == HALFTONE && (plan.sw > plan.dw || plan.sh > plan.dh);

@@ -3,6 +3,9 @@
 // The memory bitmaps of memory_bitmap.h.
 #include "platform/win32/gdi/memory_bitmap.h"
 
+#include "platform/win32/gdi/internal/gdi_internal.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace glimmora::gdi {
@@ -62,6 +65,54 @@ void MemoryBitmap::Swap(MemoryBitmap& other)
     std::swap(m_bits, other.m_bits);
     std::swap(m_width, other.m_width);
     std::swap(m_height, other.m_height);
+}
+
+bool DCPixels::Lock(HDC hdc, const RECT& rect)
+{
+    Unlock();
+    auto dc = LookupAs<DeviceContext>(hdc);
+    if (!dc || !dc->surface || dc->printer || rect.right <= rect.left || rect.bottom <= rect.top)
+        return false;
+    const DCState& st = dc->state;
+    if (st.mapMode != MM_TEXT)
+        return false;
+    const POINT at = ToSurface(*dc, rect.left, rect.top);
+    const RECT place { at.x, at.y, at.x + (rect.right - rect.left),
+        at.y + (rect.bottom - rect.top) };
+    // The whole rectangle in one of the DC's clip rectangles: where a part lies outside, a
+    // drawing would leave that part alone.
+    const std::vector<RECT> clips = DeviceClipRects(*dc);
+    const bool inside = std::any_of(clips.begin(), clips.end(), [&](const RECT& c) {
+        return place.left >= c.left && place.top >= c.top && place.right <= c.right
+            && place.bottom <= c.bottom;
+    });
+    if (!inside)
+        return false;
+    display::Surface& surface = *dc->surface;
+    m_lock = surface.Lock();
+    // The surface may have been sized since the clip was read.
+    if (place.right > surface.Width() || place.bottom > surface.Height()) {
+        m_lock = {};
+        return false;
+    }
+    m_surface = dc->surface;
+    m_first = surface.Row(place.top) + place.left;
+    m_stride = place.bottom - place.top > 1 ? surface.Row(place.top + 1) - surface.Row(place.top)
+                                            : static_cast<std::ptrdiff_t>(surface.Width());
+    m_width = place.right - place.left;
+    m_height = place.bottom - place.top;
+    return true;
+}
+
+void DCPixels::Unlock()
+{
+    if (m_lock.owns_lock())
+        m_lock.unlock();
+    m_lock = {};
+    m_surface = nullptr;
+    m_first = nullptr;
+    m_stride = 0;
+    m_width = m_height = 0;
 }
 
 } // namespace glimmora::gdi

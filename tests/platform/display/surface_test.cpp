@@ -1,7 +1,7 @@
 // tests/platform/display/surface_test.cpp
 //
-// Surfaces: resizing keeps what was drawn, PNG files round-trip pixel for pixel, and a
-// damaged or missing file is refused without harm.
+// Surfaces: resizing keeps what was drawn, pixels move into outside memory and back, PNG files
+// round-trip pixel for pixel, and a damaged or missing file is refused without harm.
 #include "platform/display/display.h"
 #include "platform/display/surface.h"
 #include "tests/support/temp_home.h"
@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 using glimmora::display::LoadPng;
 using glimmora::display::Surface;
@@ -31,6 +34,67 @@ TEST(SurfaceTest, ResizeKeepsThePixelsAtTheTopLeft)
     s.FillRect(-5, -5, 100, 2, 0x00FF00);
     EXPECT_EQ(s.Pixel(1, 1), 0x00FF00u);
     EXPECT_EQ(s.Pixel(1, 2), 0x000000u);
+}
+
+// Memory outside the surface, as a display gives it: a vector that reports when it is let go.
+struct OutsideMemory final : glimmora::display::SurfaceMemory {
+    explicit OutsideMemory(size_t pixels, bool* gone)
+        : words(pixels, 0xDEADBEEFu)
+        , released(gone)
+    {
+    }
+    ~OutsideMemory() override { *released = true; }
+    std::uint32_t* Pixels() override { return words.data(); }
+    size_t Size() const override { return words.size(); }
+    std::vector<std::uint32_t> words;
+    bool* released;
+};
+
+// Pixels moved into outside memory keep what is on the surface and are drawn there; memory
+// too small is refused; a resize and bottom-up rows take them back into the surface's own,
+// with what they show, and let the memory go.
+TEST(SurfaceTest, PixelsMoveIntoOutsideMemoryAndBack)
+{
+    bool gone = false;
+    Surface s(3, 2, 0x000000);
+    s.SetPixel(2, 1, 0x123456);
+    EXPECT_FALSE(s.UseMemory(std::make_shared<OutsideMemory>(5, &gone))) << "too small";
+    EXPECT_EQ(s.OutsideMemory(), nullptr);
+    auto memory = std::make_shared<OutsideMemory>(6, &gone);
+    ASSERT_TRUE(s.UseMemory(memory));
+    EXPECT_EQ(s.OutsideMemory(), memory.get());
+    EXPECT_EQ(s.Memory(), memory->Pixels());
+    EXPECT_EQ(memory->words[5], 0x123456u) << "what was on the surface came along";
+    s.SetPixel(0, 1, 0xABCDEF);
+    EXPECT_EQ(memory->words[3], 0xABCDEFu) << "drawn where the memory is";
+    s.Resize(3, 2); // the same size: nothing moves
+    EXPECT_EQ(s.OutsideMemory(), memory.get());
+
+    struct Back {
+        const char* what;
+        std::function<void(Surface&)> take;
+        std::uint32_t at01; // Pixel(0, 1) afterwards
+    };
+    const Back cases[] = {
+        { "resized", [](Surface& t) { t.Resize(4, 2, 0xFFFFFF); }, 0xABCDEFu },
+        { "bottom-up", [](Surface& t) { t.StoreBottomUp(); }, 0xABCDEFu },
+    };
+    for (const Back& c : cases) {
+        bool released = false;
+        Surface t(3, 2, 0x000000);
+        t.SetPixel(0, 1, 0xABCDEF);
+        auto outside = std::make_shared<OutsideMemory>(6, &released);
+        ASSERT_TRUE(t.UseMemory(outside));
+        outside = nullptr; // the surface holds it now
+        EXPECT_FALSE(released) << c.what;
+        c.take(t);
+        EXPECT_TRUE(released) << c.what;
+        EXPECT_EQ(t.OutsideMemory(), nullptr) << c.what;
+        EXPECT_EQ(t.Pixel(0, 1), c.at01) << c.what;
+        EXPECT_EQ(t.Pixel(2, 0), 0x000000u) << c.what;
+        t.SetPixel(1, 0, 0x010203);
+        EXPECT_EQ(t.Pixel(1, 0), 0x010203u) << c.what;
+    }
 }
 
 TEST(SurfaceTest, PngRoundTripsEveryPixel)

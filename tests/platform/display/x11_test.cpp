@@ -11,6 +11,7 @@
 #include "platform/ole/drag_drop.h"
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/screen_picture.h"
@@ -584,6 +585,23 @@ public:
         unsigned long p = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return static_cast<std::uint32_t>(p & 0xFFFFFF);
+    }
+
+    // The screen's pixels of a rectangle, row by row, as 0x00RRGGBB; empty when unreadable.
+    std::vector<std::uint32_t> ScreenPixels(int x, int y, int width, int height)
+    {
+        XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), x, y,
+            static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        std::vector<std::uint32_t> pixels;
+        pixels.reserve(static_cast<size_t>(width) * height);
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                pixels.push_back(
+                    static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+        XDestroyImage(image);
+        return pixels;
     }
 
 private:
@@ -3393,6 +3411,88 @@ GLIMMORA_CHILD_ROLE(x11_plain_puts, [](const std::string&) {
     DestroyWindow(hwnd);
     return result;
 });
+
+// A picture written straight into a window's pixels (as a transition's step is) shows on the
+// screen as it is in the window's surface, every pixel: step after step without waiting (the
+// display puts while the next is written), after the window was sized (its pixels move into
+// memory of the new size), and drawn through the GDI calls between them.
+TEST_F(X11DisplayTest, StepsWrittenStraightIntoAWindowShowOnTheScreenPixelForPixel)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "GlimmoraX11Steps";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    constexpr int kX = 40, kY = 30;
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Steps", "Glimmora X11 steps", WS_POPUP | WS_VISIBLE,
+        kX, kY, 203, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    // Every byte of a step different from its neighbours' and from the other steps'.
+    auto step = [](int seed, int px, int py) {
+        std::uint32_t v = static_cast<std::uint32_t>(seed * 7919 + px * 104729 + py * 1299709);
+        v ^= v >> 13;
+        v *= 0x5BD1E995u;
+        return (v ^ (v >> 15)) & 0xFFFFFFu;
+    };
+    auto write = [&](int seed) {
+        RECT client {};
+        GetClientRect(hwnd, &client);
+        HDC dc = GetDC(hwnd);
+        glimmora::gdi::DCPixels pixels;
+        ASSERT_TRUE(pixels.Lock(dc, client));
+        for (LONG py = 0; py < pixels.Height(); ++py)
+            for (LONG px = 0; px < pixels.Width(); ++px)
+                pixels.Row(py)[px] = step(seed, px, py);
+        pixels.Unlock();
+        ReleaseDC(hwnd, dc);
+    };
+    // The window's surface as the screen should show it.
+    auto expected = [&] {
+        RECT client {};
+        GetClientRect(hwnd, &client);
+        HDC dc = GetDC(hwnd);
+        std::vector<std::uint32_t> pixels;
+        for (LONG py = 0; py < client.bottom; ++py)
+            for (LONG px = 0; px < client.right; ++px) {
+                const COLORREF c = GetPixel(dc, px, py);
+                pixels.push_back(
+                    (std::uint32_t(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+            }
+        ReleaseDC(hwnd, dc);
+        return pixels;
+    };
+    auto shown = [&](std::vector<std::uint32_t>* differ) {
+        RECT client {};
+        GetClientRect(hwnd, &client);
+        const std::vector<std::uint32_t> want = expected();
+        const std::vector<std::uint32_t> got = x.ScreenPixels(kX, kY, client.right, client.bottom);
+        if (differ)
+            *differ = got;
+        return got == want;
+    };
+    std::vector<std::uint32_t> last;
+    for (int seed = 1; seed <= 6; ++seed)
+        write(seed);
+    EXPECT_TRUE(PumpUntil([&] { return shown(&last); })) << "the last of six steps in a row";
+    write(7);
+    EXPECT_TRUE(PumpUntil([&] { return shown(&last); })) << "a step after the screen settled";
+
+    ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, 150, 97, SWP_NOMOVE | SWP_NOZORDER));
+    write(8);
+    EXPECT_TRUE(PumpUntil([&] { return shown(&last); })) << "a step after the window was sized";
+
+    HDC dc = GetDC(hwnd);
+    HBRUSH brush = CreateSolidBrush(RGB(0x3C, 0x7A, 0x1E));
+    const RECT band { 10, 20, 140, 40 };
+    FillRect(dc, &band, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, dc);
+    EXPECT_TRUE(PumpUntil([&] { return shown(&last); })) << "drawn with GDI after a step";
+    write(9);
+    EXPECT_TRUE(PumpUntil([&] { return shown(&last); })) << "a step after GDI drawing";
+    DestroyWindow(hwnd);
+}
 
 TEST_F(X11DisplayTest, AServerWithoutSharedMemoryShowsTheSamePixels)
 {

@@ -10,6 +10,7 @@
 #include "slideshow/model/frei0r_plugins.h"
 
 #include "platform/ole/hglobal_stream.h"
+#include "platform/win32/user/user.h"
 #include "property_set/property_set.h"
 
 #include "tests/support/frei0r_test_plugins.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -216,6 +218,105 @@ TEST(Transitions, StepsAreTheInputsCopiedAndBlendedExactly)
             EXPECT_EQ(wrong, 0) << c.name << " at " << p;
         }
     }
+}
+
+// What a view shows of a step (DrawTransitionStep onto its window) is the step's output pixel
+// for pixel, whether the step was written straight into the window's pixels or drawn there
+// from the output: for each of the player's own transitions and an installed one, at a place
+// inside a window larger than the step (rows of the window's length), into a memory DC, and
+// where a clip keeps part of the place out of reach (drawn then through the output).
+TEST(Transitions, AStepDrawnOnAWindowIsTheStepsOutputPixelForPixel)
+{
+    glimmora::test::ScopedFrei0rPath plugins(glimmora::test::Frei0rTestPluginFolder());
+    // Odd sizes: rows end between whole groups of pixels, and the plug-in works padded.
+    constexpr LONG w = 67, h = 21;
+    constexpr int kLeft = 5, kTop = 7;
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "GlimmoraStepTarget";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, "GlimmoraStepTarget", "", WS_POPUP | WS_VISIBLE, 0, 0, 90, 40,
+        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(memory, 90, 40);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    constexpr COLORREF kAround = RGB(1, 2, 3);
+
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    for (const char* name : { "Fade", "Wipe", "Push", "Box out", "test wipe" }) {
+        ComPtr<ITransition> t;
+        ASSERT_EQ(CTransitionCatalog::CreateTransition(
+                      TransitionEntry { 0, Named(list, name).clsid, 0, 32 }, t.GetAddressOf()),
+            S_OK)
+            << name;
+        for (DWORD index = 1; index <= 2; ++index) {
+            ASSERT_EQ(t->CreateSurface(index, w, h), S_OK);
+            ComPtr<IPlayerImage> surface;
+            ASSERT_EQ(t->GetSurface(index, surface.GetAddressOf()), S_OK);
+            HDC dc = nullptr;
+            ASSERT_EQ(surface->GetDC(&dc), S_OK);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t v = Noise(static_cast<int>(index), x, y);
+                    SetPixel(dc, x, y, RGB(v >> 16, (v >> 8) & 0xFF, v & 0xFF));
+                }
+            surface->ReleaseDC(dc);
+        }
+        ASSERT_EQ(t->Setup(), S_OK);
+        ComPtr<IPlayerImage> output;
+        ASSERT_EQ(t->GetSurface(3, output.GetAddressOf()), S_OK);
+        HDC out = nullptr;
+        ASSERT_EQ(output->GetDC(&out), S_OK);
+        output->ReleaseDC(out);
+        struct Target {
+            const char* what;
+            bool window;
+            bool clipped;
+        };
+        for (const Target& target : { Target { "window", true, false },
+                 Target { "memory", false, false }, Target { "clipped window", true, true } }) {
+            for (float p : { 0.0f, 0.3f, 0.77f, 1.0f }) {
+                SCOPED_TRACE(std::string(name) + ", " + target.what + " at " + std::to_string(p));
+                HDC dc = target.window ? GetDC(window) : memory;
+                HBRUSH around = CreateSolidBrush(kAround);
+                const RECT all { 0, 0, 90, 40 };
+                FillRect(dc, &all, around);
+                DeleteObject(around);
+                if (target.clipped)
+                    IntersectClipRect(dc, 0, 0, kLeft + w - 3, 40);
+                ASSERT_EQ(t->SetProgress(p), S_OK);
+                // Straight where the whole place can be written, else not at all.
+                EXPECT_EQ(t->ExecuteInto(dc, kLeft, kTop), target.clipped ? S_FALSE : S_OK);
+                const RECT place { kLeft, kTop, kLeft + w, kTop + h };
+                ASSERT_EQ(DrawTransitionStep(*t.Get(), *output.Get(), dc, place), S_OK);
+                // The output as the step makes it there.
+                ASSERT_EQ(t->Execute(), S_OK);
+                if (target.clipped)
+                    SelectClipRgn(dc, nullptr);
+                int wrong = 0, outside = 0;
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 90; ++x) {
+                        const bool in = x >= kLeft && x < kLeft + w && y >= kTop && y < kTop + h;
+                        const bool reached = in && (!target.clipped || x < kLeft + w - 3);
+                        const COLORREF got = GetPixel(dc, x, y);
+                        if (reached)
+                            wrong += got != GetPixel(out, x - kLeft, y - kTop);
+                        else
+                            outside += got != kAround;
+                    }
+                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(outside, 0) << "drawn beyond its place";
+                if (target.window)
+                    ReleaseDC(window, dc);
+            }
+        }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    DestroyWindow(window);
 }
 
 TEST(Transitions, InputsOfDifferentSizesStillDraw)

@@ -129,13 +129,35 @@ struct Command {
     std::uint64_t foreign = 0;
 };
 
+// A segment of memory shared with the server, mapped into this process until the last
+// holder lets go: the window's image, and the window's surface while its pixels live there.
+struct SharedSegment final : SurfaceMemory {
+    void* address = nullptr;
+    std::size_t pixels = 0;
+
+    SharedSegment() = default;
+    SharedSegment(const SharedSegment&) = delete;
+    SharedSegment& operator=(const SharedSegment&) = delete;
+    ~SharedSegment() override
+    {
+        if (address)
+            shmdt(address);
+    }
+    std::uint32_t* Pixels() override { return static_cast<std::uint32_t*>(address); }
+    std::size_t Size() const override { return pixels; }
+};
+
 // A window's image in memory shared with the server (MIT-SHM): puts send no pixels through
-// the socket. While the server reads it (busy, until its completion event) it is not
-// written; paints wait in the dirty rectangle.
+// the socket. A surface of the window's size keeps its pixels in the image's segment, so a
+// put copies nothing on our side; another surface is copied into the image, and while the
+// server reads it (busy, until its completion event) it is not written: paints wait in the
+// dirty rectangle. A surface that lives in the segment is drawn on meanwhile, as a screen is
+// drawn on while it is shown; the put that the drawing asks for follows the completion.
 struct SharedImage {
     ::Display* dpy = nullptr;
     XImage* image = nullptr;
     XShmSegmentInfo info {};
+    std::shared_ptr<SharedSegment> segment;
     bool attached = false;
     bool busy = false;
 
@@ -150,8 +172,6 @@ struct SharedImage {
             image->data = nullptr; // the segment's, not Xlib's to free
             XDestroyImage(image);
         }
-        if (info.shmaddr)
-            shmdt(info.shmaddr);
     }
 };
 

@@ -2,8 +2,8 @@
 //
 // Copies between DCs: every ternary raster operation against its truth table, source copies
 // at their own size against the pixels they must take and leave, stretching by each mode and
-// mirrored, alpha blending and gradients against their formulas, colour-keyed copies, and
-// bad or absurd arguments.
+// mirrored, black and white fills inside a clip region, alpha blending and gradients against
+// their formulas, colour-keyed copies, and bad or absurd arguments.
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface_dc.h"
 
@@ -131,6 +131,49 @@ TEST(Blits, SourceCopiesTakeWhatLiesOnTheSourceInsideTheClip)
                 wrong += GetPixel(dst.dc, x, y) != (copied ? source(sx, sy) : marker);
             }
         EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
+// Blackening and whitening (the fills that take nothing from the destination, the source or
+// the brush) reach exactly the pixels of the rectangle inside a clip region of two pieces,
+// wherever the viewport origin puts it.
+TEST(Blits, BlackAndWhiteFillsKeepToTheClipRegion)
+{
+    constexpr int kW = 19, kH = 13;
+    const COLORREF marker = RGB(1, 2, 3);
+    struct Case {
+        DWORD rop;
+        COLORREF colour;
+        POINT origin;
+    };
+    const Case cases[] = { { BLACKNESS, kBlack, { 0, 0 } }, { WHITENESS, kWhite, { 0, 0 } },
+        { BLACKNESS, kBlack, { -3, 2 } }, { WHITENESS, kWhite, { 4, -1 } } };
+    for (const Case& c : cases) {
+        MemoryDc dst(kW, kH);
+        const RECT all { 0, 0, kW, kH };
+        HBRUSH fill = CreateSolidBrush(marker);
+        FillRect(dst.dc, &all, fill);
+        DeleteObject(fill);
+        // Two pieces, in device pixels: a band across the top and a block at the bottom right.
+        HRGN band = CreateRectRgn(0, 1, kW, 4);
+        HRGN block = CreateRectRgn(10, 7, 16, 12);
+        CombineRgn(band, band, block, RGN_OR);
+        SelectClipRgn(dst.dc, band);
+        DeleteObject(band);
+        DeleteObject(block);
+        SetViewportOrgEx(dst.dc, c.origin.x, c.origin.y, nullptr);
+        ASSERT_TRUE(PatBlt(dst.dc, 2, 0, 12, 11, c.rop));
+        SetViewportOrgEx(dst.dc, 0, 0, nullptr);
+        SelectClipRgn(dst.dc, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inRect = x >= 2 + c.origin.x && x < 14 + c.origin.x && y >= c.origin.y
+                    && y < 11 + c.origin.y;
+                const bool inClip = (y >= 1 && y < 4) || (x >= 10 && x < 16 && y >= 7 && y < 12);
+                wrong += GetPixel(dst.dc, x, y) != (inRect && inClip ? c.colour : marker);
+            }
+        EXPECT_EQ(wrong, 0) << c.rop << " at " << c.origin.x << "," << c.origin.y;
     }
 }
 
