@@ -485,7 +485,10 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
         if (sorted[i] == sorted[i - 1])
             repeated.insert(sorted[i]);
     std::set<DWORD> seen; // of the repeated ids
-    GrowItemMap(m_items.GetCount() + ids.GetSize());
+    // The listed items are mostly the mapped ones again: room for the larger of the two, the
+    // rest grows as it is mapped (room for both made a reload after adding a few items to an
+    // album of 100,000 re-enter all of them in a table twice the size).
+    GrowItemMap(std::max(m_items.GetCount(), ids.GetSize()));
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
         const DWORD id = ids[i];
         if (id == 0 || (repeated.count(id) != 0 && !seen.insert(id).second))
