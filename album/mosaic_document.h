@@ -458,11 +458,13 @@ protected:
     template <class F> void ForEachItem(F f)
     {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        for (POSITION pos = m_items.GetStartPosition(); pos;) {
-            CString key;
-            ComPtr<CImageItem> value;
-            m_items.GetNextAssoc(pos, key, value);
+        // The entries read in place: a copy of each key was a string made and freed for every
+        // item of the album, on every pass over them.
+        for (const auto* entry = m_items.PGetFirstAssoc(); entry;) {
+            const auto* next = m_items.PGetNextAssoc(entry);
+            const ComPtr<CImageItem> value = entry->value;
             f(value.Get());
+            entry = next;
         }
     }
     // The registry section of the window kind and its defaults.
