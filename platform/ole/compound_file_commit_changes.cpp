@@ -12,8 +12,28 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace glimmora::cfb {
+
+const BYTE* InPlace::OldSectorRec(std::uint32_t id) const
+{
+    const std::uint32_t k = id / (kPage / kEntrySize);
+    auto it = m_oldSectors.find(k);
+    if (it == m_oldSectors.end()) {
+        std::array<BYTE, kPage> bytes;
+        if (k >= m_old.dirChain.size())
+            throw std::bad_alloc(); // no entry of the file: met as the reader meets it
+        const ssize_t got = os::PReadAll(m_image->fd, bytes.data(), kPage,
+            static_cast<off_t>((std::uint64_t { m_old.dirChain[k] } + 1) * kPage));
+        if (got < 0)
+            throw std::bad_alloc();
+        // What lies past the end of the file reads as zeros, as opening read it.
+        std::memset(bytes.data() + got, 0, kPage - static_cast<std::size_t>(got));
+        it = m_oldSectors.emplace(k, bytes).first;
+    }
+    return it->second.data() + std::size_t { id % (kPage / kEntrySize) } * kEntrySize;
+}
 
 const BYTE* InPlace::Rec(std::uint32_t id) const
 {
@@ -207,7 +227,7 @@ std::uint32_t InPlace::TakeMini()
 // A directory entry no element uses, or one past the end.
 std::uint32_t InPlace::TakeId()
 {
-    while (m_idCursor < OldEntries() && (OldRec(m_idCursor)[66] != 0 || m_recSet.count(m_idCursor)))
+    while (m_idCursor < OldEntries() && (OldUsed(m_idCursor) || m_recSet.count(m_idCursor)))
         ++m_idCursor;
     return m_idCursor < OldEntries() ? m_idCursor++ : m_idEnd++;
 }
@@ -554,7 +574,12 @@ void InPlace::AddChangedTableSectors()
             std::memcpy(
                 bytes + j * kEntrySize, Rec(static_cast<std::uint32_t>(k * 4 + j)), kEntrySize);
         const bool inPlace = k < m_old.dirChain.size();
-        if (inPlace && std::memcmp(bytes, m_old.dir.data() + k * kPage, kPage) == 0)
+        bool same = inPlace;
+        for (std::uint32_t j = 0; j < 4 && same; ++j)
+            same = std::memcmp(bytes + j * kEntrySize,
+                       OldRec(static_cast<std::uint32_t>(k * 4 + j)), kEntrySize)
+                == 0;
+        if (same)
             continue;
         AddSector(m_new.dirChain[k], bytes, inPlace);
     }

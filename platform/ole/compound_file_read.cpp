@@ -940,21 +940,28 @@ bool SettleChanged(Entry& root, FileImage& image)
                 if (c && c->type == STGTY_STORAGE)
                     storages.push_back(c.get());
         }
-        ByteBuffer bytes;
         if (!dir.whole.empty()) {
-            bytes = dir.whole; // kept, for the rest of the tree if the commit is not done
-        } else if (FAILED(dir.ReadAll(bytes))) {
-            return false;
+            dir.layout->dir = dir.whole; // kept, for the rest of the tree if the commit is not done
+            dir.layout->dirChain = std::move(dir.dirChain);
+        } else {
+            // The commit reads the few entries it changes or passes from the file again (the
+            // directory keeps its chain to read them by).
+            dir.layout->dirSource = &dir;
+            dir.layout->dirChain = dir.dirChain;
         }
-        dir.layout->dir = std::move(bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
     dir.layout->fat = std::move(dir.fat);
     dir.layout->miniFat = std::move(dir.miniFat);
-    dir.layout->dirChain = std::move(dir.dirChain);
     image.layout = std::move(dir.layout);
     return true;
+}
+
+bool DirectoryEntryUsed(const Directory& directory, std::uint32_t id)
+{
+    const BYTE type = directory.types[id];
+    return type == Directory::kBadName ? directory.Record(id)[66] != 0 : type != 0;
 }
 
 void Unsettle(FileImage& image)
@@ -965,6 +972,7 @@ void Unsettle(FileImage& image)
     dir.miniFat = std::move(layout.miniFat);
     dir.dirChain = std::move(layout.dirChain);
     layout.dir = ByteBuffer();
+    layout.dirSource = nullptr;
     dir.layout = std::move(image.layout);
 }
 

@@ -106,6 +106,12 @@ struct Layout {
     SectorTable miniFat; // a whole number of mini FAT sectors' entries
     std::vector<std::uint32_t> miniFatChain;
     ByteBuffer dir; // the directory sectors' bytes
+    // Set, with dir left empty, while the last commit of a tree read from this file plans
+    // (SettleChanged): the directory the tree was read with. That commit reads the sectors of
+    // the entries it changes or passes from the file again, as it reaches them, instead of
+    // tens of megabytes whole to change a few entries, and asks the directory which entries
+    // are in use (DirectoryEntryUsed).
+    const Directory* dirSource = nullptr;
     std::vector<std::uint32_t> dirChain;
     std::vector<std::uint32_t> miniStreamChain;
     std::uint64_t miniStreamSize = 0;
@@ -441,12 +447,16 @@ HRESULT LoadOnDemand(const std::shared_ptr<FileImage>& image, std::shared_ptr<En
 HRESULT Settle(Entry& root, FileImage& image);
 // For the last commit of root (its release), which the planner for changes may do alone:
 // makes the children of the storages marked changed only, and lends image the layout while
-// the directory stays what the rest of the tree would be made from. True when lent; then
+// the directory stays what the rest of the tree would be made from, without reading that
+// directory whole (see Layout::dirSource). True when lent; then
 // either the commit in place is done (and the tree goes unmade) or Unsettle gives the
 // tables back before anything else reads or writes the tree. False (nothing lent) when there
 // is nothing to lend or memory runs out: Settle's whole way then.
 bool SettleChanged(Entry& root, FileImage& image);
 void Unsettle(FileImage& image);
+// Of a layout's dirSource: whether entry id is in use (its type is not 0) as opening found
+// it. Throws std::bad_alloc when the file cannot be read, as memory running out is met.
+bool DirectoryEntryUsed(const Directory& directory, std::uint32_t id);
 
 // Writes the tree as a complete version-3 file to fd (at its current position, which must
 // be 0, through glimmora::os so that faults can be injected) and, on success, moves every
