@@ -380,8 +380,8 @@ bool InPlace::VisitStorage(
     Entry& s, std::uint32_t sid, std::vector<std::pair<Entry*, std::uint32_t>>& pending)
 {
 #if GLIMMORA_ASSERTIONS
-    // Every child that changed was named to its storage.
-    for (const auto& [key, c] : s.children())
+    // Every child that changed was named to its storage (only a child made can have changed).
+    for (const auto& [key, c] : s.ReadSoFar())
         GLIMMORA_ASSERT(!c->dirty || s.dirtyKeys.count(key));
 #endif
     m_visited.emplace_back(&s, sid);
@@ -389,8 +389,9 @@ bool InPlace::VisitStorage(
     std::uint32_t added = 0;
     std::vector<std::uint32_t> newIds;
     for (const std::u16string& key : s.dirtyKeys) {
-        auto found = s.children().find(key);
-        if (found == s.children().end())
+        // A child that changed was made as it was reached: the others need not be.
+        auto found = s.ReadSoFar().find(key);
+        if (found == s.ReadSoFar().end())
             return false; // it went: the full planner rebuilds the tree
         Entry& c = *found->second;
         const BYTE wantType = c.type == STGTY_STORAGE ? 1 : 2;
@@ -432,7 +433,7 @@ bool InPlace::VisitStorage(
         }
     }
     // Every other child is where the file has it: none went, none was renamed away.
-    if (s.children().size() != std::size_t { s.diskChildren } + added)
+    if (s.ChildCount() != std::size_t { s.diskChildren } + added)
         return false;
     for (std::uint32_t id : newIds)
         InsertRec(top, id);

@@ -479,8 +479,9 @@ TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
 // The release of a direct-mode root writes its changes without making the elements it never
 // reached when the commit in place can place them alone; a change it cannot place that way
 // (a stream too large beside the file, an element gone) still writes the whole tree. Either
-// way the file holds the tree as changed, and a small change reads a few entries of the
-// directory again, not the directory whole.
+// way the file holds the tree as changed, and a small change (a stream added, or one of a
+// storage of thousands replaced) reads a few entries of the directory again, not the
+// directory whole, nor the replaced stream's siblings.
 TEST(StorageUnread, ReleaseWritesTheChangeAndLeavesTheRestUnmade)
 {
     const struct {
@@ -494,6 +495,7 @@ TEST(StorageUnread, ReleaseWritesTheChangeAndLeavesTheRestUnmade)
         { "a small stream", "", "added", Pattern(300, 7), nullptr, true },
         { "a stream larger than the file", "", "added", Pattern(3 << 20, 8), nullptr, false },
         { "a small stream and a storage gone", "", "added", Pattern(300, 9), "s", false },
+        { "a stream of a large storage replaced", "pad", "p17", Pattern(300, 10), nullptr, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
