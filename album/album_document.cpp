@@ -22,6 +22,7 @@
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CAlbumDoc, CMosaicDoc)
@@ -398,9 +399,8 @@ void CAlbumDoc::GetAllItems(CArray<CImageItem*, CImageItem*>& items)
     std::vector<CImageItem*> sorted;
     for (INT_PTR i = 0; i < all.GetSize(); ++i)
         sorted.push_back(static_cast<CImageItem*>(all[i]));
-    std::stable_sort(sorted.begin(), sorted.end(), [](CImageItem* a, CImageItem* b) {
-        return a->m_orderPosition < b->m_orderPosition;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](CImageItem* a, CImageItem* b) { return a->m_orderPosition < b->m_orderPosition; });
     for (CImageItem* item : sorted)
         items.Add(item);
 }
@@ -474,12 +474,23 @@ CImageItem* CAlbumDoc::FindItem(LPCTSTR path)
 
 // ---- the item directory -------------------------------------------------------------------------
 
-LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
+LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids, BOOL* oneToOne)
 {
     ids.RemoveAll();
     LONG highest = -1;
+    BOOL alone = TRUE;
+    // An item at a position taken already: the place of one of them is not its position.
+    std::vector<bool> taken;
+    if (oneToOne)
+        taken.reserve(static_cast<size_t>(GetItemCount()));
     ForEachItem([&](CImageItem* item) {
         const INT_PTR p = static_cast<INT_PTR>(item->m_orderPosition);
+        if (oneToOne) {
+            if (static_cast<size_t>(p) >= taken.size())
+                taken.resize(static_cast<size_t>(p) + 1, false);
+            alone = alone && !taken[static_cast<size_t>(p)];
+            taken[static_cast<size_t>(p)] = true;
+        }
         if (p < ids.GetSize()) {
             if (ids[p] != 0)
                 ids.InsertAt(p, item->m_id);
@@ -494,8 +505,41 @@ LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
         }
         highest = std::max<LONG>(highest, static_cast<LONG>(p));
     });
+    if (oneToOne)
+        *oneToOne = alone;
     return highest;
 }
+
+namespace {
+
+// Whether no id but 0 occurs twice in the list.
+BOOL EachIdOnce(const CDWordArray& ids)
+{
+    const DWORD* begin = ids.GetData();
+    const DWORD* end = begin + ids.GetSize();
+    if (begin == end)
+        return TRUE;
+    const DWORD highest = *std::max_element(begin, end);
+    // Ids are handed out counting up: a bit for each one up to the highest, unless a damaged
+    // album names one far beyond the others.
+    if (highest / 64 <= static_cast<DWORD>(ids.GetSize())) {
+        std::vector<bool> seen(static_cast<size_t>(highest) + 1, false);
+        for (const DWORD* id = begin; id != end; ++id) {
+            if (*id == 0)
+                continue;
+            if (seen[*id])
+                return FALSE;
+            seen[*id] = true;
+        }
+        return TRUE;
+    }
+    std::vector<DWORD> sorted;
+    std::copy_if(begin, end, std::back_inserter(sorted), [](DWORD id) { return id != 0; });
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+} // namespace
 
 LONG CAlbumDoc::HighestOrderPosition()
 {
@@ -584,14 +628,19 @@ void CAlbumDoc::FinishCategoriesFromFolders(BOOL changed)
 
 // ---- adding -------------------------------------------------------------------------------------
 
-BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* initial)
+BOOL CAlbumDoc::AddFiles(
+    const CStringArray& paths, const ItemInitialValues* initial, CDWordArray* listed)
 {
+    if (listed)
+        listed->RemoveAll();
     // Nothing is added where it could not be kept: an album without a storage, or one
     // opened read-only, takes no edits.
     if (IsStorageReadOnly())
         return FALSE;
     CDWordArray ids;
-    const LONG highest = BuildItemDirectory(ids);
+    // Whether every mapped item stands at its position in ids, the new ones too.
+    BOOL inStep = FALSE;
+    const LONG highest = BuildItemDirectory(ids, listed ? &inStep : nullptr);
     DWORD next = static_cast<DWORD>(highest + 1);
     // The initial custom values in the order of the album's custom fields.
     CStringArray values;
@@ -629,6 +678,8 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
             if (m_pStorage && CMosaicDoc::StoreItem(item.Get())) {
                 ids.Add(item->m_id);
                 item->m_dirty = 0;
+            } else {
+                inStep = FALSE; // mapped at a position the list does not give it
             }
             MapItem(item.Get());
             if (item->m_id != 0)
@@ -640,8 +691,8 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
     }
     if (m_settings.categoriesFromFolders && added)
         FinishCategoriesFromFolders(categoriesChanged);
-    if (added && m_pStorage)
-        m_pStorage->SaveItemIds(ids);
+    if (added && m_pStorage && m_pStorage->SaveItemIds(ids) && inStep && listed && EachIdOnce(ids))
+        listed->Copy(ids);
     return added;
 }
 
@@ -678,15 +729,17 @@ void CAlbumDoc::ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CS
         ListFolderFiles(subfolders[i], TRUE, filter, files);
 }
 
-BOOL CAlbumDoc::ScanFolder(
-    LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial)
+BOOL CAlbumDoc::ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter,
+    const ItemInitialValues* initial, CDWordArray* listed)
 {
+    if (listed)
+        listed->RemoveAll();
     if (!folder || !*folder || IsStorageReadOnly())
         return FALSE;
     // The whole tree is one batch: the item directory is rebuilt and written once.
     CStringArray files;
     ListFolderFiles(folder, recurse, filter, files);
-    return files.GetSize() > 0 && AddFiles(files, initial);
+    return files.GetSize() > 0 && AddFiles(files, initial, listed);
 }
 
 BOOL CAlbumDoc::ScanFolderWithProgress(
@@ -696,9 +749,12 @@ BOOL CAlbumDoc::ScanFolderWithProgress(
         EnableWindow(owner, FALSE);
     m_settings.cancel = 0;
     BeginUpdate();
-    const BOOL added = ScanFolder(folder, recurse, filter, initial);
+    // The list the batch saved lets the reload read the records that changed, not look at
+    // every item of the album.
+    CDWordArray listed;
+    const BOOL added = ScanFolder(folder, recurse, filter, initial, &listed);
     m_currentRoot = GetPathRoot(m_strPathName);
-    LoadStoredItems(TRUE);
+    LoadStoredItems(TRUE, listed.GetSize() > 0 ? &listed : nullptr);
     if (added) {
         ResetFoundItems(TRUE);
         Notify(nullptr, kHintDisplayChanged, 0);
@@ -712,8 +768,8 @@ BOOL CAlbumDoc::ScanFolderWithProgress(
 BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark)
 {
-    return AddFileItemAt(static_cast<DWORD>(HighestOrderPosition() + 1), path, initial,
-        fieldValues, soundPath, bookmark);
+    return AddFileItemAt(static_cast<DWORD>(HighestOrderPosition() + 1), path, initial, fieldValues,
+        soundPath, bookmark);
 }
 
 BOOL CAlbumDoc::AddFileItemAt(DWORD position, LPCTSTR path, const ItemInitialValues* initial,

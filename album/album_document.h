@@ -205,11 +205,15 @@ public:
 
     // ---- adding, removing, checking ---------------------------------------------------------
     // Each path not yet in the album becomes an item after the highest order position in
-    // use; TRUE when anything was added.
-    BOOL AddFiles(const CStringArray& paths, const ItemInitialValues* initial);
+    // use; TRUE when anything was added. listed, when given, receives the item list saved
+    // when the map stands for it (see LoadStoredItems), and is left empty otherwise.
+    BOOL AddFiles(
+        const CStringArray& paths, const ItemInitialValues* initial, CDWordArray* listed = nullptr);
     // The files of the folder matching filter whose type is known (album files count),
-    // then, with recurse, those of every subfolder; TRUE when anything was added.
-    BOOL ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial);
+    // then, with recurse, those of every subfolder; TRUE when anything was added. listed as
+    // AddFiles gives it.
+    BOOL ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial,
+        CDWordArray* listed = nullptr);
     // The folder scan as the "Add Files" command runs it: the owner disabled, a batch of item
     // changes, the stored items reloaded, and when anything came kHintDisplayChanged and
     // kBroadcastAlbumChanged.
@@ -246,8 +250,9 @@ public:
 
 protected:
     // The item directory rebuilt from the mapped items by their order positions; the
-    // highest position in use comes back (-1 when there are no items).
-    LONG BuildItemDirectory(CDWordArray& ids);
+    // highest position in use comes back (-1 when there are no items). oneToOne, when given:
+    // TRUE when each item stands at its own position (none shares one).
+    LONG BuildItemDirectory(CDWordArray& ids, BOOL* oneToOne = nullptr);
     // The highest order position in use (-1 when there are no items), without the directory.
     LONG HighestOrderPosition();
     // AddFileItem with the new item's order position given: a batch of acquired files finds

@@ -475,6 +475,18 @@ BOOL CAlbumStorage::RecordUnchangedSince(DWORD id, std::uint64_t stamp) const
     return changed == m_recordStamps.end() || changed->second < stamp;
 }
 
+BOOL CAlbumStorage::RecordsChangedSince(std::uint64_t stamp, std::vector<DWORD>& ids) const
+{
+    ids.clear();
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (stamp <= m_openStamp || !m_pRead)
+        return FALSE;
+    for (const auto& [id, changed] : m_recordStamps)
+        if (changed >= stamp)
+            ids.push_back(id);
+    return TRUE;
+}
+
 BOOL CAlbumStorage::DeleteItem(DWORD id)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

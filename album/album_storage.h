@@ -116,6 +116,9 @@ public:
     // last opened its file finds every record changed.
     static std::uint64_t TakeRecordStamp();
     BOOL RecordUnchangedSince(DWORD id, std::uint64_t stamp) const;
+    // The ids of the records written or deleted since stamp, in no order, so that a reload
+    // can look at those alone; FALSE, and nothing listed, when every record counts as changed.
+    BOOL RecordsChangedSince(std::uint64_t stamp, std::vector<DWORD>& ids) const;
 
     // --- Named streams of the root ------------------------------------------------------------
     BOOL LoadSettings(DocumentSettings& settings);

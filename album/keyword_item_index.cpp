@@ -23,6 +23,19 @@ constexpr DWORD kKeywordItemsVersion = 2;
 constexpr size_t kKeywordItemsHeaderHashed = 4 + 4 + 8 + 4 * 4 + 8 * 3;
 constexpr size_t kKeywordItemsHeader = kKeywordItemsHeaderHashed + 8;
 
+// The values that occur more than once, each once, in rising order: the path hashes that two
+// records share, found by sorting the few hundred kilobytes of an album's hashes rather than
+// counting them in a hash map (a node for each of 100,000 records, every time).
+std::vector<DWORD> RepeatedValues(std::vector<DWORD> values)
+{
+    std::sort(values.begin(), values.end());
+    std::vector<DWORD> repeated;
+    for (size_t i = 1; i < values.size(); ++i)
+        if (values[i] == values[i - 1] && (repeated.empty() || repeated.back() != values[i]))
+            repeated.push_back(values[i]);
+    return repeated;
+}
+
 BOOL IsKeywordSeparator(char c)
 {
     return c != '\0' && std::strchr(kKeywordWordSeparators, c) != nullptr;
@@ -494,13 +507,16 @@ std::vector<BYTE> CKeywordItemIndex::Store(std::uint64_t stamp)
     }
     // Two records of one path are rare: the few whose path hash is not theirs alone are
     // listed, so that a query finds them without the paths of every record.
-    std::unordered_map<DWORD, DWORD> pathUses;
+    std::vector<DWORD> hashes;
+    hashes.reserve(present.size());
     for (const Entry* e : present)
-        ++pathUses[e->pathHash];
+        hashes.push_back(e->pathHash);
+    const std::vector<DWORD> repeated = RepeatedValues(std::move(hashes));
     std::vector<const Entry*> shared;
-    for (const Entry* e : present)
-        if (pathUses[e->pathHash] > 1)
-            shared.push_back(e);
+    if (!repeated.empty())
+        for (const Entry* e : present)
+            if (std::binary_search(repeated.begin(), repeated.end(), e->pathHash))
+                shared.push_back(e);
     PutVarint(tail, shared.size());
     last = 0;
     for (const Entry* e : shared) {
@@ -804,15 +820,15 @@ BOOL CKeywordItemIndex::ReadWhole()
         }
     }
     // The listed records of shared paths must be exactly those the paths say.
-    std::unordered_map<DWORD, DWORD> pathUses;
+    std::vector<DWORD> hashes(presentIds.size());
     for (size_t k = 0; k < presentIds.size(); ++k)
-        ++pathUses[byte_order::LoadLE32(paths.data() + 4 * k)];
+        hashes[k] = byte_order::LoadLE32(paths.data() + 4 * k);
+    const std::vector<DWORD> repeated = RepeatedValues(hashes);
     std::vector<std::pair<DWORD, DWORD>> shared;
-    for (size_t k = 0; k < presentIds.size(); ++k) {
-        const DWORD hash = byte_order::LoadLE32(paths.data() + 4 * k);
-        if (pathUses[hash] > 1)
-            shared.emplace_back(presentIds[k], hash);
-    }
+    if (!repeated.empty())
+        for (size_t k = 0; k < presentIds.size(); ++k)
+            if (std::binary_search(repeated.begin(), repeated.end(), hashes[k]))
+                shared.emplace_back(presentIds[k], hashes[k]);
     if (shared != stored->shared) {
         DropStored(TRUE);
         return FALSE;

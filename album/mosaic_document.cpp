@@ -426,6 +426,7 @@ std::vector<std::pair<DWORD, CImageItem*>> CMosaicDoc::ItemsUnchangedSince(std::
     // An item with unsaved changes is kept too: read again, it would lose them; they reach
     // its record at the next save.
     ForEachItem([&](CImageItem* item) {
+        ++m_lastLoadLooked;
         if (item->m_id != 0 && m_pStorage->RecordUnchangedSince(item->m_id, stamp))
             kept.emplace_back(item->m_id, item);
     });
@@ -445,7 +446,7 @@ std::vector<std::pair<DWORD, CImageItem*>> CMosaicDoc::ItemsUnchangedSince(std::
     return kept;
 }
 
-BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
+BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged, const CDWordArray* listed)
 {
     if (!m_pStorage || m_noStoredContents)
         return TRUE;
@@ -464,6 +465,38 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
         m_pStorage->ListItemIds(ids);
     const std::uint64_t keptSince = m_itemsStamp;
     m_itemsStamp = CAlbumStorage::TakeRecordStamp();
+    m_lastLoadLooked = 0;
+    // The record of the id at position i of the list, read and mapped in place of what the
+    // map held for its path.
+    auto readListed = [&](INT_PTR i, DWORD id) {
+        ++m_lastLoadLooked;
+        const auto item = ComPtr<CImageItem>::Adopt(m_pStorage->LoadItem(id, this));
+        if (!item)
+            return;
+        const BOOL idChanged = item->m_id != id;
+        item->m_id = id;
+        item->m_orderPosition = static_cast<DWORD>(i);
+        MapItem(item.Get());
+        // MapItem marks every item dirty; only a repaired record needs writing.
+        item->m_dirty = idChanged ? 1 : 0;
+    };
+
+    // The list the map stands for, stored as it is: every other mapped item with an id is
+    // already the one the list names at its place, and kept as the whole reload below keeps
+    // it; only the records changed since are read.
+    std::vector<DWORD> changed;
+    if (keepUnchanged && listed && keptSince != 0 && listed->GetSize() == ids.GetSize()
+        && std::equal(ids.GetData(), ids.GetData() + ids.GetSize(), listed->GetData())
+        && m_pStorage->RecordsChangedSince(keptSince, changed)) {
+        std::sort(changed.begin(), changed.end());
+        for (INT_PTR i = 0; i < ids.GetSize() && !changed.empty(); ++i) {
+            const DWORD id = ids[i];
+            if (id != 0 && std::binary_search(changed.begin(), changed.end(), id))
+                readListed(i, id);
+        }
+        return TRUE;
+    }
+
     const std::vector<std::pair<DWORD, CImageItem*>> kept = keepUnchanged
         ? ItemsUnchangedSince(keptSince)
         : std::vector<std::pair<DWORD, CImageItem*>>();
@@ -485,24 +518,21 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged)
         if (sorted[i] == sorted[i - 1])
             repeated.insert(sorted[i]);
     std::set<DWORD> seen; // of the repeated ids
-    GrowItemMap(m_items.GetCount() + ids.GetSize());
+    // The listed items are mostly the mapped ones again: room for the larger of the two, the
+    // rest grows as it is mapped (room for both made a reload after adding a few items to an
+    // album of 100,000 re-enter all of them in a table twice the size).
+    GrowItemMap(std::max(m_items.GetCount(), ids.GetSize()));
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
         const DWORD id = ids[i];
         if (id == 0 || (repeated.count(id) != 0 && !seen.insert(id).second))
             continue;
-        CImageItem* same = keptItem(id);
-        const auto item = same ? ComPtr<CImageItem>(same)
-                               : ComPtr<CImageItem>::Adopt(m_pStorage->LoadItem(id, this));
-        if (!item)
+        if (CImageItem* same = keptItem(id)) {
+            // Mapped already: only put at its place.
+            same->m_id = id;
+            same->m_orderPosition = static_cast<DWORD>(i);
             continue;
-        const BOOL idChanged = item->m_id != id;
-        item->m_id = id;
-        item->m_orderPosition = static_cast<DWORD>(i);
-        if (same)
-            continue; // mapped already
-        MapItem(item.Get());
-        // MapItem marks every item dirty; only a repaired record needs writing.
-        item->m_dirty = idChanged ? 1 : 0;
+        }
+        readListed(i, id);
     }
     return TRUE;
 }

@@ -150,8 +150,14 @@ public:
     // hold; a mapped item whose record was read or written by the last load and is unchanged
     // since (neither written nor deleted since) stays as it is, with any unsaved changes, only
     // put at its place in the stored list: a reload after adding a few items to a large album
-    // reads those few.
-    BOOL LoadStoredItems(BOOL keepUnchanged = FALSE);
+    // reads those few. listed (with keepUnchanged): the item list the map stands for, each
+    // mapped item that has an id at its order position there and no id listed twice, as a
+    // batch that built and saved the list knows; when the stored list is that one, only the
+    // records changed since the last load are looked at, not every mapped item.
+    BOOL LoadStoredItems(BOOL keepUnchanged = FALSE, const CDWordArray* listed = nullptr);
+    // How many mapped or read items the last LoadStoredItems looked at (what it cost beside
+    // reading the list).
+    INT_PTR ItemsLookedAtByLastLoad() const { return m_lastLoadLooked; }
     void SaveItemOrder() override;
     void SaveDocData();
     void SaveAllItems();
@@ -452,11 +458,13 @@ protected:
     template <class F> void ForEachItem(F f)
     {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        for (POSITION pos = m_items.GetStartPosition(); pos;) {
-            CString key;
-            ComPtr<CImageItem> value;
-            m_items.GetNextAssoc(pos, key, value);
+        // The entries read in place: a copy of each key was a string made and freed for every
+        // item of the album, on every pass over them.
+        for (const auto* entry = m_items.PGetFirstAssoc(); entry;) {
+            const auto* next = m_items.PGetNextAssoc(entry);
+            const ComPtr<CImageItem> value = entry->value;
             f(value.Get());
+            entry = next;
         }
     }
     // The registry section of the window kind and its defaults.
@@ -512,6 +520,7 @@ protected:
     // The album family: the root of the album file's own path, refreshed at every Rescan.
     CString m_currentRoot;
     std::uint64_t m_itemsStamp = 0; // taken as the stored items were last read (0: never)
+    INT_PTR m_lastLoadLooked = 0; // see ItemsLookedAtByLastLoad
     CFolderWatch m_folderWatch;
     std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
 

@@ -405,11 +405,30 @@ template <> inline UINT HashKey<const CString&>(const CString& key)
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class CMap : public CObject {
-    struct CAssoc {
+public:
+    // An entry as PGetFirstAssoc and PGetNextAssoc hand it out: read in place, nothing copied.
+    struct CPair {
+        const KEY key;
+        VALUE value;
+
+    protected:
+        explicit CPair(ARG_KEY keyval)
+            : key(keyval)
+            , value()
+        {
+        }
+    };
+
+private:
+    struct CAssoc : CPair {
+        CAssoc(CAssoc* next, UINT hash, ARG_KEY keyval)
+            : CPair(keyval)
+            , pNext(next)
+            , nHashValue(hash)
+        {
+        }
         CAssoc* pNext;
         UINT nHashValue; // the full hash; the bucket is nHashValue % table size
-        KEY key;
-        VALUE value;
     };
 
 public:
@@ -460,7 +479,7 @@ public:
             InitHashTable(m_nHashTableSize);
         const UINT h = HashKey<ARG_KEY>(key);
         CAssoc*& head = m_table[h % m_nHashTableSize];
-        head = new CAssoc { head, h, KEY(key), VALUE() };
+        head = new CAssoc(head, h, key);
         ++m_nCount;
         return head->value;
     }
@@ -515,7 +534,32 @@ public:
         rValue = a->value;
     }
 
+    // The entries in the order GetNextAssoc gives them, in place: the first (null when the
+    // map is empty), and the one after pAssoc (null after the last). Removing an entry other
+    // than the one held, or adding one, may end or repeat the walk.
+    CPair* PGetFirstAssoc() { return First(); }
+    const CPair* PGetFirstAssoc() const { return First(); }
+    CPair* PGetNextAssoc(const CPair* pAssoc) { return Next(pAssoc); }
+    const CPair* PGetNextAssoc(const CPair* pAssoc) const { return Next(pAssoc); }
+
 private:
+    CAssoc* First() const
+    {
+        for (CAssoc* head : m_table)
+            if (head)
+                return head;
+        return nullptr;
+    }
+    CAssoc* Next(const CPair* pAssoc) const
+    {
+        if (!pAssoc)
+            AfxThrowInvalidArgException();
+        const CAssoc* a = static_cast<const CAssoc*>(pAssoc);
+        CAssoc* next = a->pNext;
+        for (UINT b = a->nHashValue % m_nHashTableSize + 1; !next && b < m_table.size(); ++b)
+            next = m_table[b];
+        return next;
+    }
     CAssoc* Find(ARG_KEY key) const
     {
         if (m_table.empty())

@@ -283,10 +283,11 @@ bool Entry::Add(std::shared_ptr<Entry> child)
 namespace {
 
 // Takes child out of the children (it must be this tree's), leaving a gap over the shadow.
-// Every child is made first: one taken out must not be made again from the file.
+// The child is made (whoever holds it found it), so its storage's other children need not be:
+// the storage keeps the file's child of that name from being made again.
 bool Unlink(Entry& parent, const std::shared_ptr<Entry>& child)
 {
-    Entry::Children& children = parent.children();
+    Entry::Children& children = parent.ReadSoFar();
     auto it = children.find(FoldName(child->name));
     if (it == children.end() || it->second != child)
         return false;
@@ -294,7 +295,7 @@ bool Unlink(Entry& parent, const std::shared_ptr<Entry>& child)
     if (parent.shadow && parent.shadow->FindOwn(it->first, base))
         it->second = nullptr;
     else
-        children.erase(it);
+        parent.TakeOut(it->first);
     return true;
 }
 

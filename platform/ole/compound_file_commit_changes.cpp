@@ -12,8 +12,28 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace glimmora::cfb {
+
+const BYTE* InPlace::OldSectorRec(std::uint32_t id) const
+{
+    const std::uint32_t k = id / (kPage / kEntrySize);
+    auto it = m_oldSectors.find(k);
+    if (it == m_oldSectors.end()) {
+        std::array<BYTE, kPage> bytes;
+        if (k >= m_old.dirChain.size())
+            throw std::bad_alloc(); // no entry of the file: met as the reader meets it
+        const ssize_t got = os::PReadAll(m_image->fd, bytes.data(), kPage,
+            static_cast<off_t>((std::uint64_t { m_old.dirChain[k] } + 1) * kPage));
+        if (got < 0)
+            throw std::bad_alloc();
+        // What lies past the end of the file reads as zeros, as opening read it.
+        std::memset(bytes.data() + got, 0, kPage - static_cast<std::size_t>(got));
+        it = m_oldSectors.emplace(k, bytes).first;
+    }
+    return it->second.data() + std::size_t { id % (kPage / kEntrySize) } * kEntrySize;
+}
 
 const BYTE* InPlace::Rec(std::uint32_t id) const
 {
@@ -207,7 +227,7 @@ std::uint32_t InPlace::TakeMini()
 // A directory entry no element uses, or one past the end.
 std::uint32_t InPlace::TakeId()
 {
-    while (m_idCursor < OldEntries() && (OldRec(m_idCursor)[66] != 0 || m_recSet.count(m_idCursor)))
+    while (m_idCursor < OldEntries() && (OldUsed(m_idCursor) || m_recSet.count(m_idCursor)))
         ++m_idCursor;
     return m_idCursor < OldEntries() ? m_idCursor++ : m_idEnd++;
 }
@@ -360,8 +380,8 @@ bool InPlace::VisitStorage(
     Entry& s, std::uint32_t sid, std::vector<std::pair<Entry*, std::uint32_t>>& pending)
 {
 #if GLIMMORA_ASSERTIONS
-    // Every child that changed was named to its storage.
-    for (const auto& [key, c] : s.children())
+    // Every child that changed was named to its storage (only a child made can have changed).
+    for (const auto& [key, c] : s.ReadSoFar())
         GLIMMORA_ASSERT(!c->dirty || s.dirtyKeys.count(key));
 #endif
     m_visited.emplace_back(&s, sid);
@@ -369,8 +389,9 @@ bool InPlace::VisitStorage(
     std::uint32_t added = 0;
     std::vector<std::uint32_t> newIds;
     for (const std::u16string& key : s.dirtyKeys) {
-        auto found = s.children().find(key);
-        if (found == s.children().end())
+        // A child that changed was made as it was reached: the others need not be.
+        auto found = s.ReadSoFar().find(key);
+        if (found == s.ReadSoFar().end())
             return false; // it went: the full planner rebuilds the tree
         Entry& c = *found->second;
         const BYTE wantType = c.type == STGTY_STORAGE ? 1 : 2;
@@ -412,7 +433,7 @@ bool InPlace::VisitStorage(
         }
     }
     // Every other child is where the file has it: none went, none was renamed away.
-    if (s.children().size() != std::size_t { s.diskChildren } + added)
+    if (s.ChildCount() != std::size_t { s.diskChildren } + added)
         return false;
     for (std::uint32_t id : newIds)
         InsertRec(top, id);
@@ -554,7 +575,12 @@ void InPlace::AddChangedTableSectors()
             std::memcpy(
                 bytes + j * kEntrySize, Rec(static_cast<std::uint32_t>(k * 4 + j)), kEntrySize);
         const bool inPlace = k < m_old.dirChain.size();
-        if (inPlace && std::memcmp(bytes, m_old.dir.data() + k * kPage, kPage) == 0)
+        bool same = inPlace;
+        for (std::uint32_t j = 0; j < 4 && same; ++j)
+            same = std::memcmp(bytes + j * kEntrySize,
+                       OldRec(static_cast<std::uint32_t>(k * 4 + j)), kEntrySize)
+                == 0;
+        if (same)
             continue;
         AddSector(m_new.dirChain[k], bytes, inPlace);
     }

@@ -831,7 +831,7 @@ bool Entry::FindOwn(const std::u16string& key, std::shared_ptr<Entry>& child)
         child = it->second;
         return true;
     }
-    if (!m_unread || !m_unread->Live())
+    if (!m_unread || !m_unread->Live() || m_takenOut.count(key))
         return false;
     GLIMMORA_ASSERT(diskGen == m_unread->generation);
     const std::uint32_t id = m_unread->Lookup(diskId, key);
@@ -839,7 +839,26 @@ bool Entry::FindOwn(const std::u16string& key, std::shared_ptr<Entry>& child)
         return false;
     child = m_unread->Make(id, m_unread, diskId);
     m_children.emplace(key, child);
+    ++m_madeFromFile;
     return true;
+}
+
+std::size_t Entry::ChildCount()
+{
+    if (!m_unread || !m_unread->Live())
+        return children().size();
+    // The file's children not made yet are those of its index (the first of each name)
+    // neither made one at a time nor taken out after that.
+    return m_children.size() + (m_unread->IndexOf(diskId).size() - m_madeFromFile);
+}
+
+void Entry::TakeOut(const std::u16string& key)
+{
+    auto it = m_children.find(key);
+    GLIMMORA_ASSERT(it != m_children.end());
+    if (m_unread)
+        m_takenOut.insert(it->first);
+    m_children.erase(it);
 }
 
 void Entry::ReadChildren()
@@ -857,7 +876,7 @@ void Entry::ReadChildren()
         char16_t name[32];
         for (std::uint32_t id : ids) {
             std::u16string key(name, dir->FoldedName(id, name));
-            if (m_children.find(key) == m_children.end())
+            if (m_children.find(key) == m_children.end() && !m_takenOut.count(key))
                 m_children.emplace(std::move(key), dir->Make(id, dir, diskId));
         }
     } else {
@@ -866,6 +885,8 @@ void Entry::ReadChildren()
         GLIMMORA_ASSERT(false);
     }
     m_unread.reset();
+    m_takenOut.clear();
+    m_madeFromFile = 0;
 }
 
 HRESULT Settle(Entry& root, FileImage& image)
@@ -923,38 +944,36 @@ HRESULT Settle(Entry& root, FileImage& image)
     return S_OK;
 }
 
-bool SettleChanged(Entry& root, FileImage& image)
+bool SettleChanged(FileImage& image)
 {
     if (!image.unread || !image.unread->Live() || !image.unread->layout)
         return false;
     Directory& dir = *image.unread;
     try {
-        // The planner for changes reads the children of the changed storages only.
-        std::vector<Entry*> storages { &root };
-        while (!storages.empty()) {
-            Entry* e = storages.back();
-            storages.pop_back();
-            if (!e->dirty)
-                continue;
-            for (auto& [key, c] : e->children())
-                if (c && c->type == STGTY_STORAGE)
-                    storages.push_back(c.get());
-        }
-        ByteBuffer bytes;
+        // The planner for changes makes none of the children it passes over: what changed
+        // was made as it was reached (the storages above it too), the rest stays in the file.
         if (!dir.whole.empty()) {
-            bytes = dir.whole; // kept, for the rest of the tree if the commit is not done
-        } else if (FAILED(dir.ReadAll(bytes))) {
-            return false;
+            dir.layout->dir = dir.whole; // kept, for the rest of the tree if the commit is not done
+            dir.layout->dirChain = std::move(dir.dirChain);
+        } else {
+            // The commit reads the few entries it changes or passes from the file again (the
+            // directory keeps its chain to read them by).
+            dir.layout->dirSource = &dir;
+            dir.layout->dirChain = dir.dirChain;
         }
-        dir.layout->dir = std::move(bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
     dir.layout->fat = std::move(dir.fat);
     dir.layout->miniFat = std::move(dir.miniFat);
-    dir.layout->dirChain = std::move(dir.dirChain);
     image.layout = std::move(dir.layout);
     return true;
+}
+
+bool DirectoryEntryUsed(const Directory& directory, std::uint32_t id)
+{
+    const BYTE type = directory.types[id];
+    return type == Directory::kBadName ? directory.Record(id)[66] != 0 : type != 0;
 }
 
 void Unsettle(FileImage& image)
@@ -965,6 +984,7 @@ void Unsettle(FileImage& image)
     dir.miniFat = std::move(layout.miniFat);
     dir.dirChain = std::move(layout.dirChain);
     layout.dir = ByteBuffer();
+    layout.dirSource = nullptr;
     dir.layout = std::move(image.layout);
 }
 

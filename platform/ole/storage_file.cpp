@@ -364,7 +364,7 @@ HRESULT FileCtx::Save(Entry& root, bool last)
     // The last save of a tree whose changes the planner for changes can place writes them
     // without making the rest of the tree (an album of 100,000 items made 200,000 elements
     // to add a few).
-    if (last && image && cfb::SettleChanged(root, *image)) {
+    if (last && image && cfb::SettleChanged(*image)) {
         if (inPlace(hr))
             return hr;
         cfb::Unsettle(*image);

@@ -610,6 +610,7 @@ TEST_F(AlbumDocTest, AddFilesRereadsOnlyTheRecordsThatChanged)
     EXPECT_EQ(Find(doc, "/p/0.jpg").Get(), untouched.Get());
     EXPECT_NE(Find(doc, "/p/1.jpg").Get(), rewritten.Get());
     EXPECT_EQ(Find(doc, "/p/1.jpg")->m_fields.comments, "written elsewhere");
+    EXPECT_EQ(doc->ItemsLookedAtByLastLoad(), 3); // the new records and the rewritten one
     // The window shows what a reload from the file shows: every item at its stored place, the
     // new ones after the old in the folder's order.
     const std::vector<std::string> expected = { "/p/0.jpg", "/p/1.jpg", "/p/2.jpg", "/p/3.jpg",
@@ -651,7 +652,8 @@ TEST_F(AlbumDocTest, AddFilesKeepsAnItemsUnsavedChange)
     doc = Open();
     EXPECT_EQ(Find(doc, "/p/1.jpg")->m_fields.keywords, "not yet saved");
     Close(doc);
-    EXPECT_EQ(StoredOrder(), (std::vector<std::string> { "/p/0.jpg", "/p/1.jpg", folder + "/c.jpg" }));
+    EXPECT_EQ(
+        StoredOrder(), (std::vector<std::string> { "/p/0.jpg", "/p/1.jpg", folder + "/c.jpg" }));
 }
 
 TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)
@@ -880,8 +882,8 @@ TEST_F(AlbumDocTest, OrderPositionsBeyondSixteenBitsKeepTheirPlaceThroughSaveAnd
     // c onto a's place and put d ahead of b, and an item added after them at the head.
     CAlbumDoc* doc = Open();
     ASSERT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg" }), nullptr));
-    const std::pair<std::string, DWORD> kPlaces[]
-        = { { "/p/d.jpg", 70000 }, { "/p/c.jpg", 65536 }, { "/p/b.jpg", 65535 }, { "/p/a.jpg", 0 } };
+    const std::pair<std::string, DWORD> kPlaces[] = { { "/p/d.jpg", 70000 }, { "/p/c.jpg", 65536 },
+        { "/p/b.jpg", 65535 }, { "/p/a.jpg", 0 } };
     for (const auto& [path, position] : kPlaces)
         Find(doc, path)->m_orderPosition = position;
     doc->SaveItemOrder();
@@ -1045,4 +1047,76 @@ TEST_F(AlbumDocTest, FilesAddedThroughTheDocumentReachTheKeywordIndexAtTheClose)
         ReleaseSharedStorage(storage, nullptr);
     }
     WriteSettingDword("General", "Transacted", 0);
+}
+
+// Add Files on a large album: the reload after the batch looks at the records that changed,
+// not at every item, while the map stands for the list the batch saved; when it does not (an
+// item moved onto another's position and not saved), the whole reload puts every item back
+// at its stored place.
+TEST_F(AlbumDocTest, AddFilesReloadLooksAtWhatChangedWhileTheMapStandsForTheSavedList)
+{
+    constexpr int kItems = 300;
+    CStringArray paths;
+    for (int i = 0; i < kItems; ++i) {
+        CString path;
+        path.Format("/p/%03d.jpg", i);
+        paths.Add(path);
+    }
+    struct Case {
+        const char* name;
+        bool moveOntoAnother; // an unsaved move that gives two items one position
+    };
+    for (const Case& c : { Case { "in step", false }, Case { "two at one position", true } }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(albumPath);
+        ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
+        CAlbumDoc* doc = Open();
+        ASSERT_TRUE(doc->AddFiles(paths, nullptr));
+        Close(doc);
+        doc = Open();
+        ASSERT_EQ(doc->GetItemCount(), kItems);
+        if (c.moveOntoAnother)
+            Find(doc, "/p/005.jpg")->m_orderPosition = 9;
+
+        const std::string folder = HomePath(c.moveOntoAnother ? "moved" : "step");
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        WriteFileBytes(folder + "/b.jpg", "b");
+        WriteFileBytes(folder + "/a.jpg", "a");
+        ASSERT_TRUE(doc->ScanFolderWithProgress(nullptr, folder.c_str(), FALSE, "*", nullptr));
+        ASSERT_EQ(doc->GetItemCount(), kItems + 2);
+        if (c.moveOntoAnother)
+            EXPECT_GE(doc->ItemsLookedAtByLastLoad(), kItems);
+        else
+            EXPECT_EQ(doc->ItemsLookedAtByLastLoad(), 2); // the two new records, read back
+
+        // Every item where the stored list has it (a list rebuilt around a shared position
+        // may hold empty places).
+        CDWordArray ids;
+        ASSERT_TRUE(doc->GetStorage()->LoadItemIds(ids));
+        std::vector<std::string> order;
+        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+            if (ids[i] == 0)
+                continue;
+            CString path;
+            GetItemPathById(path, doc->GetStorage(), ids[i]);
+            order.emplace_back(path);
+            const ComPtr<CImageItem> item = Find(doc, order.back());
+            ASSERT_TRUE(item) << order.back();
+            EXPECT_EQ(item->m_id, ids[i]) << order.back();
+            EXPECT_EQ(item->m_orderPosition, static_cast<DWORD>(i)) << order.back();
+            EXPECT_FALSE(item->m_dirty) << order.back();
+        }
+        ASSERT_EQ(order.size(), static_cast<size_t>(kItems + 2));
+        EXPECT_EQ(order[kItems], folder + "/a.jpg");
+        EXPECT_EQ(order[kItems + 1], folder + "/b.jpg");
+        Close(doc);
+        // The close saves the order by the items' positions, which a list with empty places
+        // may change; every item stays.
+        std::vector<std::string> stored = StoredOrder();
+        if (c.moveOntoAnother) {
+            std::sort(stored.begin(), stored.end());
+            std::sort(order.begin(), order.end());
+        }
+        EXPECT_EQ(stored, order);
+    }
 }

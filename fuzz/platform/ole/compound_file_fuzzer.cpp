@@ -5,7 +5,8 @@
 // (streams also from a clone and after seeks), and so is the same file opened on demand: what
 // the whole reading accepts, the reading on demand must give alike, and elements are looked up
 // by name before their storages are listed. A file that opens is then changed and committed,
-// and what the writer made must open again. Anything but a clean STG_E_ result, a crash, a
+// and what the writer made must open again; so must what the release of a direct-mode root
+// that changed it leaves. Anything but a clean STG_E_ result, a crash, a
 // hang, a difference between the two readings or an allocation beyond the input's size, is a
 // finding.
 #include "platform/ole/ole.h"
@@ -146,6 +147,44 @@ void FindByName(const std::u16string& path, const Found& found)
     }
 }
 
+// A direct-mode root of the file: one of the root's streams (found by name, nothing listed
+// first) written anew and a stream added, then the release, which commits alone without
+// making the elements it passes. The file must open again, holding both changes or neither.
+void ReplaceAndRelease(const std::u16string& path, const Found& found)
+{
+    std::string replaced;
+    for (const auto& [where, bytes] : found)
+        if (where.find_first_of("/!?") == std::string::npos) {
+            replaced = where;
+            break;
+        }
+    {
+        ComPtr<IStorage> direct;
+        if (FAILED(StgOpenStorage(path.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                nullptr, 0, direct.ReleaseAndGetAddressOf())))
+            return;
+        for (const std::string& name : { replaced, std::string("fuzz direct") }) {
+            if (name.empty())
+                continue;
+            const std::u16string wide(name.begin(), name.end());
+            ComPtr<IStream> stm;
+            if (SUCCEEDED(direct->CreateStream(wide.c_str(),
+                    STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                    stm.ReleaseAndGetAddressOf())))
+                stm->Write("y", 1, nullptr);
+        }
+    }
+    ComPtr<IStorage> root;
+    if (FAILED(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+            root.ReleaseAndGetAddressOf())))
+        std::abort(); // the release left a file that does not open
+    Found after;
+    Walk(root.Get(), 0, "", after);
+    const auto added = after.find("fuzz direct");
+    if (added != after.end() && !replaced.empty() && after[replaced] != added->second)
+        std::abort(); // one change of the release reached the file without the other
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -197,6 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     nullptr, 0, root.ReleaseAndGetAddressOf()))) {
                 Found again;
                 Walk(root.Get(), 0, "", again);
+                root.Reset();
+                ReplaceAndRelease(wide, again);
             } else if (SUCCEEDED(hr)) {
                 std::abort(); // a commit that succeeded left a file that does not open
             }

@@ -106,6 +106,12 @@ struct Layout {
     SectorTable miniFat; // a whole number of mini FAT sectors' entries
     std::vector<std::uint32_t> miniFatChain;
     ByteBuffer dir; // the directory sectors' bytes
+    // Set, with dir left empty, while the last commit of a tree read from this file plans
+    // (SettleChanged): the directory the tree was read with. That commit reads the sectors of
+    // the entries it changes or passes from the file again, as it reaches them, instead of
+    // tens of megabytes whole to change a few entries, and asks the directory which entries
+    // are in use (DirectoryEntryUsed).
+    const Directory* dirSource = nullptr;
     std::vector<std::uint32_t> dirChain;
     std::vector<std::uint32_t> miniStreamChain;
     std::uint64_t miniStreamSize = 0;
@@ -360,7 +366,8 @@ struct Entry {
 
     // A storage's children (of its own tree; over a shadow, only those it changed): by folded
     // name, in the format's order. A storage read from a file makes its children when they
-    // are first asked for, all of them here.
+    // are first asked for, all of them here (one by name through FindOwn; a child taken out
+    // is never made again).
     Children& children()
     {
         if (m_unread)
@@ -380,6 +387,11 @@ struct Entry {
     bool FindOwn(const std::u16string& key, std::shared_ptr<Entry>& child);
     // The directory this storage's children are still to be made from (compound_file_read.cpp).
     void SetUnread(std::shared_ptr<Directory> directory) { m_unread = std::move(directory); }
+    // How many children children() holds, without making those still only in the file.
+    std::size_t ChildCount();
+    // Takes the child of folded name key out of the children made so far (it must be there),
+    // and keeps the file's child of that name, if any, from being made again.
+    void TakeOut(const std::u16string& key);
 
 private:
     // Makes every child still only in the file. Their entries were checked when the file
@@ -389,6 +401,10 @@ private:
 
     Children m_children;
     std::shared_ptr<Directory> m_unread; // set while some children are still only in the file
+    // While m_unread is set: how many children were made from the file one at a time
+    // (FindOwn), and the names of those taken out since, which the file still lists.
+    std::uint32_t m_madeFromFile = 0;
+    KeySet m_takenOut;
 };
 
 // A working tree over base for a transacted storage: base's own fields, no children of its
@@ -439,14 +455,18 @@ HRESULT LoadOnDemand(const std::shared_ptr<FileImage>& image, std::shared_ptr<En
 // commit in place is about to change. STG_E_INSUFFICIENTMEMORY, with nothing lost (the
 // children made so far stay), when memory runs out.
 HRESULT Settle(Entry& root, FileImage& image);
-// For the last commit of root (its release), which the planner for changes may do alone:
-// makes the children of the storages marked changed only, and lends image the layout while
-// the directory stays what the rest of the tree would be made from. True when lent; then
+// For the last commit of a tree (its release), which the planner for changes may do alone:
+// lends image the layout while the directory stays what the rest of the tree would be made
+// from, making no element (the planner looks only at those that changed, made as they were
+// reached) and reading no directory whole (see Layout::dirSource). True when lent; then
 // either the commit in place is done (and the tree goes unmade) or Unsettle gives the
 // tables back before anything else reads or writes the tree. False (nothing lent) when there
 // is nothing to lend or memory runs out: Settle's whole way then.
-bool SettleChanged(Entry& root, FileImage& image);
+bool SettleChanged(FileImage& image);
 void Unsettle(FileImage& image);
+// Of a layout's dirSource: whether entry id is in use (its type is not 0) as opening found
+// it. Throws std::bad_alloc when the file cannot be read, as memory running out is met.
+bool DirectoryEntryUsed(const Directory& directory, std::uint32_t id);
 
 // Writes the tree as a complete version-3 file to fd (at its current position, which must
 // be 0, through glimmora::os so that faults can be injected) and, on success, moves every

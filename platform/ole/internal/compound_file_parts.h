@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -124,13 +125,26 @@ private:
         std::vector<BYTE> bytes;
     };
 
+    // Entry id of the file's directory as it stands (while the layout has a dirSource, its
+    // sector read from the file when first asked for and kept for the commit).
     const BYTE* OldRec(std::uint32_t id) const
     {
+        if (m_old.dirSource)
+            return OldSectorRec(id);
         return m_old.dir.data() + std::size_t { id } * kEntrySize;
     }
+    const BYTE* OldSectorRec(std::uint32_t id) const;
     std::uint32_t OldEntries() const
     {
+        if (m_old.dirSource)
+            return static_cast<std::uint32_t>(m_old.dirChain.size() * (kPage / kEntrySize));
         return static_cast<std::uint32_t>(m_old.dir.size() / kEntrySize);
+    }
+    bool OldUsed(std::uint32_t id) const
+    {
+        if (m_old.dirSource)
+            return DirectoryEntryUsed(*m_old.dirSource, id);
+        return OldRec(id)[66] != 0;
     }
     // The entries of a storage's children in the file paired with the elements of the same
     // names among children (sorted by element), and how many entries its tree holds (more
@@ -178,6 +192,8 @@ private:
     std::vector<Piece> m_fresh, m_inPlace;
     bool m_tooLarge = false;
     std::vector<std::pair<std::uint32_t, bool>> m_freedStarts; // chains freed: start, mini
+    // The directory sectors read so far, by their index in its chain (see OldRec).
+    mutable std::unordered_map<std::uint32_t, std::array<BYTE, kPage>> m_oldSectors;
 
     // The planner for changes: table entries and directory entries it changes, over those
     // of the file (which stay as they are until the commit is done).

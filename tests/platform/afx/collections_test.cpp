@@ -93,6 +93,27 @@ TEST(CMap, IntegerAndPointerKeysHashByShiftingFour)
     EXPECT_EQ(ptrs.GetStartPosition(), nullptr);
 }
 
+TEST(CMap, EntriesReadInPlaceComeInMapOrder)
+{
+    CMapStringToString map;
+    EXPECT_EQ(map.PGetFirstAssoc(), nullptr);
+    for (const char* k : { "a", "b", "r", "\xC3\xA9", "ab", "Keywords" })
+        map.SetAt(k, CString("v-") + k);
+    map.InitHashTable(5); // a second table, so that the walk crosses empty and shared buckets
+    std::vector<CString> walked;
+    for (auto* entry = map.PGetFirstAssoc(); entry; entry = map.PGetNextAssoc(entry)) {
+        EXPECT_EQ(entry->value, CString("v-") + entry->key);
+        walked.push_back(entry->key);
+        entry->value = "changed"; // the value itself, not a copy
+    }
+    EXPECT_EQ(walked, (KeysInMapOrder<CMapStringToString, CString, CString>(map)));
+    EXPECT_EQ(walked.size(), 6u);
+    const CMapStringToString& constant = map;
+    for (const auto* entry = constant.PGetFirstAssoc(); entry;
+         entry = constant.PGetNextAssoc(entry))
+        EXPECT_EQ(entry->value, "changed") << entry->key;
+}
+
 TEST(CMap, StoredFormListsEntriesInMapOrder)
 {
     CMapStringToString map;

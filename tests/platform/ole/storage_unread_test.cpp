@@ -494,19 +494,23 @@ TEST(StorageUnread, DirectoryOverAMegabyteReadsAndChecksAlike)
 // The release of a direct-mode root writes its changes without making the elements it never
 // reached when the commit in place can place them alone; a change it cannot place that way
 // (a stream too large beside the file, an element gone) still writes the whole tree. Either
-// way the file holds the tree as changed, and the small change reads the directory once,
-// not once more for every element.
+// way the file holds the tree as changed, and a small change (a stream added, or one of a
+// storage of thousands replaced) reads a few entries of the directory again, not the
+// directory whole, nor the replaced stream's siblings.
 TEST(StorageUnread, ReleaseWritesTheChangeAndLeavesTheRestUnmade)
 {
     const struct {
         const char* what;
-        std::string added; // a stream put at the root
+        const char* storage; // where the stream is put: "" for the root
+        const char* name;
+        std::string bytes;
         const char* destroyed; // an element of the root destroyed, or null
         bool small;
     } cases[] = {
-        { "a small stream", Pattern(300, 7), nullptr, true },
-        { "a stream larger than the file", Pattern(3 << 20, 8), nullptr, false },
-        { "a small stream and a storage gone", Pattern(300, 9), "s", false },
+        { "a small stream", "", "added", Pattern(300, 7), nullptr, true },
+        { "a stream larger than the file", "", "added", Pattern(3 << 20, 8), nullptr, false },
+        { "a small stream and a storage gone", "", "added", Pattern(300, 9), "s", false },
+        { "a stream of a large storage replaced", "pad", "p17", Pattern(300, 10), nullptr, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -520,13 +524,18 @@ TEST(StorageUnread, ReleaseWritesTheChangeAndLeavesTheRestUnmade)
             ComPtr<IStorage> root;
             ASSERT_EQ(Open(path, kRW, root), S_OK);
             counter.Reset();
-            ASSERT_EQ(PutStream(root.Get(), "added", c.added), S_OK);
+            ComPtr<IStorage> inner;
+            if (*c.storage)
+                ASSERT_EQ(root->OpenStorage(Wide(c.storage).c_str(), nullptr, kRW, nullptr, 0,
+                              inner.GetAddressOf()),
+                    S_OK);
+            ASSERT_EQ(PutStream(inner ? inner.Get() : root.Get(), c.name, c.bytes), S_OK);
             if (c.destroyed)
                 ASSERT_EQ(root->DestroyElement(Wide(c.destroyed).c_str()), S_OK);
         }
         if (c.small)
-            EXPECT_LT(counter.BytesRead(), directory * 3 / 2);
-        tree["added"] = c.added;
+            EXPECT_LT(counter.BytesRead(), directory / 4);
+        tree[*c.storage ? std::string(c.storage) + "/" + c.name : std::string(c.name)] = c.bytes;
         if (c.destroyed) {
             const std::string prefix = std::string(c.destroyed) + "/";
             for (auto it = tree.begin(); it != tree.end();)
