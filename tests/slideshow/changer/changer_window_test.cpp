@@ -385,7 +385,12 @@ TEST_F(ChangerWindowTest, ACalendarEventIsAddedThroughItsDialogKeptAndDeleted)
         automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
     });
     automation::Click(automation::FindWindowByControlId(changer, kAdd));
-    ASSERT_TRUE(m_app.PumpUntil([] { return !automation::ShownDialogs().empty(); }));
+    // The dialog is listed as it shows, and the next click reaches the page only once it has
+    // ended: a click while it is still up goes to a window the dialog keeps disabled.
+    ASSERT_TRUE(m_app.PumpUntil([] {
+        const auto shown = automation::ShownDialogs();
+        return !shown.empty() && shown[0].result != 0;
+    }));
     m_app.Barrier();
     EXPECT_EQ(automation::ShownDialogs()[0].title, "Calendar Event");
     EXPECT_EQ(RowCount(list), 1);
