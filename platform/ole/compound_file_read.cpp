@@ -143,7 +143,9 @@ private:
     std::uint32_t Descend(std::uint32_t storage, const std::u16string& key);
     // The child of folded name key, through the hashes of the storage's whole index.
     std::uint32_t FindInIndex(std::uint32_t storage, const std::u16string& key);
-    std::uint32_t TableEntry(bool mini, std::uint32_t i) const;
+    // The entries of table sector k of the FAT (or the mini FAT), read when first needed:
+    // valid until the next call.
+    const std::uint32_t* TableSector(bool mini, std::size_t k) const;
     std::shared_ptr<Entry> MakeOnDemand(
         std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const;
 
@@ -233,29 +235,6 @@ bool InBlock(const void* p, const BYTE* block, std::size_t size)
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     return at >= start && at - start < size;
-}
-
-// Reads the sectors of a list into out, one sector after another; sectors that follow each
-// other in the file are read in one call (a directory of 200,000 entries is 50,000 sectors,
-// written in a few runs). What lies past the end of the file reads as zeros.
-HRESULT ReadSectorList(
-    int fd, std::uint32_t ss, const std::uint32_t* sectors, std::size_t count, BYTE* out)
-{
-    constexpr std::size_t kMaxRun = 2048; // a megabyte at 512 bytes a sector
-    for (std::size_t i = 0; i < count;) {
-        std::size_t run = 1;
-        while (i + run < count && run < kMaxRun && sectors[i + run] == sectors[i] + run)
-            ++run;
-        const std::size_t bytes = run * ss;
-        const std::uint64_t offset = (static_cast<std::uint64_t>(sectors[i]) + 1) * ss;
-        BYTE* at = out + i * ss;
-        const ssize_t got = os::PReadAll(fd, at, bytes, static_cast<off_t>(offset));
-        if (got < 0)
-            return STG_E_READFAULT;
-        std::memset(at + got, 0, bytes - static_cast<std::size_t>(got));
-        i += run;
-    }
-    return S_OK;
 }
 
 } // namespace
@@ -507,12 +486,11 @@ void Directory::SetMiniTable(std::vector<std::uint32_t> miniFatSectors, std::uin
     m_ownedMini.assign(units, false);
 }
 
-std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
+const std::uint32_t* Directory::TableSector(bool mini, std::size_t k) const
 {
     auto& table = mini ? m_miniFatRead : m_fatRead;
     const std::vector<std::uint32_t>& where = mini ? m_miniFatSectors : m_fatSectors;
     const std::size_t per = sectorSize / 4;
-    const std::size_t k = i / per;
     const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
     const std::size_t slotBytes = most * sectorSize;
     if (!table[k]) {
@@ -556,7 +534,7 @@ std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
     const std::uint32_t* entries = table[k];
     const auto at = static_cast<std::size_t>(reinterpret_cast<const BYTE*>(entries) - m_tablePool);
     m_tableSlots[at / slotBytes].used = ++m_uses;
-    return entries[i % per];
+    return entries;
 }
 
 void Directory::ForgetTableSlots(bool mini) const
@@ -575,6 +553,11 @@ HRESULT Directory::WalkOnDemand(
     out.clear();
     if (need)
         out.reserve(std::min<std::size_t>(need, count));
+    // A chain runs through one table sector for a while (an album's directory of 50,000
+    // sectors, through 400): looked up as the chain enters a sector, not at every step.
+    const unsigned shift = sectorSize == 4096 ? 10 : 7; // entries a table sector: 1 << shift
+    const std::uint32_t* held = nullptr;
+    std::size_t heldAt = static_cast<std::size_t>(-1);
     HRESULT hr = S_OK;
     try {
         std::uint32_t cur = start;
@@ -592,7 +575,11 @@ HRESULT Directory::WalkOnDemand(
             out.push_back(cur);
             if (need && out.size() == need)
                 break;
-            cur = TableEntry(mini, cur);
+            if (cur >> shift != heldAt) {
+                heldAt = cur >> shift;
+                held = TableSector(mini, heldAt);
+            }
+            cur = held[cur & ((1u << shift) - 1)];
         }
     } catch (...) {
         for (std::uint32_t u : out)
