@@ -170,7 +170,8 @@ private:
     // a call that was five thousand system calls, each dearer than copying 16 KB, while a few
     // lookups still read a few sectors. They go into a few slots that the least recently used
     // give up; lookups in the order of the names pass each entry's group in one stretch, so
-    // few groups are read twice. Table sectors are read in runs of up to 16 KB into slots of
+    // few groups are read twice. Sixteen slots (and eight of tables) hold what a search keeps
+    // using; every slot more cost the faults of its pages, dearer than the groups read again. Table sectors are read in runs of up to 16 KB into slots of
     // their own the same way (a search reads a run of the mini FAT for every few records; kept,
     // they were megabytes of memory new to the process). Both go into slabs, never zeroed
     // (the read fills what is used). The first slabs are small; once a few are full they are
@@ -178,7 +179,7 @@ private:
     // page at a time, a system call each. Not large pages: a large page is zeroed whole when
     // first touched, which cost more than the faults of the pages a search touches.
     static constexpr std::size_t kGroupBytes = 16 * 1024;
-    static constexpr std::size_t kGroupSlots = 64;
+    static constexpr std::size_t kGroupSlots = 16;
     static constexpr std::size_t kReadSingly = 128 * 1024;
     // Reads sector k of the directory's chain, or the group that holds it, into a slot.
     void ReadGroup(std::size_t k) const;
@@ -188,7 +189,7 @@ private:
     // By slot: the first sector it holds (or none), how many, and when last used.
     mutable std::vector<std::size_t> m_slotFirst, m_slotCount;
     mutable std::vector<std::uint64_t> m_slotUsed;
-    static constexpr std::size_t kTableSlots = 32;
+    static constexpr std::size_t kTableSlots = 8;
     struct TableSlot {
         bool mini = false;
         std::size_t first = static_cast<std::size_t>(-1); // its first table sector, or none
