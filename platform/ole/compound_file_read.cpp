@@ -171,18 +171,21 @@ private:
     // lookups still read a few sectors. They go into a few slots that the least recently used
     // give up; lookups in the order of the names pass each entry's group in one stretch, so
     // few groups are read twice. Sixteen slots (and eight of tables) hold what a search keeps
-    // using; every slot more cost the faults of its pages, dearer than the groups read again. Table sectors are read in runs of up to 16 KB into slots of
-    // their own the same way (a search reads a run of the mini FAT for every few records; kept,
-    // they were megabytes of memory new to the process). Both go into slabs, never zeroed
-    // (the read fills what is used). The first slabs are small; once a few are full they are
-    // of a megabyte, mapped apart from the heap: small blocks new to a thread's heap grew it a
-    // page at a time, a system call each. Not large pages: a large page is zeroed whole when
-    // first touched, which cost more than the faults of the pages a search touches.
+    // using; every slot more cost the faults of its pages, dearer than the groups read again. Table
+    // sectors are read in runs of up to 16 KB into slots of their own the same way (a search reads
+    // a run of the mini FAT for every few records; kept, they were megabytes of memory new to the
+    // process). Both go into slabs, never zeroed (the read fills what is used). The first slabs are
+    // small; once a few are full they are of a megabyte, mapped apart from the heap: small blocks
+    // new to a thread's heap grew it a page at a time, a system call each. Not large pages: a large
+    // page is zeroed whole when first touched, which cost more than the faults of the pages a
+    // search touches.
     static constexpr std::size_t kGroupBytes = 16 * 1024;
     static constexpr std::size_t kGroupSlots = 16;
     static constexpr std::size_t kReadSingly = 128 * 1024;
-    // Reads sector k of the directory's chain, or the group that holds it, into a slot.
-    void ReadGroup(std::size_t k) const;
+    // Reads sector k of the directory's chain, or the group that holds it, into a slot: which.
+    // A sector is found by looking through the slots, not in a table by sector (a table of
+    // the directory's 50,000 sectors was 400 KB of memory new to each opening).
+    std::size_t ReadGroup(std::size_t k) const;
     mutable BYTE* m_groupPool = nullptr; // kGroupSlots slots of a group, when first needed
     mutable std::size_t m_groupSectors = 1; // directory sectors a group
     mutable std::size_t m_dirBytesRead = 0;
@@ -205,7 +208,6 @@ private:
     static constexpr std::size_t kSmallSlabs = 4;
     // bytes of slab memory, valid while this directory lives.
     BYTE* Carve(std::size_t bytes) const;
-    mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes in a slot, or null
     mutable std::vector<ByteBuffer> m_slabs;
     mutable std::size_t m_slabUsed = 0;
     std::vector<std::uint32_t> m_fatSectors, m_miniFatSectors;
@@ -250,12 +252,14 @@ const BYTE* Directory::Record(std::uint32_t id) const
     GLIMMORA_ASSERT(m_live && id < entries);
     if (onDemand) {
         const std::size_t k = id / (sectorSize / kEntrySize);
-        if (!m_dirAt[k])
-            ReadGroup(k);
-        m_slotUsed[static_cast<std::size_t>(m_dirAt[k] - m_groupPool)
-            / (m_groupSectors * sectorSize)]
-            = ++m_uses;
-        return m_dirAt[k] + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
+        std::size_t slot = 0;
+        while (slot < m_slotFirst.size() && k - m_slotFirst[slot] >= m_slotCount[slot])
+            ++slot; // an empty slot holds no sector: its count is 0
+        if (slot == m_slotFirst.size())
+            slot = ReadGroup(k);
+        m_slotUsed[slot] = ++m_uses;
+        return m_groupPool + (slot * m_groupSectors + k - m_slotFirst[slot]) * sectorSize
+            + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
     }
     if (!whole.empty())
         return whole.data() + std::size_t { id } * kEntrySize;
@@ -288,7 +292,7 @@ const BYTE* Directory::Record(std::uint32_t id) const
     return block->bytes.data() + std::size_t { id - first } * kEntrySize;
 }
 
-void Directory::ReadGroup(std::size_t k) const
+std::size_t Directory::ReadGroup(std::size_t k) const
 {
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     if (!m_groupPool) {
@@ -304,16 +308,8 @@ void Directory::ReadGroup(std::size_t k) const
             slot = i;
     const std::size_t slotBytes = m_groupSectors * sectorSize;
     BYTE* at = m_groupPool + slot * slotBytes;
-    if (m_slotFirst[slot] != kNone) {
-        // Only the sectors still read from this slot: a group read later may hold some of
-        // those a single read put here.
-        for (std::size_t j = 0; j < m_slotCount[slot]; ++j) {
-            BYTE*& sector = m_dirAt[m_slotFirst[slot] + j];
-            if (InBlock(sector, at, slotBytes))
-                sector = nullptr;
-        }
-        m_slotFirst[slot] = kNone;
-    }
+    m_slotFirst[slot] = kNone;
+    m_slotCount[slot] = 0; // holds nothing until the read below succeeds
     std::size_t first = k;
     std::size_t count = 1;
     if (m_dirBytesRead >= kReadSingly) {
@@ -326,8 +322,7 @@ void Directory::ReadGroup(std::size_t k) const
     m_dirBytesRead += count * sectorSize;
     m_slotFirst[slot] = first;
     m_slotCount[slot] = count;
-    for (std::size_t j = 0; j < count; ++j)
-        m_dirAt[first + j] = at + j * sectorSize;
+    return slot;
 }
 
 BYTE* Directory::Carve(std::size_t bytes) const
@@ -469,7 +464,6 @@ void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<boo
 
 void Directory::ResetEntries()
 {
-    m_dirAt.assign(dirChain.size(), nullptr);
     m_slotFirst.assign(m_slotFirst.size(), static_cast<std::size_t>(-1));
     m_slotCount.assign(m_slotCount.size(), 0);
     m_slotUsed.assign(m_slotUsed.size(), 0);
