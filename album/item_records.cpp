@@ -623,6 +623,11 @@ BOOL CBaseItem::ReadFileInfo(LPCTSTR path)
     if (!path || !*path)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // The file's time and size first: a file that is not there (a picture of an album on a
+    // disk taken away, a search's result moved since) is not opened for its header as well.
+    WIN32_FIND_DATA data {};
+    if (!FindFileData(path, &data))
+        return FALSE;
     if (const ItemMetadataSource* source = GetItemMetadataSource()) {
         CImageFileInfo info;
         if (source->readFileInfo(path, &info)) {
@@ -630,9 +635,6 @@ BOOL CBaseItem::ReadFileInfo(LPCTSTR path)
             m_fileInfo.filled = 1;
         }
     }
-    WIN32_FIND_DATA data {};
-    if (!FindFileData(path, &data))
-        return FALSE;
     m_fileTime = data.ftLastWriteTime;
     m_fileSize = data.nFileSizeLow;
     return TRUE;

@@ -23,6 +23,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/ole/com_ptr.h"
+#include "platform/win32/kernel/thread_heap.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -64,6 +65,9 @@ template <class F> void ForEachPiece(const CString& list, F f)
         start = end + 1;
     }
 }
+
+// What a search of albums reserves of its worker's heap before it starts (see RunSearch).
+constexpr std::size_t kSearchHeapReserve = 4u << 20;
 
 // An album opened for one search only. Its item map is sized for the album's items before
 // they are loaded: a map left at its first size makes loading 100,000 items quadratic.
@@ -243,6 +247,10 @@ void CSearchDoc::RunSearch()
                 SearchFolder(criteria, folder);
         });
     if (!m_cancel && criteria->m_searchAlbums) {
+        // An album's search makes a few objects of every item it reads and every match
+        // (records, copies for the window, storage elements): some kilobytes each, megabytes
+        // for a thousand matches, which this thread's heap would grow to a page at a time.
+        glimmora::ReserveThreadHeap(kSearchHeapReserve);
         CStringArray albums;
         albums.Copy(criteria->m_albumPaths);
         for (INT_PTR i = 0; i < albums.GetSize() && !m_cancel; ++i)

@@ -7,8 +7,9 @@
 // once, and sizes beyond the file are refused, so a damaged file costs at most its own size
 // in memory and ends in STG_E_DOCFILECORRUPT.
 //
-// This file holds the element tree (contents, entries, names); reading, writing, commits in
-// place and their journal have files of their own beside it.
+// This file holds the element tree (contents, entries, names) and the read of a list of
+// sectors that opening and reading on demand share; reading, writing, commits in place and
+// their journal have files of their own beside it.
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/ole/storage.h"
@@ -63,6 +64,26 @@ char16_t Upper(char16_t c)
     if (c >= 0x450 && c <= 0x45F)
         return static_cast<char16_t>(c - 80);
     return c;
+}
+
+HRESULT ReadSectorList(
+    int fd, std::uint32_t ss, const std::uint32_t* sectors, std::size_t count, BYTE* out)
+{
+    constexpr std::size_t kMaxRun = 2048; // a megabyte at 512 bytes a sector
+    for (std::size_t i = 0; i < count;) {
+        std::size_t run = 1;
+        while (i + run < count && run < kMaxRun && sectors[i + run] == sectors[i] + run)
+            ++run;
+        const std::size_t bytes = run * ss;
+        const std::uint64_t offset = (static_cast<std::uint64_t>(sectors[i]) + 1) * ss;
+        BYTE* at = out + i * ss;
+        const ssize_t got = os::PReadAll(fd, at, bytes, static_cast<off_t>(offset));
+        if (got < 0)
+            return STG_E_READFAULT;
+        std::memset(at + got, 0, bytes - static_cast<std::size_t>(got));
+        i += run;
+    }
+    return S_OK;
 }
 
 HRESULT ErrnoToResult(int error, HRESULT fallback)

@@ -143,7 +143,9 @@ private:
     std::uint32_t Descend(std::uint32_t storage, const std::u16string& key);
     // The child of folded name key, through the hashes of the storage's whole index.
     std::uint32_t FindInIndex(std::uint32_t storage, const std::u16string& key);
-    std::uint32_t TableEntry(bool mini, std::uint32_t i) const;
+    // The entries of table sector k of the FAT (or the mini FAT), read when first needed:
+    // valid until the next call.
+    const std::uint32_t* TableSector(bool mini, std::size_t k) const;
     std::shared_ptr<Entry> MakeOnDemand(
         std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const;
 
@@ -168,25 +170,29 @@ private:
     // a call that was five thousand system calls, each dearer than copying 16 KB, while a few
     // lookups still read a few sectors. They go into a few slots that the least recently used
     // give up; lookups in the order of the names pass each entry's group in one stretch, so
-    // few groups are read twice. Table sectors are read in runs of up to 16 KB into slots of
-    // their own the same way (a search reads a run of the mini FAT for every few records; kept,
-    // they were megabytes of memory new to the process). Both go into slabs, never zeroed
-    // (the read fills what is used). The first slabs are small; once a few are full they are
-    // of a megabyte, mapped apart from the heap: small blocks new to a thread's heap grew it a
-    // page at a time, a system call each. Not large pages: a large page is zeroed whole when
-    // first touched, which cost more than the faults of the pages a search touches.
+    // few groups are read twice. Sixteen slots (and eight of tables) hold what a search keeps
+    // using; every slot more cost the faults of its pages, dearer than the groups read again. Table
+    // sectors are read in runs of up to 16 KB into slots of their own the same way (a search reads
+    // a run of the mini FAT for every few records; kept, they were megabytes of memory new to the
+    // process). Both go into slabs, never zeroed (the read fills what is used). The first slabs are
+    // small; once a few are full they are of a megabyte, mapped apart from the heap: small blocks
+    // new to a thread's heap grew it a page at a time, a system call each. Not large pages: a large
+    // page is zeroed whole when first touched, which cost more than the faults of the pages a
+    // search touches.
     static constexpr std::size_t kGroupBytes = 16 * 1024;
-    static constexpr std::size_t kGroupSlots = 64;
+    static constexpr std::size_t kGroupSlots = 16;
     static constexpr std::size_t kReadSingly = 128 * 1024;
-    // Reads sector k of the directory's chain, or the group that holds it, into a slot.
-    void ReadGroup(std::size_t k) const;
+    // Reads sector k of the directory's chain, or the group that holds it, into a slot: which.
+    // A sector is found by looking through the slots, not in a table by sector (a table of
+    // the directory's 50,000 sectors was 400 KB of memory new to each opening).
+    std::size_t ReadGroup(std::size_t k) const;
     mutable BYTE* m_groupPool = nullptr; // kGroupSlots slots of a group, when first needed
     mutable std::size_t m_groupSectors = 1; // directory sectors a group
     mutable std::size_t m_dirBytesRead = 0;
     // By slot: the first sector it holds (or none), how many, and when last used.
     mutable std::vector<std::size_t> m_slotFirst, m_slotCount;
     mutable std::vector<std::uint64_t> m_slotUsed;
-    static constexpr std::size_t kTableSlots = 32;
+    static constexpr std::size_t kTableSlots = 8;
     struct TableSlot {
         bool mini = false;
         std::size_t first = static_cast<std::size_t>(-1); // its first table sector, or none
@@ -202,7 +208,6 @@ private:
     static constexpr std::size_t kSmallSlabs = 4;
     // bytes of slab memory, valid while this directory lives.
     BYTE* Carve(std::size_t bytes) const;
-    mutable std::vector<BYTE*> m_dirAt; // by directory sector: its bytes in a slot, or null
     mutable std::vector<ByteBuffer> m_slabs;
     mutable std::size_t m_slabUsed = 0;
     std::vector<std::uint32_t> m_fatSectors, m_miniFatSectors;
@@ -235,29 +240,6 @@ bool InBlock(const void* p, const BYTE* block, std::size_t size)
     return at >= start && at - start < size;
 }
 
-// Reads the sectors of a list into out, one sector after another; sectors that follow each
-// other in the file are read in one call (a directory of 200,000 entries is 50,000 sectors,
-// written in a few runs). What lies past the end of the file reads as zeros.
-HRESULT ReadSectorList(
-    int fd, std::uint32_t ss, const std::uint32_t* sectors, std::size_t count, BYTE* out)
-{
-    constexpr std::size_t kMaxRun = 2048; // a megabyte at 512 bytes a sector
-    for (std::size_t i = 0; i < count;) {
-        std::size_t run = 1;
-        while (i + run < count && run < kMaxRun && sectors[i + run] == sectors[i] + run)
-            ++run;
-        const std::size_t bytes = run * ss;
-        const std::uint64_t offset = (static_cast<std::uint64_t>(sectors[i]) + 1) * ss;
-        BYTE* at = out + i * ss;
-        const ssize_t got = os::PReadAll(fd, at, bytes, static_cast<off_t>(offset));
-        if (got < 0)
-            return STG_E_READFAULT;
-        std::memset(at + got, 0, bytes - static_cast<std::size_t>(got));
-        i += run;
-    }
-    return S_OK;
-}
-
 } // namespace
 
 [[noreturn]] static void Damaged()
@@ -270,12 +252,14 @@ const BYTE* Directory::Record(std::uint32_t id) const
     GLIMMORA_ASSERT(m_live && id < entries);
     if (onDemand) {
         const std::size_t k = id / (sectorSize / kEntrySize);
-        if (!m_dirAt[k])
-            ReadGroup(k);
-        m_slotUsed[static_cast<std::size_t>(m_dirAt[k] - m_groupPool)
-            / (m_groupSectors * sectorSize)]
-            = ++m_uses;
-        return m_dirAt[k] + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
+        std::size_t slot = 0;
+        while (slot < m_slotFirst.size() && k - m_slotFirst[slot] >= m_slotCount[slot])
+            ++slot; // an empty slot holds no sector: its count is 0
+        if (slot == m_slotFirst.size())
+            slot = ReadGroup(k);
+        m_slotUsed[slot] = ++m_uses;
+        return m_groupPool + (slot * m_groupSectors + k - m_slotFirst[slot]) * sectorSize
+            + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
     }
     if (!whole.empty())
         return whole.data() + std::size_t { id } * kEntrySize;
@@ -308,7 +292,7 @@ const BYTE* Directory::Record(std::uint32_t id) const
     return block->bytes.data() + std::size_t { id - first } * kEntrySize;
 }
 
-void Directory::ReadGroup(std::size_t k) const
+std::size_t Directory::ReadGroup(std::size_t k) const
 {
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     if (!m_groupPool) {
@@ -324,16 +308,8 @@ void Directory::ReadGroup(std::size_t k) const
             slot = i;
     const std::size_t slotBytes = m_groupSectors * sectorSize;
     BYTE* at = m_groupPool + slot * slotBytes;
-    if (m_slotFirst[slot] != kNone) {
-        // Only the sectors still read from this slot: a group read later may hold some of
-        // those a single read put here.
-        for (std::size_t j = 0; j < m_slotCount[slot]; ++j) {
-            BYTE*& sector = m_dirAt[m_slotFirst[slot] + j];
-            if (InBlock(sector, at, slotBytes))
-                sector = nullptr;
-        }
-        m_slotFirst[slot] = kNone;
-    }
+    m_slotFirst[slot] = kNone;
+    m_slotCount[slot] = 0; // holds nothing until the read below succeeds
     std::size_t first = k;
     std::size_t count = 1;
     if (m_dirBytesRead >= kReadSingly) {
@@ -346,8 +322,7 @@ void Directory::ReadGroup(std::size_t k) const
     m_dirBytesRead += count * sectorSize;
     m_slotFirst[slot] = first;
     m_slotCount[slot] = count;
-    for (std::size_t j = 0; j < count; ++j)
-        m_dirAt[first + j] = at + j * sectorSize;
+    return slot;
 }
 
 BYTE* Directory::Carve(std::size_t bytes) const
@@ -489,7 +464,6 @@ void Directory::SetTables(std::vector<std::uint32_t> fatSectors, std::vector<boo
 
 void Directory::ResetEntries()
 {
-    m_dirAt.assign(dirChain.size(), nullptr);
     m_slotFirst.assign(m_slotFirst.size(), static_cast<std::size_t>(-1));
     m_slotCount.assign(m_slotCount.size(), 0);
     m_slotUsed.assign(m_slotUsed.size(), 0);
@@ -507,12 +481,11 @@ void Directory::SetMiniTable(std::vector<std::uint32_t> miniFatSectors, std::uin
     m_ownedMini.assign(units, false);
 }
 
-std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
+const std::uint32_t* Directory::TableSector(bool mini, std::size_t k) const
 {
     auto& table = mini ? m_miniFatRead : m_fatRead;
     const std::vector<std::uint32_t>& where = mini ? m_miniFatSectors : m_fatSectors;
     const std::size_t per = sectorSize / 4;
-    const std::size_t k = i / per;
     const std::size_t most = std::max<std::size_t>(1, 16384 / sectorSize);
     const std::size_t slotBytes = most * sectorSize;
     if (!table[k]) {
@@ -556,7 +529,7 @@ std::uint32_t Directory::TableEntry(bool mini, std::uint32_t i) const
     const std::uint32_t* entries = table[k];
     const auto at = static_cast<std::size_t>(reinterpret_cast<const BYTE*>(entries) - m_tablePool);
     m_tableSlots[at / slotBytes].used = ++m_uses;
-    return entries[i % per];
+    return entries;
 }
 
 void Directory::ForgetTableSlots(bool mini) const
@@ -575,6 +548,11 @@ HRESULT Directory::WalkOnDemand(
     out.clear();
     if (need)
         out.reserve(std::min<std::size_t>(need, count));
+    // A chain runs through one table sector for a while (an album's directory of 50,000
+    // sectors, through 400): looked up as the chain enters a sector, not at every step.
+    const unsigned shift = sectorSize == 4096 ? 10 : 7; // entries a table sector: 1 << shift
+    const std::uint32_t* held = nullptr;
+    std::size_t heldAt = static_cast<std::size_t>(-1);
     HRESULT hr = S_OK;
     try {
         std::uint32_t cur = start;
@@ -592,7 +570,11 @@ HRESULT Directory::WalkOnDemand(
             out.push_back(cur);
             if (need && out.size() == need)
                 break;
-            cur = TableEntry(mini, cur);
+            if (cur >> shift != heldAt) {
+                heldAt = cur >> shift;
+                held = TableSector(mini, heldAt);
+            }
+            cur = held[cur & ((1u << shift) - 1)];
         }
     } catch (...) {
         for (std::uint32_t u : out)

@@ -2,10 +2,12 @@
 //
 // Item records: the current stream form round trips every stored member; records of older
 // versions, built byte by byte, read what they carried; damaged records fail cleanly; the
-// field operations behave as the documents rely on.
+// field operations behave as the documents rely on; reading a file's information reads only
+// the files that are there.
 #include "album/item_records.h"
 #include "tests/album/record_bytes.h"
 #include "tests/album/test_thumbnail.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -460,4 +462,54 @@ TEST(ItemRecords, ReferenceCountDestroysAtZero)
     EXPECT_EQ(item->AddRef(), 2);
     EXPECT_EQ(item->Release(), 1);
     EXPECT_EQ(item.Reset(), 0); // gone; the sanitizer sees a leak otherwise
+}
+
+namespace {
+
+int g_headerReads = 0; // calls of the metadata source's readFileInfo
+
+BOOL CountedFileInfo(LPCTSTR, CImageFileInfo* info)
+{
+    ++g_headerReads;
+    info->width = 640;
+    info->height = 480;
+    return TRUE;
+}
+
+} // namespace
+
+// A file's information: its header read through the metadata source, its time and size from
+// the file system. A file that is not there is not read for its header at all (a search of an
+// album whose pictures are on a disk taken away asks for a thousand of them), and the item
+// keeps what it had.
+TEST(ItemRecords, FileInformationIsReadOnlyForFilesThatAreThere)
+{
+    static const ItemMetadataSource source { &CountedFileInfo, nullptr, nullptr };
+    const ItemMetadataSource* before = GetItemMetadataSource();
+    SetItemMetadataSource(&source);
+    const std::string there = glimmora::test::HomePath("there.jpg");
+    glimmora::test::WriteFileBytes(there, std::string(1234, 'x'));
+    struct Case {
+        const char* what;
+        std::string path;
+        BOOL found;
+        int headerReads;
+    };
+    const Case cases[] = {
+        { "there", there, TRUE, 1 },
+        { "not there", glimmora::test::HomePath("gone.jpg"), FALSE, 0 },
+        { "in a folder that is not there", glimmora::test::HomePath("gone/x.jpg"), FALSE, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_headerReads = 0;
+        CAlbumItem item;
+        item.m_fileSize = 77;
+        EXPECT_EQ(item.ReadFileInfo(c.path.c_str()), c.found);
+        EXPECT_EQ(g_headerReads, c.headerReads);
+        EXPECT_EQ(item.m_fileInfo.filled, c.found ? 1 : 0);
+        EXPECT_EQ(item.m_fileInfo.width, c.found ? 640u : 0u);
+        EXPECT_EQ(item.m_fileSize, c.found ? 1234u : 77u);
+    }
+    SetItemMetadataSource(before);
 }

@@ -30,6 +30,11 @@ char16_t Upper(char16_t c);
 // the record's length says. Its length.
 std::size_t RecordName(const BYTE* rec, char16_t* out, bool folded);
 HRESULT ErrnoToResult(int error, HRESULT fallback);
+// Reads the sectors of a list into out, one sector after another; sectors that follow each
+// other in the file are read in one call (a directory of 200,000 entries is 50,000 sectors,
+// written in a few runs). What lies past the end of the file reads as zeros.
+HRESULT ReadSectorList(
+    int fd, std::uint32_t ss, const std::uint32_t* sectors, std::size_t count, BYTE* out);
 // Writes where a layout's tables are into its header: the FAT's sector count, the mini FAT's
 // first sector and count, the DIFAT's first sector and count, and the first FAT sectors.
 // (compound_file_commit.cpp)
