@@ -183,8 +183,9 @@ public:
     void SetDateAdded(const FILETIME& ft) { m_dateAdded = ft; }
     void GetFileInfo(ItemFileInfo& out) const;
     void SetFileInfo(const ItemFileInfo& in);
-    // The image file information of path (through the installed metadata source), then its
-    // last-write time and size; FALSE, time and size unchanged, when the file is not found.
+    // The last-write time and size of path, then its image file information (through the
+    // installed metadata source); FALSE, nothing changed and the file not opened, when it is
+    // not found.
     BOOL ReadFileInfo(LPCTSTR path);
 
     // Field texts by field id (mode 1: the short size form). Always 1.

@@ -37,6 +37,23 @@ std::size_t RecordName(const BYTE* rec, char16_t* out, bool folded)
     return n;
 }
 
+void ReadFields(const BYTE* rec, Entry& e)
+{
+    e.dirty = false;
+    e.type = rec[66] == 2 ? STGTY_STREAM : STGTY_STORAGE; // 1, or 5 for the root
+    char16_t name[32];
+    e.name.assign(name, RecordName(rec, name, false));
+    e.clsid.Data1 = byte_order::LoadLE32(rec + 80);
+    e.clsid.Data2 = byte_order::LoadLE16(rec + 84);
+    e.clsid.Data3 = byte_order::LoadLE16(rec + 86);
+    std::memcpy(e.clsid.Data4, rec + 88, 8);
+    e.stateBits = byte_order::LoadLE32(rec + 96);
+    e.ctime.dwLowDateTime = byte_order::LoadLE32(rec + 100);
+    e.ctime.dwHighDateTime = byte_order::LoadLE32(rec + 104);
+    e.mtime.dwLowDateTime = byte_order::LoadLE32(rec + 108);
+    e.mtime.dwHighDateTime = byte_order::LoadLE32(rec + 112);
+}
+
 // Simple upper-casing for the scripts names are usually written in (ASCII, Latin-1, Latin
 // Extended-A, Greek, Cyrillic); other characters compare as they stand.
 char16_t Upper(char16_t c)

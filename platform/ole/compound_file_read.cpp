@@ -683,28 +683,6 @@ std::uint32_t Directory::Lookup(std::uint32_t storage, const std::u16string& key
     return FindInIndex(storage, key);
 }
 
-namespace {
-
-// An element's own fields from its directory entry.
-void ReadFields(const BYTE* rec, Entry& e)
-{
-    e.dirty = false;
-    e.type = rec[66] == 2 ? STGTY_STREAM : STGTY_STORAGE; // 1, or 5 for the root
-    char16_t name[32];
-    e.name.assign(name, RecordName(rec, name, false));
-    e.clsid.Data1 = byte_order::LoadLE32(rec + 80);
-    e.clsid.Data2 = byte_order::LoadLE16(rec + 84);
-    e.clsid.Data3 = byte_order::LoadLE16(rec + 86);
-    std::memcpy(e.clsid.Data4, rec + 88, 8);
-    e.stateBits = byte_order::LoadLE32(rec + 96);
-    e.ctime.dwLowDateTime = byte_order::LoadLE32(rec + 100);
-    e.ctime.dwHighDateTime = byte_order::LoadLE32(rec + 104);
-    e.mtime.dwLowDateTime = byte_order::LoadLE32(rec + 108);
-    e.mtime.dwHighDateTime = byte_order::LoadLE32(rec + 112);
-}
-
-} // namespace
-
 std::shared_ptr<Entry> Directory::MakeOnDemand(
     std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const
 {

@@ -565,7 +565,8 @@ struct FillWatch {
         EXPECT_TRUE(screen.Create(400, 300));
         look = [this, fill] {
             seen += screen.Pixel(398, 150)
-                == ((static_cast<DWORD>(GetRValue(fill)) << 16) | GetBValue(fill));
+                == ((static_cast<DWORD>(GetRValue(fill)) << 16)
+                    | (static_cast<DWORD>(GetGValue(fill)) << 8) | GetBValue(fill));
             return 1;
         };
     }

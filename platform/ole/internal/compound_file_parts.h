@@ -29,6 +29,8 @@ char16_t Upper(char16_t c);
 // characters): up to its terminator, and never past the 64 bytes of the name field whatever
 // the record's length says. Its length.
 std::size_t RecordName(const BYTE* rec, char16_t* out, bool folded);
+// An element's own fields (type, name, class, state bits, times) from its directory record.
+void ReadFields(const BYTE* rec, Entry& e);
 HRESULT ErrnoToResult(int error, HRESULT fallback);
 // Reads the sectors of a list into out, one sector after another; sectors that follow each
 // other in the file are read in one call (a directory of 200,000 entries is 50,000 sectors,
