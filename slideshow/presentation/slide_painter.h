@@ -57,7 +57,7 @@ public:
     // The current pane's slide as composed last; for a look at what is on show.
     const CSlideSurface& GetComposed() const;
     // Drops the kept slides (the decorations changed): the next repaint composes every pane.
-    void Forget() { m_kept.clear(); }
+    void Forget();
     // A translucent pad that stays over the slides for the whole show: band is where it lies,
     // show the show rectangle the panes' cells divide (both in the window's client
     // coordinates). The pictures run under the band, but the slides' texts (caption, title,
