@@ -216,8 +216,9 @@ const Effect* FindEffect(const CLSID& clsid)
     return nullptr;
 }
 
-// Makes surface a black one of that size, within the sizes the player takes.
-bool MakeTransitionSurface(CSlideSurface& surface, LONG width, LONG height)
+// Makes surface one of that size, within the sizes the player takes; blank: blackened, else
+// left for the caller to draw over whole.
+bool MakeTransitionSurface(CSlideSurface& surface, LONG width, LONG height, bool blank = true)
 {
     if (width <= 0 || height <= 0 || width > kMaxPlayerImageSide || height > kMaxPlayerImageSide) {
         surface.Free();
@@ -225,7 +226,8 @@ bool MakeTransitionSurface(CSlideSurface& surface, LONG width, LONG height)
     }
     if (!surface.Create(width, height))
         return false;
-    PatBlt(surface.GetDC(), 0, 0, width, height, BLACKNESS);
+    if (blank)
+        PatBlt(surface.GetDC(), 0, 0, width, height, BLACKNESS);
     return true;
 }
 
@@ -277,12 +279,34 @@ public:
         return MakeTransitionSurface(m_surfaces[index - 1], width, height) ? S_OK : E_FAIL;
     }
 
+    STDMETHODIMP CreateSurfaceToDraw(DWORD index, LONG width, LONG height) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        return MakeTransitionSurface(m_surfaces[index - 1], width, height, false) ? S_OK : E_FAIL;
+    }
+
     STDMETHODIMP Setup() override
     {
         if (!m_surfaces[0].IsValid() || !m_surfaces[1].IsValid())
             return E_FAIL;
         const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
-        return MakeTransitionSurface(m_surfaces[2], std::max(a.cx, b.cx), std::max(a.cy, b.cy))
+        if (!MakeTransitionSurface(m_surfaces[2], std::max(a.cx, b.cx), std::max(a.cy, b.cy)))
+            return E_FAIL;
+        m_setupSizes[0] = a;
+        m_setupSizes[1] = b;
+        return S_OK;
+    }
+
+    // The steps read the inputs' pixels as they are: nothing to read ahead.
+    STDMETHODIMP ReadInput(DWORD index) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        const SIZE size = SizeOf(m_surfaces[index - 1]);
+        const SIZE set = m_setupSizes[index - 1];
+        return m_surfaces[2].IsValid() && m_surfaces[index - 1].IsValid() && size.cx == set.cx
+                && size.cy == set.cy
             ? S_OK
             : E_FAIL;
     }
@@ -360,6 +384,7 @@ private:
 
     const Effect& m_effect;
     CSlideSurface m_surfaces[3]; // inputs 1 and 2, output 3
+    SIZE m_setupSizes[2] {}; // the inputs' sizes at the last Setup
     float m_progress = 0.0f;
 };
 
@@ -389,7 +414,18 @@ public:
         return m_transition->CreateSurface(index, width, height);
     }
 
+    STDMETHODIMP CreateSurfaceToDraw(DWORD index, LONG width, LONG height) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        if (width > kMaxPlayerImageSide || height > kMaxPlayerImageSide)
+            return E_FAIL;
+        return m_transition->CreateSurfaceToDraw(index, width, height);
+    }
+
     STDMETHODIMP Setup() override { return m_transition->Setup(); }
+
+    STDMETHODIMP ReadInput(DWORD index) override { return m_transition->ReadInput(index); }
 
     STDMETHODIMP SetProgress(float progress) override
     {

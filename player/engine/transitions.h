@@ -62,8 +62,16 @@ struct ITransition : IUnknown {
     STDMETHOD(SetInputImage)(DWORD index, IPlayerImage* image) PURE;
     // A blank input 1 or 2 of the given size.
     STDMETHOD(CreateSurface)(DWORD index, LONG width, LONG height) PURE;
+    // Input 1 or 2 of the given size for a caller that draws over every pixel of it: not
+    // blackened first (one kept at that size holds what it held until it is drawn).
+    STDMETHOD(CreateSurfaceToDraw)(DWORD index, LONG width, LONG height) PURE;
     // The output, as large as the larger input in each direction; E_FAIL without both inputs.
     STDMETHOD(Setup)() PURE;
+    // After Setup, input index was drawn anew at the size it had then: it is read again (an
+    // installed transition converts that input alone), the other input and the output as they
+    // were. A slide change thus takes up what was set up while the slide before it was on
+    // show. E_FAIL before Setup or for an input whose size changed since.
+    STDMETHOD(ReadInput)(DWORD index) PURE;
     STDMETHOD(SetProgress)(float progress) PURE;
     // Draws the step of the current progress into the output.
     STDMETHOD(Execute)() PURE;

@@ -232,9 +232,14 @@ void CPlayerImageView::StartTransition(const TransitionEntry& entry, ITransition
     RECT client {};
     GetClientRect(&client);
     const LONG w = client.right, h = client.bottom;
-    if (w <= 0 || h <= 0 || FAILED(transition->CreateSurface(1, w, h))
-        || FAILED(transition->CreateSurface(2, w, h)))
-        return;
+    // The background's solid fill covers every pixel of an input before the picture: the
+    // inputs need not be blackened first. A texture is drawn as its pictures say, over black.
+    const bool covered = !(m_showTexture && m_texture);
+    for (DWORD index = 1; index <= 2; ++index)
+        if (w <= 0 || h <= 0
+            || FAILED(covered ? transition->CreateSurfaceToDraw(index, w, h)
+                              : transition->CreateSurface(index, w, h)))
+            return;
     const bool backward = entry.direction == 1 || (entry.direction > 1 && (rand() & 1) != 0);
     // Input 1 is where a forward transition starts: the old picture, as the view showed it.
     const CString oldCaption = m_previous ? CString(m_caption) : CString();

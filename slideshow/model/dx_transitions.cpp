@@ -114,7 +114,14 @@ public:
     {
         if (index != 1 && index != 2)
             return E_INVALIDARG;
-        return MakeSurface(index, width, height);
+        return MakeSurface(index, width, height, true);
+    }
+
+    STDMETHODIMP CreateSurfaceToDraw(DWORD index, LONG width, LONG height) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        return MakeSurface(index, width, height, false);
     }
 
     STDMETHODIMP Setup() override
@@ -123,7 +130,7 @@ public:
             return E_FAIL;
         m_ready = false;
         const SIZE a = SizeOf(*m_surfaces[0]), b = SizeOf(*m_surfaces[1]);
-        HRESULT hr = MakeSurface(3, std::max(a.cx, b.cx), std::max(a.cy, b.cy));
+        HRESULT hr = MakeSurface(3, std::max(a.cx, b.cx), std::max(a.cy, b.cy), true);
         if (FAILED(hr)) {
             m_instance = nullptr;
             return hr;
@@ -142,15 +149,27 @@ public:
         }
         // The inputs are read once; each step renders only the output.
         for (int i = 0; i < 2; ++i)
-            m_instance->SetInput(i, m_surfaces[i]->Bits(), m_surfaces[i]->Width(),
-                m_surfaces[i]->Height(), m_surfaces[i]->Width());
+            ReadSurface(i);
         m_ready = true;
+        return S_OK;
+    }
+
+    STDMETHODIMP ReadInput(DWORD index) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        const int i = static_cast<int>(index) - 1;
+        if (!m_ready || !m_instance || !m_surfaces[2] || !m_surfaces[i]
+            || m_surfaces[i]->Width() != m_readSize[i].cx
+            || m_surfaces[i]->Height() != m_readSize[i].cy)
+            return E_FAIL;
+        ReadSurface(i);
         return S_OK;
     }
 
     STDMETHODIMP Step(BYTE progress) override
     {
-        if (!m_ready || !m_instance || !m_surfaces[2])
+        if (!Ready())
             return E_FAIL;
         const SIZE out = SizeOf(*m_surfaces[2]);
         return m_instance->Run(Progress(progress), m_values, m_surfaces[2]->Bits(), out.cx)
@@ -162,7 +181,7 @@ public:
     {
         if (!rows)
             return E_INVALIDARG;
-        if (!m_ready || !m_instance || !m_surfaces[2])
+        if (!Ready())
             return E_FAIL;
         return m_instance->Run(Progress(progress), m_values, rows, stride) ? S_OK : E_FAIL;
     }
@@ -259,15 +278,32 @@ private:
         return record;
     }
 
-    HRESULT MakeSurface(DWORD index, LONG width, LONG height)
+    // Setup has read both inputs as they are now (or ReadInput the one drawn since).
+    bool Ready() const
+    {
+        return m_ready && m_instance && m_surfaces[2] && !m_stale[0] && !m_stale[1];
+    }
+
+    // Input i (0 or 1) converted into the plug-in's buffer.
+    void ReadSurface(int i)
+    {
+        const CSlideSurface& in = *m_surfaces[i];
+        m_instance->SetInput(i, in.Bits(), in.Width(), in.Height(), in.Width());
+        m_readSize[i] = SizeOf(in);
+        m_stale[i] = false;
+    }
+
+    // blank: blackened; else left for the caller to draw over whole.
+    HRESULT MakeSurface(DWORD index, LONG width, LONG height, bool blank)
     {
         std::shared_ptr<CSlideSurface>& slot = m_surfaces[index - 1];
         if (index != 3)
-            m_ready = false; // a new input needs Setup again
-        // A surface of that size that no view holds any more is blackened and serves again:
-        // a full-screen one is 8 MB, and making it anew for each slide cost more than a step.
+            m_stale[index - 1] = true; // a new input is read by Setup or ReadInput
+        // A surface of that size that no view holds any more serves again: a full-screen one
+        // is 8 MB, and making it anew for each slide cost more than a step.
         if (slot && slot.use_count() == 1 && slot->Width() == width && slot->Height() == height) {
-            PatBlt(slot->GetDC(), 0, 0, width, height, BLACKNESS);
+            if (blank)
+                PatBlt(slot->GetDC(), 0, 0, width, height, BLACKNESS);
             return S_OK;
         }
         slot = nullptr;
@@ -337,7 +373,9 @@ private:
     std::vector<Frei0rValue> m_values; // one per parameter; the progress one unused
     std::shared_ptr<CSlideSurface> m_surfaces[3]; // inputs 1 and 2, output 3
     std::unique_ptr<Frei0rInstance> m_instance; // made by Setup at the output's size
-    bool m_ready = false; // Setup has read the inputs as they are now
+    bool m_ready = false; // Setup has made the instance and read the inputs
+    bool m_stale[2] = { false, false }; // an input made since it was last read
+    SIZE m_readSize[2] {}; // each input's size when it was last read
 };
 
 } // namespace

@@ -45,8 +45,15 @@ struct IDxTransition : IUnknown {
     STDMETHOD(SetInput)(DWORD index, CKitBitmapSource* source) PURE;
     // A blank (black) input 1 or 2 of that size; E_INVALIDARG for another index.
     STDMETHOD(CreateSurface)(DWORD index, LONG width, LONG height) PURE;
+    // Input 1 or 2 of that size for a caller that draws over every pixel of it: not
+    // blackened (one kept at that size holds what it held until it is drawn).
+    STDMETHOD(CreateSurfaceToDraw)(DWORD index, LONG width, LONG height) PURE;
     // The output, as wide as the wider input and as high as the higher; E_FAIL without both.
     STDMETHOD(Setup)() PURE;
+    // After Setup, input index (1 or 2) was drawn anew at the size it had then: the plug-in
+    // reads (converts) that input again, the other one and the output as they were. E_FAIL
+    // before Setup or for an input made at another size since.
+    STDMETHOD(ReadInput)(DWORD index) PURE;
     // The step at progress / 255 (0 exactly 0.0, 255 exactly 1.0) into the output.
     STDMETHOD(Step)(BYTE progress) PURE;
     // The same step written into rows of the output's size instead (a window's pixels, so

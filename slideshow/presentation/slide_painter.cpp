@@ -38,6 +38,15 @@ struct CSlidePainter::KeptTransition {
     CLSID clsid {};
     std::vector<BYTE> properties; // the saved parameters it was made with
     ComPtr<ITransition> transition;
+    // Input 1 as Prepare left it: the kept slide prepared (null: none) drawn in at size, and
+    // read (an installed transition converts its inputs), while the kept slides were at
+    // preparedEdit. A forward change from that slide unchanged then draws and reads input 2
+    // alone.
+    const CSlideSurface* prepared = nullptr;
+    SIZE preparedSize {};
+    unsigned preparedEdit = 0;
+    // Counts the changes to the painter's kept slides (composed, swapped, made, dropped).
+    unsigned keptEdits = 0;
 };
 
 namespace {
@@ -102,6 +111,11 @@ public:
         m_transition = KeepTransition(m_kept, m_player, entry.clsid, properties);
         if (!m_transition)
             return FALSE;
+        const bool prepared = direction == 0 && Prepared();
+        // Whatever this run draws into the inputs, what Prepare left there is gone.
+        m_kept.prepared = nullptr;
+        if (prepared && BindNewSlide())
+            return TRUE;
         if (!BindInputs(direction)) {
             m_kept.transition = nullptr; // not trusted again
             return FALSE;
@@ -130,24 +144,58 @@ public:
     void Wait(DWORD milliseconds) override { Sleep(milliseconds); }
 
 private:
+    // Input 1 of the transition holds the picture this change starts from, as Prepare drew
+    // it while that picture was on show, and nothing of the kept slides changed since.
+    bool Prepared() const
+    {
+        const LONG w = m_to.Width(), h = m_to.Height();
+        return m_kept.prepared == &m_from && m_kept.preparedEdit == m_kept.keptEdits
+            && m_kept.transition == m_transition && m_kept.preparedSize.cx == w
+            && m_kept.preparedSize.cy == h && m_from.Width() == w && m_from.Height() == h;
+    }
+
+    // Input 1 prepared: the new slide drawn into input 2 and read; the output is Prepare's.
+    BOOL BindNewSlide()
+    {
+        const LONG w = m_to.Width(), h = m_to.Height();
+        return SUCCEEDED(m_transition->CreateSurfaceToDraw(2, w, h)) && DrawInto(2, 0)
+            && SUCCEEDED(m_transition->ReadInput(2))
+            && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
+    }
+
     // The two pictures drawn into the transition's inputs, and its output set up.
     BOOL BindInputs(DWORD direction)
     {
         const LONG w = m_to.Width(), h = m_to.Height();
-        if (FAILED(m_transition->CreateSurface(1, w, h))
-            || FAILED(m_transition->CreateSurface(2, w, h)))
-            return FALSE;
-        for (DWORD index = 1; index <= 2; ++index) {
-            ComPtr<IPlayerImage> surface;
-            HDC dc = nullptr;
-            if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
-                || FAILED(surface->GetDC(&dc)))
+        // An input its picture covers whole is not blackened first.
+        for (DWORD index = 1; index <= 2; ++index)
+            if (FAILED(Covers(InputPicture(index, direction))
+                        ? m_transition->CreateSurfaceToDraw(index, w, h)
+                        : m_transition->CreateSurface(index, w, h)))
                 return FALSE;
-            DrawInput(dc, index, direction);
-            surface->ReleaseDC(dc);
-        }
+        for (DWORD index = 1; index <= 2; ++index)
+            if (!DrawInto(index, direction))
+                return FALSE;
         return SUCCEEDED(m_transition->Setup())
             && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf()));
+    }
+
+    bool Covers(const CSlideSurface& picture) const
+    {
+        return picture.IsValid() && picture.Width() >= m_to.Width()
+            && picture.Height() >= m_to.Height();
+    }
+
+    BOOL DrawInto(DWORD index, DWORD direction)
+    {
+        ComPtr<IPlayerImage> surface;
+        HDC dc = nullptr;
+        if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
+            || FAILED(surface->GetDC(&dc)))
+            return FALSE;
+        DrawInput(dc, index, direction);
+        surface->ReleaseDC(dc);
+        return TRUE;
     }
 
     // The picture that input index (1 or 2) receives: the one on screen is where a forward
@@ -238,6 +286,7 @@ ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideSh
         return kept.transition;
     // The old one's surfaces go before the new one makes its own.
     kept.transition = nullptr;
+    kept.prepared = nullptr;
     const TransitionEntry entry { 0, clsid, 0, 32 };
     ComPtr<CDxTransitionCatalog> installed = player.GetTransitionCatalog(kEffectKindTransform);
     ComPtr<ITransition> made;
@@ -285,14 +334,44 @@ void CSlidePainter::Prepare(const RECT& rect)
     LARGE_INTEGER zero {};
     if (properties && FAILED(properties->Seek(zero, STREAM_SEEK_SET, nullptr)))
         properties = nullptr;
-    // Its surfaces made at the slide's size and its output set up: the change then only
-    // draws the two pictures in.
+    // Its surfaces made at the slide's size and its output set up, and the slide on show
+    // drawn into input 1 and read, where a forward change starts: the change then only
+    // draws and reads the new slide.
     const ComPtr<ITransition> transition
         = KeepTransition(*m_transition, m_player, effect.key.setting.GetClsid(), properties);
-    if (transition
-        && (FAILED(transition->CreateSurface(1, width, height))
-            || FAILED(transition->CreateSurface(2, width, height)) || FAILED(transition->Setup())))
+    m_transition->prepared = nullptr;
+    if (!transition)
+        return;
+    const CSlideSurface& onShow = Kept(m_pane).surface;
+    const bool drawn = onShow.IsValid() && onShow.Width() == width && onShow.Height() == height;
+    bool made = SUCCEEDED(drawn ? transition->CreateSurfaceToDraw(1, width, height)
+                                : transition->CreateSurface(1, width, height))
+        && SUCCEEDED(transition->CreateSurface(2, width, height));
+    if (made && drawn) {
+        ComPtr<IPlayerImage> input;
+        HDC dc = nullptr;
+        made = SUCCEEDED(transition->GetSurface(1, input.GetAddressOf()))
+            && SUCCEEDED(input->GetDC(&dc));
+        if (made) {
+            BitBlt(dc, 0, 0, width, height, onShow.GetDC(), 0, 0, SRCCOPY);
+            input->ReleaseDC(dc);
+        }
+    }
+    if (!made || FAILED(transition->Setup())) {
         m_transition->transition = nullptr;
+        return;
+    }
+    if (drawn) {
+        m_transition->prepared = &onShow;
+        m_transition->preparedSize = SIZE { width, height };
+        m_transition->preparedEdit = m_transition->keptEdits;
+    }
+}
+
+void CSlidePainter::Forget()
+{
+    m_kept.clear();
+    ++m_transition->keptEdits;
 }
 
 CSlidePainter::KeptSlide& CSlidePainter::Kept(int pane)
@@ -312,6 +391,8 @@ const CSlideSurface& CSlidePainter::GetComposed() const
 
 void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int pane)
 {
+    if (&surface != &m_next)
+        ++m_transition->keptEdits;
     if (!surface.Create(width, height))
         return;
     HDC dc = surface.GetDC();
@@ -384,6 +465,7 @@ BOOL CSlidePainter::PaintFillChange(
         BitBlt(dc, rect.left, rect.top, all.right, all.bottom, fill.GetDC(), 0, 0, SRCCOPY);
     // The fill is on screen now: the slide's own effect starts from it.
     onScreen.Swap(fill);
+    ++m_transition->keptEdits;
     m_fillShown = TRUE;
     return result != 0 && result != KIT_ERROR_USER_ABORT;
 }
@@ -409,6 +491,7 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
     if ((!kept.surface.IsValid() || kept.surface.Width() != width
             || kept.surface.Height() != height)
         && kept.surface.Create(width, height)) {
+        ++m_transition->keptEdits;
         HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
         const RECT all { 0, 0, width, height };
         FillRect(kept.surface.GetDC(), &all, background);
@@ -433,6 +516,7 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
     if (result != 1)
         BitBlt(dc, rect.left, rect.top, width, height, m_next.GetDC(), 0, 0, SRCCOPY);
     kept.surface.Swap(m_next);
+    ++m_transition->keptEdits;
     const CPaneImage* image = m_player.GetPane(m_pane);
     kept.version = image ? image->GetVersion() : 0;
     return result == 1;

@@ -48,8 +48,10 @@ public:
     BOOL PaintScreen(HDC dc, const RECT& show, const EffectStatus& status);
     // Makes ahead, while a slide is on show, what the next slide's change at a slide rectangle
     // of that size needs (the surface it is composed in, the profile's image effect's
-    // transition with its surfaces, or the kit's copy of the slide), so that the change's
-    // first step only composes and draws.
+    // transition with its surfaces and the slide on show drawn into its first input and read,
+    // or the kit's copy of the slide), so that the change's first step only composes the new
+    // slide and draws it in. A change from another picture, at another size, or after the kept
+    // slides changed makes it all itself, as without this.
     void Prepare(const RECT& rect);
     // Every pane in its cell of the show rectangle (a repaint): the kept slides, or those
     // composed anew where the full-screen view changed a pane, or where a pane has none yet.
@@ -57,7 +59,7 @@ public:
     // The current pane's slide as composed last; for a look at what is on show.
     const CSlideSurface& GetComposed() const;
     // Drops the kept slides (the decorations changed): the next repaint composes every pane.
-    void Forget() { m_kept.clear(); }
+    void Forget();
     // A translucent pad that stays over the slides for the whole show: band is where it lies,
     // show the show rectangle the panes' cells divide (both in the window's client
     // coordinates). The pictures run under the band, but the slides' texts (caption, title,

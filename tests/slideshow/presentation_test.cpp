@@ -3821,3 +3821,106 @@ TEST_F(Presentation, ACaptionNamingCategoriesShowsTheAlbumsCategoryNames)
     g_Template = savedTemplate;
     g_AttachedData = savedAttached;
 }
+
+namespace {
+
+// What happens between the first slide's showing and the change to the second, besides the
+// painter's preparing where asked.
+enum class Between {
+    Nothing,
+    OtherSize, // prepared for a smaller slide rectangle than the change's
+    Forget, // the kept slides dropped (decorations changed)
+    StopStart, // the show stopped and started over
+};
+
+// Every step of a slideshow's change from the first picture of items to the second on a
+// 400 x 300 screen, as each test between steps and the end saw the screen; prepare: the
+// painter prepares the change while the first is on show, as the frame has it do. kind and
+// steps receive the painter's last effect kind and steps drawn.
+std::vector<std::vector<DWORD>> ChangeSteps(const CSlideShowProfile& profile,
+    const PaneShowItems& items, bool prepare, Between between, DWORD& kind, int& steps)
+{
+    constexpr LONG kW = 400, kH = 300;
+    std::vector<std::vector<DWORD>> frames;
+    CSlideShowPlayer player;
+    player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+    player.Start();
+    CSlidePainter painter(player);
+    CSlideSurface screen;
+    if (!screen.Create(kW, kH))
+        return frames;
+    const RECT rect { 0, 0, kW, kH };
+    painter.PaintSlide(screen.GetDC(), rect, [] { return 1; });
+    if (prepare)
+        painter.Prepare(between == Between::OtherSize ? RECT { 0, 0, 320, 200 } : rect);
+    if (between == Between::Forget)
+        painter.Forget();
+    if (between == Between::StopStart) {
+        player.Stop(TRUE);
+        player.Start();
+    }
+    player.ShowNext();
+    const auto look = [&] {
+        frames.emplace_back(screen.Bits(), screen.Bits() + static_cast<size_t>(kW) * kH);
+        return 1;
+    };
+    painter.PaintSlide(screen.GetDC(), rect, look);
+    look();
+    kind = painter.GetLastEffectKind();
+    steps = painter.GetStepsDrawn();
+    player.Stop(TRUE);
+    return frames;
+}
+
+} // namespace
+
+// What the painter makes ahead while a slide is on show (the transition's surfaces, the slide
+// on show drawn and read into its first input) changes nothing on screen: every step of the
+// change is the one a change made at once shows, for each of the player's transitions and
+// the installed ones; and where the slide rectangle, the kept slides or the show changed
+// since, what was prepared is not shown.
+TEST(SlidePainter, AChangePreparedAheadShowsTheStepsOfOneMadeAtOnce)
+{
+    setenv("FREI0R_PATH", glimmora::test::Frei0rTestPluginFolder().c_str(), 1);
+    const std::string folder = HomePath("Prepared");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    ASSERT_TRUE(std::any_of(list.begin(), list.end(), [](const TransitionInfo& i) {
+        return i.installed;
+    })) << "the tests' plug-ins are installed transitions";
+    const Between kBetween[]
+        = { Between::Nothing, Between::OtherSize, Between::Forget, Between::StopStart };
+    for (const TransitionInfo& info : list) {
+        SCOPED_TRACE(info.name.GetString());
+        CSlideShowProfile profile = PaneViewProfile(1);
+        profile.fullScreenView = 0;
+        profile.settings.showTitle = 0;
+        UseTransformEffect(profile, info.clsid, EffectParams());
+        DWORD kind = 0;
+        int steps = 0;
+        const std::vector<std::vector<DWORD>> plain
+            = ChangeSteps(profile, items, false, Between::Nothing, kind, steps);
+        EXPECT_EQ(kind, static_cast<DWORD>(kEffectKindTransform));
+        EXPECT_GT(steps, 2) << "the change runs through the transition";
+        // Dropped slides start the change from a blank one: its steps are not the ones that
+        // start from the first picture, so a prepared picture shown there would be seen.
+        const std::vector<std::vector<DWORD>> forgotten
+            = ChangeSteps(profile, items, false, Between::Forget, kind, steps);
+        ASSERT_FALSE(plain.empty());
+        ASSERT_FALSE(forgotten.empty());
+        EXPECT_NE(plain.front(), forgotten.front()) << "the first step starts from the picture";
+        for (const Between between : kBetween) {
+            SCOPED_TRACE(static_cast<int>(between));
+            const std::vector<std::vector<DWORD>> reference
+                = ChangeSteps(profile, items, false, between, kind, steps);
+            const std::vector<std::vector<DWORD>> prepared
+                = ChangeSteps(profile, items, true, between, kind, steps);
+            ASSERT_EQ(prepared.size(), reference.size());
+            for (size_t i = 0; i < prepared.size(); ++i)
+                EXPECT_TRUE(prepared[i] == reference[i]) << "step " << i;
+        }
+    }
+    unsetenv("FREI0R_PATH");
+}

@@ -24,6 +24,8 @@
 //              painter can make ahead it makes between the slides, as the frame has it do);
 //   next_ms    the first step of the second transition (what each later slide of a show
 //              waits);
+//   first_cpu, next_cpu  the processor time of those two first steps (all the process's
+//              threads): what they cost, whatever else the core was doing;
 //   steps      how many steps the two transitions took, their first steps not counted.
 //
 // Memory: a show of N photos (default 1,000, 1920 x 1080 JPEGs made here) played through
@@ -158,6 +160,7 @@ struct KindTimes {
     double cpu = 0; // processor time of those steps, ms
     double first = 0; // the first transition's first step
     double next = 0; // the second transition's first step
+    double firstCpu = 0, nextCpu = 0; // their processor time
     int kind = 0; // what the painter painted: 1 kit, 2 transition
 
     double Worst() const
@@ -186,8 +189,8 @@ struct KindTimes {
 
 // One slide change of window's player, timed into t: the next photo brought on over the one
 // shown with the effect; firstStep receives the time of its first step.
-bool TimeChange(
-    HWND window, CSlideShowPlayer& player, CSlidePainter& painter, KindTimes& t, double& firstStep)
+bool TimeChange(HWND window, CSlideShowPlayer& player, CSlidePainter& painter, KindTimes& t,
+    double& firstStep, double& firstCpu)
 {
     const RECT rect { 0, 0, kWidth, kHeight };
     if (!player.ShowNext())
@@ -198,9 +201,10 @@ bool TimeChange(
     auto step = [&](double now) {
         const double cpu = CpuMs();
         const double took = now - last;
-        if (first)
+        if (first) {
             firstStep = took;
-        else {
+            firstCpu = cpu - lastCpu;
+        } else {
             t.steps.push_back(took);
             t.cpu += cpu - lastCpu;
         }
@@ -247,9 +251,9 @@ KindTimes TimeKind(HWND window, const CPtrArray& items, const CSlideShowProfile&
     ReleaseDC(window, dc);
     // As the presentation frame does while a slide is on show (CPresentFrame::OnPaintEffect).
     painter.Prepare(rect);
-    if (TimeChange(window, player, painter, t, t.first)) {
+    if (TimeChange(window, player, painter, t, t.first, t.firstCpu)) {
         painter.Prepare(rect);
-        TimeChange(window, player, painter, t, t.next);
+        TimeChange(window, player, painter, t, t.next, t.nextCpu);
     }
     player.Stop(TRUE);
     return t;
@@ -306,8 +310,8 @@ void RunSteps()
         kinds.push_back(Kind { std::string("transition ") + info.name.GetString(), key, 8 });
     }
 
-    std::printf("%-52s %8s %8s %8s %8s %8s %8s %6s\n", "kind", "worst_ms", "p99_ms", "mean_ms",
-        "cpu_ms", "first_ms", "next_ms", "steps");
+    std::printf("%-52s %8s %8s %8s %8s %8s %8s %9s %8s %6s\n", "kind", "worst_ms", "p99_ms",
+        "mean_ms", "cpu_ms", "first_ms", "next_ms", "first_cpu", "next_cpu", "steps");
     double worstOfAll = 0;
     std::string worstName;
     int over = 0;
@@ -319,9 +323,10 @@ void RunSteps()
         const KindTimes t = TimeKind(window, items, profile);
         const double worst = t.Worst();
         const size_t count = t.steps.size();
-        std::printf("%-52.52s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %6zu%s\n", k.name.c_str(), worst,
-            t.Percentile(99), t.Mean(), count ? t.cpu / static_cast<double>(count) : 0.0, t.first,
-            t.next, count, t.kind == 0 ? "  (painted at once)" : "");
+        std::printf("%-52.52s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9.2f %8.2f %6zu%s\n",
+            k.name.c_str(), worst, t.Percentile(99), t.Mean(),
+            count ? t.cpu / static_cast<double>(count) : 0.0, t.first, t.next, t.firstCpu,
+            t.nextCpu, count, t.kind == 0 ? "  (painted at once)" : "");
         std::fflush(stdout);
         if (worst > 8.0)
             ++over;

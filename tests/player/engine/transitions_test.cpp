@@ -599,3 +599,78 @@ TEST(Transitions, AShowsInstalledTransitionWithoutItsPluginChangesSlidesPlainly)
 }
 
 } // namespace
+
+namespace {
+
+// Surface index of t as a picture's pixels, 0x00RRGGBB.
+std::vector<std::uint32_t> Pixels(ITransition* t, DWORD index)
+{
+    ComPtr<IPlayerImage> image;
+    std::vector<std::uint32_t> pixels;
+    if (FAILED(t->GetSurface(index, image.GetAddressOf())))
+        return pixels;
+    const Picture picture = FromImage(image.Get());
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            pixels.push_back(picture.Pixel(x, y));
+    return pixels;
+}
+
+} // namespace
+
+// An input made to be drawn over is not blackened (one kept at its size keeps its pixels); an
+// input drawn anew after Setup and read alone (ReadInput) gives every step a Setup after
+// drawing both gives, for the player's transitions and an installed one; ReadInput refuses
+// before Setup and for an input made at another size since, and an installed transition does
+// not step from an input made and not read.
+TEST(Transitions, AnInputDrawnAnewAfterSetupAndReadAloneStepsAsAfterAWholeSetup)
+{
+    glimmora::test::ScopedFrei0rPath plugins(glimmora::test::Frei0rTestPluginFolder());
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    for (const char* name : { "Fade", "Wipe", "Push", "Box out", "test wipe" }) {
+        SCOPED_TRACE(name);
+        const TransitionInfo& info = Named(list, name);
+        const auto make = [&] {
+            ComPtr<ITransition> t;
+            EXPECT_EQ(CTransitionCatalog::CreateTransition(
+                          TransitionEntry { 0, info.clsid, 0, 32 }, t.GetAddressOf()),
+                S_OK);
+            return t;
+        };
+        ComPtr<ITransition> whole = make(), prepared = make();
+        ASSERT_TRUE(whole && prepared);
+        ASSERT_EQ(whole->CreateSurface(1, kW, kH), S_OK);
+        ASSERT_EQ(whole->CreateSurface(2, kW, kH), S_OK);
+        Paint(whole.Get(), 1, RGB(255, 0, 0));
+        Paint(whole.Get(), 2, RGB(0, 0, 255));
+        ASSERT_EQ(whole->Setup(), S_OK);
+
+        EXPECT_EQ(prepared->ReadInput(1), E_FAIL) << "nothing set up yet";
+        ASSERT_EQ(prepared->CreateSurfaceToDraw(1, kW, kH), S_OK);
+        Paint(prepared.Get(), 1, RGB(255, 0, 0));
+        ASSERT_EQ(prepared->CreateSurfaceToDraw(1, kW, kH), S_OK);
+        EXPECT_EQ(Pixels(prepared.Get(), 1), std::vector<std::uint32_t>(kW * kH, kRed))
+            << "kept at its size, not blackened";
+        ASSERT_EQ(prepared->CreateSurface(2, kW, kH), S_OK);
+        ASSERT_EQ(prepared->Setup(), S_OK);
+        // The next slide, as a change draws it.
+        ASSERT_EQ(prepared->CreateSurfaceToDraw(2, kW, kH), S_OK);
+        Paint(prepared.Get(), 2, RGB(0, 0, 255));
+        if (info.installed) {
+            ASSERT_EQ(prepared->SetProgress(0.5f), S_OK);
+            EXPECT_TRUE(FAILED(prepared->Execute())) << "input 2 made and not read";
+        }
+        ASSERT_EQ(prepared->ReadInput(2), S_OK);
+        for (float p : { 0.0f, 0.3f, 0.5f, 1.0f }) {
+            ASSERT_EQ(whole->SetProgress(p), S_OK);
+            ASSERT_EQ(prepared->SetProgress(p), S_OK);
+            ASSERT_EQ(whole->Execute(), S_OK);
+            ASSERT_EQ(prepared->Execute(), S_OK);
+            EXPECT_EQ(Pixels(prepared.Get(), 3), Pixels(whole.Get(), 3)) << p;
+        }
+        ASSERT_EQ(prepared->CreateSurfaceToDraw(1, kW / 2, kH), S_OK);
+        EXPECT_EQ(prepared->ReadInput(1), E_FAIL) << "made at another size since";
+        EXPECT_EQ(prepared->ReadInput(3), E_INVALIDARG);
+    }
+}
