@@ -322,7 +322,6 @@ public:
         if (!m_surfaces[2].IsValid())
             return E_FAIL;
         const SIZE size = SizeOf(m_surfaces[2]);
-        const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
         if (OneSize()) {
             m_effect.rows(Rows { m_surfaces[0].Bits(), m_surfaces[1].Bits(), m_surfaces[2].Bits(),
                               size.cx, size.cy, size.cx },

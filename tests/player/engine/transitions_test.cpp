@@ -141,6 +141,40 @@ std::uint32_t Noise(int seed, int x, int y)
     return (v ^ (v >> 15)) & 0xFFFFFFu;
 }
 
+// The transition of that name made at w x h with Noise in its two inputs and set up; null
+// (with the failure reported) when it cannot be.
+ComPtr<ITransition> NoiseTransition(
+    const std::vector<TransitionInfo>& list, const char* name, LONG w, LONG h)
+{
+    ComPtr<ITransition> t;
+    if (CTransitionCatalog::CreateTransition(
+            TransitionEntry { 0, Named(list, name).clsid, 0, 32 }, t.GetAddressOf())
+        != S_OK) {
+        ADD_FAILURE() << name << " not made";
+        return nullptr;
+    }
+    for (DWORD index = 1; index <= 2; ++index) {
+        ComPtr<IPlayerImage> surface;
+        HDC dc = nullptr;
+        if (t->CreateSurface(index, w, h) != S_OK
+            || t->GetSurface(index, surface.GetAddressOf()) != S_OK || surface->GetDC(&dc) != S_OK) {
+            ADD_FAILURE() << name << ": input " << index;
+            return nullptr;
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t v = Noise(static_cast<int>(index), x, y);
+                SetPixel(dc, x, y, RGB(v >> 16, (v >> 8) & 0xFF, v & 0xFF));
+            }
+        surface->ReleaseDC(dc);
+    }
+    if (t->Setup() != S_OK) {
+        ADD_FAILURE() << name << " not set up";
+        return nullptr;
+    }
+    return t;
+}
+
 TEST(Transitions, StepsAreTheInputsCopiedAndBlendedExactly)
 {
     // An odd width, so that rows end between whole groups of pixels.
@@ -181,24 +215,8 @@ TEST(Transitions, StepsAreTheInputsCopiedAndBlendedExactly)
     std::vector<TransitionInfo> list;
     CTransitionCatalog::Enumerate(list);
     for (const Case& c : cases) {
-        ComPtr<ITransition> t;
-        ASSERT_EQ(CTransitionCatalog::CreateTransition(
-                      TransitionEntry { 0, Named(list, c.name).clsid, 0, 32 }, t.GetAddressOf()),
-            S_OK);
-        for (DWORD index = 1; index <= 2; ++index) {
-            ASSERT_EQ(t->CreateSurface(index, w, h), S_OK);
-            ComPtr<IPlayerImage> surface;
-            ASSERT_EQ(t->GetSurface(index, surface.GetAddressOf()), S_OK);
-            HDC dc = nullptr;
-            ASSERT_EQ(surface->GetDC(&dc), S_OK);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const std::uint32_t v = Noise(static_cast<int>(index), x, y);
-                    SetPixel(dc, x, y, RGB(v >> 16, (v >> 8) & 0xFF, v & 0xFF));
-                }
-            surface->ReleaseDC(dc);
-        }
-        ASSERT_EQ(t->Setup(), S_OK);
+        ComPtr<ITransition> t = NoiseTransition(list, c.name, w, h);
+        ASSERT_NE(t, nullptr);
         ComPtr<IPlayerImage> output;
         ASSERT_EQ(t->GetSurface(3, output.GetAddressOf()), S_OK);
         HDC dc = nullptr;
@@ -246,25 +264,8 @@ TEST(Transitions, AStepDrawnOnAWindowIsTheStepsOutputPixelForPixel)
     std::vector<TransitionInfo> list;
     CTransitionCatalog::Enumerate(list);
     for (const char* name : { "Fade", "Wipe", "Push", "Box out", "test wipe" }) {
-        ComPtr<ITransition> t;
-        ASSERT_EQ(CTransitionCatalog::CreateTransition(
-                      TransitionEntry { 0, Named(list, name).clsid, 0, 32 }, t.GetAddressOf()),
-            S_OK)
-            << name;
-        for (DWORD index = 1; index <= 2; ++index) {
-            ASSERT_EQ(t->CreateSurface(index, w, h), S_OK);
-            ComPtr<IPlayerImage> surface;
-            ASSERT_EQ(t->GetSurface(index, surface.GetAddressOf()), S_OK);
-            HDC dc = nullptr;
-            ASSERT_EQ(surface->GetDC(&dc), S_OK);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const std::uint32_t v = Noise(static_cast<int>(index), x, y);
-                    SetPixel(dc, x, y, RGB(v >> 16, (v >> 8) & 0xFF, v & 0xFF));
-                }
-            surface->ReleaseDC(dc);
-        }
-        ASSERT_EQ(t->Setup(), S_OK);
+        ComPtr<ITransition> t = NoiseTransition(list, name, w, h);
+        ASSERT_NE(t, nullptr);
         ComPtr<IPlayerImage> output;
         ASSERT_EQ(t->GetSurface(3, output.GetAddressOf()), S_OK);
         HDC out = nullptr;
