@@ -53,7 +53,7 @@ Mapping MappingOf(const void* p)
 // Allocates bytes in blocks of 200 on the calling thread, looking at the mapping that holds
 // the newest block every 64 KB: how often its writable end moved (without a reserve, about
 // once a look). The blocks are freed.
-int HeapGrowthsWhileAllocating(std::size_t bytes)
+[[maybe_unused]] int HeapGrowthsWhileAllocating(std::size_t bytes)
 {
     std::vector<void*> blocks;
     blocks.reserve(bytes / 200 + 1);
