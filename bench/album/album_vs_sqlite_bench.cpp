@@ -137,6 +137,7 @@ struct Result {
     double peakMb = 0;
     long found = 0;
     double part = 0; // add files: the command's run alone, before the album is closed
+    double partCpu = 0; // and its CPU time
     double readBytes = 0; // search: handed to the process by read calls (rchar)
 };
 
@@ -153,8 +154,9 @@ Result InChild(const std::function<Result()>& phase)
         close(fds[0]);
         const Result r = phase();
         char line[256];
-        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld %.9f %.0f\n",
-            r.seconds, r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found, r.part, r.readBytes);
+        const int n = std::snprintf(line, sizeof line,
+            "%.9f %.9f %.3f %.3f %.3f %ld %.9f %.0f %.9f\n", r.seconds, r.cpu, r.wcharPerOp,
+            r.diskPerOp, PeakMb(), r.found, r.part, r.readBytes, r.partCpu);
         if (write(fds[1], line, static_cast<size_t>(n)) != n)
             _exit(1);
         _exit(0);
@@ -173,7 +175,7 @@ Result InChild(const std::function<Result()>& phase)
     Result r;
     std::istringstream in(text);
     in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found >> r.part
-        >> r.readBytes;
+        >> r.readBytes >> r.partCpu;
     return r;
 }
 
@@ -459,6 +461,7 @@ Result AlbumAddFiles(long n)
         Fail("Add Files");
     Result r;
     r.part = Now() - t0;
+    r.partCpu = CpuSeconds() - cpu0;
     CloseAlbumDoc(std::move(doc));
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
@@ -778,7 +781,8 @@ void Row(const char* phase, long n, const Result& album, const Result& sqlite, b
     if (album.readBytes > 0) // the search; SQLite's side of docopen shares its phase
         std::printf("  read KB %s / %s", Kb(album.readBytes).c_str(), Kb(sqlite.readBytes).c_str());
     if (album.part > 0 && album.part < album.seconds)
-        std::printf("  the command alone: %s ms", Ms(album.part).c_str());
+        std::printf("  the command alone: %s ms (cpu %s)", Ms(album.part).c_str(),
+            Ms(album.partCpu).c_str());
     if (album.seconds > 0 && sqlite.seconds > 0)
         std::printf("  ratio %.2f", album.seconds / sqlite.seconds);
     std::printf("\n");
