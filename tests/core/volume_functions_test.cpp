@@ -3,6 +3,7 @@
 // Drive types over a mount table of our own, volume serial text, the alias file and the
 // prompt for a removable disk answered through the message-box automation.
 #include "core/volume_functions.h"
+#include "core/volume_lookup.h"
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
@@ -114,6 +115,58 @@ TEST(VolumeFunctions, RemovableVolumeInfoComesFromTheVolume)
         PromptInsertVolume(nullptr, path.c_str(), 0x1234ABCDu, "MY PHOTOS", MB_RETRYCANCEL, 59792),
         0);
     EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    glimmora::SetMountTableFileForTesting(nullptr);
+    glimmora::SetDiskLinkFolderForTesting(nullptr);
+}
+
+// The lookup answers what GetRemovableVolumeInfo answers, path by path, from the mount table
+// as it was at its first path: a disk taken out meanwhile is seen by the next lookup.
+TEST(VolumeFunctions, ALookupAnswersAsTheFunctionFromTheTableOfItsRun)
+{
+    WriteFileBytes(HomePath("device"), "");
+    mkdir(HomePath("links").c_str(), 0700);
+    mkdir(HomePath("links/by-uuid").c_str(), 0700);
+    mkdir(HomePath("links/by-label").c_str(), 0700);
+    ASSERT_EQ(symlink(HomePath("device").c_str(), HomePath("links/by-uuid/1234-ABCD").c_str()), 0);
+    ASSERT_EQ(symlink(HomePath("device").c_str(), HomePath("links/by-label/PHOTOS").c_str()), 0);
+    glimmora::SetDiskLinkFolderForTesting(HomePath("links").c_str());
+    // A disc, a folder mounted inside it, and a disk mounted over an earlier one.
+    WriteFileBytes(HomePath("mounts"),
+        "/dev/root / ext4 rw 0 0\n" + HomePath("device") + " " + HomePath("disc")
+            + " iso9660 ro 0 0\n"
+              "none "
+            + HomePath("disc/inner") + " tmpfs rw 0 0\n" + "none " + HomePath("over")
+            + " tmpfs rw 0 0\n" + HomePath("device") + " " + HomePath("over") + " udf ro 0 0\n");
+    glimmora::SetMountTableFileForTesting(HomePath("mounts").c_str());
+    const std::string paths[] = { HomePath("disc/a.jpg"), HomePath("disc/sub/b.jpg"),
+        HomePath("disc/inner/c.jpg"), HomePath("disc2/d.jpg"), HomePath("over/e.jpg"),
+        HomePath("other/f.jpg"), HomePath("disc"), "relative/g.jpg" };
+    CRemovableVolumeLookup lookup;
+    for (int round = 0; round < 2; ++round) { // asked again, a volume answers the same
+        for (const std::string& path : paths) {
+            DWORD serial = 7, expectedSerial = 7;
+            CString label("x"), expectedLabel("x");
+            const BOOL expected
+                = GetRemovableVolumeInfo(path.c_str(), &expectedSerial, &expectedLabel);
+            EXPECT_EQ(lookup.GetRemovableVolumeInfo(path.c_str(), &serial, &label), expected)
+                << path;
+            EXPECT_EQ(serial, expectedSerial) << path;
+            EXPECT_STREQ(label, expectedLabel) << path;
+        }
+    }
+    DWORD serial = 0;
+    CString label;
+    ASSERT_TRUE(lookup.GetRemovableVolumeInfo(paths[0].c_str(), &serial, &label));
+    EXPECT_EQ(serial, 0x1234ABCDu);
+    EXPECT_STREQ(label, "PHOTOS");
+    EXPECT_FALSE(lookup.GetRemovableVolumeInfo(paths[2].c_str(), nullptr, nullptr));
+    EXPECT_TRUE(lookup.GetRemovableVolumeInfo(paths[4].c_str(), nullptr, nullptr));
+
+    // The disc taken out.
+    WriteFileBytes(HomePath("mounts"), "/dev/root / ext4 rw 0 0\n");
+    EXPECT_TRUE(lookup.GetRemovableVolumeInfo(HomePath("disc/h.jpg").c_str(), &serial, &label));
+    EXPECT_FALSE(CRemovableVolumeLookup().GetRemovableVolumeInfo(
+        HomePath("disc/h.jpg").c_str(), &serial, &label));
     glimmora::SetMountTableFileForTesting(nullptr);
     glimmora::SetDiskLinkFolderForTesting(nullptr);
 }
