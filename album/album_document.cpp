@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
+#include "core/volume_lookup.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
@@ -109,6 +110,13 @@ void SortNames(CStringArray& names)
         [](const CString& a, const CString& b) { return strcmp(a, b) < 0; });
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
         names[i] = sorted[static_cast<size_t>(i)];
+}
+
+// SortNames over names that carry a value along.
+template <class T> void SortListedNames(std::vector<std::pair<CString, T>>& named)
+{
+    std::sort(named.begin(), named.end(),
+        [](const auto& a, const auto& b) { return strcmp(a.first, b.first) < 0; });
 }
 
 } // namespace
@@ -550,18 +558,23 @@ LONG CAlbumDoc::HighestOrderPosition()
     return highest;
 }
 
-void CAlbumDoc::FillFromFile(CImageItem* item)
+void CAlbumDoc::FillFromFile(
+    CImageItem* item, const ListedFile* listed, CRemovableVolumeLookup* volumes)
 {
     CString resolved;
     ResolveItemPath(resolved, LPCTSTR(item->m_path));
     WIN32_FIND_DATA data {};
-    if (FindFileData(resolved, &data)) {
+    if (listed) {
+        item->m_fileTime = listed->writeTime;
+        item->m_fileSize = listed->size;
+    } else if (FindFileData(resolved, &data)) {
         item->m_fileTime = data.ftLastWriteTime;
         item->m_fileSize = data.nFileSizeLow;
     }
     DWORD serial = 0;
     CString label;
-    if (GetRemovableVolumeInfo(resolved, &serial, &label)) {
+    if (volumes ? volumes->GetRemovableVolumeInfo(resolved, &serial, &label)
+                : GetRemovableVolumeInfo(resolved, &serial, &label)) {
         item->SetVolumeSerial(serial);
         item->SetVolumeLabel(label);
     }
@@ -631,6 +644,13 @@ void CAlbumDoc::FinishCategoriesFromFolders(BOOL changed)
 BOOL CAlbumDoc::AddFiles(
     const CStringArray& paths, const ItemInitialValues* initial, CDWordArray* listed)
 {
+    return AddListedFiles(paths, nullptr, initial, listed);
+}
+
+BOOL CAlbumDoc::AddListedFiles(const CStringArray& paths,
+    const std::vector<ListedFile>* listedFiles, const ItemInitialValues* initial,
+    CDWordArray* listed)
+{
     if (listed)
         listed->RemoveAll();
     // Nothing is added where it could not be kept: an album without a storage, or one
@@ -659,6 +679,8 @@ BOOL CAlbumDoc::AddFiles(
     }
     BOOL added = FALSE;
     BOOL categoriesChanged = FALSE;
+    // The files of a batch mostly share a volume or two: each is looked at once.
+    CRemovableVolumeLookup volumes;
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
         const CString& path = paths[i];
         if (path.IsEmpty())
@@ -672,7 +694,11 @@ BOOL CAlbumDoc::AddFiles(
             item->m_dirty = 1;
             if (initial)
                 initial->ApplyToItem(item.Get(), fieldValues);
-            FillFromFile(item.Get());
+            FillFromFile(item.Get(),
+                listedFiles && static_cast<size_t>(i) < listedFiles->size()
+                    ? &(*listedFiles)[static_cast<size_t>(i)]
+                    : nullptr,
+                &volumes);
             if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.Get()))
                 categoriesChanged = TRUE;
             if (m_pStorage && CMosaicDoc::StoreItem(item.Get())) {
@@ -696,10 +722,27 @@ BOOL CAlbumDoc::AddFiles(
     return added;
 }
 
-void CAlbumDoc::ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CStringArray& files)
+void CAlbumDoc::ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CStringArray& files,
+    std::vector<ListedFile>* listedFiles)
 {
+    // The album file itself is never one of its items (a name that merely occurs in the
+    // album's path is another file). Its canonical path is found once; a file's own only
+    // when the file has the album's size and time, which the album file itself always has.
+    const CString albumKey = SharedStorageKey(m_strPathName);
+    WIN32_FILE_ATTRIBUTE_DATA album {};
+    const BOOL albumKnown = GetFileAttributesEx(m_strPathName, GetFileExInfoStandard, &album);
+    auto isAlbum = [&](const CString& path, const WIN32_FIND_DATA& data) {
+        if (path == m_strPathName)
+            return true;
+        if (albumKnown
+            && (data.nFileSizeLow != album.nFileSizeLow || data.nFileSizeHigh != album.nFileSizeHigh
+                || CompareFileTime(&data.ftLastWriteTime, &album.ftLastWriteTime) != 0))
+            return false;
+        return SharedStorageKey(path) == albumKey;
+    };
     const CString pattern = CombinePath(folder, filter && *filter ? filter : "*");
-    CStringArray found;
+    // The names with what the listing read of each, sorted together.
+    std::vector<std::pair<CString, ListedFile>> found;
     WIN32_FIND_DATA data {};
     HANDLE find = FindFirstFile(pattern, &data);
     if (find != INVALID_HANDLE_VALUE) {
@@ -708,25 +751,27 @@ void CAlbumDoc::ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CS
                 continue;
             const CString name = data.cFileName;
             const CString path = CombinePath(folder, name);
-            // The album file itself is never one of its items (a name that merely occurs in
-            // the album's path is another file).
-            if (path == m_strPathName || SharedStorageKey(path) == SharedStorageKey(m_strPathName))
+            if (isAlbum(path, data))
                 continue;
             if (GetFileTypeName(path, nullptr) == -1)
                 continue;
-            found.Add(path);
+            found.emplace_back(path, ListedFile { data.ftLastWriteTime, data.nFileSizeLow });
         } while (!m_settings.cancel && FindNextFile(find, &data));
         FindClose(find);
     }
-    SortNames(found);
-    files.Append(found);
+    SortListedNames(found);
+    for (const auto& [path, listed] : found) {
+        files.Add(path);
+        if (listedFiles)
+            listedFiles->push_back(listed);
+    }
     if (!recurse || m_settings.cancel)
         return;
     CStringArray subfolders;
     GetSubfolders(folder, subfolders);
     SortNames(subfolders);
     for (INT_PTR i = 0; i < subfolders.GetSize() && !m_settings.cancel; ++i)
-        ListFolderFiles(subfolders[i], TRUE, filter, files);
+        ListFolderFiles(subfolders[i], TRUE, filter, files, listedFiles);
 }
 
 BOOL CAlbumDoc::ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter,
@@ -738,8 +783,9 @@ BOOL CAlbumDoc::ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter,
         return FALSE;
     // The whole tree is one batch: the item directory is rebuilt and written once.
     CStringArray files;
-    ListFolderFiles(folder, recurse, filter, files);
-    return files.GetSize() > 0 && AddFiles(files, initial, listed);
+    std::vector<ListedFile> listedFiles;
+    ListFolderFiles(folder, recurse, filter, files, &listedFiles);
+    return files.GetSize() > 0 && AddListedFiles(files, &listedFiles, initial, listed);
 }
 
 BOOL CAlbumDoc::ScanFolderWithProgress(

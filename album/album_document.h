@@ -26,6 +26,9 @@
 #include "core/album_list.h"
 
 #include <functional>
+#include <vector>
+
+class CRemovableVolumeLookup;
 
 // How the import reaches a filter's data source: the opener calls import with the source and
 // answers its result (FALSE when the user cancelled or no filter could be made). Without one
@@ -259,10 +262,26 @@ protected:
     // the highest position once.
     BOOL AddFileItemAt(DWORD position, LPCTSTR path, const ItemInitialValues* initial,
         const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark);
+    // What the folder listing read of a file (through a link, of the file it leads to): Add
+    // Files gives the item these rather than asking the file system again.
+    struct ListedFile {
+        FILETIME writeTime {};
+        DWORD size = 0; // the low 32 bits, as the item keeps it
+    };
     // The paths ScanFolder adds: the folder's known files by name, then with recurse each
-    // subfolder's by name, until the run is cancelled.
-    void ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CStringArray& files);
-    void FillFromFile(CImageItem* item);
+    // subfolder's by name, until the run is cancelled. listedFiles, when given, receives
+    // what the listing read of each, in the order of the paths.
+    void ListFolderFiles(LPCTSTR folder, BOOL recurse, LPCTSTR filter, CStringArray& files,
+        std::vector<ListedFile>* listedFiles = nullptr);
+    // The item's file time and size (listed: what a listing read of its file, taken as it
+    // stands), its volume when removable (volumes: a lookup kept for a run of files) and
+    // whether it is an album.
+    void FillFromFile(CImageItem* item, const ListedFile* listed = nullptr,
+        CRemovableVolumeLookup* volumes = nullptr);
+    // AddFiles with what a listing read of each path (listedFiles, in the order of the paths)
+    // when it gives it.
+    BOOL AddListedFiles(const CStringArray& paths, const std::vector<ListedFile>* listedFiles,
+        const ItemInitialValues* initial, CDWordArray* listed);
     void ReportOpenFailure();
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
     const KindSettings& GetKindSettings() const override;

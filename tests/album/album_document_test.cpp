@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 
@@ -654,6 +655,78 @@ TEST_F(AlbumDocTest, AddFilesKeepsAnItemsUnsavedChange)
     Close(doc);
     EXPECT_EQ(
         StoredOrder(), (std::vector<std::string> { "/p/0.jpg", "/p/1.jpg", folder + "/c.jpg" }));
+}
+
+// Each added item has its own file's time and size (a name with wildcard characters
+// included, whose siblings match it as a pattern) and the serial and label of the disc the
+// folder is on.
+TEST_F(AlbumDocTest, AddFilesGivesEachItemItsFilesTimeSizeAndVolume)
+{
+    CAlbumDoc* doc = Open();
+    WriteFileBytes(HomePath("device"), "");
+    for (const char* kind : { "links", "links/by-uuid", "links/by-label", "disc" })
+        ASSERT_EQ(mkdir(HomePath(kind).c_str(), 0700), 0);
+    ASSERT_EQ(symlink(HomePath("device").c_str(), HomePath("links/by-uuid/1234-ABCD").c_str()), 0);
+    ASSERT_EQ(symlink(HomePath("device").c_str(), HomePath("links/by-label/TRIP").c_str()), 0);
+    // "*.jpg" taken as a pattern matches each of its siblings, all of other sizes, and a
+    // directory lists them in an order of its own.
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
+    for (int i = 0; i < 100; ++i)
+        files.emplace_back("p" + std::to_string(i) + ".jpg", std::string(2 + i, 's'));
+    files.emplace_back("*.jpg", "w");
+    files.emplace_back("p?.jpg", "");
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string path = HomePath("disc/" + files[i].first);
+        WriteFileBytes(path, files[i].second);
+        const timespec times[2] = { { 0, UTIME_OMIT },
+            { static_cast<time_t>(1000000000 + 86400 * i), static_cast<long>(i) } };
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    WriteFileBytes(HomePath("mounts"),
+        "/dev/root / ext4 rw 0 0\n" + HomePath("device") + " " + HomePath("disc")
+            + " iso9660 ro 0 0\n");
+    glimmora::SetMountTableFileForTesting(HomePath("mounts").c_str());
+    glimmora::SetDiskLinkFolderForTesting(HomePath("links").c_str());
+    const BOOL added
+        = doc->ScanFolderWithProgress(nullptr, HomePath("disc").c_str(), FALSE, "*", nullptr);
+    glimmora::SetMountTableFileForTesting(nullptr);
+    glimmora::SetDiskLinkFolderForTesting(nullptr);
+    ASSERT_TRUE(added);
+    ASSERT_EQ(doc->GetItemCount(), static_cast<int>(files.size()));
+    for (const auto& [name, bytes] : files) {
+        const std::string path = HomePath("disc/" + name);
+        const ComPtr<CImageItem> item = Find(doc, path);
+        ASSERT_TRUE(item) << name;
+        WIN32_FILE_ATTRIBUTE_DATA data {};
+        ASSERT_TRUE(GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(item->m_fileSize, static_cast<DWORD>(bytes.size())) << name;
+        EXPECT_EQ(CompareFileTime(&item->m_fileTime, &data.ftLastWriteTime), 0) << name;
+        EXPECT_EQ(item->GetVolumeSerial(), 0x1234ABCDu) << name;
+        CString label;
+        item->GetVolumeLabel(label);
+        EXPECT_STREQ(label, "TRIP") << name;
+    }
+    Close(doc);
+}
+
+// The album file reached through a link is no item; a copy of it with the same size and
+// time is another file, and one.
+TEST_F(AlbumDocTest, AddFilesLeavesOutTheAlbumThroughALinkButNotItsCopy)
+{
+    CAlbumDoc* doc = Open();
+    const std::string folder = HomePath("beside");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(albumPath.c_str(), (folder + "/link.kda").c_str()), 0);
+    WriteFileBytes(folder + "/copy.kda", ReadFileBytes(albumPath));
+    struct stat album { };
+    ASSERT_EQ(stat(albumPath.c_str(), &album), 0);
+    const timespec times[2] = { { 0, UTIME_OMIT }, album.st_mtim };
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/copy.kda").c_str(), times, 0), 0);
+    ASSERT_TRUE(doc->ScanFolder(folder.c_str(), FALSE, "*", nullptr));
+    EXPECT_TRUE(Find(doc, folder + "/copy.kda"));
+    EXPECT_FALSE(Find(doc, folder + "/link.kda"));
+    EXPECT_EQ(doc->GetItemCount(), 1);
+    Close(doc);
 }
 
 TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)
