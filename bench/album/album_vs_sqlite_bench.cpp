@@ -50,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -137,6 +138,7 @@ struct Result {
     double peakMb = 0;
     long found = 0;
     double part = 0; // add files: the command's run alone, before the album is closed
+    double partCpu = 0; // and its CPU time (the rest of cpu is the close's)
     double readBytes = 0; // search: handed to the process by read calls (rchar)
 };
 
@@ -153,8 +155,9 @@ Result InChild(const std::function<Result()>& phase)
         close(fds[0]);
         const Result r = phase();
         char line[256];
-        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld %.9f %.0f\n",
-            r.seconds, r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found, r.part, r.readBytes);
+        const int n = std::snprintf(line, sizeof line,
+            "%.9f %.9f %.3f %.3f %.3f %ld %.9f %.0f %.9f\n", r.seconds, r.cpu, r.wcharPerOp,
+            r.diskPerOp, PeakMb(), r.found, r.part, r.readBytes, r.partCpu);
         if (write(fds[1], line, static_cast<size_t>(n)) != n)
             _exit(1);
         _exit(0);
@@ -173,7 +176,7 @@ Result InChild(const std::function<Result()>& phase)
     Result r;
     std::istringstream in(text);
     in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found >> r.part
-        >> r.readBytes;
+        >> r.readBytes >> r.partCpu;
     return r;
 }
 
@@ -389,6 +392,14 @@ void StartLibrary()
     LoadImageFileSettings();
 }
 
+void SyncFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0 || fsync(fd) != 0)
+        Fail("syncing the album's copy");
+    close(fd);
+}
+
 // The album document as its window opens it.
 ComPtr<CAlbumDoc> OpenAlbumDoc(const std::string& path)
 {
@@ -449,6 +460,9 @@ Result AlbumAddFiles(long n)
     const std::string path = AlbumPath(n) + ".copy";
     std::filesystem::copy_file(
         AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
+    // The copy on the disk before the album opens, as a person's album is: else the close's
+    // flush of the file would write the whole copy and be charged for it.
+    SyncFile(path);
     ComPtr<CAlbumDoc> doc = OpenAlbumDoc(path);
     // The command's scratch record: the bench's album has no custom fields or categories.
     ItemInitialValues initial;
@@ -459,6 +473,7 @@ Result AlbumAddFiles(long n)
         Fail("Add Files");
     Result r;
     r.part = Now() - t0;
+    r.partCpu = CpuSeconds() - cpu0;
     CloseAlbumDoc(std::move(doc));
     r.seconds = Now() - t0;
     r.cpu = CpuSeconds() - cpu0;
@@ -779,6 +794,9 @@ void Row(const char* phase, long n, const Result& album, const Result& sqlite, b
         std::printf("  read KB %s / %s", Kb(album.readBytes).c_str(), Kb(sqlite.readBytes).c_str());
     if (album.part > 0 && album.part < album.seconds)
         std::printf("  the command alone: %s ms", Ms(album.part).c_str());
+    if (album.partCpu > 0 && album.partCpu <= album.cpu)
+        std::printf(" (cpu %s ms; the close's cpu %s ms)", Ms(album.partCpu).c_str(),
+            Ms(album.cpu - album.partCpu).c_str());
     if (album.seconds > 0 && sqlite.seconds > 0)
         std::printf("  ratio %.2f", album.seconds / sqlite.seconds);
     std::printf("\n");
