@@ -413,6 +413,19 @@ void CAlbumDoc::GetAllItems(CArray<CImageItem*, CImageItem*>& items)
         items.Add(item);
 }
 
+void CAlbumDoc::ForEachItemKeywords(const std::function<void(const CString&)>& f)
+{
+    // The map's order, under the document lock (document lock first, then the item's).
+    ForEachItem([&](CImageItem* item) {
+        CString text;
+        {
+            std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+            text = item->m_fields.keywords;
+        }
+        f(text);
+    });
+}
+
 BOOL CAlbumDoc::StoreItem(CImageItem* item)
 {
     if (!item || !CMosaicDoc::StoreItem(static_cast<CBaseItem*>(item)))

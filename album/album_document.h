@@ -147,6 +147,7 @@ public:
     CStringArray& GetCategoryNames() override { return m_categoryNames; }
     CStoredBlob& GetSlideShowSettings() override { return m_slideShow; }
     void GetAllItems(CArray<CImageItem*, CImageItem*>& items) override;
+    void ForEachItemKeywords(const std::function<void(const CString&)>& f) override;
     using CMosaicDoc::GetAllItems;
     void ResolveItemPath(LPCTSTR storedPath, CString& resolved) override
     {

@@ -84,22 +84,13 @@ void CKeywordIndex::Rebuild()
         std::lock_guard<std::mutex> guard(m_setLock);
         m_keywords.RemoveAll();
     }
-    CArray<CImageItem*, CImageItem*> items;
-    m_doc.GetAllItems(items);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto item = ComPtr<CImageItem>::Adopt(items[i]);
-        if (!item)
-            continue;
-        CString text;
-        {
-            std::lock_guard<std::recursive_mutex> itemGuard(item->m_lock);
-            text = item->m_fields.keywords;
-        }
+    // A set of words: the items' order is nothing to it.
+    m_doc.ForEachItemKeywords([&](const CString& text) {
         SplitKeywords(text, [&](const CString& word) {
             std::lock_guard<std::mutex> guard(m_setLock);
             m_keywords[word] = nullptr;
         });
-    }
+    });
 }
 
 BOOL CKeywordIndex::WaitForRebuild(DWORD timeoutMs)

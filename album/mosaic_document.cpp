@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <utility>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CMosaicDoc, CCorvaDoc)
 
@@ -270,9 +272,25 @@ int CMosaicDoc::GetItemCount()
 
 void CMosaicDoc::ReleaseAllItems()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    m_items.RemoveAll();
-    m_pCurrentItem = nullptr;
+    // The items are let go in the order of their addresses, not the map's: an album's items
+    // were made one after another as they were read, each with its texts beside it, so the
+    // frees walk the heap forwards instead of jumping about it. In the map's (hash) order
+    // releasing an album of 100,000 items spent most of its time waiting for memory.
+    std::vector<ComPtr<CImageItem>> items;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        items.reserve(static_cast<size_t>(m_items.GetCount()));
+        for (auto* entry = m_items.PGetFirstAssoc(); entry; entry = m_items.PGetNextAssoc(entry))
+            items.push_back(std::move(entry->value));
+        m_items.RemoveAll();
+        m_pCurrentItem = nullptr;
+    }
+    std::sort(
+        items.begin(), items.end(), [](const ComPtr<CImageItem>& a, const ComPtr<CImageItem>& b) {
+            return std::less<const CImageItem*>()(a.Get(), b.Get());
+        });
+    for (ComPtr<CImageItem>& item : items)
+        item.Reset();
 }
 
 CImageItem* CMosaicDoc::FindItem(LPCTSTR path)
@@ -360,6 +378,15 @@ void CMosaicDoc::ReleaseStorage()
     if (!m_pStorage)
         return;
     StopThumbnailSaver();
+    GiveBackStorage();
+}
+
+void CMosaicDoc::GiveBackStorage()
+{
+    if (!m_pStorage)
+        return;
+    if (m_thumbnailSaver)
+        m_thumbnailSaver->StopThumbnailSaver();
     // The saver writes to this storage only: the next storage gets a saver of its own.
     m_thumbnailSaver.reset();
     CAlbumStorage* storage = m_pStorage;
@@ -537,6 +564,37 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged, const CDWordArray* listed)
     return TRUE;
 }
 
+namespace {
+
+// The stored item list built from the items' order positions, one item at a time in map
+// order: each id at its item's position, an item whose position is taken or lies past the
+// end after the others; the places no item took hold 0.
+class ItemOrderList {
+public:
+    ItemOrderList(CDWordArray& ids, INT_PTR count)
+        : m_ids(ids)
+        , m_count(count)
+    {
+        m_ids.SetSize(count + 1);
+        for (INT_PTR i = 0; i <= count; ++i)
+            m_ids[i] = 0;
+    }
+    void Place(const CImageItem* item)
+    {
+        const INT_PTR p = static_cast<INT_PTR>(item->m_orderPosition);
+        if (p <= m_count && m_ids[p] == 0)
+            m_ids[p] = item->m_id;
+        else
+            m_ids.Add(item->m_id);
+    }
+
+private:
+    CDWordArray& m_ids;
+    INT_PTR m_count;
+};
+
+} // namespace
+
 void CMosaicDoc::SaveItemOrder()
 {
     if (!m_pStorage)
@@ -544,17 +602,8 @@ void CMosaicDoc::SaveItemOrder()
     CDWordArray ids;
     {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        const INT_PTR n = m_items.GetCount();
-        ids.SetSize(n + 1);
-        for (INT_PTR i = 0; i <= n; ++i)
-            ids[i] = 0;
-        ForEachItem([&](CImageItem* item) {
-            const INT_PTR p = static_cast<INT_PTR>(item->m_orderPosition);
-            if (p <= n && ids[p] == 0)
-                ids[p] = item->m_id;
-            else
-                ids.Add(item->m_id);
-        });
+        ItemOrderList order(ids, m_items.GetCount());
+        ForEachItem([&](CImageItem* item) { order.Place(item); });
     }
     m_pStorage->SaveItemIds(ids);
 }
@@ -622,13 +671,27 @@ void CMosaicDoc::SaveContents()
         return;
     }
     m_pStorage->SetDeleteOnRelease(FALSE);
-    // Items added or changed in memory only are written first, so that closing never loses
-    // them; then their order.
-    ForEachItem([&](CImageItem* item) {
-        if ((item->m_dirty || item->m_id == 0) && StoreItem(item))
-            item->m_dirty = 0;
-    });
-    SaveItemOrder();
+    // One walk over the items (an album of 100,000 was walked four times at each close):
+    // each item added or changed in memory only is written, so that closing never loses it;
+    // at the close its thumbnail made and not written yet too (after the record, which gives
+    // a new item its id); and its place in the order is noted, the order written after as
+    // SaveItemOrder writes it.
+    const BOOL withThumbnails = m_savingAtClose && !IsBrowser();
+    CDWordArray ids;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        ItemOrderList order(ids, m_items.GetCount());
+        ForEachItem([&](CImageItem* item) {
+            if ((item->m_dirty || item->m_id == 0) && StoreItem(item))
+                item->m_dirty = 0;
+            if (withThumbnails && item->m_thumbDirty && item->m_id != 0
+                && m_pStorage->SaveThumbnail(item, TRUE))
+                item->m_thumbDirty = 0;
+            order.Place(item);
+        });
+    }
+    m_pStorage->SaveItemIds(ids);
+    m_thumbnailsSavedAtClose = withThumbnails;
     m_pStorage->SaveSettings(m_settings);
     if (!IsBrowser())
         m_pStorage->SaveWindowLayout(m_layout);
@@ -848,10 +911,20 @@ void CMosaicDoc::CloseContents()
 {
     Notify(nullptr, kHintStoreEdits, 0);
     StopMonitoring();
-    StopThumbnailSaver();
+    // The saver's thread and its queue only: the thumbnails the items still hold unwritten
+    // are written in SaveContents's walk over the items, once the views' workers stopped
+    // making them, and not looked for again as the storage is given back.
+    if (m_thumbnailSaver)
+        m_thumbnailSaver->StopThumbnailSaver();
     Notify(nullptr, kHintStopViewWork, 0);
-    SaveContents();
-    ReleaseStorage();
+    m_savingAtClose = TRUE;
+    m_thumbnailsSavedAtClose = FALSE;
+    SaveContents(); // a subclass's may not walk the items: then ReleaseStorage does
+    m_savingAtClose = FALSE;
+    if (std::exchange(m_thumbnailsSavedAtClose, FALSE))
+        GiveBackStorage();
+    else
+        ReleaseStorage();
     if (!IsBrowser() && !m_strPathName.IsEmpty())
         RemoveOpenDocument(kOpenKindMosaic, m_strPathName);
 }

@@ -489,6 +489,9 @@ protected:
     // The mapped items whose records are unchanged since stamp, by ascending id; an id that
     // two mapped items carry is left out.
     std::vector<std::pair<DWORD, CImageItem*>> ItemsUnchangedSince(std::uint64_t stamp);
+    // ReleaseStorage without its walk for thumbnails left unwritten: the saver stopped and
+    // the storage given back.
+    void GiveBackStorage();
 
     int m_mode = 0;
     // key -> item; the map holds one reference to each.
@@ -505,6 +508,8 @@ protected:
     DWORD m_updateEnabled = 0;
     DWORD m_viewValue = 0;
     DWORD m_reloading = 0;
+    BOOL m_savingAtClose = FALSE; // CloseContents's SaveContents: thumbnails written in its walk
+    BOOL m_thumbnailsSavedAtClose = FALSE; // that walk ran: no thumbnail waits any more
     DWORD m_slideshowChanged = 0;
     CAlbumStorage* m_pStorage = nullptr;
     BOOL m_ownStorage = FALSE; // m_pStorage was opened by OpenOwnStorage, not borrowed

@@ -19,6 +19,10 @@
 #include "core/view_hints.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h"
+
+#include <functional>
+#include <mutex>
 
 class CAlbumStorage;
 class CView;
@@ -60,6 +64,26 @@ public:
 
     // Every item, each with a reference added, in album order.
     virtual void GetAllItems(CArray<CImageItem*, CImageItem*>& items) = 0;
+    // Calls f with every item's keywords, each read under the item's lock, in no set order;
+    // f must not call back into the document. For a reader of the keywords alone (the
+    // keyword index), to whom the album's order and a list of 100,000 references mean
+    // nothing.
+    virtual void ForEachItemKeywords(const std::function<void(const CString&)>& f)
+    {
+        CArray<CImageItem*, CImageItem*> items;
+        GetAllItems(items);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            const auto item = ComPtr<CImageItem>::Adopt(items[i]); // GetAllItems's reference
+            if (!item)
+                continue;
+            CString text;
+            {
+                std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+                text = item->m_fields.keywords;
+            }
+            f(text);
+        }
+    }
     // The item stored under that path (map keys follow the file system's case), or null.
     virtual CImageItem* FindItem(LPCTSTR path) = 0;
     // A new, empty item of the album's kind (the same member answers IItemCreator).

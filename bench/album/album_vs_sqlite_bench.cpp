@@ -50,6 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -137,7 +138,7 @@ struct Result {
     double peakMb = 0;
     long found = 0;
     double part = 0; // add files: the command's run alone, before the album is closed
-    double partCpu = 0; // and its CPU time
+    double partCpu = 0; // and its CPU time (the rest of cpu is the close's)
     double readBytes = 0; // search: handed to the process by read calls (rchar)
 };
 
@@ -391,6 +392,14 @@ void StartLibrary()
     LoadImageFileSettings();
 }
 
+void SyncFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0 || fsync(fd) != 0)
+        Fail("syncing the album's copy");
+    close(fd);
+}
+
 // The album document as its window opens it.
 ComPtr<CAlbumDoc> OpenAlbumDoc(const std::string& path)
 {
@@ -451,6 +460,9 @@ Result AlbumAddFiles(long n)
     const std::string path = AlbumPath(n) + ".copy";
     std::filesystem::copy_file(
         AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
+    // The copy on the disk before the album opens, as a person's album is: else the close's
+    // flush of the file would write the whole copy and be charged for it.
+    SyncFile(path);
     ComPtr<CAlbumDoc> doc = OpenAlbumDoc(path);
     // The command's scratch record: the bench's album has no custom fields or categories.
     ItemInitialValues initial;
@@ -781,8 +793,10 @@ void Row(const char* phase, long n, const Result& album, const Result& sqlite, b
     if (album.readBytes > 0) // the search; SQLite's side of docopen shares its phase
         std::printf("  read KB %s / %s", Kb(album.readBytes).c_str(), Kb(sqlite.readBytes).c_str());
     if (album.part > 0 && album.part < album.seconds)
-        std::printf("  the command alone: %s ms (cpu %s)", Ms(album.part).c_str(),
-            Ms(album.partCpu).c_str());
+        std::printf("  the command alone: %s ms", Ms(album.part).c_str());
+    if (album.partCpu > 0 && album.partCpu <= album.cpu)
+        std::printf(" (cpu %s ms; the close's cpu %s ms)", Ms(album.partCpu).c_str(),
+            Ms(album.cpu - album.partCpu).c_str());
     if (album.seconds > 0 && sqlite.seconds > 0)
         std::printf("  ratio %.2f", album.seconds / sqlite.seconds);
     std::printf("\n");

@@ -19,6 +19,8 @@
 #include "platform/afx/exceptions.h"
 #include "platform/afx/object.h"
 
+#include <algorithm>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -502,6 +504,23 @@ public:
     }
     void RemoveAll()
     {
+        // A large map's entries go in the order of their addresses: entered one after
+        // another, they lie in that order on the heap, and freeing them in bucket order
+        // jumped about it (100,000 entries of a large album took tens of milliseconds, most
+        // of it waiting for memory).
+        if (m_nCount >= kSortedRemoveCount) {
+            std::vector<CAssoc*> all;
+            all.reserve(static_cast<size_t>(m_nCount));
+            for (CAssoc* head : m_table)
+                for (CAssoc* a = head; a; a = a->pNext)
+                    all.push_back(a);
+            std::sort(all.begin(), all.end(), std::less<CAssoc*>());
+            m_table.clear();
+            m_nCount = 0;
+            for (CAssoc* a : all)
+                delete a;
+            return;
+        }
         for (CAssoc*& head : m_table) {
             while (head) {
                 CAssoc* next = head->pNext;
@@ -572,6 +591,7 @@ private:
         return nullptr;
     }
 
+    static constexpr INT_PTR kSortedRemoveCount = 4096; // RemoveAll frees in address order
     std::vector<CAssoc*> m_table; // empty until the first entry
     UINT m_nHashTableSize = 17;
     INT_PTR m_nCount = 0;

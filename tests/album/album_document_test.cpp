@@ -1094,6 +1094,75 @@ TEST_F(AlbumDocTest, TwentyThousandItemsAllLoadWithTheirRecords)
     Close(doc);
 }
 
+// The close walks the items once: among many items nobody touched, each kind of change made
+// in memory only reaches the file, in either mode: a field edited, a thumbnail made, a new
+// item that never had a record (its thumbnail with it), an item removed, the order changed.
+TEST_F(AlbumDocTest, TheCloseWritesEachKindOfChangeAmongManyUnchangedItems)
+{
+    const int kItems = 40;
+    auto pathOf = [](int i) { return "/p/" + std::to_string(i) + ".jpg"; };
+    const std::vector<BYTE> thumb = { 0xFF, 0xD8, 1, 2, 3, 4, 5, 0xFF, 0xD9 };
+    for (DWORD transacted : { 0u, 1u }) {
+        SCOPED_TRACE(transacted ? "transacted" : "direct");
+        WriteSettingDword("General", "Transacted", transacted);
+        std::filesystem::remove(albumPath);
+        ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
+        CAlbumDoc* doc = Open();
+        CStringArray paths;
+        for (int i = 0; i < kItems; ++i)
+            paths.Add(pathOf(i).c_str());
+        ASSERT_TRUE(doc->AddFiles(paths, nullptr));
+        Close(doc);
+
+        doc = Open();
+        ASSERT_EQ(doc->GetItemCount(), kItems);
+        const ComPtr<CImageItem> edited = Find(doc, pathOf(7));
+        edited->m_fields.comments = "edited in memory";
+        edited->m_dirty = 1;
+        const ComPtr<CImageItem> pictured = Find(doc, pathOf(23));
+        pictured->m_encodedThumb = thumb;
+        pictured->m_thumbDirty = 1;
+        ASSERT_TRUE(doc->AddFileItem("/cam/new.jpg", nullptr, nullptr, nullptr, FALSE));
+        const ComPtr<CImageItem> added = Find(doc, "/cam/new.jpg");
+        ASSERT_TRUE(added);
+        ASSERT_EQ(added->m_id, 0u);
+        added->m_encodedThumb = thumb;
+        added->m_thumbDirty = 1;
+        doc->RemoveItem(pathOf(31).c_str());
+        // The first and the last item change places.
+        const ComPtr<CImageItem> first = Find(doc, pathOf(0));
+        const ComPtr<CImageItem> last = Find(doc, pathOf(kItems - 1));
+        std::swap(first->m_orderPosition, last->m_orderPosition);
+        Close(doc);
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < kItems; ++i)
+            if (i != 31)
+                expected.push_back(pathOf(i == 0 ? kItems - 1 : i == kItems - 1 ? 0 : i));
+        const std::vector<std::string> order = StoredOrder();
+        ASSERT_EQ(order.size(), expected.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(order.begin(), order.end() - 1), expected);
+        EXPECT_EQ(order.back(), "/cam/new.jpg");
+
+        CAlbumStorage* storage = OpenSharedStorage(albumPath.c_str(), TRUE, FALSE, nullptr, TRUE);
+        ASSERT_NE(storage, nullptr);
+        const auto record = ComPtr<CImageItem>::Adopt(storage->LoadItem(edited->m_id, nullptr));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->m_fields.comments, "edited in memory");
+        EXPECT_NE(added->m_id, 0u);
+        for (const CImageItem* item : { pictured.Get(), added.Get() }) {
+            SCOPED_TRACE(item->m_path.GetString());
+            BYTE* data = nullptr;
+            DWORD size = 0;
+            ASSERT_TRUE(storage->ReadThumbnailData(item->m_id, &data, &size));
+            EXPECT_EQ(std::vector<BYTE>(data, data + size), thumb);
+            delete[] data;
+        }
+        ReleaseSharedStorage(storage, nullptr);
+    }
+    WriteSettingDword("General", "Transacted", 0);
+}
+
 TEST_F(AlbumDocTest, FilesAddedThroughTheDocumentReachTheKeywordIndexAtTheClose)
 {
     for (DWORD transacted : { 0u, 1u }) {

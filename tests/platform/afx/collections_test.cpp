@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,31 @@ TEST(CMap, EntriesReadInPlaceComeInMapOrder)
     for (const auto* entry = constant.PGetFirstAssoc(); entry;
          entry = constant.PGetNextAssoc(entry))
         EXPECT_EQ(entry->value, "changed") << entry->key;
+}
+
+// Emptying a map destroys every entry's key and value once, small maps and large ones alike
+// (a large one frees its entries in another order), and leaves a map that takes entries again.
+TEST(CMap, RemoveAllDestroysEachEntryOnceAtAnySize)
+{
+    for (int count : { 0, 1, 40, 4095, 4096, 30000 }) {
+        SCOPED_TRACE(count);
+        const auto token = std::make_shared<int>(7);
+        CMap<CString, LPCTSTR, std::shared_ptr<int>, const std::shared_ptr<int>&> map;
+        map.InitHashTable(997);
+        for (int i = 0; i < count; ++i)
+            map.SetAt(CString("a key long enough to live on the heap ") + std::to_string(i).c_str(),
+                token);
+        ASSERT_EQ(map.GetCount(), count);
+        ASSERT_EQ(token.use_count(), count + 1);
+        map.RemoveAll();
+        EXPECT_EQ(token.use_count(), 1);
+        EXPECT_EQ(map.GetCount(), 0);
+        EXPECT_EQ(map.PGetFirstAssoc(), nullptr);
+        map.SetAt("again", token);
+        std::shared_ptr<int> found;
+        EXPECT_TRUE(map.Lookup("again", found));
+        EXPECT_EQ(found, token);
+    }
 }
 
 TEST(CMap, StoredFormListsEntriesInMapOrder)
