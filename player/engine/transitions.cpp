@@ -286,6 +286,18 @@ public:
         return MakeTransitionSurface(m_surfaces[index - 1], width, height, false) ? S_OK : E_FAIL;
     }
 
+    STDMETHODIMP ExchangeInput(DWORD index, CSlideSurface& picture) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        CSlideSurface& input = m_surfaces[index - 1];
+        if (!input.IsValid() || !picture.IsValid() || picture.Width() != input.Width()
+            || picture.Height() != input.Height())
+            return E_FAIL;
+        input.Swap(picture);
+        return S_OK;
+    }
+
     STDMETHODIMP Setup() override
     {
         if (!m_surfaces[0].IsValid() || !m_surfaces[1].IsValid())
@@ -420,6 +432,11 @@ public:
         if (width > kMaxPlayerImageSide || height > kMaxPlayerImageSide)
             return E_FAIL;
         return m_transition->CreateSurfaceToDraw(index, width, height);
+    }
+
+    STDMETHODIMP ExchangeInput(DWORD index, CSlideSurface& picture) override
+    {
+        return m_transition->ExchangeInput(index, picture);
     }
 
     STDMETHODIMP Setup() override { return m_transition->Setup(); }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -425,6 +426,72 @@ TEST_F(DxTransitions, ATransitionSetUpAgainStepsAsANewOneDoes)
             EXPECT_EQ(OutputPixels(*again), OutputPixels(*made)) << int(step);
         }
         EXPECT_EQ(OutputPixel(*again, c.size.cx - 1, c.size.cy - 1), kGrey);
+    }
+}
+
+// A picture exchanged into an input is stepped as the same picture drawn there, in both
+// colour models and at a padded size; the picture receives what the input held, exchanging
+// back gives each its own again, and the exchanged input is read before it is stepped. An
+// input of another size, one not made, or one a view holds is not exchanged.
+TEST_F(DxTransitions, APictureExchangedIntoAnInputStepsAsOneDrawnThere)
+{
+    struct Case {
+        const char* name;
+        SIZE size;
+    };
+    const Case kCases[] = { { "test wipe", { 64, 8 } }, { "test time", { 21, 5 } } };
+    constexpr COLORREF kGrey = RGB(90, 160, 30);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size.cx));
+        const LONG w = c.size.cx, h = c.size.cy;
+        ComPtr<IDxTransition> drawn = MakeTransition(c.name);
+        ComPtr<IDxTransition> exchanged = MakeTransition(c.name);
+        ASSERT_TRUE(drawn && exchanged);
+        CSlideSurface picture;
+        ASSERT_TRUE(picture.Create(w, h));
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x)
+                picture.Bits()[y * w + x] = static_cast<DWORD>(x * 7 + y * 900 + 0x203040);
+        // The same picture drawn into input 2 of the one and exchanged into the other's.
+        ASSERT_EQ(drawn->SetInput(1, Picture(w, h, kRed).Get()), S_OK);
+        ASSERT_EQ(drawn->CreateSurfaceToDraw(2, w, h), S_OK);
+        {
+            ComPtr<CDxSurface> input;
+            HDC dc = nullptr;
+            ASSERT_EQ(drawn->GetSurface(2, input.GetAddressOf()), S_OK);
+            ASSERT_EQ(input->GetDC(&dc), S_OK);
+            BitBlt(dc, 0, 0, w, h, picture.GetDC(), 0, 0, SRCCOPY);
+            input->ReleaseDC();
+        }
+        ASSERT_EQ(drawn->Setup(), S_OK);
+        ASSERT_EQ(exchanged->SetInput(1, Picture(w, h, kRed).Get()), S_OK);
+        ASSERT_EQ(exchanged->SetInput(2, Picture(w, h, kGrey).Get()), S_OK);
+        ASSERT_EQ(exchanged->Setup(), S_OK);
+        const std::vector<DWORD> mine(picture.Bits(), picture.Bits() + w * h);
+        ASSERT_EQ(exchanged->ExchangeInput(2, picture), S_OK);
+        EXPECT_EQ(GetPixel(picture.GetDC(), w - 1, h - 1), kGrey)
+            << "the picture holds the input's pixels";
+        EXPECT_EQ(exchanged->Step(10), E_FAIL) << "the exchanged input is read first";
+        ASSERT_EQ(exchanged->ReadInput(2), S_OK);
+        for (BYTE step : { 0, 60, 128, 200, 255 }) {
+            ASSERT_EQ(drawn->Step(step), S_OK);
+            ASSERT_EQ(exchanged->Step(step), S_OK);
+            EXPECT_EQ(OutputPixels(*exchanged), OutputPixels(*drawn)) << int(step);
+        }
+        ASSERT_EQ(exchanged->ExchangeInput(2, picture), S_OK);
+        EXPECT_TRUE(std::equal(mine.begin(), mine.end(), picture.Bits()))
+            << "exchanged back, the picture has its own pixels";
+
+        CSlideSurface other;
+        ASSERT_TRUE(other.Create(w + 1, h));
+        EXPECT_EQ(exchanged->ExchangeInput(1, other), E_FAIL) << "another size";
+        EXPECT_EQ(exchanged->ExchangeInput(3, picture), E_INVALIDARG);
+        ComPtr<CDxSurface> view;
+        ASSERT_EQ(exchanged->GetSurface(1, view.GetAddressOf()), S_OK);
+        EXPECT_EQ(exchanged->ExchangeInput(1, picture), E_FAIL) << "a view holds the input";
+        EXPECT_TRUE(std::equal(mine.begin(), mine.end(), picture.Bits()));
+        ComPtr<IDxTransition> bare = MakeTransition(c.name);
+        EXPECT_EQ(bare->ExchangeInput(1, picture), E_FAIL) << "no input made";
     }
 }
 
