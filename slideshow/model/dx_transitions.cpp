@@ -270,12 +270,7 @@ public:
 
 private:
     // The progress a step's 255ths give the plug-in.
-    static double Progress(BYTE progress)
-    {
-        return progress == 0  ? 0.0
-            : progress == 255 ? 1.0
-                              : static_cast<double>(static_cast<float>(progress) * (1.0f / 255.0f));
-    }
+    static double Progress(BYTE progress) { return Frei0rStepProgress(progress); }
 
     // An empty set for the settings of stream; E_INVALIDARG without a stream.
     static HRESULT NewSettingsSet(IStream* stream, ComPtr<IPropertySet>& set)
