@@ -622,6 +622,7 @@ void CTransitionManager::Clear()
     ResetPosition();
     m_entries.clear();
     m_saved.clear();
+    m_made = nullptr;
 }
 
 void CTransitionManager::SetSettings(const TransitionSettings& settings)
@@ -733,10 +734,22 @@ BOOL CTransitionManager::GetTransition(
         played.direction = chosen.direction;
         played.speed = chosen.speed;
     }
-    if (FAILED(CTransitionCatalog::CreateTransition(played, transition))) {
+    // Taken up again only while the manager alone holds it: a caller may still have the last.
+    bool alone = false;
+    if (m_made && m_madeClsid == played.clsid) {
+        m_made->AddRef();
+        alone = m_made->Release() == 1;
+    }
+    if (alone) {
+        *transition = m_made.Get();
+        (*transition)->AddRef();
+    } else if (FAILED(CTransitionCatalog::CreateTransition(played, transition))) {
         if (fromList >= 0)
             m_entries[fromList].failed = true;
         return FALSE;
+    } else {
+        m_made = ComPtr<ITransition>(*transition);
+        m_madeClsid = played.clsid;
     }
     entry = played;
     return TRUE;

@@ -141,10 +141,12 @@ public:
     void AddEffect(const TransitionEntry& entry);
     // advance FALSE plays entry as it is; TRUE chooses by the settings (updating entry to what
     // is played). FALSE when nothing can be played; a list entry that cannot be made is
-    // marked failed and skipped from then on.
+    // marked failed and skipped from then on. The transition handed out last is handed out
+    // again for the next one of its class id while nobody else holds it: a change then takes
+    // up its surfaces (and an installed one's plug-in instance) instead of making them anew.
     BOOL GetTransition(BOOL advance, TransitionEntry& entry, ITransition** transition);
     void ResetPosition();
-    // Empties the show's list (closing a show).
+    // Empties the show's list and lets the last transition go (closing a show).
     void Clear();
     size_t GetCount() const { return m_entries.size(); }
 
@@ -165,4 +167,6 @@ private:
     std::vector<TransitionEntry> m_saved; // the show's list while all transitions are used
     TransitionSettings m_settings;
     std::mt19937 m_generator; // seeded once per manager
+    ComPtr<ITransition> m_made; // the last transition handed out, for the next of its class
+    CLSID m_madeClsid {};
 };

@@ -478,6 +478,47 @@ TEST_F(TransitionManager, ChosenOrderAndTheSettingsDirectionAndSpeed)
     EXPECT_TRUE(entry.clsid == m_a);
 }
 
+// The transition handed out last serves the next change of its class id while nobody else
+// holds it (its surfaces and an installed one's plug-in instance are taken up again); one
+// still held, one of another class id, and one after the show's list was emptied are made
+// anew.
+TEST_F(TransitionManager, TheLastTransitionServesTheNextOfItsClassWhileNobodyElseHoldsIt)
+{
+    CTransitionManager m;
+    TransitionSettings s = m.GetSettings();
+    s.words[1] = kOrderList;
+    m.SetSettings(s);
+    for (const CLSID& id : { m_a, m_a, m_a, m_c, m_a })
+        m.AddEffect(TransitionEntry { 0, id, 0, 32 });
+    const auto next = [&] {
+        TransitionEntry entry;
+        ComPtr<ITransition> t;
+        EXPECT_TRUE(m.GetTransition(TRUE, entry, t.GetAddressOf()));
+        return t;
+    };
+    ComPtr<ITransition> first = next();
+    ASSERT_TRUE(first);
+    ITransition* const made = first.Get();
+    first = nullptr;
+    ComPtr<ITransition> second = next();
+    EXPECT_EQ(second.Get(), made) << "taken up again";
+    ComPtr<ITransition> third = next();
+    EXPECT_NE(third.Get(), made) << "the last is still held";
+    second = nullptr;
+    third = nullptr;
+    ComPtr<ITransition> other = next();
+    EXPECT_NE(other.Get(), made) << "another class id";
+    other = nullptr;
+    ComPtr<ITransition> fifth = next();
+    EXPECT_NE(fifth.Get(), made);
+    ITransition* const last = fifth.Get();
+    fifth = nullptr;
+    m.Clear();
+    m.AddEffect(TransitionEntry { 0, m_a, 0, 32 });
+    ComPtr<ITransition> after = next();
+    EXPECT_NE(after.Get(), last) << "the show closed";
+}
+
 TEST_F(TransitionManager, AllTransitionsOnAndOffRestoresTheShowsList)
 {
     CTransitionManager m;
