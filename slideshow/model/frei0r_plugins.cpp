@@ -318,8 +318,6 @@ std::unique_ptr<Frei0rInstance> Frei0rInstance::Create(
     made->m_height = height;
     made->m_paddedWidth = RoundUp8(width);
     made->m_paddedHeight = RoundUp8(height);
-    const size_t pixels
-        = static_cast<size_t>(made->m_paddedWidth) * static_cast<size_t>(made->m_paddedHeight);
     try {
         made->m_instance = made->m_library->construct(static_cast<unsigned>(made->m_paddedWidth),
             static_cast<unsigned>(made->m_paddedHeight));
@@ -329,9 +327,7 @@ std::unique_ptr<Frei0rInstance> Frei0rInstance::Create(
     if (!made->m_instance)
         return nullptr;
     made->m_model = made->m_plugin->ownPixels ? kOwnPixels : made->m_plugin->colorModel;
-    const std::uint32_t black = ToPlugin(0, made->m_model);
-    made->m_in[0].assign(pixels, black);
-    made->m_in[1].assign(pixels, black);
+    // The input buffers are made when an input needs one: one read where it is never does.
     return made;
 }
 
@@ -360,6 +356,8 @@ void Frei0rInstance::SetInput(
         : nullptr;
     if (m_direct[index])
         return;
+    // Every row of it is written below.
+    in.resize(static_cast<size_t>(m_paddedWidth) * static_cast<size_t>(m_paddedHeight));
     const LONG w = std::min(width, m_width), h = std::min(height, m_height);
     const std::uint32_t black = ToPlugin(0, model);
     for (LONG y = 0; y < m_paddedHeight; ++y) {
@@ -370,6 +368,17 @@ void Frei0rInstance::SetInput(
                 static_cast<size_t>(filled), model);
         std::fill(to + filled, to + m_paddedWidth, black);
     }
+}
+
+const std::uint32_t* Frei0rInstance::Input(int index)
+{
+    if (m_direct[index])
+        return m_direct[index];
+    // An input never set is black.
+    if (m_in[index].empty())
+        m_in[index].assign(static_cast<size_t>(m_paddedWidth) * static_cast<size_t>(m_paddedHeight),
+            ToPlugin(0, m_model));
+    return m_in[index].data();
 }
 
 void Frei0rInstance::ApplyParams(double progress, const std::vector<Frei0rValue>& values)
@@ -427,8 +436,7 @@ BOOL Frei0rInstance::Run(double progress, const std::vector<Frei0rValue>& values
     try {
         ApplyParams(progress, values);
         const double time = m_plugin->progressParam < 0 ? progress : 0.0;
-        m_library->update2(m_instance, time, m_direct[0] ? m_direct[0] : m_in[0].data(),
-            m_direct[1] ? m_direct[1] : m_in[1].data(), nullptr, written);
+        m_library->update2(m_instance, time, Input(0), Input(1), nullptr, written);
     } catch (...) {
         return FALSE;
     }

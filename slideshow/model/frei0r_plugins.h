@@ -113,6 +113,8 @@ public:
 private:
     Frei0rInstance() = default;
     void ApplyParams(double progress, const std::vector<Frei0rValue>& values);
+    // The rows the plug-in reads for input index (0 or 1).
+    const std::uint32_t* Input(int index);
 
     std::shared_ptr<const Frei0rPlugin> m_plugin;
     std::shared_ptr<Frei0rLibrary> m_library; // the code stays loaded while the instance lives
@@ -120,7 +122,7 @@ private:
     LONG m_width = 0, m_height = 0; // the caller's size
     LONG m_paddedWidth = 0, m_paddedHeight = 0;
     int m_model = 0; // the plug-in's colour model, or kOwnPixels
-    std::vector<std::uint32_t> m_in[2];
+    std::vector<std::uint32_t> m_in[2]; // converted inputs, made when first needed
     const std::uint32_t* m_direct[2] = {}; // the caller's rows read where they are; else m_in
     std::vector<std::uint32_t> m_out; // made by the first step whose rows are not the instance's
 };
