@@ -286,6 +286,18 @@ public:
         return MakeTransitionSurface(m_surfaces[index - 1], width, height, false) ? S_OK : E_FAIL;
     }
 
+    STDMETHODIMP ExchangeInput(DWORD index, CSlideSurface& picture) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        CSlideSurface& input = m_surfaces[index - 1];
+        if (!input.IsValid() || !picture.IsValid() || picture.Width() != input.Width()
+            || picture.Height() != input.Height())
+            return E_FAIL;
+        input.Swap(picture);
+        return S_OK;
+    }
+
     STDMETHODIMP Setup() override
     {
         if (!m_surfaces[0].IsValid() || !m_surfaces[1].IsValid())
@@ -420,6 +432,11 @@ public:
         if (width > kMaxPlayerImageSide || height > kMaxPlayerImageSide)
             return E_FAIL;
         return m_transition->CreateSurfaceToDraw(index, width, height);
+    }
+
+    STDMETHODIMP ExchangeInput(DWORD index, CSlideSurface& picture) override
+    {
+        return m_transition->ExchangeInput(index, picture);
     }
 
     STDMETHODIMP Setup() override { return m_transition->Setup(); }
@@ -605,6 +622,7 @@ void CTransitionManager::Clear()
     ResetPosition();
     m_entries.clear();
     m_saved.clear();
+    m_made = nullptr;
 }
 
 void CTransitionManager::SetSettings(const TransitionSettings& settings)
@@ -716,10 +734,22 @@ BOOL CTransitionManager::GetTransition(
         played.direction = chosen.direction;
         played.speed = chosen.speed;
     }
-    if (FAILED(CTransitionCatalog::CreateTransition(played, transition))) {
+    // Taken up again only while the manager alone holds it: a caller may still have the last.
+    bool alone = false;
+    if (m_made && m_madeClsid == played.clsid) {
+        m_made->AddRef();
+        alone = m_made->Release() == 1;
+    }
+    if (alone) {
+        *transition = m_made.Get();
+        (*transition)->AddRef();
+    } else if (FAILED(CTransitionCatalog::CreateTransition(played, transition))) {
         if (fromList >= 0)
             m_entries[fromList].failed = true;
         return FALSE;
+    } else {
+        m_made = ComPtr<ITransition>(*transition);
+        m_madeClsid = played.clsid;
     }
     entry = played;
     return TRUE;

@@ -28,6 +28,7 @@
 #include <vector>
 
 class CDxTransitionCatalog;
+class CSlideSurface;
 struct IStream;
 
 // One transition of a list (seven words as stored).
@@ -65,6 +66,14 @@ struct ITransition : IUnknown {
     // Input 1 or 2 of the given size for a caller that draws over every pixel of it: not
     // blackened first (one kept at that size holds what it held until it is drawn).
     STDMETHOD(CreateSurfaceToDraw)(DWORD index, LONG width, LONG height) PURE;
+    // Input 1 or 2 exchanged with picture, which is of the input's size: the input takes the
+    // picture's pixels without a copy (as if they were drawn into it after
+    // CreateSurfaceToDraw; Setup or ReadInput reads them) and picture receives what the input
+    // held; an image of the input handed out before goes on showing the pixels it showed.
+    // Exchanging back the same way gives each its own pixels again. E_FAIL, nothing
+    // exchanged, for another size, no input made, or (an installed transition) while an image
+    // of the input is held.
+    STDMETHOD(ExchangeInput)(DWORD index, CSlideSurface& picture) PURE;
     // The output, as large as the larger input in each direction; E_FAIL without both inputs.
     STDMETHOD(Setup)() PURE;
     // After Setup, input index was drawn anew at the size it had then: it is read again (an
@@ -132,10 +141,12 @@ public:
     void AddEffect(const TransitionEntry& entry);
     // advance FALSE plays entry as it is; TRUE chooses by the settings (updating entry to what
     // is played). FALSE when nothing can be played; a list entry that cannot be made is
-    // marked failed and skipped from then on.
+    // marked failed and skipped from then on. The transition handed out last is handed out
+    // again for the next one of its class id while nobody else holds it: a change then takes
+    // up its surfaces (and an installed one's plug-in instance) instead of making them anew.
     BOOL GetTransition(BOOL advance, TransitionEntry& entry, ITransition** transition);
     void ResetPosition();
-    // Empties the show's list (closing a show).
+    // Empties the show's list and lets the last transition go (closing a show).
     void Clear();
     size_t GetCount() const { return m_entries.size(); }
 
@@ -156,4 +167,6 @@ private:
     std::vector<TransitionEntry> m_saved; // the show's list while all transitions are used
     TransitionSettings m_settings;
     std::mt19937 m_generator; // seeded once per manager
+    ComPtr<ITransition> m_made; // the last transition handed out, for the next of its class
+    CLSID m_madeClsid {};
 };

@@ -124,6 +124,20 @@ public:
         return MakeSurface(index, width, height, false);
     }
 
+    STDMETHODIMP ExchangeInput(DWORD index, CSlideSurface& picture) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        std::shared_ptr<CSlideSurface>& slot = m_surfaces[index - 1];
+        // A view handed out keeps showing the slot's pixels: those are not taken away.
+        if (!slot || slot.use_count() != 1 || !picture.IsValid() || picture.Width() != slot->Width()
+            || picture.Height() != slot->Height())
+            return E_FAIL;
+        slot->Swap(picture);
+        m_stale[index - 1] = true; // read by Setup or ReadInput, as a drawn input is
+        return S_OK;
+    }
+
     STDMETHODIMP Setup() override
     {
         if (!m_surfaces[0] || !m_surfaces[1])
@@ -256,12 +270,7 @@ public:
 
 private:
     // The progress a step's 255ths give the plug-in.
-    static double Progress(BYTE progress)
-    {
-        return progress == 0  ? 0.0
-            : progress == 255 ? 1.0
-                              : static_cast<double>(static_cast<float>(progress) * (1.0f / 255.0f));
-    }
+    static double Progress(BYTE progress) { return Frei0rStepProgress(progress); }
 
     // An empty set for the settings of stream; E_INVALIDARG without a stream.
     static HRESULT NewSettingsSet(IStream* stream, ComPtr<IPropertySet>& set)

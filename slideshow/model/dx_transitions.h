@@ -48,6 +48,11 @@ struct IDxTransition : IUnknown {
     // Input 1 or 2 of that size for a caller that draws over every pixel of it: not
     // blackened (one kept at that size holds what it held until it is drawn).
     STDMETHOD(CreateSurfaceToDraw)(DWORD index, LONG width, LONG height) PURE;
+    // Input 1 or 2 exchanged with picture, which is of the input's size: the input takes the
+    // picture's pixels without a copy (as if drawn into it after CreateSurfaceToDraw; Setup
+    // or ReadInput reads them) and picture receives what the input held. E_FAIL, nothing
+    // exchanged, for another size, no input made, or while a view of the input is held.
+    STDMETHOD(ExchangeInput)(DWORD index, CSlideSurface& picture) PURE;
     // The output, as wide as the wider input and as high as the higher; E_FAIL without both.
     STDMETHOD(Setup)() PURE;
     // After Setup, input index (1 or 2) was drawn anew at the size it had then: the plug-in

@@ -17,6 +17,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -197,6 +198,13 @@ CLSID Frei0rPluginId(const std::string& name)
     return id;
 }
 
+double Frei0rStepProgress(BYTE step)
+{
+    return step == 0  ? 0.0
+        : step == 255 ? 1.0
+                      : static_cast<double>(static_cast<float>(step) * (1.0f / 255.0f));
+}
+
 std::vector<std::string> Frei0rSearchPath()
 {
     std::vector<std::string> folders;
@@ -235,6 +243,9 @@ LONG RoundUp8(LONG v)
     return (v + 7) & ~7;
 }
 
+// The pixel form of a plug-in that steps ours as they are: nothing is converted.
+constexpr int kOwnPixels = -1;
+
 std::uint32_t SwapRedAndBlue(std::uint32_t p)
 {
     return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
@@ -243,6 +254,8 @@ std::uint32_t SwapRedAndBlue(std::uint32_t p)
 // The plug-in's pixel from ours (0x00RRGGBB, opaque) and back.
 std::uint32_t ToPlugin(std::uint32_t p, int model)
 {
+    if (model == kOwnPixels)
+        return p;
     p |= 0xFF000000u;
     return model == F0R_COLOR_MODEL_RGBA8888 ? SwapRedAndBlue(p) : p;
 }
@@ -252,7 +265,9 @@ std::uint32_t ToPlugin(std::uint32_t p, int model)
 // each loop is one the compiler runs several pixels at a time.
 void RowToPlugin(std::uint32_t* to, const std::uint32_t* from, size_t n, int model)
 {
-    if (model == F0R_COLOR_MODEL_RGBA8888)
+    if (model == kOwnPixels)
+        std::copy(from, from + n, to);
+    else if (model == F0R_COLOR_MODEL_RGBA8888)
         for (size_t x = 0; x < n; ++x)
             to[x] = SwapRedAndBlue(from[x]) | 0xFF000000u;
     else
@@ -262,6 +277,11 @@ void RowToPlugin(std::uint32_t* to, const std::uint32_t* from, size_t n, int mod
 
 void RowFromPlugin(std::uint32_t* to, const std::uint32_t* from, size_t n, int model)
 {
+    if (model == kOwnPixels) {
+        if (to != from)
+            std::copy(from, from + n, to);
+        return;
+    }
     // The loops that may run in place take one pointer: with two that may meet, the compiler
     // keeps to one pixel at a time.
     if (to == from) {
@@ -298,8 +318,6 @@ std::unique_ptr<Frei0rInstance> Frei0rInstance::Create(
     made->m_height = height;
     made->m_paddedWidth = RoundUp8(width);
     made->m_paddedHeight = RoundUp8(height);
-    const size_t pixels
-        = static_cast<size_t>(made->m_paddedWidth) * static_cast<size_t>(made->m_paddedHeight);
     try {
         made->m_instance = made->m_library->construct(static_cast<unsigned>(made->m_paddedWidth),
             static_cast<unsigned>(made->m_paddedHeight));
@@ -308,9 +326,8 @@ std::unique_ptr<Frei0rInstance> Frei0rInstance::Create(
     }
     if (!made->m_instance)
         return nullptr;
-    const std::uint32_t black = ToPlugin(0, made->m_plugin->colorModel);
-    made->m_in[0].assign(pixels, black);
-    made->m_in[1].assign(pixels, black);
+    made->m_model = made->m_plugin->ownPixels ? kOwnPixels : made->m_plugin->colorModel;
+    // The input buffers are made when an input needs one: one read where it is never does.
     return made;
 }
 
@@ -330,7 +347,17 @@ void Frei0rInstance::SetInput(
     if (index < 0 || index > 1 || !rows)
         return;
     std::vector<std::uint32_t>& in = m_in[index];
-    const int model = m_plugin->colorModel;
+    const int model = m_model;
+    // Rows that are the instance's own need no copy where nothing is converted: a change
+    // then reads its new slide in no time.
+    m_direct[index] = model == kOwnPixels && width == m_paddedWidth && height == m_paddedHeight
+            && stride == width
+        ? rows
+        : nullptr;
+    if (m_direct[index])
+        return;
+    // Every row of it is written below.
+    in.resize(static_cast<size_t>(m_paddedWidth) * static_cast<size_t>(m_paddedHeight));
     const LONG w = std::min(width, m_width), h = std::min(height, m_height);
     const std::uint32_t black = ToPlugin(0, model);
     for (LONG y = 0; y < m_paddedHeight; ++y) {
@@ -341,6 +368,17 @@ void Frei0rInstance::SetInput(
                 static_cast<size_t>(filled), model);
         std::fill(to + filled, to + m_paddedWidth, black);
     }
+}
+
+const std::uint32_t* Frei0rInstance::Input(int index)
+{
+    if (m_direct[index])
+        return m_direct[index];
+    // An input never set is black.
+    if (m_in[index].empty())
+        m_in[index].assign(static_cast<size_t>(m_paddedWidth) * static_cast<size_t>(m_paddedHeight),
+            ToPlugin(0, m_model));
+    return m_in[index].data();
 }
 
 void Frei0rInstance::ApplyParams(double progress, const std::vector<Frei0rValue>& values)
@@ -398,11 +436,11 @@ BOOL Frei0rInstance::Run(double progress, const std::vector<Frei0rValue>& values
     try {
         ApplyParams(progress, values);
         const double time = m_plugin->progressParam < 0 ? progress : 0.0;
-        m_library->update2(m_instance, time, m_in[0].data(), m_in[1].data(), nullptr, written);
+        m_library->update2(m_instance, time, Input(0), Input(1), nullptr, written);
     } catch (...) {
         return FALSE;
     }
-    const int model = m_plugin->colorModel;
+    const int model = m_model;
     if (straight) {
         RowFromPlugin(
             out, out, static_cast<size_t>(m_width) * static_cast<size_t>(m_height), model);
@@ -547,6 +585,48 @@ bool Frei0rPluginsSteps(const std::shared_ptr<const Frei0rPlugin>& plugin)
         && MeanDifference(end, kTrialSecond) <= kEndTolerance;
 }
 
+// Whether the plug-in steps our own pixels as it steps its colour model's: noise given both
+// ways at every step's progress gives the same pixels, ours with the top byte 0. A step of
+// the installed transitions then passes over two million pixels less at 1920 x 1080.
+bool Frei0rPluginStepsOwnPixels(const std::shared_ptr<const Frei0rPlugin>& plugin)
+{
+    constexpr LONG kW = 24, kH = 16; // multiples of 8: the rows are read where they are
+    auto own = std::make_shared<Frei0rPlugin>(*plugin);
+    own->ownPixels = true;
+    std::unique_ptr<Frei0rInstance> converted = Frei0rInstance::Create(plugin, kW, kH);
+    std::unique_ptr<Frei0rInstance> direct = Frei0rInstance::Create(own, kW, kH);
+    if (!converted || !direct)
+        return false;
+    std::vector<std::uint32_t> in[2];
+    std::uint32_t state = 0x9E3779B9u;
+    for (std::vector<std::uint32_t>& rows : in)
+        for (LONG i = 0; i < kW * kH; ++i) {
+            state = state * 1664525u + 1013904223u;
+            rows.push_back(state >> 8);
+        }
+    // Black and white and the ends of each channel, where a rounding or a clamp shows.
+    const std::uint32_t ends[] = { 0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu };
+    for (size_t i = 0; i < std::size(ends); ++i) {
+        in[0][i] = ends[i];
+        in[1][i + std::size(ends)] = ends[i];
+    }
+    for (int i = 0; i < 2; ++i) {
+        converted->SetInput(i, in[i].data(), kW, kH, kW);
+        direct->SetInput(i, in[i].data(), kW, kH, kW);
+    }
+    std::vector<Frei0rValue> defaults;
+    for (const Frei0rParam& p : plugin->params)
+        defaults.push_back(p.defaultValue);
+    std::vector<std::uint32_t> a(static_cast<size_t>(kW * kH)), b(a.size());
+    for (int step = 0; step <= 255; ++step) {
+        const double progress = Frei0rStepProgress(static_cast<BYTE>(step));
+        if (!converted->Run(progress, defaults, a.data(), kW)
+            || !direct->Run(progress, defaults, b.data(), kW) || a != b)
+            return false;
+    }
+    return true;
+}
+
 // The plug-in of one file, or null when it is none we can use.
 std::shared_ptr<const Frei0rPlugin> Examine(const std::string& path)
 {
@@ -569,9 +649,10 @@ std::shared_ptr<const Frei0rPlugin> Examine(const std::string& path)
         library->destruct(instance);
     } catch (...) {
     }
-    if (!defaults)
+    if (!defaults || !Frei0rPluginsSteps(plugin))
         return nullptr;
-    return Frei0rPluginsSteps(plugin) ? plugin : nullptr;
+    plugin->ownPixels = !plugin->HasUserParams() && Frei0rPluginStepsOwnPixels(plugin);
+    return plugin;
 }
 
 struct Examined {

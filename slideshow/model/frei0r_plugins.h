@@ -55,6 +55,11 @@ struct Frei0rPlugin {
     int colorModel = 0; // F0R_COLOR_MODEL_*
     std::vector<Frei0rParam> params;
     int progressParam = -1;
+    // The plug-in steps our own rows (0x00RRGGBB, the top byte 0) to the very pixels it gives
+    // from its colour model's, the top byte 0 again: it is given ours and writes ours, with
+    // no conversion either way. Found by a trial at every step's progress, for a plug-in
+    // whose only parameter is its progress (its pixels then depend on nothing else).
+    bool ownPixels = false;
 
     // The parameters a person sets (every one but the progress).
     bool IsUserParam(size_t index) const { return static_cast<int>(index) != progressParam; }
@@ -72,6 +77,9 @@ std::vector<std::string> Frei0rSearchPath();
 // excluded are left out. Results are kept per file (path, size and time) for the process.
 std::vector<std::shared_ptr<const Frei0rPlugin>> ListFrei0rTransitions(
     const std::vector<std::string>& excluded);
+
+// The progress (0.0..1.0) of a step given in 255ths: 0 exactly 0.0, 255 exactly 1.0.
+double Frei0rStepProgress(BYTE step);
 
 // The id of a plug-in name: a name-based UUID (version 8 form) of "frei0r:" + name.
 CLSID Frei0rPluginId(const std::string& name);
@@ -91,7 +99,10 @@ public:
     LONG Width() const { return m_width; }
     LONG Height() const { return m_height; }
     // Rows of 0x00RRGGBB pixels (the GDI layer's 32-bit form), width pixels each; a row
-    // stride in pixels. The inputs may be smaller than the instance: the rest is black.
+    // stride in pixels. The inputs may be smaller than the instance: the rest is black. A
+    // plug-in that steps our own pixels reads rows of the instance's size (a multiple of 8
+    // each way, one row after another) where they are: they must then stay, unchanged,
+    // until the input is set again.
     void SetInput(int index, const std::uint32_t* rows, LONG width, LONG height, LONG stride);
     // Runs one step with the values (one per parameter, the progress one ignored) and writes
     // the output rows (stride: from a row to the next one down, in pixels; negative for rows
@@ -102,12 +113,16 @@ public:
 private:
     Frei0rInstance() = default;
     void ApplyParams(double progress, const std::vector<Frei0rValue>& values);
+    // The rows the plug-in reads for input index (0 or 1).
+    const std::uint32_t* Input(int index);
 
     std::shared_ptr<const Frei0rPlugin> m_plugin;
     std::shared_ptr<Frei0rLibrary> m_library; // the code stays loaded while the instance lives
     void* m_instance = nullptr;
     LONG m_width = 0, m_height = 0; // the caller's size
     LONG m_paddedWidth = 0, m_paddedHeight = 0;
-    std::vector<std::uint32_t> m_in[2];
+    int m_model = 0; // the plug-in's colour model, or kOwnPixels
+    std::vector<std::uint32_t> m_in[2]; // converted inputs, made when first needed
+    const std::uint32_t* m_direct[2] = {}; // the caller's rows read where they are; else m_in
     std::vector<std::uint32_t> m_out; // made by the first step whose rows are not the instance's
 };

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // A plug-in transition made for one effect, kept for the next effect that plays it with the
@@ -80,18 +81,24 @@ ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideSh
 // the effect's saved parameters).
 class CPresentEffectPainter : public IEffectPainter {
 public:
+    // lend: to itself, when the transition may take its pixels as an input for the run
+    // instead of a copy of them (they are given back when the run ends).
     CPresentEffectPainter(HDC dc, const CSlideSurface& from, const CSlideSurface& to,
         const KitBitmap* toKit, int& steps, CSlideShowPlayer& player,
-        CSlidePainter::KeptTransition& kept)
+        CSlidePainter::KeptTransition& kept, CSlideSurface* lend)
         : m_dc(dc)
         , m_from(from)
         , m_to(to)
+        , m_lend(lend)
         , m_kit(dc, toKit)
         , m_steps(steps)
         , m_player(player)
         , m_kept(kept)
     {
     }
+    ~CPresentEffectPainter() override { TakeBack(); }
+    CPresentEffectPainter(const CPresentEffectPainter&) = delete;
+    CPresentEffectPainter& operator=(const CPresentEffectPainter&) = delete;
 
     int PaintKitPass(const KitEffectPass& pass, const EffectStatus& status) override
     {
@@ -116,6 +123,7 @@ public:
         m_kept.prepared = nullptr;
         if (prepared && BindNewSlide())
             return TRUE;
+        TakeBack();
         if (!BindInputs(direction)) {
             m_kept.transition = nullptr; // not trusted again
             return FALSE;
@@ -137,6 +145,7 @@ public:
 
     void ReleaseTransform() override
     {
+        TakeBack();
         m_output = nullptr;
         m_transition = nullptr;
     }
@@ -188,6 +197,13 @@ private:
 
     BOOL DrawInto(DWORD index, DWORD direction)
     {
+        // The new slide itself becomes the input where it may be lent: a full-screen copy
+        // less at the change.
+        if (!m_lent && m_lend && &InputPicture(index, direction) == m_lend
+            && SUCCEEDED(m_transition->ExchangeInput(index, *m_lend))) {
+            m_lent = index;
+            return TRUE;
+        }
         ComPtr<IPlayerImage> surface;
         HDC dc = nullptr;
         if (FAILED(m_transition->GetSurface(index, surface.GetAddressOf()))
@@ -214,9 +230,27 @@ private:
             PatBlt(dc, 0, 0, m_to.Width(), m_to.Height(), BLACKNESS);
     }
 
+    // The lent slide back from the input that holds it; where the input will not give it
+    // back, its pixels are copied back.
+    void TakeBack()
+    {
+        const DWORD index = std::exchange(m_lent, 0);
+        if (!index || !m_transition || SUCCEEDED(m_transition->ExchangeInput(index, *m_lend)))
+            return;
+        ComPtr<IPlayerImage> input;
+        HDC dc = nullptr;
+        if (SUCCEEDED(m_transition->GetSurface(index, input.GetAddressOf()))
+            && SUCCEEDED(input->GetDC(&dc))) {
+            BitBlt(m_lend->GetDC(), 0, 0, m_lend->Width(), m_lend->Height(), dc, 0, 0, SRCCOPY);
+            input->ReleaseDC(dc);
+        }
+    }
+
     HDC m_dc;
     const CSlideSurface& m_from;
     const CSlideSurface& m_to;
+    CSlideSurface* m_lend; // to, where it may be lent; else null
+    DWORD m_lent = 0; // the input that holds the lent slide; 0 none
     CKitEffectPainter m_kit;
     int& m_steps;
     CSlideShowPlayer& m_player;
@@ -398,30 +432,39 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
     HDC dc = surface.GetDC();
     const CSlideShowProfile& profile = m_player.GetProfile();
     const RECT slide { 0, 0, width, height };
-    // Without a background of its own the slide lies over the transition's fill.
-    const CSlideTransition* transition = m_player.GetSlideTransition(pane);
-    if (profile.fillBackground || !transition || !TransitionHasFill(*transition)
-        || PaintTransitionFill(dc, *transition, slide, nullptr) != KIT_SUCCESS) {
-        HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground(pane));
-        FillRect(dc, &slide, background);
-        DeleteObject(background);
-    }
     CPaneImage* image = m_player.GetPane(pane);
     const KitBitmap* bitmap = image ? image->GetDisplayBitmap() : nullptr;
+    // The pane's zoom and scroll position place the picture; what lies outside the cell is
+    // never drawn. Where asked for, a zoomed picture is resampled instead of stretched.
+    RECT dest {}, source {};
+    const KitBitmap* resampled = nullptr;
     if (bitmap) {
-        // The pane's zoom and scroll position place the picture; what lies outside the cell
-        // is never drawn. Where asked for, a zoomed picture is resampled instead of stretched.
-        RECT dest {}, source {};
         image->GetPaintRects(slide, dest, source);
-        const KitBitmap* resampled = m_player.UseResampledDrawing(image->GetZoomPercent(slide))
-            ? image->GetResampled(source, dest)
-            : nullptr;
-        if (resampled) {
-            const RECT whole { 0, 0, resampled->Width, resampled->Height };
-            KitPaintDC(dc, resampled, &whole, nullptr, &dest, nullptr, SRCCOPY);
-        } else if (dest.right > dest.left && dest.bottom > dest.top) {
-            KitPaintDC(dc, bitmap, &source, nullptr, &dest, nullptr, SRCCOPY);
+        if (m_player.UseResampledDrawing(image->GetZoomPercent(slide)))
+            resampled = image->GetResampled(source, dest);
+    }
+    const KitBitmap* drawn = resampled ? resampled : bitmap;
+    const RECT from = resampled ? RECT { 0, 0, resampled->Width, resampled->Height } : source;
+    // A picture drawn over the whole slide from within itself hides what lies under it: the
+    // background is left out (filling a full-screen slide was a tenth of composing it).
+    const bool covers = drawn && dest.left <= 0 && dest.top <= 0 && dest.right >= width
+        && dest.bottom >= height && from.left >= 0 && from.top >= 0 && from.right <= drawn->Width
+        && from.bottom <= drawn->Height && from.right > from.left && from.bottom > from.top;
+    const bool pictured
+        = covers && KitPaintDC(dc, drawn, &from, nullptr, &dest, nullptr, SRCCOPY) == KIT_SUCCESS;
+    if (!pictured) {
+        // Without a background of its own the slide lies over the transition's fill.
+        const CSlideTransition* transition = m_player.GetSlideTransition(pane);
+        if (profile.fillBackground || !transition || !TransitionHasFill(*transition)
+            || PaintTransitionFill(dc, *transition, slide, nullptr) != KIT_SUCCESS) {
+            HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground(pane));
+            FillRect(dc, &slide, background);
+            DeleteObject(background);
         }
+        if (resampled || (bitmap && dest.right > dest.left && dest.bottom > dest.top))
+            KitPaintDC(dc, drawn, &from, nullptr, &dest, nullptr, SRCCOPY);
+    }
+    if (bitmap) {
         RECT shown = image->GetImageRect(slide);
         IntersectRect(&shown, &shown, &slide);
         // Shape and title are part of the slide: they come on with the picture's effect.
@@ -441,8 +484,10 @@ int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
     const CSlideSurface& to, const EffectStatus& status, const CSlideSurface* from)
 {
     const BOOL kit = effect.key.kind == kEffectKindKit && to.CopyToKit(&m_kitPicture);
+    // The slide being brought on may be lent to a transition as its input for the run.
     CPresentEffectPainter painter(dc, from ? *from : Kept(m_pane).surface, to,
-        kit ? &m_kitPicture : nullptr, m_stepsDrawn, m_player, *m_transition);
+        kit ? &m_kitPicture : nullptr, m_stepsDrawn, m_player, *m_transition,
+        &to == &m_next ? &m_next : nullptr);
     int result = 0;
     if (effect.key.kind == kEffectKindTransform || kit)
         result = effect.Paint(painter, SIZE { to.Width(), to.Height() }, rect, status);

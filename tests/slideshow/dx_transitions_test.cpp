@@ -23,7 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -428,6 +432,72 @@ TEST_F(DxTransitions, ATransitionSetUpAgainStepsAsANewOneDoes)
     }
 }
 
+// A picture exchanged into an input is stepped as the same picture drawn there, in both
+// colour models and at a padded size; the picture receives what the input held, exchanging
+// back gives each its own again, and the exchanged input is read before it is stepped. An
+// input of another size, one not made, or one a view holds is not exchanged.
+TEST_F(DxTransitions, APictureExchangedIntoAnInputStepsAsOneDrawnThere)
+{
+    struct Case {
+        const char* name;
+        SIZE size;
+    };
+    const Case kCases[] = { { "test wipe", { 64, 8 } }, { "test time", { 21, 5 } } };
+    constexpr COLORREF kGrey = RGB(90, 160, 30);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size.cx));
+        const LONG w = c.size.cx, h = c.size.cy;
+        ComPtr<IDxTransition> drawn = MakeTransition(c.name);
+        ComPtr<IDxTransition> exchanged = MakeTransition(c.name);
+        ASSERT_TRUE(drawn && exchanged);
+        CSlideSurface picture;
+        ASSERT_TRUE(picture.Create(w, h));
+        for (LONG y = 0; y < h; ++y)
+            for (LONG x = 0; x < w; ++x)
+                picture.Bits()[y * w + x] = static_cast<DWORD>(x * 7 + y * 900 + 0x203040);
+        // The same picture drawn into input 2 of the one and exchanged into the other's.
+        ASSERT_EQ(drawn->SetInput(1, Picture(w, h, kRed).Get()), S_OK);
+        ASSERT_EQ(drawn->CreateSurfaceToDraw(2, w, h), S_OK);
+        {
+            ComPtr<CDxSurface> input;
+            HDC dc = nullptr;
+            ASSERT_EQ(drawn->GetSurface(2, input.GetAddressOf()), S_OK);
+            ASSERT_EQ(input->GetDC(&dc), S_OK);
+            BitBlt(dc, 0, 0, w, h, picture.GetDC(), 0, 0, SRCCOPY);
+            input->ReleaseDC();
+        }
+        ASSERT_EQ(drawn->Setup(), S_OK);
+        ASSERT_EQ(exchanged->SetInput(1, Picture(w, h, kRed).Get()), S_OK);
+        ASSERT_EQ(exchanged->SetInput(2, Picture(w, h, kGrey).Get()), S_OK);
+        ASSERT_EQ(exchanged->Setup(), S_OK);
+        const std::vector<DWORD> mine(picture.Bits(), picture.Bits() + w * h);
+        ASSERT_EQ(exchanged->ExchangeInput(2, picture), S_OK);
+        EXPECT_EQ(GetPixel(picture.GetDC(), w - 1, h - 1), kGrey)
+            << "the picture holds the input's pixels";
+        EXPECT_EQ(exchanged->Step(10), E_FAIL) << "the exchanged input is read first";
+        ASSERT_EQ(exchanged->ReadInput(2), S_OK);
+        for (BYTE step : { 0, 60, 128, 200, 255 }) {
+            ASSERT_EQ(drawn->Step(step), S_OK);
+            ASSERT_EQ(exchanged->Step(step), S_OK);
+            EXPECT_EQ(OutputPixels(*exchanged), OutputPixels(*drawn)) << int(step);
+        }
+        ASSERT_EQ(exchanged->ExchangeInput(2, picture), S_OK);
+        EXPECT_TRUE(std::equal(mine.begin(), mine.end(), picture.Bits()))
+            << "exchanged back, the picture has its own pixels";
+
+        CSlideSurface other;
+        ASSERT_TRUE(other.Create(w + 1, h));
+        EXPECT_EQ(exchanged->ExchangeInput(1, other), E_FAIL) << "another size";
+        EXPECT_EQ(exchanged->ExchangeInput(3, picture), E_INVALIDARG);
+        ComPtr<CDxSurface> view;
+        ASSERT_EQ(exchanged->GetSurface(1, view.GetAddressOf()), S_OK);
+        EXPECT_EQ(exchanged->ExchangeInput(1, picture), E_FAIL) << "a view holds the input";
+        EXPECT_TRUE(std::equal(mine.begin(), mine.end(), picture.Bits()));
+        ComPtr<IDxTransition> bare = MakeTransition(c.name);
+        EXPECT_EQ(bare->ExchangeInput(1, picture), E_FAIL) << "no input made";
+    }
+}
+
 TEST_F(DxTransitions, InfoNamesThePluginAndItsCapabilities)
 {
     struct Case {
@@ -614,4 +684,126 @@ TEST(DxTransitionsInstalled, TheMachinesPluginsStepFromTheFirstPictureToTheSecon
         EXPECT_EQ(t->ShowPropertyPages(nullptr), S_OK) << name;
         EXPECT_TRUE(shown) << name;
     }
+}
+
+namespace {
+
+// Noise of 0x00RRGGBB pixels, different for each seed.
+std::vector<std::uint32_t> NoiseRows(LONG w, LONG h, std::uint32_t seed)
+{
+    std::vector<std::uint32_t> rows;
+    for (LONG i = 0; i < w * h; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        rows.push_back(seed >> 8);
+    }
+    return rows;
+}
+
+// The steps of plugin at every progress in 255ths over two noise pictures, at a size it takes
+// as it is (rows read where they are) and at one it is padded to.
+std::vector<std::vector<std::uint32_t>> NoiseSteps(
+    const std::shared_ptr<const Frei0rPlugin>& plugin, LONG w, LONG h)
+{
+    std::vector<std::vector<std::uint32_t>> steps;
+    std::unique_ptr<Frei0rInstance> instance = Frei0rInstance::Create(plugin, w, h);
+    if (!instance) {
+        ADD_FAILURE() << plugin->name << ": no instance";
+        return steps;
+    }
+    const std::vector<std::uint32_t> a = NoiseRows(w, h, 1), b = NoiseRows(w, h, 2);
+    instance->SetInput(0, a.data(), w, h, w);
+    instance->SetInput(1, b.data(), w, h, w);
+    std::vector<Frei0rValue> defaults;
+    for (const Frei0rParam& p : plugin->params)
+        defaults.push_back(p.defaultValue);
+    for (int step = 0; step <= 255; step += 15) {
+        std::vector<std::uint32_t> out(static_cast<size_t>(w * h));
+        EXPECT_TRUE(
+            instance->Run(Frei0rStepProgress(static_cast<BYTE>(step)), defaults, out.data(), w));
+        steps.push_back(std::move(out));
+    }
+    return steps;
+}
+
+} // namespace
+
+// A plug-in whose only parameter is its progress and that steps our pixels as it steps its
+// own byte order is given our rows where they are and writes ours, with no conversion; one
+// that steps only its own byte order (the tint flips its red, which is our blue), and one a
+// person sets parameters of, are given converted rows. Either way the steps are the ones the
+// converted rows give.
+TEST_F(DxTransitions, APluginThatStepsOurOwnPixelsIsGivenThemWithoutConversion)
+{
+    const std::string tint = glimmora::test::Frei0rTestPluginFolder() + "-tint";
+    UsePluginFolders(glimmora::test::Frei0rTestPluginFolder() + ":" + tint);
+    std::vector<std::shared_ptr<const Frei0rPlugin>> plugins = ListFrei0rTransitions({});
+    const auto named = [&](const std::string& name) {
+        const auto it = std::find_if(
+            plugins.begin(), plugins.end(), [&](const auto& p) { return p->name == name; });
+        return it == plugins.end() ? nullptr : *it;
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        bool own;
+    };
+    const Case kCases[] = { { "test time", "/time.so", true },
+        { "test tint", "-tint/tint.so", false }, { "test wipe", "/wipe.so", false } };
+    constexpr LONG kW = 16, kH = 8;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<const Frei0rPlugin> plugin = named(c.name);
+        ASSERT_TRUE(plugin);
+        EXPECT_EQ(plugin->ownPixels, c.own);
+        auto converted = std::make_shared<Frei0rPlugin>(*plugin);
+        converted->ownPixels = false;
+        for (const SIZE size : { SIZE { kW, kH }, SIZE { 13, 5 } })
+            EXPECT_EQ(NoiseSteps(plugin, size.cx, size.cy), NoiseSteps(converted, size.cx, size.cy))
+                << size.cx;
+
+        // What the plug-in was handed: our rows themselves, or its own copy of them.
+        HMODULE library = LoadLibrary((glimmora::test::Frei0rTestPluginFolder() + c.file).c_str());
+        ASSERT_NE(library, nullptr);
+        auto* lastIn = reinterpret_cast<std::atomic<const void*>*>(
+            GetProcAddress(library, "test_plugin_last_in1"));
+        auto* lastOut = reinterpret_cast<std::atomic<const void*>*>(
+            GetProcAddress(library, "test_plugin_last_out"));
+        ASSERT_TRUE(lastIn && lastOut);
+        std::unique_ptr<Frei0rInstance> instance = Frei0rInstance::Create(plugin, kW, kH);
+        ASSERT_TRUE(instance);
+        const std::vector<std::uint32_t> a = NoiseRows(kW, kH, 3), b = NoiseRows(kW, kH, 4);
+        instance->SetInput(0, a.data(), kW, kH, kW);
+        instance->SetInput(1, b.data(), kW, kH, kW);
+        std::vector<std::uint32_t> out(static_cast<size_t>(kW * kH));
+        std::vector<Frei0rValue> defaults;
+        for (const Frei0rParam& p : plugin->params)
+            defaults.push_back(p.defaultValue);
+        ASSERT_TRUE(instance->Run(0.0, defaults, out.data(), kW));
+        EXPECT_EQ(lastIn->load() == a.data(), c.own);
+        EXPECT_EQ(lastOut->load(), out.data()) << "the output is written where it goes";
+        FreeLibrary(library);
+    }
+}
+
+// Each of the machine's plug-ins given our pixels as they are steps them as it steps the
+// converted ones, at a size taken as it is and at one padded.
+TEST(DxTransitionsInstalled, TheMachinesPluginsGivenOurOwnPixelsStepAsGivenConvertedOnes)
+{
+    unsetenv("FREI0R_PATH");
+    const std::vector<std::shared_ptr<const Frei0rPlugin>> plugins = ListFrei0rTransitions({});
+    if (plugins.empty())
+        GTEST_SKIP() << "no two-input frei0r plug-in is installed";
+    std::string own;
+    for (const std::shared_ptr<const Frei0rPlugin>& plugin : plugins) {
+        if (!plugin->ownPixels)
+            continue;
+        SCOPED_TRACE(plugin->name);
+        own += plugin->name + " ";
+        auto converted = std::make_shared<Frei0rPlugin>(*plugin);
+        converted->ownPixels = false;
+        for (const SIZE size : { SIZE { 64, 48 }, SIZE { 61, 45 } })
+            EXPECT_EQ(NoiseSteps(plugin, size.cx, size.cy), NoiseSteps(converted, size.cx, size.cy))
+                << size.cx;
+    }
+    RecordProperty("own_pixels", own);
 }

@@ -7,6 +7,9 @@
 //                  "label" is "throw", and writes position * 0xFFFFFF into pixel (0, 0) so a
 //                  test can read the exact progress it was given
 //   time           a two-input cut stepped by the time argument (RGBA byte order)
+//   tint           a two-input cut stepped by its "position" alone (RGBA byte order) that
+//                  flips the lowest bit of each pixel's red: it steps its own byte order, not
+//                  ours (built into a folder of its own, frei0r-test-tint/)
 //   static         a two-input plug-in that a step does not change
 //   fail_init      f0r_init fails
 //   filter         a one-input filter
@@ -46,6 +49,11 @@ const f0r_param_info_t kParamInfo[kParams] = {
     { "label", F0R_PARAM_STRING, "throw: fail the step" },
     { "softness", F0R_PARAM_DOUBLE, "unused number" },
 };
+#elif defined(TEST_PLUGIN_tint)
+constexpr int kParams = 1;
+const f0r_param_info_t kParamInfo[kParams] = {
+    { "position", F0R_PARAM_DOUBLE, "progress of the cut" },
+};
 #elif defined(TEST_PLUGIN_bad_params)
 constexpr int kParams = 1;
 const f0r_param_info_t kParamInfo[kParams] = { { nullptr, F0R_PARAM_DOUBLE, nullptr } };
@@ -60,6 +68,9 @@ extern "C" {
 
 // How many steps the plug-in has drawn while loaded; a test holding the library reads it.
 std::atomic<int> test_plugin_updates { 0 };
+// The first input and the output of the last step, as the plug-in was given them.
+std::atomic<const void*> test_plugin_last_in1 { nullptr };
+std::atomic<const void*> test_plugin_last_out { nullptr };
 
 int f0r_init()
 {
@@ -79,6 +90,8 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info)
     info->name = "test wipe";
 #elif defined(TEST_PLUGIN_time)
     info->name = "test time";
+#elif defined(TEST_PLUGIN_tint)
+    info->name = "test tint";
 #else
     info->name = "test other";
 #endif
@@ -88,7 +101,7 @@ void f0r_get_plugin_info(f0r_plugin_info_t* info)
 #else
     info->plugin_type = F0R_PLUGIN_TYPE_MIXER2;
 #endif
-#if defined(TEST_PLUGIN_time)
+#if defined(TEST_PLUGIN_time) || defined(TEST_PLUGIN_tint)
     info->color_model = F0R_COLOR_MODEL_RGBA8888;
 #else
     info->color_model = F0R_COLOR_MODEL_BGRA8888;
@@ -180,6 +193,8 @@ void f0r_update2(f0r_instance_t instance, double time, const std::uint32_t* in1,
     const Instance* self = static_cast<Instance*>(instance);
     const unsigned w = self->width, h = self->height;
     ++test_plugin_updates;
+    test_plugin_last_in1 = in1;
+    test_plugin_last_out = out;
 #if defined(TEST_PLUGIN_wipe)
     if (self->label == "throw")
         throw std::runtime_error("asked to fail");
@@ -194,6 +209,11 @@ void f0r_update2(f0r_instance_t instance, double time, const std::uint32_t* in1,
 #elif defined(TEST_PLUGIN_time)
     for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
         out[i] = time < 0.5 ? in1[i] : in2[i];
+#elif defined(TEST_PLUGIN_tint)
+    (void)time;
+    // Red is the lowest byte of an RGBA pixel.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
+        out[i] = (self->position < 0.5 ? in1[i] : in2[i]) ^ 1u;
 #else
     (void)time;
     (void)in2;

@@ -3836,9 +3836,11 @@ enum class Between {
 // Every step of a slideshow's change from the first picture of items to the second on a
 // 400 x 300 screen, as each test between steps and the end saw the screen; prepare: the
 // painter prepares the change while the first is on show, as the frame has it do. kind and
-// steps receive the painter's last effect kind and steps drawn.
+// steps receive the painter's last effect kind and steps drawn; kept, when given, what a
+// repaint shows after the change.
 std::vector<std::vector<DWORD>> ChangeSteps(const CSlideShowProfile& profile,
-    const PaneShowItems& items, bool prepare, Between between, DWORD& kind, int& steps)
+    const PaneShowItems& items, bool prepare, Between between, DWORD& kind, int& steps,
+    std::vector<DWORD>* kept = nullptr)
 {
     constexpr LONG kW = 400, kH = 300;
     std::vector<std::vector<DWORD>> frames;
@@ -3868,6 +3870,11 @@ std::vector<std::vector<DWORD>> ChangeSteps(const CSlideShowProfile& profile,
     look();
     kind = painter.GetLastEffectKind();
     steps = painter.GetStepsDrawn();
+    CSlideSurface repaint;
+    if (kept && repaint.Create(kW, kH)) {
+        painter.PaintPlain(repaint.GetDC(), rect);
+        kept->assign(repaint.Bits(), repaint.Bits() + static_cast<size_t>(kW) * kH);
+    }
     player.Stop(TRUE);
     return frames;
 }
@@ -3920,6 +3927,46 @@ TEST(SlidePainter, AChangePreparedAheadShowsTheStepsOfOneMadeAtOnce)
             ASSERT_EQ(prepared.size(), reference.size());
             for (size_t i = 0; i < prepared.size(); ++i)
                 EXPECT_TRUE(prepared[i] == reference[i]) << "step " << i;
+        }
+    }
+    unsetenv("FREI0R_PATH");
+}
+
+// A change hands the slide it brings on to the transition as an input for the run, without a
+// copy: after the change the painter keeps that slide whole, so that a repaint shows the slide
+// a change without effects shows, for each of the player's transitions and the installed ones,
+// prepared ahead or not.
+TEST(SlidePainter, TheSlideATransitionBroughtOnIsTheOneKeptAfterIt)
+{
+    setenv("FREI0R_PATH", glimmora::test::Frei0rTestPluginFolder().c_str(), 1);
+    const std::string folder = HomePath("Lent");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    CSlideShowProfile plainProfile = PaneViewProfile(1);
+    plainProfile.fullScreenView = 0;
+    plainProfile.settings.showTitle = 0;
+    plainProfile.settings.showEffects = 0;
+    DWORD kind = 0;
+    int steps = 0;
+    const std::vector<std::vector<DWORD>> plain
+        = ChangeSteps(plainProfile, items, false, Between::Nothing, kind, steps);
+    ASSERT_FALSE(plain.empty());
+    for (const TransitionInfo& info : list) {
+        SCOPED_TRACE(info.name.GetString());
+        CSlideShowProfile profile = PaneViewProfile(1);
+        profile.fullScreenView = 0;
+        profile.settings.showTitle = 0;
+        UseTransformEffect(profile, info.clsid, EffectParams());
+        for (const bool prepare : { false, true }) {
+            SCOPED_TRACE(prepare);
+            std::vector<DWORD> kept;
+            const std::vector<std::vector<DWORD>> frames
+                = ChangeSteps(profile, items, prepare, Between::Nothing, kind, steps, &kept);
+            EXPECT_EQ(kind, static_cast<DWORD>(kEffectKindTransform));
+            EXPECT_GT(steps, 2);
+            EXPECT_TRUE(kept == plain.back()) << "the repaint shows the slide brought on";
         }
     }
     unsetenv("FREI0R_PATH");

@@ -104,12 +104,26 @@ struct DibSource {
                 *out++ = red.Byte(v) << 16 | green.Byte(v) << 8 | blue.Byte(v);
             }
             break;
-        case 24:
-            for (LONG x = x0; x < x1; ++x) {
-                const BYTE* p = src + 3 * size_t(x);
-                *out++ = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        case 24: {
+            static_assert(std::endian::native == std::endian::little);
+            // Four pixels from three little-endian words of their twelve bytes: a
+            // full-screen photo converts in two thirds of the time of a byte at a time.
+            const BYTE* p = src + 3 * size_t(x0);
+            LONG x = x0;
+            for (; x + 4 <= x1; x += 4, p += 12, out += 4) {
+                std::uint32_t a, b, c;
+                std::memcpy(&a, p, 4);
+                std::memcpy(&b, p + 4, 4);
+                std::memcpy(&c, p + 8, 4);
+                out[0] = a & 0xFFFFFFu;
+                out[1] = (a >> 24 | b << 8) & 0xFFFFFFu;
+                out[2] = (b >> 16 | c << 16) & 0xFFFFFFu;
+                out[3] = c >> 8;
             }
+            for (; x < x1; ++x, p += 3)
+                *out++ = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
             break;
+        }
         case 32:
             if (fields) {
                 for (LONG x = x0; x < x1; ++x) {
@@ -260,6 +274,10 @@ void PaintIn(DeviceContext& dc, const RECT& clip, const DibSource& dib, int dx, 
     std::vector<std::uint32_t> line(size_t(c1 - c0));
     std::vector<std::uint32_t> sums(average ? size_t(i1 - i0) * 4 : 0);
     LONG converted = -1;
+    // Copied at its own size, a row is converted straight into the surface: destination
+    // pixel i is source column sx + i. A full-screen picture drawn so (a slide's fitted
+    // photo) took a third of its time going through the row buffer pixel by pixel.
+    const bool straight = sw == dw && !mirrorX && rop == SRCCOPY;
 
     auto lock = dc.surface->Lock();
     for (int j = j0; j < j1; ++j) {
@@ -271,6 +289,12 @@ void PaintIn(DeviceContext& dc, const RECT& clip, const DibSource& dib, int dx, 
             const BYTE* src = dib.Row(r.from);
             if (!src)
                 continue;
+            if (straight) {
+                const LONG from = std::max<LONG>(c0, sx + i0), to = std::min<LONG>(c1, sx + i1);
+                if (from < to)
+                    dib.Convert(src, from, to, out + (from - sx));
+                continue;
+            }
             if (converted != r.from) {
                 dib.Convert(src, c0, c1, line.data());
                 converted = r.from;

@@ -8,6 +8,7 @@
 #include "player/engine/transitions.h"
 
 #include "slideshow/model/frei0r_plugins.h"
+#include "slideshow/model/slide_surface.h"
 
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/user/user.h"
@@ -477,6 +478,47 @@ TEST_F(TransitionManager, ChosenOrderAndTheSettingsDirectionAndSpeed)
     EXPECT_TRUE(entry.clsid == m_a);
 }
 
+// The transition handed out last serves the next change of its class id while nobody else
+// holds it (its surfaces and an installed one's plug-in instance are taken up again); one
+// still held, one of another class id, and one after the show's list was emptied are made
+// anew.
+TEST_F(TransitionManager, TheLastTransitionServesTheNextOfItsClassWhileNobodyElseHoldsIt)
+{
+    CTransitionManager m;
+    TransitionSettings s = m.GetSettings();
+    s.words[1] = kOrderList;
+    m.SetSettings(s);
+    for (const CLSID& id : { m_a, m_a, m_a, m_c, m_a })
+        m.AddEffect(TransitionEntry { 0, id, 0, 32 });
+    const auto next = [&] {
+        TransitionEntry entry;
+        ComPtr<ITransition> t;
+        EXPECT_TRUE(m.GetTransition(TRUE, entry, t.GetAddressOf()));
+        return t;
+    };
+    ComPtr<ITransition> first = next();
+    ASSERT_TRUE(first);
+    ITransition* const made = first.Get();
+    first = nullptr;
+    ComPtr<ITransition> second = next();
+    EXPECT_EQ(second.Get(), made) << "taken up again";
+    ComPtr<ITransition> third = next();
+    EXPECT_NE(third.Get(), made) << "the last is still held";
+    second = nullptr;
+    third = nullptr;
+    ComPtr<ITransition> other = next();
+    EXPECT_NE(other.Get(), made) << "another class id";
+    other = nullptr;
+    ComPtr<ITransition> fifth = next();
+    EXPECT_NE(fifth.Get(), made);
+    ITransition* const last = fifth.Get();
+    fifth = nullptr;
+    m.Clear();
+    m.AddEffect(TransitionEntry { 0, m_a, 0, 32 });
+    ComPtr<ITransition> after = next();
+    EXPECT_NE(after.Get(), last) << "the show closed";
+}
+
 TEST_F(TransitionManager, AllTransitionsOnAndOffRestoresTheShowsList)
 {
     CTransitionManager m;
@@ -673,5 +715,62 @@ TEST(Transitions, AnInputDrawnAnewAfterSetupAndReadAloneStepsAsAfterAWholeSetup)
         ASSERT_EQ(prepared->CreateSurfaceToDraw(1, kW / 2, kH), S_OK);
         EXPECT_EQ(prepared->ReadInput(1), E_FAIL) << "made at another size since";
         EXPECT_EQ(prepared->ReadInput(3), E_INVALIDARG);
+    }
+}
+
+// A slide exchanged into an input (a change lends its composed slide instead of copying it)
+// gives every step the same slide drawn there gives, for the player's transitions and an
+// installed one; the slide meanwhile holds what the input held, and exchanged back it has its
+// own pixels again. An input of another size, or one not made, is not exchanged.
+TEST(Transitions, ASlideExchangedIntoAnInputStepsAsTheSameSlideDrawnThere)
+{
+    glimmora::test::ScopedFrei0rPath plugins(glimmora::test::Frei0rTestPluginFolder());
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    for (const char* name : { "Fade", "Wipe", "Push", "Box out", "test wipe" }) {
+        SCOPED_TRACE(name);
+        ComPtr<ITransition> drawn = NoiseTransition(list, name, kW, kH);
+        ComPtr<ITransition> exchanged = NoiseTransition(list, name, kW, kH);
+        ASSERT_TRUE(drawn && exchanged);
+        CSlideSurface slide;
+        ASSERT_TRUE(slide.Create(kW, kH));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                slide.Bits()[y * kW + x] = Noise(5, x, y);
+        const std::vector<std::uint32_t> own(slide.Bits(), slide.Bits() + kW * kH);
+        {
+            ComPtr<IPlayerImage> input;
+            HDC dc = nullptr;
+            ASSERT_EQ(drawn->GetSurface(2, input.GetAddressOf()), S_OK);
+            ASSERT_EQ(input->GetDC(&dc), S_OK);
+            BitBlt(dc, 0, 0, kW, kH, slide.GetDC(), 0, 0, SRCCOPY);
+            input->ReleaseDC(dc);
+        }
+        ASSERT_EQ(drawn->ReadInput(2), S_OK);
+        const std::vector<std::uint32_t> held = Pixels(exchanged.Get(), 2);
+        ASSERT_EQ(exchanged->ExchangeInput(2, slide), S_OK);
+        EXPECT_TRUE(std::equal(held.begin(), held.end(), slide.Bits()))
+            << "the slide holds what the input held";
+        ASSERT_EQ(exchanged->ReadInput(2), S_OK);
+        for (float p : { 0.0f, 0.3f, 0.5f, 1.0f }) {
+            ASSERT_EQ(drawn->SetProgress(p), S_OK);
+            ASSERT_EQ(exchanged->SetProgress(p), S_OK);
+            ASSERT_EQ(drawn->Execute(), S_OK);
+            ASSERT_EQ(exchanged->Execute(), S_OK);
+            EXPECT_EQ(Pixels(exchanged.Get(), 3), Pixels(drawn.Get(), 3)) << p;
+        }
+        ASSERT_EQ(exchanged->ExchangeInput(2, slide), S_OK);
+        EXPECT_TRUE(std::equal(own.begin(), own.end(), slide.Bits())) << "its own pixels back";
+
+        CSlideSurface other;
+        ASSERT_TRUE(other.Create(kW, kH + 1));
+        EXPECT_EQ(exchanged->ExchangeInput(1, other), E_FAIL) << "another size";
+        EXPECT_EQ(exchanged->ExchangeInput(0, slide), E_INVALIDARG);
+        ComPtr<ITransition> bare;
+        ASSERT_EQ(CTransitionCatalog::CreateTransition(
+                      TransitionEntry { 0, Named(list, name).clsid, 0, 32 }, bare.GetAddressOf()),
+            S_OK);
+        EXPECT_EQ(bare->ExchangeInput(1, slide), E_FAIL) << "no input made";
+        EXPECT_TRUE(std::equal(own.begin(), own.end(), slide.Bits()));
     }
 }

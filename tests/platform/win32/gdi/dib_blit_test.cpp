@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,6 +218,60 @@ TEST_F(DibBlitTest, BandsOfScanLinesAndClipping)
         m_dc, 0, 0, kW, kH, 0, 0, kW, kH, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(GetPixel(m_dc, 1, 0), Expected(24, 1, 0));
     EXPECT_EQ(GetPixel(m_dc, 2, 0), CLR_INVALID); // outside the clip: untouched, unreadable
+}
+
+// A 24-bit picture copied at its own size goes over each row in groups of four pixels and the
+// rest one by one: every source offset and width (whole groups, a rest of one to three), a
+// destination partly off the surface and one clipped, each pixel where it belongs and the
+// ones around it untouched.
+TEST_F(DibBlitTest, UnscaledRowsOfEveryOffsetAndWidthArriveWhole)
+{
+    constexpr int kWide = 13, kRows = 2;
+    const auto colour = [](int x, int y) {
+        return RGB((x * 37 + y * 11) & 0xFF, (x * 91 + 7) & 0xFF, (y * 53 + x * 5 + 3) & 0xFF);
+    };
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWide;
+    info.bmiHeader.biHeight = -kRows;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const size_t stride = ((size_t(kWide) * 24 + 31) / 32) * 4;
+    std::vector<BYTE> bits(stride * kRows, 0);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kWide; ++x) {
+            BYTE* p = bits.data() + stride * size_t(y) + 3 * size_t(x);
+            p[0] = GetBValue(colour(x, y));
+            p[1] = GetGValue(colour(x, y));
+            p[2] = GetRValue(colour(x, y));
+        }
+    const COLORREF white = RGB(255, 255, 255);
+    for (const bool clipped : { false, true }) {
+        for (int dx : { -3, 0, 2, 7 }) {
+            for (int sx = 0; sx < 4; ++sx) {
+                for (int width = 1; width + sx <= kWide; ++width) {
+                    SCOPED_TRACE(std::to_string(dx) + " " + std::to_string(sx) + " "
+                        + std::to_string(width) + (clipped ? " clipped" : ""));
+                    SelectClipRgn(m_dc, nullptr);
+                    PatBlt(m_dc, 0, 0, 16, 12, WHITENESS);
+                    if (clipped)
+                        IntersectClipRect(m_dc, 1, 0, 9, 12);
+                    StretchDIBits(m_dc, dx, 1, width, kRows, sx, 0, width, kRows, bits.data(),
+                        &info, DIB_RGB_COLORS, SRCCOPY);
+                    SelectClipRgn(m_dc, nullptr);
+                    for (int y = 0; y < 4; ++y)
+                        for (int x = 0; x < 16; ++x) {
+                            const bool inside = y >= 1 && y < 1 + kRows && x >= dx && x < dx + width
+                                && (!clipped || (x >= 1 && x < 9));
+                            ASSERT_EQ(
+                                GetPixel(m_dc, x, y), inside ? colour(x - dx + sx, y - 1) : white)
+                                << x << "," << y;
+                        }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(DibBlitTest, BadArgumentsPaintNothing)
