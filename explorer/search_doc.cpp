@@ -20,7 +20,6 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
-#include "imagefile/bitmap_helpers.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/thread_heap.h"
@@ -68,6 +67,12 @@ template <class F> void ForEachPiece(const CString& list, F f)
 
 // What a search of albums reserves of its worker's heap before it starts (see RunSearch).
 constexpr std::size_t kSearchHeapReserve = 4u << 20;
+// What a record read for a search takes of the worker's heap until the album is closed: the
+// item, the storage's element of its stream and, for a match, the copy for the window, which
+// takes what the tested records free (about 2 KB in an album of 100,000 items searched for
+// 1,000 matches); and the most a search makes resident ahead of them, within the reserve.
+constexpr std::size_t kSearchHeapPerRecord = 2u << 10;
+constexpr std::size_t kSearchHeapResident = kSearchHeapReserve;
 
 // An album opened for one search only. Its item map is sized for the album's items before
 // they are loaded: a map left at its first size makes loading 100,000 items quadratic.
@@ -101,6 +106,11 @@ public:
     // or stored in the old form, which is read whole.
     BOOL KeywordIndexStale() const { return m_keywordIndexStale; }
 
+    // Records are read as the kind of the copies made of the matches: a record freed once
+    // tested leaves blocks of the sizes the next copy asks for, which take them at once.
+    CImageItem* CreateItem() override { return new CSearchItem; }
+    CImageItem* CreateItem() const override { return new CSearchItem; }
+
 private:
     // Reads the items the keyword index names (those that can match, those it does not know,
     // and those that share a path with either) and maps them as a whole reading would: the
@@ -117,8 +127,16 @@ private:
         std::unordered_set<DWORD> seen;
         for (BOOL known = FALSE, first = TRUE; !known; first = FALSE) {
             known = m_pStorage->KeywordItemsToRead(ids, query, wanted);
-            if (first)
+            if (first) {
                 m_keywordIndexKnew = known;
+                // What the records about to be read will take of this thread's heap, made
+                // resident at once rather than a fault a page as they are made.
+                const auto toRead = static_cast<std::size_t>(
+                    std::count(wanted.begin(), wanted.end(), BYTE { 1 }));
+                const std::size_t heap
+                    = std::min(toRead * kSearchHeapPerRecord, kSearchHeapResident);
+                glimmora::ReserveThreadHeap(0, heap);
+            }
             BOOL added = FALSE;
             seen.clear();
             for (size_t i = 0; i < n; ++i) {
@@ -341,10 +359,14 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
         album->GetAllItems(ordered);
         for (INT_PTR i = 0; i < ordered.GetSize(); ++i)
             items.Add(ordered[i]);
+        // The list holds the only references: each record is freed once tested, and the copies
+        // of the matches reuse its memory instead of memory new to the process (whose pages
+        // cost a fault each when first touched).
+        album->ReleaseAllItems();
         SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
             &m_resultsLock, &m_pathWanted };
-        status = SearchAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
-        ReleaseItems(items);
+        status = SearchAndReleaseAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
+        ReleaseItems(items); // those a cancel left
         album->ReleaseStorage();
         // Read-only here, the album gets an index that knows every item from a writable
         // borrowing of its own, once: the next search reads only what can match.
@@ -387,15 +409,10 @@ void CSearchDoc::FlushResults()
     m_waitingResults.RemoveAll();
     LeaveCriticalSection(&m_resultsLock);
     for (INT_PTR i = 0; i < taken.GetSize(); ++i) {
-        auto waiting = ComPtr<CSearchItem>::Adopt(static_cast<CSearchItem*>(taken[i]));
-        auto item = ComPtr<CSearchItem>::Adopt(new CSearchItem);
-        item->CopyFrom(*waiting);
-        item->m_foundIn = waiting->m_foundIn;
-        if (waiting->GetThumbnailBitmap())
-            item->SetThumbnailBitmap(CopyBitmap(waiting->GetThumbnailBitmap()));
-        else
-            item->m_encodedThumb = waiting->m_encodedThumb;
-        MergeFieldNames(waiting->m_fields.carriedCustomFieldNames);
+        // A waiting result is a new item the worker made for this document alone (a copy of
+        // what it found) and handed over with its only reference: it is taken as it is.
+        auto item = ComPtr<CSearchItem>::Adopt(static_cast<CSearchItem*>(taken[i]));
+        MergeFieldNames(item->m_fields.carriedCustomFieldNames);
         if (item->m_fileInfo.filled == 0)
             item->ReadFileInfo(item->m_path);
         AddResultItem(item.Get());
