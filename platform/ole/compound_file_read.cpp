@@ -299,6 +299,8 @@ std::size_t Directory::ReadGroup(std::size_t k) const
     if (!m_groupPool) {
         m_groupSectors = std::max<std::size_t>(1, kGroupBytes / sectorSize);
         m_groupPool = Carve(kGroupSlots * m_groupSectors * sectorSize);
+        // The slots fill one after the other as groups are read: made present together.
+        MakeResident(m_groupPool, kGroupSlots * m_groupSectors * sectorSize);
         m_slotFirst.assign(kGroupSlots, kNone);
         m_slotCount.assign(kGroupSlots, 0);
         m_slotUsed.assign(kGroupSlots, 0);
@@ -497,6 +499,7 @@ const std::uint32_t* Directory::TableSector(bool mini, std::size_t k) const
             ++n;
         if (!m_tablePool) {
             m_tablePool = Carve(kTableSlots * slotBytes);
+            MakeResident(m_tablePool, kTableSlots * slotBytes); // as the directory's slots
             m_tableSlots.assign(kTableSlots, TableSlot());
         }
         std::size_t slot = 0;
