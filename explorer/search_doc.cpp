@@ -122,7 +122,8 @@ private:
         m_currentRoot = GetPathRoot(m_strPathName);
         const size_t n = static_cast<size_t>(ids.GetSize());
         std::vector<BYTE> wanted;
-        std::vector<BYTE> taken(n, 0);
+        // The positions read in an earlier round: a few of a list that may be 100,000 long.
+        std::unordered_set<size_t> taken;
         std::vector<std::pair<size_t, ComPtr<CImageItem>>> read; // list position, the item
         std::unordered_set<DWORD> seen;
         for (BOOL known = FALSE, first = TRUE; !known; first = FALSE) {
@@ -140,9 +141,9 @@ private:
             BOOL added = FALSE;
             seen.clear();
             for (size_t i = 0; i < n; ++i) {
-                if (!wanted[i] || !seen.insert(ids[static_cast<INT_PTR>(i)]).second || taken[i])
+                if (!wanted[i] || !seen.insert(ids[static_cast<INT_PTR>(i)]).second
+                    || !taken.insert(i).second)
                     continue;
-                taken[i] = 1;
                 added = TRUE;
                 if (auto item = ComPtr<CImageItem>::Adopt(
                         m_pStorage->LoadItem(ids[static_cast<INT_PTR>(i)], this)))
