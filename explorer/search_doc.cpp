@@ -20,6 +20,7 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "imagefile/bitmap_helpers.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/thread_heap.h"
@@ -92,6 +93,7 @@ public:
         KeywordItemsQuery query;
         if (criteria && !(m_settings.sync && m_settings.sync->onAlbumStart)
             && criteria->GetKeywordItemsQuery(query)) {
+            m_readForKeywords = TRUE;
             LoadItemsForKeywords(ids, query);
             m_keywordIndexStale = (!m_keywordIndexKnew && !m_pStorage->HasStoredKeywordItems())
                 || m_pStorage->StoredKeywordItemsOld();
@@ -106,10 +108,18 @@ public:
     // or stored in the old form, which is read whole.
     BOOL KeywordIndexStale() const { return m_keywordIndexStale; }
 
-    // Records are read as the kind of the copies made of the matches: a record freed once
-    // tested leaves blocks of the sizes the next copy asks for, which take them at once.
-    CImageItem* CreateItem() override { return new CSearchItem; }
-    CImageItem* CreateItem() const override { return new CSearchItem; }
+    // Read through the keyword index: the few records that can match, each freed once
+    // tested (SearchAndReleaseAlbumItems). They are read as the kind of the copies made of
+    // the matches, so that a record freed leaves blocks of the sizes the next copy asks for.
+    BOOL ReadForKeywords() const { return m_readForKeywords; }
+    CImageItem* CreateItem() override
+    {
+        return m_readForKeywords ? new CSearchItem : CAlbumDoc::CreateItem();
+    }
+    CImageItem* CreateItem() const override
+    {
+        return m_readForKeywords ? new CSearchItem : CAlbumDoc::CreateItem();
+    }
 
 private:
     // Reads the items the keyword index names (those that can match, those it does not know,
@@ -165,6 +175,7 @@ private:
         }
     }
 
+    BOOL m_readForKeywords = FALSE;
     BOOL m_keywordIndexKnew = TRUE; // the first answer of the index knew every item
     BOOL m_keywordIndexStale = FALSE;
 };
@@ -360,14 +371,18 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
         album->GetAllItems(ordered);
         for (INT_PTR i = 0; i < ordered.GetSize(); ++i)
             items.Add(ordered[i]);
-        // The list holds the only references: each record is freed once tested, and the copies
-        // of the matches reuse its memory instead of memory new to the process (whose pages
-        // cost a fault each when first touched).
-        album->ReleaseAllItems();
         SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
             &m_resultsLock, &m_pathWanted };
-        status = SearchAndReleaseAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
-        ReleaseItems(items); // those a cancel left
+        if (album->ReadForKeywords()) {
+            // The list holds the only references: each record is freed once tested, and the
+            // copies of the matches reuse its memory instead of memory new to the process
+            // (whose pages cost a fault each when first touched).
+            album->ReleaseAllItems();
+            status = SearchAndReleaseAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
+        } else {
+            status = SearchAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
+        }
+        ReleaseItems(items); // those a cancel left, or all
         album->ReleaseStorage();
         // Read-only here, the album gets an index that knows every item from a writable
         // borrowing of its own, once: the next search reads only what can match.
@@ -410,10 +425,15 @@ void CSearchDoc::FlushResults()
     m_waitingResults.RemoveAll();
     LeaveCriticalSection(&m_resultsLock);
     for (INT_PTR i = 0; i < taken.GetSize(); ++i) {
-        // A waiting result is a new item the worker made for this document alone (a copy of
-        // what it found) and handed over with its only reference: it is taken as it is.
-        auto item = ComPtr<CSearchItem>::Adopt(static_cast<CSearchItem*>(taken[i]));
-        MergeFieldNames(item->m_fields.carriedCustomFieldNames);
+        auto waiting = ComPtr<CSearchItem>::Adopt(static_cast<CSearchItem*>(taken[i]));
+        auto item = ComPtr<CSearchItem>::Adopt(new CSearchItem);
+        item->CopyFrom(*waiting);
+        item->m_foundIn = waiting->m_foundIn;
+        if (waiting->GetThumbnailBitmap())
+            item->SetThumbnailBitmap(CopyBitmap(waiting->GetThumbnailBitmap()));
+        else
+            item->m_encodedThumb = waiting->m_encodedThumb;
+        MergeFieldNames(waiting->m_fields.carriedCustomFieldNames);
         if (item->m_fileInfo.filled == 0)
             item->ReadFileInfo(item->m_path);
         AddResultItem(item.Get());

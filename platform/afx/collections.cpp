@@ -95,7 +95,9 @@ template <class Array, class Wire> void SerializeValues(Array& a, CArchive& ar)
     // 100,000 ids (400 KB) was moved into new memory again and again, and memory new to a
     // process costs a fault a page. A count the file cannot hold (a damaged stream) grows the
     // array as the values come, so that only what is there is ever allocated.
-    const BOOL whole = n > 0 && n <= FileLength(ar) / sizeof(Wire);
+    // Arrays of one piece are left alone: they never grow more than once, and asking the
+    // file its length costs more than that for the many small arrays of item records.
+    const BOOL whole = n > kBlock && n <= FileLength(ar) / sizeof(Wire);
     if (whole)
         a.SetSize(static_cast<INT_PTR>(n));
     for (DWORD_PTR done = 0; done < n;) {
