@@ -96,10 +96,42 @@ BOOL PathsAlwaysPass(const CSearchParams& c)
     return c.m_folderPatterns.IsEmpty() && (names.IsEmpty() || names == "*.*" || names == "*");
 }
 
-} // namespace
+// Whether item passes every test of the criteria; path is the item's resolved path once made.
+BOOL MatchesAll(CMosaicDoc* doc, CImageItem* item, CSearchParams& criteria,
+    const SearchShared& shared, BOOL readMetadata, BOOL testPaths, CString& path)
+{
+    // The resolved path is made only for what uses it.
+    BOOL resolved = FALSE;
+    auto resolvedPath = [&]() -> const CString& {
+        if (!resolved) {
+            if (doc)
+                doc->ResolveItemPath(path, item->m_path);
+            else
+                path = item->m_path;
+            resolved = TRUE;
+        }
+        return path;
+    };
+    if (shared.WantsPath())
+        shared.QueuePath(resolvedPath());
+    if (testPaths && !criteria.MatchPathNames(resolvedPath()))
+        return FALSE;
+    if (!criteria.MatchFileTimeAndSize(item->m_fileTime, item->m_fileSize))
+        return FALSE;
+    if (criteria.m_useText) {
+        if (readMetadata && item->GetMetadataState() == 0)
+            item->ReadMetadata(resolvedPath(), doc);
+        if (!criteria.MatchText(item, TRUE))
+            return FALSE;
+    }
+    if (!criteria.MatchCategories(item))
+        return FALSE;
+    return !criteria.m_useLooksLike || criteria.MatchSimilarImage(resolvedPath(), item);
+}
 
-DWORD SearchAlbumItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& criteria,
-    const SearchShared& shared, LPCTSTR albumPath)
+// The search of items; owned, when given, is items itself, whose references go as tested.
+DWORD SearchItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& criteria,
+    const SearchShared& shared, LPCTSTR albumPath, CPtrArray* owned)
 {
     PrepareCriteriaForDocument(criteria, doc);
     criteria.ReleasePrepared();
@@ -116,35 +148,26 @@ DWORD SearchAlbumItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& c
         auto* item = static_cast<CImageItem*>(items[i]);
         if (!item)
             continue;
-        // The resolved path is made only for what uses it.
-        BOOL resolved = FALSE;
-        auto resolvedPath = [&]() -> const CString& {
-            if (!resolved) {
-                if (doc)
-                    doc->ResolveItemPath(path, item->m_path);
-                else
-                    path = item->m_path;
-                resolved = TRUE;
-            }
-            return path;
-        };
-        if (shared.WantsPath())
-            shared.QueuePath(resolvedPath());
-        if (testPaths && !criteria.MatchPathNames(resolvedPath()))
-            continue;
-        if (!criteria.MatchFileTimeAndSize(item->m_fileTime, item->m_fileSize))
-            continue;
-        if (criteria.m_useText) {
-            if (readMetadata && item->GetMetadataState() == 0)
-                item->ReadMetadata(resolvedPath(), doc);
-            if (!criteria.MatchText(item, TRUE))
-                continue;
+        if (MatchesAll(doc, item, criteria, shared, readMetadata, testPaths, path))
+            shared.HandOver(CopyAsResult(*item, albumPath), 5);
+        if (owned) {
+            owned->SetAt(i, nullptr);
+            item->Release();
         }
-        if (!criteria.MatchCategories(item))
-            continue;
-        if (criteria.m_useLooksLike && !criteria.MatchSimilarImage(resolvedPath(), item))
-            continue;
-        shared.HandOver(CopyAsResult(*item, albumPath), 5);
     }
     return status;
+}
+
+} // namespace
+
+DWORD SearchAlbumItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& criteria,
+    const SearchShared& shared, LPCTSTR albumPath)
+{
+    return SearchItems(doc, items, criteria, shared, albumPath, nullptr);
+}
+
+DWORD SearchAndReleaseAlbumItems(CMosaicDoc* doc, CPtrArray& items, CSearchParams& criteria,
+    const SearchShared& shared, LPCTSTR albumPath)
+{
+    return SearchItems(doc, items, criteria, shared, albumPath, &items);
 }

@@ -50,6 +50,12 @@ struct SearchShared {
 // status: 0, or kAlbumSearchCancelled when the cancel flag stopped it.
 DWORD SearchAlbumItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& criteria,
     const SearchShared& shared, LPCTSTR albumPath);
+// The same where items holds a reference of each item, given back (its entry set to null) as
+// soon as the item is tested: an album read for the search alone then frees each record as
+// it goes, and the copies handed over take the memory it leaves. Entries a cancel left
+// unreached keep their references.
+DWORD SearchAndReleaseAlbumItems(CMosaicDoc* doc, CPtrArray& items, CSearchParams& criteria,
+    const SearchShared& shared, LPCTSTR albumPath);
 
 // The criteria's custom field names as indexes of the document's custom fields and its
 // category names as the document's category ids (names the document lacks are left out).

@@ -68,6 +68,12 @@ template <class F> void ForEachPiece(const CString& list, F f)
 
 // What a search of albums reserves of its worker's heap before it starts (see RunSearch).
 constexpr std::size_t kSearchHeapReserve = 4u << 20;
+// What a record read for a search takes of the worker's heap until the album is closed: the
+// item, the storage's element of its stream and, for a match, the copy for the window, which
+// takes what the tested records free (about 2 KB in an album of 100,000 items searched for
+// 1,000 matches); and the most a search makes resident ahead of them, within the reserve.
+constexpr std::size_t kSearchHeapPerRecord = 2u << 10;
+constexpr std::size_t kSearchHeapResident = kSearchHeapReserve;
 
 // An album opened for one search only. Its item map is sized for the album's items before
 // they are loaded: a map left at its first size makes loading 100,000 items quadratic.
@@ -87,6 +93,7 @@ public:
         KeywordItemsQuery query;
         if (criteria && !(m_settings.sync && m_settings.sync->onAlbumStart)
             && criteria->GetKeywordItemsQuery(query)) {
+            m_readForKeywords = TRUE;
             LoadItemsForKeywords(ids, query);
             m_keywordIndexStale = (!m_keywordIndexKnew && !m_pStorage->HasStoredKeywordItems())
                 || m_pStorage->StoredKeywordItemsOld();
@@ -101,6 +108,19 @@ public:
     // or stored in the old form, which is read whole.
     BOOL KeywordIndexStale() const { return m_keywordIndexStale; }
 
+    // Read through the keyword index: the few records that can match, each freed once
+    // tested (SearchAndReleaseAlbumItems). They are read as the kind of the copies made of
+    // the matches, so that a record freed leaves blocks of the sizes the next copy asks for.
+    BOOL ReadForKeywords() const { return m_readForKeywords; }
+    CImageItem* CreateItem() override
+    {
+        return m_readForKeywords ? new CSearchItem : CAlbumDoc::CreateItem();
+    }
+    CImageItem* CreateItem() const override
+    {
+        return m_readForKeywords ? new CSearchItem : CAlbumDoc::CreateItem();
+    }
+
 private:
     // Reads the items the keyword index names (those that can match, those it does not know,
     // and those that share a path with either) and maps them as a whole reading would: the
@@ -112,19 +132,28 @@ private:
         m_currentRoot = GetPathRoot(m_strPathName);
         const size_t n = static_cast<size_t>(ids.GetSize());
         std::vector<BYTE> wanted;
-        std::vector<BYTE> taken(n, 0);
+        // The positions read in an earlier round: a few of a list that may be 100,000 long.
+        std::unordered_set<size_t> taken;
         std::vector<std::pair<size_t, ComPtr<CImageItem>>> read; // list position, the item
         std::unordered_set<DWORD> seen;
         for (BOOL known = FALSE, first = TRUE; !known; first = FALSE) {
             known = m_pStorage->KeywordItemsToRead(ids, query, wanted);
-            if (first)
+            if (first) {
                 m_keywordIndexKnew = known;
+                // What the records about to be read will take of this thread's heap, made
+                // resident at once rather than a fault a page as they are made.
+                const auto toRead = static_cast<std::size_t>(
+                    std::count(wanted.begin(), wanted.end(), BYTE { 1 }));
+                const std::size_t heap
+                    = std::min(toRead * kSearchHeapPerRecord, kSearchHeapResident);
+                glimmora::ReserveThreadHeap(0, heap);
+            }
             BOOL added = FALSE;
             seen.clear();
             for (size_t i = 0; i < n; ++i) {
-                if (!wanted[i] || !seen.insert(ids[static_cast<INT_PTR>(i)]).second || taken[i])
+                if (!wanted[i] || !seen.insert(ids[static_cast<INT_PTR>(i)]).second
+                    || !taken.insert(i).second)
                     continue;
-                taken[i] = 1;
                 added = TRUE;
                 if (auto item = ComPtr<CImageItem>::Adopt(
                         m_pStorage->LoadItem(ids[static_cast<INT_PTR>(i)], this)))
@@ -146,6 +175,7 @@ private:
         }
     }
 
+    BOOL m_readForKeywords = FALSE;
     BOOL m_keywordIndexKnew = TRUE; // the first answer of the index knew every item
     BOOL m_keywordIndexStale = FALSE;
 };
@@ -343,8 +373,16 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
             items.Add(ordered[i]);
         SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
             &m_resultsLock, &m_pathWanted };
-        status = SearchAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
-        ReleaseItems(items);
+        if (album->ReadForKeywords()) {
+            // The list holds the only references: each record is freed once tested, and the
+            // copies of the matches reuse its memory instead of memory new to the process
+            // (whose pages cost a fault each when first touched).
+            album->ReleaseAllItems();
+            status = SearchAndReleaseAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
+        } else {
+            status = SearchAlbumItems(album.Get(), items, *m_pCriteria, shared, path);
+        }
+        ReleaseItems(items); // those a cancel left, or all
         album->ReleaseStorage();
         // Read-only here, the album gets an index that knows every item from a writable
         // borrowing of its own, once: the next search reads only what can match.

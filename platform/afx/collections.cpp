@@ -7,6 +7,7 @@
 #include "platform/afx/collections.h"
 
 #include "platform/afx/archive.h"
+#include "platform/afx/file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +56,20 @@ template <class List, class Element> void SerializeList(List& list, CArchive& ar
 
 // The values go through the archive a block at a time: an id list of an album holds one per
 // item, and a call per value made storing a large album's list cost more than writing it.
+// The length of the archive's file, or 0 when it cannot tell.
+ULONGLONG FileLength(CArchive& ar)
+{
+    CFile* file = ar.GetFile();
+    if (!file)
+        return 0;
+    try {
+        return file->GetLength();
+    } catch (CException* e) {
+        e->Delete();
+        return 0;
+    }
+}
+
 template <class Array, class Wire> void SerializeValues(Array& a, CArchive& ar)
 {
     constexpr size_t kBlock = 2048;
@@ -76,17 +91,32 @@ template <class Array, class Wire> void SerializeValues(Array& a, CArchive& ar)
     }
     a.RemoveAll();
     const DWORD_PTR n = ar.ReadCount();
+    // Made whole at once when the file can hold that many values: grown as read, a list of
+    // 100,000 ids (400 KB) was moved into new memory again and again, and memory new to a
+    // process costs a fault a page. A count the file cannot hold (a damaged stream) grows the
+    // array as the values come, so that only what is there is ever allocated.
+    // Arrays of one piece are left alone: they never grow more than once, and asking the
+    // file its length costs more than that for the many small arrays of item records.
+    const BOOL whole = n > kBlock && n <= FileLength(ar) / sizeof(Wire);
+    if (whole)
+        a.SetSize(static_cast<INT_PTR>(n));
     for (DWORD_PTR done = 0; done < n;) {
         const size_t m = static_cast<size_t>(std::min<DWORD_PTR>(kBlock, n - done));
         const UINT want = static_cast<UINT>(m * sizeof(Wire));
-        if (ar.Read(bytes, want) != want)
+        if (ar.Read(bytes, want) != want) {
+            if (whole)
+                a.SetSize(static_cast<INT_PTR>(done)); // what was read, as when grown
             AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+        }
         for (size_t k = 0; k < m; ++k) {
             Wire v = 0;
             for (size_t b = 0; b < sizeof(Wire); ++b)
                 v = static_cast<Wire>(
                     v | static_cast<Wire>(bytes[k * sizeof(Wire) + b]) << (8 * b));
-            a.Add(v);
+            if (whole)
+                a[static_cast<INT_PTR>(done + k)] = v;
+            else
+                a.Add(v);
         }
         done += m;
     }

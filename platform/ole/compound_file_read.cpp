@@ -31,6 +31,7 @@
 #include "platform/ole/storage.h"
 #include "platform/win32/kernel/byte_order.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/thread_heap.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -298,6 +299,8 @@ std::size_t Directory::ReadGroup(std::size_t k) const
     if (!m_groupPool) {
         m_groupSectors = std::max<std::size_t>(1, kGroupBytes / sectorSize);
         m_groupPool = Carve(kGroupSlots * m_groupSectors * sectorSize);
+        // The slots fill one after the other as groups are read: made present together.
+        MakeResident(m_groupPool, kGroupSlots * m_groupSectors * sectorSize);
         m_slotFirst.assign(kGroupSlots, kNone);
         m_slotCount.assign(kGroupSlots, 0);
         m_slotUsed.assign(kGroupSlots, 0);
@@ -496,6 +499,7 @@ const std::uint32_t* Directory::TableSector(bool mini, std::size_t k) const
             ++n;
         if (!m_tablePool) {
             m_tablePool = Carve(kTableSlots * slotBytes);
+            MakeResident(m_tablePool, kTableSlots * slotBytes); // as the directory's slots
             m_tableSlots.assign(kTableSlots, TableSlot());
         }
         std::size_t slot = 0;
@@ -546,8 +550,12 @@ HRESULT Directory::WalkOnDemand(
     const std::uint32_t count = mini ? miniUnits : sectors;
     const std::size_t tableSize = (mini ? m_miniFatRead : m_fatRead).size() * (sectorSize / 4);
     out.clear();
-    if (need)
+    if (need) {
+        // Filled whole at once (the mini stream's chain of an album of 100,000 items is
+        // 300 KB): its pages made present together, not a fault each as the walk reaches them.
         out.reserve(std::min<std::size_t>(need, count));
+        MakeResident(out.data(), out.capacity() * sizeof(std::uint32_t));
+    }
     // A chain runs through one table sector for a while (an album's directory of 50,000
     // sectors, through 400): looked up as the chain enters a sector, not at every step.
     const unsigned shift = sectorSize == 4096 ? 10 : 7; // entries a table sector: 1 << shift
@@ -567,6 +575,16 @@ HRESULT Directory::WalkOnDemand(
                 break;
             }
             owned[cur] = true;
+            if (out.size() == out.capacity()) {
+                // A chain of unknown length (the directory's, 50,000 sectors in an album of
+                // 100,000 items) grows here: its new room made present at once.
+                std::vector<std::uint32_t> bigger;
+                bigger.reserve(
+                    std::min<std::size_t>(count, std::max<std::size_t>(1024, 2 * out.size())));
+                MakeResident(bigger.data(), bigger.capacity() * sizeof(std::uint32_t));
+                bigger.assign(out.begin(), out.end());
+                out.swap(bigger);
+            }
             out.push_back(cur);
             if (need && out.size() == need)
                 break;

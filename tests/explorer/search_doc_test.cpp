@@ -423,6 +423,98 @@ TEST_F(SearchDocTest, SearchOfAHundredThousandItemsShowsProgressAndStopsAtOnce)
     DestroyWindow(recorder);
 }
 
+TEST_F(SearchDocTest, TestedItemsAreGivenBackWhenAskedAndMatchesHandedOverAsCopies)
+{
+    // Each item held twice: by the list handed to the search and by the test.
+    std::vector<ComPtr<CAlbumItem>> held;
+    CPtrArray items;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(ComPtr<CAlbumItem>::Adopt(new CAlbumItem));
+        held.back()->m_path.Format("/photos/%d.jpg", i);
+        held.back()->m_fields.keywords = i % 2 ? "needle" : "hay";
+        held.back()->AddRef();
+        items.Add(held.back().Get());
+    }
+    CSearchParams criteria;
+    criteria.m_useText = 1;
+    criteria.m_textFields = kTextKeywords;
+    criteria.m_searchText = "needle";
+    {
+        Queues queues;
+        EXPECT_EQ(
+            SearchAndReleaseAlbumItems(nullptr, items, criteria, queues.Shared(nullptr), "/a.kda"),
+            0u);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            EXPECT_EQ(items[i], nullptr);
+        for (const auto& item : held)
+            EXPECT_EQ(item->GetRefCount(), 1u); // the list's reference was given back
+        ASSERT_EQ(queues.results.GetSize(), 3);
+        for (INT_PTR i = 0; i < queues.results.GetSize(); ++i) {
+            auto* result = static_cast<CSearchItem*>(queues.results[i]);
+            EXPECT_EQ(std::string(result->m_fields.keywords), "needle");
+            EXPECT_EQ(std::string(result->m_foundIn), "/a.kda");
+            for (const auto& item : held)
+                EXPECT_NE(static_cast<CBaseItem*>(result), static_cast<CBaseItem*>(item.Get()));
+        }
+    }
+    // Cancelled before the first item: the list keeps every reference it was handed.
+    for (const auto& item : held) {
+        item->AddRef();
+        items.Add(item.Get());
+    }
+    items.RemoveAt(0, 6); // the entries the first run emptied
+    Queues queues;
+    queues.cancel = 1;
+    EXPECT_EQ(
+        SearchAndReleaseAlbumItems(nullptr, items, criteria, queues.Shared(nullptr), "/a.kda"),
+        kAlbumSearchCancelled);
+    ASSERT_EQ(items.GetSize(), 6);
+    for (const auto& item : held)
+        EXPECT_EQ(item->GetRefCount(), 2u);
+    ReleaseItems(items);
+}
+
+TEST_F(SearchDocTest, AlbumResultsCarryTheRecordsFieldsAndIdsOfTheirOwn)
+{
+    const std::string albumPath = HomePath("fields.kda");
+    MakeAlbum(albumPath,
+        { { "/p/a.jpg", "beach sand", 1262304000, 1 }, { "/p/b.jpg", "beach", 1262390400, 2 },
+            { "/p/c.jpg", "snow", 1262476800, 0 } });
+    CSearchParams criteria;
+    criteria.m_searchAlbums = 1;
+    criteria.m_albumPaths.Add(albumPath.c_str());
+    criteria.m_useText = 1;
+    criteria.m_textFields = kTextKeywords;
+    criteria.m_textMode = kTextAnyWord;
+    criteria.m_exactWords = 1;
+    criteria.m_searchText = "beach";
+    NewDoc();
+    doc->StartSearch(&criteria);
+    ASSERT_TRUE(WaitForWorker());
+    doc->StopSearch();
+    doc->FlushResults();
+    CPtrArray items;
+    doc->GetAllItems(items);
+    ASSERT_EQ(items.GetSize(), 2);
+    std::set<DWORD> ids;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CSearchItem*>(items[i]);
+        const bool a = std::string(item->m_path) == "/p/a.jpg";
+        EXPECT_EQ(std::string(item->m_fields.keywords), a ? "beach sand" : "beach");
+        EXPECT_EQ(item->m_fileSize, 1000u);
+        const FILETIME written = FileTimeOf(a ? 1262304000 : 1262390400);
+        EXPECT_EQ(CompareFileTime(&item->m_fileTime, &written), 0);
+        ASSERT_EQ(item->m_fields.categoryIds.GetSize(), 1);
+        EXPECT_EQ(item->m_fields.categoryIds[0], a ? 1u : 2u);
+        EXPECT_EQ(std::string(item->m_foundIn), albumPath);
+        ids.insert(item->m_id);
+        EXPECT_EQ(item->GetMetadataState(), 0); // what the record read, not carried over
+    }
+    EXPECT_EQ(ids.size(), 2u); // the document's own ids
+    EXPECT_EQ(ids.count(0), 0u);
+    ReleaseItems(items);
+}
+
 TEST_F(SearchDocTest, StopDuringAFolderSearchEndsTheWorkerAndSendsNoFinish)
 {
     const std::string root = HomePath("many");

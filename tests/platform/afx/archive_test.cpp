@@ -311,6 +311,39 @@ TEST(CArchive, LengthsClaimingMoreThanTheData)
         CArchiveException::endOfFile);
 }
 
+// Arrays of values longer than the pieces they are read in: whole when the data is, and
+// when it is cut short, failing with the values of the pieces read before the cut.
+TEST(CArchive, ValueArraysComeBackWholeOrWithThePiecesBeforeACut)
+{
+    CDWordArray dwords;
+    CWordArray words;
+    for (DWORD i = 0; i < 5000; ++i) {
+        dwords.Add(i * 2654435761u);
+        words.Add(static_cast<WORD>(i * 40503u));
+    }
+    const std::string dwordBytes = Store([&](CArchive& ar) { dwords.Serialize(ar); });
+    const std::string wordBytes = Store([&](CArchive& ar) { words.Serialize(ar); });
+    CDWordArray d2;
+    CWordArray w2;
+    ASSERT_EQ(Load(dwordBytes, [&](CArchive& ar) { d2.Serialize(ar); }), -1);
+    ASSERT_EQ(Load(wordBytes, [&](CArchive& ar) { w2.Serialize(ar); }), -1);
+    ASSERT_EQ(d2.GetSize(), 5000);
+    ASSERT_EQ(w2.GetSize(), 5000);
+    for (INT_PTR i = 0; i < 5000; ++i) {
+        ASSERT_EQ(d2[i], dwords[i]) << i;
+        ASSERT_EQ(w2[i], words[i]) << i;
+    }
+    // Cut 4 values into the third piece of 2048.
+    ASSERT_EQ(Load(dwordBytes.substr(0, 2 + 4100 * 4), [&](CArchive& ar) { d2.Serialize(ar); }),
+        CArchiveException::endOfFile);
+    ASSERT_EQ(Load(wordBytes.substr(0, 2 + 4100 * 2), [&](CArchive& ar) { w2.Serialize(ar); }),
+        CArchiveException::endOfFile);
+    ASSERT_EQ(d2.GetSize(), 4096);
+    ASSERT_EQ(w2.GetSize(), 4096);
+    EXPECT_EQ(d2[4095], dwords[4095]);
+    EXPECT_EQ(w2[4095], words[4095]);
+}
+
 TEST(CArchive, Utf16StringsAreConvertedOnLoad)
 {
     // 0xFF, WORD 0xFFFE marks UTF-16; then the length (3) and "hé😀" would be 4 units: use
