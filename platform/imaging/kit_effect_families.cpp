@@ -26,7 +26,6 @@
 #include <new>
 #include <numeric>
 #include <random>
-#include <unordered_map>
 #include <vector>
 
 namespace glimmora::kit {
@@ -496,18 +495,39 @@ public:
             threshold[i] = std::min(m_length - 1, LONG(s * double(m_length)));
         }
         rects->resize(size_t(m_length));
-        // Per threshold, the rectangle each column's run of the row above went into.
-        std::vector<std::unordered_map<std::uint64_t, size_t>> open(static_cast<size_t>(m_length));
+        // The runs of the row above, left to right, each with the rectangle it went into: a
+        // run of the same columns and threshold below one of them makes that rectangle a row
+        // taller. Both rows go left to right, so one pass over the two finds it.
+        struct Open {
+            LONG x, width, t;
+            size_t rect;
+        };
+        std::vector<Open> above, below;
         for (LONG y = 0; y < h; ++y) {
             const LONG* row = threshold.data() + size_t(y) * size_t(w);
+            below.clear();
+            size_t k = 0;
             for (LONG x = 0; x < w;) {
                 const LONG t = row[x];
                 LONG end = x + 1;
                 while (end < w && row[end] == t)
                     ++end;
-                Extend((*rects)[size_t(t)], open[size_t(t)], x, y, end - x);
+                std::vector<Run>& mine = (*rects)[size_t(t)];
+                while (k < above.size() && above[k].x < x)
+                    ++k;
+                size_t at = 0;
+                if (k < above.size() && above[k].x == x && above[k].width == end - x
+                    && above[k].t == t) {
+                    at = above[k].rect;
+                    ++mine[at].h;
+                } else {
+                    at = mine.size();
+                    mine.push_back(Run { x, y, end - x, 1 });
+                }
+                below.push_back(Open { x, end - x, t, at });
                 x = end;
             }
+            above.swap(below);
         }
         m_rects = rects;
         if (repeatable) {
@@ -518,6 +538,8 @@ public:
     LONG Length() const { return m_length; }
     void Step(LONG a, LONG b)
     {
+        if (StepStraight(a, b))
+            return;
         size_t count = 0;
         RECT box { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
         const Rects& rects = *m_rects;
@@ -586,6 +608,53 @@ private:
         }
     };
 
+    // Copies the pieces of thresholds [a, b) from the picture's pixels into the destination's,
+    // where the DC lets them be written straight (the part of the destination it shows lies
+    // in one clip rectangle, one to one): a diagonal wipe opens a thousand one- or two-pixel
+    // pieces a step across most of the screen, which composing in memory then copied whole.
+    // FALSE, nothing drawn, where they cannot be had; the pieces then go through GDI.
+    bool StepStraight(LONG a, LONG b)
+    {
+        RECT clip {};
+        if (GetClipBox(m_hdc, &clip) == RGN_ERROR)
+            return false;
+        // What lies off the DC's surface or outside its clip stays as it is, as a copy leaves it.
+        const RECT part { std::max(clip.left, m_dest.left), std::max(clip.top, m_dest.top),
+            std::min(clip.right, m_dest.right), std::min(clip.bottom, m_dest.bottom) };
+        if (part.right <= part.left || part.bottom <= part.top)
+            return false;
+        const RECT from { part.left - m_dest.left, part.top - m_dest.top,
+            part.right - m_dest.left, part.bottom - m_dest.top };
+        gdi::DCPixels shown, picture;
+        // The picture is this effect's own, so no one else holds it while the destination's
+        // lock is held.
+        if (!shown.Lock(m_hdc, part) || !picture.Lock(m_picture, from))
+            return false;
+        const Rects& rects = *m_rects;
+        for (LONG t = a; t < b; ++t)
+            for (const Run& r : rects[size_t(t)]) {
+                const LONG left = std::max(r.x, from.left), right = std::min(r.x + r.w, from.right);
+                const LONG top = std::max(r.y, from.top),
+                           bottom = std::min(r.y + r.h, from.bottom);
+                if (left >= right || top >= bottom)
+                    continue;
+                for (LONG y = top; y < bottom; ++y) {
+                    const std::uint32_t* in = picture.Row(y - from.top) + (left - from.left);
+                    std::uint32_t* out = shown.Row(y - from.top) + (left - from.left);
+                    for (LONG i = 0; i < right - left; ++i)
+                        out[i] = in[i] & 0x00FFFFFFu; // as a copy leaves them
+                }
+            }
+        shown.Unlock();
+        picture.Unlock();
+        // A step that went through GDI before composed in memory: what is kept there follows.
+        if (m_shown.Bits())
+            for (LONG t = a; t < b; ++t)
+                for (const Run& r : rects[size_t(t)])
+                    m_shown.CopyFrom(m_new, r);
+        return true;
+    }
+
     // A step of more pieces than this is composed in memory and shown in one copy: the
     // crossed blinds open two pieces in every 16-pixel cell at once, thousands on a screen.
     static constexpr size_t kManyRects = 512;
@@ -607,21 +676,6 @@ private:
         BitBlt(m_new.Dc(), 0, 0, w, h, m_picture, 0, 0, SRCCOPY);
         BitBlt(m_shown.Dc(), 0, 0, w, h, m_hdc, m_dest.left, m_dest.top, SRCCOPY);
         return true;
-    }
-
-    // Adds the run (x, y, width) to threshold t's rectangles: below the rectangle of the
-    // same columns that ends on the row above, or as a new one.
-    static void Extend(std::vector<Run>& rects, std::unordered_map<std::uint64_t, size_t>& open,
-        LONG x, LONG y, LONG width)
-    {
-        const std::uint64_t key = (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(width);
-        const auto found = open.find(key);
-        if (found != open.end() && rects[found->second].y + rects[found->second].h == y) {
-            ++rects[found->second].h;
-            return;
-        }
-        open[key] = rects.size();
-        rects.push_back(Run { x, y, width, 1 });
     }
 
     HDC m_hdc;
