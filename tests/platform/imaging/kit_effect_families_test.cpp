@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -435,5 +436,21 @@ TEST(KitEffectFamilies, RandomRevealsDiffer)
         for (size_t i = 0; i < runs.size(); ++i)
             for (size_t j = i + 1; j < runs.size(); ++j)
                 EXPECT_FALSE(runs[i] == runs[j]) << i << " and " << j;
+    }
+}
+
+// The kit's effects may run on any thread: a reveal and a movement made ahead on one thread
+// and run on another step as they do on the first.
+TEST(KitEffectFamilies, EffectsStepAlikeOnAnotherThread)
+{
+    for (int code : { 2004, 11006, 5002 }) {
+        SCOPED_TRACE(code);
+        const Painted here = Paint(code, 5);
+        ASSERT_EQ(here.result, KIT_SUCCESS);
+        KitPrepareEffect(code, kKitEffectFamiliesW, kKitEffectFamiliesH);
+        Painted there;
+        std::thread([&] { there = Paint(code, 5); }).join();
+        EXPECT_EQ(there.result, KIT_SUCCESS);
+        EXPECT_TRUE(there.steps == here.steps);
     }
 }
