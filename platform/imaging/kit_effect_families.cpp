@@ -26,7 +26,6 @@
 #include <new>
 #include <numeric>
 #include <random>
-#include <unordered_map>
 #include <vector>
 
 namespace glimmora::kit {
@@ -451,7 +450,9 @@ private:
 
 class Reveal {
 public:
-    Reveal(HDC hdc, HDC picture, const RECT& dest, int code)
+    // ahead: worked out before the effect runs (hdc and picture null), for the run that
+    // follows.
+    Reveal(HDC hdc, HDC picture, const RECT& dest, int code, bool ahead = false)
         : m_hdc(hdc)
         , m_picture(picture)
         , m_dest(dest)
@@ -465,52 +466,76 @@ public:
         // A reveal's pieces follow from its code and size alone, but for the shapes dealt at
         // random: working them out took a full-screen effect's first step several hundred
         // milliseconds, so the last ones worked out serve the next run at that size again.
+        // A shape dealt at random is worked out ahead too, but serves one run only: the run
+        // after it deals anew.
         const bool repeatable = !In(code, 10000, 10003) && !In(code, 12000, 12009);
-        if (repeatable) {
+        {
             std::lock_guard<std::mutex> hold(KeptLock());
-            const KeptPieces& kept = Kept();
+            KeptPieces& kept = Kept();
             if (kept.rects && kept.code == code && kept.w == w && kept.h == h) {
                 m_rects = kept.rects;
+                if (!repeatable && !ahead)
+                    kept = KeptPieces {};
                 return;
             }
         }
         auto rects = std::make_shared<Rects>();
         RevealShape shape(code, w, h);
-        // Positions are scaled so that the last pixel to show comes with the last step.
-        std::vector<double> at(size_t(w) * size_t(h));
+        // Positions are scaled so that the last pixel to show comes with the last step. They
+        // are worked out twice, for the last one and then row by row, rather than kept for
+        // the whole destination (24 MB at 1920 x 1080, fresh memory every time).
         double top = 0;
         for (LONG y = 0; y < h; ++y)
-            for (LONG x = 0; x < w; ++x) {
-                const double s = std::max(0.0, shape.At(x + 0.5, y + 0.5));
-                at[size_t(y) * size_t(w) + size_t(x)] = s;
-                top = std::max(top, s);
-            }
+            for (LONG x = 0; x < w; ++x)
+                top = std::max(top, std::max(0.0, shape.At(x + 0.5, y + 0.5)));
         // The pixels of each threshold as rectangles: runs of neighbours in a row, and the
         // same run in the rows below it joined into one. A step copies only the rectangles of
         // the thresholds it passes, each at once; blinds change the same columns in every
         // row (or whole rows), so their steps are a handful of copies instead of one per run
         // and row.
-        std::vector<LONG> threshold(at.size());
-        for (size_t i = 0; i < at.size(); ++i) {
-            const double s = top > 0 ? at[i] / top : 0;
-            threshold[i] = std::min(m_length - 1, LONG(s * double(m_length)));
-        }
+        std::vector<LONG> threshold(static_cast<size_t>(w));
         rects->resize(size_t(m_length));
-        // Per threshold, the rectangle each column's run of the row above went into.
-        std::vector<std::unordered_map<std::uint64_t, size_t>> open(static_cast<size_t>(m_length));
+        // The runs of the row above, left to right, each with the rectangle it went into: a
+        // run of the same columns and threshold below one of them makes that rectangle a row
+        // taller. Both rows go left to right, so one pass over the two finds it.
+        struct Open {
+            LONG x, width, t;
+            size_t rect;
+        };
+        std::vector<Open> above, below;
         for (LONG y = 0; y < h; ++y) {
-            const LONG* row = threshold.data() + size_t(y) * size_t(w);
+            for (LONG x = 0; x < w; ++x) {
+                const double at = std::max(0.0, shape.At(x + 0.5, y + 0.5));
+                const double s = top > 0 ? at / top : 0;
+                threshold[size_t(x)] = std::min(m_length - 1, LONG(s * double(m_length)));
+            }
+            const LONG* row = threshold.data();
+            below.clear();
+            size_t k = 0;
             for (LONG x = 0; x < w;) {
                 const LONG t = row[x];
                 LONG end = x + 1;
                 while (end < w && row[end] == t)
                     ++end;
-                Extend((*rects)[size_t(t)], open[size_t(t)], x, y, end - x);
+                std::vector<Run>& mine = (*rects)[size_t(t)];
+                while (k < above.size() && above[k].x < x)
+                    ++k;
+                size_t at = 0;
+                if (k < above.size() && above[k].x == x && above[k].width == end - x
+                    && above[k].t == t) {
+                    at = above[k].rect;
+                    ++mine[at].h;
+                } else {
+                    at = mine.size();
+                    mine.push_back(Run { x, y, end - x, 1 });
+                }
+                below.push_back(Open { x, end - x, t, at });
                 x = end;
             }
+            above.swap(below);
         }
         m_rects = rects;
-        if (repeatable) {
+        if (repeatable || ahead) {
             std::lock_guard<std::mutex> hold(KeptLock());
             Kept() = KeptPieces { code, w, h, std::move(rects) };
         }
@@ -518,6 +543,8 @@ public:
     LONG Length() const { return m_length; }
     void Step(LONG a, LONG b)
     {
+        if (StepStraight(a, b))
+            return;
         size_t count = 0;
         RECT box { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
         const Rects& rects = *m_rects;
@@ -586,6 +613,53 @@ private:
         }
     };
 
+    // Copies the pieces of thresholds [a, b) from the picture's pixels into the destination's,
+    // where the DC lets them be written straight (the part of the destination it shows lies
+    // in one clip rectangle, one to one): a diagonal wipe opens a thousand one- or two-pixel
+    // pieces a step across most of the screen, which composing in memory then copied whole.
+    // FALSE, nothing drawn, where they cannot be had; the pieces then go through GDI.
+    bool StepStraight(LONG a, LONG b)
+    {
+        RECT clip {};
+        if (GetClipBox(m_hdc, &clip) == RGN_ERROR)
+            return false;
+        // What lies off the DC's surface or outside its clip stays as it is, as a copy leaves it.
+        const RECT part { std::max(clip.left, m_dest.left), std::max(clip.top, m_dest.top),
+            std::min(clip.right, m_dest.right), std::min(clip.bottom, m_dest.bottom) };
+        if (part.right <= part.left || part.bottom <= part.top)
+            return false;
+        const RECT from { part.left - m_dest.left, part.top - m_dest.top,
+            part.right - m_dest.left, part.bottom - m_dest.top };
+        gdi::DCPixels shown, picture;
+        // The picture is this effect's own, so no one else holds it while the destination's
+        // lock is held.
+        if (!shown.Lock(m_hdc, part) || !picture.Lock(m_picture, from))
+            return false;
+        const Rects& rects = *m_rects;
+        for (LONG t = a; t < b; ++t)
+            for (const Run& r : rects[size_t(t)]) {
+                const LONG left = std::max(r.x, from.left), right = std::min(r.x + r.w, from.right);
+                const LONG top = std::max(r.y, from.top),
+                           bottom = std::min(r.y + r.h, from.bottom);
+                if (left >= right || top >= bottom)
+                    continue;
+                for (LONG y = top; y < bottom; ++y) {
+                    const std::uint32_t* in = picture.Row(y - from.top) + (left - from.left);
+                    std::uint32_t* out = shown.Row(y - from.top) + (left - from.left);
+                    for (LONG i = 0; i < right - left; ++i)
+                        out[i] = in[i] & 0x00FFFFFFu; // as a copy leaves them
+                }
+            }
+        shown.Unlock();
+        picture.Unlock();
+        // A step that went through GDI before composed in memory: what is kept there follows.
+        if (m_shown.Bits())
+            for (LONG t = a; t < b; ++t)
+                for (const Run& r : rects[size_t(t)])
+                    m_shown.CopyFrom(m_new, r);
+        return true;
+    }
+
     // A step of more pieces than this is composed in memory and shown in one copy: the
     // crossed blinds open two pieces in every 16-pixel cell at once, thousands on a screen.
     static constexpr size_t kManyRects = 512;
@@ -607,21 +681,6 @@ private:
         BitBlt(m_new.Dc(), 0, 0, w, h, m_picture, 0, 0, SRCCOPY);
         BitBlt(m_shown.Dc(), 0, 0, w, h, m_hdc, m_dest.left, m_dest.top, SRCCOPY);
         return true;
-    }
-
-    // Adds the run (x, y, width) to threshold t's rectangles: below the rectangle of the
-    // same columns that ends on the row above, or as a new one.
-    static void Extend(std::vector<Run>& rects, std::unordered_map<std::uint64_t, size_t>& open,
-        LONG x, LONG y, LONG width)
-    {
-        const std::uint64_t key = (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(width);
-        const auto found = open.find(key);
-        if (found != open.end() && rects[found->second].y + rects[found->second].h == y) {
-            ++rects[found->second].h;
-            return;
-        }
-        open[key] = rects.size();
-        rects.push_back(Run { x, y, width, 1 });
     }
 
     HDC m_hdc;
@@ -854,6 +913,39 @@ struct MemoryPicture {
     HGDIOBJ old = nullptr;
 };
 
+// The pictures of the run that follows, made ahead with its pieces: a full-screen bitmap
+// made in the first step took that step tens of milliseconds of fresh memory. One run takes
+// them; shared by the threads of the process, as the kept pieces are.
+struct KeptPictures {
+    LONG w = 0, h = 0;
+    std::unique_ptr<MemoryPicture> picture; // the new picture
+    std::unique_ptr<MemoryPicture> old; // a movement's old one
+};
+std::mutex& KeptPicturesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+KeptPictures& TheKeptPictures() // guarded by KeptPicturesLock()
+{
+    static auto* kept = new KeptPictures();
+    return *kept;
+}
+
+// The pictures made ahead at w x h, none where they were made at another size; either way
+// none are kept afterwards.
+KeptPictures TakePictures(LONG w, LONG h)
+{
+    KeptPictures taken;
+    {
+        std::lock_guard<std::mutex> hold(KeptPicturesLock());
+        std::swap(taken, TheKeptPictures());
+    }
+    if (taken.w != w || taken.h != h)
+        return KeptPictures {};
+    return taken;
+}
+
 template <class Painter, class StepFn>
 int RunSteps(Painter& painter, const KitEffectOptions& options, KitEffectCallback callback,
     void* data, StepFn step)
@@ -898,13 +990,24 @@ const std::vector<int>& SteppedEffectCodes()
 
 void PrepareEffectFamily(int code, LONG width, LONG height)
 {
-    if (!IsReveal(code))
+    if (!IsEffectFamilyCode(code))
         return;
-    // Working the pieces out keeps them for the run that follows at this size.
     try {
-        Reveal(nullptr, nullptr, RECT { 0, 0, width, height }, code);
+        // The pictures the run paints into, made now (those made ahead before go first).
+        TakePictures(0, 0);
+        KeptPictures made { width, height,
+            std::make_unique<MemoryPicture>(nullptr, width, height), nullptr };
+        if (IsMovement(code))
+            made.old = std::make_unique<MemoryPicture>(nullptr, width, height);
+        if (made.picture->Ready() && (!made.old || made.old->Ready())) {
+            std::lock_guard<std::mutex> hold(KeptPicturesLock());
+            TheKeptPictures() = std::move(made);
+        }
+        // Working the pieces out keeps them for the run that follows at this size.
+        if (IsReveal(code))
+            Reveal(nullptr, nullptr, RECT { 0, 0, width, height }, code, true);
     } catch (const std::bad_alloc&) {
-        // The run works them out again, and reports what it cannot have.
+        // The run makes them again, and reports what it cannot have.
     }
 }
 
@@ -925,7 +1028,10 @@ int PaintFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest, const KitEff
     KitEffectCallback callback, void* data)
 {
     const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
-    MemoryPicture picture(hdc, w, h);
+    KeptPictures made = TakePictures(w, h);
+    if (!made.picture)
+        made.picture = std::make_unique<MemoryPicture>(hdc, w, h);
+    const MemoryPicture& picture = *made.picture;
     if (!picture.Ready())
         return KIT_ERROR_NO_MEMORY;
     const RECT all { 0, 0, w, h };
@@ -937,7 +1043,9 @@ int PaintFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest, const KitEff
         return RunSteps(
             reveal, options, callback, data, [&](LONG a, LONG b) { reveal.Step(a, b); });
     }
-    MemoryPicture old(hdc, w, h);
+    if (!made.old)
+        made.old = std::make_unique<MemoryPicture>(hdc, w, h);
+    const MemoryPicture& old = *made.old;
     if (!old.Ready())
         return KIT_ERROR_NO_MEMORY;
     BitBlt(old.dc, 0, 0, w, h, hdc, dest.left, dest.top, SRCCOPY);

@@ -108,7 +108,8 @@ int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
     const KitEffectOptions* options, KitEffectCallback callback, void* data);
 // TRUE for the codes painted in steps (the list above; not KIT_EFFECT_RANDOM).
 BOOL KitPaintsEffectInSteps(int code);
-// Works out ahead what the effect of code needs at a destination of width x height (the
-// pieces of a reveal), so that its first step does not have to; nothing for the effects that
-// need nothing beforehand or deal their shape at random.
+// Makes ahead what the effect of code needs at a destination of width x height (the pictures
+// it paints into, the pieces of a reveal), so that its first step does not have to; a shape
+// dealt at random is dealt now, for the one run that follows. Nothing for the effects that
+// need nothing beforehand.
 void KitPrepareEffect(int code, LONG width, LONG height);

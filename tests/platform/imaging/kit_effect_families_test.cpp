@@ -7,6 +7,7 @@
 // stop from the callback, and the catalogue codes the kit paints in steps.
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_effects.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 #include "platform/win32/user/user.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -336,5 +338,119 @@ TEST(KitEffectFamilies, ARevealRunAgainStepsAsTheFirstRunDid)
         const Painted prepared = Paint(code, 3);
         EXPECT_EQ(prepared.result, KIT_SUCCESS);
         EXPECT_TRUE(prepared.steps == first.steps) << "prepared ahead";
+    }
+}
+
+namespace {
+
+// A reveal painted on a surface of w x h at dest, optionally with one pixel (hole) taken out
+// of the DC's clip: then the DC's pixels cannot be written straight and every step goes
+// through GDI copies. The surface after every step, then what the effect left.
+std::vector<Grid> PaintAt(
+    int code, UINT grain, LONG w, LONG h, const RECT& dest, const POINT* hole = nullptr)
+{
+    const LONG pw = dest.right - dest.left, ph = dest.bottom - dest.top;
+    KitBitmap picture {};
+    KitCreateBitmap(
+        &picture, KIT_MEMORY_CONVENTIONAL, pw, ph, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    std::vector<BYTE> row(size_t(pw) * 3);
+    for (int y = 0; y < ph; ++y) {
+        for (int x = 0; x < pw; ++x) {
+            row[size_t(x * 3)] = BYTE(x + y);
+            row[size_t(x * 3 + 1)] = BYTE(y * 5);
+            row[size_t(x * 3 + 2)] = BYTE(x * 3);
+        }
+        KitPutBitmapRow(&picture, row.data(), y, row.size());
+    }
+    Surface surface(w, h);
+    if (hole)
+        ExcludeClipRect(surface.dc, hole->x, hole->y, hole->x + 1, hole->y + 1);
+    // The part of the destination on the surface: its pixels can be had without the hole.
+    const RECT shown { std::max<LONG>(dest.left, 0), std::max<LONG>(dest.top, 0),
+        std::min(dest.right, w), std::min(dest.bottom, h) };
+    glimmora::gdi::DCPixels pixels;
+    EXPECT_EQ(pixels.Lock(surface.dc, shown), hole == nullptr);
+    pixels.Unlock();
+    Painted run;
+    Capture capture { &surface, &run, -1 };
+    const KitEffectOptions options { code, grain, 0, 0, 0 };
+    run.result = KitPaintEffect(surface.dc, &picture, &dest, &options, Record, &capture);
+    EXPECT_EQ(run.result, KIT_SUCCESS);
+    run.steps.push_back(surface.Read());
+    KitFreeBitmap(&picture);
+    return run.steps;
+}
+
+} // namespace
+
+// Where the destination's pixels can be written straight a reveal writes its pieces there;
+// where they cannot (a clip of more than one rectangle) it copies them through GDI. Both
+// show the same at every step: at the corner of the surface, inside it, and half off it;
+// with few pieces a step and with the thousands the crossed blinds open at once.
+TEST(KitEffectFamilies, ARevealWrittenStraightStepsAsOneCopiedThroughGdi)
+{
+    struct Case {
+        RECT dest;
+        POINT hole; // outside dest, beside its rows
+    };
+    const Case kCases[] = {
+        { RECT { 0, 0, 300, 280 }, POINT { 320, 100 } },
+        { RECT { 17, 9, 317, 289 }, POINT { 3, 100 } },
+        { RECT { 140, -60, 440, 220 }, POINT { 3, 100 } }, // off the right and the top
+    };
+    const int kCodes[] = { 2004, 2032, 11006, 4016, 14004, 16011 };
+    for (const Case& c : kCases)
+        for (int code : kCodes) {
+            SCOPED_TRACE(::testing::Message() << code << " at " << c.dest.left << "," << c.dest.top);
+            const std::vector<Grid> straight = PaintAt(code, 11, 340, 300, c.dest);
+            const std::vector<Grid> copied = PaintAt(code, 11, 340, 300, c.dest, &c.hole);
+            ASSERT_EQ(straight.size(), copied.size());
+            ASSERT_GE(straight.size(), 4u);
+            for (size_t k = 0; k < straight.size(); ++k)
+                ASSERT_TRUE(straight[k] == copied[k]) << "step " << k;
+            // Nothing outside the destination changed.
+            const Grid& last = straight.back();
+            for (LONG y = 0; y < 300; ++y)
+                for (LONG x = 0; x < 340; ++x) {
+                    const bool inside = x >= c.dest.left && x < c.dest.right
+                        && y >= c.dest.top && y < c.dest.bottom;
+                    if (!inside)
+                        ASSERT_EQ(last[size_t(y * 340 + x)], kOld) << x << "," << y;
+                }
+        }
+}
+
+// The shapes dealt at random are dealt anew for every run, whether worked out ahead or not.
+TEST(KitEffectFamilies, RandomRevealsDiffer)
+{
+    for (int code : { 10000, 12002, 12005, 12008 }) {
+        SCOPED_TRACE(code);
+        std::vector<std::vector<Grid>> runs;
+        for (int i = 0; i < 4; ++i) {
+            if (i % 2 == 0)
+                KitPrepareEffect(code, kKitEffectFamiliesW, kKitEffectFamiliesH);
+            const Painted run = Paint(code, 3);
+            ASSERT_EQ(run.result, KIT_SUCCESS);
+            runs.push_back(run.steps);
+        }
+        for (size_t i = 0; i < runs.size(); ++i)
+            for (size_t j = i + 1; j < runs.size(); ++j)
+                EXPECT_FALSE(runs[i] == runs[j]) << i << " and " << j;
+    }
+}
+
+// The kit's effects may run on any thread: a reveal and a movement made ahead on one thread
+// and run on another step as they do on the first.
+TEST(KitEffectFamilies, EffectsStepAlikeOnAnotherThread)
+{
+    for (int code : { 2004, 11006, 5002 }) {
+        SCOPED_TRACE(code);
+        const Painted here = Paint(code, 5);
+        ASSERT_EQ(here.result, KIT_SUCCESS);
+        KitPrepareEffect(code, kKitEffectFamiliesW, kKitEffectFamiliesH);
+        Painted there;
+        std::thread([&] { there = Paint(code, 5); }).join();
+        EXPECT_EQ(there.result, KIT_SUCCESS);
+        EXPECT_TRUE(there.steps == here.steps);
     }
 }
