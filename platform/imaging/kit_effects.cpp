@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -519,9 +521,49 @@ BOOL KitPaintsEffectInSteps(int code)
         : FALSE;
 }
 
+namespace {
+
+// The effect a random run will paint, dealt when the run was prepared so that what it needs
+// could be made ahead. Kept for the next run at that size only; any other run deals anew.
+struct RandomPick {
+    int code = 0;
+    LONG width = 0;
+    LONG height = 0;
+};
+
+std::mutex g_randomPickLock;
+RandomPick g_randomPick;
+
+int DealRandomEffect()
+{
+    const std::vector<int>& codes = glimmora::kit::SteppedEffectCodes();
+    return codes[size_t(std::rand()) % codes.size()];
+}
+
+int TakeRandomEffect(LONG width, LONG height)
+{
+    RandomPick pick;
+    {
+        std::lock_guard<std::mutex> hold(g_randomPickLock);
+        pick = std::exchange(g_randomPick, RandomPick {});
+    }
+    if (pick.code != 0 && pick.width == width && pick.height == height)
+        return pick.code;
+    return DealRandomEffect();
+}
+
+} // namespace
+
 void KitPrepareEffect(int code, LONG width, LONG height)
 {
-    if (width > 0 && height > 0 && glimmora::kit::IsEffectFamilyCode(code))
+    if (width <= 0 || height <= 0)
+        return;
+    if (code == KIT_EFFECT_RANDOM) {
+        code = DealRandomEffect();
+        std::lock_guard<std::mutex> hold(g_randomPickLock);
+        g_randomPick = RandomPick { code, width, height };
+    }
+    if (glimmora::kit::IsEffectFamilyCode(code))
         glimmora::kit::PrepareEffectFamily(code, width, height);
 }
 
@@ -533,10 +575,8 @@ int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
     if (!bitmap || !bitmap->Data || bitmap->Width <= 0 || bitmap->Height <= 0)
         return KIT_ERROR_INV_BITMAP;
     KitEffectOptions chosen = *options;
-    if (chosen.code == KIT_EFFECT_RANDOM) {
-        const std::vector<int>& codes = glimmora::kit::SteppedEffectCodes();
-        chosen.code = codes[size_t(std::rand()) % codes.size()];
-    }
+    if (chosen.code == KIT_EFFECT_RANDOM)
+        chosen.code = TakeRandomEffect(dest->right - dest->left, dest->bottom - dest->top);
     if (glimmora::kit::IsEffectFamilyCode(chosen.code))
         return glimmora::kit::PaintEffectFamily(hdc, bitmap, *dest, chosen, callback, data);
     EffectPainter painter(hdc, bitmap, *dest, chosen);

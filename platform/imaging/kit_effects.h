@@ -110,6 +110,7 @@ int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
 BOOL KitPaintsEffectInSteps(int code);
 // Makes ahead what the effect of code needs at a destination of width x height (the pictures
 // it paints into, the pieces of a reveal), so that its first step does not have to; a shape
-// dealt at random is dealt now, for the one run that follows. Nothing for the effects that
-// need nothing beforehand.
+// dealt at random is dealt now, for the one run that follows, and so is the effect
+// KIT_EFFECT_RANDOM stands for (that run at that size paints it). Nothing for the effects
+// that need nothing beforehand.
 void KitPrepareEffect(int code, LONG width, LONG height);

@@ -5,6 +5,7 @@
 // is new stays new, and the end is the picture; movements (pushes, slides, rolls, rotations,
 // zooms) end with the picture and show their parts where they move; the random effect, a
 // stop from the callback, and the catalogue codes the kit paints in steps.
+#include "platform/imaging/internal/kit_effect_families.h"
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_effects.h"
 #include "platform/win32/gdi/memory_bitmap.h"
@@ -309,6 +310,44 @@ TEST(KitEffectFamilies, TheRandomEffectIsOneOfTheSteppedOnes)
         EXPECT_GE(run.steps.size(), 3u);
         EXPECT_EQ(NewPixels(run.steps.back()), kKitEffectFamiliesW * kKitEffectFamiliesH);
     }
+}
+
+// The effect a random run paints is dealt when the run is prepared, so that what it needs is
+// made ahead for it: the run at that size paints it whatever is dealt later, and only that run.
+TEST(KitEffectFamilies, ARandomRunPreparedAheadPaintsTheEffectDealtThen)
+{
+    const std::vector<int>& codes = glimmora::kit::SteppedEffectCodes();
+    const auto dealt = [&](unsigned seed) {
+        std::srand(seed);
+        return codes[size_t(std::rand()) % codes.size()];
+    };
+    // Two seeds dealing two different effects that paint alike every run (not a random shape).
+    const auto same = [](int code) {
+        return !(code >= 10000 && code <= 10003) && !(code >= 12000 && code <= 12009);
+    };
+    unsigned seed = 1;
+    while (!same(dealt(seed)) || !same(dealt(seed + 1000)) || dealt(seed) == dealt(seed + 1000))
+        ++seed;
+    const int ahead = dealt(seed), later = dealt(seed + 1000);
+    const Painted aheadRun = Paint(ahead, 8), laterRun = Paint(later, 8);
+    const Painted laterSmall = Paint(later, 8, -1, 40, 30);
+
+    std::srand(seed);
+    KitPrepareEffect(KIT_EFFECT_RANDOM, kKitEffectFamiliesW, kKitEffectFamiliesH);
+    std::srand(seed + 1000);
+    const Painted prepared = Paint(KIT_EFFECT_RANDOM, 8);
+    EXPECT_EQ(prepared.result, KIT_SUCCESS);
+    EXPECT_TRUE(prepared.steps == aheadRun.steps) << "the run prepared paints " << ahead;
+    std::srand(seed + 1000);
+    EXPECT_TRUE(Paint(KIT_EFFECT_RANDOM, 8).steps == laterRun.steps) << "the next one deals anew";
+
+    // Prepared at one size, run at another: dealt anew, and the effect dealt ahead is gone.
+    std::srand(seed);
+    KitPrepareEffect(KIT_EFFECT_RANDOM, kKitEffectFamiliesW, kKitEffectFamiliesH);
+    std::srand(seed + 1000);
+    EXPECT_TRUE(Paint(KIT_EFFECT_RANDOM, 8, -1, 40, 30).steps == laterSmall.steps);
+    std::srand(seed + 1000);
+    EXPECT_TRUE(Paint(KIT_EFFECT_RANDOM, 8).steps == laterRun.steps);
 }
 
 } // namespace
