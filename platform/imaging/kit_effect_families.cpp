@@ -772,6 +772,7 @@ public:
             const LONG strip = row->strips == 2 ? kBand
                 : row->strips == 1              ? std::max<LONG>(1, (across + 1) / 2)
                                                 : std::max<LONG>(1, across);
+            std::vector<Move> moves;
             for (LONG s = 0, i = 0; s < across; s += strip, ++i) {
                 const LONG e = std::min(across, s + strip);
                 const bool forward = (i % 2) ? !row->firstForward : row->firstForward;
@@ -804,9 +805,14 @@ public:
                     const LONG hidden = along - shown;
                     const LONG dx = alongX ? (forward ? -hidden : hidden) : 0;
                     const LONG dy = alongX ? 0 : (forward ? -hidden : hidden);
-                    Copy(m_new, part, dx, dy);
+                    moves.push_back(Move { part, dx, dy });
                 }
             }
+            // Narrow columns go straight; wide parts copy faster through GDI.
+            const bool narrowColumns = !alongX && strip <= kBand;
+            if (!moves.empty() && !(narrowColumns && CopyStraight(m_new, moves)))
+                for (const Move& m : moves)
+                    Copy(m_new, m.part, m.dx, m.dy);
             return;
         }
         if (In(c, 8000, 8003)) {
@@ -844,20 +850,62 @@ public:
     }
 
 private:
-    // The part of the destination (0-based), painted from source moved by (dx, dy).
+    // A part of the destination (0-based) painted from the source moved by (dx, dy).
+    struct Move {
+        RECT part;
+        LONG dx, dy;
+    };
+
+    // Where the source moved by (dx, dy) covers the part; empty where it does not.
+    RECT Covered(const RECT& part, LONG dx, LONG dy) const
+    {
+        return RECT { std::max(part.left, dx), std::max(part.top, dy),
+            std::min(part.right, m_w + dx), std::min(part.bottom, m_h + dy) };
+    }
+
     void Copy(HDC source, RECT part, LONG dx, LONG dy)
     {
-        RECT at { part.left, part.top, part.right, part.bottom };
-        // Where the moved source covers the part.
-        at.left = std::max(at.left, dx);
-        at.top = std::max(at.top, dy);
-        at.right = std::min(at.right, m_w + dx);
-        at.bottom = std::min(at.bottom, m_h + dy);
+        const RECT at = Covered(part, dx, dy);
         if (at.right <= at.left || at.bottom <= at.top)
             return;
         BitBlt(m_hdc, m_dest.left + at.left, m_dest.top + at.top, at.right - at.left,
             at.bottom - at.top, source, at.left - dx, at.top - dy, SRCCOPY);
     }
+    // Paints the moves from the source's pixels straight into the destination's, a row of
+    // the destination at a time, where the DC lets the whole destination be written so:
+    // interlaced strips sliding along the columns are 240 copies eight pixels wide at 1920
+    // pixels, which through GDI, one column after another, cost three times the pixels.
+    // FALSE, nothing drawn, where the pixels cannot be had.
+    bool CopyStraight(HDC source, const std::vector<Move>& moves)
+    {
+        gdi::DCPixels shown, from;
+        if (!shown.Lock(m_hdc, m_dest))
+            return false;
+        // The source is this effect's own picture, so no one else holds it while the
+        // destination's lock is held.
+        if (!from.Lock(source, RECT { 0, 0, m_w, m_h }))
+            return false;
+        std::vector<Move> covered; // each move's part cut to what its source covers
+        covered.reserve(moves.size());
+        for (const Move& m : moves) {
+            const RECT at = Covered(m.part, m.dx, m.dy);
+            if (at.right > at.left && at.bottom > at.top)
+                covered.push_back(Move { at, m.dx, m.dy });
+        }
+        for (LONG y = 0; y < m_h; ++y) {
+            std::uint32_t* out = shown.Row(y);
+            for (const Move& m : covered) {
+                if (y < m.part.top || y >= m.part.bottom)
+                    continue;
+                const std::uint32_t* in = from.Row(y - m.dy) + (m.part.left - m.dx);
+                std::uint32_t* to = out + m.part.left;
+                for (LONG i = 0; i < m.part.right - m.part.left; ++i)
+                    to[i] = in[i] & 0x00FFFFFFu; // as a copy leaves them
+            }
+        }
+        return true;
+    }
+
     void Squeeze(const RECT& curl, bool alongX, bool forward, LONG edge)
     {
         if (curl.right <= curl.left || curl.bottom <= curl.top)

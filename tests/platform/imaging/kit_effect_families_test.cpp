@@ -382,7 +382,7 @@ TEST(KitEffectFamilies, ARevealRunAgainStepsAsTheFirstRunDid)
 
 namespace {
 
-// A reveal painted on a surface of w x h at dest, optionally with one pixel (hole) taken out
+// An effect painted on a surface of w x h at dest, optionally with one pixel (hole) taken out
 // of the DC's clip: then the DC's pixels cannot be written straight and every step goes
 // through GDI copies. The surface after every step, then what the effect left.
 std::vector<Grid> PaintAt(
@@ -422,11 +422,12 @@ std::vector<Grid> PaintAt(
 
 } // namespace
 
-// Where the destination's pixels can be written straight a reveal writes its pieces there;
-// where they cannot (a clip of more than one rectangle) it copies them through GDI. Both
-// show the same at every step: at the corner of the surface, inside it, and half off it;
-// with few pieces a step and with the thousands the crossed blinds open at once.
-TEST(KitEffectFamilies, ARevealWrittenStraightStepsAsOneCopiedThroughGdi)
+// Where the destination's pixels can be written straight a reveal writes its pieces there,
+// and interlaced strips sliding along the columns are written there a row at a time; where
+// they cannot (a clip of more than one rectangle) they are copied through GDI. Both show the
+// same at every step: at the corner of the surface, inside it, and half off it; with few
+// pieces a step and with the thousands the crossed blinds open at once.
+TEST(KitEffectFamilies, AnEffectWrittenStraightStepsAsOneCopiedThroughGdi)
 {
     struct Case {
         RECT dest;
@@ -437,7 +438,7 @@ TEST(KitEffectFamilies, ARevealWrittenStraightStepsAsOneCopiedThroughGdi)
         { RECT { 17, 9, 317, 289 }, POINT { 3, 100 } },
         { RECT { 140, -60, 440, 220 }, POINT { 3, 100 } }, // off the right and the top
     };
-    const int kCodes[] = { 2004, 2032, 11006, 4016, 14004, 16011 };
+    const int kCodes[] = { 2004, 2032, 11006, 4016, 14004, 16011, 6009 };
     for (const Case& c : kCases)
         for (int code : kCodes) {
             SCOPED_TRACE(::testing::Message() << code << " at " << c.dest.left << "," << c.dest.top);
