@@ -444,8 +444,13 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
             ASSERT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
             EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[i]); }))
                 << "the slide ends on the new picture";
+            // 0, 32, ..., 224 and the last step at 255 for each slide. The centre shows the
+            // new picture halfway through, and a key pressed before the last step would end
+            // the transition there: the next change waits for this one's steps.
+            if (c.stepped)
+                EXPECT_TRUE(app.PumpUntil([&] { return updates->load() >= 9 * i; }))
+                    << updates->load() << " steps after change " << i;
         }
-        // 0, 32, ..., 224 and the last step at 255 for each slide.
         if (c.stepped)
             EXPECT_GE(updates->load(), 18);
         else
