@@ -444,8 +444,13 @@ TEST_F(Presentation, ASlideComesOnWithAnInstalledTransitionOrPlainlyWithoutIt)
             ASSERT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
             EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[i]); }))
                 << "the slide ends on the new picture";
+            // 0, 32, ..., 224 and the last step at 255 for each slide. The centre shows the
+            // new picture halfway through, and a key pressed before the last step would end
+            // the transition there: the next change waits for this one's steps.
+            if (c.stepped)
+                EXPECT_TRUE(app.PumpUntil([&] { return updates->load() >= 9 * i; }))
+                    << updates->load() << " steps after change " << i;
         }
-        // 0, 32, ..., 224 and the last step at 255 for each slide.
         if (c.stepped)
             EXPECT_GE(updates->load(), 18);
         else
@@ -961,9 +966,20 @@ bool CellsShow(const std::vector<COLORREF>& shown, const std::vector<COLORREF>& 
     return true;
 }
 
+// The full-screen view opens at the zoom the last one was left at: g_ZoomMode, which a
+// player of the view writes back when it ends. A test that zooms a pane would otherwise hand
+// its zoom to the next test of the process, so each test starts from the view's own first
+// zoom, best fit, and the setting is put back as it was found.
+class SlideshowPanes : public ::testing::Test {
+protected:
+    void SetUp() override { g_ZoomMode = static_cast<DWORD>(CImageZoom::kBestFit); }
+    void TearDown() override { g_ZoomMode = m_savedZoom; }
+    const DWORD m_savedZoom = g_ZoomMode;
+};
+
 } // namespace
 
-TEST(SlideshowPanes, TheCellsOfEachLayoutTileTheShowRowByRow)
+TEST_F(SlideshowPanes, TheCellsOfEachLayoutTileTheShowRowByRow)
 {
     // The nine-pane layout's middle row starts a third down also when the pad takes the top.
     const RECT show { 0, 40, 900, 640 };
@@ -989,7 +1005,7 @@ TEST(SlideshowPanes, TheCellsOfEachLayoutTileTheShowRowByRow)
     EXPECT_EQ(odd.right, 100);
 }
 
-TEST(SlideshowPanes, ZoomStepsStayWithinTheirBoundsAndKeepTheCentre)
+TEST_F(SlideshowPanes, ZoomStepsStayWithinTheirBoundsAndKeepTheCentre)
 {
     const std::string folder = HomePath("Zooms");
     MakePhotos(folder, 1);
@@ -1043,7 +1059,7 @@ TEST(SlideshowPanes, ZoomStepsStayWithinTheirBoundsAndKeepTheCentre)
     player.Stop(TRUE);
 }
 
-TEST(SlideshowPanes, TheFullScreenViewFillsItsPanesAndMovesThemWithThePictures)
+TEST_F(SlideshowPanes, TheFullScreenViewFillsItsPanesAndMovesThemWithThePictures)
 {
     const std::string folder = HomePath("Panes");
     MakePhotos(folder, 6);
@@ -1108,7 +1124,7 @@ TEST(SlideshowPanes, TheFullScreenViewFillsItsPanesAndMovesThemWithThePictures)
     player.Stop(TRUE);
 }
 
-TEST(SlideshowPanes, ASlideshowPutsItsSlidesIntoThePanesInTurn)
+TEST_F(SlideshowPanes, ASlideshowPutsItsSlidesIntoThePanesInTurn)
 {
     const std::string folder = HomePath("Turns");
     MakePhotos(folder, 5);
@@ -1145,7 +1161,7 @@ TEST(SlideshowPanes, ASlideshowPutsItsSlidesIntoThePanesInTurn)
     player.Stop(TRUE);
 }
 
-TEST(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
+TEST_F(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
 {
     const std::string folder = HomePath("Screens");
     MakePhotos(folder, 10);
@@ -1198,7 +1214,7 @@ TEST(SlideshowPanes, AWholeScreenSlideshowFillsAllItsPanesAtEveryStep)
 }
 
 // A show of whole screens has the fill between its screens, over the whole show.
-TEST(SlideshowPanes, TheFillComesBetweenWholeScreensToo)
+TEST_F(SlideshowPanes, TheFillComesBetweenWholeScreensToo)
 {
     constexpr COLORREF kFill = RGB(250, 0, 250), kShape = RGB(255, 255, 0);
     const ColorPairList saved1 = *GetColorPairList(1), saved2 = *GetColorPairList(2);
@@ -1237,7 +1253,7 @@ TEST(SlideshowPanes, TheFillComesBetweenWholeScreensToo)
 
 // With randomPosition the slides take the panes in a shuffled order: every pane once a
 // round, one after the other or a whole screen at once.
-TEST(SlideshowPanes, RandomPositionsDealEveryPaneOnceARound)
+TEST_F(SlideshowPanes, RandomPositionsDealEveryPaneOnceARound)
 {
     const std::string folder = HomePath("Dealt");
     MakePhotos(folder, 12);
@@ -1284,7 +1300,7 @@ TEST(SlideshowPanes, RandomPositionsDealEveryPaneOnceARound)
 
 // A random order showing all panes at once: each screen takes items not shown yet, until
 // they run out (the show then ends) or, with loop, the next round begins.
-TEST(SlideshowPanes, ARandomOrderAtOnceFillsEachScreenWithItemsNotShownYet)
+TEST_F(SlideshowPanes, ARandomOrderAtOnceFillsEachScreenWithItemsNotShownYet)
 {
     const std::string folder = HomePath("Shuffled");
     MakePhotos(folder, 10);
@@ -1326,7 +1342,7 @@ TEST(SlideshowPanes, ARandomOrderAtOnceFillsEachScreenWithItemsNotShownYet)
 
 // With framesRandom every screen's layout is drawn anew, up to the profile's: the show as
 // the grid's Slideshow starts it, advanced by the keys.
-TEST(SlideshowPanes, ARandomLayoutIsDrawnAnewUpToTheProfilesForEachScreen)
+TEST_F(SlideshowPanes, ARandomLayoutIsDrawnAnewUpToTheProfilesForEachScreen)
 {
     const std::string folder = HomePath("Layouts");
     MakePhotos(folder, 3);
@@ -1370,7 +1386,7 @@ TEST(SlideshowPanes, ARandomLayoutIsDrawnAnewUpToTheProfilesForEachScreen)
     }
 }
 
-TEST(SlideshowPanes, AMultiPageFileTakesOneSlidePerPageWherePagesAreExpanded)
+TEST_F(SlideshowPanes, AMultiPageFileTakesOneSlidePerPageWherePagesAreExpanded)
 {
     const std::string folder = HomePath("Pages");
     MakePhotos(folder, 1);
@@ -1423,7 +1439,7 @@ TEST(SlideshowPanes, AMultiPageFileTakesOneSlidePerPageWherePagesAreExpanded)
     g_ExpandMultiPage = saved;
 }
 
-TEST(SlideshowPanes, RemovingTheCurrentItemClosesTheGapAndTheLastOneEndsTheShow)
+TEST_F(SlideshowPanes, RemovingTheCurrentItemClosesTheGapAndTheLastOneEndsTheShow)
 {
     const std::string folder = HomePath("Gaps");
     MakePhotos(folder, 5);
@@ -1484,7 +1500,7 @@ RECT PaintedExtent(const CSlideSurface& screen, COLORREF colour)
 // profile's limit, and an item's own zoom scales its picture but never past the pane; the
 // full-screen view shows the picture as it is, and a picture larger than its pane is fitted
 // as always. Limits a damaged profile may hold count as the nearest sound value.
-TEST(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
+TEST_F(SlideshowPanes, ASlideshowZoomsSmallPicturesAndItemsByTheirOwnZoom)
 {
     const std::string folder = HomePath("Zoom");
     std::filesystem::create_directories(folder);

@@ -41,6 +41,24 @@ class TempHomeListener : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The address sanitizer's runtime of our toolchain records each library's thread-local block
+// that the C library allocates as a thread first uses it (libraries loaded while the program
+// runs, such as the transition plug-ins and what they load). When such a block starts 16
+// bytes into a page, the runtime takes the allocator's own header in front of it for an older
+// C library's record and keeps a made-up range, which the leak check then reads at exit and
+// dies on ("Tracer caught signal 11"): a test process failed now and then, after every one of
+// its tests had passed. The blocks are found without that record, as allocations the dynamic
+// linker made, so the leak check loses nothing. Options given in ASAN_OPTIONS still come
+// after these.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+#endif
+
 int main(int argc, char** argv)
 {
     if (g_startingCpusRead)
