@@ -789,12 +789,16 @@ public:
                     LONG& doneHi = alongX ? done.right : done.bottom;
                     LONG& curlLo = alongX ? curl.left : curl.top;
                     LONG& curlHi = alongX ? curl.right : curl.bottom;
+                    // What earlier steps rolled out shows the picture already; the last
+                    // step's roll lies within what this one rolls out and its new roll.
                     if (forward) {
+                        doneLo = m_rolled;
                         doneHi = shown;
                         curlLo = shown;
                         curlHi = std::min(along, shown + edge);
                     } else {
                         doneLo = along - shown;
+                        doneHi = along - m_rolled;
                         curlHi = along - shown;
                         curlLo = std::max<LONG>(0, along - shown - edge);
                     }
@@ -808,6 +812,8 @@ public:
                     moves.push_back(Move { part, dx, dy });
                 }
             }
+            if (roll)
+                m_rolled = LONG(std::lround(p * (alongX ? m_w : m_h)));
             // Narrow columns go straight; wide parts copy faster through GDI.
             const bool narrowColumns = !alongX && strip <= kBand;
             if (!moves.empty() && !(narrowColumns && CopyStraight(m_new, moves)))
@@ -935,6 +941,7 @@ private:
     int m_code;
     LONG m_w, m_h;
     LONG m_length;
+    LONG m_rolled = 0; // how far the steps so far of a roll have rolled the picture out
 };
 
 // A memory DC holding a w x h bitmap; the bitmap goes with it.

@@ -277,6 +277,46 @@ TEST(KitEffectFamilies, APushMovesBothPictures)
                 << x << "," << y;
 }
 
+// A roll shows the picture wherever it has rolled out so far, the picture squeezed into its
+// roll (a sixteenth of the way wide) at the edge, and the old picture beyond: at every step,
+// each way it can go, with steps narrower than the roll so that each step rolls out part of
+// the last step's roll.
+TEST(KitEffectFamilies, ARollShowsThePictureWhereverItHasRolledOut)
+{
+    struct Case {
+        int code;
+        bool alongX;
+        bool fromStart; // enters at the left or top edge
+    };
+    const Case kCases[] = { { 7000, true, true }, { 7001, true, false }, { 7002, false, true },
+        { 7003, false, false } };
+    constexpr LONG kGrain = 3;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        const Painted run = Paint(c.code, kGrain);
+        ASSERT_EQ(run.result, KIT_SUCCESS);
+        const LONG along = c.alongX ? kKitEffectFamiliesW : kKitEffectFamiliesH;
+        const LONG roll = along / 16;
+        ASSERT_EQ(run.steps.size(), size_t((along + kGrain - 1) / kGrain + 1));
+        for (size_t k = 0; k < run.steps.size(); ++k) {
+            const LONG shown = std::min(along, LONG(k + 1) * kGrain);
+            const Grid& g = run.steps[k];
+            for (int y = 0; y < kKitEffectFamiliesH; ++y)
+                for (int x = 0; x < kKitEffectFamiliesW; ++x) {
+                    const LONG at = c.alongX ? x : y;
+                    const LONG d = c.fromStart ? at : along - 1 - at;
+                    const COLORREF seen = g[size_t(y * kKitEffectFamiliesW + x)];
+                    if (d < shown)
+                        ASSERT_TRUE(KitEffectFamiliesNear(seen, PictureAt(x, y)))
+                            << "step " << k << " at " << x << "," << y;
+                    else if (d >= shown + roll)
+                        ASSERT_TRUE(KitEffectFamiliesNear(seen, kOld))
+                            << "step " << k << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(KitEffectFamilies, ZoomFromTheCentreGrowsThePicture)
 {
     const Painted run = Paint(9001, 8); // 48 long: six steps
