@@ -475,7 +475,6 @@ void CSlidePainter::ComposeAhead(const RECT& rect)
         return;
     m_ahead.serial = serial;
     m_ahead.pane = pane;
-    m_ahead.edits = m_transition->keptEdits;
     m_ahead.texts = Texts(CSlideShowPlayer::kNextSlide);
     m_ahead.kit = false;
 }
@@ -483,7 +482,7 @@ void CSlidePainter::ComposeAhead(const RECT& rect)
 bool CSlidePainter::IsComposedAhead(int pane, LONG width, LONG height) const
 {
     return m_ahead.serial != 0 && m_ahead.pane == pane && m_ahead.surface.Width() == width
-        && m_ahead.surface.Height() == height && m_ahead.edits == m_transition->keptEdits
+        && m_ahead.surface.Height() == height
         && m_player.ShowsSlideLoadedAhead(pane, m_ahead.serial) && m_ahead.texts == Texts(pane);
 }
 

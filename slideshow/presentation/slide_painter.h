@@ -116,13 +116,12 @@ private:
         }
     };
     // The next slide composed ahead: the player's serial of the slide loaded ahead that it
-    // shows (0: none), the pane it goes into, the kept slides' edits and the texts it was
-    // composed with, and whether the kit's picture holds it.
+    // shows (0: none; dropped with the kept slides), the pane it goes into and the texts it
+    // was composed with, and whether the kit's picture holds it.
     struct AheadSlide {
         CSlideSurface surface;
         unsigned serial = 0;
         int pane = -1;
-        unsigned edits = 0;
         SlideTexts texts;
         bool kit = false;
     };
