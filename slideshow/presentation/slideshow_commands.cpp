@@ -88,7 +88,6 @@ BOOL CSlideShowPlayer::RotateView(int degrees)
     // The turn is shown whatever the adjustments switch says: it was asked for.
     pane->MakeAdjusted(TRUE);
     DropNextSlide(); // it may show the same item
-
     ZoomSlide(m_currentPane);
     if (m_document) {
         m_document->UpdateItem(item, nullptr, kUpdateAdjustments);

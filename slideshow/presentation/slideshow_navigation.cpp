@@ -139,13 +139,19 @@ BOOL CSlideShowPlayer::LoadPane(CPaneImage& image, int pane, int index, int page
     return loaded;
 }
 
+BOOL CSlideShowPlayer::AheadIsItem(int index) const
+{
+    return m_ahead && index >= 0 && index < static_cast<int>(m_items.size())
+        && m_aheadIndex == index
+        && m_ahead->GetItem() == m_items[static_cast<size_t>(index)].Get();
+}
+
 BOOL CSlideShowPlayer::AheadHolds(int index, int page, int pane) const
 {
-    if (!m_ahead || index < 0 || index >= static_cast<int>(m_items.size()))
+    if (!AheadIsItem(index))
         return FALSE;
     const RECT cell = GetPaneCell(GetShowArea(), GetPaneCount(), pane);
-    return m_ahead->GetItem() == m_items[static_cast<size_t>(index)].Get()
-        && m_aheadIndex == index && m_aheadPage == page && m_aheadPane == pane
+    return m_aheadPage == page && m_aheadPane == pane
         && EqualRect(&m_aheadCell, &cell) && m_aheadAdjusted == m_adjustmentsOn
         && FileStamp(ResolvedPath(m_ahead->GetItem()))
         == std::make_pair(m_aheadSize, m_aheadWritten);
@@ -172,9 +178,7 @@ BOOL CSlideShowPlayer::PeekNextSlide(int& index, int& page, int& pane)
         index = m_nextRandom;
         if (index < 0 || index >= static_cast<int>(m_items.size()))
             return FALSE;
-        const BOOL held = m_ahead && m_aheadIndex == index
-            && m_ahead->GetItem() == m_items[static_cast<size_t>(index)].Get();
-        page = held ? m_aheadPage : RandomPage(index);
+        page = AheadIsItem(index) ? m_aheadPage : RandomPage(index);
     }
     pane = RandomPositions() ? PeekShuffledPane() : (m_currentPane + 1) % panes;
     return TRUE;
@@ -327,11 +331,7 @@ BOOL CSlideShowPlayer::ShowNext()
         m_current = m_nextRandom;
         // A file of several pages shows one of them, drawn like the item (or with the slide
         // loaded ahead).
-        if (!m_ahead || m_aheadIndex != m_current
-            || m_ahead->GetItem() != m_items[static_cast<size_t>(m_current)].Get())
-            page = RandomPage(m_current);
-        else
-            page = m_aheadPage;
+        page = AheadIsItem(m_current) ? m_aheadPage : RandomPage(m_current);
     }
     // A slideshow's slides take the panes in turn, or in a shuffled order of them.
     if (IsSlideshow())

@@ -327,7 +327,9 @@ private:
     // The slide ShowNext brings on next: the item's index and page and the pane; FALSE where
     // it is not known ahead (LoadNextSlide). A random page or pane is dealt now for it.
     BOOL PeekNextSlide(int& index, int& page, int& pane);
-    // The slide loaded ahead is item index at page in pane, sized for the cell the pane has now.
+    // The slide loaded ahead is of item index / is item index at page in pane, sized for the
+    // cell the pane has now and from the file as it is now.
+    BOOL AheadIsItem(int index) const;
     BOOL AheadHolds(int index, int page, int pane) const;
     // Fills the panes from pane first on going forward from (index, page); the panes after
     // the last item are emptied.
