@@ -124,8 +124,7 @@ public:
         if (!m_transition)
             return FALSE;
         const bool prepared = direction == 0 && Prepared();
-        const bool nextPrepared
-            = prepared && m_toSerial != 0 && m_kept.preparedNext == m_toSerial;
+        const bool nextPrepared = prepared && m_toSerial != 0 && m_kept.preparedNext == m_toSerial;
         // Whatever this run draws into the inputs, what Prepare left there is gone.
         m_kept.prepared = nullptr;
         m_kept.preparedNext = 0;
@@ -857,10 +856,9 @@ RECT CSlidePainter::TextArea(const RECT& slide, int pane) const
     if (IsRectEmpty(&m_covered))
         return slide;
     const int count = std::max(1, m_player.GetPaneCount());
-    const int index = pane >= 0 ? pane
-        : pane == CSlideShowPlayer::kNextSlide
-        ? std::max(m_player.GetNextSlidePane(), 0)
-        : std::max(m_player.GetCurrentPane(), 0);
+    const int index = pane >= 0                ? pane
+        : pane == CSlideShowPlayer::kNextSlide ? std::max(m_player.GetNextSlidePane(), 0)
+                                               : std::max(m_player.GetCurrentPane(), 0);
     const RECT cell = GetPaneCell(m_show, count, index);
     // The band where it lies over this pane, in the slide's own coordinates.
     RECT band = m_covered;

@@ -142,8 +142,7 @@ BOOL CSlideShowPlayer::LoadPane(CPaneImage& image, int pane, int index, int page
 BOOL CSlideShowPlayer::AheadIsItem(int index) const
 {
     return m_ahead && index >= 0 && index < static_cast<int>(m_items.size())
-        && m_aheadIndex == index
-        && m_ahead->GetItem() == m_items[static_cast<size_t>(index)].Get();
+        && m_aheadIndex == index && m_ahead->GetItem() == m_items[static_cast<size_t>(index)].Get();
 }
 
 BOOL CSlideShowPlayer::AheadHolds(int index, int page, int pane) const
@@ -151,8 +150,8 @@ BOOL CSlideShowPlayer::AheadHolds(int index, int page, int pane) const
     if (!AheadIsItem(index))
         return FALSE;
     const RECT cell = GetPaneCell(GetShowArea(), GetPaneCount(), pane);
-    return m_aheadPage == page && m_aheadPane == pane
-        && EqualRect(&m_aheadCell, &cell) && m_aheadAdjusted == m_adjustmentsOn
+    return m_aheadPage == page && m_aheadPane == pane && EqualRect(&m_aheadCell, &cell)
+        && m_aheadAdjusted == m_adjustmentsOn
         && FileStamp(ResolvedPath(m_ahead->GetItem()))
         == std::make_pair(m_aheadSize, m_aheadWritten);
 }

@@ -4043,8 +4043,7 @@ TEST(SlidePainter, AChangePreparedAheadShowsTheStepsOfOneMadeAtOnce)
                 = ChangeSteps(profile, items, false, Between::Forget, kind, steps);
             ASSERT_FALSE(plain.empty());
             ASSERT_FALSE(forgotten.empty());
-            EXPECT_NE(plain.front(), forgotten.front())
-                << "the first step starts from the picture";
+            EXPECT_NE(plain.front(), forgotten.front()) << "the first step starts from the picture";
         }
         for (const Between between : kBetween) {
             SCOPED_TRACE(static_cast<int>(between));
