@@ -4059,6 +4059,47 @@ TEST(SlidePainter, AChangePreparedAheadShowsTheStepsOfOneMadeAtOnce)
     unsetenv("FREI0R_PATH");
 }
 
+// A slide drawn with a decoration the change deals (here the profile's shape, its colour pair
+// dealt in turn for each slide) is composed at the change, not ahead: the slide on show was
+// dealt another.
+TEST(SlidePainter, ASlideWithADecorationTheChangeDealsIsComposedAtTheChange)
+{
+    const std::string folder = HomePath("Dealt shapes");
+    MakePhotos(folder, 3);
+    PaneShowItems items(PhotoPaths(folder, 3));
+    const ColorPairList saved = *GetColorPairList(2);
+    constexpr COLORREF kFirst = RGB(255, 255, 0), kSecond = RGB(0, 255, 255);
+    GetColorPairList(2)->push_back(ColorPair { kFirst, RGB(0, 0, 0), 4351, 1 });
+    GetColorPairList(2)->push_back(ColorPair { kSecond, RGB(0, 0, 0), 4352, 1 });
+    CSlideShowProfile profile = PaneViewProfile(1);
+    profile.fullScreenView = 0;
+    profile.settings.showTitle = 0;
+    profile.settings.showEffects = 0;
+    profile.settings.showShapes = 1;
+    CSlideShapes& shapes = profile.settings.shapes;
+    shapes.shapeChoices = { { 2000, 1 } };
+    shapes.backChoices = { { 1, 1 } };
+    shapes.fillChoices = { { 0, 1 } };
+    shapes.borderChoices = { { 1, 1 } };
+    shapes.fillPairIds = { 4351, 4352 };
+    shapes.orderFlags[0] = 1; // the fill pairs in turn
+    shapes.occupyPercent = 50;
+    DWORD kind = 0;
+    int steps = 0;
+    const std::vector<std::vector<DWORD>> reference
+        = ChangeSteps(profile, items, false, Between::Nothing, kind, steps);
+    const std::vector<std::vector<DWORD>> prepared
+        = ChangeSteps(profile, items, true, Between::Nothing, kind, steps);
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(prepared.size(), reference.size());
+    // The shape lies over the middle of the 400 x 300 screen.
+    const DWORD second = (static_cast<DWORD>(GetRValue(kSecond)) << 16)
+        | (static_cast<DWORD>(GetGValue(kSecond)) << 8) | GetBValue(kSecond);
+    EXPECT_EQ(reference.back()[150 * 400 + 200], second) << "the second slide's own shape";
+    EXPECT_TRUE(prepared.back() == reference.back());
+    *GetColorPairList(2) = saved;
+}
+
 // A change hands the slide it brings on to the transition as an input for the run, without a
 // copy: after the change the painter keeps that slide whole, so that a repaint shows the slide
 // a change without effects shows, for each of the player's transitions and the installed ones,
