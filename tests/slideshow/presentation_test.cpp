@@ -82,21 +82,26 @@ namespace {
 constexpr COLORREF kColours[]
     = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200), RGB(230, 190, 40) };
 
+// A 320 x 240 JPEG in one colour.
+void WriteFlatPhoto(const std::string& path, COLORREF colour)
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, colour);
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
+        KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
 void MakePhotos(const std::string& folder, int count)
 {
     std::filesystem::create_directories(folder);
     for (int i = 0; i < count; ++i) {
-        KitBitmap bitmap {};
-        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
-                      nullptr, KIT_VIEW_TOP_LEFT),
-            KIT_SUCCESS);
-        KitFillBitmap(&bitmap, kColours[i % 4]);
         char name[64];
         std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
-        ASSERT_EQ(KitSaveFile((folder + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
-                      KIT_SAVE_OVERWRITE, nullptr),
-            KIT_SUCCESS);
-        KitFreeBitmap(&bitmap);
+        WriteFlatPhoto(folder + name, kColours[i % 4]);
     }
 }
 
@@ -3898,19 +3903,6 @@ enum class Between {
     Rewritten, // the second picture's file written anew, in another colour
     Paused, // the show paused: the file information line says so
 };
-
-// A 320 x 240 JPEG in one colour.
-void WriteFlatPhoto(const std::string& path, COLORREF colour)
-{
-    KitBitmap bitmap {};
-    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    KitFillBitmap(&bitmap, colour);
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
-        KIT_SUCCESS);
-    KitFreeBitmap(&bitmap);
-}
 
 // Every step of a slideshow's change from the first picture of items to the second on a
 // 400 x 300 screen, as each test between steps and the end saw the screen; prepare: the
