@@ -46,6 +46,9 @@ struct CSlidePainter::KeptTransition {
     const CSlideSurface* prepared = nullptr;
     SIZE preparedSize {};
     unsigned preparedEdit = 0;
+    // With it, input 2 holds the slide composed ahead as this serial (0: none), drawn in
+    // before the setup read both: a change to that slide draws and reads nothing.
+    unsigned preparedNext = 0;
     // Counts the changes to the painter's kept slides (composed, swapped, made, dropped).
     unsigned keptEdits = 0;
 };
@@ -83,12 +86,14 @@ class CPresentEffectPainter : public IEffectPainter {
 public:
     // lend: to itself, when the transition may take its pixels as an input for the run
     // instead of a copy of them (they are given back when the run ends).
+    // toSerial: to is the slide composed ahead as that serial (0: it is not).
     CPresentEffectPainter(HDC dc, const CSlideSurface& from, const CSlideSurface& to,
         const KitBitmap* toKit, int& steps, CSlideShowPlayer& player,
-        CSlidePainter::KeptTransition& kept, CSlideSurface* lend)
+        CSlidePainter::KeptTransition& kept, CSlideSurface* lend, unsigned toSerial)
         : m_dc(dc)
         , m_from(from)
         , m_to(to)
+        , m_toSerial(toSerial)
         , m_lend(lend)
         , m_kit(dc, toKit)
         , m_steps(steps)
@@ -119,8 +124,12 @@ public:
         if (!m_transition)
             return FALSE;
         const bool prepared = direction == 0 && Prepared();
+        const bool nextPrepared = prepared && m_toSerial != 0 && m_kept.preparedNext == m_toSerial;
         // Whatever this run draws into the inputs, what Prepare left there is gone.
         m_kept.prepared = nullptr;
+        m_kept.preparedNext = 0;
+        if (nextPrepared && SUCCEEDED(m_transition->GetSurface(3, m_output.GetAddressOf())))
+            return TRUE;
         if (prepared && BindNewSlide())
             return TRUE;
         TakeBack();
@@ -249,6 +258,7 @@ private:
     HDC m_dc;
     const CSlideSurface& m_from;
     const CSlideSurface& m_to;
+    unsigned m_toSerial;
     CSlideSurface* m_lend; // to, where it may be lent; else null
     DWORD m_lent = 0; // the input that holds the lent slide; 0 none
     CKitEffectPainter m_kit;
@@ -321,6 +331,7 @@ ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideSh
     // The old one's surfaces go before the new one makes its own.
     kept.transition = nullptr;
     kept.prepared = nullptr;
+    kept.preparedNext = 0;
     const TransitionEntry entry { 0, clsid, 0, 32 };
     ComPtr<CDxTransitionCatalog> installed = player.GetTransitionCatalog(kEffectKindTransform);
     ComPtr<ITransition> made;
@@ -352,12 +363,20 @@ void CSlidePainter::Prepare(const RECT& rect)
 {
     const LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
     const CSlideShowProfile& profile = m_player.GetProfile();
-    if (width <= 0 || height <= 0 || !m_player.IsSlideshow() || !profile.settings.showEffects
-        || !m_next.Create(width, height))
+    if (width <= 0 || height <= 0 || !m_player.IsSlideshow())
         return;
+    ComposeAhead(rect);
+    if (!profile.settings.showEffects || !m_next.Create(width, height))
+        return;
+    // The slide composed ahead, where it is of this size, goes into the effect's pictures now.
+    const CSlideSurface* ahead = m_ahead.serial != 0 && m_ahead.surface.Width() == width
+            && m_ahead.surface.Height() == height
+        ? &m_ahead.surface
+        : nullptr;
     const CEffectSet& effect = profile.settings.imageEffect;
     if (effect.key.kind == kEffectKindKit && effect.key.GetCode() != kEffectNormal) {
-        m_next.CopyToKit(&m_kitPicture);
+        m_kitHoldsNext = false;
+        m_ahead.kit = (ahead ? *ahead : m_next).CopyToKit(&m_kitPicture) && ahead;
         KitPrepareEffect(static_cast<int>(effect.key.GetCode()), width, height);
         return;
     }
@@ -374,23 +393,28 @@ void CSlidePainter::Prepare(const RECT& rect)
     const ComPtr<ITransition> transition
         = KeepTransition(*m_transition, m_player, effect.key.setting.GetClsid(), properties);
     m_transition->prepared = nullptr;
+    m_transition->preparedNext = 0;
     if (!transition)
         return;
     const CSlideSurface& onShow = Kept(m_pane).surface;
     const bool drawn = onShow.IsValid() && onShow.Width() == width && onShow.Height() == height;
-    bool made = SUCCEEDED(drawn ? transition->CreateSurfaceToDraw(1, width, height)
-                                : transition->CreateSurface(1, width, height))
-        && SUCCEEDED(transition->CreateSurface(2, width, height));
-    if (made && drawn) {
+    if (!drawn)
+        ahead = nullptr; // a change from a blank slide binds both inputs itself
+    const auto draw = [&](DWORD index, const CSlideSurface& picture) {
         ComPtr<IPlayerImage> input;
         HDC dc = nullptr;
-        made = SUCCEEDED(transition->GetSurface(1, input.GetAddressOf()))
-            && SUCCEEDED(input->GetDC(&dc));
-        if (made) {
-            BitBlt(dc, 0, 0, width, height, onShow.GetDC(), 0, 0, SRCCOPY);
-            input->ReleaseDC(dc);
-        }
-    }
+        if (FAILED(transition->GetSurface(index, input.GetAddressOf()))
+            || FAILED(input->GetDC(&dc)))
+            return false;
+        BitBlt(dc, 0, 0, width, height, picture.GetDC(), 0, 0, SRCCOPY);
+        input->ReleaseDC(dc);
+        return true;
+    };
+    const bool made = SUCCEEDED(drawn ? transition->CreateSurfaceToDraw(1, width, height)
+                                      : transition->CreateSurface(1, width, height))
+        && SUCCEEDED(ahead ? transition->CreateSurfaceToDraw(2, width, height)
+                           : transition->CreateSurface(2, width, height))
+        && (!drawn || draw(1, onShow)) && (!ahead || draw(2, *ahead));
     if (!made || FAILED(transition->Setup())) {
         m_transition->transition = nullptr;
         return;
@@ -399,12 +423,72 @@ void CSlidePainter::Prepare(const RECT& rect)
         m_transition->prepared = &onShow;
         m_transition->preparedSize = SIZE { width, height };
         m_transition->preparedEdit = m_transition->keptEdits;
+        m_transition->preparedNext = ahead ? m_ahead.serial : 0;
     }
+}
+
+CSlidePainter::SlideTexts CSlidePainter::Texts(int pane) const
+{
+    SlideTexts texts;
+    const CSlideShowProfile& profile = m_player.GetProfile();
+    if (m_player.CaptionsOn() && profile.settings.showCaptions)
+        texts.caption = m_player.GetCaptionText(pane);
+    if (m_player.FileInfoOn())
+        texts.info = m_player.GetInfoText(pane);
+    if (profile.settings.showTitle && m_player.GetSlideTitle(pane))
+        texts.title = m_player.GetTitleText(pane);
+    return texts;
+}
+
+void CSlidePainter::ComposeAhead(const RECT& rect)
+{
+    m_ahead.serial = 0;
+    const unsigned serial = m_player.LoadNextSlide();
+    const int pane = m_player.GetNextSlidePane();
+    const CPaneImage* image = m_player.GetPane(CSlideShowPlayer::kNextSlide);
+    if (serial == 0 || pane < 0 || !image || !image->GetDisplayBitmap())
+        return;
+    // The decorations the change deals for its slide are not known yet: a slide drawn with
+    // the profile's shape or title is composed at the change (the item's own are dealt with
+    // its loading).
+    const CSlideShowProfile* own = image->GetItemSettings();
+    const CSlideShowSettings& parts = m_player.GetProfile().settings;
+    if ((m_player.GetSlideShapes(CSlideShowPlayer::kNextSlide)
+            && !(own && own->settings.shapes.itemUseOwn))
+        || (parts.showTitle && m_player.GetSlideTitle(CSlideShowPlayer::kNextSlide)
+            && !(own && own->settings.title.itemUseOwn)))
+        return;
+    // The next slide's cell: the slide rectangle, where it goes into the pane on show.
+    RECT cell = rect;
+    if (pane != m_pane)
+        cell = GetPaneCell(m_player.GetShowArea(), std::max(1, m_player.GetPaneCount()), pane);
+    const LONG width = cell.right - cell.left, height = cell.bottom - cell.top;
+    if (width <= 0 || height <= 0)
+        return;
+    const bool covered = Compose(m_ahead.surface, width, height, CSlideShowPlayer::kNextSlide);
+    // ... and so is one the transition's fill shows through.
+    const CSlideTransition* transition = m_player.GetSlideTransition(CSlideShowPlayer::kNextSlide);
+    if (!m_ahead.surface.IsValid()
+        || (!covered && !m_player.GetProfile().fillBackground && transition
+            && !(own && own->settings.transition.itemUseOwn)))
+        return;
+    m_ahead.serial = serial;
+    m_ahead.pane = pane;
+    m_ahead.texts = Texts(CSlideShowPlayer::kNextSlide);
+    m_ahead.kit = false;
+}
+
+bool CSlidePainter::IsComposedAhead(int pane, LONG width, LONG height) const
+{
+    return m_ahead.serial != 0 && m_ahead.pane == pane && m_ahead.surface.Width() == width
+        && m_ahead.surface.Height() == height
+        && m_player.ShowsSlideLoadedAhead(pane, m_ahead.serial) && m_ahead.texts == Texts(pane);
 }
 
 void CSlidePainter::Forget()
 {
     m_kept.clear();
+    m_ahead.serial = 0;
     ++m_transition->keptEdits;
 }
 
@@ -423,12 +507,12 @@ const CSlideSurface& CSlidePainter::GetComposed() const
     return index < m_kept.size() ? m_kept[index]->surface : none;
 }
 
-void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int pane)
+bool CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int pane)
 {
-    if (&surface != &m_next)
+    if (&surface != &m_next && &surface != &m_ahead.surface)
         ++m_transition->keptEdits;
     if (!surface.Create(width, height))
-        return;
+        return false;
     HDC dc = surface.GetDC();
     const CSlideShowProfile& profile = m_player.GetProfile();
     const RECT slide { 0, 0, width, height };
@@ -478,16 +562,23 @@ void CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
     DrawCaptions(dc, slide, pane);
     if (m_player.FileInfoOn())
         DrawFileInfo(dc, slide, pane);
+    return pictured;
 }
 
 int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
-    const CSlideSurface& to, const EffectStatus& status, const CSlideSurface* from)
+    const CSlideSurface& to, const EffectStatus& status, const CSlideSurface* from,
+    unsigned toSerial)
 {
-    const BOOL kit = effect.key.kind == kEffectKindKit && to.CopyToKit(&m_kitPicture);
+    BOOL kit = FALSE;
+    if (effect.key.kind == kEffectKindKit) {
+        // The kit's copy of the slide composed ahead was made with it.
+        kit = (&to == &m_next && m_kitHoldsNext) || to.CopyToKit(&m_kitPicture);
+        m_kitHoldsNext = m_ahead.kit = false;
+    }
     // The slide being brought on may be lent to a transition as its input for the run.
     CPresentEffectPainter painter(dc, from ? *from : Kept(m_pane).surface, to,
         kit ? &m_kitPicture : nullptr, m_stepsDrawn, m_player, *m_transition,
-        &to == &m_next ? &m_next : nullptr);
+        &to == &m_next ? &m_next : nullptr, toSerial);
     int result = 0;
     if (effect.key.kind == kEffectKindTransform || kit)
         result = effect.Paint(painter, SIZE { to.Width(), to.Height() }, rect, status);
@@ -529,7 +620,16 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
     m_pane = std::max(pane, 0);
     if (width <= 0 || height <= 0)
         return FALSE;
-    Compose(m_next, width, height, m_pane);
+    // The slide composed ahead, where it is this one unchanged; else it is composed now.
+    unsigned aheadSerial = 0;
+    m_kitHoldsNext = false;
+    if (IsComposedAhead(m_pane, width, height)) {
+        m_next.Swap(m_ahead.surface);
+        aheadSerial = std::exchange(m_ahead.serial, 0);
+        m_kitHoldsNext = std::exchange(m_ahead.kit, false);
+    } else {
+        Compose(m_next, width, height, m_pane);
+    }
     if (!m_next.IsValid())
         return FALSE;
     KeptSlide& kept = Kept(m_pane);
@@ -555,8 +655,9 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
     if (effects && !(effect.key.kind == kEffectKindKit && effect.key.GetCode() == kEffectNormal)) {
         if (effect.key.kind == kEffectKindTransform || effect.key.kind == kEffectKindKit)
             m_lastKind = effect.key.kind;
-        result = RunEffect(dc, rect, effect, m_next, status);
+        result = RunEffect(dc, rect, effect, m_next, status, nullptr, aheadSerial);
     }
+    m_kitHoldsNext = false;
     // Interrupted, failed or plain: the slide is completed at once.
     if (result != 1)
         BitBlt(dc, rect.left, rect.top, width, height, m_next.GetDC(), 0, 0, SRCCOPY);
@@ -755,7 +856,9 @@ RECT CSlidePainter::TextArea(const RECT& slide, int pane) const
     if (IsRectEmpty(&m_covered))
         return slide;
     const int count = std::max(1, m_player.GetPaneCount());
-    const int index = pane >= 0 ? pane : std::max(m_player.GetCurrentPane(), 0);
+    const int index = pane >= 0                ? pane
+        : pane == CSlideShowPlayer::kNextSlide ? std::max(m_player.GetNextSlidePane(), 0)
+                                               : std::max(m_player.GetCurrentPane(), 0);
     const RECT cell = GetPaneCell(m_show, count, index);
     // The band where it lies over this pane, in the slide's own coordinates.
     RECT band = m_covered;

@@ -47,11 +47,14 @@ public:
     // brought on from what it showed by the first pane's transition fill and image effect.
     BOOL PaintScreen(HDC dc, const RECT& show, const EffectStatus& status);
     // Makes ahead, while a slide is on show, what the next slide's change at a slide rectangle
-    // of that size needs (the surface it is composed in, the profile's image effect's
-    // transition with its surfaces and the slide on show drawn into its first input and read,
-    // or the kit's copy of the slide), so that the change's first step only composes the new
-    // slide and draws it in. A change from another picture, at another size, or after the kept
-    // slides changed makes it all itself, as without this.
+    // of that size needs: the next slide itself where the player knows it (loaded ahead and
+    // composed whole in its cell's size), the profile's image effect's transition with its
+    // surfaces, the slide on show drawn into its first input and the next slide into its
+    // second, and read, or the kit's copy of the next slide; so that the change only runs the
+    // effect. A change from another picture, to another slide or one changed since, at another
+    // size, or after the kept slides changed makes it all itself, as without this; so does one
+    // to a slide with a decoration the change deals (the profile's shape, title or transition
+    // fill drawn with the slide), since what it deals is not known ahead.
     void Prepare(const RECT& rect);
     // Every pane in its cell of the show rectangle (a repaint): the kept slides, or those
     // composed anew where the full-screen view changed a pane, or where a pane has none yet.
@@ -104,13 +107,38 @@ private:
         CSlideSurface surface; // what the screen shows in the pane's cell
         unsigned version = 0; // the pane's version it was composed from
     };
-    void Compose(CSlideSurface& surface, LONG width, LONG height, int pane);
+    // The texts a slide of pane is composed with (empty where none is drawn).
+    struct SlideTexts {
+        CString caption, info, title;
+        bool operator==(const SlideTexts& other) const
+        {
+            return caption == other.caption && info == other.info && title == other.title;
+        }
+    };
+    // The next slide composed ahead: the player's serial of the slide loaded ahead that it
+    // shows (0: none; dropped with the kept slides), the pane it goes into and the texts it
+    // was composed with, and whether the kit's picture holds it.
+    struct AheadSlide {
+        CSlideSurface surface;
+        unsigned serial = 0;
+        int pane = -1;
+        SlideTexts texts;
+        bool kit = false;
+    };
+    // Returns whether the picture covers the whole slide (what lies under it is not drawn).
+    bool Compose(CSlideSurface& surface, LONG width, LONG height, int pane);
+    SlideTexts Texts(int pane) const;
+    // The next slide composed ahead for a change at a slide rectangle of rect's size.
+    void ComposeAhead(const RECT& rect);
+    // Whether the slide of pane at width x height is the one composed ahead, unchanged.
+    bool IsComposedAhead(int pane, LONG width, LONG height) const;
     KeptSlide& Kept(int pane);
     // Brings to onto dc at rect from the picture on screen (m_current) by effect; the
     // effect set's result (1 completed, 0 stopped, -1 or 0 not run).
     // from: the picture the effect starts from, else the pane's kept slide.
+    // toSerial: to is the slide composed ahead as that serial (0: it is not).
     int RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect, const CSlideSurface& to,
-        const EffectStatus& status, const CSlideSurface* from = nullptr);
+        const EffectStatus& status, const CSlideSurface* from = nullptr, unsigned toSerial = 0);
     // The slide change's transition fill, brought on by its own effect from onScreen (the
     // picture rect shows); the fill then takes onScreen's place. FALSE when the user cut it
     // short.
@@ -123,6 +151,8 @@ private:
     // The slide a kit effect paints, in the kit's form; made once for the slides of a size.
     KitBitmap m_kitPicture {};
     CSlideSurface m_next; // the slide being brought on
+    AheadSlide m_ahead;
+    bool m_kitHoldsNext = false; // m_kitPicture holds m_next, the slide composed ahead
     int m_pane = 0; // the pane being painted
     int m_stepsDrawn = 0;
     DWORD m_lastKind = 0;

@@ -25,6 +25,8 @@ void CSlideShowPlayer::ToggleImageAdjustments()
 {
     m_adjustmentsOn = !m_adjustmentsOn;
     g_UseImageEffects = m_adjustmentsOn ? 1 : 0;
+    // An item's adjustments may have changed with the switch (the effects sheet).
+    DropNextSlide();
     for (int pane = 0; pane < GetPaneCount(); ++pane) {
         m_panes[static_cast<size_t>(pane)]->MakeAdjusted(m_adjustmentsOn);
         ZoomSlide(pane);
@@ -85,6 +87,7 @@ BOOL CSlideShowPlayer::RotateView(int degrees)
         = static_cast<DWORD>((static_cast<int>(adjust.m_dwRotation) + degrees % 360 + 360) % 360);
     // The turn is shown whatever the adjustments switch says: it was asked for.
     pane->MakeAdjusted(TRUE);
+    DropNextSlide(); // it may show the same item
     ZoomSlide(m_currentPane);
     if (m_document) {
         m_document->UpdateItem(item, nullptr, kUpdateAdjustments);
@@ -101,6 +104,8 @@ void CSlideShowPlayer::ReloadCurrent()
     if (m_stopped || !pane || pane->IsEmpty())
         return;
     m_current = pane->GetIndex();
+    // The file changed: a slide of it loaded ahead is out of date.
+    DropNextSlide();
     ShowItem(0, std::min(pane->GetPage(), PagesOf(pane->GetItem())));
 }
 

@@ -11,9 +11,12 @@
 #include "core/options.h"
 
 #include "platform/imaging/kit_file.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -21,6 +24,17 @@ namespace {
 BOOL IsPaneCount(int panes)
 {
     return panes == 1 || panes == 2 || panes == 4 || panes == 6 || panes == 9;
+}
+
+// The size and last write time of the file at path; zeros for none.
+std::pair<ULONGLONG, ULONGLONG> FileStamp(const CString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesEx(path, GetFileExInfoStandard, &data))
+        return { 0, 0 };
+    return { (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+        (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32)
+            | data.ftLastWriteTime.dwLowDateTime };
 }
 
 } // namespace
@@ -96,19 +110,110 @@ BOOL CSlideShowPlayer::PreviousPosition(int& index, int& page) const
 BOOL CSlideShowPlayer::FillPane(int pane, int index, int page)
 {
     CPaneImage* target = GetPane(pane);
-    if (!target || index < 0 || index >= static_cast<int>(m_items.size()))
+    if (!target || pane < 0 || index < 0 || index >= static_cast<int>(m_items.size()))
         return FALSE;
+    if (AheadHolds(index, page, pane)) {
+        // The slide loaded ahead is this one: its picture is not loaded again.
+        target->TakeFrom(*m_ahead);
+        m_ahead.reset();
+        m_takenPane = pane;
+        m_takenSerial = m_aheadSerial;
+        m_takenVersion = target->GetVersion();
+        return m_aheadLoaded;
+    }
+    return LoadPane(*target, pane, index, page);
+}
+
+BOOL CSlideShowPlayer::LoadPane(CPaneImage& image, int pane, int index, int page)
+{
     CImageItem* item = m_items[static_cast<size_t>(index)].Get();
     KitBitmap bitmap {};
     int pages = 1;
     const BOOL loaded = LoadBitmap(item, page, bitmap, pages);
-    target->SetItem(item, index);
-    target->SetBitmap(bitmap, page, pages);
-    target->MakeAdjusted(m_adjustmentsOn);
-    ReadItemSettings(*target);
+    image.SetItem(item, index);
+    image.SetBitmap(bitmap, page, pages);
+    image.MakeAdjusted(m_adjustmentsOn);
+    ReadItemSettings(image);
     if (loaded)
         ZoomSlide(pane);
     return loaded;
+}
+
+BOOL CSlideShowPlayer::AheadIsItem(int index) const
+{
+    return m_ahead && index >= 0 && index < static_cast<int>(m_items.size())
+        && m_aheadIndex == index && m_ahead->GetItem() == m_items[static_cast<size_t>(index)].Get();
+}
+
+BOOL CSlideShowPlayer::AheadHolds(int index, int page, int pane) const
+{
+    if (!AheadIsItem(index))
+        return FALSE;
+    const RECT cell = GetPaneCell(GetShowArea(), GetPaneCount(), pane);
+    return m_aheadPage == page && m_aheadPane == pane && EqualRect(&m_aheadCell, &cell)
+        && m_aheadAdjusted == m_adjustmentsOn
+        && FileStamp(ResolvedPath(m_ahead->GetItem()))
+        == std::make_pair(m_aheadSize, m_aheadWritten);
+}
+
+BOOL CSlideShowPlayer::PeekNextSlide(int& index, int& page, int& pane)
+{
+    const int panes = GetPaneCount();
+    if (m_stopped || !IsSlideshow() || m_wholeScreen || panes < 1 || m_items.empty())
+        return FALSE;
+    if (m_profile.sequentialOrder != 0) {
+        // As ShowNext goes on from the pane shown last.
+        const CPaneImage* base = GetCurrentPaneImage();
+        index = base && !base->IsEmpty() ? base->GetIndex() : m_current;
+        page = base && !base->IsEmpty() ? base->GetPage() : 1;
+        if (!NextPosition(index, page)) {
+            if (!m_profile.loop)
+                return FALSE;
+            index = 0;
+            page = 1;
+        }
+    } else {
+        // The item is drawn already; its page is drawn now, or was with the slide loaded.
+        index = m_nextRandom;
+        if (index < 0 || index >= static_cast<int>(m_items.size()))
+            return FALSE;
+        page = AheadIsItem(index) ? m_aheadPage : RandomPage(index);
+    }
+    pane = RandomPositions() ? PeekShuffledPane() : (m_currentPane + 1) % panes;
+    return TRUE;
+}
+
+unsigned CSlideShowPlayer::LoadNextSlide()
+{
+    int index = -1, page = 1, pane = 0;
+    if (!PeekNextSlide(index, page, pane)) {
+        DropNextSlide();
+        return 0;
+    }
+    if (AheadHolds(index, page, pane))
+        return m_aheadSerial;
+    m_ahead = std::make_unique<CPaneImage>();
+    m_aheadIndex = index;
+    m_aheadPage = page;
+    m_aheadPane = pane;
+    m_aheadCell = GetPaneCell(GetShowArea(), GetPaneCount(), pane);
+    m_aheadAdjusted = m_adjustmentsOn;
+    std::tie(m_aheadSize, m_aheadWritten)
+        = FileStamp(ResolvedPath(m_items[static_cast<size_t>(index)].Get()));
+    m_aheadLoaded = LoadPane(*m_ahead, kNextSlide, index, page);
+    return ++m_aheadSerial;
+}
+
+BOOL CSlideShowPlayer::ShowsSlideLoadedAhead(int pane, unsigned serial) const
+{
+    const CPaneImage* image = pane >= 0 ? GetPane(pane) : nullptr;
+    return image && serial != 0 && pane == m_takenPane && serial == m_takenSerial
+        && image->GetVersion() == m_takenVersion;
+}
+
+void CSlideShowPlayer::DropNextSlide()
+{
+    m_ahead.reset();
 }
 
 void CSlideShowPlayer::FillForward(int first, int index, int page)
@@ -223,8 +328,9 @@ BOOL CSlideShowPlayer::ShowNext()
             DrawNextRandom();
         }
         m_current = m_nextRandom;
-        // A file of several pages shows one of them, drawn like the item.
-        page = RandomPage(m_current);
+        // A file of several pages shows one of them, drawn like the item (or with the slide
+        // loaded ahead).
+        page = AheadIsItem(m_current) ? m_aheadPage : RandomPage(m_current);
     }
     // A slideshow's slides take the panes in turn, or in a shuffled order of them.
     if (IsSlideshow())

@@ -258,6 +258,7 @@ void CSlideShowPlayer::Stop(BOOL keepWindow)
 
 void CSlideShowPlayer::ReleaseItems()
 {
+    DropNextSlide();
     m_items.clear();
     m_played.clear();
 }
@@ -278,6 +279,8 @@ int CSlideShowPlayer::GetLastShownIndex() const
 
 CPaneImage* CSlideShowPlayer::GetPane(int pane) const
 {
+    if (pane == kNextSlide)
+        return m_ahead.get();
     if (pane < 0 || pane >= GetPaneCount())
         return nullptr;
     return m_panes[static_cast<size_t>(pane)].get();
@@ -285,7 +288,7 @@ CPaneImage* CSlideShowPlayer::GetPane(int pane) const
 
 const CPaneImage* CSlideShowPlayer::PaneOrCurrent(int pane) const
 {
-    return pane >= 0 ? GetPane(pane) : GetCurrentPaneImage();
+    return pane >= 0 || pane == kNextSlide ? GetPane(pane) : GetCurrentPaneImage();
 }
 
 const KitBitmap* CSlideShowPlayer::GetBitmap(int pane) const

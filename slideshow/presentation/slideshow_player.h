@@ -225,6 +225,25 @@ public:
     // its movie stops, as when the delay expires.
     void OnMoviePlayState(long state);
 
+    // ---- the next slide, loaded ahead
+    // While a slide is on show, the slide that ShowNext brings on next (the next in order, or
+    // the item, page and pane a random order deals for it now) is loaded ahead into a pane of
+    // its own: its picture adjusted and zoomed to the cell it goes into, and the item's own
+    // settings. ShowNext, or anything else that fills that pane with that item's page in that
+    // cell, then takes it instead of loading the file again. The slide getters below read it
+    // as pane kNextSlide. The serial of the slide loaded (the same while it stays), 0 where the
+    // next slide is not known ahead: not a slideshow of one slide at a time, a stopped show,
+    // the end of a show that does not loop, or a random round about to start over.
+    static constexpr int kNextSlide = -2;
+    unsigned LoadNextSlide();
+    // The pane the slide loaded ahead goes into; -1 without one.
+    int GetNextSlidePane() const { return m_ahead ? m_aheadPane : -1; }
+    // pane shows the slide loaded ahead as serial, unchanged since it was brought on.
+    BOOL ShowsSlideLoadedAhead(int pane, unsigned serial) const;
+    // The slide loaded ahead is dropped: what it was made from changed (the item's file or
+    // adjustments), and the next fill of a pane loads its picture.
+    void DropNextSlide();
+
     // ---- state
     BOOL IsSlideshow() const { return m_profile.fullScreenView == 0; }
     BOOL IsPaused() const { return m_paused; }
@@ -239,7 +258,7 @@ public:
     // ---- panes
     int GetPaneCount() const { return static_cast<int>(m_panes.size()); }
     int GetCurrentPane() const { return m_currentPane; }
-    // Pane i, or null outside the layout.
+    // Pane i, or null outside the layout; kNextSlide: the slide loaded ahead, or null.
     CPaneImage* GetPane(int pane) const;
     CPaneImage* GetCurrentPaneImage() const { return GetPane(m_currentPane); }
     BOOL IsImageShift() const { return m_imageShift; }
@@ -255,7 +274,8 @@ public:
     CCorvaDoc* GetDocument() const { return m_document.Get(); }
     // Items still to show plus the played ones.
     int GetItemCount() const { return static_cast<int>(m_items.size() + m_played.size()); }
-    // The slide getters below read the current pane, or pane when it is given (0 or more).
+    // The slide getters below read the current pane, or pane when it is given (0 or more, or
+    // kNextSlide).
     // The item on show (no reference added), or null.
     CImageItem* GetCurrentItem() const;
     // The picture on show (the adjusted copy where there is one), or null.
@@ -302,6 +322,15 @@ private:
     CString ResolvedPath(CImageItem* item) const;
     // Loads item index at page into pane without making it current or painting it.
     BOOL FillPane(int pane, int index, int page);
+    // Loads item index at page into image, sized for pane's cell (FillPane's work).
+    BOOL LoadPane(CPaneImage& image, int pane, int index, int page);
+    // The slide ShowNext brings on next: the item's index and page and the pane; FALSE where
+    // it is not known ahead (LoadNextSlide). A random page or pane is dealt now for it.
+    BOOL PeekNextSlide(int& index, int& page, int& pane);
+    // The slide loaded ahead is of item index / is item index at page in pane, sized for the
+    // cell the pane has now and from the file as it is now.
+    BOOL AheadIsItem(int index) const;
+    BOOL AheadHolds(int index, int page, int pane) const;
     // Fills the panes from pane first on going forward from (index, page); the panes after
     // the last item are emptied.
     void FillForward(int first, int index, int page);
@@ -329,8 +358,10 @@ private:
     {
         return IsSlideshow() && m_profile.settings.randomPosition && GetPaneCount() >= 2;
     }
-    // The next pane of the shuffled order, drawn anew when used up or the layout changed.
+    // The next pane of the shuffled order, drawn anew when used up or the layout changed;
+    // peeking leaves it to be taken.
     int NextShuffledPane();
+    int PeekShuffledPane();
     // The panes of a whole screen in the order they take its slides: a fresh shuffle with
     // random positions, else from the first.
     std::vector<int> ScreenPaneOrder();
@@ -401,6 +432,22 @@ private:
     std::map<DWORD, ComPtr<CDxTransitionCatalog>> m_catalogs; // by effect kind
     std::unique_ptr<CMediaPlayer2> m_movie; // the current pane's movie while it plays
     std::function<RECT()> m_showArea;
+    // The slide loaded ahead (LoadNextSlide), or null, and what it was loaded as.
+    std::unique_ptr<CPaneImage> m_ahead;
+    int m_aheadIndex = -1;
+    int m_aheadPage = 1;
+    int m_aheadPane = -1;
+    RECT m_aheadCell {};
+    BOOL m_aheadAdjusted = FALSE; // m_adjustmentsOn when it was loaded
+    BOOL m_aheadLoaded = FALSE; // its picture could be loaded
+    // The file's size and last write when it was loaded: a file written since is loaded anew.
+    ULONGLONG m_aheadSize = 0;
+    ULONGLONG m_aheadWritten = 0;
+    unsigned m_aheadSerial = 0; // counts the slides loaded ahead
+    // The slide loaded ahead that a fill took last: its pane, serial and the pane's version.
+    int m_takenPane = -1;
+    unsigned m_takenSerial = 0;
+    unsigned m_takenVersion = 0;
 };
 
 // A picture of the show's file: the loaded 24-bit bitmap; FALSE (bitmap empty) for a file

@@ -49,6 +49,13 @@ std::vector<int> CSlideShowPlayer::ScreenPaneOrder()
 
 int CSlideShowPlayer::NextShuffledPane()
 {
+    const int pane = PeekShuffledPane();
+    m_paneOrder.erase(m_paneOrder.begin());
+    return pane;
+}
+
+int CSlideShowPlayer::PeekShuffledPane()
+{
     const int panes = GetPaneCount();
     if (m_paneOrderFor != panes || m_paneOrder.empty()) {
         // Every pane once, drawn one at a time from those left.
@@ -63,9 +70,7 @@ int CSlideShowPlayer::NextShuffledPane()
         }
         m_paneOrderFor = panes;
     }
-    const int pane = m_paneOrder.front();
-    m_paneOrder.erase(m_paneOrder.begin());
-    return pane;
+    return m_paneOrder.front();
 }
 
 void CSlideShowPlayer::FillScreenFrom(int index, int page, BOOL wrap)

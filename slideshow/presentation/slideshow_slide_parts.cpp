@@ -160,7 +160,8 @@ void CSlideShowPlayer::ZoomSlide(int pane)
     const KitBitmap* picture = image->GetUnzoomedBitmap();
     if (!picture || IsMovieItem(image->GetItem()))
         return;
-    const RECT cell = GetPaneCell(GetShowArea(), GetPaneCount(), pane);
+    const RECT cell
+        = GetPaneCell(GetShowArea(), GetPaneCount(), pane == kNextSlide ? m_aheadPane : pane);
     // The item's zoom counts where the item's own delay, zoom and background are used.
     const CSlideShowProfile* own = image->GetItemSettings();
     const DWORD itemZoom

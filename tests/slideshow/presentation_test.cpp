@@ -82,21 +82,26 @@ namespace {
 constexpr COLORREF kColours[]
     = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200), RGB(230, 190, 40) };
 
+// A 320 x 240 JPEG in one colour.
+void WriteFlatPhoto(const std::string& path, COLORREF colour)
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, colour);
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
+        KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
 void MakePhotos(const std::string& folder, int count)
 {
     std::filesystem::create_directories(folder);
     for (int i = 0; i < count; ++i) {
-        KitBitmap bitmap {};
-        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
-                      nullptr, KIT_VIEW_TOP_LEFT),
-            KIT_SUCCESS);
-        KitFillBitmap(&bitmap, kColours[i % 4]);
         char name[64];
         std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
-        ASSERT_EQ(KitSaveFile((folder + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
-                      KIT_SAVE_OVERWRITE, nullptr),
-            KIT_SUCCESS);
-        KitFreeBitmap(&bitmap);
+        WriteFlatPhoto(folder + name, kColours[i % 4]);
     }
 }
 
@@ -1294,6 +1299,69 @@ TEST_F(SlideshowPanes, RandomPositionsDealEveryPaneOnceARound)
             inTurn += order == all;
         }
         EXPECT_LT(inTurn, 3) << "three rounds in the panes' own order: no shuffle";
+        player.Stop(TRUE);
+    }
+}
+
+// While a slide is on show the player loads the one that comes next: the next in order, or
+// in a random order the item, page and pane it deals for it ahead; the change to it takes that
+// slide as loaded, and a show at its end has none. Going back brings on a slide of its own.
+TEST(SlideshowPanes, TheNextSlideIsLoadedAheadAndTakenByTheChangeThatBringsItOn)
+{
+    const std::string folder = HomePath("Ahead");
+    MakePhotos(folder, 4);
+    std::vector<std::string> paths = PhotoPaths(folder, 4);
+    paths.push_back(folder + "/pages.tif");
+    MakePagedFile(paths.back(), 3);
+    PaneShowItems items(paths);
+    struct Case {
+        const char* what;
+        DWORD inOrder;
+        DWORD randomPosition;
+        int panes;
+    };
+    const Case kCases[] = {
+        { "in order", 1, 0, 1 },
+        { "in random order", 0, 0, 1 },
+        { "in random order into random panes", 0, 1, 4 },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile = PaneViewProfile(c.panes);
+        profile.fullScreenView = 0;
+        profile.delayMs = 0;
+        profile.sequentialOrder = c.inOrder;
+        profile.settings.randomPosition = c.randomPosition;
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        player.Start();
+        // Three pages of the paged file in order, one page of it at random.
+        const int slides = c.inOrder ? 4 + 3 : 5;
+        unsigned serial = 0;
+        for (int shown = 1; shown < slides; ++shown) {
+            SCOPED_TRACE(shown);
+            serial = player.LoadNextSlide();
+            ASSERT_NE(serial, 0u);
+            EXPECT_EQ(player.LoadNextSlide(), serial) << "loaded once";
+            const CPaneImage* ahead = player.GetPane(CSlideShowPlayer::kNextSlide);
+            ASSERT_NE(ahead, nullptr);
+            ASSERT_NE(ahead->GetDisplayBitmap(), nullptr);
+            const CImageItem* item = ahead->GetItem();
+            const int page = ahead->GetPage();
+            const int pane = player.GetNextSlidePane();
+            ASSERT_TRUE(player.ShowNext());
+            EXPECT_EQ(player.GetCurrentPane(), pane);
+            EXPECT_EQ(player.GetCurrentItem(), item);
+            EXPECT_EQ(player.GetCurrentPaneImage()->GetPage(), page);
+            EXPECT_TRUE(player.ShowsSlideLoadedAhead(pane, serial));
+        }
+        EXPECT_EQ(player.LoadNextSlide(), 0u) << "the show is at its end";
+        if (c.inOrder) {
+            // Back from the last slide, loaded ahead: the pane shows another.
+            ASSERT_TRUE(player.ShowPrevious());
+            EXPECT_EQ(player.GetCurrentPaneImage()->GetPage(), 2);
+            EXPECT_FALSE(player.ShowsSlideLoadedAhead(player.GetCurrentPane(), serial));
+        }
         player.Stop(TRUE);
     }
 }
@@ -3847,21 +3915,28 @@ enum class Between {
     OtherSize, // prepared for a smaller slide rectangle than the change's
     Forget, // the kept slides dropped (decorations changed)
     StopStart, // the show stopped and started over
+    Back, // the user goes back (to the last picture of a looping show) instead of on
+    Rewritten, // the second picture's file written anew, in another colour
+    Paused, // the show paused: the file information line says so
 };
 
 // Every step of a slideshow's change from the first picture of items to the second on a
 // 400 x 300 screen, as each test between steps and the end saw the screen; prepare: the
 // painter prepares the change while the first is on show, as the frame has it do. kind and
 // steps receive the painter's last effect kind and steps drawn; kept, when given, what a
-// repaint shows after the change.
+// repaint shows after the change. The show starts with the file information on, so that its
+// line is part of each slide.
 std::vector<std::vector<DWORD>> ChangeSteps(const CSlideShowProfile& profile,
     const PaneShowItems& items, bool prepare, Between between, DWORD& kind, int& steps,
     std::vector<DWORD>* kept = nullptr)
 {
     constexpr LONG kW = 400, kH = 300;
     std::vector<std::vector<DWORD>> frames;
+    const DWORD savedInfo = g_FileInfo;
+    g_FileInfo = 1;
     CSlideShowPlayer player;
     player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+    g_FileInfo = savedInfo;
     player.Start();
     CSlidePainter painter(player);
     CSlideSurface screen;
@@ -3877,7 +3952,17 @@ std::vector<std::vector<DWORD>> ChangeSteps(const CSlideShowProfile& profile,
         player.Stop(TRUE);
         player.Start();
     }
-    player.ShowNext();
+    const std::string second(items[1]->m_path.GetString());
+    if (between == Between::Rewritten)
+        WriteFlatPhoto(second, kColours[3]);
+    if (between == Between::Paused)
+        player.TogglePause(FALSE);
+    if (between == Between::Back)
+        player.ShowPrevious();
+    else
+        player.ShowNext();
+    if (between == Between::Rewritten)
+        WriteFlatPhoto(second, kColours[1]);
     const auto look = [&] {
         frames.emplace_back(screen.Bits(), screen.Bits() + static_cast<size_t>(kW) * kH);
         return 1;
@@ -3897,43 +3982,77 @@ std::vector<std::vector<DWORD>> ChangeSteps(const CSlideShowProfile& profile,
 
 } // namespace
 
-// What the painter makes ahead while a slide is on show (the transition's surfaces, the slide
-// on show drawn and read into its first input) changes nothing on screen: every step of the
-// change is the one a change made at once shows, for each of the player's transitions and
-// the installed ones; and where the slide rectangle, the kept slides or the show changed
-// since, what was prepared is not shown.
+// What the painter makes ahead while a slide is on show (the next slide loaded and composed,
+// the transition's surfaces with the slide on show and the next one drawn and read into its
+// inputs, or the kit's copy of the next slide) changes nothing on screen: every step of the
+// change is the one a change made at once shows, for each of the player's transitions, the
+// installed ones and the kit's effects; and where the slide rectangle, the kept slides, the
+// show, the slide the change brings on, its picture's file or its texts changed since, what
+// was prepared is not shown.
 TEST(SlidePainter, AChangePreparedAheadShowsTheStepsOfOneMadeAtOnce)
 {
     setenv("FREI0R_PATH", glimmora::test::Frei0rTestPluginFolder().c_str(), 1);
     const std::string folder = HomePath("Prepared");
-    MakePhotos(folder, 2);
-    PaneShowItems items(PhotoPaths(folder, 2));
+    MakePhotos(folder, 3);
+    PaneShowItems items(PhotoPaths(folder, 3));
     std::vector<TransitionInfo> list;
     CTransitionCatalog::Enumerate(list);
     ASSERT_TRUE(std::any_of(list.begin(), list.end(), [](const TransitionInfo& i) {
         return i.installed;
     })) << "the tests' plug-ins are installed transitions";
-    const Between kBetween[]
-        = { Between::Nothing, Between::OtherSize, Between::Forget, Between::StopStart };
+    const Between kBetween[] = { Between::Nothing, Between::OtherSize, Between::Forget,
+        Between::StopStart, Between::Back, Between::Rewritten, Between::Paused };
+    struct Effect {
+        std::string name;
+        EffectKey key;
+    };
+    std::vector<Effect> effects;
     for (const TransitionInfo& info : list) {
-        SCOPED_TRACE(info.name.GetString());
+        EffectKey key;
+        key.kind = kEffectKindTransform;
+        key.setting.SetClsid(info.clsid);
+        effects.push_back({ info.name.GetString(), key });
+    }
+    // A wipe, and a push that moves the slide on show away, in big steps without a pause.
+    EffectTable table;
+    for (const DWORD code : { 2000u, 5000u }) {
+        effects.push_back({ "kit " + std::to_string(code), EffectKey::Kit(code) });
+        auto entry = std::make_unique<EffectEntry>();
+        entry->key = EffectKey::Kit(code);
+        entry->grain = 16;
+        entry->delay = 0;
+        table.Add(std::move(entry));
+    }
+    ASSERT_TRUE(SaveEffectSetFile(table, kEffectKindKit));
+    for (const Effect& effect : effects) {
+        SCOPED_TRACE(effect.name);
         CSlideShowProfile profile = PaneViewProfile(1);
         profile.fullScreenView = 0;
+        profile.loop = 1;
         profile.settings.showTitle = 0;
-        UseTransformEffect(profile, info.clsid, EffectParams());
+        if (effect.key.kind == kEffectKindTransform) {
+            UseTransformEffect(profile, effect.key.setting.GetClsid(), EffectParams());
+        } else {
+            profile.settings.imageEffect.SetEffectParams(effect.key, EffectParams {}, 1);
+            profile.settings.showEffects = 1;
+        }
         DWORD kind = 0;
         int steps = 0;
         const std::vector<std::vector<DWORD>> plain
             = ChangeSteps(profile, items, false, Between::Nothing, kind, steps);
-        EXPECT_EQ(kind, static_cast<DWORD>(kEffectKindTransform));
-        EXPECT_GT(steps, 2) << "the change runs through the transition";
-        // Dropped slides start the change from a blank one: its steps are not the ones that
-        // start from the first picture, so a prepared picture shown there would be seen.
-        const std::vector<std::vector<DWORD>> forgotten
-            = ChangeSteps(profile, items, false, Between::Forget, kind, steps);
-        ASSERT_FALSE(plain.empty());
-        ASSERT_FALSE(forgotten.empty());
-        EXPECT_NE(plain.front(), forgotten.front()) << "the first step starts from the picture";
+        EXPECT_EQ(kind, effect.key.kind);
+        EXPECT_GT(plain.size(), 3u) << "the change runs through the effect";
+        if (effect.key.kind == kEffectKindTransform) {
+            EXPECT_GT(steps, 2) << "the change runs through the transition";
+            // Dropped slides start the change from a blank one: its steps are not the ones
+            // that start from the first picture, so a prepared picture shown there would be
+            // seen.
+            const std::vector<std::vector<DWORD>> forgotten
+                = ChangeSteps(profile, items, false, Between::Forget, kind, steps);
+            ASSERT_FALSE(plain.empty());
+            ASSERT_FALSE(forgotten.empty());
+            EXPECT_NE(plain.front(), forgotten.front()) << "the first step starts from the picture";
+        }
         for (const Between between : kBetween) {
             SCOPED_TRACE(static_cast<int>(between));
             const std::vector<std::vector<DWORD>> reference
@@ -3946,6 +4065,47 @@ TEST(SlidePainter, AChangePreparedAheadShowsTheStepsOfOneMadeAtOnce)
         }
     }
     unsetenv("FREI0R_PATH");
+}
+
+// A slide drawn with a decoration the change deals (here the profile's shape, its colour pair
+// dealt in turn for each slide) is composed at the change, not ahead: the slide on show was
+// dealt another.
+TEST(SlidePainter, ASlideWithADecorationTheChangeDealsIsComposedAtTheChange)
+{
+    const std::string folder = HomePath("Dealt shapes");
+    MakePhotos(folder, 3);
+    PaneShowItems items(PhotoPaths(folder, 3));
+    const ColorPairList saved = *GetColorPairList(2);
+    constexpr COLORREF kFirst = RGB(255, 255, 0), kSecond = RGB(0, 255, 255);
+    GetColorPairList(2)->push_back(ColorPair { kFirst, RGB(0, 0, 0), 4351, 1 });
+    GetColorPairList(2)->push_back(ColorPair { kSecond, RGB(0, 0, 0), 4352, 1 });
+    CSlideShowProfile profile = PaneViewProfile(1);
+    profile.fullScreenView = 0;
+    profile.settings.showTitle = 0;
+    profile.settings.showEffects = 0;
+    profile.settings.showShapes = 1;
+    CSlideShapes& shapes = profile.settings.shapes;
+    shapes.shapeChoices = { { 2000, 1 } };
+    shapes.backChoices = { { 1, 1 } };
+    shapes.fillChoices = { { 0, 1 } };
+    shapes.borderChoices = { { 1, 1 } };
+    shapes.fillPairIds = { 4351, 4352 };
+    shapes.orderFlags[0] = 1; // the fill pairs in turn
+    shapes.occupyPercent = 50;
+    DWORD kind = 0;
+    int steps = 0;
+    const std::vector<std::vector<DWORD>> reference
+        = ChangeSteps(profile, items, false, Between::Nothing, kind, steps);
+    const std::vector<std::vector<DWORD>> prepared
+        = ChangeSteps(profile, items, true, Between::Nothing, kind, steps);
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(prepared.size(), reference.size());
+    // The shape lies over the middle of the 400 x 300 screen.
+    const DWORD second = (static_cast<DWORD>(GetRValue(kSecond)) << 16)
+        | (static_cast<DWORD>(GetGValue(kSecond)) << 8) | GetBValue(kSecond);
+    EXPECT_EQ(reference.back()[150 * 400 + 200], second) << "the second slide's own shape";
+    EXPECT_TRUE(prepared.back() == reference.back());
+    *GetColorPairList(2) = saved;
 }
 
 // A change hands the slide it brings on to the transition as an input for the run, without a

@@ -11,7 +11,11 @@
 // step the display's thread is let run on the shared core, so a step's time includes putting
 // it on the X window. The effects run with their catalogue grain and no delay between steps.
 // Each kind brings two slides on, one after the other, through the same painter: the first
-// transition of a show, and one as every later one runs.
+// transition of a show, and one as every later one runs. Between the slides the painter
+// prepares the next change as the presentation frame has it do once a slide is on show
+// (CSlidePainter::Prepare: the next slide loaded and composed, the effect's pictures made),
+// and the show then rests a while, as the frame's delay timer lets it, so that the display's
+// thread has put the last step on the X window before the next change starts.
 // Reported per kind:
 //   worst_ms   the longest step;
 //   p99_ms     the 99th percentile of the steps (nearest rank): beside the worst, it tells a
@@ -19,11 +23,13 @@
 //   mean_ms    the steps' mean;
 //   cpu_ms     the processor time of the process (all its threads) per step, mean: what the
 //              step costs, whatever else the core was doing;
-//   first_ms   the first step of the first transition, which includes composing the slide
-//              (background, fitted picture) and binding the pictures to the effect (what the
-//              painter can make ahead it makes between the slides, as the frame has it do);
+//   first_ms   the first step of the first transition: prepared as every later one is, but
+//              with nothing kept from a change before it;
 //   next_ms    the first step of the second transition (what each later slide of a show
-//              waits);
+//              waits once its change is painted);
+//   show_ms    what the frame's timer runs for the second slide before its change is
+//              painted (CSlideShowPlayer::ShowNext: loading its picture, where that was not
+//              done ahead): the rest of a later slide's wait;
 //   first_cpu, next_cpu  the processor time of those two first steps (all the process's
 //              threads): what they cost, whatever else the core was doing;
 //   steps      how many steps the two transitions took, their first steps not counted.
@@ -63,6 +69,7 @@
 #include <sched.h>
 #include <string>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -160,6 +167,7 @@ struct KindTimes {
     double cpu = 0; // processor time of those steps, ms
     double first = 0; // the first transition's first step
     double next = 0; // the second transition's first step
+    double show = 0; // ShowNext before the second transition
     double firstCpu = 0, nextCpu = 0; // their processor time
     int kind = 0; // what the painter painted: 1 kit, 2 transition
 
@@ -187,14 +195,29 @@ struct KindTimes {
     }
 };
 
+// What the frame's delay timer gives between two slides: the messages pumped and the core
+// left to the display's thread for a while.
+void Rest()
+{
+    for (const double until = NowMs() + 100; NowMs() < until;) {
+        Pump();
+        sched_yield();
+        usleep(5000);
+    }
+}
+
 // One slide change of window's player, timed into t: the next photo brought on over the one
-// shown with the effect; firstStep receives the time of its first step.
+// shown with the effect; firstStep receives the time of its first step, shown (when given)
+// that of ShowNext before it.
 bool TimeChange(HWND window, CSlideShowPlayer& player, CSlidePainter& painter, KindTimes& t,
-    double& firstStep, double& firstCpu)
+    double& firstStep, double& firstCpu, double* shown = nullptr)
 {
     const RECT rect { 0, 0, kWidth, kHeight };
+    const double before = NowMs();
     if (!player.ShowNext())
         return false;
+    if (shown)
+        *shown = NowMs() - before;
     Pump();
     double last = NowMs(), lastCpu = CpuMs();
     bool first = true;
@@ -251,9 +274,11 @@ KindTimes TimeKind(HWND window, const CPtrArray& items, const CSlideShowProfile&
     ReleaseDC(window, dc);
     // As the presentation frame does while a slide is on show (CPresentFrame::OnPaintEffect).
     painter.Prepare(rect);
+    Rest();
     if (TimeChange(window, player, painter, t, t.first, t.firstCpu)) {
         painter.Prepare(rect);
-        TimeChange(window, player, painter, t, t.next, t.nextCpu);
+        Rest();
+        TimeChange(window, player, painter, t, t.next, t.nextCpu, &t.show);
     }
     player.Stop(TRUE);
     return t;
@@ -310,8 +335,8 @@ void RunSteps()
         kinds.push_back(Kind { std::string("transition ") + info.name.GetString(), key, 8 });
     }
 
-    std::printf("%-52s %8s %8s %8s %8s %8s %8s %9s %8s %6s\n", "kind", "worst_ms", "p99_ms",
-        "mean_ms", "cpu_ms", "first_ms", "next_ms", "first_cpu", "next_cpu", "steps");
+    std::printf("%-52s %8s %8s %8s %8s %8s %8s %8s %9s %8s %6s\n", "kind", "worst_ms", "p99_ms",
+        "mean_ms", "cpu_ms", "first_ms", "next_ms", "show_ms", "first_cpu", "next_cpu", "steps");
     double worstOfAll = 0;
     std::string worstName;
     int over = 0;
@@ -323,9 +348,9 @@ void RunSteps()
         const KindTimes t = TimeKind(window, items, profile);
         const double worst = t.Worst();
         const size_t count = t.steps.size();
-        std::printf("%-52.52s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9.2f %8.2f %6zu%s\n",
+        std::printf("%-52.52s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %9.2f %8.2f %6zu%s\n",
             k.name.c_str(), worst, t.Percentile(99), t.Mean(),
-            count ? t.cpu / static_cast<double>(count) : 0.0, t.first, t.next, t.firstCpu,
+            count ? t.cpu / static_cast<double>(count) : 0.0, t.first, t.next, t.show, t.firstCpu,
             t.nextCpu, count, t.kind == 0 ? "  (painted at once)" : "");
         std::fflush(stdout);
         if (worst > 8.0)
