@@ -1306,7 +1306,7 @@ TEST_F(SlideshowPanes, RandomPositionsDealEveryPaneOnceARound)
 // While a slide is on show the player loads the one that comes next: the next in order, or
 // in a random order the item, page and pane it deals for it ahead; the change to it takes that
 // slide as loaded, and a show at its end has none. Going back brings on a slide of its own.
-TEST(SlideshowPanes, TheNextSlideIsLoadedAheadAndTakenByTheChangeThatBringsItOn)
+TEST_F(SlideshowPanes, TheNextSlideIsLoadedAheadAndTakenByTheChangeThatBringsItOn)
 {
     const std::string folder = HomePath("Ahead");
     MakePhotos(folder, 4);
