@@ -473,6 +473,12 @@ public:
             break;
         }
         case EffectFamily::Blind: {
+            if (a == 0 && b >= length) {
+                // Every blind whole at once (the catalogue's grain does it in one step): one
+                // copy, not one for each blind's narrow band.
+                Whole();
+                break;
+            }
             const bool across = m_shape.direction == 0;
             const LONG extent = across ? m_dest.right - m_dest.left : m_dest.bottom - m_dest.top;
             for (LONG start = 0; start < extent; start += KIT_EFFECT_BLIND) {

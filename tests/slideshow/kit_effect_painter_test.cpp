@@ -167,6 +167,22 @@ TEST(KitEffectPainter, SteppedEffectsGrowTowardsThePicture)
     }
 }
 
+// A grain as wide as a blind opens every blind in the one step: the whole picture, and no
+// wand left where the blinds met.
+TEST(KitEffectPainter, AGrainAsWideAsABlindOpensEveryBlindInOneStep)
+{
+    Picture p;
+    for (int code : { 11000, 11001 })
+        for (UINT grain : { UINT(KIT_EFFECT_BLIND), UINT(KIT_EFFECT_BLIND + 5) }) {
+            SCOPED_TRACE(::testing::Message() << code << " grain " << grain);
+            const Painted run = Paint(code, grain, 3);
+            ASSERT_EQ(run.result, 1);
+            ASSERT_EQ(run.steps.size(), 2u); // the step, then what the effect left
+            EXPECT_EQ(NewPixels(run.steps.front(), p), kW * kH);
+            EXPECT_EQ(NewPixels(run.steps.back(), p), kW * kH);
+        }
+}
+
 TEST(KitEffectPainter, SlidesBringThePictureInFromTheirSide)
 {
     Picture p;
