@@ -227,6 +227,7 @@ void CMosaicDoc::MapItem(CImageItem* item)
         GrowItemMap(m_items.GetCount() + 1);
         m_items.SetAt(key, ComPtr<CImageItem>(item));
     }
+    ItemEnteredMap(item, old.Get());
     // A view's thumbnail worker marks the record changed too, under the item's lock.
     std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
     item->m_dirty = 1;
@@ -281,6 +282,7 @@ void CMosaicDoc::ReleaseAllItems()
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
     m_pCurrentItem = nullptr;
     m_items.RemoveAll();
+    ItemMapEmptied();
 }
 
 CImageItem* CMosaicDoc::FindItem(LPCTSTR path)
