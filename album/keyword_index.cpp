@@ -116,8 +116,20 @@ void CKeywordIndex::Rebuild()
         first = FALSE;
         previous = text;
         std::lock_guard<std::mutex> guard(m_setLock);
-        SplitKeywords(text, [&](const CString& word) { m_keywords[word] = nullptr; });
+        SplitKeywords(text, [&](const CString& word) { EnterWord(word); });
     });
+}
+
+void CKeywordIndex::EnterWord(const CString& word)
+{
+    // The pick list sorts what it is given and the file is written in byte order: the set's
+    // own order matters to nobody, and its table grows with it. Left at its first 17
+    // buckets, every word of every item read was looked for along a chain of a seventeenth
+    // of the set.
+    const UINT size = m_keywords.GetHashTableSize();
+    if (m_keywords.GetCount() >= static_cast<INT_PTR>(size))
+        m_keywords.InitHashTable(size * 2 + 1);
+    m_keywords[word] = nullptr;
 }
 
 namespace {
@@ -139,10 +151,12 @@ void CKeywordIndex::ItemMapped(CImageItem* item, CImageItem* replaced)
     // knows whether they stay. The same item mapped again may carry other words than when
     // its words were entered.
     const BOOL keepsWhole = !replaced || (replaced != item && KeywordsOf(replaced) == text);
+    if (keepsWhole && text.IsEmpty())
+        return;
     std::lock_guard<std::mutex> guard(m_setLock);
     if (!keepsWhole)
         m_whole = FALSE;
-    SplitKeywords(text, [&](const CString& word) { m_keywords[word] = nullptr; });
+    SplitKeywords(text, [&](const CString& word) { EnterWord(word); });
 }
 
 void CKeywordIndex::MapEmptied()

@@ -93,6 +93,7 @@ private:
     static constexpr DWORD kQuietMs = 200; // no request for this long: the rebuild runs
 
     static DWORD WINAPI ThreadMain(LPVOID self);
+    void EnterWord(const CString& word); // under m_setLock
     DWORD Run();
 
     IAlbumMaintenanceDoc& m_doc;
