@@ -1063,7 +1063,8 @@ BOOL CAlbumStorage::SaveKeywords(const CMapStringToPtr& keywords)
     // order the words came in.
     std::vector<const CString*> sorted;
     sorted.reserve(static_cast<size_t>(keywords.GetCount()));
-    for (const auto* entry = keywords.PGetFirstAssoc(); entry; entry = keywords.PGetNextAssoc(entry))
+    for (const auto* entry = keywords.PGetFirstAssoc(); entry;
+         entry = keywords.PGetNextAssoc(entry))
         sorted.push_back(&entry->key);
     std::sort(sorted.begin(), sorted.end(),
         [](const CString* a, const CString* b) { return a->StdString() < b->StdString(); });

@@ -121,7 +121,8 @@ protected:
             return words;
         CMapStringToPtr stored;
         EXPECT_TRUE(storage->LoadKeywords(stored));
-        for (const auto* entry = stored.PGetFirstAssoc(); entry; entry = stored.PGetNextAssoc(entry))
+        for (const auto* entry = stored.PGetFirstAssoc(); entry;
+             entry = stored.PGetNextAssoc(entry))
             words.emplace(entry->key);
         ReleaseSharedStorage(storage, nullptr);
         return words;
@@ -885,14 +886,14 @@ TEST_F(AlbumDocTest, TheKeywordListWrittenAfterChangesIsTheOneARebuildWrites)
     }
     const std::set<std::string> before = { "sea", "sun", "sand", "surf", "shell", "Sea", "wave",
         "tide", "dune", "harbour", "boat", "mast", "sail", "rope", "moon", "star", "comet" };
-    auto with = [&](std::initializer_list<const char*> added,
-                    std::initializer_list<const char*> gone) {
-        std::set<std::string> words = before;
-        words.insert(added.begin(), added.end());
-        for (const char* word : gone)
-            words.erase(word);
-        return words;
-    };
+    auto with
+        = [&](std::initializer_list<const char*> added, std::initializer_list<const char*> gone) {
+              std::set<std::string> words = before;
+              words.insert(added.begin(), added.end());
+              for (const char* word : gone)
+                  words.erase(word);
+              return words;
+          };
     auto add = [](CAlbumDoc* doc, const char* path, const char* keywords) {
         ItemInitialValues initial;
         initial.keywords = keywords;
@@ -912,24 +913,27 @@ TEST_F(AlbumDocTest, TheKeywordListWrittenAfterChangesIsTheOneARebuildWrites)
     };
     const Case cases[] = {
         { "nothing changed", [](CAlbumDoc*) {}, TRUE, before },
-        { "files added", [&](CAlbumDoc* doc) {
-             add(doc, "/p/new.jpg", "lake, Sea, kite");
-             add(doc, "/p/plain.jpg", "");
-         },
+        { "files added",
+            [&](CAlbumDoc* doc) {
+                add(doc, "/p/new.jpg", "lake, Sea, kite");
+                add(doc, "/p/plain.jpg", "");
+            },
             TRUE, with({ "lake", "kite" }, {}) },
         { "an item removed", [](CAlbumDoc* doc) { doc->RemoveItem("/p/c.jpg"); }, FALSE,
             with({}, { "harbour", "boat", "mast", "sail", "rope" }) },
         { "keywords changed", [&](CAlbumDoc* doc) { rewrite(doc, "/p/d.jpg", "river wave"); },
             FALSE, with({ "river" }, { "Sea", "tide", "dune" }) },
-        { "an added item's keywords changed", [&](CAlbumDoc* doc) {
-             add(doc, "/p/new.jpg", "lake");
-             rewrite(doc, "/p/new.jpg", "pond");
-         },
+        { "an added item's keywords changed",
+            [&](CAlbumDoc* doc) {
+                add(doc, "/p/new.jpg", "lake");
+                rewrite(doc, "/p/new.jpg", "pond");
+            },
             FALSE, with({ "pond" }, {}) },
-        { "added, then another removed", [&](CAlbumDoc* doc) {
-             add(doc, "/p/new.jpg", "lake");
-             doc->RemoveItem("/p/e.jpg");
-         },
+        { "added, then another removed",
+            [&](CAlbumDoc* doc) {
+                add(doc, "/p/new.jpg", "lake");
+                doc->RemoveItem("/p/e.jpg");
+            },
             FALSE, with({ "lake" }, { "sea", "sand", "surf", "shell" }) },
     };
     for (const Case& c : cases) {
