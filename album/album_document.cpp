@@ -207,8 +207,10 @@ void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
     if (!noRestart)
         StartMonitoring();
     // The keyword pick lists are filled from the index, which follows the items from here on.
+    // The items were just read, each one's words entered as it was mapped: the set is the
+    // items' own unless something else changed them meanwhile.
     if (m_pStorage)
-        StartKeywordIndex();
+        m_keywordIndex.StartKeywordIndex(TRUE);
 }
 
 void CAlbumDoc::CloseContents()
@@ -971,6 +973,12 @@ void CAlbumDoc::RemoveFiles(const CStringArray& paths)
         UnmapItem(item->m_path);
     }
     SaveItemOrder();
+}
+
+void CAlbumDoc::UnmapItem(LPCTSTR path)
+{
+    CMosaicDoc::UnmapItem(path);
+    m_keywordIndex.ItemsChanged();
 }
 
 void CAlbumDoc::RemoveItem(LPCTSTR path)

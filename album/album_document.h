@@ -65,6 +65,8 @@ public:
     CString ItemKey(LPCTSTR path) override { return path ? CString(path) : CString(); }
     // The item of the path; failing that, the item of the path moved to the item root.
     CImageItem* FindItem(LPCTSTR path) override;
+    // An item leaving the map leaves the keyword index to a rebuild.
+    void UnmapItem(LPCTSTR path) override;
     // Engine hook (album folder watch and periodic synchronisation): with the synchronisation
     // settings' Monitoring set and a frame, the watch of the synchronised folders, and the
     // periodic timer on the frame.
@@ -105,6 +107,9 @@ public:
     void GetKeywords(CStringArray& out) { m_keywordIndex.GetKeywords(out); }
     // Waits until the keyword thread finished a rebuild (FALSE after timeoutMs).
     BOOL WaitForKeywords(DWORD timeoutMs) { return m_keywordIndex.WaitForRebuild(timeoutMs); }
+    // Whether the keyword set holds exactly the mapped items' words, so that the close writes
+    // it without a rebuild (tests).
+    BOOL KeywordSetIsWhole() { return m_keywordIndex.IsWhole(); }
     // Engine hook (restore, merge and import): the album's import, run by the command
     // "I&mport...": the opener picks the filter and its file and hands its source to
     // ImportFrom, with the fields mapping and conflict dialogs and the "Import data" progress.
@@ -286,6 +291,12 @@ protected:
     void ReportOpenFailure();
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
     const KindSettings& GetKindSettings() const override;
+    // The keyword index follows the map.
+    void ItemEnteredMap(CImageItem* item, CImageItem* replaced) override
+    {
+        m_keywordIndex.ItemMapped(item, replaced);
+    }
+    void ItemMapEmptied() override { m_keywordIndex.MapEmptied(); }
     // The album's item changes of a maintenance run: batch begun before, ended after, and
     // the views told the items changed when the run answered TRUE.
     BOOL InBatch(const std::function<BOOL()>& run);

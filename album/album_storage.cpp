@@ -16,6 +16,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -1057,14 +1058,20 @@ BOOL CAlbumStorage::LoadKeywords(CMapStringToPtr& keywords)
 
 BOOL CAlbumStorage::SaveKeywords(const CMapStringToPtr& keywords)
 {
+    // In byte order: a set gives the same bytes however its map was filled (a rebuild from
+    // every item, or the words of items added since), where the map's own order follows the
+    // order the words came in.
+    std::vector<const CString*> sorted;
+    sorted.reserve(static_cast<size_t>(keywords.GetCount()));
+    for (const auto* entry = keywords.PGetFirstAssoc(); entry;
+         entry = keywords.PGetNextAssoc(entry))
+        sorted.push_back(&entry->key);
+    std::sort(sorted.begin(), sorted.end(),
+        [](const CString* a, const CString* b) { return a->StdString() < b->StdString(); });
     return WriteStream(WriteStorage(), "Keywords_List", [&](CArchive& ar) {
-        ar << kRecordVersion << static_cast<DWORD>(keywords.GetCount());
-        for (POSITION pos = keywords.GetStartPosition(); pos;) {
-            CString keyword;
-            void* value = nullptr;
-            keywords.GetNextAssoc(pos, keyword, value);
-            ar << keyword;
-        }
+        ar << kRecordVersion << static_cast<DWORD>(sorted.size());
+        for (const CString* keyword : sorted)
+            ar << *keyword;
     });
 }
 

@@ -16,7 +16,7 @@
 //   "SLIDESHOW"      stream   the slideshow profile (no version word of this layer)
 //   "CustomOrders"   storage  version + DWORD array per saved order
 //   "CustomFilters"  storage  version + DWORD array + search criteria per saved filter
-//   "Keywords_List"  stream   version, n, n strings
+//   "Keywords_List"  stream   version, n, n strings (written in byte order)
 //   "KeywordItems"   stream   the keyword-to-items index (album/keyword_item_index.h)
 //   "ItemsStamp"     stream   8 bytes: the stamp an index must carry to be trusted
 //   "Abracadabra"    stream   the item counter

@@ -21,13 +21,24 @@ CKeywordIndex::~CKeywordIndex()
     CloseHandle(m_rebuiltEvent);
 }
 
-BOOL CKeywordIndex::StartKeywordIndex()
+BOOL CKeywordIndex::StartKeywordIndex(BOOL setIsCurrent)
 {
     CAlbumStorage* storage = m_doc.GetAlbumStorage();
-    if (storage && !m_loaded) {
+    BOOL rebuild = TRUE;
+    {
         std::lock_guard<std::mutex> guard(m_setLock);
-        storage->LoadKeywords(m_keywords);
-        m_loaded = TRUE;
+        if (setIsCurrent && m_whole) {
+            // The items' own words: the stored list, which another program may have left
+            // behind its items, is not needed.
+            rebuild = FALSE;
+            m_loaded = TRUE;
+        } else {
+            m_whole = FALSE;
+            if (storage && !m_loaded) {
+                storage->LoadKeywords(m_keywords);
+                m_loaded = TRUE;
+            }
+        }
     }
     std::lock_guard<std::mutex> guard(m_threadLock);
     if (!m_thread) {
@@ -38,8 +49,12 @@ BOOL CKeywordIndex::StartKeywordIndex()
         m_thread = thread;
         ResumeThread(thread);
     }
-    ResetEvent(m_rebuiltEvent);
-    SetEvent(m_rebuildEvent);
+    if (rebuild) {
+        ResetEvent(m_rebuiltEvent);
+        SetEvent(m_rebuildEvent);
+    } else {
+        SetEvent(m_rebuiltEvent);
+    }
     return TRUE;
 }
 
@@ -73,7 +88,8 @@ DWORD CKeywordIndex::Run()
             SetEvent(m_rebuildEvent); // still owed: SaveKeywords does it
             return 0;
         }
-        Rebuild();
+        if (!IsWhole())
+            Rebuild();
         SetEvent(m_rebuiltEvent);
     }
 }
@@ -83,14 +99,77 @@ void CKeywordIndex::Rebuild()
     {
         std::lock_guard<std::mutex> guard(m_setLock);
         m_keywords.RemoveAll();
+        // Whole once the walk below is over, unless a change comes meanwhile: that change
+        // clears the mark again and asks for another rebuild. An item mapped meanwhile has
+        // its words entered twice, which a set does not mind.
+        m_whole = TRUE;
     }
-    // A set of words: the items' order is nothing to it.
+    // A set of words: the items' order is nothing to it. Items often come in runs with the
+    // same keywords (a folder added with one set of values), and a text like the one before
+    // adds nothing. The lock is taken once per text, not per word: a pick list filled meanwhile
+    // still sees the set grow.
+    CString previous;
+    BOOL first = TRUE;
     m_doc.ForEachItemKeywords([&](const CString& text) {
-        SplitKeywords(text, [&](const CString& word) {
-            std::lock_guard<std::mutex> guard(m_setLock);
-            m_keywords[word] = nullptr;
-        });
+        if (!first && text == previous)
+            return;
+        first = FALSE;
+        previous = text;
+        std::lock_guard<std::mutex> guard(m_setLock);
+        SplitKeywords(text, [&](const CString& word) { EnterWord(word); });
     });
+}
+
+void CKeywordIndex::EnterWord(const CString& word)
+{
+    // The pick list sorts what it is given and the file is written in byte order: the set's
+    // own order matters to nobody, and its table grows with it. Left at its first 17
+    // buckets, every word of every item read was looked for along a chain of a seventeenth
+    // of the set.
+    const UINT size = m_keywords.GetHashTableSize();
+    if (m_keywords.GetCount() >= static_cast<INT_PTR>(size))
+        m_keywords.InitHashTable(size * 2 + 1);
+    m_keywords[word] = nullptr;
+}
+
+namespace {
+
+CString KeywordsOf(const CImageItem* item)
+{
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    return item->m_fields.keywords;
+}
+
+} // namespace
+
+void CKeywordIndex::ItemMapped(CImageItem* item, CImageItem* replaced)
+{
+    if (!item)
+        return;
+    const CString text = KeywordsOf(item);
+    // The replaced item's words may be nobody else's: only a set rebuilt from the items
+    // knows whether they stay. The same item mapped again may carry other words than when
+    // its words were entered.
+    const BOOL keepsWhole = !replaced || (replaced != item && KeywordsOf(replaced) == text);
+    if (keepsWhole && text.IsEmpty())
+        return;
+    std::lock_guard<std::mutex> guard(m_setLock);
+    if (!keepsWhole)
+        m_whole = FALSE;
+    SplitKeywords(text, [&](const CString& word) { EnterWord(word); });
+}
+
+void CKeywordIndex::MapEmptied()
+{
+    std::lock_guard<std::mutex> guard(m_setLock);
+    m_keywords.RemoveAll();
+    m_whole = TRUE;
+}
+
+BOOL CKeywordIndex::IsWhole()
+{
+    std::lock_guard<std::mutex> guard(m_setLock);
+    return m_whole;
 }
 
 BOOL CKeywordIndex::WaitForRebuild(DWORD timeoutMs)
@@ -124,8 +203,9 @@ BOOL CKeywordIndex::SaveKeywords()
     CAlbumStorage* storage = m_doc.GetAlbumStorage();
     if (!storage)
         return FALSE;
-    // Changes the thread had not come to yet are read now, so the list written is whole.
-    if (m_loaded && WaitForSingleObject(m_rebuildEvent, 0) == WAIT_OBJECT_0)
+    // Changes the thread had not come to yet are read now, so the list written is whole; a
+    // set that is whole already has them.
+    if (m_loaded && !IsWhole() && WaitForSingleObject(m_rebuildEvent, 0) == WAIT_OBJECT_0)
         Rebuild();
     std::lock_guard<std::mutex> guard(m_setLock);
     return storage->SaveKeywords(m_keywords);
@@ -133,6 +213,10 @@ BOOL CKeywordIndex::SaveKeywords()
 
 void CKeywordIndex::ItemsChanged()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_setLock);
+        m_whole = FALSE;
+    }
     std::lock_guard<std::mutex> guard(m_threadLock);
     if (!m_thread)
         return;
@@ -145,5 +229,6 @@ void CKeywordIndex::Forget()
     StopKeywordIndex();
     std::lock_guard<std::mutex> guard(m_setLock);
     m_keywords.RemoveAll();
+    m_whole = FALSE;
     m_loaded = FALSE;
 }

@@ -227,6 +227,7 @@ void CMosaicDoc::MapItem(CImageItem* item)
         GrowItemMap(m_items.GetCount() + 1);
         m_items.SetAt(key, ComPtr<CImageItem>(item));
     }
+    ItemEnteredMap(item, old.Get());
     // A view's thumbnail worker marks the record changed too, under the item's lock.
     std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
     item->m_dirty = 1;
@@ -272,25 +273,16 @@ int CMosaicDoc::GetItemCount()
 
 void CMosaicDoc::ReleaseAllItems()
 {
-    // The items are let go in the order of their addresses, not the map's: an album's items
-    // were made one after another as they were read, each with its texts beside it, so the
-    // frees walk the heap forwards instead of jumping about it. In the map's (hash) order
-    // releasing an album of 100,000 items spent most of its time waiting for memory.
-    std::vector<ComPtr<CImageItem>> items;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        items.reserve(static_cast<size_t>(m_items.GetCount()));
-        for (auto* entry = m_items.PGetFirstAssoc(); entry; entry = m_items.PGetNextAssoc(entry))
-            items.push_back(std::move(entry->value));
-        m_items.RemoveAll();
-        m_pCurrentItem = nullptr;
-    }
-    std::sort(
-        items.begin(), items.end(), [](const ComPtr<CImageItem>& a, const ComPtr<CImageItem>& b) {
-            return std::less<const CImageItem*>()(a.Get(), b.Get());
-        });
-    for (ComPtr<CImageItem>& item : items)
-        item.Reset();
+    // The map frees a large album's entries in the order of their addresses, and each entry
+    // lets its item go as it is freed: an album's items were made one after another as they
+    // were read, each entry beside its item, so the frees walk the heap forwards. Taking the
+    // items out first cost a walk over every entry in the map's (hash) order, each a wait for
+    // memory: a fifth of closing an album of 100,000 items. The items go under the document
+    // lock; an item's end takes no lock of the document's.
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    m_pCurrentItem = nullptr;
+    m_items.RemoveAll();
+    ItemMapEmptied();
 }
 
 CImageItem* CMosaicDoc::FindItem(LPCTSTR path)

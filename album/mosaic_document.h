@@ -484,6 +484,11 @@ protected:
     // Posts a broadcast from the frame; nothing for a document without a frame.
     void Broadcast(DWORD code, LPCTSTR path1 = nullptr, LPCTSTR path2 = nullptr);
 
+    // Told under the document lock, from MapItem and ReleaseAllItems: item entered the map
+    // in place of replaced (null when its key was free; the item itself when it was mapped
+    // already), and the map was emptied. For what a subclass keeps of its items.
+    virtual void ItemEnteredMap(CImageItem* item, CImageItem* replaced) { }
+    virtual void ItemMapEmptied() { }
     // Gives the item map at least count buckets (its bucket count only grows).
     void GrowItemMap(INT_PTR count);
     // The mapped items whose records are unchanged since stamp, by ascending id; an id that

@@ -26,6 +26,7 @@
 #include "tests/support/temp_home.h"
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,34 @@ protected:
         }
         ReleaseSharedStorage(storage, nullptr);
         return out;
+    }
+
+    // The keyword list stored in the album at path.
+    static std::set<std::string> StoredKeywords(const std::string& path)
+    {
+        std::set<std::string> words;
+        CAlbumStorage* storage = OpenSharedStorage(path.c_str(), TRUE, FALSE, nullptr, TRUE);
+        EXPECT_NE(storage, nullptr);
+        if (!storage)
+            return words;
+        CMapStringToPtr stored;
+        EXPECT_TRUE(storage->LoadKeywords(stored));
+        for (const auto* entry = stored.PGetFirstAssoc(); entry;
+             entry = stored.PGetNextAssoc(entry))
+            words.emplace(entry->key);
+        ReleaseSharedStorage(storage, nullptr);
+        return words;
+    }
+    // The bytes of a stream at the top of the album file at path.
+    static std::vector<BYTE> StreamBytes(const std::string& path, const char* name)
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+        auto stream
+            = ComPtr<IStream>::Adopt(OpenStorageStreamEx(file.Get(), name, STG_MODE_READONLY));
+        std::vector<BYTE> bytes(stream ? GetStreamLength(stream.Get()) : 0);
+        if (!bytes.empty())
+            ReadStorageStream(stream.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        return bytes;
     }
 
     MasterHere here;
@@ -810,6 +839,128 @@ TEST_F(AlbumDocTest, TheKeywordIndexRebuildsAndItsListIsWrittenOnClose)
     EXPECT_TRUE(stored.Lookup("sun", ignored));
     EXPECT_TRUE(stored.Lookup("Sea", ignored));
     ReleaseSharedStorage(storage, nullptr);
+}
+
+// The Add Files command on an album whose keyword index was already built: the new items'
+// keywords reach the list written at the close.
+TEST_F(AlbumDocTest, KeywordsOfFilesAddedAfterTheIndexWasBuiltAreWrittenAtTheClose)
+{
+    const std::string folder = HomePath("scan");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    WriteFileBytes(folder + "/one.jpg", "1");
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg" }), nullptr));
+    Find(doc, "/p/a.jpg")->m_fields.keywords = "sea";
+    doc->StartKeywordIndex();
+    ASSERT_TRUE(doc->WaitForKeywords(kGuardMs));
+    ItemInitialValues initial;
+    initial.keywords = "harbour, boat";
+    ASSERT_TRUE(doc->ScanFolderWithProgress(nullptr, folder.c_str(), FALSE, "*", &initial));
+    Close(doc);
+    EXPECT_EQ(StoredKeywords(albumPath), (std::set<std::string> { "boat", "harbour", "sea" }));
+}
+
+// The list written at the close is the same, byte for byte, whether the set followed the
+// items as they were added or was rebuilt from every item; items removed and keywords changed
+// leave the set to a rebuild.
+TEST_F(AlbumDocTest, TheKeywordListWrittenAfterChangesIsTheOneARebuildWrites)
+{
+    // Enough words that the set's buckets hold several, and items stored in the opposite
+    // order to the map's, so that the order the words come in differs between the two.
+    const std::pair<const char*, const char*> items[] = {
+        { "/p/e.jpg", "sea, sun, sand, surf, shell" },
+        { "/p/d.jpg", "Sea, wave, tide, dune" },
+        { "/p/c.jpg", "harbour boat mast sail rope" },
+        { "/p/b.jpg", "" },
+        { "/p/a.jpg", "sun moon star comet" },
+    };
+    {
+        CAlbumDoc* doc = Open();
+        for (const auto& [path, keywords] : items) {
+            ASSERT_TRUE(doc->AddFiles(Paths({ path }), nullptr));
+            ComPtr<CImageItem> item = Find(doc, path);
+            item->m_fields.keywords = keywords;
+            ASSERT_TRUE(doc->WriteItem(item.Get()));
+        }
+        Close(doc);
+    }
+    const std::set<std::string> before = { "sea", "sun", "sand", "surf", "shell", "Sea", "wave",
+        "tide", "dune", "harbour", "boat", "mast", "sail", "rope", "moon", "star", "comet" };
+    auto with
+        = [&](std::initializer_list<const char*> added, std::initializer_list<const char*> gone) {
+              std::set<std::string> words = before;
+              words.insert(added.begin(), added.end());
+              for (const char* word : gone)
+                  words.erase(word);
+              return words;
+          };
+    auto add = [](CAlbumDoc* doc, const char* path, const char* keywords) {
+        ItemInitialValues initial;
+        initial.keywords = keywords;
+        ASSERT_TRUE(doc->AddFiles(Paths({ path }), &initial));
+    };
+    auto rewrite = [](CAlbumDoc* doc, const char* path, const char* keywords) {
+        ComPtr<CImageItem> item = Find(doc, path);
+        ASSERT_TRUE(item);
+        item->m_fields.keywords = keywords;
+        ASSERT_TRUE(doc->WriteItem(item.Get()));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CAlbumDoc*)> change;
+        BOOL staysWhole;
+        std::set<std::string> words;
+    };
+    const Case cases[] = {
+        { "nothing changed", [](CAlbumDoc*) {}, TRUE, before },
+        { "files added",
+            [&](CAlbumDoc* doc) {
+                add(doc, "/p/new.jpg", "lake, Sea, kite");
+                add(doc, "/p/plain.jpg", "");
+            },
+            TRUE, with({ "lake", "kite" }, {}) },
+        { "an item removed", [](CAlbumDoc* doc) { doc->RemoveItem("/p/c.jpg"); }, FALSE,
+            with({}, { "harbour", "boat", "mast", "sail", "rope" }) },
+        { "keywords changed", [&](CAlbumDoc* doc) { rewrite(doc, "/p/d.jpg", "river wave"); },
+            FALSE, with({ "river" }, { "Sea", "tide", "dune" }) },
+        { "an added item's keywords changed",
+            [&](CAlbumDoc* doc) {
+                add(doc, "/p/new.jpg", "lake");
+                rewrite(doc, "/p/new.jpg", "pond");
+            },
+            FALSE, with({ "pond" }, {}) },
+        { "added, then another removed",
+            [&](CAlbumDoc* doc) {
+                add(doc, "/p/new.jpg", "lake");
+                doc->RemoveItem("/p/e.jpg");
+            },
+            FALSE, with({ "lake" }, { "sea", "sand", "surf", "shell" }) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same album changed twice: the set as it followed the change, and the set
+        // rebuilt from every item before the close.
+        std::vector<BYTE> written[2];
+        for (int rebuilt = 0; rebuilt < 2; ++rebuilt) {
+            const std::string path = HomePath(rebuilt ? "rebuilt.kda" : "followed.kda");
+            std::filesystem::copy_file(
+                albumPath, path, std::filesystem::copy_options::overwrite_existing);
+            CAlbumDoc* doc = Open(FALSE, path);
+            EXPECT_TRUE(doc->KeywordSetIsWhole()); // from the items as they were read
+            c.change(doc);
+            if (rebuilt) {
+                doc->StartKeywordIndex();
+                EXPECT_TRUE(doc->WaitForKeywords(kGuardMs));
+            } else if (c.staysWhole) {
+                EXPECT_TRUE(doc->KeywordSetIsWhole()); // the close rebuilds nothing
+            }
+            Close(doc);
+            EXPECT_EQ(StoredKeywords(path), c.words);
+            written[rebuilt] = StreamBytes(path, "Keywords_List");
+        }
+        EXPECT_FALSE(written[0].empty());
+        EXPECT_EQ(written[0], written[1]);
+    }
 }
 
 TEST_F(AlbumDocTest, SynchronisationOnStartAndOnCommandAddsTheFoldersNewFilesInOneBatch)
