@@ -92,22 +92,30 @@ protected:
         return ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(doc->FindItem(path.c_str())));
     }
     // Item paths in the album's stored directory order.
+    // Runs read over the album at path, opened shared as the program opens it to read.
+    static void ReadStored(const std::string& path, const std::function<void(CAlbumStorage*)>& read)
+    {
+        CAlbumStorage* storage = OpenSharedStorage(path.c_str(), TRUE, FALSE, nullptr, TRUE);
+        EXPECT_NE(storage, nullptr);
+        if (!storage)
+            return;
+        read(storage);
+        ReleaseSharedStorage(storage, nullptr);
+    }
+
     std::vector<std::string> StoredOrder()
     {
         std::vector<std::string> out;
-        CAlbumStorage* storage = OpenSharedStorage(albumPath.c_str(), TRUE, FALSE, nullptr, TRUE);
-        EXPECT_NE(storage, nullptr);
-        if (!storage)
-            return out;
-        CDWordArray ids;
-        storage->LoadItemIds(ids);
-        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
-            CString path;
-            GetItemPathById(path, storage, ids[i]);
-            if (!path.IsEmpty())
-                out.emplace_back(path);
-        }
-        ReleaseSharedStorage(storage, nullptr);
+        ReadStored(albumPath, [&](CAlbumStorage* storage) {
+            CDWordArray ids;
+            storage->LoadItemIds(ids);
+            for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+                CString path;
+                GetItemPathById(path, storage, ids[i]);
+                if (!path.IsEmpty())
+                    out.emplace_back(path);
+            }
+        });
         return out;
     }
 
@@ -115,16 +123,13 @@ protected:
     static std::set<std::string> StoredKeywords(const std::string& path)
     {
         std::set<std::string> words;
-        CAlbumStorage* storage = OpenSharedStorage(path.c_str(), TRUE, FALSE, nullptr, TRUE);
-        EXPECT_NE(storage, nullptr);
-        if (!storage)
-            return words;
-        CMapStringToPtr stored;
-        EXPECT_TRUE(storage->LoadKeywords(stored));
-        for (const auto* entry = stored.PGetFirstAssoc(); entry;
-             entry = stored.PGetNextAssoc(entry))
-            words.emplace(entry->key);
-        ReleaseSharedStorage(storage, nullptr);
+        ReadStored(path, [&](CAlbumStorage* storage) {
+            CMapStringToPtr stored;
+            EXPECT_TRUE(storage->LoadKeywords(stored));
+            for (const auto* entry = stored.PGetFirstAssoc(); entry;
+                 entry = stored.PGetNextAssoc(entry))
+                words.emplace(entry->key);
+        });
         return words;
     }
     // The bytes of a stream at the top of the album file at path.
