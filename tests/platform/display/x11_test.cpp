@@ -1756,6 +1756,17 @@ TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
             ? ReadFile(out)
             : std::string("(xclip failed)");
     };
+    // The display's thread takes up what was copied a moment after CloseClipboard: a paste
+    // that comes first finds the clipboard as it was (or no owner at all), as one in another
+    // program would. A paste of target is tried again until it holds want.
+    auto pastedOnceCopied = [&](const char* target, const std::string& want) {
+        std::string got;
+        EXPECT_TRUE(PumpUntil([&] {
+            return (got = pasted(target)).find(want) != std::string::npos;
+        })) << target
+            << ": " << got;
+        return got;
+    };
 
     // Text copied out, with the platform's line ends made X's.
     const std::u16string copied = u"Glimmora \u00E9t\u00E9\r\nsecond line";
@@ -1763,7 +1774,8 @@ TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
     EmptyClipboard();
     SetClipboardData(CF_UNICODETEXT, GlobalOf(copied.c_str(), (copied.size() + 1) * 2));
     CloseClipboard();
-    EXPECT_EQ(pasted("UTF8_STRING"), "Glimmora \xC3\xA9t\xC3\xA9\nsecond line");
+    EXPECT_EQ(
+        pastedOnceCopied("UTF8_STRING", "Glimmora"), "Glimmora \xC3\xA9t\xC3\xA9\nsecond line");
     EXPECT_EQ(pasted("STRING"), "Glimmora \xE9t\xE9\nsecond line") << "Latin-1 for old clients";
 
     // A picture copied out arrives as a PNG file with its pixels.
@@ -1775,7 +1787,7 @@ TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
     EmptyClipboard();
     SetClipboardData(CF_DIB, GlobalOf(dib.data(), dib.size()));
     CloseClipboard();
-    std::string targets = pasted("TARGETS");
+    std::string targets = pastedOnceCopied("TARGETS", "image/png");
     EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
     EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << "no text was put there";
     ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-o", "-t", "image/png" }, {},
@@ -1881,7 +1893,7 @@ TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
     EmptyClipboard();
     SetClipboardData(CF_TEXT, GlobalOf("mine", 5));
     CloseClipboard();
-    EXPECT_EQ(pasted("UTF8_STRING"), "mine");
+    EXPECT_EQ(pastedOnceCopied("UTF8_STRING", "mine"), "mine");
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     std::system(("rm -rf '" + dir + "'").c_str());
 }
