@@ -845,7 +845,16 @@ public:
             const LONG zw = LONG(std::lround(k * m_w)), zh = LONG(std::lround(k * m_h));
             const LONG zx = (m_w - zw) / 2, zy = (m_h - zh) / 2;
             if (c == 9000) {
-                BitBlt(m_hdc, m_dest.left, m_dest.top, m_w, m_h, m_new, 0, 0, SRCCOPY);
+                // The new picture where the old one no longer covers it: the ring between its
+                // place at the last step and now (what lies outside was painted then).
+                const RECT now = zw > 0 && zh > 0 ? RECT { zx, zy, zx + zw, zy + zh }
+                                                  : RECT { m_w / 2, m_h / 2, m_w / 2, m_h / 2 };
+                const RECT was = m_zoomed;
+                Copy(m_new, RECT { was.left, was.top, was.right, now.top }, 0, 0);
+                Copy(m_new, RECT { was.left, now.bottom, was.right, was.bottom }, 0, 0);
+                Copy(m_new, RECT { was.left, now.top, now.left, now.bottom }, 0, 0);
+                Copy(m_new, RECT { now.right, now.top, was.right, now.bottom }, 0, 0);
+                m_zoomed = now;
                 if (zw > 0 && zh > 0)
                     StretchBlt(m_hdc, m_dest.left + zx, m_dest.top + zy, zw, zh, m_old, 0, 0, m_w,
                         m_h, SRCCOPY);
@@ -942,6 +951,7 @@ private:
     LONG m_w, m_h;
     LONG m_length;
     LONG m_rolled = 0; // how far the steps so far of a roll have rolled the picture out
+    RECT m_zoomed { 0, 0, m_w, m_h }; // where the old picture shrinking to the centre was last
 };
 
 // A memory DC holding a w x h bitmap; the bitmap goes with it.

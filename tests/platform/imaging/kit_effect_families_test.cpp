@@ -329,6 +329,31 @@ TEST(KitEffectFamilies, ZoomFromTheCentreGrowsThePicture)
         KitEffectFamiliesNear(g[size_t(kKitEffectFamiliesH / 2 * kKitEffectFamiliesW + 2)], kOld));
 }
 
+// Zooming to the centre, the old picture shrinks over the new one: at every step the new
+// picture everywhere the old one no longer covers, the old one inside its shrunken place.
+TEST(KitEffectFamilies, ZoomToTheCentreShowsThePictureWhereTheOldOneLeft)
+{
+    constexpr LONG kGrain = 3;
+    const Painted run = Paint(9000, kGrain);
+    ASSERT_EQ(run.result, KIT_SUCCESS);
+    const LONG length = kKitEffectFamiliesH;
+    ASSERT_EQ(run.steps.size(), size_t((length + kGrain - 1) / kGrain + 1));
+    for (size_t k = 0; k < run.steps.size(); ++k) {
+        const double left = 1 - double(std::min(length, LONG(k + 1) * kGrain)) / double(length);
+        const LONG zw = std::lround(left * kKitEffectFamiliesW);
+        const LONG zh = std::lround(left * kKitEffectFamiliesH);
+        const LONG zx = (kKitEffectFamiliesW - zw) / 2, zy = (kKitEffectFamiliesH - zh) / 2;
+        const Grid& g = run.steps[k];
+        for (int y = 0; y < kKitEffectFamiliesH; ++y)
+            for (int x = 0; x < kKitEffectFamiliesW; ++x) {
+                const bool old = x >= zx && x < zx + zw && y >= zy && y < zy + zh;
+                ASSERT_TRUE(KitEffectFamiliesNear(
+                    g[size_t(y * kKitEffectFamiliesW + x)], old ? kOld : PictureAt(x, y)))
+                    << "step " << k << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(KitEffectFamilies, TheCallbackStopsAnEffectWhereItIs)
 {
     for (int code : { 2004, 4000, 5002, 13000 }) {
