@@ -74,6 +74,14 @@ protected:
             doc->Rescan(0, TRUE);
         return doc;
     }
+    // A new empty album in the mode given, loaded.
+    CAlbumDoc* OpenNew(DWORD transacted)
+    {
+        WriteSettingDword("General", "Transacted", transacted);
+        std::filesystem::remove(albumPath);
+        EXPECT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
+        return Open();
+    }
     // Takes the test's reference to the document.
     static void Close(CAlbumDoc* doc)
     {
@@ -1260,10 +1268,7 @@ TEST_F(AlbumDocTest, TheCloseWritesEachKindOfChangeAmongManyUnchangedItems)
     const std::vector<BYTE> thumb = { 0xFF, 0xD8, 1, 2, 3, 4, 5, 0xFF, 0xD9 };
     for (DWORD transacted : { 0u, 1u }) {
         SCOPED_TRACE(transacted ? "transacted" : "direct");
-        WriteSettingDword("General", "Transacted", transacted);
-        std::filesystem::remove(albumPath);
-        ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
-        CAlbumDoc* doc = Open();
+        CAlbumDoc* doc = OpenNew(transacted);
         CStringArray paths;
         for (int i = 0; i < kItems; ++i)
             paths.Add(pathOf(i).c_str());
@@ -1323,10 +1328,7 @@ TEST_F(AlbumDocTest, FilesAddedThroughTheDocumentReachTheKeywordIndexAtTheClose)
 {
     for (DWORD transacted : { 0u, 1u }) {
         SCOPED_TRACE(transacted ? "transacted" : "direct");
-        WriteSettingDword("General", "Transacted", transacted);
-        std::filesystem::remove(albumPath);
-        ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
-        CAlbumDoc* doc = Open();
+        CAlbumDoc* doc = OpenNew(transacted);
         ASSERT_TRUE(doc->AddFiles(Paths({ "/p/0.jpg", "/p/1.jpg" }), nullptr));
         ComPtr<CImageItem> item = Find(doc, "/p/1.jpg");
         item->m_fields.keywords = "harbour";
