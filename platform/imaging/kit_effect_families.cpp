@@ -644,10 +644,8 @@ private:
                 if (left >= right || top >= bottom)
                     continue;
                 for (LONG y = top; y < bottom; ++y) {
-                    const std::uint32_t* in = picture.Row(y - from.top) + (left - from.left);
-                    std::uint32_t* out = shown.Row(y - from.top) + (left - from.left);
-                    for (LONG i = 0; i < right - left; ++i)
-                        out[i] = in[i] & 0x00FFFFFFu; // as a copy leaves them
+                    gdi::CopyPixelsAsBlit(picture.Row(y - from.top) + (left - from.left),
+                        shown.Row(y - from.top) + (left - from.left), right - left);
                 }
             }
         shown.Unlock();
@@ -912,10 +910,8 @@ private:
             for (const Move& m : covered) {
                 if (y < m.part.top || y >= m.part.bottom)
                     continue;
-                const std::uint32_t* in = from.Row(y - m.dy) + (m.part.left - m.dx);
-                std::uint32_t* to = out + m.part.left;
-                for (LONG i = 0; i < m.part.right - m.part.left; ++i)
-                    to[i] = in[i] & 0x00FFFFFFu; // as a copy leaves them
+                gdi::CopyPixelsAsBlit(from.Row(y - m.dy) + (m.part.left - m.dx),
+                    out + m.part.left, m.part.right - m.part.left);
             }
         }
         return true;

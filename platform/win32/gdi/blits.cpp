@@ -5,6 +5,7 @@
 // absurd sizes cost no more than the surface), then writes the block through the clip
 // rectangles with the raster operation, blend or key of the call.
 #include "platform/win32/gdi/internal/gdi_internal.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 #include "platform/win32/gdi/surface_dc.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -251,9 +252,7 @@ void CopyStraight(DeviceContext& dst, const DeviceContext& src, const Plan& plan
             if (sy < 0 || sy >= from.Height())
                 continue;
             const std::uint32_t* in = from.Row(static_cast<int>(sy)) + (left + column);
-            std::uint32_t* out = to.Row(y) + left;
-            for (long long i = 0; i < right - left; ++i)
-                out[i] = in[i] & 0x00FFFFFFu;
+            CopyPixelsAsBlit(in, to.Row(y) + left, static_cast<std::ptrdiff_t>(right - left));
         }
     }
 }

@@ -52,6 +52,13 @@ private:
     LONG m_height = 0;
 };
 
+// Copies count pixels as a copy (SRCCOPY) leaves them: 0x00RRGGBB, the fourth byte cleared.
+inline void CopyPixelsAsBlit(const std::uint32_t* in, std::uint32_t* out, std::ptrdiff_t count)
+{
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        out[i] = in[i] & 0x00FFFFFFu;
+}
+
 // The pixels behind a rectangle of a DC, held for writing straight: a full-screen picture
 // made elsewhere (a transition's step) is written where the window's surface keeps it, not
 // into a surface of its own and then copied. Only where drawing there would write each pixel
