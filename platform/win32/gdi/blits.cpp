@@ -277,6 +277,26 @@ void CopyScaled(DeviceContext& dst, const DeviceContext& src, const Plan& plan)
             plan.visible.left + i - plan.dx, plan.dw, plan.sx, plan.sw, false, false, &c, &unused);
         columns[static_cast<size_t>(i)] = c >= 0 && c < from.Width() ? c : -1;
     }
+    // Runs of visible columns whose source columns follow one another. A picture scaled by
+    // little (the first steps of a zoom, the largest ones) is made mostly of long runs, each
+    // copied straight across, where a pixel at a time through the column table took nearly a
+    // whole frame at full screen; a picture scaled by much has runs of a pixel or two, and
+    // goes through the table.
+    struct Run {
+        LONG x, length, source; // surface column where it starts, pixels, source column
+    };
+    std::vector<Run> runs;
+    for (LONG i = 0; i < width;) {
+        const LONG c = columns[static_cast<size_t>(i)];
+        LONG j = i + 1;
+        if (c >= 0) {
+            while (j < width && columns[static_cast<size_t>(j)] == c + (j - i))
+                ++j;
+            runs.push_back(Run { plan.visible.left + i, j - i, c });
+        }
+        i = j;
+    }
+    const bool byRuns = runs.size() * 8 <= static_cast<size_t>(width);
     for (const RECT& clip : DeviceClipRects(dst)) {
         const RECT part = ClipIntersection(clip, plan.visible);
         for (LONG y = part.top; y < part.bottom; ++y) {
@@ -286,6 +306,15 @@ void CopyScaled(DeviceContext& dst, const DeviceContext& src, const Plan& plan)
                 continue;
             const std::uint32_t* in = from.Row(static_cast<int>(r));
             std::uint32_t* out = to.Row(y);
+            if (byRuns) {
+                for (const Run& run : runs) {
+                    const LONG left = std::max(run.x, part.left);
+                    const LONG right = std::min(run.x + run.length, part.right);
+                    if (left < right)
+                        CopyPixelsAsBlit(in + run.source + (left - run.x), out + left, right - left);
+                }
+                continue;
+            }
             const LONG* column = columns.data() - plan.visible.left;
             for (LONG x = part.left; x < part.right; ++x) {
                 if (column[x] >= 0)

@@ -205,10 +205,12 @@ TEST(Blits, StretchingSamplesByTheModeAndMirrors)
 
 // A stretch from another DC takes the same pixels as one within a single surface (which
 // samples through a block of its own): shrinking and enlarging, a source hanging over the
-// picture's edge, and a clip region on the destination.
+// picture's edge, and a clip region on the destination; shrinking by little (most columns
+// following their neighbours' source columns) as well as by much.
 TEST(Blits, StretchingFromAnotherDcTakesThePixelsOfTheGeneralSampling)
 {
-    constexpr int kW = 11, kH = 7;
+    constexpr int kW = 40, kH = 7;
+    constexpr int kSide = 48; // the destination's
     auto colour = [](int x, int y) { return RGB(20 * x + 3, 30 * y + 5, (x * 7 + y * 13) % 256); };
     struct Case {
         const char* what;
@@ -218,17 +220,20 @@ TEST(Blits, StretchingFromAnotherDcTakesThePixelsOfTheGeneralSampling)
     const Case kCases[] = {
         { "shrink", 1, 2, 5, 3, 0, 0, kW, kH, false },
         { "enlarge", 0, 0, 23, 17, 2, 1, 5, 4, false },
-        { "over the edge", 3, 1, 20, 12, 6, 3, 10, 8, false },
+        { "over the edge", 3, 1, 20, 12, kW - 5, 3, 10, 8, false },
         { "clipped", 0, 0, 19, 15, 1, 1, 9, 6, true },
+        { "shrink by little", 1, 1, 37, 7, 0, 0, kW, kH, false },
+        { "shrink by little over the edge", 2, 0, 30, 6, 15, 1, 32, 7, false },
+        { "shrink by little, clipped", 0, 0, 38, 14, 1, 0, kW - 1, kH, true },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         MemoryDc src(kW, kH);
         // The same picture at the left of a wide DC: the stretch within it is the reference.
-        MemoryDc both(kW + 32, 32);
-        MemoryDc dst(32, 32);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
+        MemoryDc both(kW + kSide, kSide);
+        MemoryDc dst(kSide, kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
                 SetPixel(dst.dc, x, y, kWhite);
                 SetPixel(both.dc, kW + x, y, kWhite);
             }
@@ -254,8 +259,8 @@ TEST(Blits, StretchingFromAnotherDcTakesThePixelsOfTheGeneralSampling)
         DeleteObject(region);
         DeleteObject(shifted);
         int changed = 0;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
                 ASSERT_EQ(GetPixel(dst.dc, x, y), GetPixel(both.dc, kW + x, y))
                     << "at " << x << ", " << y;
                 changed += GetPixel(dst.dc, x, y) != kWhite;
