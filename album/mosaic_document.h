@@ -459,13 +459,19 @@ protected:
     {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
         // The entries read in place: a copy of each key was a string made and freed for every
-        // item of the album, on every pass over them.
-        for (const auto* entry = m_items.PGetFirstAssoc(); entry;) {
-            const auto* next = m_items.PGetNextAssoc(entry);
-            const ComPtr<CImageItem> value = entry->value;
-            f(value.Get());
-            entry = next;
-        }
+        // item of the album, on every pass over them. Items a few entries ahead are asked for
+        // early: a pass over a large album waited on memory for each item in turn.
+        m_items.ForEachPair(
+            [&](const auto& entry) {
+                const ComPtr<CImageItem> value = entry.value;
+                f(value.Get());
+            },
+            [](const auto& ahead) {
+                if (const CImageItem* item = ahead.value.Get()) {
+                    __builtin_prefetch(item);
+                    __builtin_prefetch(&item->m_orderPosition);
+                }
+            });
     }
     // The registry section of the window kind and its defaults.
     struct KindSettings {

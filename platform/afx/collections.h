@@ -556,6 +556,30 @@ public:
     // The entries in the order GetNextAssoc gives them, in place: the first (null when the
     // map is empty), and the one after pAssoc (null after the last). Removing an entry other
     // than the one held, or adding one, may end or repeat the walk.
+    // Every entry in map order (PGetFirstAssoc's), to f(const CPair&), with touch(const CPair&)
+    // called on the entries a few buckets ahead of it, to ask early for memory f will read. The
+    // buckets are walked straight, so an entry's place is not waited for to find the next
+    // one's: a large map's entries lie all over the heap, and a walk through PGetNextAssoc
+    // waits for each entry in turn before it knows where the next one lies.
+    template <class F, class Touch> void ForEachPair(F f, Touch touch) const
+    {
+        constexpr size_t kEntriesAhead = 16, kTouchAhead = 8;
+        const size_t n = m_table.size();
+        for (size_t b = 0; b < n; ++b) {
+            if (b + kEntriesAhead < n)
+                if (const CAssoc* ahead = m_table[b + kEntriesAhead])
+                    __builtin_prefetch(ahead);
+            if (b + kTouchAhead < n)
+                for (const CAssoc* ahead = m_table[b + kTouchAhead]; ahead; ahead = ahead->pNext)
+                    touch(static_cast<const CPair&>(*ahead));
+            for (const CAssoc* a = m_table[b]; a;) {
+                const CAssoc* next = a->pNext; // f may remove the entry it is given
+                f(static_cast<const CPair&>(*a));
+                a = next;
+            }
+        }
+    }
+
     CPair* PGetFirstAssoc() { return First(); }
     const CPair* PGetFirstAssoc() const { return First(); }
     CPair* PGetNextAssoc(const CPair* pAssoc) { return Next(pAssoc); }

@@ -311,7 +311,8 @@ void CopyScaled(DeviceContext& dst, const DeviceContext& src, const Plan& plan)
                     const LONG left = std::max(run.x, part.left);
                     const LONG right = std::min(run.x + run.length, part.right);
                     if (left < right)
-                        CopyPixelsAsBlit(in + run.source + (left - run.x), out + left, right - left);
+                        CopyPixelsAsBlit(
+                            in + run.source + (left - run.x), out + left, right - left);
                 }
                 continue;
             }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,38 @@ TEST(CMap, EntriesReadInPlaceComeInMapOrder)
     for (const auto* entry = constant.PGetFirstAssoc(); entry;
          entry = constant.PGetNextAssoc(entry))
         EXPECT_EQ(entry->value, "changed") << entry->key;
+}
+
+// A walk with entries asked for ahead takes every entry once, in the order PGetNextAssoc gives,
+// is shown each entry ahead before the entry itself, and goes on when the entry it is given is
+// removed; small tables and large ones, empty buckets and shared ones.
+TEST(CMap, EveryPairWalkKeepsMapOrderAndSurvivesRemovingTheEntryGiven)
+{
+    for (const auto& [count, buckets] :
+        { std::pair { 0, 17u }, { 6, 5u }, { 40, 97u }, { 3000, 997u } }) {
+        SCOPED_TRACE(count);
+        CMapStringToString map;
+        map.InitHashTable(buckets);
+        for (int i = 0; i < count; ++i)
+            map.SetAt(CString("k") + std::to_string(i).c_str(), "v");
+        const std::vector<CString> order
+            = KeysInMapOrder<CMapStringToString, CString, CString>(map);
+        std::vector<CString> walked;
+        std::set<CString> touched;
+        size_t touchedBefore = 0; // entries that had been shown ahead when their turn came
+        map.ForEachPair(
+            [&](const auto& entry) {
+                walked.push_back(entry.key);
+                touchedBefore += touched.count(entry.key);
+                const CString key = entry.key;
+                map.RemoveKey(key); // the walk must not need the entry after this
+            },
+            [&](const auto& ahead) { touched.insert(ahead.key); });
+        EXPECT_EQ(walked, order);
+        EXPECT_EQ(map.GetCount(), 0);
+        if (count > 40)
+            EXPECT_GT(touchedBefore, order.size() / 2);
+    }
 }
 
 // Emptying a map destroys every entry's key and value once, small maps and large ones alike
