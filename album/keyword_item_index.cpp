@@ -776,27 +776,42 @@ BOOL CKeywordItemIndex::StoredItemsToRead(
     // their path hashes: only they can be brought in by a match of the same path.
     std::vector<std::pair<size_t, DWORD>> sharing;
     size_t run = 0, match = 0, share = 0;
+    // Ids above quiet and below quietEnd are known, match nothing and share no path: passed
+    // with a compare each (the next match lies about a hundred ids ahead in a large album).
+    std::uint64_t quiet = 0, quietEnd = 0;
     for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
         const DWORD id = list[i];
+        if (id > quiet && id < quietEnd)
+            continue;
         if (id == 0)
             continue;
         run = SeekFrom(runs, runCount, run, [id](const IdPair& r) { return r.second < id; });
         if (run == runCount || runs[run].first > id) {
             out[i] = 1;
             allKnown = FALSE;
+            quiet = quietEnd = 0;
             continue;
         }
         share
             = SeekFrom(shared, sharedCount, share, [id](const IdPair& s) { return s.first < id; });
         const bool isShared = share < sharedCount && shared[share].first == id;
         match = SeekFrom(matched, matchCount, match, [id](DWORD m) { return m < id; });
-        if (match < matchCount && matched[match] == id) {
+        const bool isMatch = match < matchCount && matched[match] == id;
+        if (isMatch) {
             out[i] = 1;
             if (isShared)
                 matchedPaths.push_back(shared[share].second);
         } else if (isShared) {
             sharing.emplace_back(i, shared[share].second);
         }
+        // From this id (or the one after it) up to the end of its run, the next match and
+        // the next shared record.
+        quiet = isMatch || isShared ? id : std::uint64_t { id } - 1;
+        quietEnd = std::uint64_t { runs[run].second } + 1;
+        if (match + (isMatch ? 1 : 0) < matchCount)
+            quietEnd = std::min<std::uint64_t>(quietEnd, matched[match + (isMatch ? 1 : 0)]);
+        if (share + (isShared ? 1 : 0) < sharedCount)
+            quietEnd = std::min<std::uint64_t>(quietEnd, shared[share + (isShared ? 1 : 0)].first);
     }
     // A record whose path hash no other record has shares its path with none: only the
     // listed ones can bring another item in.
