@@ -375,7 +375,8 @@ TEST(KeywordItemIndex, OpenedIndexAnswersListsInAnyOrder)
                 for (size_t i = 0; i < rising.size(); ++i) {
                     v.push_back(rising[i]);
                     if (i % 50 == 49)
-                        v.insert(v.end(), { rising[i - 40], 0u, rising[i], rising[i / 2] });
+                        v.insert(
+                            v.end(), { rising[i], rising[i - 40], 0u, rising[i], rising[i / 2] });
                 }
                 return v;
             } },
