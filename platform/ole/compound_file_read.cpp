@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
@@ -1080,27 +1081,30 @@ HRESULT Reader::Walk(
 {
     const SectorTable& table = mini ? m_miniFat : m_fat;
     std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
-    const std::uint32_t count = mini ? m_miniUnits : m_sectors;
-    std::size_t walked = 0;
+    // A link leads on only below both the sectors there are and the table's end. Kept in
+    // locals: opening a large file walks more than a million links.
+    const std::uint32_t* links = table.data();
+    const std::uint32_t bound = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>({ mini ? m_miniUnits : m_sectors, table.size(), kEndOfChain }));
+    const auto ownedAt = owned.begin();
+    const std::size_t most = need ? need : std::numeric_limits<std::size_t>::max();
     if (out) {
         out->clear();
         if (need)
-            out->reserve(std::min<std::size_t>(need, count));
+            out->reserve(std::min<std::size_t>(need, bound));
     }
+    std::size_t walked = 0;
     std::uint32_t cur = start;
-    while (need == 0 || walked < need) {
-        if (cur == kEndOfChain) {
-            if (need)
-                return STG_E_DOCFILECORRUPT; // shorter than its size says
-            return S_OK;
+    for (; walked < most; ++walked) {
+        if (cur >= bound || ownedAt[cur]) {
+            if (cur == kEndOfChain && !need)
+                return S_OK;
+            return STG_E_DOCFILECORRUPT; // past the end, shorter than its size says, or a loop
         }
-        if (cur >= count || cur >= table.size() || owned[cur])
-            return STG_E_DOCFILECORRUPT;
-        owned[cur] = true;
+        ownedAt[cur] = true;
         if (out)
             out->push_back(cur);
-        ++walked;
-        cur = table[cur];
+        cur = links[cur];
     }
     return S_OK;
 }
@@ -1287,14 +1291,20 @@ bool Reader::LayoutKeepable() const
     for (std::uint32_t s : m_difatSectors)
         if (s >= m_fat.size() || m_fat[s] != kDifSect)
             return false;
-    // A chain is walked only as far as its size needs, so its last link may say free.
-    for (std::size_t s = 0; s < m_owned.size(); ++s)
-        if (m_owned[s] && (s >= m_fat.size() || m_fat[s] == kFreeSect))
-            return false;
-    for (std::size_t m = 0; m < m_ownedMini.size(); ++m)
-        if (m_ownedMini[m] && (m >= m_miniFat.size() || m_miniFat[m] == kFreeSect))
-            return false;
-    return true;
+    // A chain is walked only as far as its size needs, so its last link may say free. The
+    // table is looked through first (free sectors are few, and a large file's owned sectors
+    // are a million bits), the owned bits only where it says free or does not reach.
+    auto ownedFree = [](const std::vector<bool>& owned, const SectorTable& table) {
+        const std::size_t covered = std::min(owned.size(), table.size());
+        for (std::size_t s = 0; s < covered; ++s)
+            if (table[s] == kFreeSect && owned[s])
+                return true;
+        for (std::size_t s = covered; s < owned.size(); ++s)
+            if (owned[s])
+                return true;
+        return false;
+    };
+    return !ownedFree(m_owned, m_fat) && !ownedFree(m_ownedMini, m_miniFat);
 }
 
 // The layout commits in place keep, but for the FAT, the mini FAT and the directory's bytes,
