@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -608,39 +609,45 @@ HRESULT Directory::WalkOnDemand(
 
 void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
 {
-    // Stable: among equal hashes the order of reach stays. By the hash's bytes, lowest first
-    // (a storage of an album holds 100,000 children, and this runs at every opening).
-    {
-        std::vector<Key> spare(keys.size());
-        for (unsigned shift = 0; shift < 32; shift += 8) {
-            std::size_t counts[257] = {};
-            for (const Key& k : keys)
-                ++counts[((k.hash >> shift) & 0xFF) + 1];
-            for (std::size_t b = 1; b < 257; ++b)
-                counts[b] += counts[b - 1];
-            for (const Key& k : keys)
-                spare[counts[(k.hash >> shift) & 0xFF]++] = k;
-            keys.swap(spare);
-        }
+    // Stable: among equal hashes the order of reach stays. By the hash's bits, eleven a pass,
+    // lowest first (a storage of an album holds 100,000 children, and this runs at every
+    // opening): three passes leave the sorted keys in the spare block, and those kept are
+    // written back into keys from there, with no third block.
+    const std::size_t total = keys.size();
+    const std::unique_ptr<Key[]> spare(new Key[total]); // filled by the first pass
+    Key* from = keys.data();
+    Key* to = spare.get();
+    constexpr unsigned kBits = 11;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    for (unsigned shift = 0; shift < 32; shift += kBits) {
+        std::vector<std::size_t> counts(kMask + 2, 0);
+        for (std::size_t i = 0; i < total; ++i)
+            ++counts[((from[i].hash >> shift) & kMask) + 1];
+        for (std::size_t b = 1; b < counts.size(); ++b)
+            counts[b] += counts[b - 1];
+        for (std::size_t i = 0; i < total; ++i)
+            to[counts[(from[i].hash >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
     }
-    std::vector<Key> kept;
-    kept.reserve(keys.size());
+    static_assert((32 + kBits - 1) / kBits % 2 == 1, "an odd number of passes ends in spare");
+    const Key* sorted = from;
+    std::size_t kept = 0;
     // Entries whose hashes agree: each name read once (in the order of their ids, which the
     // directory's blocks are read in), then ordered by name and reach, the first of each
     // name kept. Comparing each with those before it would be quadratic in a file that
     // gives thousands of entries one name.
     struct Named {
         std::u16string name;
-        std::size_t reach; // position among keys
+        std::size_t reach; // position among sorted
     };
     std::vector<Named> named;
     std::vector<std::size_t> byId;
-    for (std::size_t i = 0; i < keys.size();) {
+    for (std::size_t i = 0; i < total;) {
         std::size_t end = i + 1;
-        while (end < keys.size() && keys[end].hash == keys[i].hash)
+        while (end < total && sorted[end].hash == sorted[i].hash)
             ++end;
         if (end == i + 1) { // a name of its own: nothing to compare, nothing to read
-            kept.push_back(keys[i]);
+            keys[kept++] = sorted[i];
             i = end;
             continue;
         }
@@ -648,11 +655,11 @@ void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
         for (std::size_t k = i; k < end; ++k)
             byId.push_back(k);
         std::sort(byId.begin(), byId.end(),
-            [&](std::size_t x, std::size_t y) { return keys[x].id < keys[y].id; });
+            [&](std::size_t x, std::size_t y) { return sorted[x].id < sorted[y].id; });
         named.clear();
         char16_t name[32];
         for (std::size_t k : byId)
-            named.push_back({ std::u16string(name, FoldedName(keys[k].id, name)), k });
+            named.push_back({ std::u16string(name, FoldedName(sorted[k].id, name)), k });
         std::sort(named.begin(), named.end(), [](const Named& x, const Named& y) {
             return x.name != y.name ? x.name < y.name : x.reach < y.reach;
         });
@@ -663,10 +670,10 @@ void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
                 byId.push_back(named[n].reach);
         std::sort(byId.begin(), byId.end());
         for (std::size_t k : byId)
-            kept.push_back(keys[k]);
+            keys[kept++] = sorted[k];
         i = end;
     }
-    keys = std::move(kept);
+    keys.resize(kept);
 }
 
 const std::vector<Directory::Key>& Directory::IndexOf(
@@ -1022,7 +1029,8 @@ private:
     // high half of the size, which is not read), as the directory's one reading found them.
     struct Chain {
         std::uint32_t start;
-        std::uint64_t size;
+        std::uint32_t sizeLow, sizeHigh; // halves: twelve bytes an entry, not sixteen
+        std::uint64_t size() const { return std::uint64_t { sizeHigh } << 32 | sizeLow; }
     };
     HRESULT CheckStream(const Chain& chain);
 
@@ -1351,9 +1359,12 @@ template <typename F> HRESULT Reader::ForEachRecord(F&& f)
         }
         return each(d.whole.data(), chain.size(), 0);
     }
-    ByteBuffer buffer(perRead * m_ss);
-    for (std::size_t at = 0; at < chain.size(); at += perRead) {
-        const std::size_t n = std::min(perRead, chain.size() - at);
+    // A larger one a part at a time, each part small enough that what the read copies in is
+    // still in the processor's cache when its entries are looked at, and little new memory.
+    const std::size_t perPart = std::max<std::size_t>(1, (std::size_t { 64 } << 10) / m_ss);
+    ByteBuffer buffer(perPart * m_ss);
+    for (std::size_t at = 0; at < chain.size(); at += perPart) {
+        const std::size_t n = std::min(perPart, chain.size() - at);
         HRESULT hr = ReadSectors(chain.data() + at, n, buffer.data());
         if (SUCCEEDED(hr))
             hr = each(buffer.data(), n, at);
@@ -1386,15 +1397,15 @@ HRESULT Reader::ReadDirectory()
         d.types[id] = nameBytes > 64 || nameBytes % 2 != 0 ? Directory::kBadName : rec[66];
         char16_t name[32];
         d.hashes[id] = HashName(name, RecordName(rec, name, true));
-        m_chains[id] = { byte_order::LoadLE32(rec + 116),
-            m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120) };
+        m_chains[id] = { byte_order::LoadLE32(rec + 116), byte_order::LoadLE32(rec + 120),
+            m_version == 3 ? 0 : byte_order::LoadLE32(rec + 124) };
         return S_OK;
     });
 }
 
 HRESULT Reader::CheckStream(const Chain& chain)
 {
-    const std::uint64_t size = chain.size;
+    const std::uint64_t size = chain.size();
     const std::uint32_t start = chain.start;
     if (size == 0)
         return S_OK;
