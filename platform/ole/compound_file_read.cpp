@@ -139,7 +139,8 @@ private:
     std::uint32_t HashOf(std::uint32_t id) const;
     // Throws FileFault when entry id cannot be a child: out of range, of no known type, or
     // with a name whose length is out of bounds.
-    void CheckChild(std::uint32_t id) const;
+    // Its 128 bytes otherwise, as Record gives them.
+    const BYTE* CheckChild(std::uint32_t id) const;
     // The child of folded name key, by the descent of the storage's red-black tree; names
     // outside ASCII, which other writers may order by other case rules, are looked up in the
     // storage's whole index when the descent misses.
@@ -195,6 +196,7 @@ private:
     // By slot: the first sector it holds (or none), how many, and when last used.
     mutable std::vector<std::size_t> m_slotFirst, m_slotCount;
     mutable std::vector<std::uint64_t> m_slotUsed;
+    mutable std::size_t m_lastSlot = 0; // of the last record asked for (a hint, checked)
     static constexpr std::size_t kTableSlots = 8;
     struct TableSlot {
         bool mini = false;
@@ -255,11 +257,17 @@ const BYTE* Directory::Record(std::uint32_t id) const
     GLIMMORA_ASSERT(m_live && id < entries);
     if (onDemand) {
         const std::size_t k = id / (sectorSize / kEntrySize);
-        std::size_t slot = 0;
-        while (slot < m_slotFirst.size() && k - m_slotFirst[slot] >= m_slotCount[slot])
-            ++slot; // an empty slot holds no sector: its count is 0
-        if (slot == m_slotFirst.size())
-            slot = ReadGroup(k);
+        // The slot of the last record first: a descent reads each entry twice running, and
+        // the entries of the tree's top, in the few groups most used, one after the other.
+        std::size_t slot = m_lastSlot;
+        if (slot >= m_slotFirst.size() || k - m_slotFirst[slot] >= m_slotCount[slot]) {
+            slot = 0;
+            while (slot < m_slotFirst.size() && k - m_slotFirst[slot] >= m_slotCount[slot])
+                ++slot; // an empty slot holds no sector: its count is 0
+            if (slot == m_slotFirst.size())
+                slot = ReadGroup(k);
+            m_lastSlot = slot;
+        }
         m_slotUsed[slot] = ++m_uses;
         return m_groupPool + (slot * m_groupSectors + k - m_slotFirst[slot]) * sectorSize
             + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
@@ -407,7 +415,7 @@ std::uint32_t Directory::HashOf(std::uint32_t id) const
     return HashName(name, FoldedName(id, name));
 }
 
-void Directory::CheckChild(std::uint32_t id) const
+const BYTE* Directory::CheckChild(std::uint32_t id) const
 {
     if (id >= entries)
         Damaged();
@@ -415,6 +423,7 @@ void Directory::CheckChild(std::uint32_t id) const
     const std::uint16_t nameBytes = byte_order::LoadLE16(rec + 64);
     if (nameBytes > 64 || nameBytes % 2 != 0 || (rec[66] != 1 && rec[66] != 2))
         Damaged();
+    return rec;
 }
 
 std::uint32_t Directory::FindInIndex(std::uint32_t storage, const std::u16string& key)
@@ -440,8 +449,7 @@ std::uint32_t Directory::Descend(std::uint32_t storage, const std::u16string& ke
     for (std::uint32_t steps = 0; cur != kNoStream; ++steps) {
         if (steps >= entries)
             Damaged();
-        CheckChild(cur);
-        const BYTE* rec = Record(cur);
+        const BYTE* rec = CheckChild(cur);
         char16_t name[32];
         const std::size_t n = RecordName(rec, name, true);
         int order = n == key.size() ? 0 : (key.size() < n ? -1 : 1);
