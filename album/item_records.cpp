@@ -625,8 +625,10 @@ BOOL CBaseItem::ReadFileInfo(LPCTSTR path)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     // The file's time and size first: a file that is not there (a picture of an album on a
     // disk taken away, a search's result moved since) is not opened for its header as well.
-    WIN32_FIND_DATA data {};
-    if (!FindFileData(path, &data))
+    // Asked of the file itself, not of a listing of its folder (which opened the folder for
+    // each of a search's results).
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!GetFileAttributesEx(path, GetFileExInfoStandard, &data))
         return FALSE;
     if (const ItemMetadataSource* source = GetItemMetadataSource()) {
         CImageFileInfo info;

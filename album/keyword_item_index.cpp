@@ -15,6 +15,28 @@
 
 namespace {
 
+// The first place in the sorted v[0, size) whose element is not before a value (before(x): x
+// comes before it), found by looking on from place from: no search when the values asked for
+// rise by less than a step, a gallop when they jump ahead, a search of what lies behind when
+// they fall back.
+template <class T, class Before>
+inline size_t SeekFrom(const T* v, size_t size, size_t from, Before before)
+{
+    from = std::min(from, size);
+    if (from > 0 && !before(v[from - 1]))
+        return static_cast<size_t>(std::partition_point(v, v + from - 1, before) - v);
+    // Everything before from comes before the value.
+    if (from == size || !before(v[from]))
+        return from;
+    size_t low = from + 1, step = 1;
+    while (step <= size - low && before(v[low + step - 1])) {
+        low += step;
+        step *= 2;
+    }
+    return static_cast<size_t>(
+        std::partition_point(v + low, v + std::min(size, low + step), before) - v);
+}
+
 constexpr BYTE kKeywordItemsMagic[4] = { 'K', 'W', 'I', 'X' };
 constexpr DWORD kKeywordItemsVersion1 = 1;
 constexpr size_t kKeywordItemsHeader1 = 4 + 4 + 8 + 4 + 8;
@@ -373,12 +395,6 @@ struct CKeywordItemIndex::Stored {
     bool Present(DWORD id) const
     {
         return Known(id) && !std::binary_search(absent.begin(), absent.end(), id);
-    }
-    const std::pair<DWORD, DWORD>* Shared(DWORD id) const
-    {
-        const auto at = std::lower_bound(shared.begin(), shared.end(), id,
-            [](const std::pair<DWORD, DWORD>& s, DWORD value) { return s.first < value; });
-        return at != shared.end() && at->first == id ? &*at : nullptr;
     }
     bool Read(size_t offset, size_t size, std::vector<BYTE>& out) const
     {
@@ -743,32 +759,68 @@ BOOL CKeywordItemIndex::StoredItemsToRead(
                 std::back_inserter(merged));
         matches.swap(merged);
     }
+    // The item list mostly holds its ids in rising order: the runs, the matches and the records
+    // of shared paths are walked beside it (SeekFrom), most ids a compare or two each instead
+    // of a search of each table. Kept in locals: the flags written could be any of them.
+    using IdPair = std::pair<DWORD, DWORD>;
+    const DWORD* list = ids.GetData();
+    BYTE* out = read.data();
+    const IdPair* runs = stored.runs.data();
+    const size_t runCount = stored.runs.size();
+    const IdPair* shared = stored.shared.data();
+    const size_t sharedCount = stored.shared.size();
+    const DWORD* matched = matches.data();
+    const size_t matchCount = matches.size();
     std::vector<DWORD> matchedPaths;
-    for (INT_PTR i = 0; i < n; ++i) {
-        const DWORD id = ids[i];
+    // The places of listed records that share their paths and cannot match themselves, with
+    // their path hashes: only they can be brought in by a match of the same path.
+    std::vector<std::pair<size_t, DWORD>> sharing;
+    size_t run = 0, match = 0, share = 0;
+    // Ids above quiet and below quietEnd are known, match nothing and share no path: passed
+    // with a compare each (the next match lies about a hundred ids ahead in a large album).
+    std::uint64_t quiet = 0, quietEnd = 0;
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        const DWORD id = list[i];
+        if (id > quiet && id < quietEnd)
+            continue;
         if (id == 0)
             continue;
-        if (!stored.Known(id)) {
-            read[static_cast<size_t>(i)] = 1;
+        run = SeekFrom(runs, runCount, run, [id](const IdPair& r) { return r.second < id; });
+        if (run == runCount || runs[run].first > id) {
+            out[i] = 1;
             allKnown = FALSE;
-        } else if (std::binary_search(matches.begin(), matches.end(), id)) {
-            read[static_cast<size_t>(i)] = 1;
-            if (const auto* shared = stored.Shared(id))
-                matchedPaths.push_back(shared->second);
+            quiet = quietEnd = 0;
+            continue;
         }
+        share
+            = SeekFrom(shared, sharedCount, share, [id](const IdPair& s) { return s.first < id; });
+        const bool isShared = share < sharedCount && shared[share].first == id;
+        match = SeekFrom(matched, matchCount, match, [id](DWORD m) { return m < id; });
+        const bool isMatch = match < matchCount && matched[match] == id;
+        if (isMatch) {
+            out[i] = 1;
+            if (isShared)
+                matchedPaths.push_back(shared[share].second);
+        } else if (isShared) {
+            sharing.emplace_back(i, shared[share].second);
+        }
+        // From this id (or the one after it) up to the end of its run, the next match and
+        // the next shared record.
+        quiet = isMatch || isShared ? id : std::uint64_t { id } - 1;
+        quietEnd = std::uint64_t { runs[run].second } + 1;
+        if (match + (isMatch ? 1 : 0) < matchCount)
+            quietEnd = std::min<std::uint64_t>(quietEnd, matched[match + (isMatch ? 1 : 0)]);
+        if (share + (isShared ? 1 : 0) < sharedCount)
+            quietEnd = std::min<std::uint64_t>(quietEnd, shared[share + (isShared ? 1 : 0)].first);
     }
     // A record whose path hash no other record has shares its path with none: only the
     // listed ones can bring another item in.
     if (matchedPaths.empty())
         return TRUE;
     std::sort(matchedPaths.begin(), matchedPaths.end());
-    for (INT_PTR i = 0; i < n; ++i) {
-        if (read[static_cast<size_t>(i)] || ids[i] == 0)
-            continue;
-        const auto* shared = stored.Shared(ids[i]);
-        if (shared && std::binary_search(matchedPaths.begin(), matchedPaths.end(), shared->second))
-            read[static_cast<size_t>(i)] = 1;
-    }
+    for (const auto& [place, hash] : sharing)
+        if (std::binary_search(matchedPaths.begin(), matchedPaths.end(), hash))
+            out[place] = 1;
     return TRUE;
 }
 

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace glimmora::cfb {
 
@@ -133,9 +134,17 @@ namespace {
 
 constexpr std::size_t kLargePage = std::size_t { 2 } << 20;
 
+// A table's mapping ends at the page after its last byte, not at the large page's end: the
+// large pages the block holds whole are large, the rest of the last one small pages. A large
+// page is zeroed whole when first touched, and memory new to the process is dear to touch (a
+// directory's links of 2.4 MB took two large pages, 4 MB zeroed).
 std::size_t TableMapping(std::size_t bytes)
 {
-    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    static const std::size_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::size_t>(size) : std::size_t { 4096 };
+    }();
+    return (bytes + page - 1) / page * page;
 }
 
 } // namespace

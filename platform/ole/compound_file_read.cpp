@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -137,7 +139,8 @@ private:
     std::uint32_t HashOf(std::uint32_t id) const;
     // Throws FileFault when entry id cannot be a child: out of range, of no known type, or
     // with a name whose length is out of bounds.
-    void CheckChild(std::uint32_t id) const;
+    // Its 128 bytes otherwise, as Record gives them.
+    const BYTE* CheckChild(std::uint32_t id) const;
     // The child of folded name key, by the descent of the storage's red-black tree; names
     // outside ASCII, which other writers may order by other case rules, are looked up in the
     // storage's whole index when the descent misses.
@@ -193,6 +196,7 @@ private:
     // By slot: the first sector it holds (or none), how many, and when last used.
     mutable std::vector<std::size_t> m_slotFirst, m_slotCount;
     mutable std::vector<std::uint64_t> m_slotUsed;
+    mutable std::size_t m_lastSlot = 0; // of the last record asked for (a hint, checked)
     static constexpr std::size_t kTableSlots = 8;
     struct TableSlot {
         bool mini = false;
@@ -253,11 +257,17 @@ const BYTE* Directory::Record(std::uint32_t id) const
     GLIMMORA_ASSERT(m_live && id < entries);
     if (onDemand) {
         const std::size_t k = id / (sectorSize / kEntrySize);
-        std::size_t slot = 0;
-        while (slot < m_slotFirst.size() && k - m_slotFirst[slot] >= m_slotCount[slot])
-            ++slot; // an empty slot holds no sector: its count is 0
-        if (slot == m_slotFirst.size())
-            slot = ReadGroup(k);
+        // The slot of the last record first: a descent reads each entry twice running, and
+        // the entries of the tree's top, in the few groups most used, one after the other.
+        std::size_t slot = m_lastSlot;
+        if (slot >= m_slotFirst.size() || k - m_slotFirst[slot] >= m_slotCount[slot]) {
+            slot = 0;
+            while (slot < m_slotFirst.size() && k - m_slotFirst[slot] >= m_slotCount[slot])
+                ++slot; // an empty slot holds no sector: its count is 0
+            if (slot == m_slotFirst.size())
+                slot = ReadGroup(k);
+            m_lastSlot = slot;
+        }
         m_slotUsed[slot] = ++m_uses;
         return m_groupPool + (slot * m_groupSectors + k - m_slotFirst[slot]) * sectorSize
             + std::size_t { id % (sectorSize / kEntrySize) } * kEntrySize;
@@ -405,7 +415,7 @@ std::uint32_t Directory::HashOf(std::uint32_t id) const
     return HashName(name, FoldedName(id, name));
 }
 
-void Directory::CheckChild(std::uint32_t id) const
+const BYTE* Directory::CheckChild(std::uint32_t id) const
 {
     if (id >= entries)
         Damaged();
@@ -413,6 +423,7 @@ void Directory::CheckChild(std::uint32_t id) const
     const std::uint16_t nameBytes = byte_order::LoadLE16(rec + 64);
     if (nameBytes > 64 || nameBytes % 2 != 0 || (rec[66] != 1 && rec[66] != 2))
         Damaged();
+    return rec;
 }
 
 std::uint32_t Directory::FindInIndex(std::uint32_t storage, const std::u16string& key)
@@ -438,8 +449,7 @@ std::uint32_t Directory::Descend(std::uint32_t storage, const std::u16string& ke
     for (std::uint32_t steps = 0; cur != kNoStream; ++steps) {
         if (steps >= entries)
             Damaged();
-        CheckChild(cur);
-        const BYTE* rec = Record(cur);
+        const BYTE* rec = CheckChild(cur);
         char16_t name[32];
         const std::size_t n = RecordName(rec, name, true);
         int order = n == key.size() ? 0 : (key.size() < n ? -1 : 1);
@@ -607,39 +617,45 @@ HRESULT Directory::WalkOnDemand(
 
 void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
 {
-    // Stable: among equal hashes the order of reach stays. By the hash's bytes, lowest first
-    // (a storage of an album holds 100,000 children, and this runs at every opening).
-    {
-        std::vector<Key> spare(keys.size());
-        for (unsigned shift = 0; shift < 32; shift += 8) {
-            std::size_t counts[257] = {};
-            for (const Key& k : keys)
-                ++counts[((k.hash >> shift) & 0xFF) + 1];
-            for (std::size_t b = 1; b < 257; ++b)
-                counts[b] += counts[b - 1];
-            for (const Key& k : keys)
-                spare[counts[(k.hash >> shift) & 0xFF]++] = k;
-            keys.swap(spare);
-        }
+    // Stable: among equal hashes the order of reach stays. By the hash's bits, eleven a pass,
+    // lowest first (a storage of an album holds 100,000 children, and this runs at every
+    // opening): three passes leave the sorted keys in the spare block, and those kept are
+    // written back into keys from there, with no third block.
+    const std::size_t total = keys.size();
+    const std::unique_ptr<Key[]> spare(new Key[total]); // filled by the first pass
+    Key* from = keys.data();
+    Key* to = spare.get();
+    constexpr unsigned kBits = 11;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    for (unsigned shift = 0; shift < 32; shift += kBits) {
+        std::vector<std::size_t> counts(kMask + 2, 0);
+        for (std::size_t i = 0; i < total; ++i)
+            ++counts[((from[i].hash >> shift) & kMask) + 1];
+        for (std::size_t b = 1; b < counts.size(); ++b)
+            counts[b] += counts[b - 1];
+        for (std::size_t i = 0; i < total; ++i)
+            to[counts[(from[i].hash >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
     }
-    std::vector<Key> kept;
-    kept.reserve(keys.size());
+    static_assert((32 + kBits - 1) / kBits % 2 == 1, "an odd number of passes ends in spare");
+    const Key* sorted = from;
+    std::size_t kept = 0;
     // Entries whose hashes agree: each name read once (in the order of their ids, which the
     // directory's blocks are read in), then ordered by name and reach, the first of each
     // name kept. Comparing each with those before it would be quadratic in a file that
     // gives thousands of entries one name.
     struct Named {
         std::u16string name;
-        std::size_t reach; // position among keys
+        std::size_t reach; // position among sorted
     };
     std::vector<Named> named;
     std::vector<std::size_t> byId;
-    for (std::size_t i = 0; i < keys.size();) {
+    for (std::size_t i = 0; i < total;) {
         std::size_t end = i + 1;
-        while (end < keys.size() && keys[end].hash == keys[i].hash)
+        while (end < total && sorted[end].hash == sorted[i].hash)
             ++end;
         if (end == i + 1) { // a name of its own: nothing to compare, nothing to read
-            kept.push_back(keys[i]);
+            keys[kept++] = sorted[i];
             i = end;
             continue;
         }
@@ -647,11 +663,11 @@ void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
         for (std::size_t k = i; k < end; ++k)
             byId.push_back(k);
         std::sort(byId.begin(), byId.end(),
-            [&](std::size_t x, std::size_t y) { return keys[x].id < keys[y].id; });
+            [&](std::size_t x, std::size_t y) { return sorted[x].id < sorted[y].id; });
         named.clear();
         char16_t name[32];
         for (std::size_t k : byId)
-            named.push_back({ std::u16string(name, FoldedName(keys[k].id, name)), k });
+            named.push_back({ std::u16string(name, FoldedName(sorted[k].id, name)), k });
         std::sort(named.begin(), named.end(), [](const Named& x, const Named& y) {
             return x.name != y.name ? x.name < y.name : x.reach < y.reach;
         });
@@ -662,10 +678,10 @@ void Directory::KeepFirstOfEachName(std::vector<Key>& keys) const
                 byId.push_back(named[n].reach);
         std::sort(byId.begin(), byId.end());
         for (std::size_t k : byId)
-            kept.push_back(keys[k]);
+            keys[kept++] = sorted[k];
         i = end;
     }
-    keys = std::move(kept);
+    keys.resize(kept);
 }
 
 const std::vector<Directory::Key>& Directory::IndexOf(
@@ -1021,7 +1037,8 @@ private:
     // high half of the size, which is not read), as the directory's one reading found them.
     struct Chain {
         std::uint32_t start;
-        std::uint64_t size;
+        std::uint32_t sizeLow, sizeHigh; // halves: twelve bytes an entry, not sixteen
+        std::uint64_t size() const { return std::uint64_t { sizeHigh } << 32 | sizeLow; }
     };
     HRESULT CheckStream(const Chain& chain);
 
@@ -1080,27 +1097,30 @@ HRESULT Reader::Walk(
 {
     const SectorTable& table = mini ? m_miniFat : m_fat;
     std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
-    const std::uint32_t count = mini ? m_miniUnits : m_sectors;
-    std::size_t walked = 0;
+    // A link leads on only below both the sectors there are and the table's end. Kept in
+    // locals: opening a large file walks more than a million links.
+    const std::uint32_t* links = table.data();
+    const std::uint32_t bound = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>({ mini ? m_miniUnits : m_sectors, table.size(), kEndOfChain }));
+    const auto ownedAt = owned.begin();
+    const std::size_t most = need ? need : std::numeric_limits<std::size_t>::max();
     if (out) {
         out->clear();
         if (need)
-            out->reserve(std::min<std::size_t>(need, count));
+            out->reserve(std::min<std::size_t>(need, bound));
     }
+    std::size_t walked = 0;
     std::uint32_t cur = start;
-    while (need == 0 || walked < need) {
-        if (cur == kEndOfChain) {
-            if (need)
-                return STG_E_DOCFILECORRUPT; // shorter than its size says
-            return S_OK;
+    for (; walked < most; ++walked) {
+        if (cur >= bound || ownedAt[cur]) {
+            if (cur == kEndOfChain && !need)
+                return S_OK;
+            return STG_E_DOCFILECORRUPT; // past the end, shorter than its size says, or a loop
         }
-        if (cur >= count || cur >= table.size() || owned[cur])
-            return STG_E_DOCFILECORRUPT;
-        owned[cur] = true;
+        ownedAt[cur] = true;
         if (out)
             out->push_back(cur);
-        ++walked;
-        cur = table[cur];
+        cur = links[cur];
     }
     return S_OK;
 }
@@ -1287,14 +1307,20 @@ bool Reader::LayoutKeepable() const
     for (std::uint32_t s : m_difatSectors)
         if (s >= m_fat.size() || m_fat[s] != kDifSect)
             return false;
-    // A chain is walked only as far as its size needs, so its last link may say free.
-    for (std::size_t s = 0; s < m_owned.size(); ++s)
-        if (m_owned[s] && (s >= m_fat.size() || m_fat[s] == kFreeSect))
-            return false;
-    for (std::size_t m = 0; m < m_ownedMini.size(); ++m)
-        if (m_ownedMini[m] && (m >= m_miniFat.size() || m_miniFat[m] == kFreeSect))
-            return false;
-    return true;
+    // A chain is walked only as far as its size needs, so its last link may say free. The
+    // table is looked through first (free sectors are few, and a large file's owned sectors
+    // are a million bits), the owned bits only where it says free or does not reach.
+    auto ownedFree = [](const std::vector<bool>& owned, const SectorTable& table) {
+        const std::size_t covered = std::min(owned.size(), table.size());
+        for (std::size_t s = 0; s < covered; ++s)
+            if (table[s] == kFreeSect && owned[s])
+                return true;
+        for (std::size_t s = covered; s < owned.size(); ++s)
+            if (owned[s])
+                return true;
+        return false;
+    };
+    return !ownedFree(m_owned, m_fat) && !ownedFree(m_ownedMini, m_miniFat);
 }
 
 // The layout commits in place keep, but for the FAT, the mini FAT and the directory's bytes,
@@ -1341,9 +1367,12 @@ template <typename F> HRESULT Reader::ForEachRecord(F&& f)
         }
         return each(d.whole.data(), chain.size(), 0);
     }
-    ByteBuffer buffer(perRead * m_ss);
-    for (std::size_t at = 0; at < chain.size(); at += perRead) {
-        const std::size_t n = std::min(perRead, chain.size() - at);
+    // A larger one a part at a time, each part small enough that what the read copies in is
+    // still in the processor's cache when its entries are looked at, and little new memory.
+    const std::size_t perPart = std::max<std::size_t>(1, (std::size_t { 64 } << 10) / m_ss);
+    ByteBuffer buffer(perPart * m_ss);
+    for (std::size_t at = 0; at < chain.size(); at += perPart) {
+        const std::size_t n = std::min(perPart, chain.size() - at);
         HRESULT hr = ReadSectors(chain.data() + at, n, buffer.data());
         if (SUCCEEDED(hr))
             hr = each(buffer.data(), n, at);
@@ -1376,15 +1405,15 @@ HRESULT Reader::ReadDirectory()
         d.types[id] = nameBytes > 64 || nameBytes % 2 != 0 ? Directory::kBadName : rec[66];
         char16_t name[32];
         d.hashes[id] = HashName(name, RecordName(rec, name, true));
-        m_chains[id] = { byte_order::LoadLE32(rec + 116),
-            m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120) };
+        m_chains[id] = { byte_order::LoadLE32(rec + 116), byte_order::LoadLE32(rec + 120),
+            m_version == 3 ? 0 : byte_order::LoadLE32(rec + 124) };
         return S_OK;
     });
 }
 
 HRESULT Reader::CheckStream(const Chain& chain)
 {
-    const std::uint64_t size = chain.size;
+    const std::uint64_t size = chain.size();
     const std::uint32_t start = chain.start;
     if (size == 0)
         return S_OK;

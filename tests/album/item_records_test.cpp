@@ -481,7 +481,7 @@ BOOL CountedFileInfo(LPCTSTR, CImageFileInfo* info)
 // A file's information: its header read through the metadata source, its time and size from
 // the file system. A file that is not there is not read for its header at all (a search of an
 // album whose pictures are on a disk taken away asks for a thousand of them), and the item
-// keeps what it had.
+// keeps what it had. A file is asked for by its own name, never as a pattern of names.
 TEST(ItemRecords, FileInformationIsReadOnlyForFilesThatAreThere)
 {
     static const ItemMetadataSource source { &CountedFileInfo, nullptr, nullptr };
@@ -499,6 +499,9 @@ TEST(ItemRecords, FileInformationIsReadOnlyForFilesThatAreThere)
         { "there", there, TRUE, 1 },
         { "not there", glimmora::test::HomePath("gone.jpg"), FALSE, 0 },
         { "in a folder that is not there", glimmora::test::HomePath("gone/x.jpg"), FALSE, 0 },
+        // Looked up by its own name: a pattern it makes matches the file beside it.
+        { "named with a '?'", glimmora::test::HomePath("ther?.jpg"), FALSE, 0 },
+        { "named with a '*'", glimmora::test::HomePath("*.jpg"), FALSE, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -327,6 +328,75 @@ TEST(KeywordItemIndex, OpenedIndexAndOldFormAnswerAsTheNotesDoAndReadOnlyWhatThe
         EXPECT_EQ(known, expectedKnown);
     }
     EXPECT_EQ(opened.Store(9), notes.Store(9));
+}
+
+// The opened index walks the item list beside its sorted tables: lists in any order, with
+// gaps, unknown ids, repeats and 0 among them, get the answers the notes give.
+TEST(KeywordItemIndex, OpenedIndexAnswersListsInAnyOrder)
+{
+    const std::vector<SampleRecord> records = GeneratedRecords(3000);
+    CKeywordItemIndex notes;
+    NoteRecords(notes, records);
+    const std::vector<BYTE> bytes = notes.Store(7);
+    std::vector<DWORD> rising;
+    for (const SampleRecord& r : records)
+        if (r.id % 3 != 0) // gaps of listed ids the index knows
+            rising.push_back(r.id);
+    for (DWORD id : { 37u, 74u, 5000u, 0xFFFFFFFFu }) // unknown, between and past the runs
+        rising.insert(std::upper_bound(rising.begin(), rising.end(), id), id);
+    unsigned x = 99;
+    auto next = [&] { return (x = x * 1103515245u + 12345u) >> 16; };
+    struct Order {
+        const char* name;
+        std::function<std::vector<DWORD>()> make;
+    };
+    const Order orders[] = {
+        { "falling", [&] { return std::vector<DWORD>(rising.rbegin(), rising.rend()); } },
+        { "shuffled",
+            [&] {
+                std::vector<DWORD> v = rising;
+                for (size_t i = v.size(); i > 1; --i)
+                    std::swap(v[i - 1], v[next() % i]);
+                return v;
+            } },
+        { "from both ends",
+            [&] {
+                std::vector<DWORD> v;
+                for (size_t lo = 0, hi = rising.size(); lo < hi;) {
+                    v.push_back(rising[lo++]);
+                    if (lo < hi)
+                        v.push_back(rising[--hi]);
+                }
+                return v;
+            } },
+        { "rising with steps back, repeats and 0",
+            [&] {
+                std::vector<DWORD> v;
+                for (size_t i = 0; i < rising.size(); ++i) {
+                    v.push_back(rising[i]);
+                    if (i % 50 == 49)
+                        v.insert(
+                            v.end(), { rising[i], rising[i - 40], 0u, rising[i], rising[i / 2] });
+                }
+                return v;
+            } },
+    };
+    for (const Order& order : orders) {
+        const std::vector<DWORD> list = order.make();
+        const CDWordArray ids = Ids(list);
+        for (const KeywordItemsQuery& q : QueryTable()) {
+            SCOPED_TRACE(std::string(order.name) + ": " + std::string(q.words[0])
+                + (q.wholeWords ? " whole" : " part") + (q.allWords ? " all" : " any"));
+            CountingSource counting { &bytes };
+            CKeywordItemIndex opened;
+            std::uint64_t stamp = 0;
+            ASSERT_TRUE(CKeywordItemIndex::Open(counting.Source(), bytes.size(), stamp, opened));
+            BOOL known = TRUE, expectedKnown = TRUE;
+            EXPECT_EQ(ReadFlags(opened, ids, q, &known), ReadFlags(notes, ids, q, &expectedKnown));
+            EXPECT_EQ(known, expectedKnown);
+            EXPECT_FALSE(opened.Damaged());
+        }
+    }
 }
 
 TEST(KeywordItemIndex, DamageFoundAfterOpeningLeavesNothingKnown)
