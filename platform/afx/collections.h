@@ -553,14 +553,12 @@ public:
         rValue = a->value;
     }
 
-    // The entries in the order GetNextAssoc gives them, in place: the first (null when the
-    // map is empty), and the one after pAssoc (null after the last). Removing an entry other
-    // than the one held, or adding one, may end or repeat the walk.
     // Every entry in map order (PGetFirstAssoc's), to f(const CPair&), with touch(const CPair&)
     // called on the entries a few buckets ahead of it, to ask early for memory f will read. The
     // buckets are walked straight, so an entry's place is not waited for to find the next
     // one's: a large map's entries lie all over the heap, and a walk through PGetNextAssoc
-    // waits for each entry in turn before it knows where the next one lies.
+    // waits for each entry in turn before it knows where the next one lies. f may remove the
+    // entry it is given; removing another, or adding one, may end or repeat the walk.
     template <class F, class Touch> void ForEachPair(F f, Touch touch) const
     {
         constexpr size_t kEntriesAhead = 16, kTouchAhead = 8;
@@ -580,6 +578,9 @@ public:
         }
     }
 
+    // The entries in the order GetNextAssoc gives them, in place: the first (null when the
+    // map is empty), and the one after pAssoc (null after the last). Removing an entry other
+    // than the one held, or adding one, may end or repeat the walk.
     CPair* PGetFirstAssoc() { return First(); }
     const CPair* PGetFirstAssoc() const { return First(); }
     CPair* PGetNextAssoc(const CPair* pAssoc) { return Next(pAssoc); }
