@@ -48,9 +48,11 @@ BOOL IsMdcFile(LPCTSTR path)
 {
     return HasExtension(path, ".mdc");
 }
+// Every name the portable bitmap utilities write: the row reads binary pixmaps and greymaps
+// itself, and the kit reads the other kinds (bitmaps, text forms, 16-bit samples).
 BOOL IsPnmFile(LPCTSTR path)
 {
-    return HasAnyExtension(path, { ".ppm", ".pgm" });
+    return HasAnyExtension(path, { ".ppm", ".pgm", ".pbm", ".pnm" });
 }
 BOOL IsClpFile(LPCTSTR path)
 {
