@@ -306,6 +306,10 @@ const std::vector<CorpusRow>& Corpus()
             { "convert", "{out}", "ppm:-" }, 17, 0 },
         { "GEM image (netpbm)", "picture.img", { "pbmtogem", "{src:bilevel.pbm}", "{stdout}" },
             { "gemtopnm", "{out}" }, 52, 0 },
+        { "JPEG without its end marker (ImageMagick)", "cut.jpg",
+            { "sh", "-c", "convert \"$0\" -quality 90 \"$1.whole.jpg\" && head -c -2 \"$1.whole.jpg\" > \"$1\"",
+                "{src:colour.ppm}", "{out}" },
+            { "convert", "{out}.whole.jpg", "ppm:-" }, 10, 40 },
         { "Microsoft Paint (PIL)", "picture.msp",
             { "/usr/bin/python3", "-c",
                 "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
@@ -386,6 +390,96 @@ TEST_F(ForeignCorpus, EveryGroupLoadsAsItsWriterDecodesIt)
             = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
         EXPECT_TRUE(forced.bitmap && forced.bitmap->BitsPerPixel == 24);
     }
+}
+
+// The load settings of drawings and Photo CD pictures: the metafile resolution scales the
+// drawing, the Photo CD size picks the stored size (the nearest larger one the file holds
+// when it lacks the set one), and a thumbnail takes the stored size nearest 120 pixels.
+TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
+{
+    const std::string wmf = HomePath("drawing.wmf");
+    WriteFileBytes(wmf, MetafileBytes());
+    const std::string pcd = HomePath("picture.pcd");
+    ASSERT_EQ(RunTool({ "convert", Source("base.ppm"), pcd }), 0);
+
+    struct Case {
+        const char* what;
+        const std::string& path;
+        const char* setting;
+        DWORD value;
+        LONG width, height; // of the loaded picture
+    };
+    const Case cases[] = {
+        { "metafile at 96 dpi", wmf, "WMFResolution", 96, 192, 128 },
+        { "metafile at 192 dpi", wmf, "WMFResolution", 192, 384, 256 },
+        { "Photo CD base size", pcd, "PCDResolution", 3, 768, 512 },
+        { "Photo CD a quarter", pcd, "PCDResolution", 2, 384, 256 },
+        { "Photo CD smallest", pcd, "PCDResolution", 0, 96, 64 },
+        // The file holds sizes up to 768 x 512: the largest asked for gives the nearest.
+        { "Photo CD 2048 x 3072 asked", pcd, "PCDResolution", 5, 768, 512 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettingDword("Image", c.setting, c.value);
+        CImageFileInfo info;
+        ASSERT_GT(GetImageFileInfo(c.path.c_str(), &info), 0);
+        EXPECT_EQ(info.width, DWORD(c.width));
+        EXPECT_EQ(info.height, DWORD(c.height));
+        BitmapOwner loaded;
+        loaded.bitmap = LoadImageFileEx(c.path.c_str(), &info, FALSE, FALSE, nullptr, nullptr,
+            nullptr, FALSE);
+        ASSERT_NE(loaded.bitmap, nullptr);
+        EXPECT_EQ(loaded.bitmap->Width, c.width);
+        EXPECT_EQ(loaded.bitmap->Height, c.height);
+        EXPECT_FALSE(IsFileInfoOutdated(&info));
+    }
+    // A record read under another setting is outdated, and read again at the new one.
+    CImageFileInfo info;
+    WriteSettingDword("Image", "WMFResolution", 96);
+    ASSERT_GT(GetImageFileInfo(wmf.c_str(), &info), 0);
+    WriteSettingDword("Image", "WMFResolution", 150);
+    EXPECT_TRUE(IsFileInfoOutdated(&info));
+    BitmapOwner again;
+    again.bitmap
+        = LoadImageFileEx(wmf.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(again.bitmap, nullptr);
+    EXPECT_EQ(again.bitmap->Width, 300);
+
+    // The thumbnail of a Photo CD is its 192 x 128 size, whatever the set one.
+    WriteSettingDword("Image", "PCDResolution", 4);
+    CImageFileInfo thumbInfo;
+    BitmapOwner thumb;
+    thumb.bitmap = LoadImageFileEx(
+        pcd.c_str(), &thumbInfo, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(thumb.bitmap, nullptr);
+    EXPECT_EQ(thumb.bitmap->Width, 192);
+    EXPECT_EQ(thumb.bitmap->Height, 128);
+    EXPECT_EQ(thumbInfo.fromStamp, 1u);
+}
+
+// Non-square pixels: a fax keeps its correction; resolution fields that no picture has (a
+// placeholder of 0xFFFF by 100) leave the size alone.
+TEST_F(ForeignCorpus, ResolutionCorrectionKeepsToRealRatios)
+{
+    WriteSettingDword("Image", "ResolutionCorrect", 2);
+    const std::string fax = HomePath("page.fax");
+    ASSERT_EQ(RunTool({ "convert", Source("bilevel.pbm"), "fax:" + fax }), 0);
+    CImageFileInfo info;
+    ASSERT_GT(GetImageFileInfo(fax.c_str(), &info), 0);
+    EXPECT_NE(info.xResolution, info.yResolution);
+    EXPECT_TRUE(info.flags & CImageFileInfo::kFlagSizeCorrected);
+
+    std::string pcx;
+    ASSERT_EQ(RunToolForData({ "ppmtopcx", Source("colour.ppm") }, &pcx), 0);
+    ASSERT_GT(pcx.size(), 128u);
+    pcx[12] = char(0xFF), pcx[13] = char(0xFF); // x: 65535 dpi
+    pcx[14] = 100, pcx[15] = 0; // y: 100 dpi
+    const std::string path = HomePath("placeholder.pcx");
+    WriteFileBytes(path, pcx);
+    ASSERT_GT(GetImageFileInfo(path.c_str(), &info), 0);
+    EXPECT_EQ(info.width, 72u);
+    EXPECT_EQ(info.height, 48u);
+    EXPECT_FALSE(info.flags & CImageFileInfo::kFlagSizeCorrected);
 }
 
 } // namespace

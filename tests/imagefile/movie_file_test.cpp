@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace glimmora::test;
 
 namespace {
@@ -112,6 +114,24 @@ TEST_F(MovieFileTest, EnabledMoviesGiveSizeLengthTextAndFrames)
     CloseClipboard();
     EXPECT_TRUE(CopyMovieFrameToClipboard(clip.c_str(), 0.5));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+}
+
+// Video for Windows files are movies of the media layer, described through the movie row,
+// while "avi" is a movie type of the file types.
+TEST_F(MovieFileTest, AviFilesAreMovies)
+{
+    const std::string clip = MakeClip();
+    if (clip.empty())
+        GTEST_SKIP() << "gst-launch-1.0 could not make the clip";
+    g_DisableMovies = FALSE;
+    const std::string avi = HomePath("clip.avi");
+    ASSERT_EQ(std::rename(clip.c_str(), avi.c_str()), 0);
+    EXPECT_TRUE(IsFormatHandlerFile(avi.c_str()));
+    CImageFileInfo info;
+    ASSERT_GE(GetInfoWithFormatHandler(avi.c_str(), &info), 0);
+    EXPECT_EQ(info.format, 8194u);
+    EXPECT_EQ(info.width, 64u);
+    EXPECT_EQ(GetCustomMediaKind(avi.c_str(), nullptr), 2);
 }
 
 TEST_F(MovieFileTest, MissingMoviesFailQuietly)
