@@ -87,11 +87,17 @@ int GuardedInformation(ImageFileDescriptor& file, KitFileInfo* kit, const KitLoa
 }
 
 // The size a Photo CD is described (and loaded) at: the set one when the file stores it,
-// else the nearest larger one it stores, else the nearest smaller.
+// else the nearest larger one it stores, else the nearest smaller. -1 for a file of one size.
+// The sizes are in the header the descriptor read.
 int PickStoredPcdResolution(ImageFileDescriptor& file)
 {
     SIZE stored[8] = {};
-    const int count = KitFileResolutions(file.path, stored, static_cast<int>(std::size(stored)));
+    const int count = file.source.IsOpen()
+        ? KitFileResolutionsMemory(file.source.Data(), file.source.Available(), stored,
+              static_cast<int>(std::size(stored)))
+        : 0;
+    if (count < 1)
+        return -1;
     BOOL available[6] = {};
     for (int i = 0; i < count && i < static_cast<int>(std::size(stored)); ++i) {
         const int index
@@ -118,14 +124,11 @@ int ReadThroughKit(ImageFileDescriptor& file, CImageFileInfo* info)
     const DWORD lockedFormat = IsFpxFile(file.path) ? 80 : 0;
     EnterFlashPixLock(lockedFormat);
     SetRawFaxLoadPath(file.path);
-    int result = GuardedInformation(file, &kit, options);
-    if (result == KIT_SUCCESS && kit.Format == 57) {
-        const int picked = PickStoredPcdResolution(file) + 1;
-        if (picked != options.PcdResolution) {
-            options.PcdResolution = picked;
-            result = GuardedInformation(file, &kit, options);
-        }
-    }
+    // A Photo CD is described at the stored size nearest the set one.
+    const int picked = PickStoredPcdResolution(file);
+    if (picked >= 0)
+        options.PcdResolution = picked + 1;
+    const int result = GuardedInformation(file, &kit, options);
     SetRawFaxLoadPath(nullptr);
     LeaveFlashPixLock(lockedFormat);
     if (result != KIT_SUCCESS)

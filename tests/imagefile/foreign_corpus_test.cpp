@@ -408,6 +408,7 @@ TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
         const char* setting;
         DWORD value;
         LONG width, height; // of the loaded picture
+        bool held = true; // the file holds the set size: the record stays current
     };
     const Case cases[] = {
         { "metafile at 96 dpi", wmf, "WMFResolution", 96, 192, 128 },
@@ -416,7 +417,7 @@ TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
         { "Photo CD a quarter", pcd, "PCDResolution", 2, 384, 256 },
         { "Photo CD smallest", pcd, "PCDResolution", 0, 96, 64 },
         // The file holds sizes up to 768 x 512: the largest asked for gives the nearest.
-        { "Photo CD 2048 x 3072 asked", pcd, "PCDResolution", 5, 768, 512 },
+        { "Photo CD 2048 x 3072 asked", pcd, "PCDResolution", 5, 768, 512, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -431,7 +432,7 @@ TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
         ASSERT_NE(loaded.bitmap, nullptr);
         EXPECT_EQ(loaded.bitmap->Width, c.width);
         EXPECT_EQ(loaded.bitmap->Height, c.height);
-        EXPECT_FALSE(IsFileInfoOutdated(&info));
+        EXPECT_EQ(IsFileInfoOutdated(&info), !c.held);
     }
     // A record read under another setting is outdated, and read again at the new one.
     CImageFileInfo info;

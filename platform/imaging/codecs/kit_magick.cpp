@@ -242,11 +242,19 @@ bool MagickSniff(const BYTE* d, size_t n)
     return SniffMagickFormat(d, n) != nullptr;
 }
 
-int DescribeImage(const MagickFormat& f, const Image* image, KitFileInfo* info)
+// The kit's smallest Photo CD size is half the smallest stored one.
+bool HalvedPcd(const MagickFormat& f, const LoadRequest& req)
 {
+    return f.format == KIT_FMT_PCD && req.pcdResolution == 1;
+}
+
+int DescribeImage(
+    const MagickFormat& f, const LoadRequest& req, const Image* image, KitFileInfo* info)
+{
+    const int shift = HalvedPcd(f, req) ? 1 : 0;
     info->Format = f.format;
-    info->Width = LONG(image->columns);
-    info->Height = LONG(image->rows);
+    info->Width = LONG(image->columns) >> shift;
+    info->Height = LONG(image->rows) >> shift;
     info->BitsPerPixel = DepthOf(f, image);
     info->Order = KIT_ORDER_BGR;
     info->XResolution = DpiOf(image, image->x_resolution);
@@ -268,7 +276,7 @@ int MagickInfo(LoadRequest& req, KitFileInfo* info)
         return KIT_ERROR_PAGE_NOT_FOUND;
     ImageOwner owner;
     const int rc = ReadMagick(*f, req, f->pingable, &owner);
-    return rc == KIT_SUCCESS ? DescribeImage(*f, owner.image, info) : rc;
+    return rc == KIT_SUCCESS ? DescribeImage(*f, req, owner.image, info) : rc;
 }
 
 int MagickInfoBytes(const BYTE* d, size_t n, int page, KitFileInfo* info)
@@ -325,9 +333,9 @@ int MagickLoad(LoadRequest& req, KitBitmap* bitmap)
         return rc;
     Image* image = owner.image;
     KitFileInfo described {};
-    DescribeImage(*f, image, &described);
+    DescribeImage(*f, req, image, &described);
     KitBitmap b;
-    rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, described.Width, described.Height,
+    rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, LONG(image->columns), LONG(image->rows),
         described.BitsPerPixel, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
     if (rc != KIT_SUCCESS)
         return rc;
@@ -346,6 +354,8 @@ int MagickLoad(LoadRequest& req, KitBitmap* bitmap)
         rc = CopyPixels(*f, image, &b, exception);
         DestroyExceptionInfo(exception);
     }
+    if (rc == KIT_SUCCESS && HalvedPcd(*f, req))
+        rc = KitSizeBitmap(&b, described.Width, described.Height, KIT_SIZE_RESAMPLE);
     if (rc == KIT_SUCCESS)
         rc = ReportRows(req, &b, 0, b.Height);
     if (rc != KIT_SUCCESS) {
