@@ -6,6 +6,7 @@
 // and the quiet failures of a missing file.
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_handlers.h"
+#include "imagefile/format_tables.h"
 #include "imagefile/formats/movie_file.h"
 
 #include "core/options.h"
@@ -124,6 +125,7 @@ TEST_F(MovieFileTest, AviFilesAreMovies)
     if (clip.empty())
         GTEST_SKIP() << "gst-launch-1.0 could not make the clip";
     g_DisableMovies = FALSE;
+    RebuildFileTypeTable(); // "avi" is a movie type of the built-in table
     const std::string avi = HomePath("clip.avi");
     ASSERT_EQ(std::rename(clip.c_str(), avi.c_str()), 0);
     EXPECT_TRUE(IsFormatHandlerFile(avi.c_str()));
