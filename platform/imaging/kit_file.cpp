@@ -56,6 +56,18 @@ int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines)
     return rc < 0 ? rc : KIT_ERROR_USER_ABORT;
 }
 
+int FinishWholeLoad(LoadRequest& req, KitBitmap* decoded, int rc, KitBitmap* bitmap)
+{
+    if (rc == KIT_SUCCESS)
+        rc = ReportRows(req, decoded, 0, decoded->Height);
+    if (rc != KIT_SUCCESS) {
+        KitFreeBitmap(decoded);
+        return rc;
+    }
+    KitMoveBitmap(bitmap, decoded);
+    return KIT_SUCCESS;
+}
+
 namespace {
 
 // Sniffing order: strong signatures first, TGA (no signature) last.

@@ -297,14 +297,7 @@ int PaintLoad(LoadRequest& req, KitBitmap* bitmap)
         rc = LoadMsp(req.data, req.size, sink, p.height);
     else
         rc = LoadGem(req.data, req.size, sink);
-    if (rc == KIT_SUCCESS)
-        rc = ReportRows(req, &b, 0, b.Height);
-    if (rc != KIT_SUCCESS) {
-        KitFreeBitmap(&b);
-        return rc;
-    }
-    KitMoveBitmap(bitmap, &b);
-    return KIT_SUCCESS;
+    return FinishWholeLoad(req, &b, rc, bitmap);
 }
 
 } // namespace

@@ -124,6 +124,9 @@ struct LoadRequest {
 
 // Reports a band of freshly decoded rows to the caller's callback; KIT_SUCCESS to go on.
 int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines);
+// The end of a load that decoded the whole picture into decoded with result rc: its rows
+// reported, then moved into bitmap; on any failure decoded is freed and bitmap untouched.
+int FinishWholeLoad(LoadRequest& req, KitBitmap* decoded, int rc, KitBitmap* bitmap);
 
 struct SaveRequest {
     int format = 0;

@@ -343,8 +343,7 @@ int MagickLoad(LoadRequest& req, KitBitmap* bitmap)
         b.Palette[0] = RGBQUAD { 0, 0, 0, 0 };
         b.Palette[1] = RGBQUAD { 255, 255, 255, 0 };
     } else if (b.BitsPerPixel == 8) {
-        for (int i = 0; i < 256; ++i)
-            b.Palette[i] = RGBQUAD { BYTE(i), BYTE(i), BYTE(i), 0 };
+        FillGreyPalette(b.Palette, 256);
     }
     b.XResolution = described.XResolution;
     b.YResolution = described.YResolution;
@@ -356,14 +355,7 @@ int MagickLoad(LoadRequest& req, KitBitmap* bitmap)
     }
     if (rc == KIT_SUCCESS && HalvedPcd(*f, req))
         rc = KitSizeBitmap(&b, described.Width, described.Height, KIT_SIZE_RESAMPLE);
-    if (rc == KIT_SUCCESS)
-        rc = ReportRows(req, &b, 0, b.Height);
-    if (rc != KIT_SUCCESS) {
-        KitFreeBitmap(&b);
-        return rc;
-    }
-    KitMoveBitmap(bitmap, &b);
-    return KIT_SUCCESS;
+    return FinishWholeLoad(req, &b, rc, bitmap);
 }
 
 } // namespace
