@@ -7,7 +7,6 @@
 // slide's transition; the full-screen view shows the hand while a picture is dragged and the
 // magnifier over a zoom rectangle. What the X server shows is read from it: the cursor
 // through XFixes, the pixels through ImageMagick's import.
-#include "slideshow/model/effect_files.h"
 #include "slideshow/presentation/present_frame.h"
 #include "slideshow/presentation/presentation_services.h"
 
@@ -25,8 +24,10 @@
 #include "platform/win32/user/user.h"
 
 #include "tests/core/master_test_support.h"
+#include "tests/slideshow/presentation_test_support.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tool_bar_buttons.h"
 
 #include <gtest/gtest.h>
 
@@ -46,32 +47,10 @@ namespace {
 
 constexpr COLORREF kRed = RGB(220, 30, 30);
 
-// A JPEG of one colour.
-void WritePhoto(const std::string& path, LONG width, LONG height, COLORREF colour)
-{
-    KitBitmap bitmap {};
-    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    KitFillBitmap(&bitmap, colour);
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
-        KIT_SUCCESS);
-    KitFreeBitmap(&bitmap);
-}
-
 struct Photo {
     LONG width, height;
     COLORREF colour;
 };
-
-HWND GridWindow(HWND frame)
-{
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
-    return grid;
-}
 
 // The folder window of the photos ("photo 0.jpg" ...), once it lists them all; null when it
 // never comes.
@@ -80,8 +59,8 @@ HWND OpenPhotos(MasterOnTestThread& app, const std::vector<Photo>& photos)
     const std::string folder = HomePath("Photos");
     std::filesystem::create_directories(folder);
     for (size_t i = 0; i < photos.size(); ++i)
-        WritePhoto(folder + "/photo " + std::to_string(i) + ".jpg", photos[i].width,
-            photos[i].height, photos[i].colour);
+        WriteFlatPhoto(folder + "/photo " + std::to_string(i) + ".jpg", photos[i].colour,
+            photos[i].width, photos[i].height);
     StartMosaicWindow(folder.c_str(), nullptr);
     if (!app.PumpUntil([&] { return app.Frames().size() == 1; }))
         return nullptr;
@@ -94,38 +73,13 @@ HWND OpenPhotos(MasterOnTestThread& app, const std::vector<Photo>& photos)
         : nullptr;
 }
 
-// The frame's tool bar that carries the command, or null.
-HWND BarWithButton(HWND frame, UINT command)
-{
-    struct Search {
-        UINT command;
-        HWND found = nullptr;
-    } search { command };
-    EnumChildWindows(
-        frame,
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (automation::WindowClassName(hwnd) == TOOLBARCLASSNAME
-                && SendMessage(hwnd, TB_COMMANDTOINDEX, s->command, 0) >= 0) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // The person's click on the frame's tool bar button of command.
 bool ClickToolBarButton(HWND frame, UINT command)
 {
-    HWND bar = BarWithButton(frame, command);
+    POINT centre {};
+    HWND bar = ButtonCentre(frame, command, &centre);
     if (!bar)
         return false;
-    const auto index = SendMessage(bar, TB_COMMANDTOINDEX, command, 0);
-    RECT r {};
-    SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
-    POINT centre { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
     ClientToScreen(bar, &centre);
     return DesktopSession::Get().Click(centre.x, centre.y);
 }
@@ -276,16 +230,7 @@ TEST_F(PresentationOnDesktop, AProfileThatKeepsThePointerKeepsIt)
 TEST_F(PresentationOnDesktop, EscEndsTheShowInTheMiddleOfATransition)
 {
     DesktopSession& desktop = DesktopSession::Get();
-    EffectTable table;
-    auto entry = std::make_unique<EffectEntry>();
-    entry->key = EffectKey::Kit(2000); // wipe left to right
-    entry->grain = 8;
-    entry->delay = 100; // as long as an effect may take, ten seconds
-    table.Add(std::move(entry));
-    ASSERT_TRUE(SaveEffectSetFile(table, kEffectKindKit));
-    SlideShowDefaultProfile.settings.imageEffect.SetEffectParams(
-        EffectKey::Kit(2000), EffectParams {}, 1);
-    SlideShowDefaultProfile.settings.showEffects = 1;
+    UseSlowWipe(SlideShowDefaultProfile);
     MasterOnTestThread app;
     const HWND frame = OpenPhotos(app, { { 320, 240, kRed }, { 320, 240, kRed } });
     ASSERT_NE(frame, nullptr);

@@ -52,6 +52,7 @@
 #include "slideshow/model/frei0r_plugins.h"
 
 #include "tests/core/master_test_support.h"
+#include "tests/slideshow/presentation_test_support.h"
 #include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
@@ -82,19 +83,6 @@ namespace {
 constexpr COLORREF kColours[]
     = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200), RGB(230, 190, 40) };
 
-// A 320 x 240 JPEG in one colour.
-void WriteFlatPhoto(const std::string& path, COLORREF colour)
-{
-    KitBitmap bitmap {};
-    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    KitFillBitmap(&bitmap, colour);
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
-        KIT_SUCCESS);
-    KitFreeBitmap(&bitmap);
-}
-
 void MakePhotos(const std::string& folder, int count)
 {
     std::filesystem::create_directories(folder);
@@ -103,16 +91,6 @@ void MakePhotos(const std::string& folder, int count)
         std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
         WriteFlatPhoto(folder + name, kColours[i % 4]);
     }
-}
-
-// The grid list inside a folder's window.
-HWND GridWindow(HWND frame)
-{
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
-    return grid;
 }
 
 // The grid window of a folder (or of an album file), once it lists rows pictures.
@@ -837,13 +815,7 @@ TEST(SlideshowPlayerItems, TheItemsOwnSettingsOverrideTheProfileWhereTheySaySo)
 
 TEST(SlideshowPlayerEffects, TheCheckedEffectComesWithTheParametersOfTheEffectFile)
 {
-    EffectTable table;
-    auto entry = std::make_unique<EffectEntry>();
-    entry->key = EffectKey::Kit(2000);
-    entry->grain = 9;
-    entry->delay = 33;
-    table.Add(std::move(entry));
-    ASSERT_TRUE(SaveEffectSetFile(table, kEffectKindKit));
+    SaveKitEffectTiming(2000, 9, 33);
     CSlideShowProfile profile(FALSE);
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), EffectParams {}, 1);
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2001), EffectParams {}, 0);
@@ -4159,13 +4131,7 @@ TEST(SlidePainter, AnEffectOnThePictureAloneBringsTheRestOfTheSlideWhenItEnds)
     const std::string folder = HomePath("Picture alone");
     MakePhotos(folder, 2);
     PaneShowItems items(PhotoPaths(folder, 2));
-    EffectTable table;
-    auto entry = std::make_unique<EffectEntry>();
-    entry->key = EffectKey::Kit(2000);
-    entry->grain = 16;
-    entry->delay = 0;
-    table.Add(std::move(entry));
-    ASSERT_TRUE(SaveEffectSetFile(table, kEffectKindKit));
+    SaveKitEffectTiming(2000, 16, 0);
     std::vector<TransitionInfo> list;
     CTransitionCatalog::Enumerate(list);
     ASSERT_FALSE(list.empty());
@@ -4228,16 +4194,7 @@ TEST(SlidePainter, AnEffectOnThePictureAloneBringsTheRestOfTheSlideWhenItEnds)
 TEST_F(Presentation, TheEffectComesOverTheWholeFrameOrOverThePictureAlone)
 {
     SlideShowDefaultProfile.delayMs = 60000;
-    EffectTable table;
-    auto entry = std::make_unique<EffectEntry>();
-    entry->key = EffectKey::Kit(2000); // wipe left to right
-    entry->grain = 8;
-    entry->delay = 100; // as long as an effect may take, ten seconds
-    table.Add(std::move(entry));
-    ASSERT_TRUE(SaveEffectSetFile(table, kEffectKindKit));
-    SlideShowDefaultProfile.settings.imageEffect.SetEffectParams(
-        EffectKey::Kit(2000), EffectParams {}, 1);
-    SlideShowDefaultProfile.settings.showEffects = 1;
+    UseSlowWipe(SlideShowDefaultProfile);
     const DWORD savedInfo = g_FileInfo;
     g_FileInfo = 1;
     const std::string folder = HomePath("Frames");
