@@ -266,24 +266,6 @@ KitBitmap* QuickCanvas(
     return quick;
 }
 
-// One of the library's own cursors; where the program has not registered them, the system
-// cursor that comes nearest stands in.
-HCURSOR LibraryCursor(UINT id)
-{
-    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
-    if (HCURSOR own = ::LoadCursor(module, MAKEINTRESOURCE(id)))
-        return own;
-    switch (id) {
-    case kCursorHand:
-    case kCursorZoom:
-        return ::LoadCursor(nullptr, IDC_HAND);
-    case kCursorSizeBox:
-        return ::LoadCursor(nullptr, IDC_SIZENWSE);
-    default:
-        return ::LoadCursor(nullptr, IDC_CROSS);
-    }
-}
-
 // Fit flags of Best Fit: centred, shrunk only unless the option enlarges small pictures too.
 DWORD BestFitFlags()
 {

@@ -36,7 +36,6 @@ SIZE UprightSize(const CImageFileInfo& info);
 // open file), or null.
 KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank,
     ImageFileDescriptor* file = nullptr);
-HCURSOR LibraryCursor(UINT id);
 DWORD BestFitFlags();
 RECT MapEdges(const RECT& r, const RECT& from, const RECT& to);
 int CommandPercent(UINT id);

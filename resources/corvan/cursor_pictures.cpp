@@ -7,6 +7,8 @@
 // buttons that start it. The maps keep the art readable and reviewable in the source.
 #include "resources/corvan/cursor_pictures.h"
 
+#include "platform/afx/win_thread.h"
+
 #include <array>
 #include <mutex>
 #include <vector>
@@ -232,4 +234,20 @@ BOOL RegisterCorvanCursors(HINSTANCE module)
         pipetteIcon.data() };
     return glimmora::user::RegisterCursorResources(module, rows.data(), rows.size())
         && glimmora::user::RegisterIconResources(module, &icon, 1);
+}
+
+HCURSOR LibraryCursor(UINT id)
+{
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    if (HCURSOR own = ::LoadCursor(module, MAKEINTRESOURCE(id)))
+        return own;
+    switch (id) {
+    case kCursorHand:
+    case kCursorZoom:
+        return ::LoadCursor(nullptr, IDC_HAND);
+    case kCursorSizeBox:
+        return ::LoadCursor(nullptr, IDC_SIZENWSE);
+    default:
+        return ::LoadCursor(nullptr, IDC_CROSS);
+    }
 }

@@ -24,3 +24,6 @@ enum : UINT {
 // Registers every cursor and the pipette icon under module (null: the program's own);
 // idempotent.
 BOOL RegisterCorvanCursors(HINSTANCE module);
+// One of the library's own cursors, as the application registered them; where it has not,
+// the system cursor that comes nearest stands in.
+HCURSOR LibraryCursor(UINT id);

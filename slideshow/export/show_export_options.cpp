@@ -81,6 +81,16 @@ BOOL ReadShowFile(LPCSTR path, std::vector<BYTE>& bytes)
     return FALSE;
 }
 
+CString ShowProgramPath(LPCTSTR outputPath)
+{
+    CString path = outputPath ? outputPath : "";
+    const CString extension = GetFileExtension(path);
+    if (extension.CompareNoCase(".exe") == 0 || extension.CompareNoCase(".kds") == 0
+        || extension.CompareNoCase(".scr") == 0)
+        path = path.Left(path.GetLength() - extension.GetLength());
+    return path;
+}
+
 BOOL MakePlayerCopy(
     LPCSTR templatePath, LPCSTR packagePath, LPCSTR targetPath, ULONGLONG createdTime)
 {

@@ -25,7 +25,7 @@ public:
     CString password; // at most 115 characters; empty: none
     CString titleText = "MySlideShow";
     CString authorText;
-    CString outputPath; // ".kds", or ".exe" / ".scr" for a program or screen saver
+    CString outputPath; // ".kds", a program's name (ShowProgramPath), or ".scr"
     DWORD storageMode = kStoreInPackage;
     CString imagesFolder;
     CString soundsFolder;
@@ -33,7 +33,7 @@ public:
     BOOL overwrite = FALSE;
     BOOL perItemSettings = FALSE;
     BOOL createAutorun = FALSE;
-    BOOL createExe = TRUE;
+    BOOL createExe = FALSE; // a self-running program; a package is what most people want
     BOOL createScreenSaver = FALSE;
     BOOL includeThumbnails = TRUE;
     BOOL showThumbnails = FALSE;
@@ -45,6 +45,12 @@ public:
 
 // Reads a whole file (a slide, a sound, a texture); FALSE when it cannot be opened or read.
 BOOL ReadShowFile(LPCSTR path, std::vector<BYTE>& bytes);
+
+// The name of the self-running program made for an output path: a program is named as this
+// system names its programs, without an extension, so the extension of what else the export
+// makes (".kds", ".scr") or a ".exe" (older settings chose it) is dropped, in any case; any
+// other name is kept as it is.
+CString ShowProgramPath(LPCTSTR outputPath);
 
 // Writes the player program templatePath followed by the package at packagePath into
 // targetPath, with the program's packaged-show record filled in as {1, the program's length,

@@ -243,6 +243,12 @@ CString RecentValueName(int k)
     return name;
 }
 
+// name with "." and the extension; a program's name (no extension) as it is.
+CString WithExtension(const CString& name, const CString& extension)
+{
+    return extension.IsEmpty() ? name : name + "." + extension;
+}
+
 [[noreturn]] void FailOn(CDataExchange* pDX, int control, LPCTSTR text)
 {
     AppMessageBox(pDX->m_pDlgWnd->GetSafeHwnd(), text, MB_OK | MB_ICONSTOP);
@@ -355,7 +361,7 @@ void CShowOutputDlg::DoDataExchange(CDataExchange* pDX)
 {
     if (!pDX->m_bSaveAndValidate && m_outputPath.IsEmpty())
         m_outputPath = CombinePath(GetOutputFolder(),
-            (m_title.IsEmpty() ? CString("MySlideShow") : m_title) + "." + m_extension);
+            WithExtension(m_title.IsEmpty() ? CString("MySlideShow") : m_title, m_extension));
     DDX_Text(pDX, IDC_SHOW_OUTPUT, m_outputPath);
     DDX_Radio(pDX, IDC_SHOW_IN_SUBFOLDERS, m_storageMode);
     DDX_Text(pDX, IDC_SHOW_IMAGES, m_imagesFolder);
@@ -385,7 +391,9 @@ void CShowOutputDlg::DoDataExchange(CDataExchange* pDX)
         m_outputPath = CombinePath(folder, name);
     }
     const CString extension = GetFileExtension(m_outputPath);
-    if (extension.IsEmpty())
+    if (m_extension.IsEmpty())
+        m_outputPath = ShowProgramPath(m_outputPath);
+    else if (extension.IsEmpty())
         m_outputPath += "." + m_extension;
     else if (extension == ".")
         m_outputPath += m_extension;
@@ -465,8 +473,9 @@ void CShowOutputDlg::ApplyRules(int clicked)
 void CShowOutputDlg::SetOutputType(BOOL program, BOOL screenSaver)
 {
     if (program) {
-        m_filter = "Executable file (*.exe)|*.exe|";
-        m_extension = "exe";
+        // A program is named as the system names its programs: without an extension.
+        m_filter = "Executable file (*)|*|";
+        m_extension.Empty();
     } else if (screenSaver) {
         m_filter = "Screen Saver file (*.scr)|*.scr|";
         m_extension = "scr";
@@ -476,8 +485,13 @@ void CShowOutputDlg::SetOutputType(BOOL program, BOOL screenSaver)
     }
     CString path;
     GetDlgItemText(IDC_SHOW_OUTPUT, path);
-    if (!path.IsEmpty() && SetFileExtension(path, m_extension))
-        SetDlgItemText(IDC_SHOW_OUTPUT, path);
+    if (path.IsEmpty())
+        return;
+    if (program)
+        path = ShowProgramPath(path);
+    else
+        SetFileExtension(path, m_extension);
+    SetDlgItemText(IDC_SHOW_OUTPUT, path);
 }
 
 void CShowOutputDlg::OnModeClicked()
@@ -504,7 +518,8 @@ void CShowOutputDlg::OnBrowse()
 {
     CString filter = m_filter + "All Files (*.*)|*.*||";
     filter.Replace('|', '\0');
-    ChooseFileInto(m_hWnd, IDC_SHOW_OUTPUT, filter, m_extension, TRUE);
+    ChooseFileInto(m_hWnd, IDC_SHOW_OUTPUT, filter,
+        m_extension.IsEmpty() ? nullptr : m_extension.GetString(), TRUE);
 }
 
 void CShowOutputDlg::OnOutputChosen()

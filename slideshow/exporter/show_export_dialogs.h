@@ -81,7 +81,7 @@ private:
 // saver only for "Put into single slideshow file" and never both, no player copy beside a
 // program or screen saver (nor with links only), no thumbnails and no autorun.inf for a screen
 // saver, "Show thumbnails" only with thumbnails; and the output file's extension follows what
-// is made (".exe", ".scr" or ".kds").
+// is made (".kds" or ".scr"; a program has none).
 class CShowOutputDlg : public CDialog {
 public:
     // titleText names the proposed output file when the options have none.
@@ -95,7 +95,7 @@ public:
     int m_storageMode = kStoreInPackage; // -1: none chosen
     CString m_imagesFolder;
     CString m_soundsFolder;
-    int m_createExe = 1;
+    int m_createExe = 0;
     int m_createScreenSaver = 0;
     int m_includeThumbnails = 1;
     int m_showThumbnails = 0;

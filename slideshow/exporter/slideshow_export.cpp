@@ -735,9 +735,9 @@ HRESULT ExportRun::Run(CPtrArray* items, CParamBag* bag)
     const bool inside = m_options.storageMode == kStoreInPackage;
     m_program = inside && m_options.createExe;
     m_saver = inside && !m_program && m_options.createScreenSaver;
-    m_target = m_output;
-    if (m_program || m_saver)
-        SetFileExtension(m_target, m_program ? "exe" : "scr");
+    m_target = m_program ? ShowProgramPath(m_output) : m_output;
+    if (m_saver)
+        SetFileExtension(m_target, "scr");
     m_outputFolder = GetFileFolder(m_output);
     if (m_outputFolder.IsEmpty())
         m_outputFolder = ".";

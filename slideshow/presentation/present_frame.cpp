@@ -16,6 +16,7 @@
 #include "imagewindow/zoom_custom_dialog.h"
 #include "mosaic/item_transfers.h"
 #include "mosaic/mosaic_commands.h"
+#include "resources/corvan/cursor_pictures.h"
 #include "resources/corvan/frame_menus.h"
 #include "resources/corvan/image_view_menus.h"
 #include "resources/corvan/presentation_bars.h"
@@ -32,6 +33,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -236,6 +238,7 @@ CPresentFrame* CPresentFrame::StartInWindow(HWND window, BOOL isAlbum, const CPt
     auto* frame = new CPresentFrame;
     frame->m_reserved = FALSE;
     frame->m_inSaver = TRUE;
+    frame->m_player.SetScreenSaver(TRUE);
     if (!frame->SubclassWindow(window)) {
         delete frame;
         return nullptr;
@@ -373,6 +376,13 @@ void CPresentFrame::OnPaintEffect(WPARAM pane)
 {
     if (m_player.IsStopped() || !m_hWnd)
         return;
+    // The pointer goes with the first slide, wherever the mouse rests.
+    if (std::exchange(m_firstEffect, FALSE)) {
+        POINT at {};
+        ::GetCursorPos(&at);
+        m_player.SetLastCursorPos(at);
+        m_player.ShowMouseCursor(FALSE);
+    }
     if (pane == kPaintScreen) {
         HDC dc = ::GetDC(m_hWnd);
         m_painter.PaintScreen(dc, GetShowRect(), [this] { return EffectStatus(); });
@@ -655,6 +665,7 @@ void CPresentFrame::OnLeftButtonDown(POINT point)
         m_panMoved = FALSE;
         m_panFrom = point;
         ::SetCapture(m_hWnd);
+        ::SetCursor(LibraryCursor(kCursorHand));
         return;
     }
     if (!pane->Exceeds(client) && TrackZoomRect(point, index))
@@ -914,6 +925,44 @@ BOOL CPresentFrame::ShowContextMenu(POINT point)
     return TRUE;
 }
 
+void CPresentFrame::PointerMoved(POINT screen, BOOL press, BOOL overSlides)
+{
+    const POINT last = m_player.GetLastCursorPos();
+    if (!press && screen.x == last.x && screen.y == last.y)
+        return;
+    m_player.SetLastCursorPos(screen);
+    m_player.ShowMouseCursor(TRUE);
+    if (overSlides)
+        m_player.TrackMouseHover(m_hWnd);
+}
+
+BOOL CPresentFrame::OnSetCursor(HWND window, UINT hit, UINT mouseMessage)
+{
+    // The pad's band has no slides to rest over, but a mouse moved there is seen all the same.
+    if (window != m_hWnd && mouseMessage == WM_MOUSEMOVE) {
+        POINT at {};
+        ::GetCursorPos(&at);
+        PointerMoved(at, FALSE, FALSE);
+    }
+    if (window != m_hWnd || hit != HTCLIENT)
+        return FALSE;
+    if (m_panning) {
+        ::SetCursor(LibraryCursor(kCursorHand));
+        return TRUE;
+    }
+    if (const CRectTracker* tracker = GetZoomTracker()) {
+        POINT at {};
+        ::GetCursorPos(&at);
+        ::ScreenToClient(m_hWnd, &at);
+        if (PtInRect(&tracker->m_rect, at)) {
+            ::SetCursor(LibraryCursor(kCursorZoom));
+            return TRUE;
+        }
+    }
+    // While the pointer is gone no cursor is chosen for it.
+    return m_player.KeepsCursorHidden();
+}
+
 void CPresentFrame::OnMouseMove(POINT point)
 {
     if (!m_panning) {
@@ -937,10 +986,21 @@ void CPresentFrame::OnLeftButtonUp()
 {
     if (!m_panning)
         return;
-    m_panning = FALSE;
-    ::ReleaseCapture();
+    EndPanning();
     if (!m_panMoved)
         PlainClick();
+}
+
+void CPresentFrame::EndPanning()
+{
+    if (!m_panning)
+        return;
+    m_panning = FALSE;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    // The hand goes with the button, not with the next move.
+    ::SendMessage(
+        m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
 void CPresentFrame::OnWheel(WPARAM wParam)
@@ -1317,17 +1377,36 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_LBUTTONDOWN:
-        OnLeftButtonDown(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+    case WM_RBUTTONDOWN:
+    case WM_MOUSEMOVE: {
+        const POINT point { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+        POINT screen = point;
+        ::ClientToScreen(m_hWnd, &screen);
+        PointerMoved(screen, message != WM_MOUSEMOVE, TRUE);
+        if (message == WM_LBUTTONDOWN)
+            OnLeftButtonDown(point);
+        else if (message == WM_RBUTTONDOWN)
+            OnRightButtonDown(point);
+        else
+            OnMouseMove(point);
         return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
+    }
+    case WM_MOUSEHOVER:
+        m_player.ShowMouseCursor(FALSE);
         return 0;
+    case WM_MOUSELEAVE:
+        m_player.ShowMouseCursor(TRUE);
+        return 0;
+    case WM_SETCURSOR:
+        if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam)))
+            return TRUE;
+        break;
     case WM_LBUTTONUP:
         OnLeftButtonUp();
         return 0;
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
-        m_panning = FALSE;
+        EndPanning();
         break;
     case WM_KEYUP:
         if (wParam == 'C' || wParam == 'E')
@@ -1344,9 +1423,6 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ::KillTimer(m_hWnd, kClickTimer);
         if (!m_player.IsSlideshow())
             m_player.SinglePaneToggle();
-        return 0;
-    case WM_RBUTTONDOWN:
-        OnRightButtonDown(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
         return 0;
     case WM_MOUSEWHEEL:
         OnWheel(wParam);

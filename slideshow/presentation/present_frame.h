@@ -120,8 +120,19 @@ private:
     BOOL OnViewKey(UINT key);
     void OnZoomCommand(UINT id);
     void OnLeftButtonDown(POINT point);
+    // The mouse at a point of the screen moved, or a button went down there (press): the
+    // pointer a slideshow hid comes back, and over the slides it goes again after a rest.
+    // A message at the place seen last is no move. overSlides: the mouse is over the frame
+    // itself, not its pad.
+    void PointerMoved(POINT screen, BOOL press, BOOL overSlides);
+    // The cursor over the frame and its pad (WM_SETCURSOR): the hand while a picture is
+    // panned, the magnifier over the zoom rectangle, none while the slideshow hides the
+    // pointer. TRUE when the cursor was chosen here.
+    BOOL OnSetCursor(HWND window, UINT hit, UINT mouseMessage);
     void OnMouseMove(POINT point);
     void OnLeftButtonUp();
+    // The drag of a picture ends (the button let go, the capture lost).
+    void EndPanning();
     void OnRightButtonDown(POINT point);
     // The full-screen view's zoom rectangle: a click on a picture no larger than its pane
     // (or with Ctrl) draws one over it; a later click inside it zooms to it. TRUE when the
@@ -161,6 +172,7 @@ private:
     DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
     BOOL m_inSaver = FALSE; // on a screen saver's window, which its owner closes
     CPresentFrame** m_holder = nullptr; // cleared when the frame goes
+    BOOL m_firstEffect = TRUE; // no slide painted yet: the first one hides the pointer
     BOOL m_overlay = FALSE; // the information is drawn over the current pane until let go
     BOOL m_panning = FALSE; // the left button holds a picture larger than its pane
     BOOL m_panMoved = FALSE;

@@ -366,7 +366,10 @@ void CSlidePainter::Prepare(const RECT& rect)
     if (width <= 0 || height <= 0 || !m_player.IsSlideshow())
         return;
     ComposeAhead(rect);
-    if (!profile.settings.showEffects || !m_next.Create(width, height))
+    // An effect on the picture alone starts from the screen at the picture's place, which
+    // the change knows only when it comes.
+    if (!profile.settings.showEffects || !profile.settings.effectWholeFrame
+        || !m_next.Create(width, height))
         return;
     // The slide composed ahead, where it is of this size, goes into the effect's pictures now.
     const CSlideSurface* ahead = m_ahead.serial != 0 && m_ahead.surface.Width() == width
@@ -516,6 +519,29 @@ bool CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
     HDC dc = surface.GetDC();
     const CSlideShowProfile& profile = m_player.GetProfile();
     const RECT slide { 0, 0, width, height };
+    const bool pictured = DrawPicture(dc, slide, pane);
+    CPaneImage* image = m_player.GetPane(pane);
+    if (image && image->GetDisplayBitmap()) {
+        RECT shown = image->GetImageRect(slide);
+        IntersectRect(&shown, &shown, &slide);
+        // Shape and title are part of the slide: they come on with the picture's effect.
+        if (const CSlideShapes* shapes = m_player.GetSlideShapes(pane))
+            PaintSlideShape(dc, *shapes, slide, &shown);
+        const CTextBlock* title = m_player.GetSlideTitle(pane);
+        const RECT titleArea = TextArea(slide, pane);
+        if (profile.settings.showTitle && title)
+            PaintTitle(dc, *title, titleArea, &shown, m_player.GetTitleText(pane));
+    }
+    DrawCaptions(dc, slide, pane);
+    if (m_player.FileInfoOn())
+        DrawFileInfo(dc, slide, pane);
+    return pictured;
+}
+
+bool CSlidePainter::DrawPicture(HDC dc, const RECT& slide, int pane)
+{
+    const LONG width = slide.right, height = slide.bottom;
+    const CSlideShowProfile& profile = m_player.GetProfile();
     CPaneImage* image = m_player.GetPane(pane);
     const KitBitmap* bitmap = image ? image->GetDisplayBitmap() : nullptr;
     // The pane's zoom and scroll position place the picture; what lies outside the cell is
@@ -548,20 +574,6 @@ bool CSlidePainter::Compose(CSlideSurface& surface, LONG width, LONG height, int
         if (resampled || (bitmap && dest.right > dest.left && dest.bottom > dest.top))
             KitPaintDC(dc, drawn, &from, nullptr, &dest, nullptr, SRCCOPY);
     }
-    if (bitmap) {
-        RECT shown = image->GetImageRect(slide);
-        IntersectRect(&shown, &shown, &slide);
-        // Shape and title are part of the slide: they come on with the picture's effect.
-        if (const CSlideShapes* shapes = m_player.GetSlideShapes(pane))
-            PaintSlideShape(dc, *shapes, slide, &shown);
-        const CTextBlock* title = m_player.GetSlideTitle(pane);
-        const RECT titleArea = TextArea(slide, pane);
-        if (profile.settings.showTitle && title)
-            PaintTitle(dc, *title, titleArea, &shown, m_player.GetTitleText(pane));
-    }
-    DrawCaptions(dc, slide, pane);
-    if (m_player.FileInfoOn())
-        DrawFileInfo(dc, slide, pane);
     return pictured;
 }
 
@@ -583,6 +595,29 @@ int CSlidePainter::RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
     if (effect.key.kind == kEffectKindTransform || kit)
         result = effect.Paint(painter, SIZE { to.Width(), to.Height() }, rect, status);
     return result;
+}
+
+int CSlidePainter::RunPictureEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
+    const CSlideSurface& onScreen, const EffectStatus& status)
+{
+    const RECT slide { 0, 0, rect.right - rect.left, rect.bottom - rect.top };
+    const CPaneImage* image = m_player.GetPane(m_pane);
+    RECT shown = image ? image->GetImageRect(slide) : RECT {};
+    if (!IntersectRect(&shown, &shown, &slide))
+        return 0;
+    const LONG w = shown.right - shown.left, h = shown.bottom - shown.top;
+    // The picture alone, as the slide places it, and what the screen shows at its place.
+    CSlideSurface bare, from, to;
+    if (!bare.Create(slide.right, slide.bottom) || !from.Create(w, h) || !to.Create(w, h))
+        return 0;
+    DrawPicture(bare.GetDC(), slide, m_pane);
+    BitBlt(to.GetDC(), 0, 0, w, h, bare.GetDC(), shown.left, shown.top, SRCCOPY);
+    if (onScreen.IsValid())
+        BitBlt(from.GetDC(), 0, 0, w, h, onScreen.GetDC(), shown.left, shown.top, SRCCOPY);
+    else
+        PatBlt(from.GetDC(), 0, 0, w, h, BLACKNESS);
+    OffsetRect(&shown, rect.left, rect.top);
+    return RunEffect(dc, shown, effect, to, status, &from);
 }
 
 BOOL CSlidePainter::PaintFillChange(
@@ -652,14 +687,17 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
     const KitBitmap* bitmap = m_player.GetBitmap(m_pane);
     const BOOL effects = filled && profile.settings.showEffects && slideEffect
         && m_player.IsSlideshow() && bitmap && bitmap->Width >= 6 && bitmap->Height >= 6;
+    const BOOL wholeFrame = profile.settings.effectWholeFrame != 0;
     if (effects && !(effect.key.kind == kEffectKindKit && effect.key.GetCode() == kEffectNormal)) {
         if (effect.key.kind == kEffectKindTransform || effect.key.kind == kEffectKindKit)
             m_lastKind = effect.key.kind;
-        result = RunEffect(dc, rect, effect, m_next, status, nullptr, aheadSerial);
+        result = wholeFrame ? RunEffect(dc, rect, effect, m_next, status, nullptr, aheadSerial)
+                            : RunPictureEffect(dc, rect, effect, kept.surface, status);
     }
     m_kitHoldsNext = false;
-    // Interrupted, failed or plain: the slide is completed at once.
-    if (result != 1)
+    // Interrupted, failed or plain: the slide is completed at once; after an effect on the
+    // picture alone the rest of the slide (its margin, shape, title and texts) comes now.
+    if (result != 1 || !wholeFrame)
         BitBlt(dc, rect.left, rect.top, width, height, m_next.GetDC(), 0, 0, SRCCOPY);
     kept.surface.Swap(m_next);
     ++m_transition->keptEdits;

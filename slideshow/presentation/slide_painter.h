@@ -5,7 +5,9 @@
 // where the pane's zoom and scroll position put it -- in a slideshow fitted, centred and never
 // enlarged --, the shape and title over it, its caption and file information); the transition's
 // fill, when the profile has one, comes on first by its own effect; then the slide is brought onto
-// the screen by the profile's image effect from the picture that was there: the imaging kit's
+// the screen by the profile's image effect from the picture that was there (a profile that
+// applies the effect to the picture alone has it bring on the picture's rectangle, and the
+// rest of the slide comes when it ends): the imaging kit's
 // effects through the kit painter of the model, plug-in transitions through the player program's
 // transition catalogue (the same transitions kdplayer draws, so a show looks and runs alike in
 // both), or through the installed frei0r transitions of the player's catalogue
@@ -127,6 +129,9 @@ private:
     };
     // Returns whether the picture covers the whole slide (what lies under it is not drawn).
     bool Compose(CSlideSurface& surface, LONG width, LONG height, int pane);
+    // The slide's background and picture without what is drawn over them (Compose's first
+    // half), onto dc at slide (origin 0, 0); the same answer.
+    bool DrawPicture(HDC dc, const RECT& slide, int pane);
     SlideTexts Texts(int pane) const;
     // The next slide composed ahead for a change at a slide rectangle of rect's size.
     void ComposeAhead(const RECT& rect);
@@ -139,6 +144,11 @@ private:
     // toSerial: to is the slide composed ahead as that serial (0: it is not).
     int RunEffect(HDC dc, const RECT& rect, const CEffectSet& effect, const CSlideSurface& to,
         const EffectStatus& status, const CSlideSurface* from = nullptr, unsigned toSerial = 0);
+    // The image effect on the picture alone (the profile's effectWholeFrame off): the
+    // pane's picture brought on over the picture's rectangle in rect from what onScreen (the
+    // picture rect shows) has there; RunEffect's result.
+    int RunPictureEffect(HDC dc, const RECT& rect, const CEffectSet& effect,
+        const CSlideSurface& onScreen, const EffectStatus& status);
     // The slide change's transition fill, brought on by its own effect from onScreen (the
     // picture rect shows); the fill then takes onScreen's place. FALSE when the user cut it
     // short.

@@ -238,6 +238,8 @@ void CSlideShowPlayer::Start()
 
 void CSlideShowPlayer::Stop(BOOL keepWindow)
 {
+    // The pointer comes back with the end of the show, also where the show ended before.
+    ShowMouseCursor(TRUE);
     if (m_stopped)
         return;
     m_stopped = TRUE;
@@ -520,6 +522,30 @@ void CSlideShowPlayer::PauseCommand()
     TogglePause(FALSE);
     if (!m_paused)
         AdvanceOnTimer();
+}
+
+BOOL CSlideShowPlayer::HidesCursor() const
+{
+    return IsSlideshow() && !m_screenSaver && m_profile.settings.hideCursor && !m_stopped;
+}
+
+void CSlideShowPlayer::ShowMouseCursor(BOOL show)
+{
+    if (show == m_cursorShown || (!show && !HidesCursor()))
+        return;
+    m_cursorShown = show;
+    // The count may stand anywhere: step it until it crosses zero the way asked for.
+    for (int guard = 0; guard < 256; ++guard)
+        if ((ShowCursor(show) >= 0) == (show != FALSE))
+            break;
+}
+
+void CSlideShowPlayer::TrackMouseHover(HWND window)
+{
+    if (!HidesCursor() || !window)
+        return;
+    TRACKMOUSEEVENT track { sizeof track, TME_HOVER | TME_LEAVE, window, kCursorRestMs };
+    ::TrackMouseEvent(&track);
 }
 
 void CSlideShowPlayer::StartDelayTimer()

@@ -56,6 +56,8 @@ UINT SlideshowImageChangedMessage(); // "WM_CORVA_SS_IMAGE_CHANGED"
 UINT SlideshowPlayMovieMessage(); // "WM_CORVA_PLAYMOVIE": the current item is a movie to start
 
 inline constexpr UINT_PTR kSlideshowDelayTimer = 333;
+// How long the mouse rests over a slideshow before its pointer goes.
+inline constexpr DWORD kCursorRestMs = 2000;
 
 // The frame's commands that the player serves.
 inline constexpr UINT ID_PRESENT_PREVIOUS = 32982;
@@ -209,6 +211,24 @@ public:
     // The commands' enabled state for the frame and the pad.
     BOOL HasNextPage() const;
     BOOL HasPreviousPage() const;
+
+    // ---- the mouse pointer over a slideshow whose profile hides it (hideCursor): gone from
+    // the first slide on and while the mouse rests, back while it moves. The frame tells the
+    // player what the mouse does; a full-screen view and a screen saver keep the pointer.
+    // A show in a screen saver's window (set before Init).
+    void SetScreenSaver(BOOL saver) { m_screenSaver = saver; }
+    BOOL HidesCursor() const;
+    // Hides the pointer (where hiding applies) or shows it again: the thread's cursor count
+    // is stepped until it crosses zero, once for each change of the state.
+    void ShowMouseCursor(BOOL show);
+    BOOL KeepsCursorHidden() const { return !m_cursorShown; }
+    // Asks for window's hover notice after two seconds of stillness, and its leave notice
+    // (where hiding applies).
+    void TrackMouseHover(HWND window);
+    // Where the pointer was seen last (screen coordinates): a mouse message at the same
+    // place is no move of the mouse.
+    POINT GetLastCursorPos() const { return m_lastCursor; }
+    void SetLastCursorPos(POINT at) { m_lastCursor = at; }
 
     // ---- the movie of the current pane (slideshow_movies.cpp). A movie's slide is a still
     // frame of it; Play runs the movie itself in a control over the pane, and anything that
@@ -392,6 +412,9 @@ private:
 
     HWND m_owner = nullptr;
     BOOL m_initialised = FALSE;
+    BOOL m_screenSaver = FALSE;
+    BOOL m_cursorShown = TRUE; // ShowMouseCursor's state: FALSE while the player hides it
+    POINT m_lastCursor { -1, -1 };
     BOOL m_stopped = FALSE;
     BOOL m_paused = FALSE;
     BOOL m_endReached = FALSE;

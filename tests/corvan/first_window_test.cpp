@@ -21,6 +21,7 @@
 #include "platform/win32/user/user.h"
 
 #include "tests/support/temp_home.h"
+#include "tests/support/tool_bar_buttons.h"
 #include "tests/support/wait_until.h"
 
 #include <atomic>
@@ -127,37 +128,13 @@ bool SelectFirstRow(HWND frame)
     });
 }
 
-// The tool bar of the frame that carries the command, or null.
-HWND BarWithButton(HWND frame, UINT command)
-{
-    struct Search {
-        UINT command;
-        HWND found = nullptr;
-    } search { command };
-    EnumChildWindows(
-        frame,
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (automation::WindowClassName(hwnd) == TOOLBARCLASSNAME
-                && SendMessage(hwnd, TB_COMMANDTOINDEX, s->command, 0) >= 0) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 bool ClickToolBarButton(HWND frame, UINT command)
 {
-    HWND bar = BarWithButton(frame, command);
+    POINT centre {};
+    HWND bar = ButtonCentre(frame, command, &centre);
     if (!bar)
         return false;
-    const auto index = SendMessage(bar, TB_COMMANDTOINDEX, command, 0);
-    RECT r {};
-    SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
-    PostClick(bar, POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }, false);
+    PostClick(bar, centre, false);
     return true;
 }
 

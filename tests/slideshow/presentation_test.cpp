@@ -52,6 +52,7 @@
 #include "slideshow/model/frei0r_plugins.h"
 
 #include "tests/core/master_test_support.h"
+#include "tests/slideshow/presentation_test_support.h"
 #include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
@@ -82,19 +83,6 @@ namespace {
 constexpr COLORREF kColours[]
     = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200), RGB(230, 190, 40) };
 
-// A 320 x 240 JPEG in one colour.
-void WriteFlatPhoto(const std::string& path, COLORREF colour)
-{
-    KitBitmap bitmap {};
-    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    KitFillBitmap(&bitmap, colour);
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
-        KIT_SUCCESS);
-    KitFreeBitmap(&bitmap);
-}
-
 void MakePhotos(const std::string& folder, int count)
 {
     std::filesystem::create_directories(folder);
@@ -103,16 +91,6 @@ void MakePhotos(const std::string& folder, int count)
         std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
         WriteFlatPhoto(folder + name, kColours[i % 4]);
     }
-}
-
-// The grid list inside a folder's window.
-HWND GridWindow(HWND frame)
-{
-    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
-        grid = inner;
-    return grid;
 }
 
 // The grid window of a folder (or of an album file), once it lists rows pictures.
@@ -837,13 +815,7 @@ TEST(SlideshowPlayerItems, TheItemsOwnSettingsOverrideTheProfileWhereTheySaySo)
 
 TEST(SlideshowPlayerEffects, TheCheckedEffectComesWithTheParametersOfTheEffectFile)
 {
-    EffectTable table;
-    auto entry = std::make_unique<EffectEntry>();
-    entry->key = EffectKey::Kit(2000);
-    entry->grain = 9;
-    entry->delay = 33;
-    table.Add(std::move(entry));
-    ASSERT_TRUE(SaveEffectSetFile(table, kEffectKindKit));
+    SaveKitEffectTiming(2000, 9, 33);
     CSlideShowProfile profile(FALSE);
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), EffectParams {}, 1);
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2001), EffectParams {}, 0);
@@ -4146,4 +4118,132 @@ TEST(SlidePainter, TheSlideATransitionBroughtOnIsTheOneKeptAfterIt)
         }
     }
     unsetenv("FREI0R_PATH");
+}
+
+// The profile's effect applied to the whole frame brings the whole slide on; applied to the
+// picture alone ("Apply to whole frame" unticked) it brings on the picture's rectangle, and
+// the rest of the slide (here its file information line above the picture, which changes
+// from slide to slide) comes when the effect ends: no step before the end changes a pixel
+// outside the picture's rectangle, while the whole frame's steps do, and both end on the same
+// slide. For the kit's wipe and the player program's first transition, prepared ahead or not.
+TEST(SlidePainter, AnEffectOnThePictureAloneBringsTheRestOfTheSlideWhenItEnds)
+{
+    const std::string folder = HomePath("Picture alone");
+    MakePhotos(folder, 2);
+    PaneShowItems items(PhotoPaths(folder, 2));
+    SaveKitEffectTiming(2000, 16, 0);
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    ASSERT_FALSE(list.empty());
+    // ChangeSteps paints on 400 x 300: the 320 x 240 picture lies in the middle.
+    const RECT picture { 40, 30, 360, 270 };
+    const auto outside = [&](const std::vector<DWORD>& frame) {
+        std::vector<DWORD> pixels;
+        for (LONG y = 0; y < 300; ++y)
+            for (LONG x = 0; x < 400; ++x)
+                if (!PtInRect(&picture, POINT { x, y }))
+                    pixels.push_back(frame[static_cast<size_t>(y * 400 + x)]);
+        return pixels;
+    };
+    for (const bool kit : { true, false }) {
+        SCOPED_TRACE(kit ? "kit wipe" : list[0].name.GetString());
+        CSlideShowProfile profile = PaneViewProfile(1);
+        profile.fullScreenView = 0;
+        profile.settings.showTitle = 0;
+        if (kit) {
+            profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), EffectParams {}, 1);
+            profile.settings.showEffects = 1;
+        } else {
+            UseTransformEffect(profile, list[0].clsid, EffectParams());
+        }
+        for (const bool prepare : { false, true }) {
+            SCOPED_TRACE(prepare);
+            DWORD kind = 0;
+            int steps = 0;
+            profile.settings.effectWholeFrame = 1;
+            const std::vector<std::vector<DWORD>> whole
+                = ChangeSteps(profile, items, prepare, Between::Nothing, kind, steps);
+            profile.settings.effectWholeFrame = 0;
+            const std::vector<std::vector<DWORD>> alone
+                = ChangeSteps(profile, items, prepare, Between::Nothing, kind, steps);
+            EXPECT_EQ(kind, kit ? kEffectKindKit : kEffectKindTransform);
+            // Each step seen by the status test between steps, and the end.
+            ASSERT_GT(whole.size(), 3u);
+            ASSERT_GT(alone.size(), 3u) << "the picture came on through the effect";
+            EXPECT_TRUE(alone.back() == whole.back()) << "both end on the same slide";
+
+            // The slide before the change, where the picture does not lie, stays until the end.
+            const std::vector<DWORD> before = outside(alone.front());
+            size_t changed = 0;
+            for (size_t i = 0; i + 1 < alone.size(); ++i)
+                changed += outside(alone[i]) != before ? 1 : 0;
+            EXPECT_EQ(changed, 0u) << "a step changed the slide beside the picture";
+            EXPECT_NE(outside(alone.back()), before) << "the new line came with the end";
+            changed = 0;
+            for (size_t i = 0; i + 1 < whole.size(); ++i)
+                changed += outside(whole[i]) != before ? 1 : 0;
+            EXPECT_GT(changed, 0u) << "the whole frame's steps change the slide beside the picture";
+        }
+    }
+}
+
+// "Apply to whole frame" as a grid's slideshow plays it: half-way through a slow wipe the
+// slide's file information line, above the picture, has come with the wipe over the whole
+// frame; with the effect on the picture alone it comes when the wipe has brought the picture
+// on.
+TEST_F(Presentation, TheEffectComesOverTheWholeFrameOrOverThePictureAlone)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    UseSlowWipe(SlideShowDefaultProfile);
+    const DWORD savedInfo = g_FileInfo;
+    g_FileInfo = 1;
+    const std::string folder = HomePath("Frames");
+    MakePhotos(folder, 1);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 1);
+    ASSERT_NE(frame, nullptr);
+
+    // What the show's window shows: the picture's left and right part (a 320 x 240 picture in
+    // the middle of the slides above the pad), and whether the file information line is there.
+    struct Look {
+        bool left = false, right = false, line = false;
+    };
+    const auto lookAtShow = [] {
+        Look look;
+        KitBitmap shown {};
+        if (!LoadShownPicture(HomePath("frames.png"), &shown))
+            return look;
+        const LONG y = shown.Height / 2 - 40, middle = shown.Width / 2;
+        look.left = Near(KitGetPixelColor(&shown, y, middle - 150), kColours[0]);
+        look.right = Near(KitGetPixelColor(&shown, y, middle + 150), kColours[0]);
+        for (LONG row = 8; row < 40 && !look.line; ++row)
+            for (LONG x = 10; x < 200 && !look.line; ++x)
+                look.line = Near(KitGetPixelColor(&shown, row, x), RGB(255, 255, 255));
+        KitFreeBitmap(&shown);
+        return look;
+    };
+    for (const DWORD wholeFrame : { 1u, 0u }) {
+        SCOPED_TRACE(wholeFrame);
+        SlideShowDefaultProfile.settings.effectWholeFrame = wholeFrame;
+        SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+        ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() != nullptr; }));
+        Look midway;
+        ASSERT_TRUE(app.PumpUntil(Sparingly([&] {
+            midway = lookAtShow();
+            return midway.left;
+        })));
+        ASSERT_FALSE(midway.right) << "the wipe was over at the first look";
+        EXPECT_EQ(midway.line, wholeFrame != 0);
+        Look end;
+        EXPECT_TRUE(app.PumpUntil(Sparingly([&] {
+            end = lookAtShow();
+            return end.right;
+        })));
+        EXPECT_TRUE(app.PumpUntil(Sparingly([&] { return lookAtShow().line; })))
+            << "the line is there when the wipe ends";
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    g_FileInfo = savedInfo;
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }

@@ -185,3 +185,25 @@ TEST(Autorun, NamesTheProgram)
 }
 
 } // namespace
+
+// A program is named as programs are named here: a show's extensions go, any other name stays.
+TEST(ShowExportOptions, AProgramIsNamedWithoutTheExtensionOfAShow)
+{
+    const struct {
+        const char* output;
+        const char* program;
+    } kCases[] = {
+        { "/out/trip.exe", "/out/trip" },
+        { "/out/trip.EXE", "/out/trip" },
+        { "/out/trip.kds", "/out/trip" },
+        { "/out/trip.scr", "/out/trip" },
+        { "/out/trip", "/out/trip" },
+        { "/out/trip.2005", "/out/trip.2005" },
+        { "/out/.exe", "/out/.exe" },
+        { "/out.d/trip", "/out.d/trip" },
+        { "", "" },
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(std::string(ShowProgramPath(c.output)), c.program) << c.output;
+    EXPECT_FALSE(CShowExportOptions().createExe) << "a package is what a new export makes";
+}

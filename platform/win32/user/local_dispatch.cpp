@@ -382,10 +382,44 @@ bool FilterValid(HWND hWnd)
     return FindLocked(hWnd) != nullptr;
 }
 
+// Whether a filter looks for input (a range that holds keyboard or mouse messages) without
+// taking the display's reports, which become such messages only when they are dispatched.
+bool SeeksInput(UINT lo, UINT hi)
+{
+    if ((lo == 0 && hi == 0) || InRange(kDisplayReportMessage, lo, hi))
+        return false;
+    const auto overlaps = [lo, hi](UINT first, UINT last) { return lo <= last && hi >= first; };
+    return overlaps(WM_KEYFIRST, WM_KEYLAST) || overlaps(WM_MOUSEFIRST, WM_MOUSELAST)
+        || overlaps(WM_NCMOUSEMOVE, WM_NCMBUTTONDBLCLK);
+}
+
+// The platform turns what the keyboard and the mouse did into messages when the thread looks
+// for them, so that a loop asking only for a key or a press (an effect that stops at one)
+// sees them as they come. Here the display's reports waiting in the queue become their
+// messages, in the order they came; those that arrive meanwhile wait for the next look.
+void TranslateDisplayReports(ThreadQueue& q)
+{
+    ServeAndTakePosted(q);
+    const auto isReport = [](const MSG& m) { return m.message == kDisplayReportMessage; };
+    for (auto left = std::count_if(q.pending.begin(), q.pending.end(), isReport); left > 0;
+         --left) {
+        const auto it = std::find_if(q.pending.begin(), q.pending.end(), isReport);
+        if (it == q.pending.end())
+            break;
+        const MSG report = *it;
+        q.pending.erase(it);
+        SetPendingBits(q);
+        DispatchDisplayReport(report);
+    }
+}
+
 BOOL Retrieve(LPMSG lpMsg, HWND hWnd, UINT lo, UINT hi, bool remove, bool wait)
 {
     auto q = CurrentQueue();
+    const bool seeksInput = SeeksInput(lo, hi);
     for (;;) {
+        if (seeksInput)
+            TranslateDisplayReports(*q);
         std::uint64_t seen = 0;
         {
             std::lock_guard<std::mutex> lock(q->mutex);

@@ -2047,6 +2047,63 @@ TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
     PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }
 
+// A loop that looks only for a key or a press (an effect that any key or click cuts short)
+// sees the one made on the X screen before anything was dispatched, at its window.
+TEST_F(X11DisplayTest, ALoopLookingOnlyForInputSeesTheKeysAndPressesAsTheyCome)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11InputPeek", DefWindowProc), 0);
+    const char* title = "Glimmora X11 input peek";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11InputPeek", title, WS_POPUP | WS_VISIBLE, kLeft, kTop,
+        kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(title)) != 0; }));
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", std::to_string(xid) }), 0);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+    // Whatever the focus brought is done with; from here nothing is dispatched.
+    PumpUntil([] { return false; }, 200ms);
+
+    MSG msg {};
+    ASSERT_EQ(Xdotool({ "key", "Escape" }), 0);
+    EXPECT_TRUE(glimmora::test::WaitUntil(
+        [&] { return PeekMessage(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE) != FALSE; },
+        kWait));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_ESCAPE));
+
+    ASSERT_EQ(
+        Xdotool({ "mousemove", "--sync", std::to_string(kLeft + 40), std::to_string(kTop + 30) }),
+        0);
+    ASSERT_EQ(Xdotool({ "click", "1" }), 0);
+    msg = MSG {};
+    EXPECT_TRUE(glimmora::test::WaitUntil(
+        [&] {
+            return PeekMessage(&msg, hwnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE) != FALSE;
+        },
+        kWait));
+    EXPECT_EQ(msg.hwnd, hwnd);
+    EXPECT_EQ(msg.lParam, MAKELPARAM(40, 30));
+    // What the loop left comes in the order it came: the key's release before the press.
+    std::vector<UINT> order;
+    EXPECT_TRUE(glimmora::test::WaitUntil(
+        [&] {
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == hwnd
+                    && (msg.message == WM_KEYUP || msg.message == WM_LBUTTONDOWN
+                        || msg.message == WM_LBUTTONUP))
+                    order.push_back(msg.message);
+                DispatchMessage(&msg);
+            }
+            return order.size() >= 3;
+        },
+        kWait));
+    EXPECT_EQ(order, (std::vector<UINT> { WM_KEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP }));
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
 // The cursor the X server shows now: its name, size, hot spot and pixels (0xAARRGGBB,
 // premultiplied, as the server keeps them).
 struct ServerCursor {

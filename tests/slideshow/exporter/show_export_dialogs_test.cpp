@@ -211,8 +211,8 @@ std::string States(const CShowOutputDlg& dlg)
 TEST(ShowOutputDlg, ControlsAndExtensionFollowWhatIsMade)
 {
     Page page;
+    // The options as a new Slideshow Creator step has them: the package is offered.
     CShowExportOptions options;
-    options.createExe = FALSE;
     options.includeThumbnails = FALSE;
     CShowOutputDlg dlg(options, "Summer 2005");
     ASSERT_TRUE(page.Show(dlg));
@@ -228,9 +228,10 @@ TEST(ShowOutputDlg, ControlsAndExtensionFollowWhatIsMade)
     };
     const Step steps[] = {
         { 0, "exe saver thumbs player autorun", ".kds", "Run slideshow after" },
-        { IDC_SHOW_CREATE_EXE, "exe saver thumbs autorun", ".exe", "Run slideshow after" },
+        // A program is named as programs are named here: without an extension.
+        { IDC_SHOW_CREATE_EXE, "exe saver thumbs autorun", "", "Run slideshow after" },
         { IDC_SHOW_CREATE_SAVER, "exe saver", ".scr", "Move Screen Saver file to Windows folder" },
-        { IDC_SHOW_CREATE_EXE, "exe saver thumbs autorun", ".exe", "Run slideshow after" },
+        { IDC_SHOW_CREATE_EXE, "exe saver thumbs autorun", "", "Run slideshow after" },
         { IDC_SHOW_LINKS, "thumbs", ".kds", "Run slideshow after" },
         { IDC_SHOW_IN_SUBFOLDERS, "images sounds thumbs player autorun", ".kds",
             "Run slideshow after" },
@@ -246,12 +247,39 @@ TEST(ShowOutputDlg, ControlsAndExtensionFollowWhatIsMade)
             automation::Click(Item(dlg, step.click));
         Pump(dlg.m_hWnd);
         EXPECT_EQ(States(dlg), step.enabled);
-        EXPECT_EQ(
-            std::string(GetFileExtension(automation::WindowText(output).c_str())), step.extension);
+        EXPECT_EQ(automation::WindowText(output),
+            std::string(CombinePath(GetOutputFolder(), "Summer 2005")) + step.extension);
         EXPECT_EQ(automation::WindowText(Item(dlg, IDC_SHOW_RUN_AFTER)), step.runAfter);
         EXPECT_FALSE(automation::CheckState(Item(dlg, IDC_SHOW_CREATE_EXE)) == BST_CHECKED
             && automation::CheckState(Item(dlg, IDC_SHOW_CREATE_SAVER)) == BST_CHECKED);
     }
+    dlg.DestroyWindow();
+}
+
+// Settings of an older version that chose a program under a name ending in ".exe" open with
+// the program chosen, named as programs are named here; a ".exe" typed for it goes too.
+TEST(ShowOutputDlg, AProgramChosenInOlderSettingsIsNamedWithoutExe)
+{
+    Page page;
+    const std::string folder = glimmora::test::TempHome();
+    CShowExportOptions options;
+    options.createExe = TRUE;
+    options.outputPath = (folder + "/Trip.exe").c_str();
+    CShowOutputDlg dlg(options, "Trip");
+    ASSERT_TRUE(page.Show(dlg));
+    EXPECT_EQ(automation::CheckState(Item(dlg, IDC_SHOW_CREATE_EXE)), BST_CHECKED);
+    EXPECT_EQ(automation::WindowText(Item(dlg, IDC_SHOW_OUTPUT)), folder + "/Trip");
+    dlg.m_validate = TRUE;
+    automation::SetText(Item(dlg, IDC_SHOW_OUTPUT), folder + "/Harbour.EXE");
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    CShowExportOptions taken;
+    dlg.ApplyTo(taken);
+    EXPECT_TRUE(taken.createExe);
+    EXPECT_EQ(std::string(taken.outputPath), folder + "/Harbour");
+    // The package again takes its extension.
+    automation::Click(Item(dlg, IDC_SHOW_CREATE_EXE));
+    Pump(dlg.m_hWnd);
+    EXPECT_EQ(automation::WindowText(Item(dlg, IDC_SHOW_OUTPUT)), folder + "/Harbour.kds");
     dlg.DestroyWindow();
 }
 

@@ -343,7 +343,7 @@ TEST(SlideshowCreatorStep, AFailedRunLeavesTheOlderOutputAlone)
 
     // A program without a player to make it from fails after the package was written: the
     // package goes, the older program stays, nothing half-written is left.
-    const std::string program = folder + "/trip.exe";
+    const std::string program = folder + "/trip";
     WriteFileBytes(program, "older program");
     std::remove(out.c_str());
     step->exportOptions.createExe = TRUE;
@@ -365,7 +365,7 @@ TEST(SlideshowCreatorStep, AFailedRunLeavesTheOlderOutputAlone)
     EXPECT_EQ(outcome, kShowExportError);
     EXPECT_EQ(message.Find("earlier text"), 0) << "the run's message keeps what came before";
     EXPECT_EQ(ReadFileBytes(program), "older program");
-    EXPECT_EQ(FilesIn(folder), std::set<std::string> { "trip.exe" });
+    EXPECT_EQ(FilesIn(folder), std::set<std::string> { "trip" });
 }
 
 TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)

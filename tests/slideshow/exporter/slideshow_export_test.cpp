@@ -159,9 +159,9 @@ TEST(SlideshowExport, AnExistingOutputIsKeptWithoutLeaveToOverwrite)
     EXPECT_EQ(ReadFileBytes(out), "older show");
     EXPECT_EQ(FilesIn(HomePath("out")), std::set<std::string> { "show.kds" });
 
-    // A program is made under the output's name with its own extension: that file is kept
-    // the same way.
-    const std::string program = HomePath("out/trip.exe");
+    // A program is made under the output's name without an extension, as programs are
+    // named here: that file is kept the same way.
+    const std::string program = HomePath("out/trip");
     WriteFileBytes(program, "older program");
     options = Options(HomePath("out/trip.kds"), kStoreInPackage);
     options.createExe = TRUE;
@@ -378,7 +378,7 @@ TEST(SlideshowExport, AFailedRunLeavesTheOlderOutputAndNoTemporaryFiles)
     const std::string a = HomePath("a.jpg");
     SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
     const std::string folder = SlideshowExportFolder("out");
-    const std::string out = folder + "/show.exe";
+    const std::string out = folder + "/show";
     WriteFileBytes(out, "older program");
     const std::string empty = SlideshowExportFolder("empty");
     SetShowPlayerFolder(empty.c_str()); // no player to copy
@@ -398,9 +398,11 @@ TEST(SlideshowExport, AFailedRunLeavesTheOlderOutputAndNoTemporaryFiles)
     EXPECT_EQ(run.result, kShowExportError);
     EXPECT_NE(run.log.find("Failed to create executable file!"), std::string::npos) << run.log;
     EXPECT_EQ(ReadFileBytes(out), "older program");
-    EXPECT_EQ(FilesIn(folder), std::set<std::string> { "show.exe" });
+    EXPECT_EQ(FilesIn(folder), std::set<std::string> { "show" });
 }
 
+// Settings of an older version chose the program under a name ending in ".exe": the program
+// is made under the name without it, as programs are named here.
 TEST(SlideshowExport, ProgramReplacesTheOlderOneAndAutorunNamesIt)
 {
     const std::string a = HomePath("a.jpg");
@@ -409,25 +411,29 @@ TEST(SlideshowExport, ProgramReplacesTheOlderOneAndAutorunNamesIt)
     WriteFileBytes(player + "/" + kShowPlayerProgram, FakePlayer());
     SetShowPlayerFolder(player.c_str());
     const std::string folder = SlideshowExportFolder("out");
-    const std::string out = folder + "/show.exe";
+    const std::string out = folder + "/show";
     WriteFileBytes(out, "older program");
     Items items;
     items.Add(a);
-    CShowExportOptions options = Options(out, kStoreInPackage);
+    CShowExportOptions options = Options(folder + "/show.exe", kStoreInPackage);
     options.createExe = TRUE;
     options.overwrite = TRUE;
     options.createAutorun = TRUE;
     const ExportResult run = Export(items, options, CSlideShowProfile());
     SetShowPlayerFolder(nullptr);
     ASSERT_EQ(run.result, kShowExportDone) << run.log;
-    EXPECT_EQ(FilesIn(folder), (std::set<std::string> { "show.exe", "autorun.inf" }));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string> { "show", "autorun.inf" }));
+    EXPECT_TRUE(GetFileAttributes(out.c_str()) != INVALID_FILE_ATTRIBUTES);
     const std::vector<BYTE> bytes = Bytes(out);
+    ASSERT_GT(bytes.size(), FakePlayer().size()) << "the older program stayed";
     PackagedShowRecord shown;
     ASSERT_TRUE(ReadPackagedShowRecord(bytes.data(), FakePlayer().size(), shown));
     EXPECT_EQ(shown.packageOffset, FakePlayer().size());
     EXPECT_EQ(Slides(out, shown.packageOffset).size(), 1u);
     const std::string autorun = ReadFileBytes(folder + "/autorun.inf");
-    EXPECT_NE(autorun.find("open=show.exe"), std::string::npos) << autorun;
+    const size_t open = autorun.find("open=show");
+    ASSERT_NE(open, std::string::npos) << autorun;
+    EXPECT_TRUE(std::string("\r\n").find(autorun[open + 9]) != std::string::npos) << autorun;
 }
 
 // A JPEG of w x h whose EXIF block says it is to be turned (orientation 6: 90 degrees).

@@ -353,8 +353,8 @@ TEST_F(SlideshowExportWizardTest, ShowsMadeFromTheMenuPlayInThePlayer)
         { "package", { IDC_SHOW_IN_PACKAGE, false, false, false, "package/harbour.kds" }, "" },
         { "cd-folder", { IDC_SHOW_IN_SUBFOLDERS, false, true, true, "cd/harbour.kds" }, "" },
         { "links", { IDC_SHOW_LINKS, false, false, false, "links/harbour.kds" }, "" },
-        { "program", { IDC_SHOW_IN_PACKAGE, true, false, true, "program/harbour.exe" },
-            "harbour.exe" },
+        // Named as programs are named here, also where ".exe" is typed for it.
+        { "program", { IDC_SHOW_IN_PACKAGE, true, false, true, "program/harbour.exe" }, "harbour" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,15 +384,18 @@ TEST_F(SlideshowExportWizardTest, ShowsMadeFromTheMenuPlayInThePlayer)
 
         const std::string folder = FolderOf(output);
         std::set<std::string> made = FilesIn(folder);
-        EXPECT_TRUE(made.count(output.substr(folder.size() + 1))) << folder;
+        EXPECT_TRUE(made.count(c.program.empty() ? output.substr(folder.size() + 1) : c.program))
+            << folder;
         if (choice.copyPlayer)
             EXPECT_TRUE(made.count(kShowPlayerProgram)) << "the player for the CD";
         if (choice.autorun)
             EXPECT_TRUE(made.count("autorun.inf"));
         if (choice.storage == IDC_SHOW_IN_SUBFOLDERS)
             EXPECT_EQ(FilesIn(folder + "/Images").size(), static_cast<size_t>(kPhotos));
-        if (choice.program)
+        if (choice.program) {
             EXPECT_FALSE(made.count("harbour.tmp")) << "the package went into the program";
+            EXPECT_FALSE(made.count("harbour.exe"));
+        }
 
         const ChildRun run = c.program.empty()
             ? RunProgram(choice.copyPlayer ? folder + "/" + kShowPlayerProgram
@@ -406,6 +409,49 @@ TEST_F(SlideshowExportWizardTest, ShowsMadeFromTheMenuPlayInThePlayer)
                 << "photo " << i << ":\n"
                 << run.out;
     }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// The Files page of a new Slideshow Creator offers the package: "Create executable file"
+// unticked and the output a ".kds" file. Ticked, it names the program as programs are named
+// here, without an extension.
+TEST_F(SlideshowExportWizardTest, TheFilesPageOffersThePackageAndNamesAProgramWithoutExe)
+{
+    ImageFiles imageFiles;
+    MasterOnTestThread app;
+    const HWND frame = OpenPhotosWindow(app);
+    ASSERT_NE(frame, nullptr);
+
+    struct FilesLook {
+        bool program = true;
+        std::string output, programOutput;
+        std::atomic<bool> done { false };
+    };
+    auto look = std::make_shared<FilesLook>();
+    automation::PushDialogResponder([look](HWND sheet) {
+        for (int guard = 0; guard < 4; ++guard) {
+            HWND page = CurrentPage(sheet);
+            if (HWND output = Control(page, IDC_SHOW_OUTPUT)) {
+                look->program = Checked(Control(page, IDC_SHOW_CREATE_EXE));
+                look->output = automation::WindowText(output);
+                Shot(sheet, "files-offered");
+                SetCheck(Control(page, IDC_SHOW_CREATE_EXE), true);
+                look->programOutput = automation::WindowText(output);
+                Shot(sheet, "files-program");
+                break;
+            }
+            ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+        }
+        ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+        look->done = true;
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, IDM_BATCH_SLIDESHOW_CREATOR));
+    ASSERT_TRUE(app.PumpUntil([&] { return look->done.load(); }, kWindowGuardMs));
+    app.Barrier();
+    EXPECT_FALSE(look->program) << "a program was offered first";
+    ASSERT_GT(look->output.size(), 4u);
+    EXPECT_EQ(look->output.substr(look->output.size() - 4), ".kds") << look->output;
+    EXPECT_EQ(look->programOutput, look->output.substr(0, look->output.size() - 4));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
