@@ -11,6 +11,7 @@
 // the host's argument vector.
 #include "core/start_entry.h"
 
+#include "core/dialogs/help_dialog.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/splash.h"
 #include "core/open_request.h"
@@ -127,6 +128,27 @@ int CMainApp::ExitInstance()
     if (AfxHasWindowCreateHook())
         AfxUnhookWindowCreate();
     return CWinApp::ExitInstance();
+}
+
+void CMainApp::WinHelp(DWORD_PTR dwData, UINT nCmd)
+{
+    HWND owner = ::GetActiveWindow();
+    switch (nCmd) {
+    case HELP_CONTEXTPOPUP: {
+        const CString text = ControlHelpText(nullptr, static_cast<DWORD>(dwData));
+        POINT at {};
+        ::GetCursorPos(&at);
+        if (!text.IsEmpty())
+            ShowHelpPopup(owner, text, at);
+        break;
+    }
+    case HELP_CONTEXT:
+        ShowHelpTopic(owner, static_cast<DWORD>(dwData));
+        break;
+    default:
+        ShowHelpTopic(owner, kHelpContents);
+        break;
+    }
 }
 
 CMainApp& GetMainApp()

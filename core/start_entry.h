@@ -27,6 +27,9 @@ public:
     BOOL InitInstance() override;
     // Drops a window-creation hook the thread may still hold, then the framework's exit.
     int ExitInstance() override;
+    // The help pages in the desktop's browser (core/dialogs/help_dialog.h), owned by the
+    // calling thread's active window.
+    void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 };
 
 CMainApp& GetMainApp();

@@ -1,12 +1,25 @@
 // core/dialogs/base_sheet.cpp
 //
-// CBaseSheet and the check-the-values flag of the library's dialogs and pages.
+// CBaseSheet, and the context help and check-the-values flag of the library's dialogs and
+// pages.
 #include "core/dialogs/base_sheet.h"
 
+#include "core/dialogs/help_dialog.h"
 #include "core/string_resources.h"
 
 BEGIN_MESSAGE_MAP(CBaseSheet, CPropertySheet)
 ON_WM_DESTROY()
+ON_MESSAGE(WM_HELP, OnHelpInfo)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CContextHelpDialog, CDialog)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CContextHelpPage, CPropertyPage)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
 END_MESSAGE_MAP()
 
 CBaseSheet::CBaseSheet(DWORD options, UINT captionId, CWnd* parent, UINT firstPage)
@@ -42,10 +55,41 @@ BOOL CBaseSheet::OnInitDialog()
     return result;
 }
 
+LRESULT CBaseSheet::OnHelpInfo(WPARAM, LPARAM)
+{
+    if (CPropertyPage* page = GetActivePage(); page && page->m_hWnd)
+        page->SendMessage(WM_COMMAND, ID_HELP, 0);
+    return TRUE;
+}
+
 void CBaseSheet::OnDestroy()
 {
     m_lastPage = GetActiveIndex();
     CPropertySheet::OnDestroy();
+}
+
+LRESULT CContextHelpDialog::OnCommandHelp(WPARAM, LPARAM)
+{
+    return ShowDialogHelp(*this);
+}
+
+LRESULT CContextHelpDialog::OnHelpInfo(WPARAM, LPARAM lParam)
+{
+    if (!ShowControlHelp(m_hWnd, reinterpret_cast<const HELPINFO*>(lParam)))
+        OnHelp();
+    return TRUE;
+}
+
+LRESULT CContextHelpPage::OnCommandHelp(WPARAM, LPARAM)
+{
+    return ShowDialogHelp(*this);
+}
+
+LRESULT CContextHelpPage::OnHelpInfo(WPARAM, LPARAM lParam)
+{
+    if (!ShowControlHelp(m_hWnd, reinterpret_cast<const HELPINFO*>(lParam)))
+        OnHelp();
+    return TRUE;
 }
 
 BOOL CContextHelpDialog::UpdateDataWithCheck(BOOL save, BOOL check)

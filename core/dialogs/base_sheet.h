@@ -1,9 +1,10 @@
 // core/dialogs/base_sheet.h
 //
-// The library's property-sheet base and the dialog and page bases that carry the
-// check-the-values flag of UpdateDataWithCheck. Every sheet of the library derives from
-// CBaseSheet: its options say which of OK, Cancel and Apply it shows, and it remembers the
-// page that was active when it closed.
+// The library's property-sheet base and the dialog and page bases, which carry the context
+// help and the check-the-values flag of UpdateDataWithCheck. Every sheet of the library
+// derives from CBaseSheet: its options say which of OK, Cancel, Apply and Help it shows, and
+// it remembers the page that was active when it closed. F1 in a dialog or page opens its help
+// page (core/dialogs/help_dialog.h); Shift+F1 on a control shows the control's pop-up text.
 #pragma once
 
 #include "platform/afx/dialog.h"
@@ -26,6 +27,8 @@ public:
 
 protected:
     void OnDestroy();
+    // Help asked of the sheet itself (its tabs, its buttons): the active page's.
+    LRESULT OnHelpInfo(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -33,8 +36,10 @@ private:
     int m_lastPage;
 };
 
-// A dialog whose data exchange may skip its range checks: DoDataExchange tests m_checkValues
-// before each DDV_ call. The library's dialogs derive from it.
+// The library's dialog base. Its topic is the number it sets as its help id (see
+// DialogHelpTopic); a dialog without one is answered for by its template's page, else by the
+// window round it. Its data exchange may skip its range checks: DoDataExchange tests
+// m_checkValues before each DDV_ call.
 class CContextHelpDialog : public CDialog {
 public:
     using CDialog::CDialog;
@@ -43,12 +48,24 @@ public:
     BOOL UpdateDataWithCheck(BOOL save, BOOL check);
 
     BOOL m_checkValues = TRUE;
+
+protected:
+    LRESULT OnCommandHelp(WPARAM, LPARAM);
+    LRESULT OnHelpInfo(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
 };
 
+// The library's property-page base, with the help of CContextHelpDialog; the sheet's Help
+// button asks the page showing.
 class CContextHelpPage : public CPropertyPage {
 public:
     using CPropertyPage::CPropertyPage;
     BOOL UpdatePageDataWithCheck(BOOL save, BOOL check);
 
     BOOL m_checkValues = TRUE;
+
+protected:
+    LRESULT OnCommandHelp(WPARAM, LPARAM);
+    LRESULT OnHelpInfo(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
 };

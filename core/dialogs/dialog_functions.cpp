@@ -288,22 +288,16 @@ CString GetDlgItemString(HWND dialog, int id)
     return text;
 }
 
-namespace {
-
-const char kHelpIdProp[] = "GlimmoraHelpId";
-
-} // namespace
-
 void SetItemHelpId(HWND dialog, int id, DWORD helpId)
 {
     if (HWND item = ::GetDlgItem(dialog, id))
-        ::SetProp(item, kHelpIdProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(helpId)));
+        ::SetWindowContextHelpId(item, helpId);
 }
 
 DWORD GetItemHelpId(HWND dialog, int id)
 {
     HWND item = ::GetDlgItem(dialog, id);
-    return item ? static_cast<DWORD>(reinterpret_cast<UINT_PTR>(::GetProp(item, kHelpIdProp))) : 0;
+    return item ? ::GetWindowContextHelpId(item) : 0;
 }
 
 BOOL TrackMouseEventDynamic(TRACKMOUSEEVENT* request)

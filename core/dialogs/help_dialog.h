@@ -1,28 +1,55 @@
 // core/dialogs/help_dialog.h
 //
-// The help: its pages are files of one folder (section "General", value `HelpFolder`; by
-// default the folder "help" beside the library), "<topic>.htm" per help context and
-// "index.htm" for the contents, opened in the desktop's browser through the shell's "open"
-// verb. A help that is not installed is said so, never passed over in silence. Also
-// CHelpDialog, the dialog base whose F1 and "?" open the dialog's own topic.
+// The help: its pages are HTML files of one folder (section "General", value `HelpFolder`; by
+// default the folder "help" beside the library), opened in the desktop's browser through the
+// shell's "open" verb; resources/corvan/help_pages.h says which page answers which topic.
+// A help that is not installed, or a desktop without a browser, is said so, never passed over
+// in silence. Also the context help of the library's dialogs: a dialog's own page (F1, the
+// Help button) and the pop-up text of one control (Shift+F1 on it), and CHelpDialog, the
+// dialog base whose help topic is 0x20000 + its help id.
 #pragma once
 
 #include "platform/afx/dialog.h"
 
-inline constexpr UINT ID_HELP = 57670; // "&Help Topic", F1
 inline constexpr DWORD kHelpContents = 0; // the topic of the contents and index
-inline constexpr DWORD kDialogHelpBase = 0x20000; // a dialog's topic is this plus its help id
+inline constexpr DWORD kDialogHelpBase = HID_BASE_RESOURCE; // + a template id: its dialog's topic
 inline constexpr UINT kHelpNotInstalledText = 59991;
+inline constexpr UINT kNoBrowserText = 59985;
 
 // The help folder of the settings.
 CString GetHelpFolder();
-// The page of a topic: "<topic>.htm", else the contents "index.htm" when the topic has no page
-// of its own; empty when the help is not installed (*missing then names what was looked for).
+// The page of a topic, or of the dialog template kDialogHelpBase + its id; the contents
+// "index.htm" for a topic without a page of its own; empty when the help is not installed
+// (*missing then names what was looked for).
 CString FindHelpPage(DWORD topic, CString* missing = nullptr);
-// Opens the page of a topic, or tells the user that the help is not installed; FALSE then.
+// Opens the page of a topic, or tells the user that the help is not installed or that no
+// browser is there to show it; FALSE then.
 BOOL ShowHelpTopic(HWND owner, DWORD topic);
+// The same for a page given by its file name in the help folder.
+BOOL ShowHelpPage(HWND owner, LPCSTR pageName);
 // The help context of the frame kinds' "&Help Topic".
 DWORD HelpTopicForWindowKind(DWORD kind);
+
+// The topic a library dialog names by its help id: the number itself, or, kept as the topic
+// less 0x20000 (a negative number), that topic; the template's topic for a help id that is
+// only the template id the dialog was made from.
+DWORD DialogHelpTopic(const CDialog& dialog);
+// The page that answers for a dialog: its topic's, else its template's; null when neither
+// has one (the window that opened the dialog then answers).
+const char* DialogHelpPage(const CDialog& dialog);
+// The dialog's page, as F1 asks for it; FALSE when the dialog has none (see above).
+BOOL ShowDialogHelp(const CDialog& dialog);
+
+// WM_HELP in a dialog: when the pointer (HELPINFO's MousePos) rests on the control asked
+// about, or on a button other than a plain push button (a group box round it, a check box),
+// shows that control's pop-up text and answers TRUE; FALSE otherwise, so that the dialog's
+// own page answers.
+BOOL ShowControlHelp(HWND dialog, const HELPINFO* info);
+// The pop-up text of a control: the text of its context id, else its tool tip, else what it
+// says of itself (a button's caption, the label before an edit or list); empty for none.
+CString ControlHelpText(HWND control, DWORD contextId);
+// A small window with the text by the screen point, until the next key or click.
+HWND ShowHelpPopup(HWND owner, LPCSTR text, POINT at);
 
 class CHelpDialog : public CDialog {
 public:
@@ -35,6 +62,7 @@ public:
 protected:
     // F1: topic 0x20000 + the dialog's help id.
     void OnDialogHelpTopic();
+    LRESULT OnCommandHelp(WPARAM, LPARAM);
     LRESULT OnHelpInfo(WPARAM, LPARAM);
 
     DECLARE_MESSAGE_MAP()

@@ -6,6 +6,7 @@
 #include "core/frame/base_frame.h"
 
 #include "core/corva_doc.h"
+#include "core/dialogs/help_dialog.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/pane_layout.h"
@@ -90,6 +91,8 @@ ON_COMMAND_RANGE(ID_HELP_TOPIC, ID_HELP_TOPIC, OnHelpCommand)
 ON_COMMAND_RANGE(ID_HELP_CONTENTS, ID_HELP_CONTENTS, OnHelpCommand)
 ON_COMMAND_RANGE(ID_HELP_HOW_TO, ID_HELP_HOW_TO, OnHelpCommand)
 ON_COMMAND_RANGE(ID_HELP_KEYBOARD, ID_HELP_KEYBOARD, OnHelpCommand)
+ON_MESSAGE(WM_HELP, OnHelpRequest)
+ON_MESSAGE(WM_COMMANDHELP, OnHelpRequest)
 ON_COMMAND(ID_CUSTOMIZE_SHELL_COMMANDS, OnCustomizeShellCommands)
 ON_NOTIFY(TBN_DROPDOWN, kBaseMainBarId, OnToolBarDropDown)
 ON_NOTIFY(TBN_DROPDOWN, kBaseImageBarId, OnToolBarDropDown)
@@ -369,7 +372,8 @@ void CBaseFrame::OpenAddress(LPCTSTR address)
     const HINSTANCE result
         = ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32)
-        AppMessageBox(m_hWnd, FormatResString(59736, address), MB_OK | MB_ICONEXCLAMATION);
+        AppMessageBox(
+            m_hWnd, FormatResString(kNoBrowserText, address), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CBaseFrame::OnRunCommand(UINT id)

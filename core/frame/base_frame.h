@@ -271,6 +271,9 @@ public:
     // The help menu's topics: the page of the window kind, how to, keys, contents and index.
     void OnHelpCommand(UINT id);
     DWORD HelpTopicOfCommand(UINT id) const;
+    // F1 in a view or pane, and help a window of the frame's left unanswered: the page of
+    // the window kind.
+    LRESULT OnHelpRequest(WPARAM, LPARAM);
     // A tool-bar button's arrow: its menu tracked at the cursor; 1 when it has none.
     void OnToolBarDropDown(NMHDR* pNMHDR, LRESULT* pResult);
     // The popup a drop-down button shows, loaded for the purpose (*loaded, destroyed by the

@@ -33,6 +33,12 @@ DWORD CBaseFrame::HelpTopicOfCommand(UINT id) const
     }
 }
 
+LRESULT CBaseFrame::OnHelpRequest(WPARAM, LPARAM)
+{
+    OnHelpCommand(ID_HELP_TOPIC);
+    return TRUE;
+}
+
 void CBaseFrame::OnHelpCommand(UINT id)
 {
     CString missing;

@@ -18,6 +18,9 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 ON_COMMAND(IDOK, OnOK)
 ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
 END_MESSAGE_MAP()
 
 INT_PTR AfxDlgProc(HWND, UINT, WPARAM, LPARAM)
@@ -26,9 +29,40 @@ INT_PTR AfxDlgProc(HWND, UINT, WPARAM, LPARAM)
 }
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDTemplate(nIDTemplate)
+    : m_nIDHelp(nIDTemplate)
+    , m_nIDTemplate(nIDTemplate)
     , m_pParentWnd(pParentWnd)
 {
+}
+
+void CDialog::OnHelp()
+{
+    for (HWND hwnd = m_hWnd; hwnd;) {
+        if (::SendMessage(hwnd, WM_COMMANDHELP, 0, 0))
+            return;
+        hwnd = (::GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) ? ::GetParent(hwnd)
+                                                              : ::GetWindow(hwnd, GW_OWNER);
+    }
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(0, HELP_FINDER);
+}
+
+LRESULT CDialog::OnCommandHelp(WPARAM, LPARAM lParam)
+{
+    DWORD_PTR context = static_cast<DWORD_PTR>(lParam);
+    if (!context && m_nIDHelp)
+        context = HID_BASE_RESOURCE + m_nIDHelp;
+    CWinApp* app = AfxGetApp();
+    if (!context || !app)
+        return FALSE;
+    app->WinHelp(context, HELP_CONTEXT);
+    return TRUE;
+}
+
+LRESULT CDialog::OnHelpInfo(WPARAM, LPARAM)
+{
+    OnHelp();
+    return TRUE;
 }
 
 CDialog::~CDialog()

@@ -47,7 +47,17 @@ public:
 
     LRESULT HandleInitDialog(WPARAM, LPARAM);
 
-    UINT m_nIDHelp = 0;
+    // Help (ID_HELP, F1): WM_COMMANDHELP asked of this dialog, then of the windows round it
+    // (a child's parent, a top-level window's owner), until one shows its topic; the
+    // application's contents when none does.
+    void OnHelp();
+    // WM_COMMANDHELP: the topic lParam, else HID_BASE_RESOURCE + m_nIDHelp, through the
+    // application's WinHelp; FALSE when the dialog has neither.
+    LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    // WM_HELP: the help command.
+    LRESULT OnHelpInfo(WPARAM wParam, LPARAM lParam);
+
+    UINT m_nIDHelp = 0; // the template id for a dialog made from one by id
     UINT m_nIDTemplate = 0;
     LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
     CWnd* m_pParentWnd = nullptr;

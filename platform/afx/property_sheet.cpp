@@ -136,6 +136,10 @@ LRESULT CPropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return OnWizardNext();
             case PSN_WIZFINISH:
                 return OnWizardFinish() ? FALSE : TRUE;
+            case PSN_HELP:
+                // The sheet's Help button: the page's topic, as F1 on the page gives it.
+                SendMessage(WM_COMMAND, ID_HELP, 0);
+                return TRUE;
             default:
                 break;
             }

@@ -255,6 +255,8 @@ CWinApp::~CWinApp()
         g_pApp = nullptr;
 }
 
+void CWinApp::WinHelp(DWORD_PTR, UINT) { }
+
 void CWinApp::SetHelpFilePath(LPCTSTR lpszPath)
 {
     free(const_cast<char*>(m_pszHelpFilePath));

@@ -85,6 +85,10 @@ public:
 
     // Replaces the help-file path (the previous string is freed).
     void SetHelpFilePath(LPCTSTR lpszPath);
+    // Shows the application's help: nCmd HELP_CONTEXT the topic dwData, HELP_FINDER the
+    // contents, HELP_CONTEXTPOPUP the pop-up text of context id dwData. The framework has no
+    // help of its own; an application that has some says so here.
+    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
     LPCTSTR m_pszAppName = nullptr;
     LPCTSTR m_pszHelpFilePath = nullptr; // owned

@@ -24,6 +24,14 @@
 #define WM_EXITHELPMODE 0x0367u
 #define WM_RECALCPARENT 0x0368u
 
+// Help: the command of F1 and a Help button, the topic of a dialog made from template id n
+// (HID_BASE_RESOURCE + n), and what CWinApp::WinHelp is asked to show.
+inline constexpr UINT ID_HELP = 0xE146;
+inline constexpr DWORD HID_BASE_RESOURCE = 0x20000;
+#define HELP_CONTEXT 0x0001u // the topic dwData
+#define HELP_CONTEXTPOPUP 0x0008u // the pop-up text of context id dwData
+#define HELP_FINDER 0x000Bu // the contents
+
 // Child ids the frames give their parts.
 #define AFX_IDW_PANE_FIRST 0xE900u
 #define AFX_IDW_PANE_LAST 0xE9FFu

@@ -295,6 +295,9 @@ const StringEntry kStrings[] = {
     { 59981, "Get Pictures" },
     { 59982, "WIA is not installed on this computer!" },
     { 59983, "No image" },
+    { 59985,
+        "No web browser is set up on this desktop to open \"%1\".\nInstall one, or choose "
+        "one as the default for web pages, and try again." },
     { 59987, "Added at" },
     { 59988, "Cannot use more than 63 folders for synchronization!" },
     { 59991, "The help is not installed: \"%1\" was not found." },

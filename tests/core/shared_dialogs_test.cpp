@@ -115,19 +115,20 @@ TEST_F(SharedDialogsTest, HelpCommandsOpenTheirPagesOrSayTheHelpIsMissing)
 
     // Installed: the page of each topic, the contents for a topic without a page.
     RunTool({ "mkdir", "-p", folder });
-    for (const char* page : { "index.htm", "600.htm", "300.htm", "107.htm", "104.htm" })
+    for (const char* page : { "index.htm", "explorer.htm", "albums.htm", "start.htm",
+             "keyboard.htm" })
         std::ofstream(folder + "/" + page) << "<html></html>";
     struct Case {
         UINT id;
         DWORD kind;
         const char* page;
     } cases[] = {
-        { ID_HELP_TOPIC, 1, "600.htm" }, // the explorer
-        { ID_HELP_TOPIC, 3, "300.htm" }, // an album
+        { ID_HELP_TOPIC, 1, "explorer.htm" }, // the explorer
+        { ID_HELP_TOPIC, 3, "albums.htm" }, // an album
         { ID_HELP_TOPIC, 4, "index.htm" }, // the image window's page is not there
         { ID_HELP_CONTENTS, 1, "index.htm" },
-        { ID_HELP_HOW_TO, 1, "107.htm" },
-        { ID_HELP_KEYBOARD, 1, "104.htm" },
+        { ID_HELP_HOW_TO, 1, "start.htm" },
+        { ID_HELP_KEYBOARD, 1, "keyboard.htm" },
     };
     automation::ClearShownMessageBoxes();
     for (const Case& c : cases) {

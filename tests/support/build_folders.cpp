@@ -14,6 +14,12 @@ std::string BuiltFile(const std::string& name)
     return BuiltFolder() + "/" + name;
 }
 
+const std::string& SourceFolder()
+{
+    static const std::string folder = GLIMMORA_SOURCE_FOLDER;
+    return folder;
+}
+
 const std::string& TestDataFolder()
 {
     static const std::string folder = GLIMMORA_TEST_DATA_FOLDER;

@@ -1,7 +1,7 @@
 // tests/support/build_folders.h
 //
-// Where the tests find what the build made and the files kept beside them. The two folders
-// are compiled into build_folders.cpp alone: a path among a unit's compiler arguments differs
+// Where the tests find what the build made, the files kept beside them and the sources. The
+// folders are compiled into build_folders.cpp alone: a path among a unit's compiler arguments differs
 // for every clone, and the compiler cache would miss every large unit that carried it.
 #pragma once
 
@@ -15,5 +15,7 @@ const std::string& BuiltFolder();
 std::string BuiltFile(const std::string& name);
 // The pictures and files kept for the tests (<source>/tests/data), no trailing '/'.
 const std::string& TestDataFolder();
+// The top of the source tree, for the tests that check the sources themselves.
+const std::string& SourceFolder();
 
 } // namespace glimmora::test

@@ -3,7 +3,7 @@
 // The dialog keyboard interface: the tab order (controls with WS_TABSTOP in Z order), the
 // groups that start at WS_GROUP, mnemonics after '&' in statics and buttons, and
 // IsDialogMessage, which turns Tab, arrows, Enter, Esc and mnemonic letters into focus
-// moves and commands before the focused control sees them. A control keeps a key for
+// moves and commands, and F1 into a request for help, before the focused control sees them. A control keeps a key for
 // itself by answering WM_GETDLGCODE.
 #include "platform/win32/user/internal/controls_internal.h"
 
@@ -236,6 +236,11 @@ BOOL IsDialogMessage(HWND hDlg, LPMSG lpMsg)
     UINT code = 0;
     if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR || msg.message == WM_SYSCHAR)
         code = DlgCode(target, lpMsg);
+    // Help is asked of the dialog round the control whatever keys the control keeps.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && !(GetKeyState(VK_CONTROL) & 0x8000)) {
+        glimmora::user::RequestHelpAbout(target, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        return TRUE;
+    }
     if (code & DLGC_WANTMESSAGE && msg.message == WM_KEYDOWN && msg.wParam != VK_TAB
         && msg.wParam != VK_ESCAPE) {
         DispatchMessage(lpMsg);

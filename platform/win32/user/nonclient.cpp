@@ -447,6 +447,10 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
             return true;
         }
         t_altAlone = false;
+        if (wParam == VK_F1 && msg == WM_KEYDOWN && !(GetKeyState(VK_CONTROL) & 0x8000)) {
+            RequestHelpAbout(hwnd, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            return true;
+        }
         if (wParam == VK_F10 && msg == WM_SYSKEYDOWN) {
             SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
             return true;

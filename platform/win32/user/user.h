@@ -3,7 +3,7 @@
 // The user layer: what the product uses of user32. Other folders include this header (and
 // tests automation.h): window classes and windows, message queues, timers, hot keys,
 // painting, metrics, cursors, icons, message boxes, dialogs, the standard controls, the caret, the
-// clipboard, keyboard accelerators and menus. The product reaches the display only through
+// clipboard, keyboard accelerators, menus and context help. The product reaches the display only through
 // this layer, so the two questions it has about where windows appear are answered here.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "platform/win32/user/accelerator.h"
 #include "platform/win32/user/caret.h"
 #include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/context_help.h"
 #include "platform/win32/user/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/dialog.h"

@@ -624,6 +624,39 @@ HWND ChildWindowFromPoint(HWND hWndParent, POINT Point)
     return hWndParent;
 }
 
+HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags)
+{
+    std::vector<HWND> children;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hwnd);
+        if (!w)
+            return nullptr;
+        const SIZE size = ClientSizeLocked(*w);
+        RECT client { 0, 0, size.cx, size.cy };
+        if (!PtInRect(&client, pt))
+            return nullptr;
+        for (HWND c : w->children) {
+            auto child = FindLocked(c);
+            if (!child || !PtInRect(&child->rect, pt))
+                continue;
+            if ((flags & CWP_SKIPINVISIBLE) && !IsVisibleLocked(*child))
+                continue;
+            if ((flags & CWP_SKIPDISABLED) && (child->style & WS_DISABLED))
+                continue;
+            children.push_back(c);
+        }
+    }
+    if (!(flags & CWP_SKIPTRANSPARENT))
+        return children.empty() ? hwnd : children.front();
+    POINT screen = pt;
+    ClientToScreen(hwnd, &screen);
+    for (HWND c : children)
+        if (SendMessage(c, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) != HTTRANSPARENT)
+            return c;
+    return hwnd;
+}
+
 HWND glimmora::user::ChildUnderMouse(HWND parent, POINT p)
 {
     std::vector<HWND> children;

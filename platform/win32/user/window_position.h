@@ -111,6 +111,13 @@ BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 // The child of hWndParent at a point in its client coordinates (hWndParent itself when none).
 HWND ChildWindowFromPoint(HWND hWndParent, POINT Point);
+// The same, leaving out the children the flags name (a transparent one answers WM_NCHITTEST
+// with HTTRANSPARENT: a group box, a static without SS_NOTIFY); the topmost of the others.
+#define CWP_ALL 0x0000u
+#define CWP_SKIPINVISIBLE 0x0001u
+#define CWP_SKIPDISABLED 0x0002u
+#define CWP_SKIPTRANSPARENT 0x0004u
+HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 HWND WindowFromPoint(POINT Point);
 
 // Flashing a window's caption and task-bar button; nothing to show here, so it only answers.

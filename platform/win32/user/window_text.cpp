@@ -2,12 +2,13 @@
 //
 // Window text and the default window procedure: what a window does with a message its
 // procedure passes on (its text, painting and erasing, closing, the size and place messages
-// that follow a move).
+// that follow a move, help asked of it).
 #include "platform/win32/user/internal/foreign.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/context_help.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -135,6 +136,13 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_QUERYENDSESSION:
         return TRUE;
+    case WM_HELP: {
+        // Unanswered, a request goes to the window round this one: a child's parent, a
+        // top-level window's owner.
+        HWND up = (GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd)
+                                                              : GetWindow(hWnd, GW_OWNER);
+        return up ? SendMessage(up, WM_HELP, wParam, lParam) : 0;
+    }
     case WM_MOUSEACTIVATE: {
         // A child leaves the choice to its parents (a frame decides for the views in it);
         // the first that answers decides, else the press activates.

@@ -59,6 +59,7 @@ struct Seen {
     HBRUSH staticBrush = nullptr; // answered to WM_CTLCOLORSTATIC when set
     std::vector<HWND> colourAsked; // lParam of each WM_CTLCOLORSTATIC
     bool endOnCommand = false; // IDOK / IDCANCEL end the dialog
+    std::vector<HELPINFO> help; // each WM_HELP's record, copied
 };
 Seen g_seen;
 
@@ -77,6 +78,9 @@ INT_PTR TestDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC:
         g_seen.colourAsked.push_back(reinterpret_cast<HWND>(lParam));
         return reinterpret_cast<INT_PTR>(g_seen.staticBrush);
+    case WM_HELP:
+        g_seen.help.push_back(*reinterpret_cast<const HELPINFO*>(lParam));
+        return TRUE;
     default:
         return FALSE;
     }
@@ -237,6 +241,53 @@ TEST_F(DialogTest, KeyboardWalksTabStopsGroupsAndMnemonics)
     DialogPump(dialog);
     EXPECT_EQ(IsDlgButtonChecked(dialog, kKeepRatio), BST_CHECKED);
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), kKeepRatio);
+    DestroyWindow(dialog);
+}
+
+// F1 asks help of the dialog about the focused control, with the pointer where it is; Shift+F1
+// asks the same with the pointer on the control (what a click of the caption's "?" on it
+// would ask); Ctrl+F1 asks nothing. The request names the control's context id.
+TEST_F(DialogTest, F1AsksTheDialogForHelpAboutTheFocusedControl)
+{
+    HWND dialog = Create();
+    ASSERT_NE(dialog, nullptr);
+    HWND keep = GetDlgItem(dialog, kKeepRatio);
+    ASSERT_TRUE(SetWindowContextHelpId(keep, 4903));
+    EXPECT_EQ(GetWindowContextHelpId(keep), 4903u);
+    SetFocus(keep);
+    RECT r {};
+    GetWindowRect(keep, &r);
+    const POINT centre { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    SetCursorPos(3, 4);
+    POINT cursor {};
+    GetCursorPos(&cursor);
+    struct Case {
+        const char* what;
+        UINT modifiers;
+        POINT at;
+    } cases[] = {
+        { "F1: the pointer where it is", 0, cursor },
+        { "Shift+F1: the pointer on the control", MOD_SHIFT, centre },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_seen.help.clear();
+        ASSERT_TRUE(automation::PressKeys(dialog, c.modifiers, VK_F1));
+        DialogPump(dialog);
+        ASSERT_EQ(g_seen.help.size(), 1u);
+        const HELPINFO& info = g_seen.help[0];
+        EXPECT_EQ(info.iContextType, HELPINFO_WINDOW);
+        EXPECT_EQ(info.hItemHandle, keep);
+        EXPECT_EQ(info.iCtrlId, kKeepRatio);
+        EXPECT_EQ(info.dwContextId, 4903u);
+        EXPECT_EQ(info.MousePos.x, c.at.x);
+        EXPECT_EQ(info.MousePos.y, c.at.y);
+        EXPECT_EQ(GetFocus(), keep);
+    }
+    g_seen.help.clear();
+    automation::PressKeys(dialog, MOD_CONTROL, VK_F1);
+    DialogPump(dialog);
+    EXPECT_TRUE(g_seen.help.empty());
     DestroyWindow(dialog);
 }
 
