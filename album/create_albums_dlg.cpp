@@ -44,7 +44,7 @@ CString ControlText(HWND dialog, int control)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CCreateAlbumsDlg, CDialog)
+BEGIN_MESSAGE_MAP(CCreateAlbumsDlg, CContextHelpDialog)
 ON_BN_CLICKED(IDC_CREATE_PUT_INTO_FOLDER, OnPutIntoFolder)
 ON_BN_CLICKED(IDC_CREATE_START_BROWSE, OnBrowseStart)
 ON_BN_CLICKED(IDC_CREATE_DESTINATION_BROWSE, OnBrowseDestination)
@@ -63,7 +63,16 @@ BOOL CCreateAlbumsDlg::OnInitDialog()
 {
     HWND filter = ::GetDlgItem(m_hWnd, IDC_CREATE_FILTER);
     LoadScanHistories(::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER), filter, m_filter);
-    CDialog::OnInitDialog();
+    CContextHelpDialog::OnInitDialog();
+    SetItemHelpId(m_hWnd, IDC_CREATE_START_FOLDER, 2601);
+    SetItemHelpId(m_hWnd, IDC_CREATE_START_BROWSE, 2605);
+    SetItemHelpId(m_hWnd, IDC_CREATE_FILTER, 2606);
+    SetItemHelpId(m_hWnd, IDC_CREATE_SUBFOLDERS, 2602);
+    SetItemHelpId(m_hWnd, IDC_CREATE_SAVE_THUMBNAILS, 2206);
+    SetItemHelpId(m_hWnd, IDC_CREATE_CUSTOM_FIELDS, 2603);
+    SetItemHelpId(m_hWnd, IDC_CREATE_PUT_INTO_FOLDER, 2604);
+    SetItemHelpId(m_hWnd, IDC_CREATE_DESTINATION, 2604);
+    SetItemHelpId(m_hWnd, IDC_CREATE_DESTINATION_BROWSE, 2605);
     if (::SendMessage(filter, CB_GETCOUNT, 0, 0) > 0)
         ::SendMessage(filter, CB_SETCURSEL, 0, 0);
     EnableDestination();

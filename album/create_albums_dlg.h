@@ -10,9 +10,10 @@
 #pragma once
 
 #include "platform/afx/collections.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 
-class CCreateAlbumsDlg : public CDialog {
+class CCreateAlbumsDlg : public CContextHelpDialog {
 public:
     CCreateAlbumsDlg(CWnd* parent, CStringArray* customFieldNames);
 

@@ -24,7 +24,7 @@ constexpr const char* kScanFolderDlgHistorySection = "AlbumMan";
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CScanFolderDlg, CDialog)
+BEGIN_MESSAGE_MAP(CScanFolderDlg, CContextHelpDialog)
 ON_BN_CLICKED(IDC_SCAN_SUBFOLDERS, OnIncludeSubfolders)
 ON_BN_CLICKED(IDC_SCAN_BROWSE, OnBrowse)
 ON_BN_CLICKED(IDC_SCAN_INITIAL_VALUES, OnInitialValues)
@@ -83,7 +83,12 @@ BOOL CScanFolderDlg::OnInitDialog()
 {
     LoadScanHistories(
         ::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER), ::GetDlgItem(m_hWnd, IDC_SCAN_FILTER), m_filter);
-    CDialog::OnInitDialog();
+    CContextHelpDialog::OnInitDialog();
+    SetItemHelpId(m_hWnd, IDC_SCAN_FOLDER, 4901);
+    SetItemHelpId(m_hWnd, IDC_SCAN_BROWSE, 4902);
+    SetItemHelpId(m_hWnd, IDC_SCAN_FILTER, 2606);
+    SetItemHelpId(m_hWnd, IDC_SCAN_SUBFOLDERS, 4903);
+    SetItemHelpId(m_hWnd, IDC_SCAN_CATEGORIES, 4904);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_CATEGORIES), m_includeSubfolders);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_INITIAL_VALUES),
         m_initialValues != nullptr && GetInitialValuesEditor() != nullptr);

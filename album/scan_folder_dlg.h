@@ -6,6 +6,7 @@
 // folder and filter histories (section "AlbumMan", ScanPath and ScanFilter).
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 
 class ItemInitialValues;
@@ -24,7 +25,7 @@ BOOL EditInitialValues(HWND owner, ItemInitialValues* values);
 // albums"): the histories both keep, with the caller's filter first when the history lacks it.
 void LoadScanHistories(HWND folder, HWND filter, const CString& callersFilter);
 
-class CScanFolderDlg : public CDialog {
+class CScanFolderDlg : public CContextHelpDialog {
 public:
     CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues);
 

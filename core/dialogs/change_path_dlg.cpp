@@ -61,7 +61,7 @@ void ListDriveRoots(CStringArray& roots)
     endmntent(table);
 }
 
-BEGIN_MESSAGE_MAP(CChangePathDlg, CDialog)
+BEGIN_MESSAGE_MAP(CChangePathDlg, CContextHelpDialog)
 ON_BN_CLICKED(IDC_RELINK_DRIVE, OnOptionClicked)
 ON_BN_CLICKED(IDC_RELINK_FOLDER, OnOptionClicked)
 ON_BN_CLICKED(IDC_RELINK_INITIAL_NETWORK, OnInitialNetwork)
@@ -79,7 +79,11 @@ BOOL CChangePathDlg::OnInitDialog()
 {
     FillRoots(::GetDlgItem(m_hWnd, IDC_RELINK_INITIAL));
     FillRoots(::GetDlgItem(m_hWnd, IDC_RELINK_NEW));
-    CDialog::OnInitDialog();
+    CContextHelpDialog::OnInitDialog();
+    SetItemHelpId(m_hWnd, IDC_RELINK_INITIAL, 6601);
+    SetItemHelpId(m_hWnd, IDC_RELINK_NEW, 6602);
+    SetItemHelpId(m_hWnd, IDC_RELINK_INITIAL_NETWORK, 6603);
+    SetItemHelpId(m_hWnd, IDC_RELINK_NEW_NETWORK, 6603);
     EnableGroups();
     return TRUE;
 }

@@ -6,9 +6,10 @@
 #pragma once
 
 #include "platform/afx/collections.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 
-class CChangePathDlg : public CDialog {
+class CChangePathDlg : public CContextHelpDialog {
 public:
     explicit CChangePathDlg(CWnd* parent = nullptr);
 

@@ -4,6 +4,7 @@
 // changes nothing but its own members; the caller reads them after OK.
 #include "core/dialogs/small_dialogs.h"
 
+#include "core/dialogs/dialog_functions.h"
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 #include "resources/corvan/dialog_table.h"
@@ -53,7 +54,8 @@ void CRenameFileDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CRenameFileDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CContextHelpDialog::OnInitDialog();
+    SetItemHelpId(m_hWnd, IDC_NAME_EDIT, 3101);
     HWND edit = ::GetDlgItem(m_hWnd, IDC_NAME_EDIT);
     ::SetFocus(edit);
     ::SendMessage(edit, EM_SETSEL, 0, -1);

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "platform/afx/collections.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 
 #include <map>
 
 // "Rename file": the caller sets m_fileName and reads it back after OK.
-class CRenameFileDlg : public CDialog {
+class CRenameFileDlg : public CContextHelpDialog {
 public:
     explicit CRenameFileDlg(CWnd* parent = nullptr);
     CString m_fileName;
