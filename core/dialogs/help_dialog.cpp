@@ -331,6 +331,14 @@ BOOL ShowControlHelp(HWND dialog, const HELPINFO* info)
     POINT at = info->MousePos;
     ::ScreenToClient(dialog, &at);
     HWND under = ::ChildWindowFromPointEx(dialog, at, CWP_SKIPINVISIBLE);
+    // The text goes below the control, where it hides neither the control nor its value.
+    RECT place {};
+    ::GetWindowRect(control, &place);
+    POINT show = info->MousePos;
+    if (::PtInRect(&place, show)) {
+        show.x = place.left + 8;
+        show.y = place.bottom + 2;
+    }
     if (under != control && !IsFramingButton(under))
         return FALSE;
     DWORD context = ::GetWindowContextHelpId(control);
@@ -339,7 +347,7 @@ BOOL ShowControlHelp(HWND dialog, const HELPINFO* info)
     const CString text = ControlHelpText(control, context);
     if (text.IsEmpty())
         return FALSE;
-    ShowHelpPopup(dialog, text, info->MousePos);
+    ShowHelpPopup(dialog, text, show);
     return TRUE;
 }
 
@@ -375,7 +383,9 @@ HWND ShowHelpPopup(HWND owner, LPCSTR text, POINT at)
     if (HWND old = ::FindWindow(kPopupClass, nullptr))
         ClosePopup(old);
     HWND root = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
-    HWND popup = ::CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, text,
+    // A window of its own that takes the keyboard, as the next key must reach it and not the
+    // dialog (a tool window floats and leaves the keys where they were).
+    HWND popup = ::CreateWindowEx(WS_EX_TOPMOST, kPopupClass, text,
         WS_POPUP | WS_BORDER, at.x, at.y, kPopupWidth, 40, root, nullptr, nullptr, nullptr);
     if (!popup)
         return nullptr;
