@@ -9,8 +9,8 @@
 // after Start.
 #pragma once
 
-#include "platform/afx/collections.h"
 #include "core/dialogs/base_sheet.h"
+#include "platform/afx/collections.h"
 #include "platform/afx/dialog.h"
 
 class CCreateAlbumsDlg : public CContextHelpDialog {

@@ -5,8 +5,8 @@
 // "drive" here is a root: a mount point the files lived under (or a network root).
 #pragma once
 
-#include "platform/afx/collections.h"
 #include "core/dialogs/base_sheet.h"
+#include "platform/afx/collections.h"
 #include "platform/afx/dialog.h"
 
 class CChangePathDlg : public CContextHelpDialog {

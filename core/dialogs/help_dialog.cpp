@@ -385,12 +385,12 @@ HWND ShowHelpPopup(HWND owner, LPCSTR text, POINT at)
     HWND root = owner ? ::GetAncestor(owner, GA_ROOT) : nullptr;
     // A window of its own that takes the keyboard, as the next key must reach it and not the
     // dialog (a tool window floats and leaves the keys where they were).
-    HWND popup = ::CreateWindowEx(WS_EX_TOPMOST, kPopupClass, text,
-        WS_POPUP | WS_BORDER, at.x, at.y, kPopupWidth, 40, root, nullptr, nullptr, nullptr);
+    HWND popup = ::CreateWindowEx(WS_EX_TOPMOST, kPopupClass, text, WS_POPUP | WS_BORDER, at.x,
+        at.y, kPopupWidth, 40, root, nullptr, nullptr, nullptr);
     if (!popup)
         return nullptr;
-    ::SetWindowLongPtr(popup, GWLP_USERDATA,
-        reinterpret_cast<LONG_PTR>(new PopupState { ::GetFocus() }));
+    ::SetWindowLongPtr(
+        popup, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new PopupState { ::GetFocus() }));
     // As tall as the text wrapped to the width, and inside the work area.
     HDC dc = ::GetDC(popup);
     HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));

@@ -5,8 +5,8 @@
 // progress dialogs of long work ("Scanning..." and "Processing").
 #pragma once
 
-#include "platform/afx/collections.h"
 #include "core/dialogs/base_sheet.h"
+#include "platform/afx/collections.h"
 #include "platform/afx/dialog.h"
 
 #include <map>

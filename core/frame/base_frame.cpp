@@ -372,8 +372,7 @@ void CBaseFrame::OpenAddress(LPCTSTR address)
     const HINSTANCE result
         = ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32)
-        AppMessageBox(
-            m_hWnd, FormatResString(kNoBrowserText, address), MB_OK | MB_ICONEXCLAMATION);
+        AppMessageBox(m_hWnd, FormatResString(kNoBrowserText, address), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CBaseFrame::OnRunCommand(UINT id)

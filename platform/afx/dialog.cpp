@@ -41,7 +41,7 @@ void CDialog::OnHelp()
         if (::SendMessage(hwnd, WM_COMMANDHELP, 0, 0))
             return;
         hwnd = (::GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) ? ::GetParent(hwnd)
-                                                              : ::GetWindow(hwnd, GW_OWNER);
+                                                             : ::GetWindow(hwnd, GW_OWNER);
     }
     if (CWinApp* app = AfxGetApp())
         app->WinHelp(0, HELP_FINDER);

@@ -54,9 +54,9 @@ constexpr const char* kSearch = "search.htm";
 constexpr const char* kSlideshow = "slideshow.htm";
 constexpr const char* kStart = "start.htm";
 
-const char* const kPages[] = { kHelpContentsPage, kStart, kKeyboard, kExplorer, kGrid, kAlbums,
-    kImage, kFunctions, kSearch, kData, kBatch, kPrint, kSlideshow, kChanger, kCompanions,
-    kOptions };
+const char* const kPages[]
+    = { kHelpContentsPage, kStart, kKeyboard, kExplorer, kGrid, kAlbums, kImage, kFunctions,
+          kSearch, kData, kBatch, kPrint, kSlideshow, kChanger, kCompanions, kOptions };
 
 struct TopicRange {
     DWORD first;
@@ -67,15 +67,11 @@ struct TopicRange {
 // first, last, page; in ascending order, none overlapping
 const TopicRange kTopics[] = {
     { 100, 103, kHelpContentsPage }, // the window kinds' own topic when they have none
-    { 104, 104, kKeyboard },
-    { 107, 107, kStart }, // "How To"
+    { 104, 104, kKeyboard }, { 107, 107, kStart }, // "How To"
     { 300, 499, kAlbums }, // the album window, the album manager
     { 500, 599, kData }, // the data window
-    { 600, 699, kExplorer },
-    { 700, 799, kImage },
-    { 800, 899, kGrid }, // a folder's window
-    { 900, 999, kSearch },
-    { 1000, 1099, kImage }, // the magnifier
+    { 600, 699, kExplorer }, { 700, 799, kImage }, { 800, 899, kGrid }, // a folder's window
+    { 900, 999, kSearch }, { 1000, 1099, kImage }, // the magnifier
     { 1100, 1199, kSlideshow }, // full screen
     { 1500, 1599, kCompanions }, // the album screen saver's settings
     { 2000, 2299, kAlbums }, // album setup
@@ -87,8 +83,7 @@ const TopicRange kTopics[] = {
     { 3900, 3999, kImage }, // the effects sheet
     { 4000, 4199, kGrid }, // fields shown, item properties
     { 4300, 4399, kImage }, // opening a picture
-    { 4400, 4699, kPrint },
-    { 4700, 4899, kImage }, // saving a picture
+    { 4400, 4699, kPrint }, { 4700, 4899, kImage }, // saving a picture
     { 4900, 4999, kAlbums }, // Add Files from a folder
     { 5300, 5399, kAlbums }, // the scanner
     { 6000, 6299, kAlbums }, // the new album wizard
@@ -96,12 +91,9 @@ const TopicRange kTopics[] = {
     { 6400, 6499, kGrid }, // tiling a window beside another
     { 6600, 6699, kAlbums }, // changing the path of pictures
     { 6900, 6999, kGrid }, // a movie's properties
-    { 7100, 7399, kBatch },
-    { 7400, 7499, kGrid }, // thumbnail appearance
-    { 7500, 7799, kBatch },
-    { 7800, 8199, kSlideshow }, // slideshow setup
-    { 8900, 9599, kBatch },
-    { 9600, 9699, kSlideshow }, // an item's effects
+    { 7100, 7399, kBatch }, { 7400, 7499, kGrid }, // thumbnail appearance
+    { 7500, 7799, kBatch }, { 7800, 8199, kSlideshow }, // slideshow setup
+    { 8900, 9599, kBatch }, { 9600, 9699, kSlideshow }, // an item's effects
     { 10400, 10499, kHelpContentsPage }, // the update check
     { 10600, 10699, kExplorer }, // shell commands
     { 11000, 11999, kPrint }, // HTML galleries
@@ -109,8 +101,7 @@ const TopicRange kTopics[] = {
     { 12500, 12599, kBatch }, // scanning in a scenario
     { 13300, 13499, kAlbums }, // export and import filters
     { 20000, 24099, kFunctions }, // image functions and the histogram
-    { 25000, 25099, kChanger },
-    { 25200, 25299, kGrid }, // thumbnail size
+    { 25000, 25099, kChanger }, { 25200, 25299, kGrid }, // thumbnail size
     { 25600, 25699, kAlbums }, // disconnecting albums
     { 25800, 26199, kPrint }, // contact sheets
     { 26300, 26399, kOptions }, // text templates
@@ -124,8 +115,7 @@ const TopicRange kTopics[] = {
     { 27300, 27399, kImage }, // JPEG crop
     { 27500, 27599, kGrid }, // saved orders
     { 27600, 27699, kBatch }, // a scenario's slideshow effects
-    { 27700, 27899, kSearch },
-    { 28000, 28099, kAlbums }, // initial values
+    { 27700, 27899, kSearch }, { 28000, 28099, kAlbums }, // initial values
     { 28300, 28399, kAlbums }, // the parking window
     { 28600, 28799, kAlbums }, // synchronisation
     { 28900, 28999, kBatch }, // external commands

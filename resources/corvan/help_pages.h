@@ -23,8 +23,8 @@ const char* HelpPageForTemplate(UINT templateId);
 const char* HelpPageForTemplate(LPCDLGTEMPLATE dialogTemplate);
 
 // Every dialog template of the library with its id and page, in no particular order.
-using HelpTemplateVisitor = void (*)(UINT id, LPCDLGTEMPLATE dialogTemplate, const char* page,
-    void* context);
+using HelpTemplateVisitor
+    = void (*)(UINT id, LPCDLGTEMPLATE dialogTemplate, const char* page, void* context);
 void ForEachLibraryDialog(HelpTemplateVisitor visit, void* context);
 
 // Every page the tables name, the contents among them; *count takes their number.

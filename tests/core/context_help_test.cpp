@@ -119,8 +119,8 @@ TEST(HelpPages, EveryDialogTemplateLeadsToAnInstalledPage)
         // The topic 0x20000 + the template's id opens the template's page, where no other
         // table uses the id.
         if (families[t.id] == 1)
-            EXPECT_EQ(std::string(FindHelpPage(kDialogHelpBase + t.id)),
-            HelpFolder() + "/" + t.page);
+            EXPECT_EQ(
+                std::string(FindHelpPage(kDialogHelpBase + t.id)), HelpFolder() + "/" + t.page);
     }
 }
 
@@ -159,8 +159,7 @@ std::vector<long> NumbersIn(const std::string& expression, const std::string& fi
             out.push_back(std::stol(t));
             continue;
         }
-        const std::regex definition(
-            "\\b" + t + R"(\s*=\s*(?:static_cast<\w+>\()?(-?\d+))");
+        const std::regex definition("\\b" + t + R"(\s*=\s*(?:static_cast<\w+>\()?(-?\d+))");
         std::smatch m;
         if (std::regex_search(file, m, definition))
             out.push_back(std::stol(m[1].str()));
@@ -189,7 +188,8 @@ std::vector<SourceNumber> NumbersTheSourcesSet(const char* name, const std::rege
                 // A sum of a number and a value known at run time names no number.
                 if (expression.find('+') != std::string::npos)
                     continue;
-                const size_t line = 1 + std::count(text.begin(), text.begin() + it->position(), '\n');
+                const size_t line
+                    = 1 + std::count(text.begin(), text.begin() + it->position(), '\n');
                 const std::string where = fs::relative(entry.path(), SourceFolder()).string() + ":"
                     + std::to_string(line);
                 const bool lessBase = expression.find("kDialogHelpBase") != std::string::npos;
@@ -203,7 +203,8 @@ std::vector<SourceNumber> NumbersTheSourcesSet(const char* name, const std::rege
 
 TEST(HelpPages, EveryTopicADialogOfTheSourcesSetsHasAPage)
 {
-    const auto topics = NumbersTheSourcesSet("m_nIDHelp", std::regex(R"(m_nIDHelp\s*=\s*([^;=][^;]*);)"));
+    const auto topics
+        = NumbersTheSourcesSet("m_nIDHelp", std::regex(R"(m_nIDHelp\s*=\s*([^;=][^;]*);)"));
     ASSERT_FALSE(topics.empty());
     for (const SourceNumber& t : topics) {
         // A topic kept less 0x20000 is negative.
@@ -253,8 +254,8 @@ TEST(HelpPages, ADialogsTopicIsItsHelpIdReadTheWayItKeepsIt)
 // control context ids it is given.
 class CTemplateDialog : public CContextHelpDialog {
 public:
-    CTemplateDialog(LPCDLGTEMPLATE dialogTemplate, UINT helpId,
-        std::map<int, DWORD> contextIds = {})
+    CTemplateDialog(
+        LPCDLGTEMPLATE dialogTemplate, UINT helpId, std::map<int, DWORD> contextIds = {})
         : m_contextIds(std::move(contextIds))
     {
         InitModalIndirect(dialogTemplate, nullptr);

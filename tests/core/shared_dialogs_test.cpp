@@ -115,8 +115,8 @@ TEST_F(SharedDialogsTest, HelpCommandsOpenTheirPagesOrSayTheHelpIsMissing)
 
     // Installed: the page of each topic, the contents for a topic without a page.
     RunTool({ "mkdir", "-p", folder });
-    for (const char* page : { "index.htm", "explorer.htm", "albums.htm", "start.htm",
-             "keyboard.htm" })
+    for (const char* page :
+        { "index.htm", "explorer.htm", "albums.htm", "start.htm", "keyboard.htm" })
         std::ofstream(folder + "/" + page) << "<html></html>";
     struct Case {
         UINT id;

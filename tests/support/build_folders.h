@@ -1,8 +1,8 @@
 // tests/support/build_folders.h
 //
 // Where the tests find what the build made, the files kept beside them and the sources. The
-// folders are compiled into build_folders.cpp alone: a path among a unit's compiler arguments differs
-// for every clone, and the compiler cache would miss every large unit that carried it.
+// folders are compiled into build_folders.cpp alone: a path among a unit's compiler arguments
+// differs for every clone, and the compiler cache would miss every large unit that carried it.
 #pragma once
 
 #include <string>

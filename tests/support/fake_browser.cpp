@@ -7,8 +7,8 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // The dialog keyboard interface: the tab order (controls with WS_TABSTOP in Z order), the
 // groups that start at WS_GROUP, mnemonics after '&' in statics and buttons, and
 // IsDialogMessage, which turns Tab, arrows, Enter, Esc and mnemonic letters into focus
-// moves and commands, and F1 into a request for help, before the focused control sees them. A control keeps a key for
-// itself by answering WM_GETDLGCODE.
+// moves and commands, and F1 into a request for help, before the focused control sees them. A
+// control keeps a key for itself by answering WM_GETDLGCODE.
 #include "platform/win32/user/internal/controls_internal.h"
 
 #include <cctype>

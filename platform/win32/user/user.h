@@ -3,8 +3,8 @@
 // The user layer: what the product uses of user32. Other folders include this header (and
 // tests automation.h): window classes and windows, message queues, timers, hot keys,
 // painting, metrics, cursors, icons, message boxes, dialogs, the standard controls, the caret, the
-// clipboard, keyboard accelerators, menus and context help. The product reaches the display only through
-// this layer, so the two questions it has about where windows appear are answered here.
+// clipboard, keyboard accelerators, menus and context help. The product reaches the display only
+// through this layer, so the two questions it has about where windows appear are answered here.
 #pragma once
 
 #include "platform/win32/kernel/kernel.h"
