@@ -16,6 +16,7 @@
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/shared_dialogs.h"
 
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/build_folders.h"
@@ -387,11 +388,22 @@ TEST_F(DialogHelpTest, ShiftF1ShowsAControlsTextAndTheNextKeyTakesItAway)
         { "a check box without an id: its caption", IDC_SCAN_BOOKMARK,
             "Bookmark newly added images" },
         { "the dialog's OK", IDOK, "Closes the window and keeps what you chose in it." },
+        { "a button that says nothing of itself: its tool tip", IDC_SCAN_BROWSE, "Browse" },
     };
     CTemplateDialog dialog(FindSharedDialog(IDD_SCAN_FOLDER), 4900,
         { { IDC_SCAN_SUBFOLDERS, 4903 }, { IDC_SCAN_FOLDER, 4901 } });
     automation::PushDialogResponder([&](HWND hwnd) {
         PointerAway(hwnd);
+        // The browse button ("...") has a tip, as the library's small buttons do.
+        HWND tip = ::CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
+            0, hwnd, nullptr, nullptr, nullptr);
+        TTTOOLINFO tool {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = hwnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd, IDC_SCAN_BROWSE));
+        tool.lpszText = const_cast<char*>("Browse");
+        ::SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             HWND control = ::GetDlgItem(hwnd, c.control);

@@ -138,6 +138,16 @@ TEST_F(SharedDialogsTest, HelpCommandsOpenTheirPagesOrSayTheHelpIsMissing)
         ASSERT_EQ(frame->addresses.size(), 1u) << c.id;
         EXPECT_EQ(frame->addresses[0], folder + "/" + c.page) << c.id;
     }
+    // F1 in a view of the frame, or help a window of it left unanswered, reaches the frame as
+    // WM_HELP: the page of its kind.
+    for (DWORD kind : { 1u, 3u }) {
+        frame->addresses.clear();
+        frame->kind = kind;
+        HELPINFO info { sizeof info, HELPINFO_WINDOW, 0, frame->GetSafeHwnd(), 0, { 0, 0 } };
+        ::SendMessage(frame->GetSafeHwnd(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        ASSERT_EQ(frame->addresses.size(), 1u) << kind;
+        EXPECT_EQ(frame->addresses[0], folder + (kind == 1 ? "/explorer.htm" : "/albums.htm"));
+    }
     EXPECT_TRUE(BoxTexts().empty());
 }
 
