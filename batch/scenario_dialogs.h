@@ -60,6 +60,7 @@ struct ScenarioTreeChoice {
 // ones, every scenario with its stored profiles below it.
 class CScenarioTreeDlg : public CDialog {
 public:
+    BOOL OnInitDialog() override; // the tree filled
     // The selection; FALSE (choice untouched but for hasProfile) without one.
     BOOL GetSelectedScenarioItem(ScenarioTreeChoice* choice) const;
     // Selects the scenario's item (the profile's below it when there is one) and focuses the

@@ -65,6 +65,13 @@ CScenarioTreeDlg::CScenarioTreeDlg(UINT templateId, CWnd* parent)
     InitModalIndirect(FindBatchDialog(templateId), parent);
 }
 
+BOOL CScenarioTreeDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    FillScenarioTree();
+    return TRUE;
+}
+
 HWND CScenarioTreeDlg::Tree() const
 {
     return ::GetDlgItem(m_hWnd, IDC_SCENARIOS_TREE);
@@ -152,8 +159,7 @@ CLoadScenarioDlg::CLoadScenarioDlg(CWnd* parent)
 
 BOOL CLoadScenarioDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
-    FillScenarioTree();
+    CScenarioTreeDlg::OnInitDialog();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), FALSE);
     return TRUE;
 }
@@ -187,8 +193,7 @@ CScenarioManagerDlg::CScenarioManagerDlg(CWnd* parent)
 
 BOOL CScenarioManagerDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
-    FillScenarioTree();
+    CScenarioTreeDlg::OnInitDialog();
     UpdateButtons();
     return TRUE;
 }
