@@ -25,6 +25,7 @@
 #include "core/broadcast_codes.h"
 #include "core/corva_doc.h"
 #include "core/view_hints.h"
+#include "platform/ole/com_ptr.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,7 @@
 
 class CThumbnailSaver;
 struct AcquireWizardRun;
+struct FolderBatchEntry;
 
 // What the hints about one path carry (kHintAlbumRenamed: a new name; kHintAlbumCoverChanged and
 // kHintFocusPath: a value).
@@ -335,6 +337,12 @@ public:
     // ------------------------------------------------------------------------------ The resolved
     // paths of the items that are not album files, filtered and sorted as the document shows them.
     void GetSortedFileList(CStringArray& out);
+    // A batch run over the folder tree: the files of every subfolder at any depth (each with
+    // the document of its own folder: the window's that shows it, else one read for the call),
+    // then the folder's own; album files are left out, and so is every file whose name the
+    // wildcard ("*.*" when empty) does not match. A folder reached twice (through a link) is
+    // taken once. Nothing for an album.
+    void CollectBatchItems(std::vector<FolderBatchEntry>& out, LPCTSTR wildcard);
     // A new item for a file: its time, size and file information read, added now.
     static CImageItem* NewItemForFile(LPCTSTR path, BOOL album);
 
@@ -556,6 +564,12 @@ protected:
     // folder; enabled while the clipboard holds a picture.
     void OnAcquireClipboard();
     void OnUpdateAcquireClipboard(CCmdUI* pCmdUI);
+};
+
+// One file of a folder tree's batch run: its item and the document of its folder.
+struct FolderBatchEntry {
+    ComPtr<CImageItem> item;
+    ComPtr<CMosaicDoc> document;
 };
 
 // The one-image acquisition behind "From TWAIN..." of the mosaic and album documents; the
