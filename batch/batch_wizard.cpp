@@ -473,7 +473,9 @@ BOOL CBatchResultDlg::OnInitDialog()
         if (m_result == kBatchFatal)
             line = batch_text::kFatalError;
         else if (m_result == kBatchCompleted)
-            line = batch_text::kCompleted;
+            line = m_errors   ? batch_text::kCompletedWithErrors
+                : m_processed ? batch_text::kCompleted
+                              : batch_text::kNothingProcessed;
         else if (m_result == kBatchStopped)
             line = batch_text::kStoppedByUser;
     }

@@ -330,6 +330,7 @@ TEST_F(BatchWizardTest, BadInputIsToldAndWritesNothingHalfWay)
     ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SAVED_FIRST, look));
     EXPECT_EQ(look->resultProcessed, "3");
     EXPECT_EQ(look->resultErrors, "2");
+    EXPECT_EQ(look->resultMessage, "Completed with errors.") << "never success with errors";
     EXPECT_EQ(FilesIn(target), (std::set<std::string> { "same.png" }));
     EXPECT_EQ(Facts(target + "/same.png").format, KIT_FMT_PNG);
     const std::string log = ReadFileBytes(HomePath("run.log"));
