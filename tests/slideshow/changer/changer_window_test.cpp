@@ -31,7 +31,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -440,6 +442,71 @@ TEST_F(ChangerWindowTest, ACalendarEventIsAddedThroughItsDialogKeptAndDeleted)
     automation::Click(automation::FindWindowByControlId(changer, kDelete));
     ASSERT_TRUE(m_app.PumpUntil([&] { return RowCount(list) == 1; }));
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
+    EXPECT_TRUE(m_desktop.writes.empty());
+}
+
+// The window is where the person sets the changer up: when the desktop takes none of its
+// pictures (the tray program found so, or no way to the desktop exists here at all) the window
+// says so once as it opens, and the window's own work goes on.
+TEST_F(ChangerWindowTest, TheWindowTellsWhenTheDesktopTakesNoPicture)
+{
+    // The session's variables come back as they were for the tests after this one.
+    struct KeptSession {
+        std::vector<std::pair<std::string, std::optional<std::string>>> kept;
+        KeptSession()
+        {
+            for (const char* name : { "DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP",
+                     "XDG_RUNTIME_DIR" }) {
+                const char* value = std::getenv(name);
+                kept.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            }
+        }
+        ~KeptSession()
+        {
+            for (const auto& [name, value] : kept)
+                value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        }
+    } session;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string says;
+    };
+    const std::string recorded = "The wallpaper changer could not set the desktop's wallpaper: "
+                                 "the desktop did not take the picture \"/x.bmp\".";
+    const Case cases[] = {
+        { "the tray program met a refusal",
+            [&] { WriteSettingString(kChangerSection, "WallpaperProblem", recorded.c_str()); },
+            recorded },
+        { "no way to the desktop here",
+            [] {
+                DeleteSetting(kChangerSection, "WallpaperProblem");
+                // A session without desktop settings, an X display or a bus; the window's
+                // engine finds the same.
+                unsetenv("DISPLAY");
+                unsetenv("DBUS_SESSION_BUS_ADDRESS");
+                setenv("XDG_CURRENT_DESKTOP", "openbox", 1);
+                setenv("XDG_RUNTIME_DIR", HomePath("").c_str(), 1);
+                glimmora::shell::UseDesktopWallpaperBackend(nullptr);
+            },
+            "cannot set the desktop's wallpaper here" },
+    };
+    HWND changer = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        changer = changer ? CloseAndOpenAgain(changer) : OpenChanger();
+        ASSERT_NE(changer, nullptr);
+        ASSERT_TRUE(m_app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+        m_app.Barrier();
+        const auto told = automation::ShownMessageBoxes();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].text.find(c.says), std::string::npos) << told[0].text;
+        EXPECT_EQ(RowText(automation::FindWindowByControlId(changer, kEvents), 0),
+            "Periodic: Every 60 minute(s)");
+    }
     EXPECT_TRUE(m_desktop.writes.empty());
 }
 
