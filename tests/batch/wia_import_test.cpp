@@ -121,6 +121,19 @@ Import RunImport(const std::string& dest, DWORD mode, std::function<void(HWND)> 
     return run;
 }
 
+// The camera wizard over its scenario, as File > Acquire > From Camera runs it; its result.
+INT_PTR RunCameraWizard(const std::string& dest, std::vector<CStringPair>& pairs)
+{
+    CScenario* scenario = CreateWiaGetScenario(nullptr);
+    INT_PTR result = 0;
+    {
+        CWiaWizardSheet wizard(nullptr, dest.c_str(), &pairs);
+        result = wizard.Run(scenario, nullptr);
+    }
+    delete scenario;
+    return result;
+}
+
 class WiaImport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -426,14 +439,8 @@ TEST_F(WiaImport, TheCameraWizardImportsIntoItsFolderAndReportsTheRun)
         automation::Click(Control(sheet, ID_WIZFINISH));
     });
     automation::SimulatePersonAtScreen(true);
-    CScenario* scenario = CreateWiaGetScenario(nullptr);
     std::vector<CStringPair> pairs;
-    INT_PTR result = 0;
-    {
-        CWiaWizardSheet wizard(nullptr, dest.c_str(), &pairs);
-        result = wizard.Run(scenario, nullptr);
-    }
-    delete scenario;
+    const INT_PTR result = RunCameraWizard(dest, pairs);
     automation::SimulatePersonAtScreen(false);
     EXPECT_EQ(result, ID_WIZFINISH);
     ASSERT_EQ(titles.size(), 2u);
@@ -492,15 +499,8 @@ TEST_F(WiaImport, TheCameraWizardEndsAtNoCameraAndReportsACancelledChoiceAsStopp
             }
             automation::Click(Control(sheet, ID_WIZFINISH));
         });
-        CScenario* scenario = CreateWiaGetScenario(nullptr);
         std::vector<CStringPair> pairs;
-        INT_PTR result = 0;
-        {
-            CWiaWizardSheet wizard(nullptr, dest.c_str(), &pairs);
-            result = wizard.Run(scenario, nullptr);
-        }
-        delete scenario;
-        EXPECT_EQ(result, ID_WIZFINISH);
+        EXPECT_EQ(RunCameraWizard(dest, pairs), ID_WIZFINISH);
         std::vector<std::string> messages;
         for (const auto& box : automation::ShownMessageBoxes())
             messages.push_back(box.text);
