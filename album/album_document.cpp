@@ -598,13 +598,25 @@ void CAlbumDoc::FillFromFile(
 
 // ---- categories from folder names ---------------------------------------------------------------
 
-BOOL CAlbumDoc::AddCategoriesFromFolders(CImageItem* item)
+BOOL CAlbumDoc::AddCategoriesFromFolders(CImageItem* item, LPCTSTR below)
 {
     CString rest;
     const CString folder = GetFileFolder(item->m_path);
-    GetPathWithoutRoot(folder, rest);
-    if (folder == GetPathRoot(folder))
-        rest.Empty();
+    if (below && *below) {
+        // A scan's "category for each subfolder": the folders the person picked the scan
+        // from (and every folder above it) are where the pictures were looked for, not what
+        // they show; only the subfolders under it name categories.
+        CString base = below;
+        while (base.GetLength() > 1 && base[base.GetLength() - 1] == '/')
+            base = base.Left(base.GetLength() - 1);
+        const CString prefix = base == "/" ? base : base + "/";
+        if (folder.GetLength() > prefix.GetLength() && folder.Left(prefix.GetLength()) == prefix)
+            rest = folder.Mid(prefix.GetLength());
+    } else {
+        GetPathWithoutRoot(folder, rest);
+        if (folder == GetPathRoot(folder))
+            rest.Empty();
+    }
     DWORD highest = 0;
     for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
         CString key;
@@ -659,12 +671,12 @@ void CAlbumDoc::FinishCategoriesFromFolders(BOOL changed)
 BOOL CAlbumDoc::AddFiles(
     const CStringArray& paths, const ItemInitialValues* initial, CDWordArray* listed)
 {
-    return AddListedFiles(paths, nullptr, initial, listed);
+    return AddListedFiles(paths, nullptr, initial, listed, nullptr);
 }
 
 BOOL CAlbumDoc::AddListedFiles(const CStringArray& paths,
     const std::vector<ListedFile>* listedFiles, const ItemInitialValues* initial,
-    CDWordArray* listed)
+    CDWordArray* listed, LPCTSTR categoryBase)
 {
     if (listed)
         listed->RemoveAll();
@@ -714,7 +726,8 @@ BOOL CAlbumDoc::AddListedFiles(const CStringArray& paths,
                     ? &(*listedFiles)[static_cast<size_t>(i)]
                     : nullptr,
                 &volumes);
-            if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.Get()))
+            if (m_settings.categoriesFromFolders
+                && AddCategoriesFromFolders(item.Get(), categoryBase))
                 categoriesChanged = TRUE;
             if (m_pStorage && CMosaicDoc::StoreItem(item.Get())) {
                 ids.Add(item->m_id);
@@ -800,7 +813,7 @@ BOOL CAlbumDoc::ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter,
     CStringArray files;
     std::vector<ListedFile> listedFiles;
     ListFolderFiles(folder, recurse, filter, files, &listedFiles);
-    return files.GetSize() > 0 && AddListedFiles(files, &listedFiles, initial, listed);
+    return files.GetSize() > 0 && AddListedFiles(files, &listedFiles, initial, listed, folder);
 }
 
 BOOL CAlbumDoc::ScanFolderWithProgress(

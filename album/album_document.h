@@ -220,7 +220,7 @@ public:
         const CStringArray& paths, const ItemInitialValues* initial, CDWordArray* listed = nullptr);
     // The files of the folder matching filter whose type is known (album files count),
     // then, with recurse, those of every subfolder; TRUE when anything was added. listed as
-    // AddFiles gives it.
+    // AddFiles gives it. Categories from folders come from the subfolders under folder only.
     BOOL ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial,
         CDWordArray* listed = nullptr);
     // The folder scan as the "Add Files" command runs it: the owner disabled, a batch of item
@@ -238,8 +238,9 @@ public:
     void AddItemRecords(const CPtrArray& items, LPCTSTR folder);
     void RemoveFiles(const CStringArray& paths);
     void CheckItemFiles(BOOL check);
-    // Categories made from the folder names of the item's path; TRUE when a category was new.
-    BOOL AddCategoriesFromFolders(CImageItem* item);
+    // Categories made from the folder names of the item's path (below, when given: only from
+    // those of its folders that lie under below); TRUE when a category was new.
+    BOOL AddCategoriesFromFolders(CImageItem* item, LPCTSTR below = nullptr);
     // The categories stream, kHintCategoriesChanged and kBroadcastCategoriesChanged after
     // categories from folders.
     void FinishCategoriesFromFolders(BOOL changed);
@@ -285,9 +286,10 @@ protected:
     void FillFromFile(CImageItem* item, const ListedFile* listed = nullptr,
         CRemovableVolumeLookup* volumes = nullptr);
     // AddFiles with what a listing read of each path (listedFiles, in the order of the paths)
-    // when it gives it.
+    // when it gives it; categoryBase, when given, is the scanned folder whose subfolders
+    // alone name the categories from folders.
     BOOL AddListedFiles(const CStringArray& paths, const std::vector<ListedFile>* listedFiles,
-        const ItemInitialValues* initial, CDWordArray* listed);
+        const ItemInitialValues* initial, CDWordArray* listed, LPCTSTR categoryBase);
     void ReportOpenFailure();
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
     const KindSettings& GetKindSettings() const override;

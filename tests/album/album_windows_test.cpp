@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 using album_test::FakeAlbumDoc;
@@ -849,6 +850,63 @@ TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
     delete static_cast<CAlbumListEntry*>(listed[0]);
 }
 
+// "Create new category for each subfolder": the subfolders under the scanned folder name the
+// categories, each picture ticking those of the folders it lies in; the scanned folder and the
+// folders above it (the temporary home's own) name none, and its own pictures get none.
+TEST(AlbumWindows, TheWizardsCategoryForEachSubfolderComesFromTheSubfoldersAlone)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string photos = HomePath("Holiday");
+    MakePhotoFolder(photos, 1);
+    MakePhotoFolder(photos + "/Beach", 1);
+    MakePhotoFolder(photos + "/Beach/Day 1", 1);
+    MakePhotoFolder(photos + "/Town", 1);
+    const std::string albums = HomePath("My albums");
+    fs::create_directories(albums);
+
+    MasterOnTestThread app;
+    const HWND manager = OpenAlbumManager(app);
+    ASSERT_TRUE(manager);
+    bool subfoldersTicked = false;
+    std::atomic<bool> finished { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        Pump(sheet);
+        HWND page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), "Holiday");
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_FOLDER), albums);
+        Press(sheet, PSBTN_NEXT);
+        page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_SCAN_FOLDER), photos);
+        subfoldersTicked = ::IsDlgButtonChecked(page, IDC_NEW_ALBUM_SUBFOLDERS) == BST_CHECKED;
+        automation::Click(::GetDlgItem(page, IDC_NEW_ALBUM_CATEGORY_PER_FOLDER));
+        Pump(sheet);
+        Press(sheet, PSBTN_NEXT); // the categories, then the custom fields, as offered
+        Press(sheet, PSBTN_NEXT);
+        Press(sheet, PSBTN_FINISH);
+        finished = true;
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_NEW));
+    ASSERT_TRUE(app.PumpUntil([&] { return finished.load() && app.Frames().size() == 2; }));
+    app.Barrier();
+    EXPECT_TRUE(subfoldersTicked);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+
+    const std::string album = albums + "/Holiday.kda";
+    const std::map<std::string, std::string> expected = {
+        { photos + "/photo 0.jpg", "|||" },
+        { photos + "/Beach/photo 0.jpg", "|||_Beach;" },
+        { photos + "/Beach/Day 1/photo 0.jpg", "|||_Beach;_Beach_Day 1;" },
+        { photos + "/Town/photo 0.jpg", "|||_Town;" },
+    };
+    EXPECT_EQ(Records(album), expected);
+    FakeAlbumDoc doc(album);
+    std::set<std::string> names;
+    for (INT_PTR i = 0; i < doc.GetCategoryNames().GetSize(); ++i)
+        names.insert(std::string(doc.GetCategoryNames()[i]));
+    EXPECT_EQ(names, (std::set<std::string> { "_Beach", "_Beach_Day 1", "_Town" }));
+}
+
 TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
 {
     RegisterMosaicWindowKinds();
@@ -1038,7 +1096,8 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
     RECT cell {};
     cell.left = LVIR_BOUNDS;
     ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cell)));
-    ASSERT_TRUE(automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    ASSERT_TRUE(
+        automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
     app.Barrier();
     // The form's keywords box: the edit before its list button (the form may build it anew).
     auto keywordsBox = [&] {
@@ -1086,12 +1145,14 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
     }
     ASSERT_GE(row, 0) << chosen.GetString();
     cell = RECT { LVIR_BOUNDS, 0, 0, 0 };
-    ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)));
+    ASSERT_TRUE(SendMessage(
+        grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)));
     ASSERT_TRUE(app.PumpUntil([&] { return automation::IsEnabled(grid); }));
-    ASSERT_TRUE(automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
-    EXPECT_TRUE(app.PumpUntil(
-        [&] { return automation::WindowText(keywordsBox()) == "typed before the add"; }))
-        << automation::WindowText(keywordsBox());
+    ASSERT_TRUE(
+        automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(keywordsBox()) == "typed before the add";
+    })) << automation::WindowText(keywordsBox());
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 
     const std::map<std::string, std::string> records = Records(album);
@@ -1099,5 +1160,6 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
     int typed = 0;
     for (const auto& [path, record] : records)
         typed += record.find("|typed before the add|") != std::string::npos;
-    EXPECT_EQ(typed, 1) << "the photo chosen (" << chosen.GetString() << ") keeps the keywords typed";
+    EXPECT_EQ(typed, 1) << "the photo chosen (" << chosen.GetString()
+                        << ") keeps the keywords typed";
 }
