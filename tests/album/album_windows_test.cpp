@@ -4,8 +4,9 @@
 // the wizard from the explorer's File menu and filled from a folder; an album backed up from
 // its window, its file damaged, and its records restored into another album from that
 // album's window; damaged backups refused before anything of the album changes; the
-// setup sheet's changes reaching the album file; and custom field templates saved from and
-// loaded into the setup sheet's fields.
+// setup sheet's changes reaching the album file; custom field templates saved from and
+// loaded into the setup sheet's fields; and the slideshow's texture, music and playlists
+// carried by the backup, the CD package and Change Image Path.
 #include "album/album_document.h"
 #include "album/album_storage.h"
 #include "album/maintenance/album_backup.h"
@@ -27,6 +28,8 @@
 #include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/shared_dialogs.h"
+#include "slideshow/model/album_slideshow_media.h"
+#include "slideshow/model/slideshow_profile.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
@@ -1100,4 +1103,198 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
     for (const auto& [path, record] : records)
         typed += record.find("|typed before the add|") != std::string::npos;
     EXPECT_EQ(typed, 1) << "the photo chosen (" << chosen.GetString() << ") keeps the keywords typed";
+}
+
+namespace {
+
+// A slideshow's media as an album keeps them: the background texture, a music file and a
+// playlist of two songs, one listed by its bare name and one by its full path.
+struct ShowMedia {
+    std::string folder;
+    std::map<std::string, std::string> bytes; // file name -> contents
+    std::string texture, theme, playlist;
+};
+
+ShowMedia MakeShowMedia(const std::string& folder)
+{
+    ShowMedia media;
+    media.folder = folder;
+    fs::create_directories(folder);
+    // Bytes a text conversion or a short copy would change.
+    media.bytes = {
+        { "texture.png", std::string("\x89PNG\r\n\x1a\n\0\0texture", 17) },
+        { "theme.mp3", std::string("ID3\x03\0\0\r\n\xff\xfb", 11) + std::string(3000, '\x5a') },
+        { "song one.ogg", std::string("OggS\0\x02\r\n", 8) + std::string(500, '\x01') },
+        { "song two.ogg", std::string("OggS\0\x02\n\r", 8) + std::string(700, '\x02') },
+    };
+    for (const auto& [name, contents] : media.bytes)
+        WriteFileBytes(folder + "/" + name, contents);
+    media.texture = folder + "/texture.png";
+    media.theme = folder + "/theme.mp3";
+    media.playlist = folder + "/mix.m3u";
+    WriteFileBytes(media.playlist, "song one.ogg\r\n" + folder + "/song two.ogg\r\n");
+    return media;
+}
+
+CSlideShowProfile AlbumShowProfile(const std::string& album)
+{
+    FakeAlbumDoc doc(album);
+    CSlideShowProfile profile(TRUE);
+    const std::vector<BYTE>& bytes = doc.GetSlideShowSettings().bytes;
+    EXPECT_TRUE(!bytes.empty()
+        && LoadFromBytes(bytes.data(), bytes.size(), [&](CArchive& ar) { profile.Serialize(ar); }));
+    return profile;
+}
+
+void SetAlbumShowProfile(const std::string& album, const ShowMedia& media)
+{
+    CSlideShowProfile profile(TRUE);
+    profile.settings.backgroundTexture = media.texture.c_str();
+    profile.settings.backgroundUseTexture = 1;
+    profile.settings.musicFiles = { media.theme.c_str(), media.playlist.c_str() };
+    FakeAlbumDoc doc(album);
+    ASSERT_TRUE(doc.GetAlbumStorage()->SaveSlideshowSettings(profile));
+}
+
+std::vector<std::string> PlaylistLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : ReadFileBytes(path)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// The slideshow's texture, music and playlists travel in the backup: with their files gone,
+// a restore into another album writes them back byte for byte into the folders chosen, the
+// playlist lists the restored songs, and the album's slideshow names the restored files.
+TEST(AlbumWindows, TheSlideshowsTextureMusicAndPlaylistsComeBackFromABackup)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    InstallAlbumSlideShowMedia();
+    const std::string album = MakeFilledAlbum("Show.kda", HomePath("Show"), 2);
+    const ShowMedia media = MakeShowMedia(HomePath("Show media"));
+    SetAlbumShowProfile(album, media);
+    const std::string fresh = HomePath("Albums/Show again.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(fresh));
+    const std::string backup = HomePath("Backups/show.kdb");
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    auto shown = RunDialogCommand(app, frame, { "File", "Backup..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+            ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_CHECKED);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDYES, IDOK });
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Operation complete.");
+    // The other album's window keeps the program running while the first one goes.
+    const HWND target = AlbumWindowsOpenAlbumWindow(app, fresh, 0);
+    ASSERT_TRUE(target);
+    CloseWindow(app, frame);
+
+    // Another machine: none of the slideshow's files are there.
+    fs::remove_all(media.folder);
+    const std::string images = HomePath("Restored/Pictures");
+    const std::string sounds = HomePath("Restored/Sounds");
+    shown = RunDialogCommand(
+        app, target, { "File", "Restore..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+            ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_CHECKED);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_IMAGE_FOLDER), images);
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_SOUND_FOLDER), sounds);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDYES, IDYES, IDYES, IDOK }, // "Restored", its two folders, and the end
+        [](HWND dialog) { ::SendMessage(dialog, WM_COMMAND, IDOK, 0); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Operation complete.");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+
+    EXPECT_EQ(ReadFileBytes(images + "/texture.png"), media.bytes.at("texture.png"));
+    for (const char* name : { "theme.mp3", "song one.ogg", "song two.ogg" })
+        EXPECT_EQ(ReadFileBytes(sounds + "/" + name), media.bytes.at(name)) << name;
+    EXPECT_EQ(PlaylistLines(sounds + "/mix.m3u"),
+        (std::vector<std::string> { sounds + "/song one.ogg", sounds + "/song two.ogg" }));
+    const CSlideShowProfile restored = AlbumShowProfile(fresh);
+    EXPECT_STREQ(restored.settings.backgroundTexture, (images + "/texture.png").c_str());
+    ASSERT_EQ(restored.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(restored.settings.musicFiles[0], (sounds + "/theme.mp3").c_str());
+    EXPECT_STREQ(restored.settings.musicFiles[1], (sounds + "/mix.m3u").c_str());
+    EXPECT_EQ(restored.settings.backgroundUseTexture, 1u); // the rest of the settings as kept
+}
+
+// The CD package carries the music and the playlist's songs in its Audio folder, the copy's
+// slideshow and playlist name those copies; Change Image Path with "Music Files for
+// Slideshow" moves the album's own music list to the folder the files were moved to.
+TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    InstallAlbumSlideShowMedia();
+    const std::string album = MakeFilledAlbum("Music.kda", HomePath("Music"), 2);
+    const ShowMedia media = MakeShowMedia(HomePath("Tunes"));
+    SetAlbumShowProfile(album, media);
+    const std::string package = HomePath("Package");
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    auto shown = RunDialogCommand(app, frame, { "File", "Prepare Package for CD..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), package);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDYES, IDOK });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text.rfind("Operation compete!", 0), 0u) << shown.back().text;
+    const std::string audio = package + "/Audio";
+    for (const char* name : { "theme.mp3", "song one.ogg", "song two.ogg" })
+        EXPECT_EQ(ReadFileBytes(audio + "/" + name), media.bytes.at(name)) << name;
+    EXPECT_EQ(PlaylistLines(audio + "/mix.m3u"),
+        (std::vector<std::string> { audio + "/song one.ogg", audio + "/song two.ogg" }));
+    const CSlideShowProfile copy = AlbumShowProfile(package + "/Music.kda");
+    ASSERT_EQ(copy.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(copy.settings.musicFiles[0], (audio + "/theme.mp3").c_str());
+    EXPECT_STREQ(copy.settings.musicFiles[1], (audio + "/mix.m3u").c_str());
+    // The album's own playlist is left as it was.
+    EXPECT_EQ(
+        ReadFileBytes(media.playlist), "song one.ogg\r\n" + media.folder + "/song two.ogg\r\n");
+
+    // The music moves to another folder; the album's list follows it there.
+    RunDialogCommand(app, frame, { "File", "Change Image Path..." },
+        [&](HWND dialog) {
+            ::CheckDlgButton(dialog, IDC_RELINK_DRIVE, BST_UNCHECKED);
+            ::CheckDlgButton(dialog, IDC_RELINK_FOLDER, BST_CHECKED);
+            ::CheckDlgButton(dialog, IDC_RELINK_IMAGES, BST_UNCHECKED);
+            ::CheckDlgButton(dialog, IDC_RELINK_MUSIC, BST_CHECKED);
+            automation::SetText(::GetDlgItem(dialog, IDC_RELINK_FIND), "Tunes");
+            automation::SetText(::GetDlgItem(dialog, IDC_RELINK_REPLACE), "Songs");
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        {});
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    const CSlideShowProfile moved = AlbumShowProfile(album);
+    ASSERT_EQ(moved.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(moved.settings.musicFiles[0], HomePath("Songs/theme.mp3").c_str());
+    EXPECT_STREQ(moved.settings.musicFiles[1], HomePath("Songs/mix.m3u").c_str());
+    EXPECT_STREQ(moved.settings.backgroundTexture, media.texture.c_str()); // images unchecked
 }
