@@ -5,20 +5,26 @@
 // its window, its file damaged, and its records restored into another album from that
 // album's window; damaged backups refused before anything of the album changes; the
 // setup sheet's changes reaching the album file; custom field templates saved from and
-// loaded into the setup sheet's fields; and the slideshow's texture, music and playlists
-// carried by the backup, the CD package and Change Image Path.
+// loaded into the setup sheet's fields; the slideshow's texture, music and playlists carried
+// by the backup, the CD package and Change Image Path; and a raw picture's own development
+// chosen in its properties.
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/item_dialogs.h"
 #include "album/maintenance/album_backup.h"
 #include "core/album_list.h"
 #include "core/compound_file.h"
 #include "core/field_templates.h"
 #include "core/frame/ui_threads.h"
+#include "core/options.h"
 #include "core/settings.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/explorer_services.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_file_services.h"
+#include "imagefile/image_loading.h"
+#include "imagefile/item_properties.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
@@ -26,13 +32,16 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/album_dialogs.h"
 #include "resources/corvan/album_manager_resources.h"
+#include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/mosaic_dialog_table.h"
+#include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "slideshow/model/album_slideshow_media.h"
 #include "slideshow/model/slideshow_profile.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/mrw_writer.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -1297,4 +1306,190 @@ TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
     EXPECT_STREQ(moved.settings.musicFiles[0], HomePath("Songs/theme.mp3").c_str());
     EXPECT_STREQ(moved.settings.musicFiles[1], HomePath("Songs/mix.m3u").c_str());
     EXPECT_STREQ(moved.settings.backgroundTexture, media.texture.c_str()); // images unchecked
+}
+
+namespace {
+
+// A Minolta raw picture whose red photosites are bright and the others dim: developed in
+// colour it is reddish, in black and white grey.
+std::string WriteRedMrw(const std::string& path)
+{
+    MrwSpec spec;
+    // The TTW block: a big-endian TIFF of one directory naming the camera's maker (Make, 18
+    // characters at offset 26).
+    const char make[] = "Minolta Co., Ltd.";
+    spec.ttw = std::string("MM\0\x2a\0\0\0\x08", 8) + MrwBe(1, 2) + MrwBe(271, 2) + MrwBe(2, 2)
+        + MrwBe(sizeof make, 4) + MrwBe(26, 4) + MrwBe(0, 4) + std::string(make, sizeof make);
+    spec.sample = [](int x, int y) { return uint16_t((y % 2 == 0 && x % 2 == 0) ? 4095 : 1024); };
+    WriteFileBytes(path, WriteMrw(spec));
+    return path;
+}
+
+bool IsGrey(KitBitmap* bitmap)
+{
+    const COLORREF c = KitGetPixelColor(bitmap, 4, 4);
+    return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+}
+
+// A click on a page's control as a person's: the page has taken it when this returns.
+void ClickOnPage(HWND page, int id)
+{
+    automation::Click(::GetDlgItem(page, id));
+    Pump(::GetParent(page));
+}
+
+// The album window of the album file with its first row chosen, and its properties sheet run
+// with act on the last page (the raw development page) after the tabs were read; the window
+// is closed afterwards.
+std::vector<std::string> RunLastPropertiesPage(
+    MasterOnTestThread& app, const std::string& album, int rows, std::function<void(HWND)> act)
+{
+    std::vector<std::string> tabs;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, rows);
+    EXPECT_TRUE(frame);
+    if (!frame)
+        return tabs;
+    const HWND grid = AlbumWindowsFirstPane(frame);
+    automation::PressKey(grid, VK_HOME);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+    }));
+    RunDialogCommand(app, frame, { "File", "Properties" },
+        [&](HWND sheet) {
+            Pump(sheet);
+            const HWND tab = automation::FindWindowByClass(WC_TABCONTROL, sheet);
+            const int count = static_cast<int>(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char text[64] = {};
+                TCITEM item {};
+                item.mask = TCIF_TEXT;
+                item.pszText = text;
+                item.cchTextMax = sizeof text;
+                SendMessage(
+                    tab, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+                tabs.push_back(text);
+            }
+            SendMessage(sheet, PSM_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+            Pump(sheet);
+            act(CurrentPage(sheet));
+            Pump(sheet);
+        },
+        {});
+    CloseWindow(app, frame);
+    return tabs;
+}
+
+} // namespace
+
+// The Minolta MRW page of one picture's properties: "Use custom settings" with Black & White
+// and "Apply" give that picture its own development, stored with its record; the other picture
+// of the album keeps the program's, and the two now decode as their settings say.
+TEST(AlbumWindows, APicturesOwnRawSettingsChangeOnlyItsPicture)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    ItemDialogHooks hooks;
+    hooks.showItemProperties = &ShowItemProperties;
+    InstallItemDialogHooks(&hooks);
+    const DWORD savedMode = g_MrwColorMode;
+    g_MrwColorMode = 1; // the program develops in full colour
+    fs::create_directories(HomePath("Raw"));
+    const std::string own = WriteRedMrw(HomePath("Raw/a first.mrw"));
+    const std::string other = WriteRedMrw(HomePath("Raw/b second.mrw"));
+    const std::string album = HomePath("Raw.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    {
+        FakeAlbumDoc doc(album);
+        doc.AddItem(own);
+        doc.AddItem(other);
+    }
+
+    MasterOnTestThread app;
+    bool customShown = false, editableBefore = true, editableAfter = false;
+    const auto tabs = RunLastPropertiesPage(app, album, 2, [&](HWND page) {
+        customShown = automation::IsVisible(GetDlgItem(page, IDC_MRW_CUSTOM))
+            && automation::IsVisible(GetDlgItem(page, IDC_MRW_APPLY));
+        editableBefore = IsWindowEnabled(GetDlgItem(page, IDC_MRW_BLACK_WHITE)) != FALSE;
+        ClickOnPage(page, IDC_MRW_CUSTOM);
+        editableAfter = IsWindowEnabled(GetDlgItem(page, IDC_MRW_BLACK_WHITE)) != FALSE;
+        ClickOnPage(page, IDC_MRW_BLACK_WHITE);
+        ClickOnPage(page, IDC_MRW_APPLY);
+    });
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    InstallItemDialogHooks(nullptr);
+
+    EXPECT_EQ(tabs, (std::vector<std::string> { "Image", "File comments", "Minolta MRW" }));
+    EXPECT_TRUE(customShown);
+    EXPECT_FALSE(editableBefore); // the picture followed the program's settings
+    EXPECT_TRUE(editableAfter);
+    FakeAlbumDoc doc(album);
+    CImageItem* ownItem = doc.Item(own);
+    CImageItem* otherItem = doc.Item(other);
+    ASSERT_TRUE(ownItem && otherItem);
+    EXPECT_TRUE(ownItem->m_mrw.HasOwnSettings());
+    EXPECT_EQ(ownItem->m_mrw.colorMode, kMrwColorBlackWhite);
+    EXPECT_FALSE(otherItem->m_mrw.HasOwnSettings());
+    KitBitmap* ownPicture = LoadImageFile(own.c_str(), ownItem);
+    KitBitmap* otherPicture = LoadImageFile(other.c_str(), otherItem);
+    ASSERT_TRUE(ownPicture && otherPicture);
+    EXPECT_TRUE(IsGrey(ownPicture));
+    EXPECT_FALSE(IsGrey(otherPicture));
+    FreeBitmap(ownPicture);
+    FreeBitmap(otherPicture);
+    g_MrwColorMode = savedMode;
+}
+
+// The Canon CRW page of a picture's properties: without "All by default" the picture keeps its
+// own development with its record; with it again the record is dropped and the picture
+// follows the program's settings.
+TEST(AlbumWindows, ACrwPicturesOwnDevelopmentIsKeptUntilItFollowsTheDefaultsAgain)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    ItemDialogHooks hooks;
+    hooks.showItemProperties = &ShowItemProperties;
+    InstallItemDialogHooks(&hooks);
+    fs::create_directories(HomePath("Canon"));
+    const std::string shot = HomePath("Canon/shot.crw");
+    WriteFileBytes(shot, std::string(64, 'x')); // the page is offered by the file's kind
+    const std::string album = HomePath("Canon.kda");
+    const std::string keeper = HomePath("Keeper.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album) && MakeEmptyAlbum(keeper));
+    {
+        FakeAlbumDoc doc(album);
+        doc.AddItem(shot);
+    }
+    auto development = [&]() -> std::unique_ptr<CrwDevelopSettings> {
+        FakeAlbumDoc doc(album);
+        CImageItem* item = doc.Item(shot);
+        EXPECT_TRUE(item);
+        return item && item->m_pCrw ? std::make_unique<CrwDevelopSettings>(*item->m_pCrw) : nullptr;
+    };
+
+    MasterOnTestThread app;
+    // The other album's window keeps the program running between the two sheets.
+    ASSERT_TRUE(AlbumWindowsOpenAlbumWindow(app, keeper, 0));
+    bool allByDefault = false;
+    const auto tabs = RunLastPropertiesPage(app, album, 1, [&](HWND page) {
+        allByDefault = IsDlgButtonChecked(page, IDC_CRW_ALL_BY_DEFAULT) == BST_CHECKED;
+        ClickOnPage(page, IDC_CRW_ALL_BY_DEFAULT);
+        automation::Select(GetDlgItem(page, IDC_CRW_LIGHT_SOURCE), 4); // "Daylight"
+        ClickOnPage(page, IDC_CRW_APPLY);
+    });
+    EXPECT_EQ(tabs, (std::vector<std::string> { "Image", "File comments", "Canon CRW" }));
+    EXPECT_TRUE(allByDefault); // the picture followed the program's settings
+    std::unique_ptr<CrwDevelopSettings> own = development();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->m_wLightSource, 1);
+    EXPECT_TRUE(own->m_dwApplyMask & kCrwApplyWhiteBalance);
+
+    RunLastPropertiesPage(app, album, 1, [&](HWND page) {
+        allByDefault = IsDlgButtonChecked(page, IDC_CRW_ALL_BY_DEFAULT) == BST_CHECKED;
+        ClickOnPage(page, IDC_CRW_ALL_BY_DEFAULT);
+        ClickOnPage(page, IDC_CRW_APPLY);
+    });
+    EXPECT_FALSE(allByDefault); // the page opened on the picture's own settings
+    EXPECT_FALSE(development());
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    InstallItemDialogHooks(nullptr);
 }
