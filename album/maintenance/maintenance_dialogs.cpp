@@ -27,6 +27,8 @@ constexpr UINT kConflictItemText = 59763;
 constexpr UINT kConflictCurrentText = 59764;
 constexpr UINT kConflictNewText = 59765;
 constexpr UINT kTakeIcon = 356;
+constexpr UINT kBrowseTip = 59489;
+constexpr UINT kNoStartFolderText = 59442;
 constexpr const char* kMaintenanceDialogsSection = "Album";
 constexpr const char* kBackupFilter = "Album backup files (*.kdb)\0*.kdb\0All files (*.*)\0*.*\0\0";
 constexpr const char* kAlbumFilter = "Album files (*.kda)\0*.kda\0All files (*.*)\0*.*\0\0";
@@ -615,4 +617,55 @@ BOOL CMappingDialogMapper::MapFields(const std::vector<CFieldListEntry>& sources
 {
     CFieldsMappingDlg dialog(CWnd::FromHandle(m_owner), sources, targets, mapping);
     return dialog.DoModal() == IDOK;
+}
+
+// ---- select directory -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSelectDirDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_ALBUM_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CSelectDirDlg::CSelectDirDlg(CWnd* parent, LPCTSTR title)
+    : m_title(title ? title : "")
+{
+    InitModalIndirect(FindAlbumDialog(IDD_SELECT_DIRECTORY), parent);
+}
+
+BOOL CSelectDirDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    SetWindowText(m_title);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kMaintenanceDialogsBrowseIcon, 16, 16);
+    SetControlTip(m_hWnd, IDC_ALBUM_BROWSE, LoadResString(kBrowseTip));
+    SetItemHelpId(m_hWnd, IDC_SELECT_DIR_FOLDER, 2701);
+    SetItemHelpId(m_hWnd, IDC_ALBUM_BROWSE, 2702);
+    SetItemHelpId(m_hWnd, IDC_SELECT_DIR_SUBFOLDERS, 2703);
+    ::SetDlgItemText(m_hWnd, IDC_SELECT_DIR_FOLDER, m_folder);
+    MaintenanceDialogsCheck(m_hWnd, IDC_SELECT_DIR_SUBFOLDERS, m_includeSubfolders);
+    return TRUE;
+}
+
+void CSelectDirDlg::OnBrowse()
+{
+    const CString chosen = BrowseForFolderPath(
+        m_hWnd, m_title, FALSE, GetDlgItemString(m_hWnd, IDC_SELECT_DIR_FOLDER));
+    if (!chosen.IsEmpty()) {
+        ::SetDlgItemText(m_hWnd, IDC_SELECT_DIR_FOLDER, chosen);
+        ::SetFocus(::GetDlgItem(m_hWnd, IDC_SELECT_DIR_FOLDER));
+    }
+}
+
+void CSelectDirDlg::OnOK()
+{
+    CString folder = GetDlgItemString(m_hWnd, IDC_SELECT_DIR_FOLDER);
+    folder.Trim();
+    // No folder would leave the search to start wherever the program happens to be.
+    if (folder.IsEmpty()) {
+        AppMessageBox(m_hWnd, LoadResString(kNoStartFolderText), MB_OK | MB_ICONSTOP);
+        ::SetFocus(::GetDlgItem(m_hWnd, IDC_SELECT_DIR_FOLDER));
+        return;
+    }
+    m_folder = folder;
+    m_includeSubfolders = MaintenanceDialogsIsChecked(m_hWnd, IDC_SELECT_DIR_SUBFOLDERS);
+    EndDialog(IDOK);
 }

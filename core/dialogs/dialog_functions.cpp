@@ -256,6 +256,29 @@ void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)
     SendMessage(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 }
 
+BOOL SetControlTip(HWND dialog, int id, LPCTSTR text)
+{
+    HWND control = dialog ? GetDlgItem(dialog, id) : nullptr;
+    if (!control || !text)
+        return FALSE;
+    HWND tip = CreateWindowEx(
+        0, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, dialog, nullptr, nullptr, nullptr);
+    if (!tip)
+        return FALSE;
+    CString copy = text; // the tip keeps its own copy
+    TTTOOLINFO tool {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = copy.GetBuffer();
+    const BOOL added = SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    copy.ReleaseBuffer();
+    if (!added)
+        DestroyWindow(tip);
+    return added;
+}
+
 LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure)
 {
     if (!name || !procedure)

@@ -67,6 +67,9 @@ int ScreenFontHeight(int stockFont);
 
 // Gives a button the library's icon at the given size; nothing when either is missing.
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
+// A tool tip with text over the dialog's control (a button that shows only a picture says
+// what it does); the tip window goes with the dialog. FALSE when either is missing.
+BOOL SetControlTip(HWND dialog, int id, LPCTSTR text);
 
 // Registers a window class of the library (double clicks, global, arrow cursor, the
 // brush) unless one of that name exists. The name, or null on failure or a missing argument.

@@ -861,6 +861,61 @@ TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
     delete static_cast<CAlbumListEntry*>(listed[0]);
 }
 
+// "Search for Albums..." of the manager: "Select directory" asks where to start (a search with
+// no folder is refused) and whether the subfolders count; the albums found there are listed.
+TEST(AlbumWindows, TheManagersSearchListsTheAlbumsOfTheFolderChosen)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string top = HomePath("Found");
+    fs::create_directories(top + "/deeper");
+    const std::string one = top + "/one.kda", two = top + "/deeper/two.kda";
+    ASSERT_TRUE(MakeEmptyAlbum(one) && MakeEmptyAlbum(two));
+    WriteFileBytes(top + "/notes.txt", "no album");
+
+    MasterOnTestThread app;
+    const HWND manager = OpenAlbumManager(app);
+    ASSERT_TRUE(manager);
+    const HWND list = AlbumList(manager);
+    ASSERT_TRUE(list);
+    struct Run {
+        bool subfolders;
+        bool twoListed;
+    };
+    for (const Run run : { Run { false, false }, Run { true, true } }) {
+        SCOPED_TRACE(run.subfolders ? "with subfolders" : "without subfolders");
+        std::string title;
+        bool subfoldersAtStart = false, stayedWithoutFolder = false;
+        std::atomic<bool> finished { false };
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK); // "Please specify the start folder!"
+        automation::PushDialogResponder([&](HWND dialog) {
+            title = automation::WindowText(dialog);
+            subfoldersAtStart
+                = IsDlgButtonChecked(dialog, IDC_SELECT_DIR_SUBFOLDERS) == BST_CHECKED;
+            SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            stayedWithoutFolder = IsWindowVisible(dialog) != FALSE;
+            automation::SetText(GetDlgItem(dialog, IDC_SELECT_DIR_FOLDER), top);
+            CheckDlgButton(
+                dialog, IDC_SELECT_DIR_SUBFOLDERS, run.subfolders ? BST_CHECKED : BST_UNCHECKED);
+            SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            finished = true;
+        });
+        ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_SEARCH));
+        ASSERT_TRUE(app.PumpUntil([&] { return finished.load(); }));
+        // The search has ended once the manager takes input again.
+        ASSERT_TRUE(
+            app.PumpUntil([&] { return ListedRow(list, one) >= 0 && IsWindowEnabled(manager); }));
+        EXPECT_EQ(title, "Select the folder where to start searching albums");
+        EXPECT_TRUE(subfoldersAtStart);
+        EXPECT_TRUE(stayedWithoutFolder);
+        ASSERT_FALSE(automation::ShownMessageBoxes().empty());
+        EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Please specify the start folder!");
+        EXPECT_EQ(ListedRow(list, two) >= 0, run.twoListed);
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
 {
     RegisterMosaicWindowKinds();
