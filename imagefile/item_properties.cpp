@@ -369,16 +369,18 @@ BOOL TakeCrwPage(CBaseItem* item, const CCrwSettingsPage& page)
     return TRUE;
 }
 
-// The item's new development reaches where it is stored and every window showing its file;
-// the picture decoded with the old one is dropped first.
-void AnnounceDevelopment(CBaseItem* item, CMosaicDoc* document, const CString& path)
+// The item's new development reaches where it is stored (the document's record, else the
+// record of the album at sourcePath or of the file's folder) and every window showing its
+// file; the picture decoded with the old one is dropped first.
+void AnnounceDevelopment(
+    CBaseItem* item, CMosaicDoc* document, LPCTSTR sourcePath, const CString& path)
 {
     if (document) {
         const CString album = document->IsAlbum() ? document->GetPathName() : CString();
         document->UpdateItem(item, album.IsEmpty() ? nullptr : album.GetString(),
             kUpdateRawSettings | kUpdateAdjustments);
     } else {
-        UpdateItemWhereItLives(item, nullptr, kUpdateRawSettings | kUpdateAdjustments);
+        UpdateItemWhereItLives(item, sourcePath, kUpdateRawSettings | kUpdateAdjustments);
     }
     RemoveFromImageCache(path);
     auto* record = new BroadcastRecord;
@@ -387,9 +389,9 @@ void AnnounceDevelopment(CBaseItem* item, CMosaicDoc* document, const CString& p
         delete record;
 }
 
-} // namespace
-
-BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWORD page)
+// The sheet over the item; document, or else sourcePath, says where the item is stored.
+BOOL RunItemProperties(
+    HWND parent, CBaseItem* item, CMosaicDoc* document, LPCTSTR sourcePath, DWORD page)
 {
     if (!item)
         return FALSE;
@@ -449,6 +451,18 @@ BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWOR
         changed = TakeCrwPage(item, *raw.crw) || changed;
     if (!changed)
         return FALSE;
-    AnnounceDevelopment(item, document, state.path);
+    AnnounceDevelopment(item, document, sourcePath, state.path);
     return TRUE;
+}
+
+} // namespace
+
+BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWORD page)
+{
+    return RunItemProperties(parent, item, document, nullptr, page);
+}
+
+BOOL ShowFileItemProperties(HWND parent, CBaseItem* item, LPCTSTR sourcePath, DWORD page)
+{
+    return RunItemProperties(parent, item, nullptr, sourcePath, page);
 }

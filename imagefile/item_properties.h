@@ -19,6 +19,10 @@ class CMosaicDoc;
 // when the raw development changed: the item holds it, its record where it is stored was
 // updated, and every window showing the file was told.
 BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWORD page);
+// The same for a window without a grid's document (the image window): item carries the full
+// path, and its record lives in the album at sourcePath when that names one, else with the
+// file's folder.
+BOOL ShowFileItemProperties(HWND parent, CBaseItem* item, LPCTSTR sourcePath, DWORD page);
 
 // The text "Copy All" puts on the clipboard: each field's name, a tab, its value (in double
 // quotes when it holds a line feed or a tab) and CR LF.
