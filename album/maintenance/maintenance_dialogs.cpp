@@ -88,6 +88,19 @@ void BrowseFileInto(HWND dialog, int id, const char* filter, const char* extensi
     }
 }
 
+// The control's text without surrounding blanks; FALSE when nothing is left, the user told
+// (messageId, stop icon) and the control focused, so that the dialog stays.
+BOOL TakeRequiredText(HWND dialog, int id, UINT messageId, CString& text)
+{
+    text = GetDlgItemString(dialog, id);
+    text.Trim();
+    if (!text.IsEmpty())
+        return TRUE;
+    AppMessageBox(dialog, LoadResString(messageId), MB_OK | MB_ICONSTOP);
+    ::SetFocus(::GetDlgItem(dialog, id));
+    return FALSE;
+}
+
 void BrowseFolderInto(HWND dialog, int id, UINT titleId)
 {
     const CString chosen = BrowseForFolderPath(dialog, LoadResString(titleId));
@@ -133,13 +146,9 @@ void CBackupDlg::OnBrowse()
 
 void CBackupDlg::OnOK()
 {
-    CString name = GetDlgItemString(m_hWnd, IDC_MAINT_FILE);
-    name.Trim();
-    if (name.IsEmpty()) {
-        AppMessageBox(m_hWnd, LoadResString(kNoBackupNameText), MB_OK | MB_ICONSTOP);
-        ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAINT_FILE));
+    CString name;
+    if (!TakeRequiredText(m_hWnd, IDC_MAINT_FILE, kNoBackupNameText, name))
         return;
-    }
     m_options->SetSelectedOnly(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
     m_options->SetImages(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_IMAGES));
     m_options->SetThumbnails(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
@@ -657,14 +666,10 @@ void CSelectDirDlg::OnBrowse()
 
 void CSelectDirDlg::OnOK()
 {
-    CString folder = GetDlgItemString(m_hWnd, IDC_SELECT_DIR_FOLDER);
-    folder.Trim();
     // No folder would leave the search to start wherever the program happens to be.
-    if (folder.IsEmpty()) {
-        AppMessageBox(m_hWnd, LoadResString(kNoStartFolderText), MB_OK | MB_ICONSTOP);
-        ::SetFocus(::GetDlgItem(m_hWnd, IDC_SELECT_DIR_FOLDER));
+    CString folder;
+    if (!TakeRequiredText(m_hWnd, IDC_SELECT_DIR_FOLDER, kNoStartFolderText, folder))
         return;
-    }
     m_folder = folder;
     m_includeSubfolders = MaintenanceDialogsIsChecked(m_hWnd, IDC_SELECT_DIR_SUBFOLDERS);
     EndDialog(IDOK);

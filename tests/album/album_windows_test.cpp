@@ -42,6 +42,7 @@
 #include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/mrw_writer.h"
+#include "tests/support/tab_texts.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -1412,19 +1413,8 @@ std::vector<std::string> RunLastPropertiesPage(
     RunDialogCommand(app, frame, { "File", "Properties" },
         [&](HWND sheet) {
             Pump(sheet);
-            const HWND tab = automation::FindWindowByClass(WC_TABCONTROL, sheet);
-            const int count = static_cast<int>(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0));
-            for (int i = 0; i < count; ++i) {
-                char text[64] = {};
-                TCITEM item {};
-                item.mask = TCIF_TEXT;
-                item.pszText = text;
-                item.cchTextMax = sizeof text;
-                SendMessage(
-                    tab, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-                tabs.push_back(text);
-            }
-            SendMessage(sheet, PSM_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+            tabs = TabTexts(automation::FindWindowByClass(WC_TABCONTROL, sheet));
+            SendMessage(sheet, PSM_SETCURSEL, tabs.size() - 1, 0);
             Pump(sheet);
             act(CurrentPage(sheet));
             Pump(sheet);
