@@ -23,6 +23,7 @@
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <vector>
 
@@ -246,7 +247,20 @@ ImportFilterOpener& InstalledImportOpener()
     static ImportFilterOpener opener;
     return opener;
 }
+
+// Set once when the library starts, read by every album window's thread.
+std::atomic<ISlideShowMedia*> g_slideShowMedia { nullptr };
 } // namespace
+
+void SetAlbumSlideShowMedia(ISlideShowMedia* media)
+{
+    g_slideShowMedia.store(media);
+}
+
+ISlideShowMedia* CAlbumDoc::GetSlideShowMedia()
+{
+    return g_slideShowMedia.load();
+}
 
 void SetImportFilterOpener(ImportFilterOpener opener)
 {

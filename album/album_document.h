@@ -40,6 +40,11 @@ void SetImportFilterOpener(ImportFilterOpener opener);
 // The installed opener; empty when none is.
 const ImportFilterOpener& GetImportFilterOpener();
 
+// What the album's maintenance runs see inside its slideshow settings (texture, music,
+// playlists): the slideshow layer, which reads its profiles, installs it when the library
+// starts. Until then an album answers none and its settings travel whole.
+void SetAlbumSlideShowMedia(ISlideShowMedia* media);
+
 class CAlbumDoc : public CMosaicDoc, public IAlbumMaintenanceDoc {
     DECLARE_DYNCREATE(CAlbumDoc)
 public:
@@ -151,6 +156,8 @@ public:
     CMapStringToPtr& GetCategoryMap() override { return m_categoryMap; }
     CStringArray& GetCategoryNames() override { return m_categoryNames; }
     CStoredBlob& GetSlideShowSettings() override { return m_slideShow; }
+    // The installed reading of the album's slideshow settings (SetAlbumSlideShowMedia).
+    ISlideShowMedia* GetSlideShowMedia() override;
     void GetAllItems(CArray<CImageItem*, CImageItem*>& items) override;
     void ForEachItemKeywords(const std::function<void(const CString&)>& f) override;
     using CMosaicDoc::GetAllItems;

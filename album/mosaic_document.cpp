@@ -1154,6 +1154,12 @@ void CMosaicDoc::UpdateItem(CBaseItem* source, LPCTSTR albumPath, DWORD what)
     if (found) {
         if (what & kUpdateAdjustments)
             found->m_adjust.Copy(changed->m_adjust);
+        if (what & kUpdateRawSettings) {
+            // A record that follows the program's settings again drops its own.
+            found->m_mrw = changed->m_mrw;
+            found->m_pCrw = changed->m_pCrw ? std::make_unique<CrwDevelopSettings>(*changed->m_pCrw)
+                                            : nullptr;
+        }
         if (what & kUpdateFields) {
             found->m_fields.Copy(changed->m_fields);
             found->m_bookmark = changed->m_bookmark;

@@ -53,7 +53,8 @@ struct ItemMark {
     DWORD value;
     CImageItem* item;
 };
-// UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block.
+// UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block
+// (UpdateItem: bit 0 the raw development).
 
 // Commands of the menus the document fills.
 constexpr UINT kCommandSortFieldFirst = 36648;
@@ -63,6 +64,7 @@ constexpr UINT kCommandNoSavedOrder = 37007;
 constexpr UINT kCommandSavedOrderFirst = 37008;
 
 // UpdateItem: what to take over from the changed item.
+constexpr DWORD kUpdateRawSettings = 1; // bit 0: the MRW and CRW development, as they stand
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 

@@ -191,8 +191,11 @@ public:
     // The frame's accelerator table while a label is being edited, null otherwise.
     HACCEL m_hSavedAccel = nullptr;
     // Renames the caret row's file (exactly one row selected) to name, keeping its extension
-    // when name has none; a name ending in "." leaves the file without one. TRUE when done.
+    // when name has none; a name ending in "." leaves the file without one. Without a name
+    // the "Rename file" dialog asks for it. TRUE when done.
     BOOL RenameSelectedItem(LPCTSTR name);
+    // Opens the label editor over the caret row with its file name; its end renames.
+    void EditSelectedItemName();
     // Deletes the selected rows' files (to the trash as the options say); an album asks
     // first and drops the records, a parking album drops only the records.
     void DeleteSelectedItems();

@@ -67,7 +67,6 @@ int ScreenFontHeight(int stockFont);
 
 // Gives a button the library's icon at the given size; nothing when either is missing.
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
-
 // A dialog control and the tip shown while the pointer rests on it.
 struct ControlTip {
     int id;

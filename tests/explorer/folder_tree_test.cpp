@@ -7,6 +7,7 @@
 // the folder the grid shows; files dropped onto a folder are copied or moved there through
 // the file operation, and a folder is never dropped into itself; the Style commands give the
 // grid's pane another view and leave the tree on its folder.
+#include "album/album_storage.h"
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "album/thumbnails/thumbnail_format.h"
@@ -43,6 +44,7 @@
 #include "tests/explorer/window_fixture.h"
 #include "tests/support/temp_home.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -203,6 +205,107 @@ TEST(FolderTree, TheExplorerShowsTheTreeBesideTheGridOfTheChosenFolder)
     EXPECT_TRUE(automation::SaveWindowPng(window.frame, shot));
     if (const char* keep = std::getenv("GLIMMORA_KEEP_EXPLORER_PNG"))
         fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+}
+
+// "Create Album by Folder..." from the tree's menu: the new-album wizard comes with the
+// folder's name and the folder to fill the album from; Finish makes the album, which keeps
+// the folder in step, and opens its window with the folder's photos.
+TEST(FolderTree, CreateAlbumByFolderOpensTheNewAlbumWithTheFoldersPhotos)
+{
+    // The wizard's controls (the album dialogs' header cannot meet the search dialog's here):
+    // the album's name and folder on the first page, the folder to fill it from on the second.
+    constexpr int kAlbumName = 1010, kAlbumFolder = 1013, kScanFolder = 1143;
+    ImageFiles imageFiles;
+    const std::string photos = Canonical(HomePath("")) + "/Harbour";
+    MakePhotoFolder(photos, 3);
+    const std::string albums = HomePath("My albums");
+
+    ExplorerWindow window(photos);
+    ASSERT_NE(window.frame, nullptr);
+    HTREEITEM harbour = window.Selected();
+    ASSERT_EQ(window.Text(harbour), "Harbour");
+    RECT label {};
+    *reinterpret_cast<HTREEITEM*>(&label) = harbour;
+    ASSERT_TRUE(SendMessage(window.tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)));
+    const POINT at { (label.left + label.right) / 2, (label.top + label.bottom) / 2 };
+
+    bool enabled = false;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        MENUITEMINFO info {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STATE;
+        enabled = GetMenuItemInfo(menu, ID_DIR_CREATE_ALBUM, FALSE, &info)
+            && !(info.fState & (MFS_DISABLED | MFS_GRAYED));
+        return ID_DIR_CREATE_ALBUM;
+    });
+    std::string name, scanFolder;
+    std::atomic<bool> finished { false };
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDYES); // the albums' folder is made
+    automation::PushDialogResponder([&](HWND sheet) {
+        auto pump = [&] {
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (!IsWindow(sheet) || !IsDialogMessage(sheet, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessage(&msg);
+                }
+        };
+        auto page = [&] {
+            return reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        };
+        auto press = [&](int button) {
+            SendMessage(sheet, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+            pump();
+        };
+        pump();
+        name = automation::WindowText(GetDlgItem(page(), kAlbumName));
+        automation::SetText(GetDlgItem(page(), kAlbumFolder), albums);
+        press(PSBTN_NEXT);
+        scanFolder = automation::WindowText(GetDlgItem(page(), kScanFolder));
+        press(PSBTN_NEXT);
+        press(PSBTN_NEXT);
+        press(PSBTN_FINISH);
+        finished = true;
+    });
+    PostMessage(window.tree, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessage(window.tree, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(window.app.PumpUntil([&] { return finished.load(); }));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(name, "Harbour");
+    EXPECT_EQ(scanFolder, photos);
+
+    // The album's window comes with the folder's photos.
+    ASSERT_TRUE(window.app.PumpUntil([&] { return window.app.Frames().size() == 2; }));
+    window.app.Barrier();
+    HWND album = nullptr;
+    for (HWND frame : window.app.Frames())
+        if (frame != window.frame)
+            album = frame;
+    ASSERT_NE(album, nullptr);
+    EXPECT_NE(automation::WindowText(album).find("Harbour"), std::string::npos)
+        << automation::WindowText(album);
+    const HWND grid = automation::FindWindowByClass(WC_LISTVIEW, album);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(
+        window.app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    EXPECT_TRUE(window.app.CloseAllAndWaitForEnd());
+
+    // The album keeps the folder in step.
+    auto* storage = new CAlbumStorage;
+    DocumentSettings settings;
+    const BOOL opened = storage->Open((albums + "/Harbour.kda").c_str(), TRUE, FALSE, TRUE);
+    if (opened)
+        EXPECT_TRUE(storage->LoadSettings(settings));
+    else
+        storage->AddRef(); // CAlbumStorage's own count: it ends through its Release
+    CString ignored;
+    storage->Release(ignored);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(settings.sync);
+    ASSERT_EQ(settings.sync->folders.size(), 1u);
+    EXPECT_EQ(settings.sync->folders[0]->path, photos.c_str());
+    EXPECT_EQ(settings.albumName, "Harbour");
 }
 
 TEST(FolderTree, AWindowOpenedWithoutAFolderStartsAtTheLastVisitedOne)
