@@ -136,6 +136,7 @@
 #define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EM_CANUNDO 0x00C6u
 #define EM_UNDO 0x00C7u
+#define EM_SETTABSTOPS 0x00CBu // wParam count, lParam int[count] in dialog units (multi-line)
 #define EM_SETPASSWORDCHAR 0x00CCu
 #define EM_EMPTYUNDOBUFFER 0x00CDu
 #define EM_GETFIRSTVISIBLELINE 0x00CEu

@@ -235,6 +235,10 @@ void PaintPopup(HWND popup, HDC hdc)
                     | ((item.state & MFS_CHECKED) ? ODS_CHECKED : 0u),
                 reinterpret_cast<HWND>(level->menu), hdc, r, item.data };
             SendMessage(t_tracker->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+            // The sub-menu's arrow is the menu's, whoever draws the item.
+            if (item.sub)
+                Arrow(hdc, RECT { r.right - kArrowColumn, r.top, r.right - 4, r.bottom }, 3,
+                    GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
             continue;
         }
         COLORREF ink = GetSysColor(Disabled(item) ? COLOR_GRAYTEXT
@@ -281,7 +285,7 @@ void Select(Tracker& t, size_t depth, int index)
         const MenuPopupItem& item = level.items[static_cast<size_t>(index)];
         UINT flags = MF_HILITE | (item.sub ? MF_POPUP : 0u)
             | (item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED))
-            | (Separator(item) ? MF_SEPARATOR : 0u);
+            | (Separator(item) ? MF_SEPARATOR : 0u) | (t.systemMenu ? MF_SYSMENU : 0u);
         UINT idOrPos = item.sub ? static_cast<UINT>(index) : item.id;
         SendMessage(t.owner, WM_MENUSELECT, MAKEWPARAM(idOrPos, flags),
             reinterpret_cast<LPARAM>(level.menu));
