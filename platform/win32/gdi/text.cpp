@@ -273,16 +273,6 @@ private:
     static void RenderInto(const SizedFace& face, FT_Int32 flags, char32_t cp, CachedGlyph& out)
     {
         CachedGlyph* glyph = &out;
-        // A control character (a tab, a line break left in a text) has no picture in any font:
-        // fonts answer with their missing-glyph box. It shows nothing and takes a space's room.
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-            if (FT_Load_Char(face.face, ' ', flags) == 0) {
-                glyph->loaded = true;
-                glyph->advance = face.face->glyph->advance.x;
-                glyph->advanceY = face.face->glyph->advance.y;
-            }
-            return;
-        }
         if (FT_Load_Char(face.face, cp, flags | FT_LOAD_RENDER) == 0) {
             FT_GlyphSlot slot = face.face->glyph;
             const FT_Bitmap& bm = slot->bitmap;
