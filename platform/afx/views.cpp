@@ -67,11 +67,27 @@ POINT CScrollView::GetDeviceScrollPosition() const
 
 void CScrollView::UpdateBars()
 {
-    if (!m_hWnd || m_nMapMode == 0)
+    if (!m_hWnd || m_nMapMode == 0 || m_updatingBars)
         return;
+    m_updatingBars = TRUE;
+    // The room without bars: the client area with the bars shown now given back.
     RECT client {};
     GetClientRect(&client);
-    const SIZE view { client.right - client.left, client.bottom - client.top };
+    const DWORD style = GetStyle();
+    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    const SIZE room { client.right + ((style & WS_VSCROLL) ? barWidth : 0),
+        client.bottom + ((style & WS_HSCROLL) ? barHeight : 0) };
+    // A bar takes room from the other direction, which may then need its bar too.
+    BOOL needH = m_totalDev.cx > room.cx;
+    BOOL needV = m_totalDev.cy > room.cy;
+    if (needH && !needV)
+        needV = m_totalDev.cy > room.cy - barHeight;
+    if (needV && !needH)
+        needH = m_totalDev.cx > room.cx - barWidth;
+    ::ShowScrollBar(m_hWnd, SB_HORZ, needH);
+    ::ShowScrollBar(m_hWnd, SB_VERT, needV);
+    const SIZE view { room.cx - (needV ? barWidth : 0), room.cy - (needH ? barHeight : 0) };
     const int bars[] = { SB_HORZ, SB_VERT };
     const LONG totals[] = { m_totalDev.cx, m_totalDev.cy };
     const LONG pages[] = { view.cx, view.cy };
@@ -92,6 +108,7 @@ void CScrollView::UpdateBars()
         }
         ::SetScrollInfo(m_hWnd, bars[i], &info, TRUE);
     }
+    m_updatingBars = FALSE;
 }
 
 void CScrollView::ScrollToPosition(POINT pt)

@@ -41,10 +41,11 @@ public:
     void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
 
 protected:
-    // Gives the bars their ranges and pages for the window's size; a dimension that fits
-    // scrolls back to 0.
+    // Shows the bars the window's size needs, in its frame, and gives them their ranges and
+    // pages; a dimension that fits loses its bar and scrolls back to 0.
     void UpdateBars();
     int m_nMapMode = 0;
+    BOOL m_updatingBars = FALSE; // the bars' own WM_SIZE comes back into UpdateBars
     SIZE m_totalLog {};
     SIZE m_totalDev {};
     SIZE m_pageDev {};

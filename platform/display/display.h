@@ -65,6 +65,14 @@ struct Monitor {
     bool primary = false;
 };
 
+// The room a window manager's frame takes around a window, in pixels.
+struct FrameInsets {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // What the display reports. Called on the display's own thread (or the injecting thread);
 // the user layer turns each report into messages posted to the owning threads, and must not
 // call back into the display from a report (it would wait on the thread that reports).
@@ -153,6 +161,10 @@ public:
     // Whether the display puts frames (caption, borders) around windows of the framed kind
     // (see WindowKind); where it does not, the user layer draws its own.
     virtual bool FramesWindows() const { return false; }
+    // How far such a frame reaches out of the window's own rectangle on each side (the window
+    // manager's title bar and borders), the largest the display has seen; zero where it draws
+    // no frames or does not know.
+    virtual FrameInsets WindowFrameInsets() const { return {}; }
 
     // A top-level window came, moved or changed visibility, or went away. windowId is the
     // window handle's number.

@@ -383,7 +383,7 @@ void CShowOutputDlg::DoDataExchange(CDataExchange* pDX)
     SplitFolderAndFileName(m_outputPath, folder, name);
     if (m_validate && name.Find(' ') >= 0
         && AppMessageBox(owner,
-               "It is no recommended to use spaces in the file name. Replace spaces to "
+               "It is not recommended to use spaces in the file name. Replace spaces to "
                "underscores?",
                MB_YESNO | MB_ICONEXCLAMATION)
             == IDYES) {

@@ -685,8 +685,8 @@ BOOL ExportRun::Finish()
             return FALSE;
         }
         LogExportLine(m_progress,
-            Format1(program ? "Creating EXE slideshow \"%1\": sucesses."
-                            : "Creating Screen Saver slideshow \"%1\": sucesses.",
+            Format1(program ? "Creating EXE slideshow \"%1\": succeeded."
+                            : "Creating Screen Saver slideshow \"%1\": succeeded.",
                 target));
     } else if (!MoveFileEx(m_package, target, MOVEFILE_REPLACE_EXISTING)) {
         DeleteFile(m_package);

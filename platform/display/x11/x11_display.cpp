@@ -128,6 +128,7 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
     m_wmState = XInternAtom(dpy, "WM_STATE", False);
     m_netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
     m_netCurrentDesktop = XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False);
+    m_netFrameExtents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
     // The work area and the monitors are read again when the desktop changes them.
     XSelectInput(dpy, m_root, PropertyChangeMask);
     int eventBase = 0;
@@ -140,6 +141,7 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
         XRRSelectInput(dpy, m_root, RRScreenChangeNotifyMask);
     }
     ReadMonitors();
+    AskFrameInsets();
     m_displayName = DisplayString(dpy);
     // Our side of the clipboard: a window that is never shown owns the selection.
     m_clipWindow = XCreateSimpleWindow(dpy, m_root, -10, -10, 1, 1, 0, 0, 0);
@@ -194,6 +196,12 @@ std::vector<Monitor> X11Display::Monitors() const
 {
     std::lock_guard<std::mutex> lock(m_monitorMutex);
     return m_monitors;
+}
+
+FrameInsets X11Display::WindowFrameInsets() const
+{
+    std::lock_guard<std::mutex> lock(m_monitorMutex);
+    return m_frameInsets;
 }
 
 void X11Display::ClipboardOffered(std::shared_ptr<const ClipboardContent> content)
@@ -1059,6 +1067,8 @@ void X11Display::Handle(XEvent& ev)
     case PropertyNotify:
         if (ev.xproperty.atom == m_netWmState || ev.xproperty.atom == m_wmState)
             StateChanged(*w, id);
+        else if (ev.xproperty.atom == m_netFrameExtents && w->framed)
+            TakeFrameInsets(w->xid);
         break;
     case FocusIn:
     case FocusOut:

@@ -6,6 +6,7 @@
 
 #include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include <cstdio>
@@ -618,6 +619,14 @@ void PushPopupInputResponder(PopupInputResponder responder)
 std::vector<std::string> PopupMenuItems(HWND popup)
 {
     return glimmora::user::PopupMenuItemTexts(popup);
+}
+
+bool PopupMenuItemRect(HWND popup, int index, RECT* screen)
+{
+    return index >= 0 && screen
+        && SendMessage(popup, glimmora::user::kPopupMenuItemRect, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(screen))
+        == TRUE;
 }
 
 void ChooseNextPopupItem(std::vector<std::string> path)

@@ -46,8 +46,19 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
         auto child = FindLocked(c);
         if (!child)
             continue;
-        RECT inChild { add.left - child->rect.left, add.top - child->rect.top,
-            add.right - child->rect.left, add.bottom - child->rect.top };
+        RECT inChild { add.left - child->rect.left - child->nc.left,
+            add.top - child->rect.top - child->nc.top,
+            add.right - child->rect.left - child->nc.left,
+            add.bottom - child->rect.top - child->nc.top };
+        // Its frame (scroll bars) lies under what the parent repaints too.
+        const bool frame = child->nc.left || child->nc.top || child->nc.right || child->nc.bottom;
+        if (frame && add.left < child->rect.right && add.right > child->rect.left
+            && add.top < child->rect.bottom && add.bottom > child->rect.top) {
+            child->ncDirty = true;
+            child->internalPaint = true;
+            if (auto q = QueueOfLocked(*child); q && IsVisibleLocked(*child))
+                PaintPendingLocked(*q);
+        }
         InvalidateLocked(*child, &inChild, erase);
     }
     // A visible window with an update region is all a look at every window would find: a
@@ -380,8 +391,31 @@ HDC GetWindowDC(HWND hWnd)
     {
         auto lock = Lock();
         auto w = FindLocked(hWnd);
+        if (w && w->parent && (w->nc.left || w->nc.top || w->nc.right || w->nc.bottom)) {
+            // A child's frame (its scroll bars) lies around its client area on the root's
+            // surface, within what the parent shows.
+            auto top = RootLocked(w);
+            EnsureSurfaceLocked(*top);
+            surface = top->base ? top->base : top->surface;
+            composed = top->base != nullptr;
+            const POINT client = OffsetInRootLocked(*w);
+            origin = POINT { client.x - w->nc.left, client.y - w->nc.top };
+            clip = RECT { origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
+                origin.y + (w->rect.bottom - w->rect.top) };
+            if (auto parent = FindLocked(w->parent))
+                clip = glimmora::gdi::ClipIntersection(clip, VisibleInRootLocked(parent));
+            const HWND root = top->hwnd;
+            lock.unlock();
+            if (composed)
+                return glimmora::gdi::CreateSurfaceDC(
+                    surface, origin, clip, hWnd, [root, clip](HDC) { ComposeLayers(root, clip); });
+            return glimmora::gdi::CreateSurfaceDC(surface, origin, clip, hWnd, [root, clip](HDC) {
+                glimmora::display::CurrentDisplay().SurfaceChanged(
+                    HandleToDword(root), clip.left, clip.top, clip.right, clip.bottom);
+            });
+        }
         if (!w || w->parent)
-            return GetDC(hWnd); // children have no frame: their window is their client area
+            return GetDC(hWnd); // a child without a frame: its window is its client area
         EnsureSurfaceLocked(*w);
         surface = w->surface;
         clip = RECT { 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top };
