@@ -439,3 +439,54 @@ TEST_F(SearchWindowTest, TheResultsContextMenuIsTheSearchResultsOwn)
             EXPECT_TRUE(named.count(id) || IsPendingCommand(id)) << id << " greyed by no rule";
     EXPECT_FALSE(seen.enabled[ID_OPEN_ITEM_ALBUM]);
 }
+
+// The greyed fields of the page shown while a search runs are drawn again when it ends: the
+// page comes back as it was, not with holes where the fields that kept their state lie.
+TEST_F(SearchWindowTest, TheShownPageKeepsItsGreyedFieldsAfterASearch)
+{
+    const std::string folder = HomePath("greyed");
+    WritePicture(folder + "/g.png", 64, 48, RGB(40, 60, 200));
+    Open();
+    CSearchPageBase* where = m_view->GetPageOfTab(0);
+    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
+    if (automation::CheckState(folderBox) != BST_CHECKED)
+        Click(folderBox);
+    automation::SetText(
+        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    m_view->SelectTab(1);
+    Drain();
+    CSearchPageBase* attributes = m_view->GetPageOfTab(1);
+    // Pixels of the frame's picture inside a control that differ from the page's face: its
+    // frame, arrows and text, none once it is painted over.
+    auto inked = [&](int id) {
+        HWND control = automation::FindWindowByControlId(attributes->m_hWnd, id);
+        RECT r {}, frame {};
+        ::GetWindowRect(control, &r);
+        ::GetWindowRect(m_frame->m_hWnd, &frame);
+        ::UpdateWindow(m_frame->m_hWnd);
+        const std::string shot = HomePath("attributes.png");
+        auto picture = automation::SaveWindowPng(m_frame->m_hWnd, shot)
+            ? glimmora::display::LoadPng(shot)
+            : nullptr;
+        if (!picture || automation::IsEnabled(control))
+            return -1;
+        const std::uint32_t face = picture->Pixel(r.left - frame.left - 3, r.top - frame.top);
+        int n = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                n += picture->Pixel(x - frame.left, y - frame.top) != face;
+        return n;
+    };
+    const int kGreyed[] = { IDC_ATTR_AT_MOST, IDC_ATTR_AT_MOST_SPIN, IDC_ATTR_AT_LEAST };
+    std::map<int, int> before;
+    for (int id : kGreyed) {
+        before[id] = inked(id);
+        ASSERT_GT(before[id], 0) << id << " is shown greyed before the search";
+    }
+    Click(Control(IDC_SEARCH_START));
+    ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 1 && !m_doc->IsSearching(); }));
+    ASSERT_TRUE(Pump([&] { return automation::IsEnabled(Control(IDC_SEARCH_START)); }));
+    Pump([] { return false; }, 100);
+    for (int id : kGreyed)
+        EXPECT_EQ(inked(id), before[id]) << id << " after the search";
+}
