@@ -28,6 +28,10 @@ class COleDropTarget;
 // A search window's document: an album of results gathered from many albums and folders.
 BOOL IsSearchResultDocument(const CObject* doc);
 
+// What the grid writes under an item: its label when it has one, else its file name as the
+// file system spells it.
+CString ItemCaption(const CImageItem* item);
+
 // The record of kHintSelectionReport: the selected items, then the focused one.
 struct SelectionReport {
     CPtrArray items; // CImageItem*, no references
