@@ -41,6 +41,7 @@
 #include "tests/core/master_test_support.h"
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
+#include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
 #include <cstring>
@@ -228,6 +229,51 @@ TEST(FolderTree, AWindowOpenedWithoutAFolderStartsAtTheLastVisitedOne)
     ASSERT_NE(window.tree, nullptr);
     EXPECT_EQ(window.Selected(),
         reinterpret_cast<HTREEITEM>(SendMessage(window.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
+}
+
+// With "Automatically select the first file" the window comes up with the folder's first file
+// chosen and shown: the preview pane beside the grid shows its picture at once.
+TEST(FolderTree, AtStartTheFirstFileChosenByTheOptionIsShownInThePreview)
+{
+    ImageFiles imageFiles;
+    const std::string folder = Canonical(HomePath("")) + "/First";
+    const COLORREF first = RGB(200, 40, 40);
+    explorer_test::WritePicture(folder + "/a.png", 160, 120, first);
+    explorer_test::WritePicture(folder + "/b.png", 160, 120, RGB(40, 80, 200));
+    const BOOL saved = g_SelectFirstFile;
+    g_SelectFirstFile = TRUE;
+    {
+        ExplorerWindow window(folder);
+        ASSERT_NE(window.grid, nullptr);
+        ASSERT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 2; }));
+        EXPECT_TRUE(window.app.PumpUntil([&] {
+            return SendMessage(window.grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)
+                == 0;
+        }));
+        // Pixels of the first picture's colour outside the tree and the grid: the preview's.
+        RECT frame {}, tree {}, grid {};
+        GetWindowRect(window.frame, &frame);
+        GetWindowRect(window.tree, &tree);
+        GetWindowRect(window.grid, &grid);
+        auto previewPixels = [&] {
+            UpdateWindow(window.frame);
+            const std::string shot = HomePath("first.png");
+            auto picture = automation::SaveWindowPng(window.frame, shot)
+                ? glimmora::display::LoadPng(shot)
+                : nullptr;
+            int n = 0;
+            for (int y = 0; picture && y < picture->Height(); ++y)
+                for (int x = 0; x < picture->Width(); ++x) {
+                    const POINT at { frame.left + x, frame.top + y };
+                    n += picture->Pixel(x, y) == 0xC82828u && !PtInRect(&tree, at)
+                        && !PtInRect(&grid, at);
+                }
+            return n;
+        };
+        EXPECT_TRUE(window.app.PumpUntil([&] { return previewPixels() > 1000; }))
+            << previewPixels() << " pixels of the first picture beside the grid";
+    }
+    g_SelectFirstFile = saved;
 }
 
 // Where the window stands, as "left,top,right,bottom".
