@@ -490,3 +490,85 @@ TEST_F(SearchWindowTest, TheShownPageKeepsItsGreyedFieldsAfterASearch)
     for (int id : kGreyed)
         EXPECT_EQ(inked(id), before[id]) << id << " after the search";
 }
+
+// The looks-like search of a folder as a person runs it: a sample picture, the slider at a
+// setting, Start. The same scene resized, a quarter brighter or cropped is found; pictures of
+// other scenes, a plain gradient among them, are not, at the slider's default "Looks like"
+// either; "Exact" keeps to the picture itself and its resized and cropped copies.
+TEST_F(SearchWindowTest, LooksLikeFindsTheSampleSceneAndNotOtherPictures)
+{
+    // A beach: sky, sea and sand across the whole width; lighter by add.
+    auto beach = [](int add) {
+        return [add](LONG, LONG y) {
+            const COLORREF c = y < 100 ? RGB(150, 180, 210)
+                : y < 160              ? RGB(70, 110, 150)
+                                       : RGB(200, 180, 140);
+            return RGB(std::min(255, GetRValue(c) + add), std::min(255, GetGValue(c) + add),
+                std::min(255, GetBValue(c) + add));
+        };
+    };
+    const std::string sample = HomePath("sample/beach.png");
+    explorer_test::WriteDrawing(sample, 320, 240, beach(0));
+    const std::string folder = HomePath("holiday");
+    explorer_test::WriteDrawing(folder + "/same.png", 320, 240, beach(0));
+    explorer_test::WriteDrawing(folder + "/small.png", 200, 150,
+        [&](LONG x, LONG y) { return beach(0)(x, y * 240 / 150); });
+    explorer_test::WriteDrawing(folder + "/brighter.png", 320, 240, beach(25));
+    explorer_test::WriteDrawing(folder + "/cropped.png", 240, 240, beach(0));
+    explorer_test::WriteDrawing(folder + "/gradient.png", 320, 240, [](LONG x, LONG) {
+        const int v = static_cast<int>(90 + x * 80 / 319);
+        return RGB(v, v, v);
+    });
+    explorer_test::WriteDrawing(folder + "/forest.png", 320, 240, [](LONG x, LONG y) {
+        return (x / 20) % 4 == 0 ? RGB(110, 90, 60) : y < 60 ? RGB(150, 190, 170) : RGB(40, 90, 50);
+    });
+    explorer_test::WriteDrawing(folder + "/portrait.png", 320, 240, [](LONG x, LONG y) {
+        const long dx = x - 160, dy = y - 110;
+        return dx * dx / 3 + dy * dy < 6400 ? RGB(200, 160, 130) : RGB(110, 110, 120);
+    });
+    explorer_test::WriteDrawing(folder + "/room.png", 320, 240, [](LONG x, LONG y) {
+        return x < 200 ? RGB(180, 160, 130) : y < 120 ? RGB(230, 230, 220) : RGB(90, 70, 50);
+    });
+    Open();
+    CSearchPageBase* where = m_view->GetPageOfTab(0);
+    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
+    if (automation::CheckState(folderBox) != BST_CHECKED)
+        Click(folderBox);
+    automation::SetText(
+        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    m_view->SelectTab(3);
+    Drain();
+    CSearchPageBase* looks = m_view->GetPageOfTab(3);
+    automation::SetText(automation::FindWindowByControlId(looks->m_hWnd, IDC_LOOKS_SAMPLE), sample);
+    if (!UseChecked(IDC_USE_LOOKS_LIKE))
+        Click(Control(IDC_USE_LOOKS_LIKE));
+    HWND slider = automation::FindWindowByControlId(looks->m_hWnd, IDC_LOOKS_SLIDER);
+    ASSERT_EQ(::SendMessage(slider, TBM_GETPOS, 0, 0), 2) << "the slider starts at Looks like";
+
+    struct Case {
+        const char* setting;
+        UINT key; // moves the slider there; 0: as it stands
+        std::set<std::string> found;
+    };
+    const Case kCases[] = {
+        { "Looks like", 0, { "same.png", "small.png", "brighter.png", "cropped.png" } },
+        { "Exact", VK_HOME, { "same.png", "small.png", "cropped.png" } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.setting);
+        if (c.key)
+            automation::PressKey(slider, c.key);
+        Drain();
+        Click(Control(IDC_SEARCH_START));
+        ASSERT_TRUE(Pump([&] { return !m_doc->IsSearching(); }));
+        ASSERT_TRUE(Pump([&] { return automation::IsEnabled(Control(IDC_SEARCH_START)); }));
+        CPtrArray items;
+        m_doc->GetAllItems(items);
+        std::set<std::string> found;
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
+            found.insert(std::filesystem::path(item->m_path.GetString()).filename().string());
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}
