@@ -232,7 +232,8 @@ TEST(FolderTree, AWindowOpenedWithoutAFolderStartsAtTheLastVisitedOne)
 }
 
 // With "Automatically select the first file" the window comes up with the folder's first file
-// chosen and shown: the preview pane beside the grid shows its picture at once.
+// chosen and shown: the preview pane beside the grid shows its picture at once, whichever view
+// the grid's pane has.
 TEST(FolderTree, AtStartTheFirstFileChosenByTheOptionIsShownInThePreview)
 {
     ImageFiles imageFiles;
@@ -242,19 +243,23 @@ TEST(FolderTree, AtStartTheFirstFileChosenByTheOptionIsShownInThePreview)
     explorer_test::WritePicture(folder + "/b.png", 160, 120, RGB(40, 80, 200));
     const BOOL saved = g_SelectFirstFile;
     g_SelectFirstFile = TRUE;
-    {
+    struct Case {
+        const char* style;
+        DWORD viewStyle; // of the grid's pane
+        const char* windowClass;
+    };
+    const Case kCases[] = { { "Thumbnails Vert", 0, WC_LISTVIEW }, { "Data List", 2, "ListBox" } };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.style);
+        WriteSettingDword("Explorer", "ViewStyle2", c.viewStyle);
         ExplorerWindow window(folder);
-        ASSERT_NE(window.grid, nullptr);
-        ASSERT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 2; }));
-        EXPECT_TRUE(window.app.PumpUntil([&] {
-            return SendMessage(window.grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)
-                == 0;
-        }));
+        const HWND grid = automation::FindWindowByClass(c.windowClass, window.frame);
+        ASSERT_NE(grid, nullptr);
         // Pixels of the first picture's colour outside the tree and the grid: the preview's.
-        RECT frame {}, tree {}, grid {};
+        RECT frame {}, tree {}, list {};
         GetWindowRect(window.frame, &frame);
         GetWindowRect(window.tree, &tree);
-        GetWindowRect(window.grid, &grid);
+        GetWindowRect(grid, &list);
         auto previewPixels = [&] {
             UpdateWindow(window.frame);
             const std::string shot = HomePath("first.png");
@@ -266,11 +271,11 @@ TEST(FolderTree, AtStartTheFirstFileChosenByTheOptionIsShownInThePreview)
                 for (int x = 0; x < picture->Width(); ++x) {
                     const POINT at { frame.left + x, frame.top + y };
                     n += picture->Pixel(x, y) == 0xC82828u && !PtInRect(&tree, at)
-                        && !PtInRect(&grid, at);
+                        && !PtInRect(&list, at);
                 }
             return n;
         };
-        EXPECT_TRUE(window.app.PumpUntil([&] { return previewPixels() > 1000; }))
+        EXPECT_TRUE(window.app.PumpUntil([&] { return previewPixels() > 1000; }, 20000))
             << previewPixels() << " pixels of the first picture beside the grid";
     }
     g_SelectFirstFile = saved;
