@@ -368,6 +368,8 @@ protected:
     void OnUpdateSavedResults(CCmdUI* pCmdUI);
     // Tells the other windows that the document's folder has new saved orders.
     void PostFolderReloadBroadcast();
+    // A broadcast from the view's frame whose one string is path.
+    void PostPathBroadcast(DWORD code, LPCTSTR path);
     void OnBookmarkToggle();
     void OnUpdateBookmarkToggle(CCmdUI* pCmdUI);
     void OnBookmarkNext();
@@ -431,8 +433,8 @@ protected:
     void OnSetFrameAsThumbnail();
     // The caret row's item and its resolved file, or null.
     CImageItem* GetCaretItemFile(CString& path);
-    // A file changed in place: the item's thumbnail and file facts are read again, and other
-    // windows of an album are told.
+    // A file changed in place: the item's thumbnail and file facts are read again, and the
+    // other windows (image windows, the preview pane, other grids of the file) are told.
     void RefreshChangedItem(CImageItem* item, const CString& path);
     void OnFileOpen();
     void OnEditImage();

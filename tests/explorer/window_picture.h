@@ -34,9 +34,10 @@ inline void WritePicture(const std::string& path, LONG width, LONG height, COLOR
     KitFreeBitmap(&bitmap);
 }
 
-// A PNG drawn by colour(x, y), its folder made first.
+// A picture drawn by colour(x, y), a PNG unless another kit format is given, its folder made
+// first.
 inline void WriteDrawing(const std::string& path, LONG width, LONG height,
-    const std::function<COLORREF(LONG x, LONG y)>& colour)
+    const std::function<COLORREF(LONG x, LONG y)>& colour, int format = KIT_FMT_PNG)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     KitBitmap bitmap {};
@@ -53,7 +54,7 @@ inline void WriteDrawing(const std::string& path, LONG width, LONG height,
         }
         KitPutBitmapRow(&bitmap, row.data(), y, row.size());
     }
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, format, 24, 0, 0, nullptr), KIT_SUCCESS);
     KitFreeBitmap(&bitmap);
 }
 
