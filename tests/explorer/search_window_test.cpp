@@ -95,6 +95,16 @@ protected:
         EXPECT_TRUE(automation::Select(combo, index));
         Drain();
     }
+    // The Where page searches folder (with its subfolders as the page has them).
+    void LookIn(const std::string& folder)
+    {
+        CSearchPageBase* where = m_view->GetPageOfTab(0);
+        HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
+        if (automation::CheckState(folderBox) != BST_CHECKED)
+            Click(folderBox);
+        automation::SetText(
+            automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    }
     // The form's own control (the pages below it reuse some of its ids).
     HWND Control(int id) const { return ::GetDlgItem(m_view->m_hWnd, id); }
     bool UseChecked(int id) const { return automation::CheckState(Control(id)) == BST_CHECKED; }
@@ -328,12 +338,7 @@ TEST_F(SearchWindowTest, MenuBarItemsReachTheirHandlersAndActOnTheResults)
     EXPECT_EQ(state(kCommandSaveResults), 0);
     EXPECT_EQ(state(36899), 0);
 
-    CSearchPageBase* where = m_view->GetPageOfTab(0);
-    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
-    if (automation::CheckState(folderBox) != BST_CHECKED)
-        Click(folderBox);
-    automation::SetText(
-        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    LookIn(folder);
     Click(Control(IDC_SEARCH_START));
     ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 2 && !m_doc->IsSearching(); }));
     // The form stays the active pane; Select All reaches the results.
@@ -365,12 +370,7 @@ TEST_F(SearchWindowTest, TheResultsContextMenuIsTheSearchResultsOwn)
     for (int i = 0; i < 2; ++i)
         WritePicture(folder + "/f" + std::to_string(i) + ".png", 64, 48, RGB(40, 60 * i, 200));
     Open();
-    CSearchPageBase* where = m_view->GetPageOfTab(0);
-    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
-    if (automation::CheckState(folderBox) != BST_CHECKED)
-        Click(folderBox);
-    automation::SetText(
-        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    LookIn(folder);
     Click(Control(IDC_SEARCH_START));
     ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 2 && !m_doc->IsSearching(); }));
     HWND grid = nullptr;
@@ -447,12 +447,7 @@ TEST_F(SearchWindowTest, TheShownPageKeepsItsGreyedFieldsAfterASearch)
     const std::string folder = HomePath("greyed");
     WritePicture(folder + "/g.png", 64, 48, RGB(40, 60, 200));
     Open();
-    CSearchPageBase* where = m_view->GetPageOfTab(0);
-    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
-    if (automation::CheckState(folderBox) != BST_CHECKED)
-        Click(folderBox);
-    automation::SetText(
-        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    LookIn(folder);
     m_view->SelectTab(1);
     Drain();
     CSearchPageBase* attributes = m_view->GetPageOfTab(1);
@@ -530,12 +525,7 @@ TEST_F(SearchWindowTest, LooksLikeFindsTheSampleSceneAndNotOtherPictures)
         return x < 200 ? RGB(180, 160, 130) : y < 120 ? RGB(230, 230, 220) : RGB(90, 70, 50);
     });
     Open();
-    CSearchPageBase* where = m_view->GetPageOfTab(0);
-    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
-    if (automation::CheckState(folderBox) != BST_CHECKED)
-        Click(folderBox);
-    automation::SetText(
-        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    LookIn(folder);
     m_view->SelectTab(3);
     Drain();
     CSearchPageBase* looks = m_view->GetPageOfTab(3);

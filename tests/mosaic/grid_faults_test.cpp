@@ -53,19 +53,44 @@ int PixelsNear(HWND window, const RECT& rect, COLORREF colour)
     return n;
 }
 
-TEST(GridFaults, AStyleChosenFromTheMenuShowsTheNewViewFilledInThePanesPlace)
+// The folder's mosaic window as the core opens it, with the list views the styles take.
+HWND OpenFolderWindow(MasterOnTestThread& app, const std::string& folder)
 {
     RegisterMosaicWindowKinds();
     RegisterDataListView();
     LoadOptions();
+    StartMosaicWindow(folder.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == 1; }))
+        return nullptr;
+    app.Barrier();
+    return app.Frames()[0];
+}
+
+// A style chosen from the menu bar until the pane's view previous has gone. The menu is walked
+// with posted keys; on a loaded machine a walk now and then ends before its item (the menu
+// loop sees the keys late), so it is walked again.
+bool ChooseStyle(
+    MasterOnTestThread& app, HWND frame, HWND previous, const std::vector<std::string>& path)
+{
+    bool swapped = false;
+    for (int attempt = 0; attempt < 3 && !swapped; ++attempt) {
+        if (!automation::ChooseMenuPath(frame, path))
+            return false;
+        swapped = app.PumpUntil([&] { return !IsWindow(previous); }, 10000);
+    }
+    if (swapped)
+        app.Barrier();
+    return swapped;
+}
+
+TEST(GridFaults, AStyleChosenFromTheMenuShowsTheNewViewFilledInThePanesPlace)
+{
     ImageFiles imageFiles;
     const std::string folder = HomePath("Styles");
     const std::vector<COLORREF> colours = MakePhotoFolder(folder, 5);
     MasterOnTestThread app;
-    StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
-    app.Barrier();
-    const HWND frame = app.Frames()[0];
+    const HWND frame = OpenFolderWindow(app, folder);
+    ASSERT_NE(frame, nullptr);
     const HWND grid = FirstPane(frame);
     ASSERT_NE(grid, nullptr);
     RECT paneBefore {};
@@ -83,15 +108,7 @@ TEST(GridFaults, AStyleChosenFromTheMenuShowsTheNewViewFilledInThePanesPlace)
     HWND previous = grid;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path.back());
-        // The menu is walked with posted keys; on a loaded machine a walk now and then ends
-        // before its item (the menu loop sees the keys late), so it is walked again.
-        bool swapped = false;
-        for (int attempt = 0; attempt < 3 && !swapped; ++attempt) {
-            ASSERT_TRUE(automation::ChooseMenuPath(frame, c.path));
-            swapped = app.PumpUntil([&] { return !IsWindow(previous); }, 10000);
-        }
-        ASSERT_TRUE(swapped);
-        app.Barrier();
+        ASSERT_TRUE(ChooseStyle(app, frame, previous, c.path));
         const HWND view = FirstPane(frame);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(automation::WindowClassName(view), c.windowClass);
@@ -119,9 +136,6 @@ TEST(GridFaults, AStyleChosenFromTheMenuShowsTheNewViewFilledInThePanesPlace)
 // column reads the names as they are.
 TEST(GridFaults, CaptionsAndTheNameColumnKeepTheCaseOfTheFileName)
 {
-    RegisterMosaicWindowKinds();
-    RegisterDataListView();
-    LoadOptions();
     ImageFiles imageFiles;
     const std::string folder = HomePath("Case");
     MakePhotoFolder(folder, 1);
@@ -130,10 +144,8 @@ TEST(GridFaults, CaptionsAndTheNameColumnKeepTheCaseOfTheFileName)
         std::filesystem::copy_file(folder + "/photo 00.jpg", folder + "/" + name);
     std::filesystem::remove(folder + "/photo 00.jpg");
     MasterOnTestThread app;
-    StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
-    app.Barrier();
-    const HWND frame = app.Frames()[0];
+    const HWND frame = OpenFolderWindow(app, folder);
+    ASSERT_NE(frame, nullptr);
     const HWND grid = FirstPane(frame);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 2; }));
@@ -171,13 +183,7 @@ TEST(GridFaults, CaptionsAndTheNameColumnKeepTheCaseOfTheFileName)
     ASSERT_TRUE(app.PumpUntil([&] { return captions(&first, &second); }));
     EXPECT_NE(first, second) << "both captions read the same";
 
-    bool swapped = false;
-    for (int attempt = 0; attempt < 3 && !swapped; ++attempt) {
-        ASSERT_TRUE(automation::ChooseMenuPath(frame, { "View", "Style", "File List" }));
-        swapped = app.PumpUntil([&] { return !IsWindow(grid); }, 10000);
-    }
-    ASSERT_TRUE(swapped);
-    app.Barrier();
+    ASSERT_TRUE(ChooseStyle(app, frame, grid, { "View", "Style", "File List" }));
     const HWND list = FirstPane(frame);
     std::set<std::string> shown;
     for (int i = 0; i < static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0)); ++i) {
