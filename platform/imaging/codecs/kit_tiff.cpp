@@ -253,9 +253,10 @@ int FormatOf(const Layout& l, const char** text)
     }
 }
 
+// Without a unit (RESUNIT_NONE) the two numbers are only an aspect ratio: no resolution.
 LONG Dpi(float v, uint16_t unit)
 {
-    if (!(v > 0) || v > 100000)
+    if (!(v > 0) || v > 100000 || (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER))
         return 0;
     return LONG((unit == RESUNIT_CENTIMETER ? v * 2.54f : v) + 0.5f);
 }
