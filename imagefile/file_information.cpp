@@ -18,6 +18,7 @@
 #include "imagefile/kit_results.h"
 #include "imagefile/raw_fax_params.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,9 @@ using imagefile::MulDiv;
 namespace {
 
 constexpr const char* kImageSection = "Image";
+
+// The largest ratio of the two resolutions that the size is corrected for (exactly 4 still is).
+constexpr DWORD kMaxAspectCorrection = 4;
 
 const PcdSize kPcdSizes[] = {
     { 64, 96, "64 x 96" },
@@ -58,9 +62,12 @@ void StoreLoadResolution(CImageFileInfo* info)
     case 64:
         info->loadResolution = GetWmfResolution();
         break;
-    case 57:
-        info->loadResolution = GetPcdResolution();
+    case 57: {
+        // The size the file was described at, which the pick may have moved from the setting.
+        const int index = FindPcdSizeIndex(info->width, info->height);
+        info->loadResolution = index >= 0 ? static_cast<DWORD>(index) : GetPcdResolution();
         break;
+    }
     case kFormatWpgVector:
     case kFormatWpgVector2:
         info->loadResolution = info->xResolution;
@@ -70,23 +77,58 @@ void StoreLoadResolution(CImageFileInfo* info)
     }
 }
 
+int GuardedInformation(ImageFileDescriptor& file, KitFileInfo* kit, const KitLoadOptions& options)
+{
+    try {
+        return KitFileInformationSource(file.source, kit, &options);
+    } catch (...) {
+        return kResultException;
+    }
+}
+
+// The size a Photo CD is described (and loaded) at: the set one when the file stores it,
+// else the nearest larger one it stores, else the nearest smaller. -1 for a file of one size.
+// The sizes are in the header the descriptor read.
+int PickStoredPcdResolution(ImageFileDescriptor& file)
+{
+    SIZE stored[8] = {};
+    const int count = file.source.IsOpen()
+        ? KitFileResolutionsMemory(file.source.Data(), file.source.Available(), stored,
+              static_cast<int>(std::size(stored)))
+        : 0;
+    if (count < 1)
+        return -1;
+    BOOL available[6] = {};
+    for (int i = 0; i < count && i < static_cast<int>(std::size(stored)); ++i) {
+        const int index
+            = FindPcdSizeIndex(static_cast<DWORD>(stored[i].cx), static_cast<DWORD>(stored[i].cy));
+        if (index >= 0)
+            available[index] = TRUE;
+    }
+    return PickPcdResolution(available, static_cast<int>(GetPcdResolution()), TRUE);
+}
+
 int ReadThroughKit(ImageFileDescriptor& file, CImageFileInfo* info)
 {
     KitFileInfo kit = {};
-    // The kit page is the thread's own; page 0 means the first.
+    // The kit page is the thread's own; page 0 means the first. Drawings are described at
+    // the set metafile resolution, a Photo CD at the set size.
+    KitLoadResolutionScope resolutions;
+    SetKitLoadResolutions(
+        { static_cast<LONG>(GetWmfResolution()), static_cast<int>(GetPcdResolution()) + 1 });
     KitLoadOptions options = CurrentKitLoadOptions();
     if (options.Page == 0)
         options.Page = 1;
+    options.Format = file.kitFormat;
     // FlashPix files are read one at a time (flashpix_lock.h).
     const DWORD lockedFormat = IsFpxFile(file.path) ? 80 : 0;
     EnterFlashPixLock(lockedFormat);
     SetRawFaxLoadPath(file.path);
-    int result;
-    try {
-        result = KitFileInformationSource(file.source, &kit, &options);
-    } catch (...) {
-        result = kResultException;
-    }
+    // A Photo CD is described at the stored size nearest the set one.
+    const int picked = PickStoredPcdResolution(file);
+    if (picked >= 0)
+        options.PcdResolution = picked + 1;
+    const int result = GuardedInformation(file, &kit, options);
     SetRawFaxLoadPath(nullptr);
     LeaveFlashPixLock(lockedFormat);
     if (result != KIT_SUCCESS)
@@ -180,11 +222,33 @@ const PcdSize* GetPcdSizeTable(int* count)
 
 int FindPcdSizeIndex(DWORD width, DWORD height)
 {
+    // The table names the sizes upright; a picture may come either way round.
     for (int i = 0; i < static_cast<int>(std::size(kPcdSizes)); ++i) {
-        if (kPcdSizes[i].width == width && kPcdSizes[i].height == height)
+        if ((kPcdSizes[i].width == width && kPcdSizes[i].height == height)
+            || (kPcdSizes[i].width == height && kPcdSizes[i].height == width))
             return i;
     }
     return -1;
+}
+
+void ApplyWmfLoadResolution(const CImageFileInfo* info)
+{
+    if (!info || (info->format != 15 && info->format != 64))
+        return;
+    KitLoadResolutions resolutions = GetKitLoadResolutions();
+    resolutions.wmfDpi = static_cast<LONG>(ClampLoadResolution(info->loadResolution, 1440));
+    SetKitLoadResolutions(resolutions);
+}
+
+void ApplyPcdLoadResolution(const CImageFileInfo* info)
+{
+    if (!info || info->format != 57)
+        return;
+    const int index = FindPcdSizeIndex(info->width, info->height);
+    const DWORD chosen = index >= 0 ? static_cast<DWORD>(index) : info->loadResolution;
+    KitLoadResolutions resolutions = GetKitLoadResolutions();
+    resolutions.pcdResolution = chosen <= 5 ? static_cast<int>(chosen) + 1 : 0;
+    SetKitLoadResolutions(resolutions);
 }
 
 int PickPcdResolution(const BOOL available[6], int wanted, BOOL preferUp)
@@ -435,6 +499,15 @@ void ApplyResolutionCorrection(CImageFileInfo* info)
     if ((row && row->group == 1) || info->format == KIT_FMT_EXIF_JPEG
         || info->format == KIT_FMT_EXIF_JPEG_411)
         return;
+    // Real non-square pixels differ by a small ratio: a fax's 204 x 98 dpi is about 2, the
+    // finest scanner modes 4. A larger ratio is a damaged or placeholder field (0xFFFF by
+    // 100 turned a PCX into a picture 2000 times its height): the pixels are taken square.
+    const DWORD larger = std::max(info->xResolution, info->yResolution);
+    const DWORD smaller = std::min(info->xResolution, info->yResolution);
+    if (smaller > 0 && larger > ULONGLONG(smaller) * kMaxAspectCorrection) {
+        info->flags &= ~CImageFileInfo::kFlagSizeCorrected;
+        return;
+    }
     DWORD width = 0, height = 0;
     // A damaged resolution field can ask for a picture the kit cannot hold: such a size is
     // never recorded (the loader would keep the stored size and the record would lie), and

@@ -53,6 +53,10 @@ struct PcdSize {
 const PcdSize* GetPcdSizeTable(int* count);
 // The index of the size (width, height), or -1.
 int FindPcdSizeIndex(DWORD width, DWORD height);
+// The thread's kit load resolution from a record, before a load: the metafile resolution of
+// formats 15 and 64, the Photo CD size of format 57 (kit_page.h; the caller sets them back).
+void ApplyWmfLoadResolution(const CImageFileInfo* info);
+void ApplyPcdLoadResolution(const CImageFileInfo* info);
 // The index to load from the sizes a file holds (available[i] non-zero): the wanted one, else
 // the nearest in the preferred direction, then the other; 3 when none is available.
 int PickPcdResolution(const BOOL available[6], int wanted, BOOL preferUp);

@@ -48,9 +48,11 @@ BOOL IsMdcFile(LPCTSTR path)
 {
     return HasExtension(path, ".mdc");
 }
+// Every name the portable bitmap utilities write: the row reads binary pixmaps and greymaps
+// itself, and the kit reads the other kinds (bitmaps, text forms, 16-bit samples).
 BOOL IsPnmFile(LPCTSTR path)
 {
-    return HasAnyExtension(path, { ".ppm", ".pgm" });
+    return HasAnyExtension(path, { ".ppm", ".pgm", ".pbm", ".pnm" });
 }
 BOOL IsClpFile(LPCTSTR path)
 {
@@ -61,6 +63,8 @@ BOOL IsEccFile(LPCTSTR path)
     return HasExtension(path, ".ecc");
 }
 
+// The movie group's names, and Video for Windows files while "avi" is a movie type of the
+// file types (the media layer plays them as it plays the others; no image reader does).
 BOOL IsMovieFile(LPCTSTR path)
 {
     const FormatGroupRow* movie = FindFormatGroupRow(514);
@@ -69,6 +73,8 @@ BOOL IsMovieFile(LPCTSTR path)
         return FALSE;
     CString extension(dot + 1);
     extension.MakeLower();
+    if (extension == "avi")
+        return GetMovieTypeName("avi", nullptr) ? TRUE : FALSE;
     CString list = CString(";") + movie->extensions + ";";
     return list.Find(";" + extension + ";") >= 0;
 }

@@ -70,7 +70,7 @@ const FormatGroupRow kGroups[] = {
     { 514, "Movie", "Movie", "mpeg;mpg;mpe;mpv;qt;ivf;asf;asx;wm;wmv;wvx", nullptr, 1, "" },
     { 517, "Minolta Digital Camera RAW", "MRW", "mrw", nullptr, 1, "" },
     { 518, "Nikon Digital Camera RAW", "NEF", "nef", nullptr, 1, "" },
-    { 519, "Portable Bitmap Utilities", "PPM/PGM", "ppm;pgm", nullptr, 2, "" },
+    { 519, "Portable Bitmap Utilities", "PPM/PGM", "ppm;pgm;pbm;pnm", nullptr, 2, "" },
     { 520, "Sony Digital Camera RAW", "SRF", "srf", nullptr, 1, "" },
     { 521, "Canon EOS 350D RAW", "CR2", "cr2", nullptr, 1, "" },
     { 522, "FUJIFILM Digital Camera RAW", "RAF", "raf", nullptr, 1, "" },

@@ -30,9 +30,11 @@ bool MagicAt(const BYTE* d, size_t n, const char* magic, size_t length, size_t a
     return n >= at + length && std::memcmp(d + at, magic, length) == 0;
 }
 
+// Classic TIFF and BigTIFF.
 bool IsTiffSignature(const BYTE* d, size_t n)
 {
-    return MagicAt(d, n, "II*\0", 4) || MagicAt(d, n, "MM\0*", 4);
+    return MagicAt(d, n, "II*\0", 4) || MagicAt(d, n, "MM\0*", 4) || MagicAt(d, n, "II+\0", 4)
+        || MagicAt(d, n, "MM\0+", 4);
 }
 bool IsCr2Signature(const BYTE* d, size_t n)
 {
@@ -114,17 +116,19 @@ struct ImageFormatRule {
     // For ImageReader::Handler: the own format whose row reads, or 0 for the row that accepts
     // the file's name.
     DWORD handlerFormat;
+    // For ImageReader::Kit: the format the name tells, for bytes without a signature.
+    int kitFormat = 0;
 };
 
 // clang-format off
-// name               signature             extensions        reader                handler
+// name               signature             extensions        reader                handler  kit
 const ImageFormatRule kImageFormatRules[] = {
     // 1. signature refined by the name
     // Camera raw files are TIFF containers (or like DNG ones): the maker's row by the name.
     { "camera raw",      IsTiffSignature,      ".nef;.srf;.cr2;.crw;.raf;.mrw", ImageReader::Handler, 0 },
     { "Canon CR2",       IsCr2Signature,       nullptr,          ImageReader::Handler, kFormatCr2 },
     { "ECC",             IsEccSignature,       ".ecc",           ImageReader::Handler, kFormatEcc },
-    { "PPM/PGM",         IsBinaryPnmSignature, ".ppm;.pgm",      ImageReader::Handler, kFormatPnm },
+    { "PPM/PGM",         IsBinaryPnmSignature, ".ppm;.pgm;.pbm;.pnm", ImageReader::Handler, kFormatPnm },
     { "Windows icon",    IsIconSignature,      ".ico;.cur",      ImageReader::Handler, kFormatIco },
     // 2. strong signatures
     { "JPEG",            IsJpegSignature,      nullptr,          ImageReader::Kit,     0 },
@@ -140,6 +144,10 @@ const ImageFormatRule kImageFormatRules[] = {
     // 3. the name alone
     { "TGA",             nullptr,              ".tga",           ImageReader::Kit,     0 },
     { "GIF",             nullptr,              ".gif",           ImageReader::Gif,     0 },
+    { "MacPaint",        nullptr,              ".mac;.pntg",     ImageReader::Kit,     0, KIT_FMT_MAC },
+    { "PICT",            nullptr,              ".pct;.pic;.pict", ImageReader::Kit,    0, KIT_FMT_PCT },
+    { "raw fax",         nullptr,              ".fax",           ImageReader::Kit,     0, KIT_FMT_FAX_G3_1D },
+    { "GEM image",       nullptr,              ".img;.gem",      ImageReader::Kit,     0, KIT_FMT_IMG },
     // (then every other row of the handler table by its accept test: DescribeImageFile)
     // 4. the kit's weak signatures
     { "kit signature",   IsAnyKitSignature,    nullptr,          ImageReader::Kit,     0 },
@@ -178,6 +186,7 @@ int DescribeImageFile(LPCTSTR path, ImageFileDescriptor* descriptor)
     descriptor->source.Close();
     descriptor->path = path ? path : "";
     SetDecision(descriptor, "", ImageReader::None, nullptr, false, true);
+    descriptor->kitFormat = 0;
     descriptor->error = 0;
     if (!path || !*path) {
         descriptor->error = KIT_ERROR_INV_FILENAME;
@@ -225,6 +234,7 @@ int DescribeImageFile(LPCTSTR path, ImageFileDescriptor* descriptor)
         }
         SetDecision(descriptor, rule.name, rule.reader, row, rule.signature != nullptr,
             KitMayFallBack(row));
+        descriptor->kitFormat = rule.kitFormat;
         return 1;
     }
     // No signature and no name the program knows: the kit tries its consistency checks

@@ -31,6 +31,9 @@ struct ImageFileDescriptor {
     // The kit may read the file when the decided reader fails (false where the handler
     // table alone answers for the format, as for Nikon files).
     bool kitFallback = true;
+    // For the kit: the format its name tells, for bytes that carry no signature (MacPaint,
+    // raw fax); 0 when the bytes decide (KitLoadOptions::Format).
+    int kitFormat = 0;
     int error = 0; // the kit's code when reader is None
     KitFileSource source; // the open file and the bytes read of it
 };

@@ -18,6 +18,7 @@
 #include "imagefile/kit_results.h"
 #include "imagefile/out_of_process_loading.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -73,16 +74,27 @@ int LoadThroughKit(ImageFileDescriptor& file, CImageFileInfo& local, KitBitmap* 
         std::memset(static_cast<void*>(bitmap), 0, sizeof(KitBitmap));
     }
     const DWORD format = local.format;
-    if (format >= 66 && format <= 68)
-        return GuardedLoadSourcePlain(file.source, bitmap, 1, KIT_ORDER_BGR);
+    if (format >= 66 && format <= 68) {
+        KitLoadOptions options = CurrentKitLoadOptions();
+        options.Format = file.kitFormat;
+        return GuardedLoadSourcePlain(file.source, bitmap, 1, KIT_ORDER_BGR, &options);
+    }
 
     EnterFlashPixLock(format);
+    // The drawing resolution and the Photo CD size the record was read with, or in thumbnail
+    // mode the smallest Photo CD size that makes a thumbnail; set back after the load.
+    KitLoadResolutionScope resolutions;
+    ApplyWmfLoadResolution(&local);
+    const bool reducedPcd = thumbnail && SelectThumbnailResolution(file.path, format) == 1;
+    if (!reducedPcd)
+        ApplyPcdLoadResolution(&local);
     KitLoadOptions options = CurrentKitLoadOptions();
     if (options.Page == 0)
         options.Page = 1;
-    const bool scaled
-        = thumbnail && thumbnailSize && thumbnailSize->cx > 0 && thumbnailSize->cy > 0;
-    if (scaled) {
+    options.Format = file.kitFormat;
+    const bool scaled = reducedPcd
+        || (thumbnail && thumbnailSize && thumbnailSize->cx > 0 && thumbnailSize->cy > 0);
+    if (scaled && thumbnailSize) {
         options.WantedWidth = thumbnailSize->cx;
         options.WantedHeight = thumbnailSize->cy;
     }
@@ -156,6 +168,34 @@ void KeepLoadedSize(CImageFileInfo& local, const KitBitmap& bitmap)
 }
 
 } // namespace
+
+int SelectThumbnailResolution(LPCTSTR path, DWORD format)
+{
+    // FlashPix (80 to 83) stores sizes too, but no reader of it is here.
+    if (!path || format != 57)
+        return 0;
+    SIZE stored[8] = {};
+    const int count = KitFileResolutions(path, stored, static_cast<int>(std::size(stored)));
+    if (count < 1)
+        return 0;
+    // The sizes are told by width and height, and a Photo CD may lie either way round: the
+    // shorter side is the one a thumbnail of about 120 pixels is measured by (128 of 128 x
+    // 192). The first of equally near sizes wins.
+    int best = -1;
+    LONG bestDistance = 0;
+    for (int i = 0; i < count && i < static_cast<int>(std::size(stored)); ++i) {
+        const LONG side = std::min(stored[i].cx, stored[i].cy);
+        const LONG distance = side > 120 ? side - 120 : 120 - side;
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    KitLoadResolutions resolutions = GetKitLoadResolutions();
+    resolutions.pcdResolution = best + 1; // the kit numbers its stored sizes from 1
+    SetKitLoadResolutions(resolutions);
+    return 1;
+}
 
 BOOL IsTiffFamilyFormat(DWORD format)
 {
@@ -288,10 +328,20 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
         const DWORD format = local.format;
         if (format == 2) {
             result = LoadGifThroughSource(file, bitmap.get());
-        } else if (format >= kFirstOwnFormat) {
-            OpenedImageFileScope opened(file);
-            result = LoadThroughOwnReaders(
-                path, local, bitmap.get(), thumbnail, callback, callbackData, item);
+        } else if (format >= kFirstOwnFormat && file.reader != ImageReader::Kit) {
+            {
+                OpenedImageFileScope opened(file);
+                result = LoadThroughOwnReaders(
+                    path, local, bitmap.get(), thumbnail, callback, callbackData, item);
+            }
+            // The kit describes some files with an own code (the portable bitmaps the PNM
+            // row does not read), and reads them as it read their information.
+            if (result != 1 && file.kitFallback) {
+                KitFreeBitmap(bitmap.get());
+                std::memset(static_cast<void*>(bitmap.get()), 0, sizeof(KitBitmap));
+                result = LoadThroughKit(file, local, bitmap.get(), thumbnail, force24, callback,
+                    callbackData, thumbnailSize);
+            }
         } else {
             // LZW and 16-bit grayscale TIFF files go through the kit until the program's own
             // TIFF reader exists.

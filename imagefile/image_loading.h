@@ -51,6 +51,11 @@ KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo*
 
 BOOL IsTiffFamilyFormat(DWORD format);
 
+// Thumbnail mode of a Photo CD (format 57): the thread's kit load size becomes the stored
+// size nearest a 120-pixel thumbnail (kit_page.h). 1 when set, 0 for other formats or when
+// the file's sizes cannot be read.
+int SelectThumbnailResolution(LPCTSTR path, DWORD format);
+
 // EXIF orientation 2..8; other values leave the bitmap alone. Undo returns 1 when it changed
 // the bitmap.
 int ApplyExifOrientation(KitBitmap* bitmap, int orientation);

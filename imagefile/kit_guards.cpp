@@ -52,10 +52,11 @@ int GuardedLoadSource(KitFileSource& source, KitBitmap* bitmap, int bits, int or
     });
 }
 
-int GuardedLoadSourcePlain(KitFileSource& source, KitBitmap* bitmap, int bits, int order)
+int GuardedLoadSourcePlain(
+    KitFileSource& source, KitBitmap* bitmap, int bits, int order, const KitLoadOptions* options)
 {
     SetRawFaxLoadPath(source.Path().c_str());
-    const int result = GuardedLoadSource(source, bitmap, bits, order, nullptr, nullptr);
+    const int result = GuardedLoadSource(source, bitmap, bits, order, nullptr, nullptr, options);
     SetRawFaxLoadPath(nullptr);
     return result;
 }

@@ -16,7 +16,8 @@ int GuardedLoadFilePlain(LPCTSTR path, KitBitmap* bitmap, int bits, int order);
 // The same through a file opened before (a descriptor's source): nothing is opened again.
 int GuardedLoadSource(KitFileSource& source, KitBitmap* bitmap, int bits, int order,
     KitLoadCallback callback, void* callbackData, const KitLoadOptions* options = nullptr);
-int GuardedLoadSourcePlain(KitFileSource& source, KitBitmap* bitmap, int bits, int order);
+int GuardedLoadSourcePlain(KitFileSource& source, KitBitmap* bitmap, int bits, int order,
+    const KitLoadOptions* options = nullptr);
 int GuardedLoadMemory(const BYTE* buffer, KitBitmap* bitmap, int bits, int order, DWORD flags,
     KitLoadCallback callback, void* callbackData, size_t length);
 int GuardedLoadFileAtOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bitmap, int bits,

@@ -6,6 +6,7 @@
 namespace {
 
 thread_local int t_kitPage = 0;
+thread_local KitLoadResolutions t_loadResolutions;
 
 } // namespace
 
@@ -19,9 +20,21 @@ void SetKitPage(int page)
     t_kitPage = page;
 }
 
+KitLoadResolutions GetKitLoadResolutions()
+{
+    return t_loadResolutions;
+}
+
+void SetKitLoadResolutions(const KitLoadResolutions& resolutions)
+{
+    t_loadResolutions = resolutions;
+}
+
 KitLoadOptions CurrentKitLoadOptions()
 {
     KitLoadOptions options = {};
     options.Page = t_kitPage;
+    options.RenderDpi = t_loadResolutions.wmfDpi;
+    options.PcdResolution = t_loadResolutions.pcdResolution;
     return options;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Glimmora builds, tests and benchmarks with, when any is missing.
 # Safe to run again: a machine that has them all is left alone and apt is not touched.
+# ImageMagick's MagickCore (with its libwmf reader) and Ghostscript read the image formats the
+# kit has no code of its own for; netpbm and PIL write the test corpus of those formats.
 set -euo pipefail
 
 packages=(
@@ -23,6 +25,8 @@ packages=(
     libtiff-tools gifsicle exiv2
     libsane-dev libsane1 libgphoto2-dev
     frei0r-plugins frei0r-plugins-dev
+    libmagickcore-6.q16-dev ghostscript
+    netpbm python3-pil
 )
 # Only the benchmarks link libvips (scripts/bench.sh asks with "bench"): its headers bring in
 # some eighty packages that the build and the tests have no use for.

@@ -4,6 +4,7 @@
 #include "imagefile/metadata/exif_fields.h"
 
 #include "core/display_texts.h"
+#include "platform/imaging/kit_tiff_types.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
@@ -292,26 +293,7 @@ MetaFieldRecord DescriptionOf(const ExifFieldRow& row)
 
 DWORD TiffTypeUnitSize(DWORD type)
 {
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-    case 11:
-        return 4;
-    case 5:
-    case 10:
-    case 12:
-        return 8;
-    default:
-        return 0;
-    }
+    return static_cast<DWORD>(KitTiffTypeSize(type));
 }
 
 const ExifFieldRow* GetExifFieldTable(int* count)

@@ -33,7 +33,8 @@ inline constexpr DWORD kTiffSRational = 10;
 inline constexpr DWORD kTiffFloat = 11;
 inline constexpr DWORD kTiffDouble = 12;
 
-// Bytes of one unit of a TIFF type; 0 for a type outside 1..12.
+// Bytes of one unit of a TIFF type (the kit's table, kit_tiff_types.h); 0 for a type that
+// is not assigned.
 DWORD TiffTypeUnitSize(DWORD type);
 
 // Metadata ids that code refers to by name.

@@ -56,18 +56,49 @@ int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines)
     return rc < 0 ? rc : KIT_ERROR_USER_ABORT;
 }
 
+int FinishWholeLoad(LoadRequest& req, KitBitmap* decoded, int rc, KitBitmap* bitmap)
+{
+    if (rc == KIT_SUCCESS)
+        rc = ReportRows(req, decoded, 0, decoded->Height);
+    if (rc != KIT_SUCCESS) {
+        KitFreeBitmap(decoded);
+        return rc;
+    }
+    KitMoveBitmap(bitmap, decoded);
+    return KIT_SUCCESS;
+}
+
 namespace {
 
 // Sniffing order: strong signatures first, TGA (no signature) last.
 const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
-    &kIcoCodec, &kPnmCodec, &kTgaCodec };
+    &kIcoCodec, &kPnmCodec, &kMagickCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
 
-const Codec* Sniff(const BYTE* d, size_t n)
+// The codec of the bytes; a format the caller names counts where the bytes have no
+// signature of their own.
+const Codec* Sniff(const BYTE* d, size_t n, int named = 0)
 {
     for (const Codec* c : kCodecs)
         if (c->sniff(d, n))
             return c;
+    if (IsMagickFormat(named))
+        return &kMagickCodec;
+    if (IsPaintFormat(named))
+        return &kPaintCodec;
     return nullptr;
+}
+
+// The request's fields that the options set.
+void TakeOptions(LoadRequest* req, const KitLoadOptions* options)
+{
+    req->page = options && options->Page > 1 ? options->Page : 1;
+    if (!options)
+        return;
+    req->wantedWidth = options->WantedWidth;
+    req->wantedHeight = options->WantedHeight;
+    req->format = options->Format;
+    req->renderDpi = options->RenderDpi;
+    req->pcdResolution = options->PcdResolution;
 }
 
 // Writable format codes: the codec and the depths it takes (bit n set: n bits per pixel).
@@ -146,16 +177,27 @@ int PageOf(const KitLoadOptions* options)
 
 // --- Information and loading ---------------------------------------------------------------------
 
-int InfoOf(const BYTE* d, size_t n, int page, KitFileInfo* info, const Codec** codec)
+int InfoOf(
+    const BYTE* d, size_t n, const KitLoadOptions* options, KitFileInfo* info, const Codec** codec)
 {
     if (!d || n == 0)
         return KIT_ERROR_FILE_FORMAT;
-    const Codec* c = Sniff(d, n);
+    const Codec* c = Sniff(d, n, options ? options->Format : 0);
     if (!c)
         return KIT_ERROR_FILE_FORMAT;
     KitFileInfo out {};
     out.SizeDisk = DWORD(std::min<size_t>(n, 0xFFFFFFFFu));
-    int rc = c->info(d, n, page, &out);
+    int rc;
+    if (c->describe) {
+        LoadRequest req;
+        req.data = d;
+        req.size = n;
+        TakeOptions(&req, options);
+        out.Format = req.format;
+        rc = c->describe(req, &out);
+    } else {
+        rc = c->info(d, n, PageOf(options), &out);
+    }
     if (rc != KIT_SUCCESS)
         return rc;
     if (out.Orientation == 0 && c == &kJpegCodec)
@@ -177,17 +219,13 @@ int LoadBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order,
         return KIT_ERROR_BITS_PER_PIXEL;
     const Codec* codec = nullptr;
     KitFileInfo info {};
-    int rc = InfoOf(d, n, PageOf(options), &info, &codec);
+    int rc = InfoOf(d, n, options, &info, &codec);
     if (rc != KIT_SUCCESS)
         return rc;
     LoadRequest req;
     req.data = d;
     req.size = n;
-    req.page = PageOf(options);
-    if (options) {
-        req.wantedWidth = options->WantedWidth;
-        req.wantedHeight = options->WantedHeight;
-    }
+    TakeOptions(&req, options);
     req.bits = RoundDepth(bits);
     req.order = order == KIT_ORDER_RGB ? KIT_ORDER_RGB : KIT_ORDER_BGR;
     req.callback = callback;
@@ -411,7 +449,7 @@ int KitFileInformationSource(
             step = std::size(kPrefixes) - 2;
             continue;
         }
-        rc = InfoOf(source.Data(), source.Available(), PageOf(options), info, nullptr);
+        rc = InfoOf(source.Data(), source.Available(), options, info, nullptr);
         if (rc == KIT_SUCCESS || !partial)
             break;
     }
@@ -425,7 +463,7 @@ int KitFileInformationMemory(
 {
     if (!info)
         return KIT_ERROR_INV_PARAMETER;
-    return InfoOf(data, size, PageOf(options), info, nullptr);
+    return InfoOf(data, size, options, info, nullptr);
 }
 
 int KitLoadFile(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order, DWORD flags,
@@ -525,6 +563,28 @@ int KitLoadStampSource(KitFileSource& source, KitBitmap* bitmap, int bitsPerPixe
             break;
     }
     return rc;
+}
+
+int KitFileResolutionsMemory(const BYTE* data, size_t size, SIZE* sizes, int max)
+{
+    if (!data || (max > 0 && !sizes))
+        return KIT_ERROR_INV_PARAMETER;
+    std::vector<std::pair<LONG, LONG>> stored;
+    const int rc = MagickStoredSizes(data, size, &stored);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    for (int i = 0; i < max && size_t(i) < stored.size(); ++i)
+        sizes[i] = SIZE { stored[size_t(i)].first, stored[size_t(i)].second };
+    return int(stored.size());
+}
+
+int KitFileResolutions(const char* path, SIZE* sizes, int max)
+{
+    // The header of a Photo CD (its pack attributes at 0xE02) lies in its first sectors.
+    std::vector<BYTE> bytes;
+    const int rc = ReadFileBytes(path, 4096, &bytes);
+    return rc == KIT_SUCCESS ? KitFileResolutionsMemory(bytes.data(), bytes.size(), sizes, max)
+                             : rc;
 }
 
 int KitSniffFormat(const BYTE* data, size_t size)
@@ -637,7 +697,7 @@ int KitDeletePage(const char* path, int page)
         return rc;
     KitFileInfo info {};
     const Codec* codec = nullptr;
-    rc = InfoOf(bytes.data(), bytes.size(), 1, &info, &codec);
+    rc = InfoOf(bytes.data(), bytes.size(), nullptr, &info, &codec);
     if (rc != KIT_SUCCESS)
         return rc;
     if (codec != &kTiffCodec)

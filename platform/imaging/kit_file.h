@@ -4,8 +4,11 @@
 // wanted size per call: the kit keeps no process-wide page or resolution), the embedded stamp,
 // saving, comments by number, and single TIFF/EXIF tags. JPEG goes through libjpeg-turbo
 // (scaled DCT decoding for small pictures), PNG through libpng, TIFF through libtiff; BMP,
-// PCX, TGA, PNM and ICO/CUR are the kit's own code. Every other format code answers
-// KIT_ERROR_FILE_FORMAT.
+// PCX, TGA, PNM, ICO/CUR, MacPaint, Microsoft Paint and GEM images are the kit's own code;
+// Photoshop, Sun raster, PICT, Photo CD,
+// CALS, raw fax and Windows metafiles go through ImageMagick (codecs/kit_magick.cpp),
+// Encapsulated PostScript through a Ghostscript program (codecs/kit_postscript.cpp).
+// Every other format code answers KIT_ERROR_FILE_FORMAT.
 #pragma once
 
 #include "platform/imaging/kit_bitmap.h"
@@ -62,6 +65,14 @@ struct KitLoadOptions {
     // load whole. The bitmap then has the smaller size; the information keeps the file's.
     LONG WantedWidth;
     LONG WantedHeight;
+    // The format of bytes that carry no signature (KIT_FMT_MAC, KIT_FMT_PCT, raw fax), which
+    // the caller knows from the file's name; 0: the bytes alone decide.
+    int Format;
+    // Drawings (Windows metafiles) are made at this many dots per inch; 0: 96.
+    LONG RenderDpi;
+    // Photo CD: the stored size to load, 1..6 for 96 x 64 up to 3072 x 2048 (each twice the
+    // one before from 192 x 128 on); 0: 768 x 512, the base size.
+    int PcdResolution;
 };
 
 // bitsPerPixel 0 keeps the file's depth (rounded to 1/4/8/16/24/32); order applies to 24 and
@@ -81,6 +92,12 @@ int KitLoadMemory(const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerP
 int KitLoadFileOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bitmap,
     int bitsPerPixel, int order, DWORD flags, KitLoadCallback callback, void* userData,
     const KitLoadOptions* options, KitFileInfo* info);
+// The sizes a multi-resolution file (Photo CD) stores, smallest first, as width and height
+// pairs numbered from 1 as KitLoadOptions::PcdResolution numbers them: the count (at most
+// max are written), or KIT_ERROR_FEATURE_NOT_SUPPORTED for a file with one size.
+int KitFileResolutions(const char* path, SIZE* sizes, int max);
+int KitFileResolutionsMemory(const BYTE* data, size_t size, SIZE* sizes, int max);
+
 // The embedded stamp (the EXIF thumbnail of a JPEG or TIFF); KIT_ERROR_NO_STAMP without one.
 int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order);
 int KitLoadStampMemory(

@@ -2,6 +2,7 @@
 //
 // The EXIF field table, the record maker and the value formatters.
 #include "imagefile/metadata/exif_fields.h"
+#include "platform/imaging/kit_tiff_types.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,21 @@ TEST(ExifFieldTable, IdsAndTagsAreUniqueAndListsMatchGroups)
         EXPECT_FALSE(r.name.IsEmpty());
     ListExifFieldGroup(list, 12345);
     EXPECT_TRUE(list.IsEmpty());
+}
+
+// The metadata readers and the kit find an entry's value with one table of type sizes: they
+// agree for every type; an IFD offset (13) is a LONG and fits inside the entry; BigTIFF's
+// 64-bit types (16 to 18) do not; an unassigned type has no size, so its entries are skipped
+// rather than read at a guessed place.
+TEST(ExifFieldTable, TiffTypeSizesAgreeWithTheKit)
+{
+    for (DWORD type = 0; type < 300; ++type)
+        EXPECT_EQ(TiffTypeUnitSize(type), KitTiffTypeSize(type)) << type;
+    EXPECT_EQ(TiffTypeUnitSize(13), TiffTypeUnitSize(kTiffLong));
+    for (DWORD type : { 16u, 17u, 18u })
+        EXPECT_EQ(TiffTypeUnitSize(type), TiffTypeUnitSize(kTiffDouble)) << type;
+    for (DWORD type : { 0u, 14u, 15u, 19u, 0xFFFFu })
+        EXPECT_EQ(TiffTypeUnitSize(type), 0u) << type;
 }
 
 TEST(ExifFieldTable, NamesOfSubSecondAndMissingIds)

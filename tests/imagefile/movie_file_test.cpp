@@ -6,6 +6,7 @@
 // and the quiet failures of a missing file.
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_handlers.h"
+#include "imagefile/format_tables.h"
 #include "imagefile/formats/movie_file.h"
 
 #include "core/options.h"
@@ -15,6 +16,8 @@
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace glimmora::test;
 
@@ -112,6 +115,25 @@ TEST_F(MovieFileTest, EnabledMoviesGiveSizeLengthTextAndFrames)
     CloseClipboard();
     EXPECT_TRUE(CopyMovieFrameToClipboard(clip.c_str(), 0.5));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+}
+
+// Video for Windows files are movies of the media layer, described through the movie row,
+// while "avi" is a movie type of the file types.
+TEST_F(MovieFileTest, AviFilesAreMovies)
+{
+    const std::string clip = MakeClip();
+    if (clip.empty())
+        GTEST_SKIP() << "gst-launch-1.0 could not make the clip";
+    g_DisableMovies = FALSE;
+    RebuildFileTypeTable(); // "avi" is a movie type of the built-in table
+    const std::string avi = HomePath("clip.avi");
+    ASSERT_EQ(std::rename(clip.c_str(), avi.c_str()), 0);
+    EXPECT_TRUE(IsFormatHandlerFile(avi.c_str()));
+    CImageFileInfo info;
+    ASSERT_GE(GetInfoWithFormatHandler(avi.c_str(), &info), 0);
+    EXPECT_EQ(info.format, 8194u);
+    EXPECT_EQ(info.width, 64u);
+    EXPECT_EQ(GetCustomMediaKind(avi.c_str(), nullptr), 2);
 }
 
 TEST_F(MovieFileTest, MissingMoviesFailQuietly)

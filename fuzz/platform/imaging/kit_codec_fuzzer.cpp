@@ -3,7 +3,8 @@
 // One reader of the imaging kit at a time (KIT_FUZZ_CODEC names it): its information of the
 // first two pages, then loads of those pages, whole and (for JPEG) scaled, and its comment
 // reader. Pictures larger than 16 million pixels are only described, so the fuzzer spends
-// its time on parsing, not on allocating.
+// its time on parsing, not on allocating; readers that start a program (KIT_FUZZ_DESCRIBE_ONLY)
+// only describe.
 #include "platform/imaging/codecs/kit_codec.h"
 
 using namespace glimmora::kit;
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (uint64_t(info.Width) * uint64_t(info.Height) > (16u << 20))
             continue;
+#ifdef KIT_FUZZ_DESCRIBE_ONLY
+        continue;
+#endif
         for (LONG wanted : { 0, 8 }) {
             LoadRequest req;
             req.data = data;

@@ -117,10 +117,16 @@ struct LoadRequest {
     KitLoadCallback callback = nullptr;
     void* userData = nullptr;
     KitFileInfo* info = nullptr; // filled by the codec's Info before the load
+    int format = 0; // the format the caller names for bytes without a signature, or 0
+    LONG renderDpi = 0; // drawings (metafiles, PostScript): dots per inch, 0 the default
+    int pcdResolution = 0; // Photo CD: KitLoadOptions::PcdResolution
 };
 
 // Reports a band of freshly decoded rows to the caller's callback; KIT_SUCCESS to go on.
 int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines);
+// The end of a load that decoded the whole picture into decoded with result rc: its rows
+// reported, then moved into bitmap; on any failure decoded is freed and bitmap untouched.
+int FinishWholeLoad(LoadRequest& req, KitBitmap* decoded, int rc, KitBitmap* bitmap);
 
 struct SaveRequest {
     int format = 0;
@@ -141,6 +147,9 @@ struct Codec {
     // Encodes a bitmap already at a depth the codec takes (see depths); nullptr: not written.
     int (*save)(const KitBitmap* bitmap, const SaveRequest& req, std::vector<BYTE>* out);
     int (*readComment)(const BYTE* data, size_t size, int page, int number, std::string* text);
+    // Information that depends on the request (a named format, the size a drawing or a
+    // Photo CD is loaded at); when set, the entry points ask it instead of info.
+    int (*describe)(LoadRequest& req, KitFileInfo* info) = nullptr;
 };
 
 extern const Codec kBmpCodec;
@@ -151,6 +160,17 @@ extern const Codec kPnmCodec;
 extern const Codec kJpegCodec;
 extern const Codec kPngCodec;
 extern const Codec kTiffCodec;
+extern const Codec kMagickCodec;
+extern const Codec kPaintCodec;
+extern const Codec kPostScriptCodec;
+
+// MacPaint, Microsoft Paint and GEM images (kit_bilevel.cpp).
+bool IsPaintFormat(int format);
+
+// Formats read through ImageMagick (kit_magick.cpp), and the sizes a Photo CD file stores
+// (width and height pairs, smallest first, as KitLoadOptions::PcdResolution numbers them).
+bool IsMagickFormat(int format);
+int MagickStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);
 
 // Whole files, for the entry points: at most limit bytes of path (all when 0), total receiving
 // the file's size; and a replace through a temporary file beside path (created with mode).

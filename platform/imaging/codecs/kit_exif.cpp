@@ -9,6 +9,7 @@
 //   header  "II" 42 first-IFD:4 (or "MM", big-endian)
 //   IFD     count:2, count x {tag:2 type:2 count:4 value-or-offset:4}, next-IFD:4
 #include "platform/imaging/codecs/kit_codec.h"
+#include "platform/imaging/kit_tiff_types.h"
 
 #include <algorithm>
 #include <set>
@@ -21,30 +22,7 @@ constexpr int kMaxIfds = 256;
 
 size_t TiffTypeSize(uint16_t type)
 {
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    case 4:
-    case 9:
-    case 11:
-    case 13:
-        return 4;
-    case 5:
-    case 10:
-    case 12:
-    case 16:
-    case 17:
-    case 18:
-        return 8;
-    default:
-        return 0;
-    }
+    return KitTiffTypeSize(type);
 }
 
 bool TiffBlock::Open(const BYTE* data, size_t size)

@@ -3,7 +3,8 @@
 // JPEG through libjpeg-turbo's libjpeg interface. Loads decode straight into the bitmap's
 // rows in the wanted colour order (no conversion pass); a caller that wants a small picture
 // gets DCT-domain scaling at 1/2, 1/4 or 1/8, which skips most of the inverse transform and
-// the upsampling work. A file that ends inside the scan is an error, not a grey picture.
+// the upsampling work. A file that ends inside the scan is an error, not a grey picture; one
+// that lacks only its end marker (as a camera card often leaves it) is whole and loads.
 //
 // libjpeg reports errors by longjmp; every value that must survive one lives in a State
 // object reached through a pointer fixed before setjmp.
@@ -30,10 +31,16 @@ void ErrorExit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
+// The data ran out. The decoder reads ahead while it decodes the last row of blocks, and
+// looks for the end marker after it: running out there loses nothing. Only an end met
+// before the scan being read reached its last row of blocks leaves rows undecoded.
 void EmitMessage(j_common_ptr cinfo, int level)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF)
+    if (level >= 0 || err->pub.msg_code != JWRN_JPEG_EOF)
+        return;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (!cinfo->is_decompressor || d->input_iMCU_row + 1 < d->total_iMCU_rows)
         err->truncated = true;
 }
 

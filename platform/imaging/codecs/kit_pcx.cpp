@@ -67,8 +67,15 @@ int ParseHeader(const BYTE* d, size_t n, PcxHeader* h)
     h->height = ymax - ymin + 1;
     h->xdpi = r.U16(12);
     h->ydpi = r.U16(14);
+    // Some writers (netpbm's, old paint programs) store the picture's or the screen's size
+    // there, not a resolution: the picture's own size says nothing of its pixels' shape.
+    if (h->xdpi == h->width && h->ydpi == h->height)
+        h->xdpi = h->ydpi = 0;
     h->lineBytes = r.U16(66);
+    // Planar 1-bit (EGA), packed 2- and 4-bit (CGA and what netpbm and ImageMagick write),
+    // 8-bit indexed and 24/32-bit planar colour.
     bool known = (h->bits == 1 && (h->planes == 1 || h->planes == 4))
+        || ((h->bits == 2 || h->bits == 4) && h->planes == 1)
         || (h->bits == 8 && (h->planes == 1 || h->planes == 3 || h->planes == 4));
     if (!known)
         return KIT_ERROR_IMAGE_TYPE;
@@ -89,6 +96,8 @@ int OutBits(const PcxHeader& h)
 {
     if (h.bits == 1)
         return h.planes == 1 ? 1 : 4;
+    if (h.bits == 2 || h.bits == 4)
+        return 4;
     return h.planes == 1 ? 8 : h.planes == 3 ? 24 : 32;
 }
 
@@ -176,8 +185,12 @@ int PcxLoad(LoadRequest& req, KitBitmap* bitmap)
                 scan[k++] = c;
         }
         BYTE* d = RowPtr(&b, y);
-        if (b.BitsPerPixel == 1 || b.BitsPerPixel == 8) {
+        if (b.BitsPerPixel == 1 || b.BitsPerPixel == 8 || (h.bits == 4 && h.planes == 1)) {
             std::memcpy(d, scan.data(), std::min(size_t(b.BytesPerLine), h.lineBytes));
+        } else if (h.bits == 2) {
+            for (LONG x = 0; x < h.width; ++x)
+                idx[size_t(x)] = BYTE((scan[size_t(x >> 2)] >> (6 - 2 * (x & 3))) & 3);
+            PackIndices(idx.data(), d, h.width, 4);
         } else if (b.BitsPerPixel == 4) {
             for (LONG x = 0; x < h.width; ++x) {
                 BYTE v = 0;

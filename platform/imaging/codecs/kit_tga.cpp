@@ -180,13 +180,7 @@ int TgaLoad(LoadRequest& req, KitBitmap* bitmap)
     }
     if (h.descriptor & 0x10)
         KitReverseBitmap(&b);
-    rc = ReportRows(req, &b, 0, b.Height);
-    if (rc != KIT_SUCCESS) {
-        KitFreeBitmap(&b);
-        return rc;
-    }
-    KitMoveBitmap(bitmap, &b);
-    return KIT_SUCCESS;
+    return FinishWholeLoad(req, &b, KIT_SUCCESS, bitmap);
 }
 
 int TgaSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)

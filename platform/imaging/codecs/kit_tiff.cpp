@@ -114,11 +114,12 @@ struct Closer {
     }
 };
 
+// Classic TIFF (42) and BigTIFF (43, whose 64-bit offsets libtiff reads as well).
 bool TiffSniff(const BYTE* d, size_t n)
 {
     return n >= 8
-        && ((d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0)
-            || (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && d[3] == 42));
+        && ((d[0] == 'I' && d[1] == 'I' && (d[2] == 42 || d[2] == 43) && d[3] == 0)
+            || (d[0] == 'M' && d[1] == 'M' && d[2] == 0 && (d[3] == 42 || d[3] == 43)));
 }
 
 struct Layout {

@@ -567,15 +567,18 @@ size_t glimmora::gdi::GlyphCacheBytes()
     return Glyphs().BytesUsed();
 }
 
-// Two libraries of the platform layers keep tables for the life of the process in a form the
+// Libraries of the platform layers keep tables for the life of the process in a form the
 // leak checker of sanitizer builds cannot follow: fontconfig what it parsed from its
 // configuration files (losing a few bytes on the way), and GIO the MIME database the shell
-// layer reads. A program has one list, so it is kept here, where every program with windows
-// links it. (libcrypto needs no line: what it keeps for a thread, such as the update check's
-// worker, is freed when the thread ends, and a thread's object is signalled only after that.)
-// Ordinary builds never call this.
+// layer reads; so does the OpenMP runtime under the imaging kit's ImageMagick reader (its
+// state for the threads it made). A program has one list, so it is kept here, where every program
+// with windows links it. (libcrypto needs no line: what it keeps for a thread, such as the update
+// check's worker, is freed when the thread ends, and a thread's object is signalled only after
+// that.) Ordinary builds never call this.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
-           "leak:libgio-2.0.so\n";
+           "leak:libgio-2.0.so\n"
+           "leak:libomp.so\n"
+           "leak:libgomp.so\n";
 }

@@ -1,0 +1,486 @@
+// tests/imagefile/foreign_corpus_test.cpp
+//
+// Files of every format group the program lists, made at test time by writers that are not
+// ours (ImageMagick, netpbm, libtiff's tools, PIL, pstoedit), each loaded through the
+// program's loader and compared with the writer's own decode of the same file: to the pixel
+// where the format is lossless, by PSNR where it is not (Photo CD's colour space, JPEG,
+// drawings rasterised by another renderer). The picture sources are made here as PPM.
+#include "imagefile/image_loading.h"
+
+#include "core/options.h"
+#include "core/settings.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/file_information.h"
+#include "imagefile/format_tables.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+using namespace glimmora::test;
+
+// A decoded reference picture: 0x00RRGGBB per pixel, top row first.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Binary PNM (P4, P5, P6; samples of one or two bytes) as the netpbm and ImageMagick
+// decoders write it.
+bool ParsePnm(const std::string& bytes, Picture* out)
+{
+    size_t at = 0;
+    auto token = [&]() -> long {
+        while (at < bytes.size()) {
+            if (bytes[at] == '#') {
+                while (at < bytes.size() && bytes[at] != '\n')
+                    ++at;
+            } else if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
+                ++at;
+            } else {
+                break;
+            }
+        }
+        long v = 0;
+        while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
+            v = v * 10 + (bytes[at++] - '0');
+        return v;
+    };
+    if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '4' || bytes[1] > '6')
+        return false;
+    const char kind = bytes[1];
+    at = 2;
+    out->width = int(token());
+    out->height = int(token());
+    const long maxval = kind == '4' ? 1 : token();
+    ++at; // the one whitespace byte before the samples
+    if (out->width <= 0 || out->height <= 0 || maxval < 1 || maxval > 65535)
+        return false;
+    const size_t sampleBytes = maxval > 255 ? 2 : 1;
+    const size_t channels = kind == '6' ? 3 : 1;
+    const size_t rowBytes
+        = kind == '4' ? size_t(out->width + 7) / 8 : size_t(out->width) * channels * sampleBytes;
+    if (bytes.size() < at + rowBytes * size_t(out->height))
+        return false;
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    auto sample = [&](const unsigned char* s) -> uint32_t {
+        const long v = sampleBytes == 2 ? (long(s[0]) << 8 | s[1]) : s[0];
+        return uint32_t((v * 255 + maxval / 2) / maxval);
+    };
+    out->pixels.assign(size_t(out->width) * size_t(out->height), 0);
+    for (int y = 0; y < out->height; ++y) {
+        const unsigned char* row = d + at + rowBytes * size_t(y);
+        for (int x = 0; x < out->width; ++x) {
+            uint32_t p;
+            if (kind == '4') {
+                p = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 0xFFFFFF;
+            } else if (kind == '5') {
+                p = sample(row + size_t(x) * sampleBytes) * 0x010101u;
+            } else {
+                const unsigned char* s = row + size_t(x) * 3 * sampleBytes;
+                p = sample(s) << 16 | sample(s + sampleBytes) << 8 | sample(s + 2 * sampleBytes);
+            }
+            out->pixels[size_t(y) * size_t(out->width) + size_t(x)] = p;
+        }
+    }
+    return true;
+}
+
+double Psnr(const KitBitmap* bitmap, const Picture& ref)
+{
+    double sum = 0;
+    for (int y = 0; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x) {
+            const COLORREF c = KitGetPixelColor(bitmap, y, x);
+            const uint32_t r = ref.pixels[size_t(y) * size_t(ref.width) + size_t(x)];
+            const int d[3] = { int(GetRValue(c)) - int((r >> 16) & 0xFF),
+                int(GetGValue(c)) - int((r >> 8) & 0xFF), int(GetBValue(c)) - int(r & 0xFF) };
+            for (int k : d)
+                sum += double(k) * k;
+        }
+    const double mse = sum / (3.0 * ref.width * ref.height);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The source pictures, made once per test in the test's home.
+std::string Source(const std::string& name)
+{
+    return HomePath(name);
+}
+
+// No program here writes Windows metafiles: this one is spelled out record by record, and
+// libwmf draws it as the writer's decode.
+std::string MetafileBytes()
+{
+    std::vector<uint16_t> records;
+    auto record = [&](uint16_t function, std::initializer_list<uint16_t> params) {
+        const uint32_t words = uint32_t(3 + params.size());
+        records.push_back(uint16_t(words));
+        records.push_back(uint16_t(words >> 16));
+        records.push_back(function);
+        records.insert(records.end(), params);
+    };
+    record(0x020B, { 0, 0 }); // SetWindowOrg y, x
+    record(0x020C, { 1920, 2880 }); // SetWindowExt y, x: 2 x 1.33 inches of 1440 units
+    record(0x02FC, { 0, 0x00FF, 0x0000, 0 }); // CreateBrushIndirect: solid red
+    record(0x012D, { 0 }); // SelectObject 0
+    record(0x041B, { 1500, 1400, 300, 200 }); // Rectangle bottom, right, top, left
+    record(0x01F0, { 0 }); // DeleteObject 0
+    record(0x02FC, { 0, 0x0000, 0x00FF, 0 }); // CreateBrushIndirect: solid blue
+    record(0x012D, { 0 });
+    record(0x0418, { 1700, 2700, 500, 1700 }); // Ellipse bottom, right, top, left
+    record(0x01F0, { 0 });
+    record(0x0000, {}); // end
+    std::vector<uint16_t> words = { 0xCDD7, 0x9AC6, 0, 0, 0, 2880, 1920, 1440, 0, 0, 0 };
+    uint16_t checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= words[size_t(i)];
+    words[10] = checksum;
+    const uint32_t total = uint32_t(9 + records.size());
+    words.insert(words.end(), { 1, 9, 0x0300, uint16_t(total), uint16_t(total >> 16), 2, 7, 0, 0 });
+    words.insert(words.end(), records.begin(), records.end());
+    std::string bytes;
+    for (uint16_t w : words) {
+        bytes += char(w & 0xFF);
+        bytes += char(w >> 8);
+    }
+    return bytes;
+}
+
+void MakeSources()
+{
+    const int w = 72, h = 48;
+    std::string colour = "P6\n72 48\n255\n", grey = "P5\n72 48\n255\n",
+                sixteen = "P6\n72 48\n255\n";
+    std::string bilevel = "P4\n72 48\n";
+    for (int y = 0; y < h; ++y) {
+        std::string bits(size_t(w / 8), '\0');
+        for (int x = 0; x < w; ++x) {
+            colour += char(x * 255 / (w - 1));
+            colour += char(y * 255 / (h - 1));
+            colour += char(((x / 12 + y / 12) % 2) ? 200 : 40);
+            grey += char((x * 3 + y * 2) & 0xFF);
+            const int i = (x / 18) + 4 * (y / 12); // 16 blocks, 16 colours
+            sixteen += char((i * 53) & 0xFF);
+            sixteen += char((i * 97 + 30) & 0xFF);
+            sixteen += char((i * 29 + 120) & 0xFF);
+            const bool black = (x / 6 + y / 6) % 2 == 0 || (x > 30 && x < 40);
+            if (black)
+                bits[size_t(x / 8)] = char(bits[size_t(x / 8)] | (0x80 >> (x % 8)));
+        }
+        bilevel += bits;
+    }
+    WriteFileBytes(Source("colour.ppm"), colour);
+    WriteFileBytes(Source("grey.pgm"), grey);
+    WriteFileBytes(Source("sixteen.ppm"), sixteen);
+    WriteFileBytes(Source("bilevel.pbm"), bilevel);
+    // A Photo CD holds 768 x 512 pictures.
+    std::string base = "P6\n768 512\n255\n";
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 768; ++x) {
+            base += char(x / 3);
+            base += char(y / 2);
+            base += char(((x / 64 + y / 64) % 2) ? 220 : 30);
+        }
+    WriteFileBytes(Source("base.ppm"), base);
+    // A drawing for the metafile and PostScript writers: filled shapes, 2 x 1.5 inches.
+    WriteFileBytes(Source("source.wmf"), MetafileBytes());
+    WriteFileBytes(Source("drawing.ps"),
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 108\n"
+        "1 0 0 setrgbcolor 10 10 60 40 rectfill\n"
+        "0 0 1 setrgbcolor newpath 100 60 30 0 360 arc fill\n"
+        "0 0.6 0 setrgbcolor newpath 20 70 moveto 70 100 lineto 70 60 lineto closepath fill\n"
+        "showpage\n");
+}
+
+// Runs a tool whose standard output is the file it makes.
+bool RunInto(const std::vector<std::string>& argv, const std::string& path)
+{
+    std::string out;
+    if (RunToolForData(argv, &out) != 0 || out.empty())
+        return false;
+    WriteFileBytes(path, out);
+    return true;
+}
+
+bool Decode(const std::vector<std::string>& argv, Picture* ref)
+{
+    std::string out;
+    return RunToolForData(argv, &out) == 0 && ParsePnm(out, ref);
+}
+
+struct CorpusRow {
+    const char* name; // group and variant
+    const char* file; // name of the file made (its extension matters)
+    std::vector<std::string> make; // "{src:<source>}" and "{out}" are replaced; "{stdout}" last:
+                                   // the tool writes the file to its standard output
+    std::vector<std::string> decode; // the writer's own decode to PNM on standard output
+    DWORD format; // the format code the program describes the file with
+    double minPsnr; // 0: every pixel as the writer decodes it
+};
+
+std::string Expand(const std::string& arg, const std::string& out)
+{
+    if (arg == "{out}")
+        return out;
+    if (arg.rfind("{src:", 0) == 0)
+        return Source(arg.substr(5, arg.size() - 6));
+    if (arg.rfind("ppm:{out}", 0) == 0)
+        return "ppm:" + out;
+    const size_t at = arg.find("{out}");
+    if (at != std::string::npos)
+        return arg.substr(0, at) + out + arg.substr(at + 5);
+    return arg;
+}
+
+std::vector<std::string> ExpandAll(const std::vector<std::string>& argv, const std::string& out)
+{
+    std::vector<std::string> result;
+    for (const std::string& a : argv)
+        if (a != "{stdout}")
+            result.push_back(Expand(a, out));
+    return result;
+}
+
+bool MakeFile(const CorpusRow& row, const std::string& out)
+{
+    const bool toStdout = !row.make.empty() && row.make.back() == "{stdout}";
+    const std::vector<std::string> argv = ExpandAll(row.make, out);
+    if (toStdout)
+        return RunInto(argv, out);
+    std::string said;
+    return RunTool(argv, &said) == 0;
+}
+
+const std::vector<CorpusRow>& Corpus()
+{
+    static const std::vector<CorpusRow> rows = {
+        // name                       file              make, decode, format, PSNR
+        { "Photoshop (ImageMagick)", "picture.psd", { "convert", "{src:colour.ppm}", "{out}" },
+            { "convert", "{out}[0]", "ppm:-" }, 76, 0 },
+        { "Photoshop grey", "grey.psd", { "convert", "{src:grey.pgm}", "{out}" },
+            { "convert", "{out}[0]", "ppm:-" }, 76, 0 },
+        { "Sun raster (netpbm)", "picture.ras",
+            { "pnmtorast", "-rle", "{src:colour.ppm}", "{stdout}" }, { "rasttopnm", "{out}" }, 55,
+            0 },
+        { "Sun raster 8-bit (ImageMagick)", "sixteen.sun",
+            { "convert", "{src:sixteen.ppm}", "-type", "Palette", "{out}" },
+            { "convert", "{out}", "ppm:-" }, 55, 0 },
+        { "Macintosh PICT (ImageMagick)", "picture.pct", { "convert", "{src:colour.ppm}", "{out}" },
+            { "convert", "{out}", "ppm:-" }, 56, 0 },
+        { "Photo CD (ImageMagick)", "picture.pcd", { "convert", "{src:base.ppm}", "{out}" },
+            { "convert", "{out}", "ppm:-" }, 57, 40 },
+        { "CALS raster (ImageMagick)", "picture.cal", { "convert", "{src:bilevel.pbm}", "{out}" },
+            { "convert", "cals:{out}", "ppm:-" }, 50, 0 },
+        { "MacPaint (netpbm)", "picture.mac", { "pbmtomacp", "{src:bilevel.pbm}", "{stdout}" },
+            { "macptopbm", "{out}" }, 51, 0 },
+        { "raw fax, group 3 (ImageMagick)", "picture.fax",
+            { "convert", "{src:bilevel.pbm}", "fax:{out}" }, { "convert", "fax:{out}", "ppm:-" },
+            66, 0 },
+        { "Windows metafile (made here, drawn by libwmf)", "drawing.wmf",
+            { "cp", "{src:source.wmf}", "{out}" },
+            { "convert", "-density", "96", "{out}", "ppm:-" }, 15, 18 },
+        { "PBM (netpbm)", "bilevel.pbm", { "pnmtopnm", "{src:bilevel.pbm}", "{stdout}" },
+            { "pnmtopnm", "{out}" }, 8207, 0 },
+        { "plain PBM (netpbm)", "plain.pbm", { "pnmtoplainpnm", "{src:bilevel.pbm}", "{stdout}" },
+            { "pnmtopnm", "{out}" }, 8207, 0 },
+        { "PNM (netpbm)", "picture.pnm", { "pnmtopnm", "{src:colour.ppm}", "{stdout}" },
+            { "pnmtopnm", "{out}" }, 8207, 0 },
+        { "16-bit PGM (netpbm)", "deep.pgm", { "pnmdepth", "65535", "{src:grey.pgm}", "{stdout}" },
+            { "pnmdepth", "255", "{out}" }, 8207, 0 },
+        { "PCX, 4-bit single plane (netpbm)", "sixteen.pcx",
+            { "ppmtopcx", "-packed", "{src:sixteen.ppm}", "{stdout}" }, { "pcxtoppm", "{out}" }, 1,
+            0 },
+        { "BigTIFF (libtiff)", "big.tif",
+            { "sh", "-c",
+                "convert \"$0\" -compress lzw \"$1.in.tif\" && tiffcp -8 \"$1.in.tif\" \"$1\"",
+                "{src:colour.ppm}", "{out}" },
+            { "convert", "{out}", "ppm:-" }, 17, 0 },
+        { "GEM image (netpbm)", "picture.img", { "pbmtogem", "{src:bilevel.pbm}", "{stdout}" },
+            { "gemtopnm", "{out}" }, 52, 0 },
+        { "JPEG without its end marker (ImageMagick)", "cut.jpg",
+            { "sh", "-c", "convert \"$0\" -quality 90 \"$1.whole.jpg\" && head -c -2 \"$1.whole.jpg\" > \"$1\"",
+                "{src:colour.ppm}", "{out}" },
+            { "convert", "{out}.whole.jpg", "ppm:-" }, 10, 40 },
+        { "Microsoft Paint (PIL)", "picture.msp",
+            { "/usr/bin/python3", "-c",
+                "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
+                "{src:bilevel.pbm}", "{out}" },
+            { "pnmtopnm", "{src:bilevel.pbm}" }, 53, 0 },
+        { "Encapsulated PostScript (Ghostscript)", "drawing.eps",
+            { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=eps2write",
+                "-sOutputFile={out}", "{src:drawing.ps}" },
+            { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r72", "-sDEVICE=ppmraw",
+                "-sOutputFile=-", "{out}" },
+            16, 30 },
+    };
+    return rows;
+}
+
+// The size correction of non-square pixels is the program's own step after the decode (a
+// fax of 204 x 196 dpi is made taller): off here, so that sizes compare with the writers'.
+class ForeignCorpus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MakeSources();
+        WriteSettingDword("Image", "ResolutionCorrect", 0);
+    }
+};
+
+bool Have(const std::string& tool)
+{
+    return tool.front() == '/' ? access(tool.c_str(), X_OK) == 0 : HaveTool(tool);
+}
+
+struct BitmapOwner {
+    KitBitmap* bitmap = nullptr;
+    ~BitmapOwner() { FreeBitmap(bitmap); }
+};
+
+// Every row: made, described with its format, loaded whole, as the writer decodes it.
+TEST_F(ForeignCorpus, EveryGroupLoadsAsItsWriterDecodesIt)
+{
+    for (const CorpusRow& row : Corpus()) {
+        SCOPED_TRACE(row.name);
+        if (!Have(row.make.front()) || !Have(row.decode.front())) {
+            ADD_FAILURE() << "tool missing: " << row.make.front() << " or " << row.decode.front()
+                          << " (scripts/deps.sh installs them)";
+            continue;
+        }
+        const std::string path = HomePath(row.file);
+        Picture ref;
+        if (!MakeFile(row, path) || !Decode(ExpandAll(row.decode, path), &ref)) {
+            ADD_FAILURE() << "the writer did not make and decode the file";
+            continue;
+        }
+        CImageFileInfo info;
+        const int described = GetImageFileInfo(path.c_str(), &info);
+        EXPECT_GT(described, 0);
+        EXPECT_EQ(info.format, row.format);
+        EXPECT_EQ(info.width, DWORD(ref.width));
+        EXPECT_EQ(info.height, DWORD(ref.height));
+        EXPECT_NE(FindFormatCodeRow(info.format), nullptr);
+
+        BitmapOwner loaded;
+        loaded.bitmap
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        if (!loaded.bitmap || loaded.bitmap->Width != ref.width
+            || loaded.bitmap->Height != ref.height) {
+            ADD_FAILURE() << "not loaded at the writer's size";
+            continue;
+        }
+        const double psnr = Psnr(loaded.bitmap, ref);
+        if (row.minPsnr == 0)
+            EXPECT_EQ(psnr, 99.0) << "not every pixel as the writer decodes it";
+        else
+            EXPECT_GE(psnr, row.minPsnr);
+
+        // force24 gives 24 bits whatever the file holds.
+        BitmapOwner forced;
+        forced.bitmap
+            = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+        EXPECT_TRUE(forced.bitmap && forced.bitmap->BitsPerPixel == 24);
+    }
+}
+
+// The load settings of drawings and Photo CD pictures: the metafile resolution scales the
+// drawing, the Photo CD size picks the stored size (the nearest larger one the file holds
+// when it lacks the set one), and a thumbnail takes the stored size nearest 120 pixels.
+TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
+{
+    const std::string wmf = HomePath("drawing.wmf");
+    WriteFileBytes(wmf, MetafileBytes());
+    const std::string pcd = HomePath("picture.pcd");
+    ASSERT_EQ(RunTool({ "convert", Source("base.ppm"), pcd }), 0);
+
+    struct Case {
+        const char* what;
+        const std::string& path;
+        const char* setting;
+        DWORD value;
+        LONG width, height; // of the loaded picture
+        bool held = true; // the file holds the set size: the record stays current
+    };
+    const Case cases[] = {
+        { "metafile at 96 dpi", wmf, "WMFResolution", 96, 192, 128 },
+        { "metafile at 192 dpi", wmf, "WMFResolution", 192, 384, 256 },
+        { "Photo CD base size", pcd, "PCDResolution", 3, 768, 512 },
+        { "Photo CD a quarter", pcd, "PCDResolution", 2, 384, 256 },
+        { "Photo CD smallest", pcd, "PCDResolution", 0, 96, 64 },
+        // The file holds sizes up to 768 x 512: the largest asked for gives the nearest.
+        { "Photo CD 2048 x 3072 asked", pcd, "PCDResolution", 5, 768, 512, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettingDword("Image", c.setting, c.value);
+        CImageFileInfo info;
+        ASSERT_GT(GetImageFileInfo(c.path.c_str(), &info), 0);
+        EXPECT_EQ(info.width, DWORD(c.width));
+        EXPECT_EQ(info.height, DWORD(c.height));
+        BitmapOwner loaded;
+        loaded.bitmap = LoadImageFileEx(c.path.c_str(), &info, FALSE, FALSE, nullptr, nullptr,
+            nullptr, FALSE);
+        ASSERT_NE(loaded.bitmap, nullptr);
+        EXPECT_EQ(loaded.bitmap->Width, c.width);
+        EXPECT_EQ(loaded.bitmap->Height, c.height);
+        EXPECT_EQ(IsFileInfoOutdated(&info), !c.held);
+    }
+    // A record read under another setting is outdated, and read again at the new one.
+    CImageFileInfo info;
+    WriteSettingDword("Image", "WMFResolution", 96);
+    ASSERT_GT(GetImageFileInfo(wmf.c_str(), &info), 0);
+    WriteSettingDword("Image", "WMFResolution", 150);
+    EXPECT_TRUE(IsFileInfoOutdated(&info));
+    BitmapOwner again;
+    again.bitmap
+        = LoadImageFileEx(wmf.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(again.bitmap, nullptr);
+    EXPECT_EQ(again.bitmap->Width, 300);
+
+    // The thumbnail of a Photo CD is its 192 x 128 size, whatever the set one.
+    WriteSettingDword("Image", "PCDResolution", 4);
+    CImageFileInfo thumbInfo;
+    BitmapOwner thumb;
+    thumb.bitmap = LoadImageFileEx(
+        pcd.c_str(), &thumbInfo, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(thumb.bitmap, nullptr);
+    EXPECT_EQ(thumb.bitmap->Width, 192);
+    EXPECT_EQ(thumb.bitmap->Height, 128);
+    EXPECT_EQ(thumbInfo.fromStamp, 1u);
+}
+
+// Non-square pixels: a fax keeps its correction; resolution fields that no picture has (a
+// placeholder of 0xFFFF by 100) leave the size alone.
+TEST_F(ForeignCorpus, ResolutionCorrectionKeepsToRealRatios)
+{
+    WriteSettingDword("Image", "ResolutionCorrect", 2);
+    const std::string fax = HomePath("page.fax");
+    ASSERT_EQ(RunTool({ "convert", Source("bilevel.pbm"), "fax:" + fax }), 0);
+    CImageFileInfo info;
+    ASSERT_GT(GetImageFileInfo(fax.c_str(), &info), 0);
+    EXPECT_NE(info.xResolution, info.yResolution);
+    EXPECT_TRUE(info.flags & CImageFileInfo::kFlagSizeCorrected);
+
+    std::string pcx;
+    ASSERT_EQ(RunToolForData({ "ppmtopcx", Source("colour.ppm") }, &pcx), 0);
+    ASSERT_GT(pcx.size(), 128u);
+    pcx[12] = char(0xFF), pcx[13] = char(0xFF); // x: 65535 dpi
+    pcx[14] = 100, pcx[15] = 0; // y: 100 dpi
+    const std::string path = HomePath("placeholder.pcx");
+    WriteFileBytes(path, pcx);
+    ASSERT_GT(GetImageFileInfo(path.c_str(), &info), 0);
+    EXPECT_EQ(info.width, 72u);
+    EXPECT_EQ(info.height, 48u);
+    EXPECT_FALSE(info.flags & CImageFileInfo::kFlagSizeCorrected);
+}
+
+} // namespace
