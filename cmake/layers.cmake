@@ -312,3 +312,17 @@ function(glimmora_write_layers)
          ONLY_IF_DIFFERENT)
     file(REMOVE ${GLIMMORA_LAYERS_DIR}/map.json.new)
 endfunction()
+
+# glimmora_delay_loaded(<imported target> <library>...)
+# The target keeps the headers of a package found by pkg-config and stops linking the named
+# libraries ("cairo" for libcairo.so): the layer loads them at the first call of one of their
+# functions (platform/win32/kernel/delay_load.h), so a program that never needs them does not
+# map them. What else the package links (GLib under GStreamer) stays linked.
+function(glimmora_delay_loaded target)
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(library ${ARGN})
+        list(FILTER links EXCLUDE REGEX "/lib${library}[.]so$")
+        list(FILTER links EXCLUDE REGEX "^${library}$")
+    endforeach()
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${links}")
+endfunction()

@@ -10,6 +10,7 @@
 // adds a directory to the existing bytes; inserting, replacing and deleting pages rebuild
 // the file from its decoded pages.
 #include "platform/imaging/codecs/kit_codec.h"
+#include "platform/imaging/codecs/tiff_imports.h"
 
 #include <tiffio.h>
 
@@ -95,6 +96,8 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list)
 
 TIFF* OpenTiff(MemoryFile* f, const char* mode)
 {
+    if (!TiffLibrary().Available())
+        return nullptr;
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxImageBytes));
     TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
