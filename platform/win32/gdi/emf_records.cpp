@@ -11,7 +11,7 @@
 //           16-bit pairs (POINTS); rectangles are left, top, right, bottom (RECTL)
 #include "platform/win32/gdi/internal/metafile_player.h"
 
-#include "platform/win32/kernel/text_conversion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cmath>
 #include <cstring>
