@@ -292,15 +292,9 @@ int DecodeUncompressed(const IocaImage& image, KitBitmap* out)
         || image.data.size() < packed * size_t(l.height))
         return KIT_ERROR_FILE_READ;
     KitBitmap b;
-    std::memset(&b, 0, sizeof(b));
-    int rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, l.width, l.height, 1, KIT_ORDER_BGR,
-        nullptr, KIT_VIEW_TOP_LEFT);
+    const int rc = CreateBilevel(l, l.height, &b);
     if (rc != KIT_SUCCESS)
         return rc;
-    b.Palette[0] = RGBQUAD { 0, 0, 0, 0 };
-    b.Palette[1] = RGBQUAD { 255, 255, 255, 0 };
-    b.XResolution = l.xDpi;
-    b.YResolution = l.yDpi;
     for (LONG y = 0; y < l.height; ++y) {
         BYTE* row = RowPtr(&b, y);
         for (size_t i = 0; i < packed; ++i)

@@ -191,6 +191,9 @@ struct CcittLayout {
 };
 constexpr LONG kMaxCcittSide = 65535;
 int DecodeCcitt(const BYTE* data, size_t size, const CcittLayout& layout, KitBitmap* bitmap);
+// A 1-bit bitmap of the layout's width and resolution (index 0 black, 1 white), its pixels
+// for the caller to set.
+int CreateBilevel(const CcittLayout& layout, LONG height, KitBitmap* bitmap);
 bool IsCcittFormat(int format); // raw fax and IOCA codes (kit_ccitt.cpp)
 
 // Whole files, for the entry points: at most limit bytes of path (all when 0), total receiving

@@ -377,23 +377,27 @@ int DecodeTile(const Picture& picture, const Tiles& tiles, DWORD i, std::vector<
     }
 }
 
-int FpxDescribe(LoadRequest& req, KitFileInfo* info)
+// The picture, the resolution the request asks for and its tiles.
+int OpenResolution(const LoadRequest& req, Picture* picture, Stored* chosen, Tiles* tiles)
 {
-    Picture picture;
-    int rc = OpenPicture(req.data, req.size, &picture);
+    int rc = OpenPicture(req.data, req.size, picture);
     if (rc != KIT_SUCCESS)
         return rc;
     if (req.page != 1)
         return KIT_ERROR_PAGE_NOT_FOUND;
-    Stored chosen {};
-    if (!Chosen(picture, req, &chosen))
+    if (!Chosen(*picture, req, chosen))
         return KIT_ERROR_FILE_FORMAT;
+    return ReadTiles(*picture, chosen->nn, tiles);
+}
+
+int FpxDescribe(LoadRequest& req, KitFileInfo* info)
+{
+    Picture picture;
+    Stored chosen {};
     Tiles tiles;
-    rc = ReadTiles(picture, chosen.nn, &tiles);
+    const int rc = OpenResolution(req, &picture, &chosen, &tiles);
     if (rc != KIT_SUCCESS)
         return rc;
-    int space = 3, channels = 3;
-    picture.Colour(chosen.nn, &space, &channels);
     info->Format = FormatOf(tiles);
     info->Width = tiles.width;
     info->Height = tiles.height;
@@ -422,14 +426,9 @@ int FpxInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
 int FpxLoad(LoadRequest& req, KitBitmap* bitmap)
 {
     Picture picture;
-    int rc = OpenPicture(req.data, req.size, &picture);
-    if (rc != KIT_SUCCESS)
-        return rc;
     Stored chosen {};
-    if (!Chosen(picture, req, &chosen))
-        return KIT_ERROR_FILE_FORMAT;
     Tiles tiles;
-    rc = ReadTiles(picture, chosen.nn, &tiles);
+    int rc = OpenResolution(req, &picture, &chosen, &tiles);
     if (rc != KIT_SUCCESS)
         return rc;
     int space = 3, declared = 3;

@@ -839,6 +839,20 @@ std::vector<BYTE> WrapCcitt(const BYTE* data, size_t size, const CcittLayout& la
 
 } // namespace
 
+int CreateBilevel(const CcittLayout& layout, LONG height, KitBitmap* b)
+{
+    std::memset(b, 0, sizeof(*b));
+    const int rc = KitCreateBitmap(b, KIT_MEMORY_CONVENTIONAL, layout.width, height, 1,
+        KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    b->Palette[0] = RGBQUAD { 0, 0, 0, 0 };
+    b->Palette[1] = RGBQUAD { 255, 255, 255, 0 };
+    b->XResolution = layout.xDpi;
+    b->YResolution = layout.yDpi;
+    return KIT_SUCCESS;
+}
+
 int DecodeCcitt(const BYTE* data, size_t size, const CcittLayout& layout, KitBitmap* bitmap)
 {
     if (!data || size == 0 || size > 0xFFFFFFF0u || layout.width <= 0
@@ -873,15 +887,9 @@ int DecodeCcitt(const BYTE* data, size_t size, const CcittLayout& layout, KitBit
     // Data that ends before the height it was saved with: the rest of the page stays white.
     const LONG height = layout.height > 0 ? layout.height : decoded;
     KitBitmap b;
-    std::memset(&b, 0, sizeof(b));
-    int rc = KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, layout.width, height, 1, KIT_ORDER_BGR,
-        nullptr, KIT_VIEW_TOP_LEFT);
+    const int rc = CreateBilevel(layout, height, &b);
     if (rc != KIT_SUCCESS)
         return rc;
-    b.Palette[0] = RGBQUAD { 0, 0, 0, 0 };
-    b.Palette[1] = RGBQUAD { 255, 255, 255, 0 };
-    b.XResolution = layout.xDpi;
-    b.YResolution = layout.yDpi;
     // Coded 1 is black; the bitmap's index 1 is white.
     for (LONG y = 0; y < height; ++y) {
         BYTE* row = RowPtr(&b, y);

@@ -120,22 +120,11 @@ std::string Utf16Text(Record& r, DWORD offset, DWORD count)
     return text;
 }
 
-// Single-byte text of the Western code page: the bytes 0x80 and up are Latin-1 here.
-std::string LatinText(Record& r, DWORD offset, DWORD count)
+std::string LatinTextAt(Record& r, DWORD offset, DWORD count)
 {
     if (count == 0 || count > 65536 || !r.Has(offset, count))
         return {};
-    std::string text;
-    for (DWORD i = 0; i < count; ++i) {
-        const BYTE c = r.data[offset + i];
-        if (c < 0x80) {
-            text += char(c);
-        } else {
-            text += char(0xC0 | (c >> 6));
-            text += char(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
+    return LatinText(r.data + offset, count);
 }
 
 // A bitmap record's source DIB: its header and colours, then its bits.
@@ -200,7 +189,7 @@ void Text(MetafilePlayer& player, Record& r, bool wide)
     const RECT rect = r.Rect(56);
     if (!r.ok)
         return;
-    const std::string text = wide ? Utf16Text(r, offset, count) : LatinText(r, offset, count);
+    const std::string text = wide ? Utf16Text(r, offset, count) : LatinTextAt(r, offset, count);
     player.Text(at, text, options, (options & 0x0006) ? &rect : nullptr);
 }
 

@@ -644,23 +644,17 @@ void MetafilePlayer::Polygon(const std::vector<PointD>& points)
 void MetafilePlayer::PolyPolygon(
     const std::vector<PointD>& points, const std::vector<DWORD>& counts)
 {
-    if (points.size() > MetafileLimits::kPointsPerCall)
-        return;
-    std::vector<POINT> all = ToDc(points);
-    std::vector<Figure> figures;
-    size_t at = 0;
-    for (DWORD n : counts) {
-        if (n > all.size() - at)
-            return;
-        figures.push_back(Figure {
-            std::vector<POINT>(all.begin() + long(at), all.begin() + long(at + n)), true });
-        at += n;
-    }
-    Emit(std::move(figures), true);
+    EmitFigures(points, counts, true);
 }
 
 void MetafilePlayer::PolyPolyline(
     const std::vector<PointD>& points, const std::vector<DWORD>& counts)
+{
+    EmitFigures(points, counts, false);
+}
+
+void MetafilePlayer::EmitFigures(
+    const std::vector<PointD>& points, const std::vector<DWORD>& counts, bool closed)
 {
     if (points.size() > MetafileLimits::kPointsPerCall)
         return;
@@ -671,10 +665,10 @@ void MetafilePlayer::PolyPolyline(
         if (n > all.size() - at)
             return;
         figures.push_back(Figure {
-            std::vector<POINT>(all.begin() + long(at), all.begin() + long(at + n)), false });
+            std::vector<POINT>(all.begin() + long(at), all.begin() + long(at + n)), closed });
         at += n;
     }
-    Emit(std::move(figures), false);
+    Emit(std::move(figures), closed);
 }
 
 namespace {
@@ -1248,6 +1242,21 @@ void MetafilePlayer::SelectClipLogicalRects(const std::vector<RECT>& rects)
     for (const RECT& r : rects)
         dc.push_back(DcRect(r));
     ApplyClipRegion(DeviceRegion(dc), RGN_COPY);
+}
+
+std::string LatinText(const BYTE* bytes, size_t n)
+{
+    std::string text;
+    for (size_t i = 0; i < n && bytes[i]; ++i) {
+        const BYTE c = bytes[i];
+        if (c < 0x80) {
+            text += char(c);
+        } else {
+            text += char(0xC0 | (c >> 6));
+            text += char(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
 }
 
 } // namespace glimmora::gdi

@@ -54,21 +54,6 @@ bool PlaceableChecksumOk(const BYTE* d)
     return sum == WORD(d[20] | d[21] << 8);
 }
 
-std::string LatinText(const BYTE* bytes, size_t n)
-{
-    std::string text;
-    for (size_t i = 0; i < n && bytes[i]; ++i) {
-        const BYTE c = bytes[i];
-        if (c < 0x80) {
-            text += char(c);
-        } else {
-            text += char(0xC0 | (c >> 6));
-            text += char(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
 RECT Box(double left, double top, double right, double bottom)
 {
     return RECT { LONG(left), LONG(top), LONG(right), LONG(bottom) };

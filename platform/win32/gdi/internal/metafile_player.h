@@ -218,6 +218,9 @@ private:
     // Draws figures (DC logical) with the pen and, for closed ones, the brush; or adds them
     // to the path being made.
     void Emit(std::vector<Figure> figures, bool fill);
+    // Figures of counts[k] points each, one after another, closed (and filled) or open.
+    void EmitFigures(
+        const std::vector<PointD>& points, const std::vector<DWORD>& counts, bool closed);
     void StrokeFigures(const std::vector<Figure>& figures);
     void FillFigures(const std::vector<Figure>& figures);
     std::vector<PointD> EllipsePoints(RECT box) const; // logical, closed ring
@@ -251,6 +254,10 @@ private:
 } // namespace glimmora::gdi
 
 namespace glimmora::gdi {
+
+// Single-byte text of the Western code page (bytes 0x80 and up are Latin-1 here) as UTF-8,
+// up to n bytes or a zero byte.
+std::string LatinText(const BYTE* bytes, size_t n);
 
 // The record loops (emf_records.cpp, wmf_records.cpp): every record of the bytes played
 // through the player, checked against its size and the bytes'. False when the records are
