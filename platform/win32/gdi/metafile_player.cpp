@@ -1003,57 +1003,62 @@ void MetafilePlayer::DrawDib(RECT dest, RECT source, const BYTE* bmi, size_t bmi
         ::DeleteObject(bitmap);
 }
 
-void MetafilePlayer::AlphaDib(RECT dest, RECT source, const BYTE* bmi, size_t bmiSize,
-    const BYTE* bits, size_t bitsSize, BLENDFUNCTION blend)
+bool MetafilePlayer::CopyDib(RECT dest, const BYTE* bmi, size_t bmiSize, const BYTE* bits,
+    size_t bitsSize, bool keepAlpha, DibCopy* out)
 {
     LONG width = 0, height = 0;
     if (m_state.inPath || !CheckDib(bmi, bmiSize, bitsSize, &width, &height))
-        return;
-    const RECT r = Normalised(DcRect(dest));
-    if (!SpendBox(r))
-        return;
-    MemoryBitmap copy;
-    if (!copy.Create(width, height))
-        return;
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, bmi, sizeof(h));
-    if (h.biBitCount == 32) {
+        return false;
+    out->dest = Normalised(DcRect(dest));
+    if (!SpendBox(out->dest) || !out->pixels.Create(width, height))
+        return false;
+    std::memcpy(&out->header, bmi, sizeof(out->header));
+    out->alpha = keepAlpha && out->header.biBitCount == 32;
+    if (out->alpha) {
         // The alpha byte is the picture's own: rows copied as they are.
         for (LONG y = 0; y < height; ++y) {
-            const LONG stored = h.biHeight > 0 ? height - 1 - y : y;
-            std::memcpy(copy.Bits() + size_t(y) * size_t(width),
+            const LONG stored = out->header.biHeight > 0 ? height - 1 - y : y;
+            std::memcpy(out->pixels.Bits() + size_t(y) * size_t(width),
                 bits + size_t(stored) * size_t(width) * 4, size_t(width) * 4);
         }
     } else {
-        StretchDIBits(copy.Dc(), 0, 0, width, height, 0, 0, width, height, bits,
+        StretchDIBits(out->pixels.Dc(), 0, 0, width, height, 0, 0, width, height, bits,
             reinterpret_cast<const BITMAPINFO*>(bmi), DIB_RGB_COLORS, SRCCOPY);
-        blend.AlphaFormat = 0;
     }
-    const LONG top = h.biHeight > 0 ? height - source.bottom : source.top;
+    return true;
+}
+
+// The top row of a DIB's source rectangle in its top-down copy: a bottom-up DIB counts its
+// source rectangle from its last row.
+LONG MetafilePlayer::DibCopy::Top(const RECT& source) const
+{
+    return header.biHeight > 0 ? pixels.Height() - source.bottom : source.top;
+}
+
+void MetafilePlayer::AlphaDib(RECT dest, RECT source, const BYTE* bmi, size_t bmiSize,
+    const BYTE* bits, size_t bitsSize, BLENDFUNCTION blend)
+{
+    DibCopy copy;
+    if (!CopyDib(dest, bmi, bmiSize, bits, bitsSize, true, &copy))
+        return;
+    if (!copy.alpha)
+        blend.AlphaFormat = 0;
+    const RECT& r = copy.dest;
     const LONG sw = std::abs(source.right - source.left), sh = std::abs(source.bottom - source.top);
-    ::AlphaBlend(m_dc, r.left, r.top, r.right - r.left, r.bottom - r.top, copy.Dc(),
-        std::min(source.left, source.right), top, sw, sh, blend);
+    ::AlphaBlend(m_dc, r.left, r.top, r.right - r.left, r.bottom - r.top, copy.pixels.Dc(),
+        std::min(source.left, source.right), copy.Top(source), sw, sh, blend);
 }
 
 void MetafilePlayer::TransparentDib(RECT dest, RECT source, const BYTE* bmi, size_t bmiSize,
     const BYTE* bits, size_t bitsSize, COLORREF transparent)
 {
-    LONG width = 0, height = 0;
-    if (m_state.inPath || !CheckDib(bmi, bmiSize, bitsSize, &width, &height))
+    DibCopy copy;
+    if (!CopyDib(dest, bmi, bmiSize, bits, bitsSize, false, &copy))
         return;
-    const RECT r = Normalised(DcRect(dest));
-    if (!SpendBox(r))
-        return;
-    MemoryBitmap copy;
-    if (!copy.Create(width, height))
-        return;
-    StretchDIBits(copy.Dc(), 0, 0, width, height, 0, 0, width, height, bits,
-        reinterpret_cast<const BITMAPINFO*>(bmi), DIB_RGB_COLORS, SRCCOPY);
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, bmi, sizeof(h));
-    const LONG top = h.biHeight > 0 ? height - source.bottom : source.top;
-    ::TransparentBlt(m_dc, r.left, r.top, r.right - r.left, r.bottom - r.top, copy.Dc(),
-        source.left, top, source.right - source.left, source.bottom - source.top, transparent);
+    const RECT& r = copy.dest;
+    ::TransparentBlt(m_dc, r.left, r.top, r.right - r.left, r.bottom - r.top, copy.pixels.Dc(),
+        source.left, copy.Top(source), source.right - source.left, source.bottom - source.top,
+        transparent);
 }
 
 void MetafilePlayer::PatBlt(RECT dest, DWORD rop)

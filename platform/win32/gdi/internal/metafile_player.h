@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 #include "platform/win32/gdi/metafile.h"
 
 #include <map>
@@ -226,6 +227,17 @@ private:
     std::vector<PointD> EllipsePoints(RECT box) const; // logical, closed ring
     std::vector<PointD> ArcPoints(RECT box, PointD start, PointD end, bool whole) const;
     bool CheckDib(const BYTE* bmi, size_t bmiSize, size_t bitsSize, LONG* width, LONG* height);
+    // A checked DIB copied top-down into 32-bit pixels (with its own alpha when asked and it
+    // has one), and its destination on the DC.
+    struct DibCopy {
+        MemoryBitmap pixels;
+        BITMAPINFOHEADER header {};
+        RECT dest {};
+        bool alpha = false;
+        LONG Top(const RECT& source) const;
+    };
+    bool CopyDib(RECT dest, const BYTE* bmi, size_t bmiSize, const BYTE* bits, size_t bitsSize,
+        bool keepAlpha, DibCopy* out);
     HBITMAP DibBitmap(const BYTE* bmi, const BYTE* bits, LONG width, LONG height);
     RECT DcRect(RECT box) const; // logical box -> DC logical (axes kept: exact; else its box)
     HRGN DeviceRegion(const std::vector<RECT>& dcRects) const; // DC logical -> DC device

@@ -106,6 +106,56 @@ TEST(Metafile, PlaceableMetafileFillsTheRectangleItIsPlayedIn)
     EXPECT_TRUE(DeleteMetaFile(wmf));
 }
 
+// Records beyond the first picture's: a blit that paints with the brush, a constant-alpha
+// blend, an ellipse under a turning world transform (drawn as the polygon it becomes) and
+// text in a font of the metafile's. One inch on a 96-dpi device, logical units are pixels.
+TEST(Metafile, BlitsBlendsTurnedFiguresAndText)
+{
+    EmfWriter emf;
+    emf.Record(39, { 1, 0, 0xFF0000, 0 }); // brush 1: solid blue
+    emf.Record(37, { 1 });
+    // BITBLT without a source: PATCOPY over (0, 0)-(32, 32).
+    emf.Record(76, { 0, 0, 0, 0, 0, 0, 32, 32, 0x00F00021u, 0, 0, FloatBits(1), 0, 0, FloatBits(1),
+                       0, 0, 0, 0, 0, 0, 0, 0 });
+    // ALPHABLEND of a 1 x 1 black DIB over (40, 0)-(72, 32) at half strength.
+    emf.Record(114, { 0, 0, 0, 0, 40, 0, 32, 32, 0x00800000u, 0, 0, FloatBits(1), 0, 0,
+                        FloatBits(1), 0, 0, 0, 0, 108, 40, 148, 4, 1, 1, 40, 1, 1, 1 | (24u << 16),
+                        0, 4, 0, 0, 0, 0, 0 });
+    // An ellipse 20 wide and 40 tall, turned a quarter about its centre at (80, 60).
+    emf.Record(35, { 0, FloatBits(1), FloatBits(-1), 0, FloatBits(80), FloatBits(60) });
+    emf.Record(42, { uint32_t(-10), uint32_t(-20), 10, 20 });
+    emf.Record(36, { 0, 0, 0, 0, 0, 0, 1 });
+    // EXTCREATEFONTINDIRECTW 2: 20 pixels, "DejaVu Sans"; black text, no background.
+    std::vector<uint32_t> font = { 2, uint32_t(-20), 0, 0, 0, 400, 0, 0 };
+    const std::u16string face = u"DejaVu Sans";
+    for (size_t k = 0; k < 32; k += 2)
+        font.push_back(uint32_t(k < face.size() ? face[k] : 0)
+            | uint32_t(k + 1 < face.size() ? face[k + 1] : 0) << 16);
+    emf.Record(82, font);
+    emf.Record(37, { 2 });
+    emf.Record(18, { 1 }); // SETBKMODE TRANSPARENT
+    emf.Record(84, { 0, 0, 0, 0, 1, 0, 0, 10, 60, 2, 76, 0, 0, 0, 0, 0, 0,
+                       uint32_t(u'H') | uint32_t(u'i') << 16 });
+    const std::string bytes = emf.Bytes(2540, 2540, 3);
+    HENHMETAFILE h = Enhanced(bytes);
+    ASSERT_NE(h, nullptr);
+    PlayCanvas canvas(96, 96);
+    const RECT frame { 0, 0, 96, 96 };
+    ASSERT_TRUE(PlayEnhMetaFile(canvas.bitmap.Dc(), h, &frame));
+    DeleteEnhMetaFile(h);
+    EXPECT_EQ(canvas.At(10, 10), RGB(0, 0, 255)) << "blit with the brush";
+    const COLORREF half = canvas.At(56, 16);
+    EXPECT_NEAR(GetRValue(half), 128, 2) << "half-strength black on white";
+    EXPECT_EQ(GetRValue(half), GetBValue(half));
+    EXPECT_EQ(canvas.At(95, 60), RGB(0, 0, 255)) << "the turned ellipse's long side";
+    EXPECT_EQ(canvas.At(80, 75), RGB(255, 255, 255)) << "beyond its short side";
+    int ink = 0;
+    for (int y = 55; y < 90; ++y)
+        for (int x = 5; x < 40; ++x)
+            ink += canvas.At(x, y) == RGB(0, 0, 0);
+    EXPECT_GT(ink, 20) << "the text";
+}
+
 TEST(Metafile, DamagedAndEndlessMetafilesFailWithoutHarm)
 {
     std::string emf = EnhancedMetafileBytes();
