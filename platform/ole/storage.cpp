@@ -44,6 +44,7 @@
 #include <new>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -887,6 +888,28 @@ HRESULT StgOpenStorageOnDemand(const OLECHAR* pwcsName, DWORD grfMode, IStorage*
     if ((grfMode & STGM_CREATE) || (grfMode & STGM_DELETEONRELEASE) || CanWrite(grfMode))
         return STG_E_INVALIDFLAG;
     return OpenFile(pwcsName, grfMode, true, ppstgOpen);
+}
+
+HRESULT StgOpenStorageOnMemory(const BYTE* data, size_t size, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen)
+        return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!data && size)
+        return STG_E_INVALIDPOINTER;
+    // The reader works on files: the bytes become an anonymous one, in memory, that lives
+    // while the storage (which opens it again by its name) holds it.
+    const int fd = memfd_create("compound-file", MFD_CLOEXEC);
+    if (fd < 0)
+        return FromErrno(errno);
+    HRESULT hr = STG_E_MEDIUMFULL;
+    if (os::WriteAll(fd, data, size) == ssize_t(size)) {
+        const std::u16string name = Utf16FromUtf8("/proc/self/fd/" + std::to_string(fd));
+        hr = OpenFile(reinterpret_cast<const OLECHAR*>(name.c_str()),
+            STGM_READ | STGM_SHARE_EXCLUSIVE, true, ppstgOpen);
+    }
+    os::Close(fd);
+    return hr;
 }
 
 HRESULT StgIsStorageFile(const OLECHAR* pwcsName)

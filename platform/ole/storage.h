@@ -130,6 +130,9 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
 // not be found (StgOpenStorage finds it). Chains that share a sector are found out when the
 // second of them is reached.
 HRESULT StgOpenStorageOnDemand(const OLECHAR* pwcsName, DWORD grfMode, IStorage** ppstgOpen);
+// The same for a compound file held in memory (a copy of the bytes is taken): reading only,
+// as a file opened STGM_READ | STGM_SHARE_EXCLUSIVE.
+HRESULT StgOpenStorageOnMemory(const BYTE* data, size_t size, IStorage** ppstgOpen);
 
 // S_OK when the file starts with the compound-file signature, S_FALSE when it does not
 // (or is shorter than it), STG_E_FILENOTFOUND when there is no such file.
