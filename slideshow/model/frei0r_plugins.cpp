@@ -50,7 +50,9 @@ bool SameText(const char* a, const char* b)
 } // namespace
 
 // A loaded plug-in library with its entry points; f0r_init has succeeded. The destructor
-// runs f0r_deinit and unloads the library, so it runs when the last holder lets go.
+// runs f0r_deinit when the last holder lets go, but leaves the library mapped: plug-ins built
+// on C++ libraries (the OpenCV ones, which the scan loads to read their kind) keep static
+// state that unloading would strand, and a plug-in opened again finds its code still there.
 class Frei0rLibrary {
 public:
     using InitFn = int (*)();
@@ -73,7 +75,6 @@ public:
             deinit();
         } catch (...) {
         }
-        FreeLibrary(m_module);
     }
     Frei0rLibrary(const Frei0rLibrary&) = delete;
     Frei0rLibrary& operator=(const Frei0rLibrary&) = delete;
@@ -88,11 +89,7 @@ public:
     Update2Fn update2 = nullptr;
 
 private:
-    explicit Frei0rLibrary(HMODULE module)
-        : m_module(module)
-    {
-    }
-    HMODULE m_module;
+    Frei0rLibrary() = default;
 };
 
 namespace {
@@ -122,7 +119,7 @@ std::shared_ptr<Frei0rLibrary> Frei0rLibrary::Open(const std::string& path)
         return nullptr;
     InitFn init = nullptr;
     // The table keeps only a weak entry, left to expire when the last holder lets go.
-    std::shared_ptr<Frei0rLibrary> library(new Frei0rLibrary(module));
+    std::shared_ptr<Frei0rLibrary> library(new Frei0rLibrary());
     const bool complete = Entry(module, "f0r_init", init)
         && Entry(module, "f0r_deinit", library->deinit)
         && Entry(module, "f0r_get_plugin_info", library->info)
@@ -141,7 +138,7 @@ std::shared_ptr<Frei0rLibrary> Frei0rLibrary::Open(const std::string& path)
         }
     }
     if (!initialised) {
-        // Not initialised: no f0r_deinit, only the unloading.
+        // Not initialised: no f0r_deinit; the library stays mapped, as every one does.
         library->deinit = [] {};
         return nullptr;
     }

@@ -1392,7 +1392,7 @@ TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
         },
         { IDYES, IDOK });
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().text.rfind("Operation compete!", 0), 0u) << shown.back().text;
+    EXPECT_EQ(shown.back().text.rfind("Operation complete!", 0), 0u) << shown.back().text;
     const std::string audio = package + "/Audio";
     for (const char* name : { "theme.mp3", "song one.ogg", "song two.ogg" })
         EXPECT_EQ(ReadFileBytes(audio + "/" + name), media.bytes.at(name)) << name;
