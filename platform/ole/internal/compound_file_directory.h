@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/ole/internal/compound_file_parts.h"
+#include "platform/ole/storage.h"
 
 #include <cstdint>
 #include <memory>
