@@ -3,8 +3,10 @@
 // Reading a compound file into an element tree. Nothing read is trusted: see compound_file.cpp.
 //
 // Opening checks the whole file at once, from its tables and directory alone: every entry
-// reachable from the root (its type, its name, where its children are), every chain (no loop,
-// no sector past the file, none in two chains), sizes against the file. What it keeps is
+// reachable from the root (its type, its name, where its children are), every entry in use
+// reachable (a file whose directory was written over in part is refused, not read as what it
+// seems), every chain (no loop, no sector past the file, none in two chains), the header's
+// count of mini FAT sectors against their chain, sizes against the file. What it keeps is
 // those tables and, of each directory entry, only what finding the others takes (class
 // Directory): its links to its siblings and children, its type and a hash of its name. The
 // directory itself is read through a buffer of a megabyte and not kept (memory new to a
@@ -98,6 +100,18 @@ private:
     // storage of a name are not looked at (nothing would reach them). Then the chains of the
     // streams reached, in the order of their ids.
     HRESULT CheckTree();
+    // Checks that every entry in use is one the root's tree links to (below storages that
+    // CheckTree passed over too). A directory written over in part (a commit of an earlier
+    // version cut short, its journal lost) leaves entries nothing reaches, and the entries that
+    // are reached then may not be what was written with them: an album's list of items naming
+    // records that are not there, its counter of ids below the ids in use.
+    HRESULT CheckEveryEntryLinked();
+    // Whether the header's count of mini FAT sectors is the length of their chain (a header
+    // of one version over the tables of another disagrees).
+    bool MiniFatCountHolds(std::size_t chainLength) const
+    {
+        return byte_order::LoadLE32(m_header + 64) == chainLength;
+    }
     // Where a stream's chain starts and its size (version 3 writers may leave rubbish in the
     // high half of the size, which is not read), as the directory's one reading found them.
     struct Chain {
@@ -279,6 +293,8 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         hr = Walk(false, miniFatStart, 0, &chain);
         if (FAILED(hr))
             return hr;
+        if (!MiniFatCountHolds(chain.size()))
+            return STG_E_DOCFILECORRUPT;
         m_miniFatChain = chain;
         hr = ReadTable(chain, m_miniFat);
         if (FAILED(hr))
@@ -293,6 +309,8 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     d.version = m_version;
     d.generation = m_generation;
     hr = CheckTree();
+    if (SUCCEEDED(hr))
+        hr = CheckEveryEntryLinked();
     if (FAILED(hr))
         return hr;
     d.layout = LayoutKeepable() ? MakeLayout() : nullptr;
@@ -347,6 +365,8 @@ HRESULT Reader::RunOnDemand(std::vector<std::uint32_t> fatSectors, std::shared_p
             hr = d.WalkOnDemand(false, miniFatStart, 0, miniFatChain);
             if (FAILED(hr))
                 return hr;
+            if (!MiniFatCountHolds(miniFatChain.size()))
+                return STG_E_DOCFILECORRUPT;
         }
         d.SetMiniTable(std::move(miniFatChain),
             static_cast<std::uint32_t>((miniSize + kMiniSectorSize - 1) / kMiniSectorSize));
@@ -556,6 +576,35 @@ HRESULT Reader::CheckTree()
             if (FAILED(hr))
                 return hr;
         }
+    }
+    return S_OK;
+}
+
+HRESULT Reader::CheckEveryEntryLinked()
+{
+    Directory& d = *m_directory;
+    std::vector<bool> linked(m_entries, false);
+    linked[0] = true;
+    std::vector<std::uint32_t> next { d.links[0].child };
+    while (!next.empty()) {
+        const std::uint32_t s = next.back();
+        next.pop_back();
+        if (s == kNoStream || s >= m_entries || linked[s])
+            continue;
+        linked[s] = true;
+        next.push_back(d.links[s].left);
+        next.push_back(d.links[s].right);
+        if (d.types[s] == 1)
+            next.push_back(d.links[s].child);
+    }
+    // In use: of an element's type (an unused entry's is 0; one of no known type is rubbish
+    // that nothing reads). An entry whose name's length is out of bounds is told by its type.
+    auto inUse = [](BYTE type) { return type == 1 || type == 2 || type == 5; };
+    for (std::uint32_t id = 1; id < m_entries; ++id) {
+        if (linked[id] || d.types[id] == 0)
+            continue;
+        if (inUse(d.types[id] == Directory::kBadName ? d.Record(id)[66] : d.types[id]))
+            return STG_E_DOCFILECORRUPT;
     }
     return S_OK;
 }
