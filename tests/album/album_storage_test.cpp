@@ -3,7 +3,7 @@
 // Album files through CAlbumStorage: a filled album read back whole by another process, the
 // item list and category versions, open failures that never show an unreadable album as an
 // empty one, read-only albums, reference counts, compaction, orphans, thumbnails and raw
-// entries.
+// entries, ids never handed out twice, and albums killed at random moments while they commit.
 #include "album/album_storage.h"
 
 #include "album/internal/archive_helpers.h"
@@ -13,15 +13,26 @@
 #include "platform/win32/user/automation.h"
 #include "tests/album/test_thumbnail.h"
 #include "tests/support/file_read_counter.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <poll.h>
+#include <random>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
@@ -664,6 +675,56 @@ TEST(AlbumStorage, ItemsThatAreAlbums)
     EXPECT_TRUE(cover.IsEmpty());
 }
 
+// The ids NewItemId hands out in an album damaged before: its counter below the ids its list
+// holds, a record and a thumbnail of ids the list lost. Each id is new, and the counter ends
+// above every id in use; in direct and transacted albums alike, the list read first or not.
+TEST(AlbumStorage, NewItemIdsPassOverEveryIdInUse)
+{
+    for (const DWORD transacted : { 0u, 1u }) {
+        for (const bool listReadFirst : { true, false }) {
+            SCOPED_TRACE(std::string(transacted ? "transacted" : "direct")
+                + (listReadFirst ? ", list read first" : ", list not read"));
+            WriteSettingDword("General", "Transacted", transacted);
+            const std::string path = NewAlbum();
+            {
+                auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+                ASSERT_TRUE(file);
+                PutIds(file.Get(), "Dir", { 2, 3, 9 });
+                PutIds(file.Get(), "DirSave", { 2, 3, 9 });
+                for (DWORD id : { 2u, 3u, 9u, 10u }) // 10: a record the list lost
+                    ASSERT_TRUE(ComPtr<IStream>::Adopt(CreateStorageStreamById(file.Get(), id, 0)));
+                auto thumbs = ComPtr<IStorage>::Adopt(CreateSubStorage(file.Get(), "THUMBS"));
+                ASSERT_TRUE(thumbs); // 12: a thumbnail whose record went
+                ASSERT_TRUE(ComPtr<IStream>::Adopt(CreateStorageStreamById(thumbs.Get(), 12, 0)));
+                ASSERT_TRUE(SetItemCounter(file.Get(), 2));
+            }
+            std::vector<DWORD> given;
+            {
+                OpenAlbum album(path);
+                ASSERT_TRUE(album.opened());
+                if (listReadFirst) {
+                    CDWordArray ids;
+                    ASSERT_TRUE(album->LoadItemIds(ids));
+                }
+                for (int i = 0; i < 3; ++i)
+                    given.push_back(album->NewItemId());
+                CDWordArray ids;
+                for (DWORD id : { 2u, 3u, 9u })
+                    ids.Add(id);
+                for (DWORD id : given)
+                    ids.Add(id);
+                ASSERT_TRUE(album->SaveItemIds(ids));
+            }
+            EXPECT_EQ(given, (std::vector<DWORD> { 11, 13, 14 }));
+            auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(ReadItemCounter(file.Get()), 14u);
+            file.Reset();
+            std::filesystem::remove(path);
+        }
+    }
+}
+
 TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
 {
     WriteSettingDword("General", "Transacted", 1);
@@ -1094,4 +1155,146 @@ TEST(AlbumStorage, ReadOnlyBorrowingAnswersAsAWholeReading)
     const std::vector<std::string> writable = records(FALSE);
     EXPECT_EQ(writable.size(), static_cast<size_t>(ids.GetSize()) + 1);
     EXPECT_EQ(records(TRUE), writable);
+}
+
+namespace {
+
+// How many kills of each mode the test below makes: a few in every run, as many as
+// GLIMMORA_ALBUM_KILLS says when it is set (GLIMMORA_ALBUM_KILLS=250 album_tests
+// --gtest_filter='*KilledAtRandomMoments*' for the long run).
+int KillRounds()
+{
+    const char* set = std::getenv("GLIMMORA_ALBUM_KILLS");
+    return set && std::atoi(set) > 0 ? std::atoi(set) : 10;
+}
+
+// Runs body in a child and kills it delay after body said it began (ready()); the child's
+// status (128 + SIGKILL when the kill came first).
+int KilledAfter(
+    std::chrono::microseconds delay, const std::function<void(const std::function<void()>&)>& body)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        body([&] {
+            const char byte = 1;
+            (void)!write(pipeEnds[1], &byte, 1);
+        });
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    pollfd ready { pipeEnds[0], POLLIN, 0 };
+    poll(&ready, 1, 30000); // the child's open, bounded
+    close(pipeEnds[0]);
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) { }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Whether the album at path holds together: it opens, its list names each id once, each
+// listed id has its record and thumbnail, and its counter is above every listed id.
+void ExpectWholeAlbum(const std::string& path)
+{
+    std::set<DWORD> listed;
+    DWORD counter = 0;
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened()) << std::hex << album->GetOpenResult();
+        CDWordArray ids;
+        ASSERT_TRUE(album->LoadItemIds(ids));
+        for (DWORD id : ids) {
+            EXPECT_TRUE(listed.insert(id).second) << "id " << id << " listed twice";
+            auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(id, nullptr));
+            ASSERT_TRUE(item) << "no record of listed id " << id;
+            EXPECT_TRUE(album->LoadThumbnail(item.Get())) << "no thumbnail of id " << id;
+        }
+    }
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+    ASSERT_TRUE(file);
+    counter = ReadItemCounter(file.Get());
+    if (!listed.empty())
+        EXPECT_GE(counter, *listed.rbegin());
+}
+
+} // namespace
+
+// A process that adds items to an album, a commit at a time, is killed at random moments, over
+// and over, in transacted mode (a commit with each item) and in direct mode (a commit as each
+// opening of the album is let go). After each kill, before anything of ours opens the file,
+// libgsf's `gsf` lists it and reads its item list; then a copy of the file alone, taken
+// elsewhere, opens as a whole album, and the album takes the next round's items.
+TEST(AlbumStorage, KilledAtRandomMomentsTheAlbumStaysWhole)
+{
+    if (!glimmora::test::HaveTool("gsf"))
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    const int rounds = KillRounds();
+    std::mt19937 random(20240611);
+    for (const DWORD transacted : { 1u, 0u }) {
+        SCOPED_TRACE(transacted ? "transacted" : "direct");
+        WriteSettingDword("General", "Transacted", transacted);
+        const std::string path = HomePath(transacted ? "kill-t.kda" : "kill-d.kda");
+        const std::string copy = HomePath("elsewhere/copy.kda");
+        std::filesystem::create_directories(HomePath("elsewhere"));
+        EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
+        {
+            // Enough items that commits go in place.
+            OpenAlbum album(path);
+            CDWordArray ids;
+            for (int i = 0; i < 40; ++i) {
+                auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/k/first.jpg", "first"));
+                ASSERT_TRUE(album->StoreItem(item.Get()));
+                ASSERT_TRUE(album->SaveThumbnail(item.Get(), TRUE));
+                ids.Add(item->m_id);
+            }
+            ASSERT_TRUE(album->SaveItemIds(ids));
+        }
+        int killed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            const auto delay
+                = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 120000)(random));
+            const int status = KilledAfter(delay, [&](const std::function<void()>& ready) {
+                bool began = false;
+                for (int opening = 0; opening < 200; ++opening) {
+                    OpenAlbum album(path);
+                    if (!album.opened())
+                        _exit(2);
+                    CDWordArray ids;
+                    album->LoadItemIds(ids);
+                    if (!std::exchange(began, true))
+                        ready();
+                    for (int i = 0; i < 3; ++i) {
+                        auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/k/more.jpg", "more"));
+                        album->StoreItem(item.Get());
+                        album->SaveThumbnail(item.Get(), TRUE);
+                        ids.Add(item->m_id);
+                        album->SaveItemIds(ids);
+                    }
+                }
+            });
+            ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+            killed += status == 128 + SIGKILL ? 1 : 0;
+            // Another reader first, on the file as the kill left it.
+            std::string listing, dir;
+            ASSERT_EQ(glimmora::test::RunToolForData({ "gsf", "list", path }, &listing), 0);
+            EXPECT_NE(listing.find(" Dir\n"), std::string::npos) << listing;
+            EXPECT_NE(listing.find(" Abracadabra\n"), std::string::npos) << listing;
+            EXPECT_EQ(glimmora::test::RunToolForData({ "gsf", "cat", path, "Dir" }, &dir), 0);
+            EXPECT_GE(dir.size(), 6u);
+            // The file alone, elsewhere (no journal, no lock, another folder).
+            std::filesystem::copy_file(
+                path, copy, std::filesystem::copy_options::overwrite_existing);
+            ExpectWholeAlbum(copy);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        EXPECT_GT(killed, rounds / 2) << "the kills came while the child worked";
+        ExpectWholeAlbum(path);
+    }
 }
