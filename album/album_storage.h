@@ -48,6 +48,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct KeywordItemsChanges;
 struct KeywordItemsQuery;
 
 // The document side of LoadItem: makes the item kind the document keeps.
@@ -227,6 +228,7 @@ private:
     void NoteKeywordItemRead(DWORD id, const CImageItem* item);
     void SaveKeywordItems(); // at the close, before its commit
     BOOL WriteKeywordItemsStream(LPCTSTR name, const std::vector<BYTE>& bytes);
+    BOOL WriteKeywordItemsChanges(const KeywordItemsChanges& changes);
 
     CString m_path; // as given at open: the album file, or the folder of a mosaic
     CString m_workingPath; // where writes go

@@ -1179,12 +1179,17 @@ int KilledAfter(
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipeEnds[0]);
-        body([&] {
-            const char byte = 1;
-            (void)!write(pipeEnds[1], &byte, 1);
-        });
+        int code = 0;
+        try {
+            body([&] {
+                const char byte = 1;
+                (void)!write(pipeEnds[1], &byte, 1);
+            });
+        } catch (...) {
+            code = 99; // never back into the test's own code in the child
+        }
         std::fflush(nullptr);
-        _exit(0);
+        _exit(code);
     }
     close(pipeEnds[1]);
     pollfd ready { pipeEnds[0], POLLIN, 0 };
