@@ -632,14 +632,7 @@ std::vector<BYTE> CKeywordItemIndex::Store(std::uint64_t stamp)
     }
     // The few records whose path hash is not theirs alone are listed, so that a query finds
     // them without the paths of every record.
-    const std::vector<std::pair<DWORD, DWORD>> shared = SharedPaths();
-    PutVarint(tail, shared.size());
-    last = 0;
-    for (const auto& [id, hash] : shared) {
-        PutVarint(tail, id - last);
-        PutFixed(tail, hash, 4);
-        last = id;
-    }
+    PutSharedPaths(tail);
     for (const Entry* e : present)
         PutFixed(paths, e->pathHash, 4);
 
@@ -1093,6 +1086,18 @@ std::vector<std::pair<DWORD, DWORD>> CKeywordItemIndex::SharedPaths() const
     return shared;
 }
 
+void CKeywordItemIndex::PutSharedPaths(std::vector<BYTE>& out) const
+{
+    const std::vector<std::pair<DWORD, DWORD>> shared = SharedPaths();
+    PutVarint(out, shared.size());
+    DWORD last = 0;
+    for (const auto& [id, hash] : shared) {
+        PutVarint(out, id - last);
+        PutFixed(out, hash, 4);
+        last = id;
+    }
+}
+
 BOOL CKeywordItemIndex::StoreChanges(std::uint64_t stamp, KeywordItemsChanges& changes)
 {
     if (!m_inStream || !ReadWhole() || !m_inStream)
@@ -1121,14 +1126,7 @@ BOOL CKeywordItemIndex::StoreChanges(std::uint64_t stamp, KeywordItemsChanges& c
             }
         }
     }
-    const std::vector<std::pair<DWORD, DWORD>> shared = SharedPaths();
-    PutVarint(notes, shared.size());
-    last = 0;
-    for (const auto& [id, hash] : shared) {
-        PutVarint(notes, id - last);
-        PutFixed(notes, hash, 4);
-        last = id;
-    }
+    PutSharedPaths(notes);
     // Notes past an eighth of the base cost every search that reads them: the index is
     // written whole again, and the notes start anew.
     const size_t base = m_inStream->notesAt - kKeywordItemsHeader;

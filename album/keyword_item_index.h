@@ -164,6 +164,8 @@ private:
     const Entry* Find(DWORD id) const; // in the base, after Settle
     // The records whose path hash another record has too (id, hash), rising id; after Settle.
     std::vector<std::pair<DWORD, DWORD>> SharedPaths() const;
+    // They as the stream form lists them: varint count, pairs of varint id step and DWORD hash.
+    void PutSharedPaths(std::vector<BYTE>& out) const;
 
     std::vector<std::string> m_words; // word id -> word
     std::unordered_map<std::string, DWORD> m_wordIds;
