@@ -20,18 +20,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <poll.h>
 #include <random>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using glimmora::test::HomePath;
@@ -1168,38 +1164,49 @@ int KillRounds()
     return set && std::atoi(set) > 0 ? std::atoi(set) : 10;
 }
 
-// Runs body in a child and kills it delay after body said it began (ready()); the child's
-// status (128 + SIGKILL when the kill came first).
-int KilledAfter(
-    std::chrono::microseconds delay, const std::function<void(const std::function<void()>&)>& body)
+// The killed child's writes, flushes and renames of files, counted: the one numbered
+// g_albumKillAt kills it, a write after doing a part of it (g_albumKillPart bytes at most), as
+// a kill that comes during a large write leaves it.
+glimmora::os::OsCallTable g_albumKillReal;
+int g_albumKillAt = 0;
+int g_albumKillCalls = 0;
+size_t g_albumKillPart = 0;
+bool AlbumKillNow()
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        int code = 0;
-        try {
-            body([&] {
-                const char byte = 1;
-                (void)!write(pipeEnds[1], &byte, 1);
-            });
-        } catch (...) {
-            code = 99; // never back into the test's own code in the child
-        }
-        std::fflush(nullptr);
-        _exit(code);
+    return ++g_albumKillCalls == g_albumKillAt;
+}
+ssize_t AlbumKillingPWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    if (AlbumKillNow()) {
+        if (n > 0)
+            g_albumKillReal.pwrite(fd, buf, g_albumKillPart % n, at);
+        raise(SIGKILL);
     }
-    close(pipeEnds[1]);
-    pollfd ready { pipeEnds[0], POLLIN, 0 };
-    poll(&ready, 1, 30000); // the child's open, bounded
-    close(pipeEnds[0]);
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) { }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return g_albumKillReal.pwrite(fd, buf, n, at);
+}
+ssize_t AlbumKillingWrite(int fd, const void* buf, size_t n)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.write(fd, buf, n);
+}
+int AlbumKillingFsync(int fd)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.fsync(fd);
+}
+int AlbumKillingFdatasync(int fd)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.fdatasync(fd);
+}
+int AlbumKillingRename(const char* from, const char* to)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.rename(from, to);
 }
 
 // Whether the album at path holds together: it opens, its list names each id once, each
@@ -1229,11 +1236,12 @@ void ExpectWholeAlbum(const std::string& path)
 
 } // namespace
 
-// A process that adds items to an album, a commit at a time, is killed at random moments, over
-// and over, in transacted mode (a commit with each item) and in direct mode (a commit as each
-// opening of the album is let go). After each kill, before anything of ours opens the file,
-// libgsf's `gsf` lists it and reads its item list; then a copy of the file alone, taken
-// elsewhere, opens as a whole album, and the album takes the next round's items.
+// A process that adds items to an album, a commit at a time, is killed at random moments (at a
+// write, flush or rename of its files drawn at random, a write left part done), over and over,
+// in transacted mode (a commit with each item) and in direct mode (a commit as each opening of
+// the album is let go). After each kill, before anything of ours opens the file, libgsf's
+// `gsf` lists it and reads its item list; then a copy of the file alone, taken elsewhere,
+// opens as a whole album, and the album takes the next round's items.
 TEST(AlbumStorage, KilledAtRandomMomentsTheAlbumStaysWhole)
 {
     if (!glimmora::test::HaveTool("gsf"))
@@ -1262,18 +1270,25 @@ TEST(AlbumStorage, KilledAtRandomMomentsTheAlbumStaysWhole)
         int killed = 0;
         for (int round = 0; round < rounds; ++round) {
             SCOPED_TRACE(round);
-            const auto delay
-                = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 120000)(random));
-            const int status = KilledAfter(delay, [&](const std::function<void()>& ready) {
-                bool began = false;
+            const int killAt = std::uniform_int_distribution<int>(1, 120)(random);
+            const size_t part = std::uniform_int_distribution<size_t>(0, 1u << 16)(random);
+            const int status = RunInChild([&]() {
+                auto& calls = glimmora::os::Calls();
+                g_albumKillReal = calls;
+                g_albumKillAt = killAt;
+                g_albumKillCalls = 0;
+                g_albumKillPart = part;
+                calls.pwrite = AlbumKillingPWrite;
+                calls.write = AlbumKillingWrite;
+                calls.fsync = AlbumKillingFsync;
+                calls.fdatasync = AlbumKillingFdatasync;
+                calls.rename = AlbumKillingRename;
                 for (int opening = 0; opening < 200; ++opening) {
                     OpenAlbum album(path);
                     if (!album.opened())
-                        _exit(2);
+                        return 2;
                     CDWordArray ids;
                     album->LoadItemIds(ids);
-                    if (!std::exchange(began, true))
-                        ready();
                     for (int i = 0; i < 3; ++i) {
                         auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/k/more.jpg", "more"));
                         album->StoreItem(item.Get());
@@ -1282,6 +1297,7 @@ TEST(AlbumStorage, KilledAtRandomMomentsTheAlbumStaysWhole)
                         album->SaveItemIds(ids);
                     }
                 }
+                return 0;
             });
             ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
             killed += status == 128 + SIGKILL ? 1 : 0;
