@@ -44,6 +44,7 @@ public:
         : m_storage(new CAlbumStorage)
     {
         m_opened = m_storage->Open(path.c_str(), TRUE, FALSE, readOnly);
+        m_result = m_storage->GetOpenResult();
         if (!m_opened) {
             CString ignored;
             m_storage->AddRef(); // the count is 0 after a failed open
@@ -60,10 +61,12 @@ public:
     CAlbumStorage* operator->() const { return m_storage; }
     CAlbumStorage* get() const { return m_storage; }
     BOOL opened() const { return m_opened; }
+    HRESULT result() const { return m_result; }
 
 private:
     CAlbumStorage* m_storage;
     BOOL m_opened = FALSE;
+    HRESULT m_result = S_OK;
 };
 
 std::string NewAlbum(const char* name = "test.kda")
@@ -1217,7 +1220,7 @@ void ExpectWholeAlbum(const std::string& path)
     DWORD counter = 0;
     {
         OpenAlbum album(path);
-        ASSERT_TRUE(album.opened()) << std::hex << album->GetOpenResult();
+        ASSERT_TRUE(album.opened()) << std::hex << album.result();
         CDWordArray ids;
         ASSERT_TRUE(album->LoadItemIds(ids));
         for (DWORD id : ids) {
