@@ -1168,8 +1168,10 @@ int KillRounds()
 }
 
 // The killed child's writes, flushes and renames of files, counted: the one numbered
-// g_albumKillAt kills it, a write after doing a part of it (g_albumKillPart bytes at most), as
-// a kill that comes during a large write leaves it.
+// g_albumKillAt kills it, a write after doing a part of it, as a kill that comes during a large
+// write leaves it: the system copies a write into the file's pages one page after another and
+// gives up before the next page when the process is killed, so a write is cut where a page of
+// the file ends (g_albumKillPart pages on at most), never inside one.
 glimmora::os::OsCallTable g_albumKillReal;
 int g_albumKillAt = 0;
 int g_albumKillCalls = 0;
@@ -1181,8 +1183,12 @@ bool AlbumKillNow()
 ssize_t AlbumKillingPWrite(int fd, const void* buf, size_t n, off_t at)
 {
     if (AlbumKillNow()) {
-        if (n > 0)
-            g_albumKillReal.pwrite(fd, buf, g_albumKillPart % n, at);
+        constexpr uint64_t kPageBytes = 4096;
+        const uint64_t from = static_cast<uint64_t>(at);
+        const uint64_t cut = (from / kPageBytes + g_albumKillPart % 64) * kPageBytes;
+        if (cut > from)
+            g_albumKillReal.pwrite(
+                fd, buf, static_cast<size_t>(std::min<uint64_t>(n, cut - from)), at);
         raise(SIGKILL);
     }
     return g_albumKillReal.pwrite(fd, buf, n, at);
