@@ -11,12 +11,13 @@
 // the storage holds. Commit of a transacted child puts the elements its working tree holds
 // in place of the base's inside the parent's working tree; Commit of the root (or the last
 // Release of a changed direct-mode root, or 32 MB of writes gathered in a direct-mode one)
-// writes the working tree into the file: in place with a rollback journal when this is the
-// only open of the file and most of it stays as it is (compound_file.cpp), otherwise as a
-// whole new file beside the old one renamed over it; either way the file on disk is the old
-// or the new version after a crash at any moment. Revert takes a fresh view of the base
-// (the root reads the file again) and bumps the storage's generation: objects opened below
-// it before then see that their parent moved on and answer STG_E_REVERTED.
+// writes the working tree into the file: in place (what changed written where the file has
+// nothing, the header last) when this is the only open of the file and most of it stays as
+// it is (compound_file_commit.cpp), otherwise as a whole new file beside the old one renamed
+// over it; either way the file on disk is the old or the new version, whole, at any moment. Revert
+// takes a fresh view of the base (the root reads the file again) and bumps the storage's
+// generation: objects opened below it before then see that their parent moved on and answer
+// STG_E_REVERTED.
 //
 // Share modes between opens are byte-range locks on the open file description (so they
 // hold between two opens in one process too): four bytes far past any real data say

@@ -822,6 +822,8 @@ TEST(StorageOnDemand, DamageFoundAtTheFirstCallThatReachesIt)
             kAtOpen, "" },
         { "root is not a root", [&](std::string& b) { b[RecordAt(b, u"Root Entry") + 66] = 1; },
             kAtOpen, "" },
+        { "mini FAT count is not its chain's length", [](std::string& b) { StoreLe32(b, 64, 3); },
+            kAtOpen, "" },
         { "entry of unknown type", [&](std::string& b) { b[k1 + 66] = 7; }, kLookup, "s/k1" },
         { "name too long", [&](std::string& b) { b[k1 + 64] = static_cast<char>(66); }, kLookup,
             "s/k1" },
