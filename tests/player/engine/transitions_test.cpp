@@ -1,10 +1,9 @@
 // tests/player/engine/transitions_test.cpp
 //
 // Transitions: each effect's steps drawn between a red and a blue picture and compared with
-// the picture the step should give (with a tolerance), the surfaces' rules, and the manager's
-// choice of the next transition: list order, failed entries, random passes, the chosen one,
-// all transitions on and off, and the settings' direction and speed; an installed transition
-// (the tests' frei0r wipe) through the same interface, and a show whose plug-in is gone.
+// the picture the step should give (with a tolerance), the surfaces' rules, and an installed
+// transition (the tests' frei0r wipe) through the same interface. The choice of a show's next
+// transition is tested with the player's manager (tests/player/engine).
 #include "player/engine/transitions.h"
 
 #include "slideshow/model/frei0r_plugins.h"
@@ -16,16 +15,13 @@
 
 #include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/picture_compare.h"
-#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <set>
 #include <string>
 
 namespace {
@@ -382,165 +378,6 @@ TEST(Transitions, SurfacesAndCreationRules)
     EXPECT_EQ(t->SetInputImage(3, picture.Get()), E_INVALIDARG);
 }
 
-// The manager over a list of known transitions and one unknown class id ("B").
-class TransitionManager : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CTransitionCatalog::Enumerate(m_list);
-        ASSERT_GE(m_list.size(), 3u);
-        m_a = m_list[0].clsid;
-        m_b = CLSID { 0xBAD, 0, 0, { 0 } };
-        m_c = m_list[2].clsid;
-    }
-    // The next n transitions' class ids (a failure gives a zero id).
-    std::vector<CLSID> Play(CTransitionManager& m, int n)
-    {
-        std::vector<CLSID> played;
-        for (int i = 0; i < n; ++i) {
-            TransitionEntry entry;
-            ComPtr<ITransition> t;
-            played.push_back(
-                m.GetTransition(TRUE, entry, t.GetAddressOf()) ? entry.clsid : CLSID {});
-        }
-        return played;
-    }
-    std::vector<TransitionInfo> m_list;
-    CLSID m_a {}, m_b {}, m_c {};
-};
-
-TEST_F(TransitionManager, ListOrderSkipsWhatFailed)
-{
-    CTransitionManager m;
-    TransitionSettings s = m.GetSettings();
-    s.words[1] = kOrderList;
-    m.SetSettings(s);
-    for (const CLSID& id : { m_a, m_b, m_c })
-        m.AddEffect(TransitionEntry { 0, id, 0, 32 });
-    const std::vector<CLSID> played = Play(m, 5);
-    const std::vector<CLSID> expected = { m_a, CLSID {}, m_c, m_a, m_c };
-    EXPECT_TRUE(played == expected);
-}
-
-TEST_F(TransitionManager, RandomPassesPlayEachUsableEntryOnce)
-{
-    CTransitionManager m;
-    TransitionSettings s = m.GetSettings();
-    s.words[1] = kOrderRandom;
-    m.SetSettings(s);
-    for (const TransitionInfo& info : m_list)
-        m.AddEffect(TransitionEntry { 0, info.clsid, 0, 32 });
-    for (int pass = 0; pass < 3; ++pass) {
-        std::vector<CLSID> played = Play(m, static_cast<int>(m_list.size()));
-        std::set<std::string> distinct;
-        for (const CLSID& id : played) {
-            char text[64];
-            StringFromGUID2(id, text, sizeof text);
-            distinct.insert(text);
-        }
-        EXPECT_EQ(distinct.size(), m_list.size()) << "pass " << pass;
-    }
-    CTransitionManager one;
-    one.SetSettings(s);
-    one.AddEffect(TransitionEntry { 0, m_a, 0, 32 });
-    const std::vector<CLSID> repeated = Play(one, 3);
-    EXPECT_TRUE(
-        std::all_of(repeated.begin(), repeated.end(), [&](const CLSID& id) { return id == m_a; }));
-}
-
-TEST_F(TransitionManager, ChosenOrderAndTheSettingsDirectionAndSpeed)
-{
-    CTransitionManager m;
-    TransitionSettings s = m.GetSettings();
-    s.words[1] = kOrderChosen;
-    SetChosenTransition(s, TransitionEntry { 0, m_c, 1, 8 });
-    m.SetSettings(s);
-    m.AddEffect(TransitionEntry { 0, m_a, 0, 32 });
-    TransitionEntry entry;
-    ComPtr<ITransition> t;
-    ASSERT_TRUE(m.GetTransition(TRUE, entry, t.GetAddressOf()));
-    EXPECT_TRUE(entry.clsid == m_c);
-    EXPECT_EQ(entry.direction, 1u);
-    EXPECT_EQ(entry.speed, 8u);
-
-    // A slide's own transition plays as given, with the show-wide direction and speed.
-    entry = TransitionEntry { 0, m_a, 0, 32 };
-    ASSERT_TRUE(m.GetTransition(FALSE, entry, t.ReleaseAndGetAddressOf()));
-    EXPECT_TRUE(entry.clsid == m_a);
-    EXPECT_EQ(entry.speed, 8u);
-
-    SetChosenTransition(s, TransitionEntry { 0, m_b, 0, 32 });
-    m.SetSettings(s);
-    EXPECT_FALSE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf()));
-    s.words[1] = kOrderList;
-    m.SetSettings(s);
-    ASSERT_TRUE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf())); // nothing was marked
-    EXPECT_TRUE(entry.clsid == m_a);
-}
-
-// The transition handed out last serves the next change of its class id while nobody else
-// holds it (its surfaces and an installed one's plug-in instance are taken up again); one
-// still held, one of another class id, and one after the show's list was emptied are made
-// anew.
-TEST_F(TransitionManager, TheLastTransitionServesTheNextOfItsClassWhileNobodyElseHoldsIt)
-{
-    CTransitionManager m;
-    TransitionSettings s = m.GetSettings();
-    s.words[1] = kOrderList;
-    m.SetSettings(s);
-    for (const CLSID& id : { m_a, m_a, m_a, m_c, m_a })
-        m.AddEffect(TransitionEntry { 0, id, 0, 32 });
-    const auto next = [&] {
-        TransitionEntry entry;
-        ComPtr<ITransition> t;
-        EXPECT_TRUE(m.GetTransition(TRUE, entry, t.GetAddressOf()));
-        return t;
-    };
-    ComPtr<ITransition> first = next();
-    ASSERT_TRUE(first);
-    ITransition* const made = first.Get();
-    first = nullptr;
-    ComPtr<ITransition> second = next();
-    EXPECT_EQ(second.Get(), made) << "taken up again";
-    ComPtr<ITransition> third = next();
-    EXPECT_NE(third.Get(), made) << "the last is still held";
-    second = nullptr;
-    third = nullptr;
-    ComPtr<ITransition> other = next();
-    EXPECT_NE(other.Get(), made) << "another class id";
-    other = nullptr;
-    ComPtr<ITransition> fifth = next();
-    EXPECT_NE(fifth.Get(), made);
-    ITransition* const last = fifth.Get();
-    fifth = nullptr;
-    m.Clear();
-    m.AddEffect(TransitionEntry { 0, m_a, 0, 32 });
-    ComPtr<ITransition> after = next();
-    EXPECT_NE(after.Get(), last) << "the show closed";
-}
-
-TEST_F(TransitionManager, AllTransitionsOnAndOffRestoresTheShowsList)
-{
-    CTransitionManager m;
-    TransitionSettings s = m.GetSettings();
-    s.words[1] = kOrderList;
-    m.SetSettings(s);
-    m.AddEffect(TransitionEntry { 0, m_c, 0, 32 });
-    m.AddEffect(TransitionEntry { 0, m_b, 0, 32 });
-    Play(m, 2); // marks b failed
-    s.words[0] |= kTransitionsUseAll;
-    m.SetSettings(s);
-    EXPECT_EQ(m.GetCount(), m_list.size());
-    m.AddEffect(TransitionEntry { 0, m_a, 0, 32 }); // kept aside while all are in use
-    EXPECT_EQ(m.GetCount(), m_list.size());
-    s.words[0] &= ~kTransitionsUseAll;
-    m.SetSettings(s);
-    EXPECT_EQ(m.GetCount(), 3u);
-    const std::vector<CLSID> played = Play(m, 3);
-    const std::vector<CLSID> expected = { m_c, CLSID {}, m_a };
-    EXPECT_TRUE(played == expected); // b tried again: its failed mark went with the rebuild
-}
-
 // An installed transition (the tests' frei0r wipe) is listed after the player's own and
 // plays through the player's interface: its steps give the plug-in the progress in 255ths,
 // and saved settings reach it (a "reverse" wipe comes in from the right).
@@ -610,35 +447,6 @@ TEST(Transitions, AnInstalledTransitionPlaysThroughThePlayersInterface)
             EXPECT_EQ(step.Pixel(right, kH / 2), rightIsNew ? kBlue : kRed) << p;
         }
     }
-}
-
-// A show that names an installed transition whose plug-in is gone changes its slides without
-// animation: the transition is not made, the manager marks it failed and goes on with the
-// rest of the show's list.
-TEST(Transitions, AShowsInstalledTransitionWithoutItsPluginChangesSlidesPlainly)
-{
-    const std::string empty = glimmora::test::HomePath("no-plugins");
-    std::filesystem::create_directories(empty);
-    glimmora::test::ScopedFrei0rPath plugins(empty);
-    ComPtr<ITransition> t;
-    EXPECT_EQ(CTransitionCatalog::CreateTransition(
-                  TransitionEntry { 0, Frei0rPluginId("test wipe"), 0, 32 }, t.GetAddressOf()),
-        E_FAIL);
-    std::vector<TransitionInfo> list;
-    CTransitionCatalog::Enumerate(list);
-    EXPECT_TRUE(std::none_of(
-        list.begin(), list.end(), [](const TransitionInfo& i) { return i.installed; }));
-
-    CTransitionManager m;
-    TransitionSettings s = m.GetSettings();
-    s.words[1] = kOrderList;
-    m.SetSettings(s);
-    m.AddEffect(TransitionEntry { 0, Frei0rPluginId("test wipe"), 0, 32 });
-    TransitionEntry entry;
-    EXPECT_FALSE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf()));
-    m.AddEffect(TransitionEntry { 0, Named(list, "Fade").clsid, 0, 32 });
-    ASSERT_TRUE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf()));
-    EXPECT_TRUE(entry.clsid == Named(list, "Fade").clsid);
 }
 
 } // namespace

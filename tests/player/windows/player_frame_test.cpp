@@ -16,7 +16,7 @@
 #include "player/engine/image_loader.h"
 #include "player/engine/player_helpers.h"
 #include "player/engine/player_settings.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 
 #include "slideshow/export/show_password.h"
 

@@ -7,7 +7,7 @@
 #include "player/windows/player_master.h"
 
 #include "player/engine/player_settings.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
