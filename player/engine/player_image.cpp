@@ -5,8 +5,6 @@
 // always drawn on the halftone path: averaged when shrunk, which is what a slide needs.
 #include "player/engine/player_image.h"
 
-#include "player/engine/internal/new_object.h"
-
 #include "core/color_functions.h"
 
 #include "platform/ole/com_ptr.h"

@@ -83,5 +83,5 @@ HRESULT CreateDirectShowSoundPlayer(ISoundPlayer** player)
 
 HRESULT CreateMciSoundPlayer(ISoundPlayer** player)
 {
-    return slideshow_sound::NewSoundPlayer<CMciSoundPlayer>(player);
+    return NewObject<CMciSoundPlayer>(player);
 }

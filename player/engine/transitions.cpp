@@ -15,8 +15,6 @@
 // main program's shows already, and the player uses that one piece of code.
 #include "player/engine/transitions.h"
 
-#include "player/engine/internal/new_object.h"
-
 #include "slideshow/model/dx_transitions.h"
 #include "slideshow/model/slide_surface.h"
 

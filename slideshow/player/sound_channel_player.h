@@ -12,9 +12,8 @@
 #include "slideshow/player/sound_player.h"
 
 #include "platform/media/media.h"
+#include "platform/ole/ref_counted.h"
 #include "platform/win32/kernel/kernel.h"
-
-#include <new>
 
 namespace slideshow_sound {
 
@@ -80,19 +79,10 @@ public:
     }
 };
 
-// Made is TMciSoundPlayer or TDirectShowSoundPlayer of an interface's player. E_INVALIDARG
-// for a null out pointer, E_OUTOFMEMORY, else S_OK with one reference.
-template <class Made, class Interface> HRESULT NewSoundPlayer(Interface** player)
-{
-    if (!player)
-        return E_INVALIDARG;
-    *player = new (std::nothrow) Made;
-    return *player ? S_OK : E_OUTOFMEMORY;
-}
-
-// The same for a DirectShow player, which first makes a filter graph and lets it go: where
-// none can be made its failure comes back as is and no player is made (the caller then takes
-// an MCI one).
+// Made is TDirectShowSoundPlayer of an interface's player (an MCI one is made with NewObject).
+// A DirectShow player first makes a filter graph and lets it go: where none can be made its
+// failure comes back as is and no player is made (the caller then takes an MCI one).
+// E_INVALIDARG for a null out pointer, E_OUTOFMEMORY, else S_OK with one reference.
 template <class Made, class Interface> HRESULT NewProbedSoundPlayer(Interface** player)
 {
     if (!player)
@@ -100,7 +90,7 @@ template <class Made, class Interface> HRESULT NewProbedSoundPlayer(Interface** 
     const HRESULT hr = glimmora::SoundChannel::ProbeGraph();
     if (FAILED(hr))
         return hr;
-    return NewSoundPlayer<Made>(player);
+    return NewObject<Made>(player);
 }
 
 } // namespace slideshow_sound

@@ -58,7 +58,7 @@ HRESULT CreateDirectShowSoundPlayer(ISoundPlayer** player)
 
 HRESULT CreateMciSoundPlayer(ISoundPlayer** player)
 {
-    return NewSoundPlayer<CMciSoundPlayer>(player);
+    return NewObject<CMciSoundPlayer>(player);
 }
 
 HRESULT CreateSoundPlayer(ISoundPlayer** player)
