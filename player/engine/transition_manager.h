@@ -9,7 +9,8 @@
 #pragma once
 
 #include "player/engine/show_settings.h"
-#include "player/engine/transitions.h"
+
+#include "show/transitions.h"
 
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"

@@ -5,7 +5,7 @@
 // last transition taken up again, and a show whose installed transition's plug-in is gone.
 #include "player/engine/transition_manager.h"
 
-#include "slideshow/model/frei0r_plugins.h"
+#include "show/frei0r_plugins.h"
 
 #include "platform/ole/guid.h"
 

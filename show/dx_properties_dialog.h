@@ -1,4 +1,4 @@
-// slideshow/model/dx_properties_dialog.h
+// show/dx_properties_dialog.h
 //
 // The property pages of an installed transition: one dialog with a row per parameter a
 // person sets (a check box for a switch, an edit and a slider for a number from 0 to 1, the
@@ -6,7 +6,7 @@
 // plug-in's own description. The progress parameter is the show's and is not offered.
 #pragma once
 
-#include "slideshow/model/frei0r_plugins.h"
+#include "show/frei0r_plugins.h"
 
 #include "platform/win32/user/user.h"
 

@@ -1,8 +1,8 @@
-// tests/slideshow/big_number_test.cpp
+// tests/show/big_number_test.cpp
 //
 // The big numbers against Python's integers: python3 is run at test time with a fixed seed
 // to print random operands and the expected results, and every line is replayed here.
-#include "slideshow/export/big_number.h"
+#include "show/big_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,36 @@
-// slideshow/player/sound_channel_player.h
+// show/sound_channel_player.h
 //
 // The body every sound player of the product shares, whichever interface its owners call it
-// through (slideshow_sound::ISoundPlayer of this library, the player program's ISoundPlayer
-// in player/engine): one sound channel of the media layer, the calls that pass straight to
-// it, the two kinds (MCI device, filter graph) and their creation, the graph's kind probed
-// first, and the message a graph posts (KdxDsSoundMessage, sound_player.h). An interface's own
-// player adds only what its owners name differently: the handle, stopping, the notify window, how a
-// notice is told and what QueryInterface answers.
+// through (the main library's slideshow_sound::ISoundPlayer, slideshow/player/sound_player.h,
+// and the player program's ISoundPlayer, player/engine/sound_player.h): one sound channel of
+// the media layer, the calls that pass straight to it, the two kinds (MCI device, filter
+// graph) and their creation, the graph's kind probed first, the codes of the notices and the
+// message a graph posts (KdxDsSoundMessage). An interface's own player adds only what its
+// owners name differently: the handle, stopping, the notify window, how a notice is told and
+// what QueryInterface answers.
 #pragma once
-
-#include "slideshow/player/sound_player.h"
 
 #include "platform/media/media.h"
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/kernel/kernel.h"
 
 namespace slideshow_sound {
+
+// The codes of the notices, as the main library's players' OnNotify gives them
+// (slideshow/player/sound_player.h); the player program's players number their events in the
+// same order.
+enum SoundNotifyCode {
+    SOUND_NOTIFY_NONE = 0,
+    SOUND_NOTIFY_COMPLETE = 1,
+    SOUND_NOTIFY_PAUSED = 2,
+    SOUND_NOTIFY_STATECHANGE = 3,
+    SOUND_NOTIFY_ABORTED = 4,
+    SOUND_NOTIFY_FAILED = 5,
+};
+
+// The registered message "WM_KDX_DSSOUND" a graph posts to the notify window (the same
+// number in every module and process); asked for once, on first use.
+UINT KdxDsSoundMessage();
 
 // The OnNotify code of a notice; the other shape numbers its events in the same order.
 inline int SoundNotifyCodeOf(glimmora::SoundNotice notice)

@@ -1,4 +1,4 @@
-// slideshow/export/big_number.h
+// show/big_number.h
 //
 // Unsigned big numbers of 16-bit digits (least significant first) and modular
 // exponentiation of fixed-size byte blocks, which is all the show password block needs.

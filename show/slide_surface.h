@@ -1,4 +1,4 @@
-// slideshow/model/slide_surface.h
+// show/slide_surface.h
 //
 // CSlideSurface: a 32-bit top-down memory bitmap selected into a DC of its own, whose rows
 // may also be written straight. The slide painter composes slides in them; installed
@@ -24,6 +24,7 @@ public:
     DWORD* Bits() const { return m_bitmap.Bits(); }
     LONG Width() const { return m_bitmap.Width(); }
     LONG Height() const { return m_bitmap.Height(); }
+    SIZE Size() const { return SIZE { Width(), Height() }; }
     // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
     DWORD Pixel(LONG x, LONG y) const;
     // A 24-bit kit bitmap of the surface's pixels (for the kit's effects). A 24-bit bitmap of

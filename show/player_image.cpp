@@ -1,9 +1,9 @@
-// player/engine/player_image.cpp
+// show/player_image.cpp
 //
 // CDibImage (a packed DIB with readers and writers kept apart) and CSurfaceImage (a
 // transition's memory surface). Every surface of the GDI layer is 32-bit, so pictures are
 // always drawn on the halftone path: averaged when shrunk, which is what a slide needs.
-#include "player/engine/player_image.h"
+#include "show/player_image.h"
 
 #include "core/color_functions.h"
 

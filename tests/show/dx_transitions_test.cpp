@@ -1,12 +1,12 @@
-// tests/slideshow/dx_transitions_test.cpp
+// tests/show/dx_transitions_test.cpp
 //
 // Installed transitions over the tests' own frei0r plug-ins (frei0r-test/ beside the test
 // program; see frei0r_test_plugin.cpp): which plug-ins are listed, the objects' argument
 // checks, the progress a step gives the plug-in, the output's size and odd sizes, the
 // settings kept by name, the parameters dialog, and one run over the machine's own plug-ins
 // where it has any.
-#include "slideshow/model/dx_transitions.h"
-#include "slideshow/model/frei0r_plugins.h"
+#include "show/dx_transitions.h"
+#include "show/frei0r_plugins.h"
 
 #include "property_set/property_set.h"
 

@@ -1,4 +1,4 @@
-// slideshow/player/mixer_lines.h
+// show/mixer_lines.h
 //
 // The mute switch and the volume fader of a line of mixer 0 (platform/media/mixer.h), found by
 // the line's component type, as the player silences the program's output and the Sound

@@ -1,4 +1,4 @@
-// slideshow/player/image_zoom.h
+// show/image_zoom.h
 //
 // CImageZoom places a shown image in a client rectangle for a zoom setting and converts
 // rectangles between image and window coordinates. It knows nothing of windows or bitmaps:

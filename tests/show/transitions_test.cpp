@@ -1,13 +1,13 @@
-// tests/player/engine/transitions_test.cpp
+// tests/show/transitions_test.cpp
 //
 // Transitions: each effect's steps drawn between a red and a blue picture and compared with
 // the picture the step should give (with a tolerance), the surfaces' rules, and an installed
 // transition (the tests' frei0r wipe) through the same interface. The choice of a show's next
 // transition is tested with the player's manager (tests/player/engine).
-#include "player/engine/transitions.h"
+#include "show/transitions.h"
 
-#include "slideshow/model/frei0r_plugins.h"
-#include "slideshow/model/slide_surface.h"
+#include "show/frei0r_plugins.h"
+#include "show/slide_surface.h"
 
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/user/user.h"
@@ -154,7 +154,8 @@ ComPtr<ITransition> NoiseTransition(
         ComPtr<IPlayerImage> surface;
         HDC dc = nullptr;
         if (t->CreateSurface(index, w, h) != S_OK
-            || t->GetSurface(index, surface.GetAddressOf()) != S_OK || surface->GetDC(&dc) != S_OK) {
+            || t->GetSurface(index, surface.GetAddressOf()) != S_OK
+            || surface->GetDC(&dc) != S_OK) {
             ADD_FAILURE() << name << ": input " << index;
             return nullptr;
         }

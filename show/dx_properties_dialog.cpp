@@ -1,9 +1,9 @@
-// slideshow/model/dx_properties_dialog.cpp
+// show/dx_properties_dialog.cpp
 //
 // The parameters dialog of an installed transition (dx_properties_dialog.h). The template is
 // made at run time from the plug-in's parameters; each row's controls have the ids
 // kFirstId + kIdsPerRow * row + part.
-#include "slideshow/model/dx_properties_dialog.h"
+#include "show/dx_properties_dialog.h"
 
 #include "core/dialogs/color_button.h"
 

@@ -1,9 +1,9 @@
-// slideshow/model/frei0r_plugins.cpp
+// show/frei0r_plugins.cpp
 //
 // Finding, checking and running frei0r two-input plug-ins (frei0r_plugins.h). The plug-in
 // interface is frei0r's public C API (frei0r.h); a library is reached only through the
 // kernel layer's LoadLibrary and GetProcAddress.
-#include "slideshow/model/frei0r_plugins.h"
+#include "show/frei0r_plugins.h"
 
 #include "platform/win32/kernel/kernel.h"
 

@@ -1,9 +1,9 @@
-// slideshow/export/show_password.cpp
+// show/show_password.cpp
 //
 // Building and checking the show password block (show_password.h).
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 
-#include "slideshow/export/big_number.h"
+#include "show/big_number.h"
 
 #include "core/settings.h"
 

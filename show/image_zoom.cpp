@@ -1,7 +1,7 @@
-// slideshow/player/image_zoom.cpp
+// show/image_zoom.cpp
 //
 // The scale and offset of each zoom setting, and the rectangle conversions built on them.
-#include "slideshow/player/image_zoom.h"
+#include "show/image_zoom.h"
 
 #include "core/picture_frame.h"
 

@@ -1,22 +1,23 @@
-// player/engine/transitions.cpp
+// show/transitions.cpp
 //
 // The player's transitions, drawn between 32-bit memory surfaces, and their catalogue (the
-// manager that picks a show's next one is the player's, transition_manager.cpp). Each effect
-// draws the whole output for one progress value, so a step never depends on the step before
-// it and a view may skip steps when it runs late.
+// manager that picks a show's next one is the player program's,
+// player/engine/transition_manager.cpp). Each effect draws the whole output for one progress
+// value, so a step never depends on the step before it and a view may skip steps when it
+// runs late.
 //
 // An effect is defined by its GDI drawing (copies and a constant-alpha blend). When the three
 // surfaces are of one size, as a view's always are, the same pixels are written straight into
 // the surfaces' rows instead: a full-screen step through the GDI layer's general copies (a
 // sampled block allocated per call, a division per channel) took several frames.
 //
-// An installed transition (a frei0r plug-in) is the slideshow's installed-transition object
-// behind the player's interface: the slideshow lists, loads and steps the plug-ins for the
-// main program's shows already, and the player uses that one piece of code.
-#include "player/engine/transitions.h"
+// An installed transition (a frei0r plug-in) is the installed-transition object of
+// dx_transitions.h behind the player's interface: one piece of code lists, loads and steps
+// the plug-ins for the player's shows and the main library's.
+#include "show/transitions.h"
 
-#include "slideshow/model/dx_transitions.h"
-#include "slideshow/model/slide_surface.h"
+#include "show/dx_transitions.h"
+#include "show/slide_surface.h"
 
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
@@ -227,11 +228,6 @@ bool MakeTransitionSurface(CSlideSurface& surface, LONG width, LONG height, bool
     return true;
 }
 
-SIZE SizeOf(const CSlideSurface& surface)
-{
-    return SIZE { surface.Width(), surface.Height() };
-}
-
 // SetInputImage of every transition: input index made at the image's size, and the image
 // drawn into it 1:1 through the input's own drawable image.
 HRESULT DrawTransitionInput(ITransition& transition, DWORD index, IPlayerImage* image)
@@ -298,7 +294,7 @@ public:
     {
         if (!m_surfaces[0].IsValid() || !m_surfaces[1].IsValid())
             return E_FAIL;
-        const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
+        const SIZE a = m_surfaces[0].Size(), b = m_surfaces[1].Size();
         if (!MakeTransitionSurface(m_surfaces[2], std::max(a.cx, b.cx), std::max(a.cy, b.cy)))
             return E_FAIL;
         m_setupSizes[0] = a;
@@ -311,7 +307,7 @@ public:
     {
         if (index != 1 && index != 2)
             return E_INVALIDARG;
-        const SIZE size = SizeOf(m_surfaces[index - 1]);
+        const SIZE size = m_surfaces[index - 1].Size();
         const SIZE set = m_setupSizes[index - 1];
         return m_surfaces[2].IsValid() && m_surfaces[index - 1].IsValid() && size.cx == set.cx
                 && size.cy == set.cy
@@ -329,7 +325,7 @@ public:
     {
         if (!m_surfaces[2].IsValid())
             return E_FAIL;
-        const SIZE size = SizeOf(m_surfaces[2]);
+        const SIZE size = m_surfaces[2].Size();
         if (OneSize()) {
             m_effect.rows(Rows { m_surfaces[0].Bits(), m_surfaces[1].Bits(), m_surfaces[2].Bits(),
                               size.cx, size.cy, size.cx },
@@ -347,7 +343,7 @@ public:
             return E_FAIL;
         if (!OneSize())
             return S_FALSE;
-        const SIZE size = SizeOf(m_surfaces[2]);
+        const SIZE size = m_surfaces[2].Size();
         glimmora::gdi::DCPixels pixels;
         if (!pixels.Lock(dc, RECT { x, y, x + size.cx, y + size.cy }))
             return S_FALSE;
@@ -364,7 +360,7 @@ public:
         if (index < 1 || index > 3 || !m_surfaces[index - 1].IsValid())
             return E_FAIL;
         return CreateSurfaceImage(
-            m_surfaces[index - 1].GetDC(), SizeOf(m_surfaces[index - 1]), image);
+            m_surfaces[index - 1].GetDC(), m_surfaces[index - 1].Size(), image);
     }
 
     STDMETHODIMP GetInfo(TransitionEntry* head, CString* name, DWORD* capability) override
@@ -384,8 +380,8 @@ private:
     // The inputs are of the output's size: the step is written row by row.
     bool OneSize() const
     {
-        const SIZE size = SizeOf(m_surfaces[2]);
-        const SIZE a = SizeOf(m_surfaces[0]), b = SizeOf(m_surfaces[1]);
+        const SIZE size = m_surfaces[2].Size();
+        const SIZE a = m_surfaces[0].Size(), b = m_surfaces[1].Size();
         return a.cx == size.cx && a.cy == size.cy && b.cx == size.cx && b.cy == size.cy;
     }
 

@@ -1,4 +1,4 @@
-// tests/slideshow/frei0r_test_plugin.cpp
+// tests/show/frei0r_test_plugin.cpp
 //
 // Tiny frei0r plug-ins for the installed-transition tests, one library per TEST_PLUGIN_*
 // definition, so that the tests do not depend on which plug-ins a machine has:

@@ -1,8 +1,9 @@
-// player/engine/player_image.h
+// show/player_image.h
 //
 // IPlayerImage: every picture the player draws, whether a decoded slide (CDibImage, a packed
 // DIB in a movable global block) or a surface a transition draws into (CSurfaceImage, a GDI
-// memory surface the transition owns). Views draw both through the same calls.
+// memory surface the transition owns). Views draw both through the same calls; the main
+// library's presentations draw the transitions' surfaces through them too (transitions.h).
 //
 // A CDibImage is shared by the loader's workers, its cache and every view that shows it, so
 // it separates readers from writers:
@@ -14,10 +15,17 @@
 // Lock order: data lock, then reader lock.
 #pragma once
 
-#include "player/engine/show_database.h"
-
 #include "platform/ole/unknown.h"
 #include "platform/win32/gdi/gdi.h"
+
+// What a picture is: its format (a slide's, as the show stores it), size and depth.
+struct EntityImageInfo {
+    DWORD format = 0;
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bitsPerPixel = 0;
+    DWORD byteSize = 0; // of the decoded picture, filled by the decoders
+};
 
 struct IPlayerImage : IUnknown {
     // {format, width, |height|, bits per pixel, bytes of the packed DIB}; FALSE when empty.

@@ -1,7 +1,7 @@
-// slideshow/model/slide_surface.cpp
+// show/slide_surface.cpp
 //
 // The 32-bit memory surfaces of slide_surface.h.
-#include "slideshow/model/slide_surface.h"
+#include "show/slide_surface.h"
 
 #include "platform/imaging/kit_codes.h"
 

@@ -1,9 +1,9 @@
-// tests/player/engine/player_image_test.cpp
+// tests/show/player_image_test.cpp
 //
 // Player images: blank pictures, packed DIBs drawn the right way up, the bit lock, refusing
 // blocks that are not drawable DIBs, readers held off while the bits are locked, and the
 // transition surface's single drawing context.
-#include "player/engine/player_image.h"
+#include "show/player_image.h"
 
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/gdi/gdi.h"

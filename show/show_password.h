@@ -1,4 +1,4 @@
-// slideshow/export/show_password.h
+// show/show_password.h
 //
 // The show password block: 128 bytes built from a password of at most 115 characters,
 //   0   DWORD checksum of bytes 4..127     119 DWORD first fixed word

@@ -1,4 +1,4 @@
-// slideshow/model/dx_transitions.h
+// show/dx_transitions.h
 //
 // Installed transitions: the two-input frei0r plug-ins of the machine (frei0r_plugins.h)
 // offered as slide transitions beside the imaging kit's effects. The provider makes the
@@ -12,8 +12,8 @@
 // are interlocked. Surfaces are 32-bit top-down memory bitmaps with their own DCs.
 #pragma once
 
-#include "slideshow/model/effect_set.h"
-#include "slideshow/model/slide_surface.h"
+#include "show/slide_surface.h"
+#include "show/transition_setting.h"
 
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"

@@ -1,8 +1,8 @@
-// slideshow/export/big_number.cpp
+// show/big_number.cpp
 //
 // The digit arithmetic, the reducer tables and the block exponentiation of big_number.h.
 // Every digit product fits in 32 bits; carries are kept in 32-bit words.
-#include "slideshow/export/big_number.h"
+#include "show/big_number.h"
 
 #include <algorithm>
 #include <cstring>

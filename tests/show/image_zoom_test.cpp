@@ -1,8 +1,8 @@
-// tests/slideshow/image_zoom_test.cpp
+// tests/show/image_zoom_test.cpp
 //
 // CImageZoom: where an image lands in a client rectangle for each zoom setting, the way
 // back to image coordinates, and the rectangles a scrolling view paints.
-#include "slideshow/player/image_zoom.h"
+#include "show/image_zoom.h"
 
 #include <gtest/gtest.h>
 

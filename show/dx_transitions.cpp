@@ -1,11 +1,11 @@
-// slideshow/model/dx_transitions.cpp
+// show/dx_transitions.cpp
 //
 // The provider, catalogue, transition, surface and picture-source objects of installed
 // transitions (dx_transitions.h) over the frei0r plug-ins of frei0r_plugins.h.
-#include "slideshow/model/dx_transitions.h"
+#include "show/dx_transitions.h"
 
-#include "slideshow/model/dx_properties_dialog.h"
-#include "slideshow/model/frei0r_plugins.h"
+#include "show/dx_properties_dialog.h"
+#include "show/frei0r_plugins.h"
 
 #include "core/string_resources.h"
 #include "property_set/property_set.h"
@@ -53,11 +53,6 @@ std::shared_ptr<CSlideSurface> NewSurface(LONG width, LONG height)
         return nullptr;
     PatBlt(made->GetDC(), 0, 0, width, height, BLACKNESS);
     return made;
-}
-
-SIZE SizeOf(const CSlideSurface& surface)
-{
-    return SIZE { surface.Width(), surface.Height() };
 }
 
 } // namespace
@@ -143,13 +138,13 @@ public:
         if (!m_surfaces[0] || !m_surfaces[1])
             return E_FAIL;
         m_ready = false;
-        const SIZE a = SizeOf(*m_surfaces[0]), b = SizeOf(*m_surfaces[1]);
+        const SIZE a = m_surfaces[0]->Size(), b = m_surfaces[1]->Size();
         HRESULT hr = MakeSurface(3, std::max(a.cx, b.cx), std::max(a.cy, b.cy), true);
         if (FAILED(hr)) {
             m_instance = nullptr;
             return hr;
         }
-        const SIZE out = SizeOf(*m_surfaces[2]);
+        const SIZE out = m_surfaces[2]->Size();
         // The plug-in's instance of the last set-up serves again at the same size: making one
         // loads the library anew and fills three full-size buffers, the slowest part of a
         // show's first step.
@@ -185,7 +180,7 @@ public:
     {
         if (!Ready())
             return E_FAIL;
-        const SIZE out = SizeOf(*m_surfaces[2]);
+        const SIZE out = m_surfaces[2]->Size();
         return m_instance->Run(Progress(progress), m_values, m_surfaces[2]->Bits(), out.cx)
             ? S_OK
             : E_FAIL;
@@ -298,7 +293,7 @@ private:
     {
         const CSlideSurface& in = *m_surfaces[i];
         m_instance->SetInput(i, in.Bits(), in.Width(), in.Height(), in.Width());
-        m_readSize[i] = SizeOf(in);
+        m_readSize[i] = in.Size();
         m_stale[i] = false;
     }
 
@@ -488,7 +483,7 @@ HRESULT CDxSurface::GetSize(SIZE* size)
 {
     if (!size)
         return E_INVALIDARG;
-    *size = SizeOf(*m_surface);
+    *size = m_surface->Size();
     return S_OK;
 }
 

@@ -1,7 +1,7 @@
-// slideshow/player/mixer_lines.cpp
+// show/mixer_lines.cpp
 //
 // Mixer line controls (mixer_lines.h).
-#include "slideshow/player/mixer_lines.h"
+#include "show/mixer_lines.h"
 
 BOOL GetMixerControl(
     DWORD flags, DWORD componentType, DWORD controlType, MIXERCONTROLDETAILS* details)

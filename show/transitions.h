@@ -1,22 +1,23 @@
-// player/engine/transitions.h
+// show/transitions.h
 //
-// Animated changes from one slide to the next. Two pieces:
+// Animated changes from one slide to the next, as the player program and the main library's
+// presentations play them (the setup's effect pages list them too). Two pieces:
 //   - the catalogue lists the transitions the player has and makes one on request. They are
-//     the player's own effects, drawn into 32-bit memory surfaces (the slideshow's slide
-//     surfaces, written straight when the three are of one size), each known by the class id
-//     a show package stores for it, and after them the transitions installed on the machine
-//     (the frei0r two-input plug-ins the slideshow's catalogue of installed transitions
-//     finds), seen through the same interface;
+//     the player's own effects, drawn into 32-bit memory surfaces (slide surfaces,
+//     slide_surface.h, written straight when the three are of one size), each known by the
+//     class id a show package stores for it, and after them the transitions installed on the
+//     machine (the frei0r two-input plug-ins the catalogue of installed transitions finds,
+//     dx_transitions.h), seen through the same interface;
 //   - a transition (ITransition) holds two input surfaces (the old and the new picture) and
 //     an output surface; for a progress from 0.0 (all input 1) to 1.0 (all input 2) Execute
 //     draws the step into the output, which a view shows as an IPlayerImage, or ExecuteInto
 //     writes it straight into the window's pixels (a full-screen step is then not copied
 //     there from the output; DrawTransitionStep chooses).
-// Which transition a show plays next is the player's choice (transition_manager.h).
-// Used on the thread of the view that shows the steps.
+// Which transition a show plays next is the player program's choice
+// (player/engine/transition_manager.h). Used on the thread of the view that shows the steps.
 #pragma once
 
-#include "player/engine/player_image.h"
+#include "show/player_image.h"
 
 #include "platform/afx/cstring.h"
 #include "platform/ole/com_ptr.h"

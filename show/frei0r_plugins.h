@@ -1,4 +1,4 @@
-// slideshow/model/frei0r_plugins.h
+// show/frei0r_plugins.h
 //
 // The two-input frei0r plug-ins installed on the machine, the ones that can serve as slide
 // transitions: finding them on the frei0r search path, loading each library once per
