@@ -182,7 +182,8 @@ class CheckLayers(unittest.TestCase):
             "viewer/ui/frame.cpp": '#include "viewer/viewer.h"\n',
             "editor/editor.h": '#pragma once\n#include "shared/shared.h"\n',
             "bridge/bridge.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
-            "tests/viewer/viewer_test.cpp": '#include "editor/editor.h"\n#include "viewer/viewer.h"\n',
+            "tests/viewer/viewer_test.cpp": ('#include "editor/editor.h"\n'
+                                             '#include "viewer/viewer.h"\n'),
         })
         apart = [("viewer", "editor")]
         # Both on the shared layer, and a test of one that uses the other: the tree passes.
