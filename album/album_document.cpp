@@ -23,6 +23,7 @@
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <vector>
 
@@ -192,14 +193,45 @@ BOOL CAlbumDoc::LoadContents()
 
 void CAlbumDoc::ReportOpenFailure()
 {
-    AppMessageBox(GetFrameWindow(), FormatResString(59539, DisplayablePath(m_strPathName)),
-        MB_OK | MB_ICONEXCLAMATION);
+    CString text = FormatResString(59539, DisplayablePath(m_strPathName));
+    // A damaged file is named so: the person learns it is not held elsewhere or unreadable
+    // for a while, and that it was left as it is.
+    if (GetStorageOpenResult() == STG_E_DOCFILECORRUPT)
+        text += "\nThe album file is damaged: its parts do not hold together, and reading it"
+                " could show items that are not what was saved. It was left as it is.";
+    AppMessageBox(GetFrameWindow(), text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAlbumDoc::RepairItemList(INT_PTR missing)
+{
+    // The items keep their order without the gaps, and the list is saved so at once: the file
+    // holds together again before anything is added (NewItemId hands out no id in use).
+    if (!IsStorageReadOnly()) {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        std::vector<CImageItem*> items;
+        ForEachItem([&](CImageItem* item) { items.push_back(item); });
+        std::stable_sort(items.begin(), items.end(), [](const CImageItem* a, const CImageItem* b) {
+            return a->m_orderPosition < b->m_orderPosition;
+        });
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->m_orderPosition = static_cast<DWORD>(i);
+        SaveItemOrder();
+    }
+    CString text;
+    text.Format(missing == 1 ? "The album \"%s\" was damaged: 1 item it lists has no record in "
+                               "the file and was removed from the album."
+                             : "The album \"%s\" was damaged: %ld items it lists have no record "
+                               "in the file and were removed from the album.",
+        LPCTSTR(DisplayablePath(m_strPathName)), static_cast<long>(missing));
+    AppMessageBox(GetFrameWindow(), text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
 {
     m_currentRoot = GetPathRoot(m_strPathName);
     LoadStoredItems();
+    if (ItemsMissingAtLastLoad() > 0)
+        RepairItemList(ItemsMissingAtLastLoad());
     if (!noRestart)
         CheckItemFiles(checkFiles);
     if (m_settings.sync && m_settings.sync->onAlbumStart)
@@ -246,7 +278,20 @@ ImportFilterOpener& InstalledImportOpener()
     static ImportFilterOpener opener;
     return opener;
 }
+
+// Set once when the library starts, read by every album window's thread.
+std::atomic<ISlideShowMedia*> g_slideShowMedia { nullptr };
 } // namespace
+
+void SetAlbumSlideShowMedia(ISlideShowMedia* media)
+{
+    g_slideShowMedia.store(media);
+}
+
+ISlideShowMedia* CAlbumDoc::GetSlideShowMedia()
+{
+    return g_slideShowMedia.load();
+}
 
 void SetImportFilterOpener(ImportFilterOpener opener)
 {
@@ -598,13 +643,25 @@ void CAlbumDoc::FillFromFile(
 
 // ---- categories from folder names ---------------------------------------------------------------
 
-BOOL CAlbumDoc::AddCategoriesFromFolders(CImageItem* item)
+BOOL CAlbumDoc::AddCategoriesFromFolders(CImageItem* item, LPCTSTR below)
 {
     CString rest;
     const CString folder = GetFileFolder(item->m_path);
-    GetPathWithoutRoot(folder, rest);
-    if (folder == GetPathRoot(folder))
-        rest.Empty();
+    if (below && *below) {
+        // A scan's "category for each subfolder": the folders the person picked the scan
+        // from (and every folder above it) are where the pictures were looked for, not what
+        // they show; only the subfolders under it name categories.
+        CString base = below;
+        while (base.GetLength() > 1 && base[base.GetLength() - 1] == '/')
+            base = base.Left(base.GetLength() - 1);
+        const CString prefix = base == "/" ? base : base + "/";
+        if (folder.GetLength() > prefix.GetLength() && folder.Left(prefix.GetLength()) == prefix)
+            rest = folder.Mid(prefix.GetLength());
+    } else {
+        GetPathWithoutRoot(folder, rest);
+        if (folder == GetPathRoot(folder))
+            rest.Empty();
+    }
     DWORD highest = 0;
     for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
         CString key;
@@ -659,12 +716,12 @@ void CAlbumDoc::FinishCategoriesFromFolders(BOOL changed)
 BOOL CAlbumDoc::AddFiles(
     const CStringArray& paths, const ItemInitialValues* initial, CDWordArray* listed)
 {
-    return AddListedFiles(paths, nullptr, initial, listed);
+    return AddListedFiles(paths, nullptr, initial, listed, nullptr);
 }
 
 BOOL CAlbumDoc::AddListedFiles(const CStringArray& paths,
     const std::vector<ListedFile>* listedFiles, const ItemInitialValues* initial,
-    CDWordArray* listed)
+    CDWordArray* listed, LPCTSTR categoryBase)
 {
     if (listed)
         listed->RemoveAll();
@@ -714,7 +771,8 @@ BOOL CAlbumDoc::AddListedFiles(const CStringArray& paths,
                     ? &(*listedFiles)[static_cast<size_t>(i)]
                     : nullptr,
                 &volumes);
-            if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.Get()))
+            if (m_settings.categoriesFromFolders
+                && AddCategoriesFromFolders(item.Get(), categoryBase))
                 categoriesChanged = TRUE;
             if (m_pStorage && CMosaicDoc::StoreItem(item.Get())) {
                 ids.Add(item->m_id);
@@ -800,7 +858,7 @@ BOOL CAlbumDoc::ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter,
     CStringArray files;
     std::vector<ListedFile> listedFiles;
     ListFolderFiles(folder, recurse, filter, files, &listedFiles);
-    return files.GetSize() > 0 && AddListedFiles(files, &listedFiles, initial, listed);
+    return files.GetSize() > 0 && AddListedFiles(files, &listedFiles, initial, listed, folder);
 }
 
 BOOL CAlbumDoc::ScanFolderWithProgress(

@@ -40,6 +40,11 @@ void SetImportFilterOpener(ImportFilterOpener opener);
 // The installed opener; empty when none is.
 const ImportFilterOpener& GetImportFilterOpener();
 
+// What the album's maintenance runs see inside its slideshow settings (texture, music,
+// playlists): the slideshow layer, which reads its profiles, installs it when the library
+// starts. Until then an album answers none and its settings travel whole.
+void SetAlbumSlideShowMedia(ISlideShowMedia* media);
+
 class CAlbumDoc : public CMosaicDoc, public IAlbumMaintenanceDoc {
     DECLARE_DYNCREATE(CAlbumDoc)
 public:
@@ -151,6 +156,8 @@ public:
     CMapStringToPtr& GetCategoryMap() override { return m_categoryMap; }
     CStringArray& GetCategoryNames() override { return m_categoryNames; }
     CStoredBlob& GetSlideShowSettings() override { return m_slideShow; }
+    // The installed reading of the album's slideshow settings (SetAlbumSlideShowMedia).
+    ISlideShowMedia* GetSlideShowMedia() override;
     void GetAllItems(CArray<CImageItem*, CImageItem*>& items) override;
     void ForEachItemKeywords(const std::function<void(const CString&)>& f) override;
     using CMosaicDoc::GetAllItems;
@@ -220,7 +227,7 @@ public:
         const CStringArray& paths, const ItemInitialValues* initial, CDWordArray* listed = nullptr);
     // The files of the folder matching filter whose type is known (album files count),
     // then, with recurse, those of every subfolder; TRUE when anything was added. listed as
-    // AddFiles gives it.
+    // AddFiles gives it. Categories from folders come from the subfolders under folder only.
     BOOL ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial,
         CDWordArray* listed = nullptr);
     // The folder scan as the "Add Files" command runs it: the owner disabled, a batch of item
@@ -238,8 +245,9 @@ public:
     void AddItemRecords(const CPtrArray& items, LPCTSTR folder);
     void RemoveFiles(const CStringArray& paths);
     void CheckItemFiles(BOOL check);
-    // Categories made from the folder names of the item's path; TRUE when a category was new.
-    BOOL AddCategoriesFromFolders(CImageItem* item);
+    // Categories made from the folder names of the item's path (below, when given: only from
+    // those of its folders that lie under below); TRUE when a category was new.
+    BOOL AddCategoriesFromFolders(CImageItem* item, LPCTSTR below = nullptr);
     // The categories stream, kHintCategoriesChanged and kBroadcastCategoriesChanged after
     // categories from folders.
     void FinishCategoriesFromFolders(BOOL changed);
@@ -285,10 +293,14 @@ protected:
     void FillFromFile(CImageItem* item, const ListedFile* listed = nullptr,
         CRemovableVolumeLookup* volumes = nullptr);
     // AddFiles with what a listing read of each path (listedFiles, in the order of the paths)
-    // when it gives it.
+    // when it gives it; categoryBase, when given, is the scanned folder whose subfolders
+    // alone name the categories from folders.
     BOOL AddListedFiles(const CStringArray& paths, const std::vector<ListedFile>* listedFiles,
-        const ItemInitialValues* initial, CDWordArray* listed);
+        const ItemInitialValues* initial, CDWordArray* listed, LPCTSTR categoryBase);
     void ReportOpenFailure();
+    // After a load that found ids of the stored list without a record: the list is saved
+    // without them (unless the album is read-only) and the person told how many were lost.
+    void RepairItemList(INT_PTR missing);
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
     const KindSettings& GetKindSettings() const override;
     // The keyword index follows the map.

@@ -228,24 +228,6 @@ void ItemFieldBlock::Serialize(CArchive& ar)
     extraList.Serialize(ar);
 }
 
-// --- MrwSettings -----------------------------------------------------------------------------
-
-void MrwSettings::Serialize(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        ar << kRecordVersion << interpolation << whiteBalanceMode;
-        for (double d : whiteBalance)
-            ar << d;
-        ar << colorMode << brightness << contrast;
-        return;
-    }
-    ReadDword(ar);
-    ar >> interpolation >> whiteBalanceMode;
-    for (double& d : whiteBalance)
-        ar >> d;
-    ar >> colorMode >> brightness >> contrast;
-}
-
 // --- ItemSlideShowPart -----------------------------------------------------------------------
 
 void ItemSlideShowPart::Load(CArchive& ar)

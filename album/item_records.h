@@ -27,6 +27,7 @@
 #include "album/field_document.h"
 #include "core/crw_develop_settings.h"
 #include "core/image_file_info.h"
+#include "core/mrw_settings.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/ole/com_ptr.h" // the holder of items
@@ -91,26 +92,6 @@ struct ItemFieldBlock {
     void Copy(const ItemFieldBlock& other);
     // version (ignored when read); label, keywords, sound, URL, comments; category ids;
     // custom values; extra list
-    void Serialize(CArchive& ar);
-};
-
-// Raw conversion settings of a Minolta MRW image.
-struct MrwSettings {
-    DWORD interpolation = 0;
-    DWORD whiteBalanceMode = 0;
-    double whiteBalance[4] = { 1.0, 1.0, 1.0, 1.0 }; // red, green-red, green-blue, blue
-    DWORD colorMode = 0;
-    DWORD brightness = 0;
-    DWORD contrast = 0;
-    DWORD ownSettings = 0; // not stored
-    DWORD changed = 0; // not stored
-
-    BOOL HasOwnSettings() const { return ownSettings != 0; }
-    void SetOwnSettings(BOOL own) { ownSettings = own ? 1 : 0; }
-    BOOL IsChanged() const { return changed != 0; }
-    void SetChanged(BOOL c) { changed = c ? 1 : 0; }
-    // DWORD 0x10009 (skipped when read), interpolation, white-balance mode, four doubles,
-    // colour mode, brightness, contrast
     void Serialize(CArchive& ar);
 };
 

@@ -485,13 +485,17 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged, const CDWordArray* listed)
     const std::uint64_t keptSince = m_itemsStamp;
     m_itemsStamp = CAlbumStorage::TakeRecordStamp();
     m_lastLoadLooked = 0;
+    m_lastLoadMissing = 0;
+    INT_PTR missing = 0;
     // The record of the id at position i of the list, read and mapped in place of what the
     // map held for its path.
     auto readListed = [&](INT_PTR i, DWORD id) {
         ++m_lastLoadLooked;
         const auto item = ComPtr<CImageItem>::Adopt(m_pStorage->LoadItem(id, this));
-        if (!item)
+        if (!item) {
+            ++missing;
             return;
+        }
         const BOOL idChanged = item->m_id != id;
         item->m_id = id;
         item->m_orderPosition = static_cast<DWORD>(i);
@@ -553,6 +557,7 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged, const CDWordArray* listed)
         }
         readListed(i, id);
     }
+    m_lastLoadMissing = missing;
     return TRUE;
 }
 
@@ -1154,6 +1159,12 @@ void CMosaicDoc::UpdateItem(CBaseItem* source, LPCTSTR albumPath, DWORD what)
     if (found) {
         if (what & kUpdateAdjustments)
             found->m_adjust.Copy(changed->m_adjust);
+        if (what & kUpdateRawSettings) {
+            // A record that follows the program's settings again drops its own.
+            found->m_mrw = changed->m_mrw;
+            found->m_pCrw = changed->m_pCrw ? std::make_unique<CrwDevelopSettings>(*changed->m_pCrw)
+                                            : nullptr;
+        }
         if (what & kUpdateFields) {
             found->m_fields.Copy(changed->m_fields);
             found->m_bookmark = changed->m_bookmark;

@@ -25,6 +25,7 @@
 #include "core/broadcast_codes.h"
 #include "core/corva_doc.h"
 #include "core/view_hints.h"
+#include "platform/ole/com_ptr.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,7 @@
 
 class CThumbnailSaver;
 struct AcquireWizardRun;
+struct FolderBatchEntry;
 
 // What the hints about one path carry (kHintAlbumRenamed: a new name; kHintAlbumCoverChanged and
 // kHintFocusPath: a value).
@@ -51,7 +53,8 @@ struct ItemMark {
     DWORD value;
     CImageItem* item;
 };
-// UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block.
+// UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block
+// (UpdateItem: bit 0 the raw development).
 
 // Commands of the menus the document fills.
 constexpr UINT kCommandSortFieldFirst = 36648;
@@ -61,6 +64,7 @@ constexpr UINT kCommandNoSavedOrder = 37007;
 constexpr UINT kCommandSavedOrderFirst = 37008;
 
 // UpdateItem: what to take over from the changed item.
+constexpr DWORD kUpdateRawSettings = 1; // bit 0: the MRW and CRW development, as they stand
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
@@ -158,6 +162,10 @@ public:
     // How many mapped or read items the last LoadStoredItems looked at (what it cost beside
     // reading the list).
     INT_PTR ItemsLookedAtByLastLoad() const { return m_lastLoadLooked; }
+    // How many ids of the stored list the last whole LoadStoredItems found no record of (a
+    // damaged file): those items are not in the document, and the list it saves next leaves
+    // them out.
+    INT_PTR ItemsMissingAtLastLoad() const { return m_lastLoadMissing; }
     void SaveItemOrder() override;
     void SaveDocData();
     void SaveAllItems();
@@ -335,6 +343,12 @@ public:
     // ------------------------------------------------------------------------------ The resolved
     // paths of the items that are not album files, filtered and sorted as the document shows them.
     void GetSortedFileList(CStringArray& out);
+    // A batch run over the folder tree: the files of every subfolder at any depth (each with
+    // the document of its own folder: the window's that shows it, else one read for the call),
+    // then the folder's own; album files are left out, and so is every file whose name the
+    // wildcard ("*.*" when empty) does not match. A folder reached twice (through a link) is
+    // taken once. Nothing for an album.
+    void CollectBatchItems(std::vector<FolderBatchEntry>& out, LPCTSTR wildcard);
     // A new item for a file: its time, size and file information read, added now.
     static CImageItem* NewItemForFile(LPCTSTR path, BOOL album);
 
@@ -537,6 +551,7 @@ protected:
     CString m_currentRoot;
     std::uint64_t m_itemsStamp = 0; // taken as the stored items were last read (0: never)
     INT_PTR m_lastLoadLooked = 0; // see ItemsLookedAtByLastLoad
+    INT_PTR m_lastLoadMissing = 0; // see ItemsMissingAtLastLoad
     CFolderWatch m_folderWatch;
     std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
 
@@ -556,6 +571,12 @@ protected:
     // folder; enabled while the clipboard holds a picture.
     void OnAcquireClipboard();
     void OnUpdateAcquireClipboard(CCmdUI* pCmdUI);
+};
+
+// One file of a folder tree's batch run: its item and the document of its folder.
+struct FolderBatchEntry {
+    ComPtr<CImageItem> item;
+    ComPtr<CMosaicDoc> document;
 };
 
 // The one-image acquisition behind "From TWAIN..." of the mosaic and album documents; the

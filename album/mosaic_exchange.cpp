@@ -15,6 +15,9 @@
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
+#include <set>
+#include <string>
+
 // ---- items changed elsewhere
 // ----------------------------------------------------------------------
 
@@ -324,6 +327,65 @@ void CMosaicDoc::GetSortedFileList(CStringArray& out)
         }
     }
     ReleaseItems(items);
+}
+
+namespace {
+
+// The folder as the file system knows it, so that a folder reached by a link is known again.
+std::string RealFolder(const CString& folder)
+{
+    char real[4096] = {}; // deeper than MAX_PATH: folder trees may be
+    const DWORD length = GetLongPathName(folder, real, sizeof real);
+    return length > 0 && length < sizeof real ? std::string(real) : std::string(folder);
+}
+
+void CollectFolderTree(CMosaicDoc* doc, const CString& wildcard, std::set<std::string>& visited,
+    std::vector<FolderBatchEntry>& out)
+{
+    const CString folder = doc->GetPathName();
+    CStringArray subfolders;
+    WIN32_FIND_DATA found {};
+    HANDLE search = FindFirstFile(CombinePath(folder, "*.*"), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const CString name = found.cFileName;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+                subfolders.Add(CombinePath(folder, name));
+        } while (FindNextFile(search, &found));
+        FindClose(search);
+    }
+    for (INT_PTR i = 0; i < subfolders.GetSize(); ++i) {
+        if (!visited.insert(RealFolder(subfolders[i])).second)
+            continue; // a link back up the tree, or to a folder taken already
+        CMosaicDoc* made = nullptr;
+        const BOOL isNew = GetFolderDocument(made, subfolders[i], FALSE, TRUE, 0);
+        const auto sub = ComPtr<CMosaicDoc>::Adopt(made);
+        if (!sub)
+            continue;
+        CollectFolderTree(sub.Get(), wildcard, visited, out);
+        // The entries keep the document; the folder's storage goes back at once.
+        if (isNew)
+            sub->ReleaseStorage();
+    }
+    CPtrArray items;
+    doc->GetAllItems(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
+        if (item->m_albumFile || !glimmora::MatchesFileMask(GetFileName(item->m_path), wildcard))
+            continue;
+        out.push_back({ std::move(item), ComPtr<CMosaicDoc>(doc) });
+    }
+}
+
+} // namespace
+
+void CMosaicDoc::CollectBatchItems(std::vector<FolderBatchEntry>& out, LPCTSTR wildcard)
+{
+    if (IsAlbum() || GetPathName().IsEmpty())
+        return;
+    const CString mask = wildcard && *wildcard ? wildcard : "*.*";
+    std::set<std::string> visited { RealFolder(GetPathName()) };
+    CollectFolderTree(this, mask, visited, out);
 }
 
 CImageItem* CMosaicDoc::NewItemForFile(LPCTSTR path, BOOL album)

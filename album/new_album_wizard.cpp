@@ -369,7 +369,11 @@ BOOL CAlbumDoc::RunNewAlbumWizard(
     return TRUE;
 }
 
-BOOL CreateNewAlbum(HWND owner, CString& albumPath)
+namespace {
+
+// The wizard on a fresh document (name and scan.folder preset the pages), then the album it
+// describes: made, filled from the folder to scan, which it keeps in step, and listed.
+BOOL MakeAlbumWithWizard(HWND owner, LPCTSTR name, NewAlbumScan& scan, CString& albumPath)
 {
     auto doc = ComPtr<CAlbumDoc>::Adopt(NewAlbumDoc());
     doc->LoadSettings();
@@ -377,10 +381,9 @@ BOOL CreateNewAlbum(HWND owner, CString& albumPath)
     fields.RemoveAll();
     fields.Add("Date");
     fields.Add("Location");
-    NewAlbumScan scan;
     CString path;
     BOOL made = FALSE;
-    if (doc->RunNewAlbumWizard(owner, FALSE, nullptr, path, &scan)) {
+    if (doc->RunNewAlbumWizard(owner, FALSE, name, path, &scan)) {
         doc->SetPathName(path, FALSE);
         doc->GetSettings().itemRoot = GetPathRoot(path);
         if (CreateAlbumFile(owner, path) && doc->OpenStorage(path, FALSE)) {
@@ -408,6 +411,28 @@ BOOL CreateNewAlbum(HWND owner, CString& albumPath)
     if (!made || !ConnectNewAlbum(owner, path))
         return FALSE;
     albumPath = path;
+    return TRUE;
+}
+
+} // namespace
+
+BOOL CreateNewAlbum(HWND owner, CString& albumPath)
+{
+    NewAlbumScan scan;
+    return MakeAlbumWithWizard(owner, nullptr, scan, albumPath);
+}
+
+BOOL CreateAlbumFromFolder(HWND frame, LPCTSTR folder, CString* albumPath)
+{
+    if (!folder || !*folder)
+        return FALSE;
+    NewAlbumScan scan;
+    scan.folder = folder;
+    CString path;
+    if (!MakeAlbumWithWizard(frame, GetFileName(folder), scan, path))
+        return FALSE;
+    if (albumPath)
+        *albumPath = path;
     return TRUE;
 }
 

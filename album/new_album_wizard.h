@@ -79,6 +79,11 @@ struct NewAlbumScan {
 // list. TRUE and the album's path when one was made.
 BOOL CreateNewAlbum(HWND owner, CString& albumPath);
 
+// A new album that keeps the folder in step: the same wizard with the folder's name as the
+// album's and the folder as the one to fill it from (the person may still change both). TRUE
+// and the album's path when one was made.
+BOOL CreateAlbumFromFolder(HWND frame, LPCTSTR folder, CString* albumPath);
+
 // A new album file joins the album list (unless listed already); "Unable to create album!"
 // and FALSE when it cannot.
 BOOL ConnectNewAlbum(HWND owner, LPCTSTR path);

@@ -108,7 +108,7 @@ INT_PTR CAcquireSheetBase::Run(CScenario* scenario, CCorvaDoc* document)
     return result;
 }
 
-void CAcquireSheetBase::ShowResults(CBatchProcessor& processor)
+void CAcquireSheetBase::ShowResults(CBatchProcessor& processor, BOOL show)
 {
     DWORD processed = 0, errors = 0;
     CString logFile;
@@ -121,6 +121,8 @@ void CAcquireSheetBase::ShowResults(CBatchProcessor& processor)
     report.logFileName = logFile;
     report.result = result;
     SetLastBatchRunReport(report);
+    if (!show)
+        return;
     CBatchResultDlg done(m_parent, processed, errors, "", logFile, result);
     done.DoModal();
 }
@@ -200,5 +202,7 @@ void CWiaWizardSheet::Acquire(CScenario* scenario)
     }
     processor.CloseLog(outcome);
     processor.SetItems(nullptr);
-    ShowResults(processor);
+    // A run that failed before anything was chosen (no camera, no camera access) ends at the
+    // message that told the person why; a report of a conversion would tell of none.
+    ShowResults(processor, hr >= 0);
 }

@@ -36,9 +36,9 @@ protected:
     // Runs the acquisition after Finish; the processor's results are shown afterwards.
     virtual void Acquire(CScenario* scenario) = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Keeps the processor's report of the run for the windows that started it and shows it;
-    // the processor lets go of the wizard's values.
-    void ShowResults(CBatchProcessor& processor);
+    // Keeps the processor's report of the run for the windows that started it and, with show,
+    // shows it; the processor lets go of the wizard's values.
+    void ShowResults(CBatchProcessor& processor, BOOL show = TRUE);
 
     CWnd* m_parent;
     CString m_destFolder;

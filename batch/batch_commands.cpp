@@ -81,14 +81,33 @@ BOOL GetBatchSelectionFlags(CMosaicBaseView* view, BOOL* single)
     return count > 0;
 }
 
-// The wizard's work list: kind 1 the view's items, 2 the selected ones, any other every item
-// of the document (the view's when it shows them all).
-void CollectBatchItems(CPtrArray* items, DWORD kind, void* context, BOOL, LPCTSTR)
+void AddBatchItem(CPtrArray* items, CImageItem* record, CMosaicDoc* doc)
+{
+    auto* batchItem = new CBatchItem;
+    CString path;
+    doc->ResolveItemPath(path, record->m_path);
+    batchItem->SetSourcePath(path);
+    batchItem->SetItem(record);
+    batchItem->SetDocument(doc);
+    items->Add(batchItem);
+}
+
+// The wizard's work list. With subfolders included, every file of the folder's tree that the
+// wildcard lets through (nothing for an album); otherwise kind 1 the view's items, 2 the
+// selected ones, any other every item of the document (the view's when it shows them all).
+void CollectBatchItems(CPtrArray* items, DWORD kind, void* context, BOOL byFolder, LPCTSTR wildcard)
 {
     auto* view = static_cast<CMosaicBaseView*>(context);
     CMosaicDoc* doc = view ? view->GetMosaicDoc() : nullptr;
     if (!doc)
         return;
+    if (byFolder) {
+        std::vector<FolderBatchEntry> entries;
+        doc->CollectBatchItems(entries, wildcard);
+        for (const FolderBatchEntry& entry : entries)
+            AddBatchItem(items, entry.item.Get(), entry.document.Get());
+        return;
+    }
     CPtrArray records;
     if (kind == 1 || kind == 2 || view->GetItemCount() == doc->GetItemCount()) {
         view->CollectItems(&records, kind == 2, TRUE, FALSE);
@@ -103,13 +122,7 @@ void CollectBatchItems(CPtrArray* items, DWORD kind, void* context, BOOL, LPCTST
     }
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
         const auto record = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(records[i]));
-        auto* batchItem = new CBatchItem;
-        CString path;
-        doc->ResolveItemPath(path, record->m_path);
-        batchItem->SetSourcePath(path);
-        batchItem->SetItem(record.Get());
-        batchItem->SetDocument(doc);
-        items->Add(batchItem);
+        AddBatchItem(items, record.Get(), doc);
     }
 }
 

@@ -85,6 +85,7 @@ int CBatchProcessor::Start(CPtrArray* items, CScenario* scenario)
         result = 1;
     } else {
         m_processed = m_errors = 0;
+        m_runNote.Empty();
         m_scenario = scenario;
         m_items = items;
         m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);

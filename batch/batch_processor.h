@@ -79,6 +79,10 @@ public:
     void WriteSummary(int result);
     void CloseLog(int result);
     void GetResults(DWORD* processed, DWORD* errors, CString* logFileName, int* result) const;
+    // A line a step leaves for the person at the end of the run (what it could not do beside
+    // the files it wrote); the result dialog shows it in place of the run's own line.
+    void SetRunNote(LPCTSTR note) { m_runNote = note ? note : ""; }
+    const CString& GetRunNote() const { return m_runNote; }
 
     // The "For every image" list for one item (also used item by item by the acquisition
     // wizards); the result is an outcome code, 1 when a stop came inside the item.
@@ -110,6 +114,7 @@ private:
     CString m_logFileName;
     HANDLE m_log = nullptr;
     int m_result = 0;
+    CString m_runNote; // written by the worker, read after it
     CScenario* m_scenario = nullptr;
     HWND m_progressWindow = nullptr;
     DWORD m_increment = 0;

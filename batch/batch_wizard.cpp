@@ -13,9 +13,11 @@
 #include "batch/scenario_editor_page.h"
 #include "batch/scenario_function.h"
 #include "batch/scenario_store.h"
+#include "batch/scenario_structure.h"
 #include "batch/wizard_messages.h"
 #include "core/dialogs/small_dialogs.h"
 #include "core/settings.h"
+#include "core/string_resources.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/shell/shell.h"
@@ -345,6 +347,15 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
         ReadLastUsedProfile(scenario, &profile);
         scenario->SetProfile(profile.IsEmpty() ? "Default" : profile.GetString());
         LoadProfile(scenario);
+        // A stored scenario that would change pictures without saving them (or write nothing
+        // at all) is told before its pages: its steps are mended in the scenario editor.
+        const ScenarioStructure verdict = AnalyzeScenarioStructure(scenario, m_bag.Get());
+        if (verdict.fault != ScenarioStructure::kSound) {
+            AppMessageBox(m_parent ? m_parent->m_hWnd : nullptr, verdict.message, MB_ICONSTOP);
+            scenario->EndRun(m_bag.Get());
+            m_bag = nullptr;
+            return IDCANCEL;
+        }
         AddScenarioPages(scenario, titlePrefix, m_bag.Get());
     } else {
         scenario = CreateNewScenarioPages(titlePrefix, m_bag.Get());
@@ -381,13 +392,15 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
                 &report.processed, &report.errors, &report.logFileName, &report.result);
             processor.SetParamBag(nullptr);
             SetLastBatchRunReport(report);
-            CBatchResultDlg done(
-                m_parent, report.processed, report.errors, "", report.logFileName, report.result);
+            CBatchResultDlg done(m_parent, report.processed, report.errors, processor.GetRunNote(),
+                report.logFileName, report.result);
             done.DoModal();
         }
         if (!items)
             DeleteBatchItems(&ownItems);
-        SaveLastUsedProfile(scenario, scenario->GetProfile());
+        // A scenario the editor did not store gets no entry of its own in the store.
+        if (!ownScenario || IsScenarioProfileStored(scenario->GetName(), scenario->GetProfile()))
+            SaveLastUsedProfile(scenario, scenario->GetProfile());
     }
     scenario->EndRun(m_bag.Get());
     DeletePages();
@@ -460,7 +473,9 @@ BOOL CBatchResultDlg::OnInitDialog()
         if (m_result == kBatchFatal)
             line = batch_text::kFatalError;
         else if (m_result == kBatchCompleted)
-            line = batch_text::kCompleted;
+            line = m_errors   ? batch_text::kCompletedWithErrors
+                : m_processed ? batch_text::kCompleted
+                              : batch_text::kNothingProcessed;
         else if (m_result == kBatchStopped)
             line = batch_text::kStoppedByUser;
     }

@@ -1,7 +1,8 @@
 // batch/scenario_dialogs.cpp
 //
-// The predefined scenarios, the available functions dialog, the scenario tree, and export and
-// import of scenarios.
+// The predefined scenarios, the pictures of the scenario trees, the available functions dialog,
+// and export and import of scenarios. The dialogs over stored scenarios are in
+// scenario_tree_dialogs.cpp.
 #include "batch/scenario_dialogs.h"
 
 #include "batch/internal/batch_texts.h"
@@ -18,8 +19,8 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
 
-#include <cstring>
 #include <initializer_list>
+#include <strings.h>
 
 namespace {
 
@@ -58,294 +59,200 @@ const PredefinedRow kBuilders[] = {
     { "Slideshow Creator", { 16011 }, { 16016 } },
 };
 
-CString ItemText(HWND tree, HTREEITEM item)
-{
-    char text[512] = {};
-    TVITEM tv {};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = text;
-    tv.cchTextMax = sizeof text;
-    ::SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
-    return text;
-}
-
 } // namespace
 
+// Names are told apart without regard to case; the scenario takes the name as given.
 CScenario* BuildPredefinedScenario(LPCTSTR name)
 {
+    if (!name)
+        return nullptr;
     for (const PredefinedRow& row : kBuilders) {
-        if (!name || std::strcmp(row.name, name) != 0)
+        if (strcasecmp(row.name, name) != 0)
             continue;
         auto* s = new CScenario;
-        s->SetName(row.name);
+        s->SetName(name);
         for (DWORD id : row.every)
             AddTo(s, id, false);
         for (DWORD id : row.all)
             AddTo(s, id, true);
         return s;
     }
-    if (name && std::strcmp(name, "Rename files") == 0) {
+    CScenario* s = nullptr;
+    if (strcasecmp(name, "Rename files") == 0) {
         // The file operation comes between the name and the destination in the page order.
-        auto* s = new CScenario;
-        s->SetName(name);
+        s = new CScenario;
         AddTo(s, 16011, false);
         AddTo(s, 16010, false);
         AddTo(s, 16012, true);
         AddTo(s, 16000, false);
-        return s;
+    } else if (strcasecmp(name, "Acquire scenario") == 0) {
+        s = CreateAcquireScenario(nullptr);
     }
-    return nullptr;
+    if (s)
+        s->SetName(name);
+    return s;
+}
+
+// ---- The pictures of the trees ------------------------------------------------------------------
+
+HIMAGELIST GetScenarioTreeImages()
+{
+    static HIMAGELIST images = [] {
+        constexpr int kSide = kScenarioImageSide;
+        HIMAGELIST made
+            = ImageList_Create(kSide, kSide, ILC_COLOR32 | ILC_MASK, kScenarioImageCount, 0);
+        if (HBITMAP strip = CreateBitmap(
+                kSide * kScenarioImageCount, kSide, 1, 32, ScenarioTreePicturePixels())) {
+            ImageList_AddMasked(made, strip, RGB(255, 0, 255));
+            DeleteObject(strip);
+        }
+        return made;
+    }();
+    return images;
+}
+
+HTREEITEM InsertScenarioTreeItem(
+    HWND tree, HTREEITEM parent, LPCTSTR text, int image, LPARAM data, HTREEITEM after)
+{
+    TVINSERTSTRUCT insert {};
+    insert.hParent = parent;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = const_cast<LPSTR>(text ? text : "");
+    insert.item.iImage = image;
+    insert.item.iSelectedImage = image;
+    insert.item.lParam = data;
+    return reinterpret_cast<HTREEITEM>(
+        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 // ---- Available functions ------------------------------------------------------------------------
 
+namespace {
+
+// Item data of the tree's groups and categories; a step's item holds its id (above 0).
+constexpr LPARAM kEveryImageRoot = -1;
+constexpr LPARAM kAllImagesRoot = -2;
+constexpr LPARAM kImageCategory = -999;
+constexpr LPARAM kFileCategory = -998;
+
+struct ChooserText {
+    LPARAM data;
+    const char* text;
+};
+const ChooserText kChooserTexts[] = {
+    { kEveryImageRoot, "Group of functions which will be applied to every image." },
+    { kAllImagesRoot, "Group of function which perform operation on all images." },
+    { -4,
+        "Group of functions which will be applied to resulting files after processing of every "
+        "image or group processing" },
+    { kImageCategory, "Operations on image" },
+    { kFileCategory, "Operations on files" },
+};
+
+} // namespace
+
 CAvailableFunctionsDlg::CAvailableFunctionsDlg(CWnd* parent)
 {
     InitModalIndirect(FindBatchDialog(IDD_BATCH_FUNCTIONS), parent);
+    m_nIDHelp = 8900;
+}
+
+HWND CAvailableFunctionsDlg::Tree() const
+{
+    return ::GetDlgItem(m_hWnd, IDC_FUNCTIONS_TREE);
+}
+
+HTREEITEM CAvailableFunctionsDlg::CategoryItem(HTREEITEM root, DWORD category)
+{
+    const LPARAM data = category == 1 ? kImageCategory : kFileCategory;
+    for (HTREEITEM item = TreeNext(Tree(), root, TVGN_CHILD); item;
+         item = TreeNext(Tree(), item, TVGN_NEXT))
+        if (GetTreeItemData(Tree(), item) == data)
+            return item;
+    return InsertScenarioTreeItem(Tree(), root, GetScenarioCategoryName(category),
+        category == 1 ? kScenarioImageImageCategory : kScenarioImageFileCategory, data, TVI_SORT);
 }
 
 BOOL CAvailableFunctionsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    HWND list = ::GetDlgItem(m_hWnd, IDC_FUNCTIONS_LIST);
-    auto add = [&](DWORD id, LPCTSTR name) {
-        ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-        m_ids.push_back(id);
+    HWND tree = Tree();
+    ::SendMessage(
+        tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(GetScenarioTreeImages()));
+    const HTREEITEM roots[2] = {
+        InsertScenarioTreeItem(
+            tree, TVI_ROOT, "For every image", kScenarioImageEveryImage, kEveryImageRoot),
+        InsertScenarioTreeItem(
+            tree, TVI_ROOT, "For all images", kScenarioImageAllImages, kAllImagesRoot),
     };
     for (int i = 0; i < GetScenarioFunctionCount(); ++i) {
         const ScenarioFunctionInfo* row = GetScenarioFunctionInfo(i);
-        if (row->hidden || row->listMask == 0 || row->id == kFuncGeneral)
+        if (row->category != 1 && row->category != 2)
             continue;
         ComPtr<IScenarioFunction> probe;
-        if (FAILED(CreateScenarioFunction(probe.GetAddressOf(), row->id)) || !probe)
-            continue; // a step of a layer that is not there
-        add(row->id, row->name);
+        // A hidden step would be an item the editor's tree never shows.
+        if (row->listMask == 0 || row->hidden
+            || FAILED(CreateScenarioFunction(probe.GetAddressOf(), row->id)) || !probe)
+            continue; // never offered, or a step of a layer that is not there
+        for (int group = 0; group < 2; ++group)
+            if (row->listMask & (1u << group))
+                InsertScenarioTreeItem(tree, CategoryItem(roots[group], row->category), row->name,
+                    kScenarioImageFunction, static_cast<LPARAM>(row->id), TVI_SORT);
     }
     for (int i = 0; i < GetImageFunctionCount(); ++i) {
         const ImageFunctionInfo* row = GetImageFunctionInfo(i);
         if ((row->hiddenFromScenarios & 1) || row->selectionUse == SELECTION_REQUIRED)
             continue;
-        add(row->id, row->name);
+        InsertScenarioTreeItem(tree, CategoryItem(roots[0], 1), row->name, kScenarioImageFunction,
+            static_cast<LPARAM>(row->id), TVI_SORT);
     }
-    ::SendMessage(list, LB_SETCURSEL, 0, 0);
+    ::SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(roots[0]));
     ShowChoice();
     return TRUE;
 }
 
 void CAvailableFunctionsDlg::ShowChoice()
 {
-    const int index
-        = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_FUNCTIONS_LIST, LB_GETCURSEL, 0, 0));
-    if (index < 0 || index >= static_cast<int>(m_ids.size()))
-        return;
-    const DWORD id = m_ids[static_cast<size_t>(index)];
-    DWORD mask = 1;
+    HTREEITEM item = TreeNext(Tree(), nullptr, TVGN_CARET);
+    const LPARAM data = item ? GetTreeItemData(Tree(), item) : 0;
     CString description;
-    if (const ScenarioFunctionInfo* row = FindScenarioFunctionInfo(id)) {
-        mask = row->listMask;
-        description = row->description;
-    } else if (const ImageFunctionInfo* image = FindImageFunctionInfo(id)) {
-        description = image->description;
+    if (data >= static_cast<LPARAM>(kFirstBuiltInFunction)) {
+        if (const ScenarioFunctionInfo* row = FindScenarioFunctionInfo(static_cast<DWORD>(data)))
+            description = row->description;
+    } else if (data > 0) {
+        if (const ImageFunctionInfo* row = FindImageFunctionInfo(static_cast<DWORD>(data)))
+            description = row->description;
+    } else {
+        for (const ChooserText& text : kChooserTexts)
+            if (text.data == data)
+                description = text.text;
     }
     ::SetDlgItemText(m_hWnd, IDC_FUNCTIONS_DESCRIPTION, description);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_FUNCTIONS_EVERY), (mask & 1) != 0);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_FUNCTIONS_ALL), (mask & 2) != 0);
-    const int group = (mask & 1) ? 0 : 1;
-    ::CheckRadioButton(m_hWnd, IDC_FUNCTIONS_EVERY, IDC_FUNCTIONS_ALL, IDC_FUNCTIONS_EVERY + group);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), data > 0);
 }
 
 void CAvailableFunctionsDlg::OnOK()
 {
-    const int index
-        = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_FUNCTIONS_LIST, LB_GETCURSEL, 0, 0));
-    if (index < 0 || index >= static_cast<int>(m_ids.size()))
-        return;
-    m_id = m_ids[static_cast<size_t>(index)];
-    m_group = ::IsDlgButtonChecked(m_hWnd, IDC_FUNCTIONS_ALL) == BST_CHECKED ? 1 : 0;
+    HWND tree = Tree();
+    HTREEITEM item = TreeNext(tree, nullptr, TVGN_CARET);
+    const LPARAM data = item ? GetTreeItemData(tree, item) : 0;
+    if (data <= 0)
+        return; // a group or a category: nothing to add
+    HTREEITEM root = TreeNext(tree, TreeNext(tree, item, TVGN_PARENT), TVGN_PARENT);
+    m_id = static_cast<int>(data);
+    m_group = root ? static_cast<int>(-GetTreeItemData(tree, root)) : 0;
     EndDialog(IDOK);
 }
 
 LRESULT CAvailableFunctionsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_COMMAND && LOWORD(wParam) == IDC_FUNCTIONS_LIST) {
-        if (HIWORD(wParam) == LBN_SELCHANGE)
-            ShowChoice();
-        else if (HIWORD(wParam) == LBN_DBLCLK)
-            OnOK();
-    }
-    return CDialog::WindowProc(message, wParam, lParam);
-}
-
-// ---- The scenario tree
-// -------------------------------------------------------------------------------
-
-CScenarioManagerDlg::CScenarioManagerDlg(CWnd* parent, BOOL choose)
-    : m_choose(choose)
-{
-    InitModalIndirect(FindBatchDialog(IDD_BATCH_SCENARIO_MANAGER), parent);
-}
-
-BOOL CScenarioManagerDlg::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    ::SetWindowText(m_hWnd, m_choose ? "Load scenario" : "Import, Export, Delete scenario");
-    if (m_choose)
-        for (int id : { IDC_SCENARIOS_IMPORT, IDC_SCENARIOS_EXPORT, IDC_SCENARIOS_DELETE })
-            ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_HIDE);
-    else
-        ::ShowWindow(::GetDlgItem(m_hWnd, IDOK), SW_HIDE);
-    Fill();
-    UpdateButtons();
-    return TRUE;
-}
-
-void CScenarioManagerDlg::Fill()
-{
-    HWND tree = ::GetDlgItem(m_hWnd, IDC_SCENARIOS_TREE);
-    ::SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    CPtrArray predefined, saved;
-    AddPredefinedScenarios(&predefined);
-    AddSavedScenarios(&saved, nullptr);
-    // Item data: 1 a predefined root, 0 anything else.
-    for (INT_PTR i = 0; i < predefined.GetSize(); ++i) {
-        const auto* entry = static_cast<ScenarioListEntry*>(predefined[i]);
-        if (entry->name == "Acquire scenario" || entry->name == "Wia Get Scenario")
-            continue; // the acquisition wizards' own
-        HTREEITEM root = InsertTreeItem(tree, TVI_ROOT, entry->name + " (predefined)", 1);
-        for (INT_PTR k = 0; k < saved.GetSize(); ++k) {
-            const auto* stored = static_cast<ScenarioListEntry*>(saved[k]);
-            if (stored->name != entry->name)
-                continue;
-            for (INT_PTR p = 0; p < stored->profiles.GetSize(); ++p)
-                if (stored->profiles[p] != kLastUsedProfileStream)
-                    InsertTreeItem(tree, root, stored->profiles[p], 0);
-        }
-    }
-    for (INT_PTR k = 0; k < saved.GetSize(); ++k) {
-        const auto* stored = static_cast<ScenarioListEntry*>(saved[k]);
-        if (!IsScenarioNameUnused(&predefined, stored->name))
-            continue;
-        HTREEITEM root = InsertTreeItem(tree, TVI_ROOT, stored->name, 0);
-        for (INT_PTR p = 0; p < stored->profiles.GetSize(); ++p)
-            if (stored->profiles[p] != kLastUsedProfileStream)
-                InsertTreeItem(tree, root, stored->profiles[p], 0);
-    }
-    DeleteScenarioListEntries(&predefined);
-    DeleteScenarioListEntries(&saved);
-}
-
-BOOL CScenarioManagerDlg::Selection(
-    CString* name, CString* profile, BOOL* predefined, BOOL* isRoot) const
-{
-    HWND tree = ::GetDlgItem(m_hWnd, IDC_SCENARIOS_TREE);
-    HTREEITEM item = TreeNext(tree, nullptr, TVGN_CARET);
-    if (!item)
-        return FALSE;
-    HTREEITEM parent = TreeNext(tree, item, TVGN_PARENT);
-    HTREEITEM root = parent ? parent : item;
-    *predefined = GetTreeItemData(tree, root) == 1;
-    *name = ItemText(tree, root);
-    if (*predefined)
-        name->Replace(" (predefined)", "");
-    *profile = parent ? ItemText(tree, item) : CString("Default");
-    *isRoot = parent == nullptr;
-    return TRUE;
-}
-
-void CScenarioManagerDlg::Select(LPCTSTR name, LPCTSTR profile)
-{
-    HWND tree = ::GetDlgItem(m_hWnd, IDC_SCENARIOS_TREE);
-    for (HTREEITEM root = TreeNext(tree, nullptr, TVGN_ROOT); root;
-         root = TreeNext(tree, root, TVGN_NEXT)) {
-        CString text = ItemText(tree, root);
-        if (GetTreeItemData(tree, root) == 1)
-            text.Replace(" (predefined)", "");
-        if (text != name)
-            continue;
-        HTREEITEM chosen = root;
-        for (HTREEITEM child = TreeNext(tree, root, TVGN_CHILD); child;
-             child = TreeNext(tree, child, TVGN_NEXT))
-            if (ItemText(tree, child) == profile)
-                chosen = child;
-        ::SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
-        ::SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chosen));
-        ::SetFocus(tree);
-        return;
-    }
-}
-
-void CScenarioManagerDlg::UpdateButtons()
-{
-    CString name, profile;
-    BOOL predefined = FALSE, root = FALSE;
-    const BOOL any = Selection(&name, &profile, &predefined, &root);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCENARIOS_DELETE), any && !(predefined && root));
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCENARIOS_EXPORT), any);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDOK), any);
-}
-
-void CScenarioManagerDlg::OnDelete()
-{
-    CString name, profile;
-    BOOL predefined = FALSE, root = FALSE;
-    if (!Selection(&name, &profile, &predefined, &root))
-        return;
-    if (predefined && root) {
-        AppMessageBox(m_hWnd, "Cannot delete predefined scenario!", MB_ICONSTOP);
-        return;
-    }
-    const CString question = root
-        ? batch_text::Inserted("Would you like to delete scenario \"%1\"?", name)
-        : batch_text::Inserted(
-            "Would you like to delete profile \"%1\" for scenario \"%2\"?", profile, name);
-    if (AppMessageBox(m_hWnd, question, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return;
-    if (root)
-        DeleteScenario(name);
-    else
-        DeleteProfile(name, profile);
-    ::SetDlgItemText(m_hWnd, IDCANCEL, "Close");
-    Fill();
-    UpdateButtons();
-}
-
-void CScenarioManagerDlg::OnOK()
-{
-    BOOL root = FALSE;
-    if (!Selection(&m_name, &m_profile, &m_predefined, &root))
-        return;
-    EndDialog(IDOK);
-}
-
-LRESULT CScenarioManagerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
     if (message == WM_NOTIFY && lParam) {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
-        if (hdr->idFrom == IDC_SCENARIOS_TREE && hdr->code == TVN_SELCHANGED)
-            UpdateButtons();
-    }
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-        CString name, profile;
-        BOOL predefined = FALSE, root = FALSE;
-        switch (LOWORD(wParam)) {
-        case IDC_SCENARIOS_DELETE:
-            OnDelete();
-            return 0;
-        case IDC_SCENARIOS_EXPORT:
-            if (Selection(&name, &profile, &predefined, &root))
-                ExportScenario(this, name, profile);
-            return 0;
-        case IDC_SCENARIOS_IMPORT:
-            if (ImportScenarios(this, &name, &profile)) {
-                Fill();
-                Select(name, profile);
-                UpdateButtons();
-            }
-            return 0;
-        default:
-            break;
-        }
+        if (hdr->idFrom == IDC_FUNCTIONS_TREE && hdr->code == TVN_SELCHANGED)
+            ShowChoice();
+        else if (hdr->idFrom == IDC_FUNCTIONS_TREE && hdr->code == NM_DBLCLK)
+            OnOK();
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }

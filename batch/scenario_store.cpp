@@ -114,6 +114,26 @@ void AddSavedScenarios(CPtrArray* list, LPCTSTR path)
     EndEnumElements(&e);
 }
 
+BOOL IsScenarioProfileStored(LPCTSTR scenario, LPCTSTR profile)
+{
+    if (!scenario || !*scenario || !IsExistingFile(GetScenarioStorePath()))
+        return FALSE;
+    const CString wanted = profile && *profile ? profile : "Default";
+    StoreFile file(nullptr, false);
+    if (!file.Root())
+        return FALSE;
+    auto child = ComPtr<IStorage>::Adopt(OpenSubStorage(file.Root(), scenario));
+    ElementEnum e;
+    if (!child || !BeginEnumElements(child.Get(), &e))
+        return FALSE;
+    BOOL found = FALSE;
+    // Element names compare as the compound file compares them, without regard to case.
+    while (!found && NextStorageElement(&e))
+        found = e.isStream && wanted.CompareNoCase(e.name) == 0;
+    EndEnumElements(&e);
+    return found;
+}
+
 void ListProfiles(LPCTSTR scenario, CStringArray* profiles)
 {
     if (!scenario || !profiles || !IsExistingFile(GetScenarioStorePath()))

@@ -31,6 +31,9 @@ void AddPredefinedScenarios(CPtrArray* list);
 // One entry per scenario storage of the file (null path: the default file), with the names
 // of all its streams.
 void AddSavedScenarios(CPtrArray* list, LPCTSTR path);
+// TRUE when the default file holds the scenario with that profile ("Default" for an empty
+// one): what a save can be checked by, as the store itself reports no failure.
+BOOL IsScenarioProfileStored(LPCTSTR scenario, LPCTSTR profile);
 // The profile names of a scenario in the default file, "Default" last when missing.
 void ListProfiles(LPCTSTR scenario, CStringArray* profiles);
 void SaveScenario(LPCTSTR scenario, LPCTSTR profile, CScenario* s, LPCTSTR path);

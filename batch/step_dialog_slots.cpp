@@ -3,12 +3,14 @@
 // The dialog slots of the built-in steps: each makes its settings dialog with the step's
 // current values (and what the run's bag says about the source), and takes the values back
 // into the step and the bag.
+#include "album/mosaic_document.h"
 #include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
 #include "batch/scenario_store.h"
 #include "batch/step_dialogs.h"
 #include "core/corva_doc.h"
+#include "core/path_functions.h"
 #include "core/settings.h"
 #include "imagefile/acquisition/twain_acquisition.h"
 #include "imagefile/format_tables.h"
@@ -31,14 +33,19 @@ DWORD BagDword(CParamBag* bag, LPCSTR key)
     return bag ? bag->GetDwordOr(key, 0) : 0;
 }
 
-// "Album: " and the album's title, or "Folder: " and the folder's.
+// "Album: " and the album's name (its file's when it has none), or "Folder: " and the folder.
 CString SourceText(CCorvaDoc* document)
 {
     if (!document)
         return CString();
-    if (document->IsAlbum())
-        return CString("Album: ") + document->GetTitle();
-    return CString("Folder: ") + document->GetPathName();
+    if (!document->IsAlbum())
+        return CString("Folder: ") + document->GetPathName();
+    CString name;
+    if (auto* mosaic = dynamic_cast<CMosaicDoc*>(document))
+        name = mosaic->GetTitleName();
+    if (name.IsEmpty())
+        name = GetFileName(document->GetPathName());
+    return CString("Album: ") + name;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -118,6 +119,7 @@ BOOL CBatchGeneralDlg::OnInitDialog()
         ShowControl(m_hWnd, IDC_GENERAL_LOAD_LAST, TRUE);
     }
     CContextHelpDialog::OnInitDialog();
+    ShowLogFolder();
     if (!m_subfoldersAllowed)
         for (int id : { IDC_GENERAL_SUBFOLDERS, IDC_GENERAL_FILTER_LABEL, IDC_GENERAL_FILTER })
             ShowControl(m_hWnd, id, FALSE);
@@ -158,6 +160,20 @@ void CBatchGeneralDlg::DoDataExchange(CDataExchange* pDX)
     WriteSettingString(kGeneralSection, "LogFileName", m_logFileName);
     WriteSettingDword(kGeneralSection, "LogToFile", m_logToFile ? 1 : 0);
     WriteSettingDword(kGeneralSection, "BatchLoadLUProfile", static_cast<DWORD>(m_loadLastUsed));
+}
+
+void CBatchGeneralDlg::ShowLogFolder()
+{
+    // The folder where a run without a named log writes its own (the processor's choice).
+    char folder[MAX_PATH] = {};
+    if (GetTempPath(MAX_PATH, folder) == 0)
+        return;
+    CString shown = folder;
+    shown.Replace("&", "&&");
+    ::SetDlgItemText(m_hWnd, IDC_GENERAL_LOG_LABEL,
+        CString("Specify log file &name, or leave blank to use self generated file placed into "
+                "the temporary folder ")
+            + shown + ":");
 }
 
 void CBatchGeneralDlg::ApplyLogRules()

@@ -45,6 +45,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void ApplyLogRules();
+    void ShowLogFolder();
     void ApplySourceRules();
     void UpdateDeleteButton();
     void OnLogClicked() { ApplyLogRules(); }

@@ -54,8 +54,14 @@ HRESULT ImportFromWiaDevice(
         return hr;
     }
     CWiaSelectDlg select(CWnd::FromHandle(owner), manager.Get(), job.interfaceTable.Get());
-    if (select.DoModal() != IDOK)
-        return S_OK;
+    switch (select.DoModal()) {
+    case IDOK:
+        break;
+    case IDABORT: // no camera: the chooser told why
+        return FAILED(select.GetDeviceError()) ? select.GetDeviceError() : E_FAIL;
+    default: // the person chose nothing: a run they stopped, not one that completed
+        return S_FALSE;
+    }
     if (owner)
         ::UpdateWindow(owner);
     job.deviceId = select.GetDeviceId();

@@ -19,7 +19,8 @@ struct CStringPair {
     CString second;
 };
 
-// 0 done (also when the selection was cancelled), 1 stopped by the user, a negative HRESULT
-// after its message; E_INVALIDARG without a processor or its parameter bag.
+// 0 done, 1 (S_FALSE) stopped by the user (the transfer stopped, or the selection cancelled),
+// a negative HRESULT after its message (WIA_S_NO_DEVICE_AVAILABLE: no camera); E_INVALIDARG
+// without a processor or its parameter bag.
 HRESULT ImportFromWiaDevice(
     HWND owner, CBatchProcessor* processor, std::vector<CStringPair>* results);

@@ -9,6 +9,8 @@
 #include "platform/ole/variant.h"
 #include "platform/win32/user/user.h"
 
+#include <string>
+
 extern const GUID LIBID_CORVACELib; // {8054E333-AFCC-11D4-B68D-00104B7A6BC8}
 extern const IID IID_IKdxChanger;
 extern const IID IID_IKdxChangerEventProducer;
@@ -71,6 +73,19 @@ constexpr ULONG kChangerNextPicture = 2;
 constexpr ULONG kChangerClearWallpaper = 4;
 constexpr ULONG kChangerRestoreWallpaper = 5; // the desktop settings found at start
 constexpr ULONG kChangerTimeChanged = 6; // producers recompute their waits
+
+// What ProcessNtfMessage and the wallpaper actions (4, 5) give when the desktop took no
+// picture: none of its ways could be reached. The engine's error info says why, and the
+// changer keeps that text (ChangerWallpaperProblem) until a picture is shown again.
+constexpr HRESULT KDX_E_WALLPAPER_NOT_SET = static_cast<HRESULT>(0x8004A201u);
+
+// The settings section of the changer and of its window.
+inline constexpr const char* kChangerSection = "Wallpaper Changer";
+
+// Why the changer cannot show its pictures as the desktop's wallpaper, for a host to tell the
+// person: what the engine met the last time the desktop took no picture, else, when no way
+// to the desktop exists at all, that; "" when nothing stands in the way.
+std::string ChangerWallpaperProblem();
 
 struct IKdxChangerEventProducer;
 struct IKdxChangerImageConsumer;

@@ -29,7 +29,8 @@ constexpr ULONG kMaxBindings = 4096u;
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kAutostartValue = "CorvaChg";
 
-// The message a host reads when its saved options or state could not be used.
+// The message a host reads when its saved options or state could not be used, or when the
+// desktop took no picture.
 void ReportDamage(const char* what)
 {
     ComPtr<ICreateErrorInfo> create;
@@ -206,14 +207,12 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
         }
         case kChangerClearWallpaper: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
-            ApplyWallpaperSettings(ChangerOptions {}, m_options);
-            return S_OK;
+            return ApplyLocked(ChangerOptions {});
         }
         case kChangerRestoreWallpaper: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             const ChangerOptions restore = m_options;
-            ApplyWallpaperSettings(restore, m_options);
-            return S_OK;
+            return ApplyLocked(restore);
         }
         case kChangerTimeChanged: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -498,8 +497,23 @@ HRESULT KdxChanger::ShowPicture(const std::string& path)
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     ChangerOptions show = m_options;
     show.wallpaper = TextFromUtf8(path);
-    ApplyWallpaperSettings(show, m_options);
-    return S_OK;
+    return ApplyLocked(show);
+}
+
+HRESULT KdxChanger::ApplyLocked(const ChangerOptions& apply)
+{
+    if (ApplyWallpaperSettings(apply, m_options)) {
+        m_desktopRefused = false;
+        KeepWallpaperProblem("");
+        return S_OK;
+    }
+    // Every way to the desktop failed: the host hears so, with why, rather than a success
+    // that shows nothing (a desktop whose settings cannot be reached keeps failing quietly).
+    const std::string problem = WallpaperProblemText(GetLastError());
+    m_desktopRefused = true;
+    KeepWallpaperProblem(problem);
+    ReportDamage(problem.c_str());
+    return KDX_E_WALLPAPER_NOT_SET;
 }
 
 // ---- IPersistStream
@@ -779,6 +793,7 @@ HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
         if (SUCCEEDED(hr))
             hr = persist->Load(clone.Get());
     }
+    m_desktopRefused = false;
     const HRESULT shown = SUCCEEDED(hr)
         ? image->GetImage(binding->actionIndex, static_cast<IKdxChangerImageConsumer*>(this))
         : hr;
@@ -794,7 +809,10 @@ HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
     if (SUCCEEDED(hr))
         hr = persist->Save(clone.Get(), TRUE);
     // The producer's state is kept either way (it walks on past a picture it could not read),
-    // but the host hears that nothing was shown, not the save's success.
+    // but the host hears that nothing was shown, not the save's success: the desktop's refusal
+    // as ApplyLocked told it, else that no picture could be had.
+    if (FAILED(shown) && m_desktopRefused)
+        return KDX_E_WALLPAPER_NOT_SET;
     if (FAILED(shown)) {
         ReportDamage("No picture of the wallpaper changer's album could be shown; the wallpaper "
                      "is left as it was.");

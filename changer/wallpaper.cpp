@@ -4,6 +4,7 @@
 #include "changer/internal/wallpaper.h"
 
 #include "changer/internal/stream_io.h"
+#include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
@@ -16,6 +17,8 @@ namespace corvace {
 namespace {
 
 constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+// Where the last problem with the desktop is kept, in the changer's settings section.
+constexpr const char* kWallpaperProblemValue = "WallpaperProblem";
 
 std::string ReadEntry(HKEY key, const char* name)
 {
@@ -64,7 +67,7 @@ void EnsureDesktopBackend()
     glimmora::shell::EnsureDesktopWallpaperBackend();
 }
 
-void ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& captured)
+bool ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& captured)
 {
     HKEY key = nullptr;
     if (RegCreateKeyEx(
@@ -94,13 +97,49 @@ void ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& capture
     }
 
     std::string wallpaper = Utf8FromText(apply.wallpaper);
-    if (!SystemParametersInfo(
-            SPI_SETDESKWALLPAPER, 0, wallpaper.data(), SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)
-        && key)
+    SetLastError(ERROR_SUCCESS);
+    const bool told = SystemParametersInfo(
+        SPI_SETDESKWALLPAPER, 0, wallpaper.data(), SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    const DWORD error = told ? ERROR_SUCCESS : GetLastError();
+    if (!told && key)
         WriteEntry(
             key, "Wallpaper", wallpaper); // the desktop can't be told; the entry still says it
     if (key)
         RegCloseKey(key);
+    SetLastError(error);
+    return told;
+}
+
+std::string WallpaperProblemText(DWORD error)
+{
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_INVALID_DATA)
+        return "The wallpaper changer could not set the desktop's wallpaper: the desktop did "
+               "not take the picture \""
+            + ChangerBitmapPath() + "\".";
+    return "The wallpaper changer cannot set the desktop's wallpaper here: neither the "
+           "desktop's own settings (GNOME, Xfce) nor an X display's root window could be "
+           "reached. No picture is shown until one of them can be.";
+}
+
+void KeepWallpaperProblem(const std::string& text)
+{
+    if (std::string(ReadSettingString(kChangerSection, kWallpaperProblemValue, "")) == text)
+        return;
+    if (text.empty())
+        DeleteSetting(kChangerSection, kWallpaperProblemValue);
+    else
+        WriteSettingString(kChangerSection, kWallpaperProblemValue, text.c_str());
 }
 
 } // namespace corvace
+
+std::string ChangerWallpaperProblem()
+{
+    const std::string kept
+        = ReadSettingString(kChangerSection, corvace::kWallpaperProblemValue, "").GetString();
+    if (!kept.empty())
+        return kept;
+    if (!glimmora::shell::FindDesktopWallpaperWay(nullptr))
+        return corvace::WallpaperProblemText(ERROR_NOT_SUPPORTED);
+    return {};
+}

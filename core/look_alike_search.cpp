@@ -16,12 +16,27 @@ constexpr UINT kStringChooseFolder = 59578;
 
 } // namespace
 
-CString BrowseForFolderPath(HWND owner, LPCTSTR title, BOOL editBox)
+namespace {
+
+int StartAtFolder(HWND browser, UINT notice, LPARAM, LPARAM start)
+{
+    if (notice == BFFM_INITIALIZED)
+        ::SendMessage(browser, BFFM_SETSELECTION, TRUE, start);
+    return 0;
+}
+
+} // namespace
+
+CString BrowseForFolderPath(HWND owner, LPCTSTR title, BOOL editBox, LPCTSTR start)
 {
     BROWSEINFO info {};
     info.hwndOwner = owner;
     info.lpszTitle = title;
     info.ulFlags = BIF_RETURNONLYFSDIRS | (editBox ? BIF_EDITBOX : 0);
+    if (start && *start) {
+        info.lpfn = &StartAtFolder;
+        info.lParam = reinterpret_cast<LPARAM>(start);
+    }
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
     if (!chosen)
         return CString();

@@ -8,9 +8,10 @@
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/kernel.h"
 
-// The shell's folder browser with title (editBox: with a line to type the folder in); the
-// chosen folder's path, empty when none.
-CString BrowseForFolderPath(HWND owner, LPCTSTR title, BOOL editBox = FALSE);
+// The shell's folder browser with title (editBox: with a line to type the folder in), showing
+// start when it names a folder; the chosen folder's path, empty when none.
+CString BrowseForFolderPath(
+    HWND owner, LPCTSTR title, BOOL editBox = FALSE, LPCTSTR start = nullptr);
 
 // imagePath may carry "|page" for a page of a multi-page file. Nothing happens when the user
 // picks no folder or the path is empty.

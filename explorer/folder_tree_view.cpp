@@ -9,9 +9,11 @@
 #include "album/album_storage_sharing.h"
 #include "album/mosaic_document.h"
 #include "album/mosaic_files.h"
+#include "album/new_album_wizard.h"
 #include "core/file_operations.h"
 #include "core/frame/base_frame.h"
 #include "core/frame/master_frame.h"
+#include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/recent_lists.h"
@@ -44,6 +46,7 @@ ON_COMMAND(ID_DIR_CREATE_FOLDER, OnCreateNewFolder)
 ON_COMMAND(ID_DIR_DELETE_FOLDER, OnDeleteFolder)
 ON_COMMAND(ID_DIR_RENAME_FOLDER, OnRenameFolder)
 ON_COMMAND(ID_DIR_UP_ONE_LEVEL, OnUpOneLevel)
+ON_COMMAND(ID_DIR_CREATE_ALBUM, OnCreateAlbumByFolder)
 ON_COMMAND(ID_DIR_EXPLORE, OnExplore)
 ON_COMMAND(ID_DIR_RESCAN, OnRescan)
 ON_COMMAND(ID_DIR_PASTE, OnPaste)
@@ -51,6 +54,7 @@ ON_UPDATE_COMMAND_UI(ID_DIR_CREATE_FOLDER, OnUpdateCreateNewFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_DELETE_FOLDER, OnUpdateDeleteFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_RENAME_FOLDER, OnUpdateRenameFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_UP_ONE_LEVEL, OnUpdateUpOneLevel)
+ON_UPDATE_COMMAND_UI(ID_DIR_CREATE_ALBUM, OnUpdateCreateAlbumByFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_EXPLORE, OnUpdateExplore)
 ON_COMMAND(ID_FOLDER_BACK, OnBack)
 ON_COMMAND(ID_FOLDER_FORWARD, OnForward)
@@ -908,6 +912,14 @@ void CDirView::OnUpOneLevel()
         tree.SelectItem(parent);
 }
 
+void CDirView::OnCreateAlbumByFolder()
+{
+    const CString folder = GetItemPath(ItemAtCaret());
+    CString album;
+    if (!folder.IsEmpty() && CreateAlbumFromFolder(GetOwnerFrame(), folder, &album))
+        RequestOpenWindow(kOpenAlbum, album, nullptr, 0);
+}
+
 void CDirView::OnExplore()
 {
     LPITEMIDLIST pidl = GetItemIdList(ItemAtCaret());
@@ -943,6 +955,11 @@ void CDirView::OnUpdateRenameFolder(CCmdUI* pCmdUI)
 void CDirView::OnUpdateUpOneLevel(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(GetTreeCtrl().GetParentItem(ItemAtCaret()) != nullptr);
+}
+
+void CDirView::OnUpdateCreateAlbumByFolder(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!GetItemPath(ItemAtCaret()).IsEmpty());
 }
 
 void CDirView::OnUpdateExplore(CCmdUI* pCmdUI)

@@ -31,6 +31,7 @@ inline constexpr UINT ID_DIR_CREATE_FOLDER = 32781;
 inline constexpr UINT ID_DIR_DELETE_FOLDER = 32783;
 inline constexpr UINT ID_DIR_RENAME_FOLDER = 32784;
 inline constexpr UINT ID_DIR_UP_ONE_LEVEL = 36424;
+inline constexpr UINT ID_DIR_CREATE_ALBUM = 36542;
 inline constexpr UINT ID_DIR_EXPLORE = 36767;
 inline constexpr UINT ID_DIR_RESCAN = 33417;
 inline constexpr UINT ID_DIR_PASTE = 57637;
@@ -76,6 +77,9 @@ public:
     void OnDeleteFolder();
     void OnRenameFolder();
     void OnUpOneLevel();
+    // "Create Album by Folder...": the new-album wizard preset with the folder, then the new
+    // album's window.
+    void OnCreateAlbumByFolder();
     void OnExplore();
     void OnRescan();
     void OnPaste();
@@ -83,6 +87,7 @@ public:
     void OnUpdateDeleteFolder(CCmdUI* pCmdUI);
     void OnUpdateRenameFolder(CCmdUI* pCmdUI);
     void OnUpdateUpOneLevel(CCmdUI* pCmdUI);
+    void OnUpdateCreateAlbumByFolder(CCmdUI* pCmdUI);
     void OnUpdateExplore(CCmdUI* pCmdUI);
     void OnBack();
     void OnForward();

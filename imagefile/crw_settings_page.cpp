@@ -212,7 +212,9 @@ void CCrwSettingsPage::UpdateEnabling(HWND page)
             on = on && ::IsDlgButtonChecked(page, IDC_CRW_DIGITAL_GAIN_BOX);
             break;
         case IDC_CRW_APPLY:
-            on = on && !m_optionsMode;
+            // In the item's properties Apply is the only way to confirm the page (the sheet
+            // shows no OK), also when the picture goes back to the program's settings.
+            on = !m_optionsMode;
             break;
         default:
             break;

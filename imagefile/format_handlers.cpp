@@ -36,10 +36,6 @@ BOOL HasAnyExtension(LPCTSTR path, std::initializer_list<const char*> extensions
     return FALSE;
 }
 
-BOOL IsCrwFile(LPCTSTR path)
-{
-    return HasExtension(path, ".crw");
-}
 BOOL IsNefFile(LPCTSTR path)
 {
     return HasExtension(path, ".nef");
@@ -127,19 +123,7 @@ HRESULT LoadEccRow(
 // The item's own development settings when it has them, else the program's.
 MrwSettings MrwSettingsFor(const CBaseItem* item)
 {
-    if (item && item->m_mrw.HasOwnSettings())
-        return item->m_mrw;
-    MrwSettings settings;
-    settings.interpolation = g_MrwInterpol;
-    settings.whiteBalanceMode = g_MrwWB;
-    settings.whiteBalance[0] = g_MrwWBRed;
-    settings.whiteBalance[1] = g_MrwWBGreenR;
-    settings.whiteBalance[2] = g_MrwWBGreenB;
-    settings.whiteBalance[3] = g_MrwWBBlue;
-    settings.colorMode = g_MrwColorMode;
-    settings.brightness = g_MrwBrightness;
-    settings.contrast = g_MrwContrast;
-    return settings;
+    return item && item->m_mrw.HasOwnSettings() ? item->m_mrw : GetMrwOptionSettings();
 }
 
 HRESULT GetMrwFileInfo(LPCTSTR path, CImageFileInfo* info)
@@ -366,6 +350,11 @@ BOOL IsTgaFile(LPCTSTR path)
 BOOL IsMrwFile(LPCTSTR path)
 {
     return HasExtension(path, ".mrw");
+}
+
+BOOL IsCrwFile(LPCTSTR path)
+{
+    return HasExtension(path, ".crw");
 }
 
 const ImageFormatHandler* GetFormatHandlerTable(int* count)

@@ -81,6 +81,7 @@ BOOL IsWpgFile(LPCTSTR path);
 BOOL IsIconFile(LPCTSTR path);
 BOOL IsTgaFile(LPCTSTR path);
 BOOL IsMrwFile(LPCTSTR path);
+BOOL IsCrwFile(LPCTSTR path);
 
 // The in-memory size of a decoded picture as the own readers describe it: the DIB's pixel
 // rows plus its 40-byte header, plus 4 * 2^bits palette bytes when asked.

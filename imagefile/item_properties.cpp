@@ -1,21 +1,31 @@
 // imagefile/item_properties.cpp
 //
-// The pages of the item properties sheet over the property sheet control. Each page keeps its
-// state in a record the sheet's caller owns for the length of the sheet; the texts come from
-// the item's file information, read anew for another page of a multi-page file.
+// The pages of the item properties sheet. Each page of its own keeps its state in a record
+// the sheet's caller owns for the length of the sheet; the texts come from the item's file
+// information, read anew for another page of a multi-page file. The raw development pages
+// are the options dialog's MRW page and the CRW page of the raw support, over the item's
+// records.
 #include "imagefile/item_properties.h"
 
 #include "album/album_document.h"
+#include "album/document_helpers.h"
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
+#include "core/broadcast_codes.h"
 #include "core/clipboard_formats.h"
+#include "core/dialogs/base_sheet.h"
+#include "core/dialogs/mrw_settings_page.h"
 #include "core/display_texts.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
+#include "imagefile/crw_settings_page.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_handlers.h"
+#include "imagefile/format_tables.h"
 #include "imagefile/formats/movie_file.h"
+#include "imagefile/image_cache.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "platform/afx/cmd_target.h"
 #include "platform/win32/comctl/comctl.h"
@@ -25,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -335,7 +346,52 @@ CString FormatFileCommentsText(const CStringArray& names, const CStringArray& va
     return text;
 }
 
-BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWORD page)
+namespace {
+
+// The raw development pages of the sheet, for the picture kinds that have them.
+struct RawPages {
+    std::unique_ptr<CMrwSettingsPage> mrw; // over the item's own record
+    std::unique_ptr<CCrwSettingsPage> crw; // over a copy of the item's record
+};
+
+// What the CRW page asks of the item: TRUE when the item's record was changed (dropped when
+// the page follows the program's settings, else taken from the page).
+BOOL TakeCrwPage(CBaseItem* item, const CCrwSettingsPage& page)
+{
+    const BOOL followsDefaults = page.IsAllByDefault();
+    if (followsDefaults == !item->m_pCrw
+        && (followsDefaults || CompareCanonSettings(*item->m_pCrw, page.GetSettings())))
+        return FALSE;
+    if (followsDefaults)
+        item->m_pCrw.reset();
+    else
+        item->m_pCrw = std::make_unique<CrwDevelopSettings>(page.GetSettings());
+    return TRUE;
+}
+
+// The item's new development reaches where it is stored (the document's record, else the
+// record of the album at sourcePath or of the file's folder) and every window showing its
+// file; the picture decoded with the old one is dropped first.
+void AnnounceDevelopment(
+    CBaseItem* item, CMosaicDoc* document, LPCTSTR sourcePath, const CString& path)
+{
+    if (document) {
+        const CString album = document->IsAlbum() ? document->GetPathName() : CString();
+        document->UpdateItem(item, album.IsEmpty() ? nullptr : album.GetString(),
+            kUpdateRawSettings | kUpdateAdjustments);
+    } else {
+        UpdateItemWhereItLives(item, sourcePath, kUpdateRawSettings | kUpdateAdjustments);
+    }
+    RemoveFromImageCache(path);
+    auto* record = new BroadcastRecord;
+    record->strings.Add(path);
+    if (!PostBroadcast(kBroadcastFileChanged, nullptr, record))
+        delete record;
+}
+
+// The sheet over the item; document, or else sourcePath, says where the item is stored.
+BOOL RunItemProperties(
+    HWND parent, CBaseItem* item, CMosaicDoc* document, LPCTSTR sourcePath, DWORD page)
 {
     if (!item)
         return FALSE;
@@ -356,6 +412,7 @@ BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWOR
         DLGPROC proc;
     };
     std::vector<PageRow> rows;
+    RawPages raw;
     if (item->m_albumFile || IsAlbumFile(state.path)) {
         rows.push_back({ IDD_ITEM_ALBUM, AlbumPageProc });
     } else if (GetCustomMediaKind(state.path, nullptr) == kMediaKindMovie) {
@@ -364,27 +421,48 @@ BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWOR
         state.volume = document && document->IsAlbum();
         rows.push_back({ state.volume ? IDD_ITEM_IMAGE_VOLUME : IDD_ITEM_IMAGE, ImagePageProc });
         rows.push_back({ IDD_ITEM_COMMENTS, CommentsPageProc });
+        const DWORD format = state.shownInfo.format;
+        if (format == kFormatMrw || (format == 0 && IsMrwFile(state.path)))
+            raw.mrw = std::make_unique<CMrwSettingsPage>(&item->m_mrw);
+        else if (format == kFormatCrw || (format == 0 && IsCrwFile(state.path)))
+            raw.crw = std::make_unique<CCrwSettingsPage>(item->m_pCrw.get(), FALSE);
     }
     const INITCOMMONCONTROLSEX classes { sizeof(INITCOMMONCONTROLSEX),
-        ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS };
+        ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES };
     InitCommonControlsEx(&classes);
-    std::vector<PROPSHEETPAGE> pages(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        pages[i].dwSize = sizeof pages[i];
-        pages[i].dwFlags = PSP_DLGINDIRECT | PSP_PREMATURE;
-        pages[i].pResource = FindItemDialog(rows[i].id);
-        pages[i].pfnDlgProc = rows[i].proc;
-        pages[i].lParam = reinterpret_cast<LPARAM>(&state);
+    CBaseSheet sheet(kSheetNoOk, kStringProperties, parent ? CWnd::FromHandle(parent) : nullptr, 0);
+    for (const PageRow& row : rows) {
+        PROPSHEETPAGE record {};
+        record.dwSize = sizeof record;
+        record.dwFlags = PSP_DLGINDIRECT | PSP_PREMATURE;
+        record.pResource = FindItemDialog(row.id);
+        record.pfnDlgProc = row.proc;
+        record.lParam = reinterpret_cast<LPARAM>(&state);
+        sheet.AddPage(record);
     }
-    const CString caption = LoadResString(kStringProperties);
-    PROPSHEETHEADER header {};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
-    header.hwndParent = parent;
-    header.pszCaption = caption;
-    header.nPages = static_cast<UINT>(pages.size());
-    header.ppsp = pages.data();
-    PropertySheet(&header);
-    // Nothing on these pages changes the item.
-    return FALSE;
+    if (raw.mrw)
+        sheet.AddPage(raw.mrw.get());
+    if (raw.crw)
+        sheet.AddPage(raw.crw->m_psp);
+    if (sheet.DoModal() != IDOK)
+        return FALSE;
+    BOOL changed = raw.mrw && raw.mrw->m_changed;
+    if (raw.crw)
+        changed = TakeCrwPage(item, *raw.crw) || changed;
+    if (!changed)
+        return FALSE;
+    AnnounceDevelopment(item, document, sourcePath, state.path);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWORD page)
+{
+    return RunItemProperties(parent, item, document, nullptr, page);
+}
+
+BOOL ShowFileItemProperties(HWND parent, CBaseItem* item, LPCTSTR sourcePath, DWORD page)
+{
+    return RunItemProperties(parent, item, nullptr, sourcePath, page);
 }

@@ -232,7 +232,14 @@ void CImageView::OnItemProperties()
     if (!m_item || m_path.IsEmpty() || IsLoading())
         return;
     auto copy = ComPtr<CImageItem>::Adopt(NewItemRecord());
-    ShowItemProperties(m_hWnd, copy.Get(), nullptr, static_cast<DWORD>(m_page));
+    if (!ShowFileItemProperties(
+            m_hWnd, copy.Get(), GetSourcePathOfDocument(), static_cast<DWORD>(m_page)))
+        return;
+    // The picture here is developed with this item's raw settings: it takes the new ones
+    // before the file's broadcast makes the window read the file again.
+    std::lock_guard<std::recursive_mutex> guard(m_item->m_lock);
+    m_item->m_mrw = copy->m_mrw;
+    m_item->m_pCrw = copy->m_pCrw ? std::make_unique<CrwDevelopSettings>(*copy->m_pCrw) : nullptr;
 }
 
 void CImageView::OnUpdateFileAttributes(CCmdUI* pCmdUI)

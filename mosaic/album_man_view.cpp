@@ -7,6 +7,7 @@
 #include "album/album_storage.h"
 #include "album/album_storage_sharing.h"
 #include "album/create_albums_dlg.h"
+#include "album/maintenance/maintenance_dialogs.h"
 #include "core/clipboard_formats.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/small_dialogs.h"
@@ -794,23 +795,30 @@ void CAlbumManView::SelectAfterRemoval(int focused)
 
 void CAlbumManView::OnSearchForAlbums()
 {
-    const CString folder = BrowseForFolderPath(
-        GetOwnerWindow(), "Select the folder where to start searching albums");
-    if (folder.IsEmpty())
+    CSelectDirDlg ask(GetParentFrame(), "Select the folder where to start searching albums");
+    if (ask.DoModal() != IDOK)
         return;
     CFrameWnd* frame = GetParentFrame();
+    BOOL cancel = FALSE;
+    CScanningDlg progress(frame, &cancel, LoadResString(59439));
+    const BOOL shown = progress.Create();
     if (frame)
         frame->EnableWindow(FALSE);
-    SearchForAlbums(folder, TRUE);
+    SearchForAlbums(ask.m_folder, ask.m_includeSubfolders, shown ? &progress : nullptr, &cancel);
     if (frame)
         frame->EnableWindow(TRUE);
+    if (shown)
+        progress.DestroyWindow();
     SaveRows();
     SortRows();
 }
 
-int CAlbumManView::SearchForAlbums(LPCTSTR folder, BOOL recurse)
+int CAlbumManView::SearchForAlbums(
+    LPCTSTR folder, BOOL recurse, CScanningDlg* progress, const BOOL* cancel)
 {
     int added = 0;
+    if (progress)
+        progress->SetText(folder);
     WIN32_FIND_DATA found {};
     const CString pattern = CombinePath(folder, "*");
     HANDLE search = FindFirstFile(pattern, &found);
@@ -822,14 +830,21 @@ int CAlbumManView::SearchForAlbums(LPCTSTR folder, BOOL recurse)
             continue;
         const CString path = CombinePath(folder, name);
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (recurse)
-                added += SearchForAlbums(path, recurse);
+            if (recurse) {
+                added += SearchForAlbums(path, recurse, progress, cancel);
+                if (progress)
+                    progress->SetText(folder);
+            }
         } else if (IsAlbumFile(path) && RowOfPath(path) < 0 && AddAlbumToList(path)) {
             // Listed quietly: an album already connected is simply left as it is.
             if (AddAlbum(path) >= 0)
                 ++added;
         }
-    } while (FindNextFile(search, &found));
+        if (progress)
+            PumpDialogMessages(progress->m_hWnd, cancel);
+        else
+            PumpMessages();
+    } while (!(cancel && *cancel) && FindNextFile(search, &found));
     FindClose(search);
     return added;
 }

@@ -98,9 +98,10 @@ public:
     void OnSendAlbum();
     void OnUpdateSendAlbum(CCmdUI* pCmdUI);
 
-    // Connects and lists every album file under folder (and its subfolders with recurse);
-    // how many were added.
-    int SearchForAlbums(LPCTSTR folder, BOOL recurse);
+    // Connects and lists every album file under folder (and its subfolders with recurse),
+    // the folder searched shown in progress, until *cancel is set; how many were added.
+    int SearchForAlbums(LPCTSTR folder, BOOL recurse, CScanningDlg* progress = nullptr,
+        const BOOL* cancel = nullptr);
     // Takes the rows of the paths away and tells every window (broadcast 16); with
     // keepFiles FALSE the files go to the trash (or are deleted, as the options say).
     void DisconnectAlbums(const CStringArray& paths, BOOL keepFiles);

@@ -9,6 +9,7 @@
 #include "album/mosaic_document.h"
 #include "album/mosaic_frame.h"
 #include "core/default_actions.h"
+#include "core/dialogs/small_dialogs.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
 #include "core/frame/base_frame.h"
@@ -475,6 +476,11 @@ void CMosaicBaseView::OnUpdateRename(CCmdUI* pCmdUI)
 
 void CMosaicBaseView::OnRename()
 {
+    RenameSelectedItem(nullptr);
+}
+
+void CMosaicBaseView::EditSelectedItemName()
+{
     const int caret = GetCaretIndex();
     CImageItem* item = GetItemData(caret);
     if (GetSelectedCount() != 1 || !item)
@@ -515,7 +521,22 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
     CMosaicDoc* doc = GetMosaicDoc();
     const int caret = GetCaretIndex();
     CImageItem* item = GetItemData(caret);
-    if (!doc || !item || GetSelectedCount() != 1 || !name || !*name)
+    if (!doc || !item || GetSelectedCount() != 1)
+        return FALSE;
+    CString asked;
+    if (!name) {
+        // The item's name as the document keeps it; the row may go while the dialog is up
+        // (a folder watch reloads), so the rename runs only on the row it was asked for.
+        const ComPtr<CImageItem> kept(item);
+        CRenameFileDlg dialog(CWnd::FromHandle(GetOwnerWindow()));
+        dialog.m_fileName = GetFileName(item->m_path);
+        if (dialog.DoModal() != IDOK || GetItemData(GetCaretIndex()) != item
+            || GetSelectedCount() != 1)
+            return FALSE;
+        asked = dialog.m_fileName;
+        name = asked;
+    }
+    if (!*name)
         return FALSE;
     // A name is a name: no folder may come with it.
     if (strchr(name, '/'))

@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
+#include "mosaic/mosaic_commands.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
@@ -26,6 +27,8 @@ ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 ON_WM_DESTROY()
 ON_REGISTERED_MESSAGE(WM_CORVA_COLUMNORDERCHANGED, OnColumnOrderChanged)
+// The list renames in place, as its rows show the names.
+ON_COMMAND(ID_RENAME, EditSelectedItemName)
 END_MESSAGE_MAP()
 
 namespace {
@@ -361,13 +364,8 @@ CString CMosaicList::GetCellText(int row, int column)
     const int field = GetColumnFieldId(column);
     if (!item || field < 0)
         return text;
-    if (field == 0) {
-        item->GetLabelOrName(text);
-        const char* slash = strrchr(text.GetString(), '/');
-        if (slash)
-            text = CString(slash + 1);
-        return text;
-    }
+    if (field == 0)
+        return ItemCaption(item);
     std::lock_guard<std::recursive_mutex> guard(item->m_lock);
     item->GetFieldText(field, text, 0, doc);
     return text;

@@ -6,12 +6,14 @@
 #include "album/maintenance/album_restore.h"
 
 #include "album/album_storage.h"
+#include "album/album_storage_sharing.h"
 #include "album/field_mask_set.h"
 #include "album/import_filter.h"
 #include "album/internal/archive_helpers.h"
 #include "album/internal/maintenance_helpers.h"
 #include "album/maintenance/album_backup.h"
 #include "core/file_functions.h"
+#include "core/frame/master_frame.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
@@ -112,22 +114,44 @@ struct CAlbumRestore::Source : CAlbumFileSource {
 
 CAlbumFileSource::~CAlbumFileSource()
 {
+    if (!storage)
+        return;
+    if (m_borrowed) {
+        ReleaseSharedStorage(storage, nullptr);
+        return;
+    }
     CString ignored;
-    if (storage)
-        storage->Release(ignored);
+    storage->Release(ignored);
 }
 
-BOOL CAlbumFileSource::Read(
-    LPCTSTR path, const IItemCreator* creator, BOOL categories, BOOL settingsAndLayout)
+BOOL CAlbumFileSource::Open(LPCTSTR path)
 {
+    if (!path || !*path)
+        return FALSE;
+    // An album file is opened once in the program, exclusively, by the master window, which
+    // lends it to every window that shows it: an album open in a window can be read only
+    // through that one storage, so the source is borrowed from there too.
+    if (GetMasterWindow()) {
+        storage = OpenSharedStorage(path, TRUE, TRUE, nullptr, TRUE);
+        m_borrowed = storage != nullptr;
+        return m_borrowed;
+    }
     auto* file = new CAlbumStorage;
-    if (!path || !*path || !file->Open(path, TRUE, TRUE, TRUE)) {
+    if (!file->Open(path, TRUE, TRUE, TRUE)) {
         CString ignored;
         file->AddRef(); // CAlbumStorage's own count: it ends through its Release
         file->Release(ignored);
         return FALSE;
     }
     storage = file;
+    return TRUE;
+}
+
+BOOL CAlbumFileSource::Read(
+    LPCTSTR path, const IItemCreator* creator, BOOL categories, BOOL settingsAndLayout)
+{
+    if (!Open(path))
+        return FALSE;
     if (categories)
         storage->LoadCategories(categoryMap, categoryNames);
     storage->LoadFieldNames(customNames);

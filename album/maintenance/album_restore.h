@@ -74,7 +74,8 @@ protected:
 
 // Another album file (a backup or an album to merge), read whole and checked: its item list
 // and every record it names must read, else nothing of it is taken. The file is opened
-// read-only and stays open (for thumbnails and file contents) while the object lives.
+// read-only and stays open (for thumbnails and file contents) while the object lives; where
+// the program's master window runs, it is borrowed from there (a window may have it open).
 class CAlbumFileSource {
 public:
     CAlbumFileSource() = default;
@@ -94,6 +95,11 @@ public:
     DocumentSettings settings;
     std::vector<BYTE> layoutBytes; // the stored window layout, when read
     std::vector<std::pair<DWORD, ComPtr<CImageItem>>> items; // source id, record
+
+private:
+    BOOL Open(LPCTSTR path);
+
+    BOOL m_borrowed = FALSE; // storage is the master window's, given back when done
 };
 
 // An import filter's data source as the import reads it. Texts are UTF-8.

@@ -27,6 +27,8 @@ constexpr UINT kConflictItemText = 59763;
 constexpr UINT kConflictCurrentText = 59764;
 constexpr UINT kConflictNewText = 59765;
 constexpr UINT kTakeIcon = 356;
+constexpr UINT kBrowseTip = 59489;
+constexpr UINT kNoStartFolderText = 59442;
 constexpr const char* kMaintenanceDialogsSection = "Album";
 constexpr const char* kBackupFilter = "Album backup files (*.kdb)\0*.kdb\0All files (*.*)\0*.*\0\0";
 constexpr const char* kAlbumFilter = "Album files (*.kda)\0*.kda\0All files (*.*)\0*.*\0\0";
@@ -86,6 +88,19 @@ void BrowseFileInto(HWND dialog, int id, const char* filter, const char* extensi
     }
 }
 
+// The control's text without surrounding blanks; FALSE when nothing is left, the user told
+// (messageId, stop icon) and the control focused, so that the dialog stays.
+BOOL TakeRequiredText(HWND dialog, int id, UINT messageId, CString& text)
+{
+    text = GetDlgItemString(dialog, id);
+    text.Trim();
+    if (!text.IsEmpty())
+        return TRUE;
+    AppMessageBox(dialog, LoadResString(messageId), MB_OK | MB_ICONSTOP);
+    ::SetFocus(::GetDlgItem(dialog, id));
+    return FALSE;
+}
+
 void BrowseFolderInto(HWND dialog, int id, UINT titleId)
 {
     const CString chosen = BrowseForFolderPath(dialog, LoadResString(titleId));
@@ -131,13 +146,9 @@ void CBackupDlg::OnBrowse()
 
 void CBackupDlg::OnOK()
 {
-    CString name = GetDlgItemString(m_hWnd, IDC_MAINT_FILE);
-    name.Trim();
-    if (name.IsEmpty()) {
-        AppMessageBox(m_hWnd, LoadResString(kNoBackupNameText), MB_OK | MB_ICONSTOP);
-        ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAINT_FILE));
+    CString name;
+    if (!TakeRequiredText(m_hWnd, IDC_MAINT_FILE, kNoBackupNameText, name))
         return;
-    }
     m_options->SetSelectedOnly(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
     m_options->SetImages(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_IMAGES));
     m_options->SetThumbnails(MaintenanceDialogsIsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
@@ -615,4 +626,53 @@ BOOL CMappingDialogMapper::MapFields(const std::vector<CFieldListEntry>& sources
 {
     CFieldsMappingDlg dialog(CWnd::FromHandle(m_owner), sources, targets, mapping);
     return dialog.DoModal() == IDOK;
+}
+
+// ---- select directory -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSelectDirDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_ALBUM_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CSelectDirDlg::CSelectDirDlg(CWnd* parent, LPCTSTR title)
+    : m_title(title ? title : "")
+{
+    InitModalIndirect(FindAlbumDialog(IDD_SELECT_DIRECTORY), parent);
+}
+
+BOOL CSelectDirDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    SetWindowText(m_title);
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kMaintenanceDialogsBrowseIcon, 16, 16);
+    const CString browseTip = LoadResString(kBrowseTip);
+    const ControlTip tips[] = { { IDC_ALBUM_BROWSE, browseTip } };
+    AddControlTips(m_hWnd, tips);
+    SetItemHelpId(m_hWnd, IDC_SELECT_DIR_FOLDER, 2701);
+    SetItemHelpId(m_hWnd, IDC_ALBUM_BROWSE, 2702);
+    SetItemHelpId(m_hWnd, IDC_SELECT_DIR_SUBFOLDERS, 2703);
+    ::SetDlgItemText(m_hWnd, IDC_SELECT_DIR_FOLDER, m_folder);
+    MaintenanceDialogsCheck(m_hWnd, IDC_SELECT_DIR_SUBFOLDERS, m_includeSubfolders);
+    return TRUE;
+}
+
+void CSelectDirDlg::OnBrowse()
+{
+    const CString chosen = BrowseForFolderPath(
+        m_hWnd, m_title, FALSE, GetDlgItemString(m_hWnd, IDC_SELECT_DIR_FOLDER));
+    if (!chosen.IsEmpty()) {
+        ::SetDlgItemText(m_hWnd, IDC_SELECT_DIR_FOLDER, chosen);
+        ::SetFocus(::GetDlgItem(m_hWnd, IDC_SELECT_DIR_FOLDER));
+    }
+}
+
+void CSelectDirDlg::OnOK()
+{
+    // No folder would leave the search to start wherever the program happens to be.
+    CString folder;
+    if (!TakeRequiredText(m_hWnd, IDC_SELECT_DIR_FOLDER, kNoStartFolderText, folder))
+        return;
+    m_folder = folder;
+    m_includeSubfolders = MaintenanceDialogsIsChecked(m_hWnd, IDC_SELECT_DIR_SUBFOLDERS);
+    EndDialog(IDOK);
 }

@@ -2,9 +2,9 @@
 //
 // The dialogs that drive the album maintenance runs: backup (616), CD package (622), restore
 // (617), merge (624), and the fields mapping (618) and data conflict question (621) of
-// restore, merge and import. Each is
-// constructed with its option record, run modally, and writes the record (and its path histories,
-// section "Album") only on OK.
+// restore, merge and import; and the folder question of the album manager's search for
+// albums, "Select directory" (284). Each is constructed with its option record, run modally,
+// and writes the record (and its path histories, section "Album") only on OK.
 #pragma once
 
 #include "album/maintenance/album_restore.h"
@@ -165,4 +165,24 @@ public:
 
 private:
     HWND m_owner;
+};
+
+// "Select directory": a folder to start from (typed or browsed for) and whether its subfolders
+// count. The window title is the caller's, and the folder browser takes it too.
+class CSelectDirDlg : public CContextHelpDialog {
+public:
+    CSelectDirDlg(CWnd* parent, LPCTSTR title);
+
+    CString m_folder; // empty at start; a folder on OK
+    BOOL m_includeSubfolders = TRUE;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    void OnBrowse();
+
+    CString m_title;
+
+    DECLARE_MESSAGE_MAP()
 };

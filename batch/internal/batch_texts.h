@@ -14,6 +14,9 @@ inline constexpr const char* kConvertFrom = "Convert from "; // 59599
 inline constexpr const char* kTo = " to "; // 59600
 inline constexpr const char* kSuccess = " - success."; // 59601
 inline constexpr const char* kCompleted = "Completed successfully."; // 59603
+// A run that ended but failed on some files, or had none to process, says so.
+inline constexpr const char* kCompletedWithErrors = "Completed with errors.";
+inline constexpr const char* kNothingProcessed = "No file was processed.";
 inline constexpr const char* kAlreadyExists = "File \"%1\" already exists"; // 59607
 inline constexpr const char* kNameChanged = "File name \"%1\" changed to \"%2\""; // 59646
 inline constexpr const char* kCopying = "Copying "; // 59653

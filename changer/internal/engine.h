@@ -79,6 +79,9 @@ private:
     HRESULT LoadLocked(IStream* stream);
     void PostState(LPARAM state);
     HRESULT ShowPicture(const std::string& path);
+    // The desktop set to apply (m_options capturing the user's own); KDX_E_WALLPAPER_NOT_SET,
+    // with the problem reported and kept, when the desktop took nothing.
+    HRESULT ApplyLocked(const ChangerOptions& apply);
     void StartMusicLocked(const std::string& path);
     void StopMusicLocked();
 
@@ -97,6 +100,7 @@ private:
     CChangerPage* m_page = nullptr; // owned by its window: it deletes itself when that goes
     ImageProducerFactory m_makeImageProducer = &MakeKnownImageProducer;
     UINT m_musicDevice = 0; // the MCI device of the picture's music, 0 when none plays
+    bool m_desktopRefused = false; // the last picture shown was refused by the desktop
 };
 
 // The engine of this module: made at the first request, kept until the module goes.

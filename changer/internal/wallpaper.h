@@ -17,8 +17,14 @@ std::string ChangerBitmapPath();
 
 // Captures the current desktop settings into captured (unless the current wallpaper is empty
 // or the changer's own bitmap), then writes apply's tile, style, origin and pattern and sets
-// apply's wallpaper (none when empty).
-void ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& captured);
+// apply's wallpaper (none when empty). False, with the last error SystemParametersInfo left,
+// when the desktop took no picture.
+bool ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& captured);
+
+// What the person is told when the desktop took no picture, for SystemParametersInfo's error.
+std::string WallpaperProblemText(DWORD error);
+// Keeps the text ChangerWallpaperProblem gives until the next picture is shown; "" forgets it.
+void KeepWallpaperProblem(const std::string& text);
 
 // Makes sure the desktop wallpaper is reachable through SystemParametersInfo: the desktop's
 // own backend, unless one is installed already.

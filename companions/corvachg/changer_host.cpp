@@ -53,6 +53,7 @@ struct Host {
     // would release it at the process's exit, after the module may be gone.
     IKdxChanger* engine = nullptr;
     ChangerStorageEntry storage = nullptr; // null: the main library's export
+    bool toldDesktopRefused = false; // told since a picture was last shown
 };
 Host g_host;
 
@@ -207,6 +208,19 @@ void StopEngine()
     ReleaseMutex(g_host.mutex);
 }
 
+// The person hears once that the desktop takes none of the changer's pictures, not at every
+// event that finds it so; once a picture shows again, a new refusal is told again.
+void TellDesktopRefusal(HRESULT hr)
+{
+    if (SUCCEEDED(hr))
+        g_host.toldDesktopRefused = false;
+    if (hr != KDX_E_WALLPAPER_NOT_SET || g_host.toldDesktopRefused)
+        return;
+    g_host.toldDesktopRefused = true;
+    MessageBox(
+        g_host.window, ChangerWallpaperProblem().c_str(), kTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
 // ---- the menu
 // ------------------------------------------------------------------------------------
 
@@ -278,11 +292,11 @@ void OnCommand(HWND window, UINT id)
         break;
     case ID_CHG_RESTORE:
         if (g_host.engine)
-            g_host.engine->Action(kChangerRestoreWallpaper);
+            TellDesktopRefusal(g_host.engine->Action(kChangerRestoreWallpaper));
         break;
     case ID_CHG_CLEAR:
         if (g_host.engine)
-            g_host.engine->Action(kChangerClearWallpaper);
+            TellDesktopRefusal(g_host.engine->Action(kChangerClearWallpaper));
         break;
     case ID_CHG_SETUP:
         RunSetup();
@@ -314,7 +328,8 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     if (message == m.notifyMenu)
         ShowMenu(window);
     if (message == m.engineEvent && g_host.engine)
-        g_host.engine->ProcessNtfMessage(static_cast<UINT>(wParam), static_cast<LONG_PTR>(lParam));
+        TellDesktopRefusal(g_host.engine->ProcessNtfMessage(
+            static_cast<UINT>(wParam), static_cast<LONG_PTR>(lParam)));
     if (message == m.sync) {
         if (wParam)
             StopEngine();

@@ -256,6 +256,29 @@ void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height)
     SendMessage(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
 }
 
+HWND AddControlTips(HWND dialog, const ControlTip* tips, size_t count)
+{
+    if (!dialog || !tips)
+        return nullptr;
+    HWND tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+        dialog, nullptr, nullptr, nullptr);
+    if (!tip)
+        return nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        HWND control = GetDlgItem(dialog, tips[i].id);
+        if (!control || !tips[i].text)
+            continue;
+        TTTOOLINFO tool {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = const_cast<LPSTR>(tips[i].text);
+        SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    return tip;
+}
+
 LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure)
 {
     if (!name || !procedure)

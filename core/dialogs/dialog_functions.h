@@ -3,7 +3,7 @@
 // Small helpers the library's windows and dialogs share: keeping windows painted inside long
 // loops, the desktop work area, rectangles of children, enabling and showing groups of
 // dialog controls, finding list and combo entries by their item data, selecting list view
-// rows, and button icons.
+// rows, button icons and control tips.
 // All of them work in the calling user-interface thread.
 #pragma once
 
@@ -67,6 +67,18 @@ int ScreenFontHeight(int stockFont);
 
 // Gives a button the library's icon at the given size; nothing when either is missing.
 void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
+// A dialog control and the tip shown while the pointer rests on it.
+struct ControlTip {
+    int id;
+    LPCSTR text;
+};
+// Makes one tool-tip window for the dialog that names each listed control it has (a picture
+// button is known by its tip); null when the window cannot be made. It goes with the dialog.
+HWND AddControlTips(HWND dialog, const ControlTip* tips, size_t count);
+template <size_t N> HWND AddControlTips(HWND dialog, const ControlTip (&tips)[N])
+{
+    return AddControlTips(dialog, tips, N);
+}
 
 // Registers a window class of the library (double clicks, global, arrow cursor, the
 // brush) unless one of that name exists. The name, or null on failure or a missing argument.

@@ -12,6 +12,7 @@
 #include "core/dialogs/caption_setup_dialog.h"
 #include "core/dialogs/color_button.h"
 #include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/mrw_settings_page.h"
 #include "core/dialogs/shell_commands_dlg.h"
 #include "core/dialogs/text_template_dialog.h"
 #include "core/frame/master_frame.h"
@@ -781,206 +782,6 @@ private:
     DWORD m_opened;
 };
 
-// ---- Minolta MRW -----------------------------------------------------------------------------
-
-class CMrwPage : public CContextHelpPage {
-public:
-    CMrwPage()
-        : CContextHelpPage(FindOptionsDialog(IDD_OPTIONS_MRW))
-    {
-        m_interpolation = static_cast<int>(g_MrwInterpol);
-        m_whiteBalance = static_cast<int>(g_MrwWB);
-        m_red = g_MrwWBRed;
-        m_green = g_MrwWBGreenR;
-        m_blue = g_MrwWBBlue;
-        m_colorMode = static_cast<int>(g_MrwColorMode);
-        m_brightness = static_cast<int>(g_MrwBrightness);
-        m_contrast = static_cast<int>(g_MrwContrast);
-    }
-
-    BOOL m_changed = FALSE;
-
-    BOOL OnInitDialog() override
-    {
-        HWND interpolation = ::GetDlgItem(m_hWnd, IDC_MRW_INTERPOLATION);
-        for (const char* text : { "fine", "quick", "none" })
-            ::SendMessage(interpolation, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        HWND wb = ::GetDlgItem(m_hWnd, IDC_MRW_WB);
-        for (const char* text :
-            { "as Camera", "Day light", "Cloudy", "Tungsten", "Fluorescent", "Custom" })
-            ::SendMessage(wb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        m_interpolation
-            = static_cast<int>(CheckOptionRange("General\\MrwInterpol", g_MrwInterpol, 0, 2, 0));
-        m_whiteBalance
-            = static_cast<int>(CheckOptionRange("General\\MrwWB", g_MrwWB, 0, kCustom, 0));
-        m_colorMode
-            = static_cast<int>(CheckOptionRange("General\\MrwColorMode", g_MrwColorMode, 0, 2, 0));
-        m_brightness = ClampSigned("General\\MrwBrightness", g_MrwBrightness, 100);
-        m_contrast = ClampSigned("General\\MrwContrast", g_MrwContrast, 10);
-        SetupSlider(IDC_MRW_BRIGHTNESS, -100, 100, 10, m_brightness);
-        SetupSlider(IDC_MRW_CONTRAST, -10, 10, 1, m_contrast);
-        ::SendMessage(interpolation, CB_SETCURSEL, m_interpolation, 0);
-        ::SendMessage(wb, CB_SETCURSEL, m_whiteBalance, 0);
-        Check(m_hWnd, kModeIds[m_colorMode], TRUE);
-        ShowSliderTexts();
-        ApplyColorModeRule();
-        return TRUE;
-    }
-
-    void OnOK() override
-    {
-        BOOL changed = FALSE;
-        auto store = [&changed](DWORD& option, DWORD value) {
-            changed = changed || option != value;
-            option = value;
-        };
-        auto storeGain = [&changed](double& option, double value) {
-            changed = changed || option != value;
-            option = value;
-        };
-        store(g_MrwInterpol, static_cast<DWORD>(m_interpolation));
-        store(g_MrwWB, static_cast<DWORD>(m_whiteBalance));
-        store(g_MrwColorMode, static_cast<DWORD>(m_colorMode));
-        store(g_MrwBrightness, static_cast<DWORD>(m_brightness));
-        store(g_MrwContrast, static_cast<DWORD>(m_contrast));
-        if (m_whiteBalance == kCustom) {
-            storeGain(g_MrwWBRed, m_red);
-            storeGain(g_MrwWBGreenR, m_green);
-            storeGain(g_MrwWBGreenB, m_green);
-            storeGain(g_MrwWBBlue, m_blue);
-        }
-        m_changed = changed;
-    }
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override
-    {
-        DDX_CBIndex(pDX, IDC_MRW_INTERPOLATION, m_interpolation);
-        DDX_CBIndex(pDX, IDC_MRW_WB, m_whiteBalance);
-        int mode = m_colorMode;
-        DDX_Radio(pDX, IDC_MRW_AS_SHOT, mode);
-        if (pDX->m_bSaveAndValidate && mode >= 0)
-            m_colorMode = mode;
-        DDX_Slider(pDX, IDC_MRW_BRIGHTNESS, m_brightness);
-        DDX_Slider(pDX, IDC_MRW_CONTRAST, m_contrast);
-        // The gains are the page's own only with "Custom"; otherwise the fields show a
-        // preset's or nothing.
-        if (!pDX->m_bSaveAndValidate || m_whiteBalance != kCustom)
-            return;
-        const struct {
-            int id;
-            double* value;
-        } gains[]
-            = { { IDC_MRW_RED, &m_red }, { IDC_MRW_GREEN, &m_green }, { IDC_MRW_BLUE, &m_blue } };
-        for (const auto& gain : gains) {
-            DDX_Text(pDX, gain.id, *gain.value);
-            if (m_checkValues)
-                DDV_MinMaxDouble(pDX, *gain.value, 0.0, 5.0);
-        }
-    }
-
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
-    {
-        const int id = LOWORD(wParam);
-        if (id == IDC_MRW_WB && HIWORD(wParam) == CBN_SELCHANGE) {
-            ApplyGainsRule();
-            return TRUE;
-        }
-        if (id == IDC_MRW_AS_SHOT || id == IDC_MRW_FULL_COLOR || id == IDC_MRW_BLACK_WHITE) {
-            ApplyColorModeRule();
-            return TRUE;
-        }
-        return CContextHelpPage::OnCommand(wParam, lParam);
-    }
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_HSCROLL) {
-            ShowSliderTexts();
-            return 0;
-        }
-        return CContextHelpPage::WindowProc(message, wParam, lParam);
-    }
-
-private:
-    static constexpr int kCustom = 5;
-    static constexpr int kModeIds[3] = { IDC_MRW_AS_SHOT, IDC_MRW_FULL_COLOR, IDC_MRW_BLACK_WHITE };
-
-    static int ClampSigned(LPCTSTR name, DWORD stored, int limit)
-    {
-        const int value = static_cast<int>(stored);
-        if (value >= -limit && value <= limit)
-            return value;
-        std::fprintf(stderr, "glimmora: the option %s holds %d, outside %d..%d; showing 0\n", name,
-            value, -limit, limit);
-        return 0;
-    }
-
-    void SetupSlider(int id, int minimum, int maximum, int step, int position)
-    {
-        HWND slider = ::GetDlgItem(m_hWnd, id);
-        ::SendMessage(slider, TBM_SETRANGE, TRUE, MAKELONG(minimum, maximum));
-        ::SendMessage(slider, TBM_SETTICFREQ, step, 0);
-        ::SendMessage(slider, TBM_SETPAGESIZE, 0, step);
-        ::SendMessage(slider, TBM_SETPOS, TRUE, position);
-    }
-
-    void ShowSliderTexts()
-    {
-        const int brightness
-            = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_MRW_BRIGHTNESS, TBM_GETPOS, 0, 0));
-        const int contrast
-            = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_MRW_CONTRAST, TBM_GETPOS, 0, 0));
-        CString text;
-        text.Format("Brightness: %d", brightness);
-        ::SetDlgItemText(m_hWnd, IDC_MRW_BRIGHTNESS_TEXT, text);
-        text.Format("Contrast: %d", contrast);
-        ::SetDlgItemText(m_hWnd, IDC_MRW_CONTRAST_TEXT, text);
-    }
-
-    void ApplyColorModeRule()
-    {
-        const BOOL blackWhite = IsChecked(m_hWnd, IDC_MRW_BLACK_WHITE);
-        EnableDlgItems(m_hWnd, !blackWhite, IDC_MRW_WB, 0);
-        if (blackWhite)
-            EnableGains(FALSE);
-        else
-            ApplyGainsRule();
-    }
-
-    void EnableGains(BOOL on)
-    {
-        EnableDlgItems(m_hWnd, on, IDC_MRW_WB_GROUP, IDC_MRW_RED, IDC_MRW_GREEN, IDC_MRW_BLUE,
-            IDC_MRW_RED_LABEL, IDC_MRW_GREEN_LABEL, IDC_MRW_BLUE_LABEL, 0);
-    }
-
-    void ApplyGainsRule()
-    {
-        const int preset
-            = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_MRW_WB, CB_GETCURSEL, 0, 0));
-        EnableGains(preset == kCustom);
-        const int ids[] = { IDC_MRW_RED, IDC_MRW_GREEN, IDC_MRW_BLUE };
-        for (int channel = 0; channel < 3; ++channel) {
-            CString text;
-            if (preset == kCustom) {
-                const double custom[] = { g_MrwWBRed, g_MrwWBGreenR, g_MrwWBBlue };
-                text.Format("%f", custom[channel]);
-            } else if (preset >= 1 && preset <= 4) {
-                const auto gain = GetOptionsDialogHooks().mrwPresetGain;
-                text.Format("%f", gain ? gain(channel, preset) : 1.0);
-            }
-            ::SetDlgItemText(m_hWnd, ids[channel], text);
-        }
-    }
-
-    int m_interpolation;
-    int m_whiteBalance;
-    double m_red, m_green, m_blue;
-    int m_colorMode;
-    int m_brightness;
-    int m_contrast;
-};
-
 // ---- The sheet -------------------------------------------------------------------------------
 
 class COptionsSheet : public CBaseSheet {
@@ -1090,7 +891,7 @@ INT_PTR ShowOptionsDialog(CWnd* frame, CCorvaDoc* document)
     CMoviePage movie;
     CResolutionsPage resolutions;
     CGammaPage gamma;
-    CMrwPage mrw;
+    CMrwSettingsPage mrw;
     CPropertyPage* pages[] = { &general, &fileOperations, &thumbnails, &image, &fullScreen,
         &captions, &movie, &resolutions, &gamma, &mrw };
     for (CPropertyPage* page : pages)

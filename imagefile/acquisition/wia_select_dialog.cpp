@@ -102,8 +102,14 @@ BOOL CWiaSelectDlg::OnInitDialog()
     ::ReleaseDC(list, dc);
     ::SendMessage(list, LVM_SETICONSPACING, 0, MAKELONG(96, metrics.tmHeight + 76));
     SelectDevice(TRUE);
-    UpdateButtons();
     ::SetCursor(old);
+    // Without a camera the chooser would only offer an empty list: the import ends at the
+    // message that said why.
+    if (!m_root && FAILED(m_deviceError)) {
+        EndDialog(IDABORT);
+        return TRUE;
+    }
+    UpdateButtons();
     return TRUE;
 }
 
@@ -113,6 +119,7 @@ void CWiaSelectDlg::SelectDevice(BOOL allowDefault)
     ComPtr<IWiaItem> root;
     const HRESULT hr = m_manager->SelectDeviceDlg(m_hWnd, StiDeviceTypeDigitalCamera,
         allowDefault ? 0 : WIA_SELECT_DEVICE_NODEFAULT, &id, root.GetAddressOf());
+    m_deviceError = FAILED(hr) ? hr : S_OK;
     if (FAILED(hr)) {
         CString text;
         FormatWiaError(hr, text);

@@ -15,10 +15,12 @@ public:
     CWiaSelectDlg(CWnd* parent, IWiaDevMgr* manager, IGlobalInterfaceTable* table);
     ~CWiaSelectDlg() override;
 
-    // IDOK when at least one item is ticked and "&Get" was pressed.
+    // IDOK when at least one item is ticked and "&Get" was pressed; IDABORT when no camera
+    // could be chosen as it opened (the person was told why; GetDeviceError gives it).
     INT_PTR DoModal() override;
 
     const CString& GetDeviceId() const { return m_deviceId; }
+    HRESULT GetDeviceError() const { return m_deviceError; }
     const std::vector<WiaItemRecord*>& GetPictures() const { return m_items.pictures; }
     const std::vector<WiaSoundRecord*>& GetSounds() const { return m_items.sounds; }
     UINT CountChecked() const;
@@ -36,7 +38,8 @@ protected:
 
 private:
     HWND List() const;
-    // A camera from the manager's chooser; a new one replaces the list.
+    // A camera from the manager's chooser; a new one replaces the list. A failure is told
+    // and kept in m_deviceError.
     void SelectDevice(BOOL allowDefault);
     void FillList();
     void ReleaseRecords();
@@ -55,6 +58,7 @@ private:
     ComPtr<IWiaDevMgr> m_manager;
     ComPtr<IGlobalInterfaceTable> m_table;
     CString m_deviceId;
+    HRESULT m_deviceError = S_OK; // why the last choice of a camera failed
     ComPtr<IWiaItem> m_root;
     WiaItemLists m_items;
     std::atomic<LONG> m_stopCounter { 0 };

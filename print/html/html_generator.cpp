@@ -248,6 +248,22 @@ HRESULT CHtmlGenerator::EndRun()
 
 // --- Reporting -------------------------------------------------------------------------------
 
+void CHtmlGenerator::LaunchBrowser()
+{
+    const INT_PTR started = reinterpret_cast<INT_PTR>(
+        ShellExecute(nullptr, "open", m_startPage, nullptr, nullptr, SW_SHOWNORMAL));
+    if (started > 32)
+        return;
+    // The gallery is there; the person is told why it did not open and where to find it.
+    const CString note = CString("The gallery was written, but no web browser could be started "
+                                 "to show it: no application is set up to open web pages. "
+                                 "Open \"")
+        + m_startPage + "\" yourself.";
+    ReportLine(note, 0, nullptr, FALSE);
+    if (m_context && m_context->processor)
+        m_context->processor->SetRunNote(note);
+}
+
 void CHtmlGenerator::ReportLine(LPCTSTR text, DWORD error, LPCTSTR parameter, BOOL isError)
 {
     if (!m_context || !m_context->processor)
@@ -754,8 +770,6 @@ BOOL CHtmlGenerator::WriteSlideshowScript(CString& page)
             page += CString(kCrLf) + e + ".cx = " + Number(fitted.cx) + ";";
             page += CString(kCrLf) + e + ".cy = " + Number(fitted.cy) + ";";
         }
-        if (m_context && m_context->processor)
-            m_context->processor->AddProcessedCount(1);
     }
     page += "\r\n\r\nfunction doNavigation(nDir)\r\n{";
     if (s.SlideDelay)
@@ -1058,8 +1072,6 @@ HRESULT CHtmlGenerator::WriteTablePages()
                         Settings.TableFormat.ImageBorder, 0, 0, page);
                     WriteCaption(FALSE, BuildCaption(item, Settings.ThumbnailText),
                         Settings.LinkToImages ? (LPCTSTR)link : nullptr, nullptr, page);
-                    if (m_context && m_context->processor)
-                        m_context->processor->AddProcessedCount(1);
                 }
                 WriteCellEnd(page);
             }
@@ -1130,8 +1142,6 @@ HRESULT CHtmlGenerator::WriteFramePages()
                     Settings.ThumbsFrame.TableFormat.ImageBorder, 0, 0, page);
                 WriteCaption(FALSE, BuildCaption(item, Settings.ThumbnailText), link,
                     imageFrame.FrameName, page);
-                if (m_context && m_context->processor)
-                    m_context->processor->AddProcessedCount(1);
                 if (!Settings.ImagesDirect) {
                     CString single;
                     WriteImagePage(imageUrl, BuildCaption(item, Settings.ImageText), single);
@@ -1205,8 +1215,6 @@ HRESULT CHtmlGenerator::WriteSlidePages()
             return E_FAIL;
         if (k == 0)
             m_startPage = path;
-        if (m_context && m_context->processor)
-            m_context->processor->AddProcessedCount(1);
     }
     return S_OK;
 }
@@ -1330,6 +1338,6 @@ HRESULT CHtmlGenerator::Generate(CPtrArray* items)
         hr = E_INVALIDARG;
     }
     if (SUCCEEDED(hr) && Settings.LaunchBrowser && !m_startPage.IsEmpty())
-        ShellExecute(nullptr, "open", m_startPage, nullptr, nullptr, SW_SHOWNORMAL);
+        LaunchBrowser();
     return hr;
 }

@@ -122,6 +122,8 @@ private:
     void EnableSlideshow(HWND d, bool refillReveal);
     BOOL SourceIsAlbum() const;
     void ReportLine(LPCTSTR text, DWORD error, LPCTSTR parameter, BOOL isError);
+    // Opens the start page in the desktop's browser, or tells the person why it could not.
+    void LaunchBrowser();
     bool ReportProgress(LPCTSTR path); // false: cancelled
     BOOL CopyGalleryFile(
         LPCTSTR source, LPCTSTR target, DWORD mode, CString* newName, CBatchItem* item);

@@ -288,6 +288,17 @@ const DLGITEMTEMPLATE kMergeItems[] = {
 const DLGTEMPLATE kMerge = { kModal, 0, "Merge album", 8, "MS Sans Serif", 0, 0, 268, 159,
     kMergeItems, Count(kMergeItems) };
 
+const DLGITEMTEMPLATE kSelectDirectoryItems[] = {
+    { "Static", "&Folder:", kStatic, kVisible, 0, 7, 7, 200, 8 },
+    { "Edit", "", IDC_SELECT_DIR_FOLDER, kEdit, 0, 7, 18, 232, 12 },
+    { "Button", "...", IDC_ALBUM_BROWSE, kPush, 0, 243, 17, 18, 14 },
+    { "Button", "Include subfolders", IDC_SELECT_DIR_SUBFOLDERS, kCheck, 0, 7, 38, 254, 10 },
+    { "Button", "&Start", IDOK, kDefPush, 0, 151, 56, 52, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 209, 56, 52, 14 },
+};
+const DLGTEMPLATE kSelectDirectory = { kModal, 0, "Select directory", 8, "MS Sans Serif", 0, 0, 268,
+    77, kSelectDirectoryItems, Count(kSelectDirectoryItems) };
+
 const DLGITEMTEMPLATE kConflictItems[] = {
     { "Static", "", IDC_CONFLICT_ITEM, kVisible, 0, 7, 7, 286, 26 },
     { "Static", "", IDC_CONFLICT_CURRENT_LABEL, kVisible, 0, 7, 38, 250, 8 },
@@ -349,6 +360,7 @@ const Row kDialogs[] = {
     { IDD_MERGE_ALBUM, &kMerge },
     { IDD_DATA_CONFLICT, &kConflict },
     { IDD_FIELDS_MAPPING, &kMapping },
+    { IDD_SELECT_DIRECTORY, &kSelectDirectory },
 };
 
 } // namespace

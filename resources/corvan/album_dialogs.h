@@ -26,6 +26,7 @@ enum : UINT {
     IDD_MERGE_ALBUM = 624,
     IDD_DATA_CONFLICT = 621,
     IDD_FIELDS_MAPPING = 618,
+    IDD_SELECT_DIRECTORY = 284,
 };
 
 enum : WORD {
@@ -124,6 +125,9 @@ enum : WORD {
     IDC_MAPPING_REMOVE = 1027,
     IDC_MAPPING_CLEAR = 2224,
     IDC_MAPPING_AUTO = 2225,
+    // select directory
+    IDC_SELECT_DIR_FOLDER = 1013,
+    IDC_SELECT_DIR_SUBFOLDERS = 1140,
 };
 
 // The template of id, or null.

@@ -22,7 +22,6 @@ constexpr DWORD kSlider = kTab | TBS_HORZ | TBS_AUTOTICKS;
 constexpr DWORD kTree = kTab | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT
     | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
 constexpr DWORD kEditableTree = kTree | TVS_EDITLABELS;
-constexpr DWORD kListBox = kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
 
 template <size_t N> constexpr WORD Count(const DLGITEMTEMPLATE (&)[N])
 {
@@ -44,13 +43,14 @@ const DLGITEMTEMPLATE kResultItems[] = {
     { "Static", "", IDC_RESULT_PROCESSED, kVisible, 0, 84, 10, 60, 8 },
     { "Static", "Errors:", 0xFFFF, kVisible, 0, 10, 24, 70, 8 },
     { "Static", "", IDC_RESULT_ERRORS, kVisible, 0, 84, 24, 60, 8 },
-    { "Static", "", IDC_RESULT_MESSAGE, kVisible, 0, 10, 40, 230, 8 },
-    { "Static", "Log file:", IDC_RESULT_LOG_LABEL, kVisible, 0, 10, 56, 40, 8 },
-    { "Edit", "", IDC_RESULT_LOG, kReadOnly, 0, 52, 54, 188, 13 },
-    { "Button", "View log...", IDC_RESULT_VIEW_LOG, kPush, 0, 10, 76, 60, 14 },
-    { "Button", "OK", IDOK, kDefPush, 0, 190, 76, 50, 14 },
+    // Room for a step's note of three lines (a gallery whose browser could not start).
+    { "Static", "", IDC_RESULT_MESSAGE, kVisible, 0, 10, 40, 230, 26 },
+    { "Static", "Log file:", IDC_RESULT_LOG_LABEL, kVisible, 0, 10, 74, 40, 8 },
+    { "Edit", "", IDC_RESULT_LOG, kReadOnly, 0, 52, 72, 188, 13 },
+    { "Button", "View log...", IDC_RESULT_VIEW_LOG, kPush, 0, 10, 94, 60, 14 },
+    { "Button", "OK", IDOK, kDefPush, 0, 190, 94, 50, 14 },
 };
-const DLGTEMPLATE kResult = { kModal, 0, "Conversion completed", 8, "Sans", 0, 0, 250, 98,
+const DLGTEMPLATE kResult = { kModal, 0, "Conversion completed", 8, "Sans", 0, 0, 250, 116,
     kResultItems, Count(kResultItems) };
 
 // ---- General ---------------------------------------------------------------------------------
@@ -69,8 +69,8 @@ const DLGITEMTEMPLATE kGeneralItems[] = {
     { "Button", "Logging", 0xFFFF, kGroup, 0, 0, 88, 272, 58 },
     { "Button", "&Log to file", IDC_GENERAL_LOG, kCheck, 0, 8, 100, 80, 10 },
     { "Static",
-        "Specify log file &name, or leave blank to use self generated file placed into "
-        "WINDOWS temporary folder:",
+        "Specify log file &name, or leave blank to use self generated file placed into the "
+        "temporary folder:",
         IDC_GENERAL_LOG_LABEL, kVisible, 0, 8, 112, 256, 16 },
     { "Edit", "", IDC_GENERAL_LOG_NAME, kEdit, 0, 8, 129, 238, 13 },
     { "Button", "...", IDC_GENERAL_LOG_BROWSE, kPush, 0, 250, 129, 16, 13 },
@@ -311,30 +311,48 @@ const DLGITEMTEMPLATE kEditorItems[] = {
 const DLGTEMPLATE kEditor
     = { kPage, 0, "", 8, "Sans", 0, 0, 630, 252, kEditorItems, Count(kEditorItems) };
 
-// ---- Available functions, scenario name and the scenario manager -------------------------------
+// ---- Available functions, loading, saving and managing scenarios ------------------------------
 
 const DLGITEMTEMPLATE kFunctionsItems[] = {
     { "Static", "Available functions:", 0xFFFF, kVisible, 0, 7, 7, 120, 8 },
-    { "ListBox", "", IDC_FUNCTIONS_LIST, kListBox, 0, 7, 17, 160, 130 },
-    { "Static", "", IDC_FUNCTIONS_DESCRIPTION, kVisible, 0, 174, 17, 110, 80 },
-    { "Button", "For every image", IDC_FUNCTIONS_EVERY, kRadio | WS_GROUP, 0, 174, 104, 100, 10 },
-    { "Button", "For all images", IDC_FUNCTIONS_ALL, kRadio, 0, 174, 116, 100, 10 },
-    { "Button", "OK", IDOK, kDefPush | WS_GROUP, 0, 178, 152, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kPush, 0, 234, 152, 50, 14 },
+    { "SysTreeView32", "", IDC_FUNCTIONS_TREE, kTree, 0, 7, 17, 170, 150 },
+    { "Static", "", IDC_FUNCTIONS_DESCRIPTION, kVisible, 0, 184, 17, 110, 120 },
+    { "Button", "OK", IDOK, kDefPush | WS_GROUP, 0, 184, 153, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 240, 153, 50, 14 },
 };
-const DLGTEMPLATE kFunctions = { kModal, 0, "Available functions", 8, "Sans", 0, 0, 292, 172,
+const DLGTEMPLATE kFunctions = { kModal, 0, "Available functions", 8, "Sans", 0, 0, 300, 174,
     kFunctionsItems, Count(kFunctionsItems) };
 
-const DLGITEMTEMPLATE kManagerItems[] = {
-    { "SysTreeView32", "", IDC_SCENARIOS_TREE, kEditableTree, 0, 7, 7, 180, 150 },
-    { "Button", "Import...", IDC_SCENARIOS_IMPORT, kPush, 0, 194, 7, 60, 14 },
-    { "Button", "Export...", IDC_SCENARIOS_EXPORT, kPush, 0, 194, 25, 60, 14 },
-    { "Button", "Delete", IDC_SCENARIOS_DELETE, kPush, 0, 194, 43, 60, 14 },
-    { "Button", "OK", IDOK, kDefPush, 0, 194, 125, 60, 14 },
-    { "Button", "Close", IDCANCEL, kPush, 0, 194, 143, 60, 14 },
+const DLGITEMTEMPLATE kLoadItems[] = {
+    { "Static", "Available scenarios:", 0xFFFF, kVisible, 0, 7, 7, 120, 8 },
+    { "SysTreeView32", "", IDC_SCENARIOS_TREE, kTree, 0, 7, 17, 180, 150 },
+    { "Button", "&Load", IDOK, kDefPush | WS_GROUP, 0, 194, 17, 60, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 194, 35, 60, 14 },
 };
-const DLGTEMPLATE kManager
-    = { kModal, 0, "Scenarios", 8, "Sans", 0, 0, 262, 164, kManagerItems, Count(kManagerItems) };
+const DLGTEMPLATE kLoad
+    = { kModal, 0, "Load scenario", 8, "Sans", 0, 0, 262, 174, kLoadItems, Count(kLoadItems) };
+
+const DLGITEMTEMPLATE kSaveItems[] = {
+    { "Static", "Available scenarios:", 0xFFFF, kVisible, 0, 7, 7, 120, 8 },
+    { "SysTreeView32", "", IDC_SAVE_TREE, kEditableTree, 0, 7, 17, 180, 150 },
+    { "Button", "New scenario", IDC_SAVE_NEW_SCENARIO, kPush, 0, 194, 17, 20, 16 },
+    { "Button", "New profile", IDC_SAVE_NEW_PROFILE, kPush, 0, 216, 17, 20, 16 },
+    { "Button", "Delete", IDC_SAVE_DELETE, kPush, 0, 238, 17, 20, 16 },
+    { "Button", "&Save", IDOK, kDefPush | WS_GROUP, 0, 194, 135, 64, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 194, 153, 64, 14 },
+};
+const DLGTEMPLATE kSave
+    = { kModal, 0, "Save scenario", 8, "Sans", 0, 0, 266, 174, kSaveItems, Count(kSaveItems) };
+
+const DLGITEMTEMPLATE kManagerItems[] = {
+    { "SysTreeView32", "", IDC_SCENARIOS_TREE, kTree, 0, 7, 7, 180, 150 },
+    { "Button", "&Import...", IDC_SCENARIOS_IMPORT, kPush, 0, 194, 7, 60, 14 },
+    { "Button", "&Export...", IDC_SCENARIOS_EXPORT, kPush, 0, 194, 25, 60, 14 },
+    { "Button", "&Delete", IDC_SCENARIOS_DELETE, kPush, 0, 194, 43, 60, 14 },
+    { "Button", "&Close", IDOK, kDefPush, 0, 194, 143, 60, 14 },
+};
+const DLGTEMPLATE kManager = { kModal, 0, "Available scenarios", 8, "Sans", 0, 0, 262, 164,
+    kManagerItems, Count(kManagerItems) };
 
 const glimmora::user::DialogResource kDialogs[] = {
     { IDD_BATCH_FUNCTION_PAGE, &kFunctionPage },
@@ -355,6 +373,8 @@ const glimmora::user::DialogResource kDialogs[] = {
     { IDD_BATCH_MULTIPAGE_OUTPUT, &kMultiPageOutput },
     { IDD_BATCH_COMMAND, &kCommand },
     { IDD_BATCH_FUNCTIONS, &kFunctions },
+    { IDD_BATCH_LOAD_SCENARIO, &kLoad },
+    { IDD_BATCH_SAVE_SCENARIO, &kSave },
     { IDD_BATCH_SCENARIO_MANAGER, &kManager },
 };
 

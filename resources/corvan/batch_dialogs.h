@@ -60,9 +60,29 @@ enum : UINT {
     IDD_BATCH_NO_SETTINGS = 583,
     IDD_BATCH_COMMAND = 764,
     IDD_BATCH_FUNCTIONS = 470,
-    IDD_BATCH_SCENARIO_NAME = 471,
-    IDD_BATCH_SCENARIO_MANAGER = 472,
+    IDD_BATCH_LOAD_SCENARIO = 471,
+    IDD_BATCH_SAVE_SCENARIO = 517,
+    IDD_BATCH_SCENARIO_MANAGER = 723,
 };
+
+// The small pictures of the scenario trees (the editor's and its dialogs'), by index in the
+// strip of bitmap 531.
+enum : int {
+    kScenarioImageScenario = 0,
+    kScenarioImageProfile = 1,
+    kScenarioImageFunction = 2,
+    kScenarioImageEveryImage = 3,
+    kScenarioImageAllImages = 4,
+    kScenarioImageResults = 5,
+    kScenarioImageImageCategory = 6,
+    kScenarioImageFileCategory = 7,
+    kScenarioImageCount = 8,
+};
+constexpr int kScenarioImageSide = 16;
+// The strip: kScenarioImageCount pictures side by side, 0x00RRGGBB, magenta where nothing is
+// drawn.
+const DWORD* ScenarioTreePicturePixels();
+constexpr DWORD kScenarioPictureTransparent = 0x00FF00FF;
 
 enum : WORD {
     // Function page: the header picture's frame.
@@ -157,16 +177,20 @@ enum : WORD {
     IDC_EDITOR_PROPERTY = 1609,
     IDC_EDITOR_NOT_SELECTED = 1610,
     IDC_EDITOR_TABS = 1822,
-    // Available functions: the list of functions with their description.
-    IDC_FUNCTIONS_LIST = 1076,
-    IDC_FUNCTIONS_DESCRIPTION = 1077,
-    IDC_FUNCTIONS_EVERY = 1078,
-    IDC_FUNCTIONS_ALL = 1079,
+    // Available functions: the tree of groups, categories and functions, and the description
+    // of the selected one.
+    IDC_FUNCTIONS_TREE = 1615,
+    IDC_FUNCTIONS_DESCRIPTION = 1720,
     // Load scenario and the scenario manager: the tree of scenarios and profiles.
-    IDC_SCENARIOS_TREE = 1611,
+    IDC_SCENARIOS_TREE = 1627,
     IDC_SCENARIOS_IMPORT = 2688,
     IDC_SCENARIOS_EXPORT = 2689,
     IDC_SCENARIOS_DELETE = 2691,
+    // Save scenario: the stored scenarios with their profiles, new items named in place.
+    IDC_SAVE_TREE = 1628,
+    IDC_SAVE_NEW_SCENARIO = 1019,
+    IDC_SAVE_NEW_PROFILE = 1017,
+    IDC_SAVE_DELETE = 1018,
 };
 
 // The template of dialog id, or null.

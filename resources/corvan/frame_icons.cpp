@@ -120,10 +120,15 @@ const struct {
     UINT id;
     const char* names[2];
 } kDialogButtons[] = {
-    { 320, { "document-open", "folder-open" } }, // Browse
+    { 320, { "document-open", "folder-open" } }, // Browse, Load scenario
+    { 327, { "go-up" } }, // Move up
+    { 328, { "go-down" } }, // Move down
     { 330, { "list-add" } }, // Add
     { 331, { "list-remove", "edit-delete" } }, // Delete
     { 332, { "document-save" } }, // Save
+    { 533, { "document-new" } }, // New scenario (save dialog)
+    { 581, { "document-new" } }, // New scenario (editor)
+    { 722, { "document-properties", "preferences-system" } }, // Import, export, delete
     { 355, { "go-up" } }, // Up
     { 356, { "go-down" } }, // Down, Take
     { 709, { "edit-copy" } }, // Copy

@@ -121,6 +121,11 @@ void CWPCDoc::StartEngine()
             hr == E_OUTOFMEMORY
                 ? CString("There was not enough memory to start the wallpaper changer's events.")
                 : CString("The wallpaper changer's events could not be started."));
+    // The window changes no wallpaper itself; it is where the person sets the changer up, so
+    // it tells them when the desktop takes none of its pictures.
+    const std::string wallpaper = ChangerWallpaperProblem();
+    if (!wallpaper.empty())
+        AddProblem(m_engineProblem, wallpaper.c_str());
 }
 
 void CWPCDoc::GiveEngineBack()

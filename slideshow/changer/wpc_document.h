@@ -21,7 +21,6 @@ inline constexpr const char* kChangerSyncMutex = "KDX_CHANGER_SYNC_MUTEX";
 inline constexpr const char* kChangerSyncMessage = "KDX_CHANGER_SYNC_MESSAGE";
 inline constexpr const char* kChangerSetImageMessage = "KDX_CHANGER_SITE_SETIMAGE_MESSAGE";
 inline constexpr const char* kChangerFindImageMessage = "KDX_CHANGER_SITE_FINDIMAGE_MESSAGE";
-inline constexpr const char* kChangerSection = "Wallpaper Changer";
 
 // Posted to the changer frame when its document has a problem with the engine to tell.
 inline constexpr UINT WM_CHANGER_PROBLEM = WM_APP + 0x162;

@@ -32,7 +32,8 @@ PlaylistKind KindOf(LPCSTR path)
     return PlaylistKind::none;
 }
 
-void ReadM3u(LPCSTR path, StringList& list)
+// resolve: bare names become paths in the playlist's folder; else entries stay as written.
+void ReadM3u(LPCSTR path, StringList& list, bool resolve)
 {
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
@@ -51,7 +52,7 @@ void ReadM3u(LPCSTR path, StringList& list)
             line.TrimRight("\r");
             if (line.IsEmpty() || line[0] == '#')
                 continue;
-            list.push_back(ResolvePlaylistEntry(path, line));
+            list.push_back(resolve ? ResolvePlaylistEntry(path, line) : line);
         }
     } catch (CException* e) {
         e->Delete();
@@ -90,7 +91,7 @@ std::vector<unsigned long> PlsEntryNumbers(LPCSTR path, unsigned long count)
     return numbers;
 }
 
-void ReadPls(LPCSTR path, StringList* list)
+void ReadPls(LPCSTR path, StringList* list, bool resolve)
 {
     const int count
         = static_cast<int>(GetPrivateProfileInt("playlist", "NumberOfEntries", 0, path));
@@ -104,7 +105,7 @@ void ReadPls(LPCSTR path, StringList* list)
         char value[261] = {};
         GetPrivateProfileString("playlist", key, "", value, sizeof value, path);
         if (value[0])
-            list->push_back(ResolvePlaylistEntry(path, value));
+            list->push_back(resolve ? ResolvePlaylistEntry(path, value) : CString(value));
     }
 }
 
@@ -178,19 +179,33 @@ CString ResolvePlaylistEntry(LPCSTR playlistPath, LPCSTR entry)
     return CombinePath(GetFileFolder(playlistPath), entry);
 }
 
-BOOL ReadPlaylist(LPCSTR path, StringList* list)
+namespace {
+
+BOOL ReadPlaylistEntries(LPCSTR path, StringList* list, bool resolve)
 {
     switch (KindOf(path)) {
     case PlaylistKind::m3u:
         if (list)
-            ReadM3u(path, *list);
+            ReadM3u(path, *list, resolve);
         return TRUE;
     case PlaylistKind::pls:
-        ReadPls(path, list);
+        ReadPls(path, list, resolve);
         return TRUE;
     default:
         return FALSE;
     }
+}
+
+} // namespace
+
+BOOL ReadPlaylist(LPCSTR path, StringList* list)
+{
+    return ReadPlaylistEntries(path, list, true);
+}
+
+BOOL ReadPlaylistAsListed(LPCSTR path, StringList* list)
+{
+    return ReadPlaylistEntries(path, list, false);
 }
 
 BOOL WritePlaylist(LPCSTR path, const StringList* list)

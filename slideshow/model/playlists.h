@@ -27,6 +27,9 @@ BOOL IsPlaylistFile(LPCSTR path);
 // Appends the playlist's entries (resolved) to list. TRUE for an ".m3u" or ".pls" path, also
 // when the file cannot be opened or holds nothing; FALSE for another extension or no path.
 BOOL ReadPlaylist(LPCSTR path, StringList* list);
+// The same with the entries as the playlist writes them (bare names stay bare): what a copy
+// of the playlist elsewhere still lists.
+BOOL ReadPlaylistAsListed(LPCSTR path, StringList* list);
 
 // Writes the list as a playlist of the path's kind, replacing any file there. FALSE for no
 // path, no list, another extension (no file is touched) or a file that cannot be made.

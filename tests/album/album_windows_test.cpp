@@ -4,20 +4,27 @@
 // the wizard from the explorer's File menu and filled from a folder; an album backed up from
 // its window, its file damaged, and its records restored into another album from that
 // album's window; damaged backups refused before anything of the album changes; the
-// setup sheet's changes reaching the album file; and custom field templates saved from and
-// loaded into the setup sheet's fields.
+// setup sheet's changes reaching the album file; custom field templates saved from and
+// loaded into the setup sheet's fields; the slideshow's texture, music and playlists carried
+// by the backup, the CD package and Change Image Path; and a raw picture's own development
+// chosen in its properties.
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/item_dialogs.h"
 #include "album/maintenance/album_backup.h"
 #include "core/album_list.h"
 #include "core/compound_file.h"
 #include "core/field_templates.h"
 #include "core/frame/ui_threads.h"
+#include "core/options.h"
 #include "core/settings.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/explorer_services.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_file_services.h"
+#include "imagefile/image_loading.h"
+#include "imagefile/item_properties.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
@@ -25,11 +32,17 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/album_dialogs.h"
 #include "resources/corvan/album_manager_resources.h"
+#include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/mosaic_dialog_table.h"
+#include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/shared_dialogs.h"
+#include "slideshow/model/album_slideshow_media.h"
+#include "slideshow/model/slideshow_profile.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/mrw_writer.h"
+#include "tests/support/tab_texts.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +52,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 using album_test::FakeAlbumDoc;
@@ -387,6 +401,45 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
     EXPECT_EQ(Records(fresh), typed);
     ASSERT_FALSE(mapping.empty());
     EXPECT_EQ(mapping[0], "Thumb label <- Thumb label");
+}
+
+// An album whose list names items that have no record (its last change half written before,
+// and the journal that undid such changes lost) opened from the program as a person opens
+// it: its window shows the items it has, and a message tells how many were lost.
+TEST(AlbumWindows, AnAlbumThatLostRecordsOpensWithTheRestAndSaysHowManyWereLost)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string album = MakeFilledAlbum("Harbour.kda", HomePath("Harbour"), 6);
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(album.c_str(), 0));
+        ASSERT_TRUE(file);
+        ElementEnum e;
+        ASSERT_TRUE(BeginEnumElements(file.Get(), &e));
+        std::vector<DWORD> records;
+        while (NextStorageElement(&e)) {
+            DWORD id = 0;
+            if (e.isStream && ElementNameToId(e.name, &id))
+                records.push_back(id);
+        }
+        EndEnumElements(&e);
+        ASSERT_EQ(records.size(), 6u);
+        std::sort(records.begin(), records.end());
+        ASSERT_TRUE(DeleteStorageElementById(file.Get(), records[1]));
+        ASSERT_TRUE(DeleteStorageElementById(file.Get(), records[4]));
+    }
+    automation::ClearShownMessageBoxes();
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 4);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 4);
+    std::vector<std::string> texts;
+    for (const auto& box : automation::ShownMessageBoxes())
+        texts.push_back(box.text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Harbour.kda\" was damaged: 2 items"), std::string::npos) << texts[0];
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(Records(album).size(), 4u);
 }
 
 TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
@@ -849,6 +902,118 @@ TEST(AlbumWindows, TheManagersNewMakesAnAlbumListsItAndOpensIt)
     delete static_cast<CAlbumListEntry*>(listed[0]);
 }
 
+// "Create new category for each subfolder": the subfolders under the scanned folder name the
+// categories, each picture ticking those of the folders it lies in; the scanned folder and the
+// folders above it (the temporary home's own) name none, and its own pictures get none.
+TEST(AlbumWindows, TheWizardsCategoryForEachSubfolderComesFromTheSubfoldersAlone)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string photos = HomePath("Holiday");
+    MakePhotoFolder(photos, 1);
+    MakePhotoFolder(photos + "/Beach", 1);
+    MakePhotoFolder(photos + "/Beach/Day 1", 1);
+    MakePhotoFolder(photos + "/Town", 1);
+    const std::string albums = HomePath("My albums");
+    fs::create_directories(albums);
+
+    MasterOnTestThread app;
+    const HWND manager = OpenAlbumManager(app);
+    ASSERT_TRUE(manager);
+    bool subfoldersTicked = false;
+    std::atomic<bool> finished { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        Pump(sheet);
+        HWND page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), "Holiday");
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_FOLDER), albums);
+        Press(sheet, PSBTN_NEXT);
+        page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_SCAN_FOLDER), photos);
+        subfoldersTicked = ::IsDlgButtonChecked(page, IDC_NEW_ALBUM_SUBFOLDERS) == BST_CHECKED;
+        automation::Click(::GetDlgItem(page, IDC_NEW_ALBUM_CATEGORY_PER_FOLDER));
+        Pump(sheet);
+        Press(sheet, PSBTN_NEXT); // the categories, then the custom fields, as offered
+        Press(sheet, PSBTN_NEXT);
+        Press(sheet, PSBTN_FINISH);
+        finished = true;
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_NEW));
+    ASSERT_TRUE(app.PumpUntil([&] { return finished.load() && app.Frames().size() == 2; }));
+    app.Barrier();
+    EXPECT_TRUE(subfoldersTicked);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+
+    const std::string album = albums + "/Holiday.kda";
+    const std::map<std::string, std::string> expected = {
+        { photos + "/photo 0.jpg", "|||" },
+        { photos + "/Beach/photo 0.jpg", "|||_Beach;" },
+        { photos + "/Beach/Day 1/photo 0.jpg", "|||_Beach;_Beach_Day 1;" },
+        { photos + "/Town/photo 0.jpg", "|||_Town;" },
+    };
+    EXPECT_EQ(Records(album), expected);
+    FakeAlbumDoc doc(album);
+    std::set<std::string> names;
+    for (INT_PTR i = 0; i < doc.GetCategoryNames().GetSize(); ++i)
+        names.insert(std::string(doc.GetCategoryNames()[i]));
+    EXPECT_EQ(names, (std::set<std::string> { "_Beach", "_Beach_Day 1", "_Town" }));
+}
+
+// "Search for Albums..." of the manager: "Select directory" asks where to start (a search with
+// no folder is refused) and whether the subfolders count; the albums found there are listed.
+TEST(AlbumWindows, TheManagersSearchListsTheAlbumsOfTheFolderChosen)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string top = HomePath("Found");
+    fs::create_directories(top + "/deeper");
+    const std::string one = top + "/one.kda", two = top + "/deeper/two.kda";
+    ASSERT_TRUE(MakeEmptyAlbum(one) && MakeEmptyAlbum(two));
+    WriteFileBytes(top + "/notes.txt", "no album");
+
+    MasterOnTestThread app;
+    const HWND manager = OpenAlbumManager(app);
+    ASSERT_TRUE(manager);
+    const HWND list = AlbumList(manager);
+    ASSERT_TRUE(list);
+    struct Run {
+        bool subfolders;
+        bool twoListed;
+    };
+    for (const Run run : { Run { false, false }, Run { true, true } }) {
+        SCOPED_TRACE(run.subfolders ? "with subfolders" : "without subfolders");
+        std::string title;
+        bool subfoldersAtStart = false, stayedWithoutFolder = false;
+        std::atomic<bool> finished { false };
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK); // "Please specify the start folder!"
+        automation::PushDialogResponder([&](HWND dialog) {
+            title = automation::WindowText(dialog);
+            subfoldersAtStart
+                = IsDlgButtonChecked(dialog, IDC_SELECT_DIR_SUBFOLDERS) == BST_CHECKED;
+            SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            stayedWithoutFolder = IsWindowVisible(dialog) != FALSE;
+            automation::SetText(GetDlgItem(dialog, IDC_SELECT_DIR_FOLDER), top);
+            CheckDlgButton(
+                dialog, IDC_SELECT_DIR_SUBFOLDERS, run.subfolders ? BST_CHECKED : BST_UNCHECKED);
+            SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            finished = true;
+        });
+        ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_SEARCH));
+        ASSERT_TRUE(app.PumpUntil([&] { return finished.load(); }));
+        // The search has ended once the manager takes input again.
+        ASSERT_TRUE(
+            app.PumpUntil([&] { return ListedRow(list, one) >= 0 && IsWindowEnabled(manager); }));
+        EXPECT_EQ(title, "Select the folder where to start searching albums");
+        EXPECT_TRUE(subfoldersAtStart);
+        EXPECT_TRUE(stayedWithoutFolder);
+        ASSERT_FALSE(automation::ShownMessageBoxes().empty());
+        EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Please specify the start folder!");
+        EXPECT_EQ(ListedRow(list, two) >= 0, run.twoListed);
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
 {
     RegisterMosaicWindowKinds();
@@ -1038,7 +1203,8 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
     RECT cell {};
     cell.left = LVIR_BOUNDS;
     ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cell)));
-    ASSERT_TRUE(automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    ASSERT_TRUE(
+        automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
     app.Barrier();
     // The form's keywords box: the edit before its list button (the form may build it anew).
     auto keywordsBox = [&] {
@@ -1086,12 +1252,14 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
     }
     ASSERT_GE(row, 0) << chosen.GetString();
     cell = RECT { LVIR_BOUNDS, 0, 0, 0 };
-    ASSERT_TRUE(SendMessage(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)));
+    ASSERT_TRUE(SendMessage(
+        grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)));
     ASSERT_TRUE(app.PumpUntil([&] { return automation::IsEnabled(grid); }));
-    ASSERT_TRUE(automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
-    EXPECT_TRUE(app.PumpUntil(
-        [&] { return automation::WindowText(keywordsBox()) == "typed before the add"; }))
-        << automation::WindowText(keywordsBox());
+    ASSERT_TRUE(
+        automation::ClickAt(grid, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(keywordsBox()) == "typed before the add";
+    })) << automation::WindowText(keywordsBox());
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 
     const std::map<std::string, std::string> records = Records(album);
@@ -1099,5 +1267,375 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
     int typed = 0;
     for (const auto& [path, record] : records)
         typed += record.find("|typed before the add|") != std::string::npos;
-    EXPECT_EQ(typed, 1) << "the photo chosen (" << chosen.GetString() << ") keeps the keywords typed";
+    EXPECT_EQ(typed, 1) << "the photo chosen (" << chosen.GetString()
+                        << ") keeps the keywords typed";
+}
+
+namespace {
+
+// A slideshow's media as an album keeps them: the background texture, a music file and a
+// playlist of two songs, one listed by its bare name and one by its full path.
+struct ShowMedia {
+    std::string folder;
+    std::map<std::string, std::string> bytes; // file name -> contents
+    std::string texture, theme, playlist;
+};
+
+ShowMedia MakeShowMedia(const std::string& folder)
+{
+    ShowMedia media;
+    media.folder = folder;
+    fs::create_directories(folder);
+    // Bytes a text conversion or a short copy would change.
+    media.bytes = {
+        { "texture.png", std::string("\x89PNG\r\n\x1a\n\0\0texture", 17) },
+        { "theme.mp3", std::string("ID3\x03\0\0\r\n\xff\xfb", 11) + std::string(3000, '\x5a') },
+        { "song one.ogg", std::string("OggS\0\x02\r\n", 8) + std::string(500, '\x01') },
+        { "song two.ogg", std::string("OggS\0\x02\n\r", 8) + std::string(700, '\x02') },
+    };
+    for (const auto& [name, contents] : media.bytes)
+        WriteFileBytes(folder + "/" + name, contents);
+    media.texture = folder + "/texture.png";
+    media.theme = folder + "/theme.mp3";
+    media.playlist = folder + "/mix.m3u";
+    WriteFileBytes(media.playlist, "song one.ogg\r\n" + folder + "/song two.ogg\r\n");
+    return media;
+}
+
+CSlideShowProfile AlbumShowProfile(const std::string& album)
+{
+    FakeAlbumDoc doc(album);
+    CSlideShowProfile profile(TRUE);
+    const std::vector<BYTE>& bytes = doc.GetSlideShowSettings().bytes;
+    EXPECT_TRUE(!bytes.empty()
+        && LoadFromBytes(bytes.data(), bytes.size(), [&](CArchive& ar) { profile.Serialize(ar); }));
+    return profile;
+}
+
+void SetAlbumShowProfile(const std::string& album, const ShowMedia& media)
+{
+    CSlideShowProfile profile(TRUE);
+    profile.settings.backgroundTexture = media.texture.c_str();
+    profile.settings.backgroundUseTexture = 1;
+    profile.settings.musicFiles = { media.theme.c_str(), media.playlist.c_str() };
+    FakeAlbumDoc doc(album);
+    ASSERT_TRUE(doc.GetAlbumStorage()->SaveSlideshowSettings(profile));
+}
+
+std::vector<std::string> PlaylistLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : ReadFileBytes(path)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// The slideshow's texture, music and playlists travel in the backup: with their files gone,
+// a restore into another album writes them back byte for byte into the folders chosen, the
+// playlist lists the restored songs, and the album's slideshow names the restored files.
+TEST(AlbumWindows, TheSlideshowsTextureMusicAndPlaylistsComeBackFromABackup)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    InstallAlbumSlideShowMedia();
+    const std::string album = MakeFilledAlbum("Show.kda", HomePath("Show"), 2);
+    const ShowMedia media = MakeShowMedia(HomePath("Show media"));
+    SetAlbumShowProfile(album, media);
+    const std::string fresh = HomePath("Albums/Show again.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(fresh));
+    const std::string backup = HomePath("Backups/show.kdb");
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    auto shown = RunDialogCommand(app, frame, { "File", "Backup..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+            ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_CHECKED);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDYES, IDOK });
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Operation complete.");
+    // The other album's window keeps the program running while the first one goes.
+    const HWND target = AlbumWindowsOpenAlbumWindow(app, fresh, 0);
+    ASSERT_TRUE(target);
+    CloseWindow(app, frame);
+
+    // Another machine: none of the slideshow's files are there.
+    fs::remove_all(media.folder);
+    const std::string images = HomePath("Restored/Pictures");
+    const std::string sounds = HomePath("Restored/Sounds");
+    shown = RunDialogCommand(
+        app, target, { "File", "Restore..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+            ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_CHECKED);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_IMAGE_FOLDER), images);
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_SOUND_FOLDER), sounds);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDYES, IDYES, IDYES, IDOK }, // "Restored", its two folders, and the end
+        [](HWND dialog) { ::SendMessage(dialog, WM_COMMAND, IDOK, 0); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Operation complete.");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+
+    EXPECT_EQ(ReadFileBytes(images + "/texture.png"), media.bytes.at("texture.png"));
+    for (const char* name : { "theme.mp3", "song one.ogg", "song two.ogg" })
+        EXPECT_EQ(ReadFileBytes(sounds + "/" + name), media.bytes.at(name)) << name;
+    EXPECT_EQ(PlaylistLines(sounds + "/mix.m3u"),
+        (std::vector<std::string> { sounds + "/song one.ogg", sounds + "/song two.ogg" }));
+    const CSlideShowProfile restored = AlbumShowProfile(fresh);
+    EXPECT_STREQ(restored.settings.backgroundTexture, (images + "/texture.png").c_str());
+    ASSERT_EQ(restored.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(restored.settings.musicFiles[0], (sounds + "/theme.mp3").c_str());
+    EXPECT_STREQ(restored.settings.musicFiles[1], (sounds + "/mix.m3u").c_str());
+    EXPECT_EQ(restored.settings.backgroundUseTexture, 1u); // the rest of the settings as kept
+}
+
+// The CD package carries the music and the playlist's songs in its Audio folder, the copy's
+// slideshow and playlist name those copies; Change Image Path with "Music Files for
+// Slideshow" moves the album's own music list to the folder the files were moved to.
+TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    InstallAlbumSlideShowMedia();
+    const std::string album = MakeFilledAlbum("Music.kda", HomePath("Music"), 2);
+    const ShowMedia media = MakeShowMedia(HomePath("Tunes"));
+    SetAlbumShowProfile(album, media);
+    const std::string package = HomePath("Package");
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    auto shown = RunDialogCommand(app, frame, { "File", "Prepare Package for CD..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), package);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDYES, IDOK });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text.rfind("Operation complete!", 0), 0u) << shown.back().text;
+    const std::string audio = package + "/Audio";
+    for (const char* name : { "theme.mp3", "song one.ogg", "song two.ogg" })
+        EXPECT_EQ(ReadFileBytes(audio + "/" + name), media.bytes.at(name)) << name;
+    EXPECT_EQ(PlaylistLines(audio + "/mix.m3u"),
+        (std::vector<std::string> { audio + "/song one.ogg", audio + "/song two.ogg" }));
+    const CSlideShowProfile copy = AlbumShowProfile(package + "/Music.kda");
+    ASSERT_EQ(copy.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(copy.settings.musicFiles[0], (audio + "/theme.mp3").c_str());
+    EXPECT_STREQ(copy.settings.musicFiles[1], (audio + "/mix.m3u").c_str());
+    // The album's own playlist is left as it was.
+    EXPECT_EQ(
+        ReadFileBytes(media.playlist), "song one.ogg\r\n" + media.folder + "/song two.ogg\r\n");
+
+    // The music moves to another folder; the album's list follows it there.
+    RunDialogCommand(app, frame, { "File", "Change Image Path..." },
+        [&](HWND dialog) {
+            ::CheckDlgButton(dialog, IDC_RELINK_DRIVE, BST_UNCHECKED);
+            ::CheckDlgButton(dialog, IDC_RELINK_FOLDER, BST_CHECKED);
+            ::CheckDlgButton(dialog, IDC_RELINK_IMAGES, BST_UNCHECKED);
+            ::CheckDlgButton(dialog, IDC_RELINK_MUSIC, BST_CHECKED);
+            automation::SetText(::GetDlgItem(dialog, IDC_RELINK_FIND), "Tunes");
+            automation::SetText(::GetDlgItem(dialog, IDC_RELINK_REPLACE), "Songs");
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        {});
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    const CSlideShowProfile moved = AlbumShowProfile(album);
+    ASSERT_EQ(moved.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(moved.settings.musicFiles[0], HomePath("Songs/theme.mp3").c_str());
+    EXPECT_STREQ(moved.settings.musicFiles[1], HomePath("Songs/mix.m3u").c_str());
+    EXPECT_STREQ(moved.settings.backgroundTexture, media.texture.c_str()); // images unchecked
+}
+
+namespace {
+
+// A Minolta raw picture whose red photosites are bright and the others dim: developed in
+// colour it is reddish, in black and white grey.
+std::string WriteRedMrw(const std::string& path)
+{
+    MrwSpec spec;
+    // The TTW block: a big-endian TIFF of one directory naming the camera's maker (Make, 18
+    // characters at offset 26).
+    const char make[] = "Minolta Co., Ltd.";
+    spec.ttw = std::string("MM\0\x2a\0\0\0\x08", 8) + MrwBe(1, 2) + MrwBe(271, 2) + MrwBe(2, 2)
+        + MrwBe(sizeof make, 4) + MrwBe(26, 4) + MrwBe(0, 4) + std::string(make, sizeof make);
+    spec.sample = [](int x, int y) { return uint16_t((y % 2 == 0 && x % 2 == 0) ? 4095 : 1024); };
+    WriteFileBytes(path, WriteMrw(spec));
+    return path;
+}
+
+bool IsGrey(KitBitmap* bitmap)
+{
+    const COLORREF c = KitGetPixelColor(bitmap, 4, 4);
+    return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+}
+
+// A click on a page's control as a person's: the page has taken it when this returns.
+void ClickOnPage(HWND page, int id)
+{
+    automation::Click(::GetDlgItem(page, id));
+    Pump(::GetParent(page));
+}
+
+// The album window of the album file with its first row chosen, and its properties sheet run
+// with act on the last page (the raw development page) after the tabs were read; the window
+// is closed afterwards.
+std::vector<std::string> RunLastPropertiesPage(
+    MasterOnTestThread& app, const std::string& album, int rows, std::function<void(HWND)> act)
+{
+    std::vector<std::string> tabs;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, rows);
+    EXPECT_TRUE(frame);
+    if (!frame)
+        return tabs;
+    const HWND grid = AlbumWindowsFirstPane(frame);
+    automation::PressKey(grid, VK_HOME);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+    }));
+    RunDialogCommand(app, frame, { "File", "Properties" },
+        [&](HWND sheet) {
+            Pump(sheet);
+            tabs = TabTexts(automation::FindWindowByClass(WC_TABCONTROL, sheet));
+            SendMessage(sheet, PSM_SETCURSEL, tabs.size() - 1, 0);
+            Pump(sheet);
+            act(CurrentPage(sheet));
+            Pump(sheet);
+        },
+        {});
+    CloseWindow(app, frame);
+    return tabs;
+}
+
+} // namespace
+
+// The Minolta MRW page of one picture's properties: "Use custom settings" with Black & White
+// and "Apply" give that picture its own development, stored with its record; the other picture
+// of the album keeps the program's, and the two now decode as their settings say.
+TEST(AlbumWindows, APicturesOwnRawSettingsChangeOnlyItsPicture)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    ItemDialogHooks hooks;
+    hooks.showItemProperties = &ShowItemProperties;
+    InstallItemDialogHooks(&hooks);
+    const DWORD savedMode = g_MrwColorMode;
+    g_MrwColorMode = 1; // the program develops in full colour
+    fs::create_directories(HomePath("Raw"));
+    const std::string own = WriteRedMrw(HomePath("Raw/a first.mrw"));
+    const std::string other = WriteRedMrw(HomePath("Raw/b second.mrw"));
+    const std::string album = HomePath("Raw.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    {
+        FakeAlbumDoc doc(album);
+        doc.AddItem(own);
+        doc.AddItem(other);
+    }
+
+    MasterOnTestThread app;
+    bool customShown = false, editableBefore = true, editableAfter = false;
+    const auto tabs = RunLastPropertiesPage(app, album, 2, [&](HWND page) {
+        customShown = automation::IsVisible(GetDlgItem(page, IDC_MRW_CUSTOM))
+            && automation::IsVisible(GetDlgItem(page, IDC_MRW_APPLY));
+        editableBefore = IsWindowEnabled(GetDlgItem(page, IDC_MRW_BLACK_WHITE)) != FALSE;
+        ClickOnPage(page, IDC_MRW_CUSTOM);
+        editableAfter = IsWindowEnabled(GetDlgItem(page, IDC_MRW_BLACK_WHITE)) != FALSE;
+        ClickOnPage(page, IDC_MRW_BLACK_WHITE);
+        ClickOnPage(page, IDC_MRW_APPLY);
+    });
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    InstallItemDialogHooks(nullptr);
+
+    EXPECT_EQ(tabs, (std::vector<std::string> { "Image", "File comments", "Minolta MRW" }));
+    EXPECT_TRUE(customShown);
+    EXPECT_FALSE(editableBefore); // the picture followed the program's settings
+    EXPECT_TRUE(editableAfter);
+    FakeAlbumDoc doc(album);
+    CImageItem* ownItem = doc.Item(own);
+    CImageItem* otherItem = doc.Item(other);
+    ASSERT_TRUE(ownItem && otherItem);
+    EXPECT_TRUE(ownItem->m_mrw.HasOwnSettings());
+    EXPECT_EQ(ownItem->m_mrw.colorMode, kMrwColorBlackWhite);
+    EXPECT_FALSE(otherItem->m_mrw.HasOwnSettings());
+    KitBitmap* ownPicture = LoadImageFile(own.c_str(), ownItem);
+    KitBitmap* otherPicture = LoadImageFile(other.c_str(), otherItem);
+    ASSERT_TRUE(ownPicture && otherPicture);
+    EXPECT_TRUE(IsGrey(ownPicture));
+    EXPECT_FALSE(IsGrey(otherPicture));
+    FreeBitmap(ownPicture);
+    FreeBitmap(otherPicture);
+    g_MrwColorMode = savedMode;
+}
+
+// The Canon CRW page of a picture's properties: without "All by default" the picture keeps its
+// own development with its record; with it again the record is dropped and the picture
+// follows the program's settings.
+TEST(AlbumWindows, ACrwPicturesOwnDevelopmentIsKeptUntilItFollowsTheDefaultsAgain)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    ItemDialogHooks hooks;
+    hooks.showItemProperties = &ShowItemProperties;
+    InstallItemDialogHooks(&hooks);
+    fs::create_directories(HomePath("Canon"));
+    const std::string shot = HomePath("Canon/shot.crw");
+    WriteFileBytes(shot, std::string(64, 'x')); // the page is offered by the file's kind
+    const std::string album = HomePath("Canon.kda");
+    const std::string keeper = HomePath("Keeper.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album) && MakeEmptyAlbum(keeper));
+    {
+        FakeAlbumDoc doc(album);
+        doc.AddItem(shot);
+    }
+    auto development = [&]() -> std::unique_ptr<CrwDevelopSettings> {
+        FakeAlbumDoc doc(album);
+        CImageItem* item = doc.Item(shot);
+        EXPECT_TRUE(item);
+        return item && item->m_pCrw ? std::make_unique<CrwDevelopSettings>(*item->m_pCrw) : nullptr;
+    };
+
+    MasterOnTestThread app;
+    // The other album's window keeps the program running between the two sheets.
+    ASSERT_TRUE(AlbumWindowsOpenAlbumWindow(app, keeper, 0));
+    bool allByDefault = false;
+    const auto tabs = RunLastPropertiesPage(app, album, 1, [&](HWND page) {
+        allByDefault = IsDlgButtonChecked(page, IDC_CRW_ALL_BY_DEFAULT) == BST_CHECKED;
+        ClickOnPage(page, IDC_CRW_ALL_BY_DEFAULT);
+        automation::Select(GetDlgItem(page, IDC_CRW_LIGHT_SOURCE), 4); // "Daylight"
+        ClickOnPage(page, IDC_CRW_APPLY);
+    });
+    EXPECT_EQ(tabs, (std::vector<std::string> { "Image", "File comments", "Canon CRW" }));
+    EXPECT_TRUE(allByDefault); // the picture followed the program's settings
+    std::unique_ptr<CrwDevelopSettings> own = development();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->m_wLightSource, 1);
+    EXPECT_TRUE(own->m_dwApplyMask & kCrwApplyWhiteBalance);
+
+    RunLastPropertiesPage(app, album, 1, [&](HWND page) {
+        allByDefault = IsDlgButtonChecked(page, IDC_CRW_ALL_BY_DEFAULT) == BST_CHECKED;
+        ClickOnPage(page, IDC_CRW_ALL_BY_DEFAULT);
+        ClickOnPage(page, IDC_CRW_APPLY);
+    });
+    EXPECT_FALSE(allByDefault); // the page opened on the picture's own settings
+    EXPECT_FALSE(development());
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    InstallItemDialogHooks(nullptr);
 }

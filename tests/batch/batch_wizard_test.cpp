@@ -45,12 +45,11 @@
 #include <vector>
 
 using namespace glimmora::test;
-namespace automation = glimmora::automation;
+using namespace batch_wizard;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr DWORD kWindowGuardMs = 90000;
 constexpr WORD kResizeWidthEdit = 1948;
 constexpr WORD kResizeByWidth = 2116;
 constexpr WORD kMeasurePixels = 1950;
@@ -67,179 +66,8 @@ int SelectedPhotos()
     return wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : 6;
 }
 
-// The image-file layer as the main library's start installs it.
-struct ImageFiles {
-    ImageFiles() { LoadImageFileSettings(); }
-    ~ImageFiles() { UnloadImageFileSettings(); }
-};
-
-COLORREF PhotoColour(int i)
-{
-    static const COLORREF kColours[] = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200),
-        RGB(230, 190, 40), RGB(150, 60, 170), RGB(40, 170, 170) };
-    return kColours[i % 6];
-}
-
-// The grid: the view of the frame's first pane (splitters hold it under the same id).
-HWND FirstPane(HWND frame)
-{
-    HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = pane ? automation::FindWindowByControlId(pane, AFX_IDW_PANE_FIRST) : nullptr)
-        pane = inner;
-    return pane;
-}
-
-// Clicks inside a responder, on the dialog's thread, and runs what the click queued there.
-// Once a wizard is cancelled its owner takes input again, and a close posted to the window
-// meanwhile may be among what runs here: the window goes and posts its thread's WM_QUIT,
-// which DispatchQueued puts back for the thread's own loop.
-void ClickAndRun(HWND button)
-{
-    ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
-    glimmora::test::DispatchQueued();
-}
-
-int Rows(HWND grid)
-{
-    return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
-}
-
-HWND OpenFolderWindow(MasterOnTestThread& app, const std::string& folder, int rows)
-{
-    const size_t before = app.Frames().size();
-    StartMosaicWindow(folder.c_str(), nullptr);
-    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }, kWindowGuardMs))
-        return nullptr;
-    app.Barrier();
-    HWND frame = app.Frames().back();
-    if (!app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }, kWindowGuardMs))
-        return nullptr;
-    return frame;
-}
-
-// Photos of 480 x 360 (or the size given) in solid colours, "photo NNN.jpg": larger than the
-// scenario's resize makes them, and no larger, as every step goes over every pixel.
-void MakeLargePhotos(const std::string& folder, int count, int width = 480, int height = 360)
-{
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        KitBitmap bitmap {};
-        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24,
-                      KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT),
-            KIT_SUCCESS);
-        KitFillBitmap(&bitmap, PhotoColour(i));
-        char name[64];
-        std::snprintf(name, sizeof name, "/photo %03d.jpg", i);
-        ASSERT_EQ(KitSaveFile((folder + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
-                      KIT_SAVE_OVERWRITE, nullptr),
-            KIT_SUCCESS);
-        KitFreeBitmap(&bitmap);
-    }
-}
-
-void SelectRowsFrom(HWND grid, int first, int count)
-{
-    for (int row = first; row < first + count; ++row) {
-        LVITEM item {};
-        item.stateMask = LVIS_SELECTED;
-        item.state = LVIS_SELECTED;
-        SendMessage(
-            grid, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    }
-}
-
-HWND CurrentPage(HWND sheet)
-{
-    return reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-}
-
-HWND Control(HWND under, int id)
-{
-    return automation::FindWindowByControlId(under, id);
-}
-
-// What the wizard showed on its way, read on the wizard's thread.
-struct WizardLook {
-    std::vector<std::string> captions;
-    std::string resultProcessed, resultErrors, resultMessage;
-    std::vector<std::string> messages;
-    std::atomic<bool> done { false };
-};
-
-// Adds the step named name through Add and the available functions dialog.
-void AddStep(HWND page, const std::string& name)
-{
-    automation::PushDialogResponder([name](HWND dialog) {
-        HWND list = GetDlgItem(dialog, IDC_FUNCTIONS_LIST);
-        const std::vector<std::string> rows = automation::ListItems(list);
-        int index = -1;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i] == name)
-                index = static_cast<int>(i);
-        ASSERT_GE(index, 0) << name;
-        automation::Select(list, index);
-        ClickAndRun(GetDlgItem(dialog, IDOK));
-    });
-    ClickAndRun(GetDlgItem(page, IDC_EDITOR_ADD));
-}
-
-// The progress dialog is left to the run; the result dialog is read and closed. Responders
-// are taken in the order pushed: these go last, once the wizard's own dialogs are answered.
-void AnswerRunDialogs(const std::shared_ptr<WizardLook>& look)
-{
-    automation::PushDialogResponder(
-        [look](HWND progress) { look->captions.push_back(automation::WindowText(progress)); });
-    automation::PushDialogResponder([look](HWND result) {
-        look->captions.push_back(automation::WindowText(result));
-        look->resultProcessed = automation::WindowText(GetDlgItem(result, IDC_RESULT_PROCESSED));
-        look->resultErrors = automation::WindowText(GetDlgItem(result, IDC_RESULT_ERRORS));
-        look->resultMessage = automation::WindowText(GetDlgItem(result, IDC_RESULT_MESSAGE));
-        ClickAndRun(GetDlgItem(result, IDOK));
-        look->done = true;
-    });
-}
-
-struct ImageFacts {
-    int format = 0;
-    long width = 0, height = 0;
-};
-
-ImageFacts Facts(const std::string& path)
-{
-    KitFileInfo info {};
-    ImageFacts facts;
-    if (KitFileInformation(path.c_str(), &info, nullptr) == KIT_SUCCESS)
-        facts = ImageFacts { info.Format, info.Width, info.Height };
-    return facts;
-}
-
-std::map<std::string, std::string> FileBytes(const std::string& folder)
-{
-    std::map<std::string, std::string> out;
-    for (const std::string& name : FilesIn(folder))
-        out[name] = ReadFileBytes(folder + "/" + name);
-    return out;
-}
-
-class BatchWizardTest : public ::testing::Test {
+class BatchWizardTest : public BatchWindowTest {
 protected:
-    void SetUp() override
-    {
-        automation::ClearDialogResponders();
-        automation::ClearMessageBoxResponders();
-        InstallBatchCommands();
-        LoadBatchSettings();
-        RegisterMosaicWindowKinds();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(automation::ClearDialogResponders(), 0u)
-            << "a dialog the test expected never came";
-        automation::ClearMessageBoxResponders();
-        SetMosaicBatchHooks(nullptr);
-    }
-
     // Runs command on the frame and waits until it has returned (the wizard, the run, the
     // result dialog and what the command does after it, such as storing the profile used).
     bool RunCommand(
@@ -262,8 +90,12 @@ protected:
             ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
             HWND editor = CurrentPage(sheet);
             look->captions.push_back(automation::WindowText(sheet));
-            automation::SetText(GetDlgItem(editor, IDC_EDITOR_NAME), kScenarioName);
-
+            // A new scenario starts with a destination and a save step; this one places its
+            // own after the steps that change the pictures.
+            for (const char* preset : { "Destination folder", "Save format" }) {
+                SelectStep(editor, preset);
+                ClickAndRun(GetDlgItem(editor, IDC_EDITOR_DELETE));
+            }
             AddStep(editor, "Resize");
             ClickAndRun(Control(editor, kResizeByWidth));
             ClickAndRun(Control(editor, kMeasurePixels));
@@ -289,22 +121,14 @@ protected:
                     automation::Select(formats, static_cast<int>(i));
             glimmora::test::DispatchQueued();
             Shot(sheet, "editor-save-format");
-            // The destination does not exist yet: Finish offers to make it.
+            // The destination does not exist yet: Finish offers to make it; then it offers to
+            // store the new scenario, which is named in the Save dialog.
             automation::PushMessageBoxAnswer(IDYES);
+            automation::PushMessageBoxAnswer(IDYES);
+            SaveAsNewScenario(kScenarioName);
             AnswerRunDialogs(look);
             ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
         });
-    }
-
-    // With GLIMMORA_KEEP_BATCH_PNG naming a folder, the wizard is saved there as it shows.
-    static void Shot(HWND window, const std::string& name)
-    {
-        const char* keep = std::getenv("GLIMMORA_KEEP_BATCH_PNG");
-        if (!keep)
-            return;
-        glimmora::test::DispatchQueued();
-        UpdateWindow(window);
-        automation::SaveWindowPng(window, std::string(keep) + "/batch-" + name + ".png");
     }
 };
 
@@ -366,23 +190,6 @@ TEST_F(BatchWizardTest, TheEditorBuildsAScenarioThatRunsOverTheSelectedPhotos)
 
 namespace {
 
-// Walks a stored scenario's wizard with Next, letting act look at each page, and ends with
-// Finish on the last page.
-void WalkToFinish(HWND sheet, const std::function<void(HWND page)>& act)
-{
-    for (int guard = 0; guard < 20; ++guard) {
-        HWND page = CurrentPage(sheet);
-        act(page);
-        HWND finish = GetDlgItem(sheet, ID_WIZFINISH);
-        if (automation::IsVisible(finish) && automation::IsEnabled(finish)) {
-            ClickAndRun(finish);
-            return;
-        }
-        ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
-    }
-    ADD_FAILURE() << "the wizard never offered Finish";
-}
-
 // In the scenario editor of the Scenario Editor command: Manage, then act on the scenario
 // tree; the wizard is cancelled afterwards.
 void InManager(const std::function<void(HWND manager)>& act)
@@ -392,7 +199,7 @@ void InManager(const std::function<void(HWND manager)>& act)
         HWND editor = CurrentPage(sheet);
         automation::PushDialogResponder([act](HWND manager) {
             act(manager);
-            ClickAndRun(GetDlgItem(manager, IDCANCEL));
+            ClickAndRun(GetDlgItem(manager, IDOK));
         });
         ClickAndRun(GetDlgItem(editor, IDC_EDITOR_MANAGE));
         ClickAndRun(GetDlgItem(sheet, IDCANCEL));
@@ -491,30 +298,6 @@ TEST_F(BatchWizardTest, AStoredScenarioRunsAgainAndTravelsToAFreshHomeByExportAn
     setenv("GLIMMORA_HOME", oldHome.c_str(), 1);
 }
 
-namespace {
-
-// A stored scenario made of steps with their settings, as a person would have saved it.
-void StoreScenario(const char* name, const std::vector<IScenarioFunction*>& steps)
-{
-    CScenario s;
-    s.SetName(name);
-    IScenarioFunction* general = nullptr;
-    ASSERT_EQ(CreateScenarioFunction(&general, kFuncGeneral), S_OK);
-    s.AddToEveryImage(general);
-    for (IScenarioFunction* f : steps)
-        s.AddToEveryImage(f);
-    SaveScenario(name, "Default", &s, nullptr);
-}
-
-template <class T> T* MakeStep(DWORD id)
-{
-    IScenarioFunction* f = nullptr;
-    EXPECT_EQ(CreateScenarioFunction(&f, id), S_OK);
-    return static_cast<T*>(f);
-}
-
-} // namespace
-
 TEST_F(BatchWizardTest, BadInputIsToldAndWritesNothingHalfWay)
 {
     ImageFiles imageFiles;
@@ -547,6 +330,7 @@ TEST_F(BatchWizardTest, BadInputIsToldAndWritesNothingHalfWay)
     ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SAVED_FIRST, look));
     EXPECT_EQ(look->resultProcessed, "3");
     EXPECT_EQ(look->resultErrors, "2");
+    EXPECT_EQ(look->resultMessage, "Completed with errors.") << "never success with errors";
     EXPECT_EQ(FilesIn(target), (std::set<std::string> { "same.png" }));
     EXPECT_EQ(Facts(target + "/same.png").format, KIT_FMT_PNG);
     const std::string log = ReadFileBytes(HomePath("run.log"));
@@ -827,21 +611,42 @@ TEST_F(BatchWizardTest, EveryBatchScenariosEntryOpensItsWizardWhileTheWindowShow
     struct Entry {
         UINT command;
         const char* caption;
+        bool stepHere; // the scenario's working step is linked into this program
     };
-    const Entry kEntries[] = { { IDM_BATCH_STAMP, "Stamp" }, { IDM_BATCH_EDGE, "Edge" },
-        { IDM_BATCH_FRAME, "Frame" }, { IDM_BATCH_CONTACT_SHEET, "Contact Sheet" },
-        { IDM_BATCH_HTML, "HTML Generator" }, { IDM_BATCH_MULTIPAGE, "Create Multipage Image" },
-        { IDM_BATCH_CONVERT, "Convert format" },
-        { IDM_BATCH_EXPORT_THUMBNAILS, "Export thumbnails" }, { IDM_BATCH_RENAME, "Rename files" },
-        { IDM_BATCH_SLIDESHOW_CREATOR, "Slideshow Creator" },
-        { IDM_BATCH_SCENARIO_EDITOR, "Batch process " } };
+    const Entry kEntries[] = { { IDM_BATCH_STAMP, "Stamp", true }, { IDM_BATCH_EDGE, "Edge", true },
+        { IDM_BATCH_FRAME, "Frame", true }, { IDM_BATCH_CONTACT_SHEET, "Contact Sheet", false },
+        { IDM_BATCH_HTML, "HTML Generator", false },
+        { IDM_BATCH_MULTIPAGE, "Create Multipage Image", true },
+        { IDM_BATCH_CONVERT, "Convert format", true },
+        { IDM_BATCH_EXPORT_THUMBNAILS, "Export thumbnails", true },
+        { IDM_BATCH_RENAME, "Rename files", true },
+        { IDM_BATCH_SLIDESHOW_CREATOR, "Slideshow Creator", false },
+        { IDM_BATCH_SCENARIO_EDITOR, "Batch process ", true } };
     {
         MasterOnTestThread app;
         const HWND frame = OpenFolderWindow(app, folder, 2);
         ASSERT_NE(frame, nullptr);
         for (const Entry& entry : kEntries) {
-            // The gallery, contact sheet and slideshow steps live in libraries this program leaves
-            // out: their wizards open with General alone here.
+            if (!entry.stepHere) {
+                // The gallery, contact sheet and slideshow steps live in libraries this program
+                // leaves out: General alone would write nothing, and the person is told so
+                // instead of being shown a wizard that ends in a report of success.
+                std::vector<std::string> boxes;
+                automation::PushMessageBoxResponder(
+                    [&boxes](const automation::MessageBoxRecord& box) {
+                        boxes.push_back(box.text);
+                        return IDOK;
+                    });
+                ASSERT_TRUE(automation::ChooseMenuCommand(frame, entry.command)) << entry.caption;
+                EXPECT_TRUE(app.PumpUntil([&] { return !boxes.empty(); }, kWindowGuardMs))
+                    << entry.caption;
+                ASSERT_EQ(boxes.size(), 1u) << entry.caption;
+                EXPECT_NE(
+                    boxes[0].find("No function of the scenario writes a file"), std::string::npos)
+                    << boxes[0];
+                automation::ClearMessageBoxResponders();
+                continue;
+            }
             std::string title;
             automation::PushDialogResponder([&title](HWND sheet) {
                 title = automation::WindowText(sheet);

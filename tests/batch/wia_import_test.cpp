@@ -121,6 +121,19 @@ Import RunImport(const std::string& dest, DWORD mode, std::function<void(HWND)> 
     return run;
 }
 
+// The camera wizard over its scenario, as File > Acquire > From Camera runs it; its result.
+INT_PTR RunCameraWizard(const std::string& dest, std::vector<CStringPair>& pairs)
+{
+    CScenario* scenario = CreateWiaGetScenario(nullptr);
+    INT_PTR result = 0;
+    {
+        CWiaWizardSheet wizard(nullptr, dest.c_str(), &pairs);
+        result = wizard.Run(scenario, nullptr);
+    }
+    delete scenario;
+    return result;
+}
+
 class WiaImport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -242,23 +255,18 @@ TEST_F(WiaImport, ACancelledSelectionImportsNothingAndNoCameraIsSaid)
     automation::PushDialogResponder(
         [](HWND dialog) { automation::Click(Control(dialog, IDCANCEL)); });
     std::vector<CStringPair> pairs;
-    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_FALSE) << "stopped by the user";
     EXPECT_TRUE(pairs.empty());
     EXPECT_TRUE(FilesIn(dest).empty());
 
-    // No camera at all: the selection dialog says so and offers nothing to get.
+    // No camera at all: the import says so and ends there, without a chooser of nothing.
     unsetenv("GLIMMORA_CAMERA_FOLDERS");
     automation::PushMessageBoxAnswer(IDOK);
-    bool getEnabled = true;
-    automation::PushDialogResponder([&](HWND dialog) {
-        getEnabled = automation::IsEnabled(Control(dialog, IDOK));
-        automation::Click(Control(dialog, IDCANCEL));
-    });
-    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
-    EXPECT_FALSE(getEnabled);
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), WIA_S_NO_DEVICE_AVAILABLE);
     const auto shown = automation::ShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "No WIA device of the selected type is available");
+    EXPECT_TRUE(pairs.empty());
     processor.SetParamBag(nullptr);
 
     CBatchProcessor bare;
@@ -325,7 +333,7 @@ TEST_F(WiaImport, ChoosingTheSameCameraAgainKeepsTheList)
         Press(dialog, IDCANCEL);
     });
     std::vector<CStringPair> pairs;
-    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_FALSE); // cancelled
     EXPECT_EQ(before, "0 selected of 2");
     EXPECT_EQ(after, "0 selected of 2"); // the same records, still unticked
     EXPECT_EQ(emptied, "0 selected of 0");
@@ -355,7 +363,7 @@ TEST_F(WiaImport, TheSelectionHelpersTickTheirPictures)
         Press(dialog, IDCANCEL);
     });
     std::vector<CStringPair> pairs;
-    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_FALSE); // cancelled
     EXPECT_EQ(fromSelected, "1 selected of 2");
     EXPECT_EQ(protectedOnes, "0 selected of 2"); // every file on the card may be deleted
     EXPECT_EQ(info.rfind("img_0013.jpg, ", 0), 0u) << info;
@@ -431,14 +439,8 @@ TEST_F(WiaImport, TheCameraWizardImportsIntoItsFolderAndReportsTheRun)
         automation::Click(Control(sheet, ID_WIZFINISH));
     });
     automation::SimulatePersonAtScreen(true);
-    CScenario* scenario = CreateWiaGetScenario(nullptr);
     std::vector<CStringPair> pairs;
-    INT_PTR result = 0;
-    {
-        CWiaWizardSheet wizard(nullptr, dest.c_str(), &pairs);
-        result = wizard.Run(scenario, nullptr);
-    }
-    delete scenario;
+    const INT_PTR result = RunCameraWizard(dest, pairs);
     automation::SimulatePersonAtScreen(false);
     EXPECT_EQ(result, ID_WIZFINISH);
     ASSERT_EQ(titles.size(), 2u);
@@ -456,6 +458,62 @@ TEST_F(WiaImport, TheCameraWizardImportsIntoItsFolderAndReportsTheRun)
     // Finish stored the camera scenario.
     CScenario stored;
     EXPECT_TRUE(LoadScenario("Wia Get Scenario", "Default", &stored, nullptr));
+}
+
+// The camera wizard as File > Acquire runs it, when nothing is imported: without a camera it
+// ends at the message that says so (no chooser of nothing, no report of a conversion); a
+// person who cancels the chooser is told the run was stopped, not that it completed.
+TEST_F(WiaImport, TheCameraWizardEndsAtNoCameraAndReportsACancelledChoiceAsStopped)
+{
+    struct Case {
+        const char* name;
+        bool camera;
+        std::vector<std::string> messages; // shown, in order
+        std::vector<std::string> dialogs; // the dialogs after the wizard's, by title (up to " - ")
+        std::string report; // the report's line, "" when there is none
+    };
+    const Case cases[] = {
+        { "cancelled", true, {}, { "Get Pictures", "Conversion completed" }, "Stopped by user." },
+        { "no camera", false, { "No WIA device of the selected type is available" }, {}, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.camera)
+            unsetenv("GLIMMORA_CAMERA_FOLDERS");
+        automation::ClearShownMessageBoxes();
+        automation::ClearShownDialogs();
+        for (size_t i = 0; i < c.messages.size(); ++i)
+            automation::PushMessageBoxAnswer(IDOK);
+        const std::string dest = HomePath(std::string("dest ") + c.name);
+        CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+        std::string report;
+        automation::PushDialogResponder([&](HWND sheet) {
+            Press(sheet, ID_WIZNEXT);
+            if (c.camera) {
+                automation::PushDialogResponder(
+                    [](HWND select) { automation::Click(Control(select, IDCANCEL)); });
+                automation::PushDialogResponder([&](HWND done) {
+                    report = automation::WindowText(Control(done, IDC_RESULT_MESSAGE));
+                    automation::Click(Control(done, IDOK));
+                });
+            }
+            automation::Click(Control(sheet, ID_WIZFINISH));
+        });
+        std::vector<CStringPair> pairs;
+        EXPECT_EQ(RunCameraWizard(dest, pairs), ID_WIZFINISH);
+        std::vector<std::string> messages;
+        for (const auto& box : automation::ShownMessageBoxes())
+            messages.push_back(box.text);
+        EXPECT_EQ(messages, c.messages);
+        std::vector<std::string> dialogs;
+        for (const auto& dialog : automation::ShownDialogs())
+            if (dialog.title.rfind("Acquire From Camera (WIA) - ", 0) != 0)
+                dialogs.push_back(dialog.title.substr(0, dialog.title.find(" - ")));
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_EQ(report, c.report);
+        EXPECT_TRUE(pairs.empty());
+        EXPECT_TRUE(FilesIn(dest).empty());
+    }
 }
 
 } // namespace

@@ -19,8 +19,8 @@
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
+#include "tests/changer/changer_profile.h"
 #include "tests/support/child_process.h"
-#include "tests/support/gif_writer.h"
 #include "tests/support/private_xvfb.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/run_tool.h"
@@ -46,6 +46,9 @@
 #include <X11/Xutil.h>
 
 using namespace corvace;
+using changer_test::MakeProfile;
+using changer_test::PhotoColour;
+using changer_test::WritePhoto;
 using glimmora::test::HomePath;
 
 namespace {
@@ -80,52 +83,6 @@ void SetClock(WORD year, WORD month, WORD day, WORD hour, WORD minute)
 void AdvanceClockMinutes(ULONGLONG minutes)
 {
     g_now += minutes * 60ull * 10000000ull;
-}
-
-// Photo i: a one-colour GIF whose colour tells it apart.
-uint32_t PhotoColour(int i)
-{
-    return static_cast<uint32_t>(((i * 12 + 10) << 16) | ((250 - i * 11) << 8) | (i * 7 + 30));
-}
-
-std::string WritePhoto(int i)
-{
-    glimmora::test::GifSpec gif;
-    gif.width = 8;
-    gif.height = 6;
-    const uint32_t c = PhotoColour(i);
-    gif.globalTable = { static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-        static_cast<uint8_t>(c), 0, 0, 0 };
-    gif.frames = { glimmora::test::MakeGifFrame(0, 0, 8, 6, 1) };
-    char name[32];
-    std::snprintf(name, sizeof name, "photo %02d.gif", i);
-    const std::string path = HomePath(name);
-    glimmora::test::WriteFileBytes(path, glimmora::test::WriteGif(gif));
-    return path;
-}
-
-// A profile of the files shown by name, made the current one.
-std::string MakeProfile(const std::string& name, const std::vector<std::string>& files)
-{
-    const std::string path = HomePath(name);
-    EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
-    auto* album = new CAlbumStorage;
-    EXPECT_TRUE(album->Open(path.c_str(), TRUE, FALSE, FALSE));
-    CDWordArray ids;
-    for (const std::string& file : files) {
-        auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
-        item->m_path = CString(file.c_str());
-        EXPECT_TRUE(album->StoreItem(item.Get()));
-        ids.Add(item->m_id);
-    }
-    EXPECT_TRUE(album->SaveItemIds(ids));
-    DocumentSettings settings(1);
-    settings.lastSortKey = kSortName; // the album shows its pictures by name
-    EXPECT_TRUE(album->SaveSettings(settings));
-    CString ignored;
-    album->Release(ignored);
-    WriteSettingString("Wallpaper Changer", "CurWPCFile", path.c_str());
-    return path;
 }
 
 // A 2 x 2 BMP of one colour: the user's own wallpaper before the changer.

@@ -35,6 +35,7 @@ namespace {
 struct FakeDesktop {
     std::string picture;
     std::vector<glimmora::shell::DesktopWallpaper> writes;
+    DWORD refusal = ERROR_SUCCESS; // a write's failure as the shell gives it
 };
 
 class FakeBackend final : public glimmora::shell::DesktopWallpaperBackend {
@@ -51,6 +52,10 @@ public:
     }
     bool Write(const glimmora::shell::DesktopWallpaper& wallpaper) override
     {
+        if (m_desktop.refusal != ERROR_SUCCESS) {
+            SetLastError(m_desktop.refusal);
+            return false;
+        }
         m_desktop.writes.push_back(wallpaper);
         m_desktop.picture = wallpaper.picture;
         return true;
@@ -59,6 +64,19 @@ public:
 private:
     FakeDesktop& m_desktop;
 };
+
+// The engine's error info for the calling thread, as a host reads it.
+std::string ErrorDescription()
+{
+    ComPtr<IErrorInfo> info;
+    BSTR text = nullptr;
+    if (GetErrorInfo(0, info.GetAddressOf()) != S_OK || !info
+        || FAILED(info->GetDescription(&text)))
+        return "<none>";
+    const std::string description = Utf8FromText(TextFromBstr(text));
+    SysFreeString(text);
+    return description;
+}
 
 // The changer album as a list of files in the test's home; a bitmap is a copy of its picture.
 class FixturePictures final : public AlbumPictureSource {
@@ -300,6 +318,50 @@ TEST_F(ChangerEngine, AnEventShowsTheNextPictureAndRestoreBringsBackTheUsersOwn)
     EXPECT_EQ(DesktopEntry("Pattern"), "<none>");
     EXPECT_EQ(DesktopEntry("TileWallpaper"), "0");
     EXPECT_EQ(DesktopEntry("WallpaperOriginX"), "0");
+}
+
+// A desktop that takes no picture: the event, restore and clear fail as such, with why, and
+// the changer keeps that for its window and the tray until a picture shows again; a success
+// is never reported for a wallpaper the desktop did not take.
+TEST_F(ChangerEngine, ADesktopThatTakesNoPictureIsReportedWithWhyUntilOneShows)
+{
+    const std::string picture = WriteFile("one.bmp", "first picture");
+    SetAlbumPictureSource(
+        std::make_unique<FixturePictures>(std::vector<AlbumPicture> { { picture, "" } }));
+    m_engine->Action(0);
+    EXPECT_EQ(ChangerWallpaperProblem(), "");
+
+    struct Case {
+        const char* what;
+        DWORD refusal;
+        std::function<HRESULT()> run;
+        const char* says; // part of the message
+    };
+    const Case cases[] = {
+        { "an event, no way to the desktop", ERROR_NOT_SUPPORTED, [&] { return Deliver(0, 1); },
+            "neither the desktop's own settings" },
+        { "restore, no way", ERROR_NOT_SUPPORTED, [&] { return m_engine->Action(5); },
+            "neither the desktop's own settings" },
+        { "clear, no way", ERROR_NOT_SUPPORTED, [&] { return m_engine->Action(4); },
+            "neither the desktop's own settings" },
+        { "an event, a picture refused", ERROR_INVALID_DATA, [&] { return Deliver(0, 1); },
+            "did not take the picture" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_desktop.refusal = c.refusal;
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(c.run(), KDX_E_WALLPAPER_NOT_SET);
+        EXPECT_NE(ErrorDescription().find(c.says), std::string::npos) << ErrorDescription();
+        EXPECT_NE(ChangerWallpaperProblem().find(c.says), std::string::npos);
+        EXPECT_TRUE(m_desktop.writes.empty());
+
+        // The desktop takes the next one: shown, and nothing stands in the way any more.
+        m_desktop.refusal = ERROR_SUCCESS;
+        EXPECT_EQ(c.run(), S_OK);
+        EXPECT_EQ(ChangerWallpaperProblem(), "");
+        m_desktop.writes.clear();
+    }
 }
 
 TEST_F(ChangerEngine, CaptureMatchesTheChangerNameByCase)

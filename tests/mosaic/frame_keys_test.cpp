@@ -4,6 +4,7 @@
 // menu shows is in its window's table, for that item's command, and no key stands for two
 // commands), and in a real folder window a key pressed on the frame reaching its command,
 // except while a row's label is being edited.
+#include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -153,15 +155,28 @@ TEST(FrameKeys, AKeyPressedOnTheFolderWindowReachesItsCommandExceptDuringALabelE
     ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
     const HWND frame = app.Frames()[0];
+    const HWND thumbnails = FirstPane(frame);
+    ASSERT_TRUE(
+        app.PumpUntil([&] { return SendMessage(thumbnails, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+
+    // F2 means nothing to the grid itself: only the frame's table makes it Rename, which the
+    // thumbnails ask for in the "Rename file" dialog.
+    SelectOnly(thumbnails, 1);
+    std::atomic<bool> asked { false };
+    automation::PushDialogResponder([&](HWND dialog) {
+        asked = automation::WindowText(dialog) == "Rename file";
+        ::EndDialog(dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(automation::PressKeys(frame, 0, VK_F2));
+    ASSERT_TRUE(app.PumpUntil([&] { return asked.load(); })) << "F2 reached Rename";
+
+    // The file list renames in place: its label edit takes the keys.
+    SendMessage(frame, WM_COMMAND, ID_STYLE_LAST, 0);
     const HWND grid = FirstPane(frame);
     ASSERT_TRUE(app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
-
     const auto editControl
         = [&] { return reinterpret_cast<HWND>(SendMessage(grid, LVM_GETEDITCONTROL, 0, 0)); };
     const auto selectedCount = [&] { return SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0); };
-
-    // F2 means nothing to the grid itself: only the frame's table makes it Rename, which
-    // opens the selected row's label for editing.
     SelectOnly(grid, 1);
     ASSERT_EQ(editControl(), nullptr);
     ASSERT_TRUE(automation::PressKeys(frame, 0, VK_F2));

@@ -21,6 +21,7 @@
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/dialog_table.h"
 #include "tests/core/master_test_support.h"
 #include "tests/mosaic/mosaic_window_support.h"
 #include "tests/support/temp_home.h"
@@ -180,10 +181,10 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
         return false;
     }));
 
-    // F2's command edits the name in place; Enter renames the file, keeping its extension.
-    // The rotated file reaches the folder's watch a moment later and the grid reads the folder
-    // again, which may come after Home: Home is pressed until the first row is the one focused
-    // and selected.
+    // F2's command asks for the name in the "Rename file" dialog; OK renames the file, keeping
+    // its extension. The rotated file reaches the folder's watch a moment later and the grid
+    // reads the folder again, which may come after Home: Home is pressed until the first row
+    // is the one focused and selected.
     SetForegroundWindow(frame);
     ASSERT_TRUE(app.PumpUntil([&] { return GetForegroundWindow() == frame; }));
     ASSERT_TRUE(app.PumpUntil([&] {
@@ -192,12 +193,23 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
         automation::PressKey(grid, VK_HOME);
         return false;
     }));
+    std::string title, asked;
+    bool wholeNameSelected = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        title = automation::WindowText(dialog);
+        const HWND edit = GetDlgItem(dialog, IDC_NAME_EDIT);
+        asked = automation::WindowText(edit);
+        DWORD from = 0, to = 0;
+        SendMessage(
+            edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        wholeNameSelected = from == 0 && to == asked.size();
+        automation::SetText(edit, "beach");
+        SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
     SendMessage(frame, WM_COMMAND, ID_RENAME, 0);
-    const HWND edit = automation::FindWindowByClass("Edit", grid);
-    ASSERT_NE(edit, nullptr) << "no label editor over the cell";
-    EXPECT_EQ(automation::WindowText(edit), "photo 00.jpg");
-    automation::SetText(edit, "beach");
-    automation::PressKey(edit, VK_RETURN);
+    EXPECT_EQ(title, "Rename file");
+    EXPECT_EQ(asked, "photo 00.jpg");
+    EXPECT_TRUE(wholeNameSelected);
     EXPECT_TRUE(app.PumpUntil([&] { return std::filesystem::exists(folder + "/beach.jpg"); }));
     EXPECT_FALSE(std::filesystem::exists(folder + "/photo 00.jpg"));
 
@@ -474,6 +486,20 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridTheColumnsAndTheReportKeepingTheSe
     app.PumpUntil([] { return false; }, 200);
     SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST, 0);
     EXPECT_EQ(FocusedRow(GridOf(frame)), 3);
+
+    // The file list, whose rows show the names, renames in place: F2's command opens the
+    // editor over the chosen row's name, and Enter renames the file.
+    SendMessage(frame, WM_COMMAND, ID_STYLE_LAST, 0);
+    const HWND files = GridOf(frame);
+    ASSERT_EQ(FocusedRow(files), 3);
+    SendMessage(frame, WM_COMMAND, ID_RENAME, 0);
+    const HWND edit = automation::FindWindowByClass("Edit", files);
+    ASSERT_NE(edit, nullptr) << "no label editor over the row";
+    EXPECT_EQ(automation::WindowText(edit), "photo 03.jpg");
+    automation::SetText(edit, "harbour");
+    automation::PressKey(edit, VK_RETURN);
+    EXPECT_TRUE(app.PumpUntil([&] { return std::filesystem::exists(folder + "/harbour.jpg"); }));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/photo 03.jpg"));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 

@@ -2,11 +2,14 @@
 //
 // SystemParametersInfo's wallpaper actions over the desktop session's settings. GSettings is
 // used in process (so GSETTINGS_BACKEND applies); xfconf through its command-line tool, started
-// with an argument vector and never through a shell.
+// with an argument vector and never through a shell. The session's desktop is read from
+// XDG_CURRENT_DESKTOP, else from the names on its bus: the GNOME schema is installed on many
+// desktops that never read it, and a picture written there reaches no screen.
 #include "platform/win32/shell/desktop_wallpaper.h"
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/shell/internal/session_bus.h"
 
 #include <gio/gio.h>
 
@@ -62,8 +65,16 @@ public:
             ok = g_settings_set_string(settings, "picture-uri-dark", uri.c_str()) && ok;
         ok = g_settings_set_string(settings, "picture-options", GnomePictureOptions(wallpaper))
             && ok;
+        // dconf takes every write and only later, on its bus, finds it cannot keep it (and
+        // says so on stderr alone); once synced, the settings hold the picture only if it was
+        // kept.
         g_settings_sync();
+        gchar* kept = g_settings_get_string(settings, "picture-uri");
+        ok = ok && kept && uri == kept;
+        g_free(kept);
         g_object_unref(settings);
+        if (!ok)
+            SetLastError(ERROR_NOT_SUPPORTED);
         return ok;
     }
 
@@ -135,8 +146,10 @@ public:
     bool Write(const DesktopWallpaper& wallpaper) override
     {
         const auto images = XfconfProperties("/last-image");
-        if (images.empty())
+        if (images.empty()) {
+            SetLastError(ERROR_NOT_SUPPORTED);
             return false;
+        }
         // xfce4-desktop's image-style: 0 none, 1 centred, 2 tiled, 3 stretched, 4 scaled,
         // 5 zoomed.
         int style = 1;
@@ -160,9 +173,87 @@ public:
                      nullptr)
                 && ok;
         }
+        if (!ok)
+            SetLastError(ERROR_NOT_SUPPORTED);
         return ok;
     }
 };
+
+// Each way in turn until one takes the picture. A desktop's own settings come first, the root
+// window after them: a desktop that draws its own background hides the root window.
+class FallbackWallpaperBackend final : public DesktopWallpaperBackend {
+public:
+    explicit FallbackWallpaperBackend(std::vector<std::unique_ptr<DesktopWallpaperBackend>> ways)
+        : m_ways(std::move(ways))
+    {
+        for (const auto& way : m_ways)
+            m_name += (m_name.empty() ? "" : "+") + std::string(way->Name());
+    }
+    const char* Name() const override { return m_name.c_str(); }
+
+    bool Read(std::string& picture) override
+    {
+        // The way that showed the last picture knows what is shown.
+        if (m_ways[m_last]->Read(picture))
+            return true;
+        for (size_t i = 0; i < m_ways.size(); ++i)
+            if (i != m_last && m_ways[i]->Read(picture))
+                return true;
+        return false;
+    }
+
+    bool Write(const DesktopWallpaper& wallpaper) override
+    {
+        DWORD error = ERROR_NOT_SUPPORTED;
+        for (size_t i = 0; i < m_ways.size(); ++i) {
+            SetLastError(ERROR_SUCCESS);
+            if (m_ways[i]->Write(wallpaper)) {
+                m_last = i;
+                return true;
+            }
+            // The last way's word stands: it is the one that had the final say.
+            error = GetLastError() == ERROR_SUCCESS ? ERROR_NOT_SUPPORTED : GetLastError();
+        }
+        SetLastError(error);
+        return false;
+    }
+
+private:
+    std::vector<std::unique_ptr<DesktopWallpaperBackend>> m_ways; // never empty
+    std::string m_name;
+    size_t m_last = 0; // the way that took the last picture
+};
+
+// The names owned on the session bus now; empty without a bus or when it does not answer
+// within a second.
+std::vector<std::string> SessionBusNames()
+{
+    std::vector<std::string> names;
+    GDBusConnection* bus = ConnectSessionBus();
+    if (!bus)
+        return names;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus",
+        "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
+        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (reply) {
+        GVariantIter* iter = nullptr;
+        const gchar* name = nullptr;
+        g_variant_get(reply, "(as)", &iter);
+        while (g_variant_iter_next(iter, "&s", &name))
+            names.emplace_back(name);
+        g_variant_iter_free(iter);
+        g_variant_unref(reply);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return names;
+}
+
+bool RunsHeadless()
+{
+    const char* display = g_getenv("GLIMMORA_DISPLAY");
+    return display && std::strcmp(display, "headless") == 0;
+}
 
 std::mutex g_backendLock;
 std::unique_ptr<DesktopWallpaperBackend> g_backend;
@@ -236,18 +327,6 @@ BOOL DeskWallpaper(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
     }
 }
 
-bool DesktopNameHas(const char* desktops, const char* name)
-{
-    if (!desktops)
-        return false;
-    gchar* lower = g_ascii_strdown(desktops, -1);
-    gchar* wanted = g_ascii_strdown(name, -1);
-    const bool has = std::strstr(lower, wanted) != nullptr;
-    g_free(lower);
-    g_free(wanted);
-    return has;
-}
-
 } // namespace
 
 const char* GnomePictureOptions(const DesktopWallpaper& wallpaper)
@@ -290,15 +369,78 @@ std::unique_ptr<DesktopWallpaperBackend> MakeXfconfWallpaperBackend()
     return std::make_unique<XfconfWallpaperBackend>();
 }
 
+std::unique_ptr<DesktopWallpaperBackend> MakeFallbackWallpaperBackend(
+    std::vector<std::unique_ptr<DesktopWallpaperBackend>> backends)
+{
+    backends.erase(std::remove(backends.begin(), backends.end(), nullptr), backends.end());
+    if (backends.empty())
+        return nullptr;
+    if (backends.size() == 1)
+        return std::move(backends.front());
+    return std::make_unique<FallbackWallpaperBackend>(std::move(backends));
+}
+
+WallpaperDesktop DesktopFromNames(const char* names)
+{
+    // Desktops that keep their background in GNOME's settings, by the names they give.
+    static const char* const kGnomeFamily[] = { "gnome", "unity", "budgie" };
+    if (!names)
+        return WallpaperDesktop::Unknown;
+    gchar** parts = g_strsplit(names, ":", -1);
+    WallpaperDesktop found = WallpaperDesktop::Unknown;
+    for (gchar** part = parts; *part && found == WallpaperDesktop::Unknown; ++part) {
+        gchar* name = g_ascii_strdown(*part, -1);
+        if (std::strcmp(name, "xfce") == 0)
+            found = WallpaperDesktop::Xfce;
+        for (const char* gnome : kGnomeFamily)
+            if (g_str_has_prefix(name, gnome))
+                found = WallpaperDesktop::Gnome;
+        g_free(name);
+    }
+    g_strfreev(parts);
+    return found;
+}
+
+WallpaperDesktop DesktopFromSessionBus()
+{
+    for (const std::string& name : SessionBusNames()) {
+        if (name == "org.xfce.SettingsDaemon" || name == "org.xfce.xfdesktop")
+            return WallpaperDesktop::Xfce;
+        if (name == "org.gnome.Shell" || g_str_has_prefix(name.c_str(), "org.gnome.SettingsDaemon"))
+            return WallpaperDesktop::Gnome;
+    }
+    return WallpaperDesktop::Unknown;
+}
+
 std::unique_ptr<DesktopWallpaperBackend> DetectDesktopWallpaperBackend()
 {
-    if (DesktopNameHas(g_getenv("XDG_CURRENT_DESKTOP"), "xfce")) {
-        if (auto xfconf = MakeXfconfWallpaperBackend())
-            return xfconf;
+    const char* names = g_getenv("XDG_CURRENT_DESKTOP");
+    const WallpaperDesktop desktop
+        = names && *names ? DesktopFromNames(names) : DesktopFromSessionBus();
+    std::vector<std::unique_ptr<DesktopWallpaperBackend>> ways;
+    if (desktop == WallpaperDesktop::Xfce)
+        ways.push_back(MakeXfconfWallpaperBackend());
+    if (desktop == WallpaperDesktop::Gnome)
+        ways.push_back(MakeGSettingsWallpaperBackend());
+    if (!RunsHeadless())
+        ways.push_back(MakeRootWindowWallpaperBackend(nullptr));
+    return MakeFallbackWallpaperBackend(std::move(ways));
+}
+
+bool FindDesktopWallpaperWay(std::string* name)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_backendLock);
+        if (g_backend) {
+            if (name)
+                *name = g_backend->Name();
+            return true;
+        }
     }
-    if (auto gsettings = MakeGSettingsWallpaperBackend())
-        return gsettings;
-    return MakeRootWindowWallpaperBackend(nullptr);
+    const auto detected = DetectDesktopWallpaperBackend();
+    if (detected && name)
+        *name = detected->Name();
+    return detected != nullptr;
 }
 
 void UseDesktopWallpaperBackend(std::unique_ptr<DesktopWallpaperBackend> backend)

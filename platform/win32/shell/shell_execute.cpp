@@ -12,6 +12,7 @@
 // associations it first saw. The tests run each case in a process of its own.
 #include "platform/win32/shell/shell_execute.h"
 
+#include "platform/win32/shell/internal/session_bus.h"
 #include "platform/win32/shell/internal/shell_paths.h"
 #include "platform/win32/shell/item_id_list.h"
 
@@ -182,35 +183,12 @@ HINSTANCE ShellExecute(
 namespace glimmora::shell {
 namespace {
 
-// The session bus's address when one is set up, else "": GDBus would otherwise autolaunch a
-// bus of its own for a program that runs outside a desktop session.
-std::string SessionBusAddress()
-{
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return address;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/')
-        return {};
-    std::string socket = JoinPath(runtime, "bus");
-    struct stat st { };
-    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
-        return {};
-    return "unix:path=" + socket;
-}
-
 bool ShowItemsThroughFileManager(const std::vector<std::string>& uris)
 {
-    std::string address = SessionBusAddress();
-    if (address.empty())
-        return false;
-    GError* error = nullptr;
-    GPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
-            | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error));
-    g_clear_error(&error);
+    GPtr<GDBusConnection> bus(ConnectSessionBus());
     if (!bus)
         return false;
+    GError* error = nullptr;
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
     for (const std::string& uri : uris)

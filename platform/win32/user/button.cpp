@@ -118,6 +118,19 @@ void DrawLabel(HDC hdc, HWND hwnd, RECT r, UINT format, bool enabled, bool focus
     }
 }
 
+// 0xAARRGGBB pixels as a disabled control shows them: grey by their lightness, lighter, and
+// half as opaque.
+std::vector<DWORD> GreyedPixels(std::vector<DWORD> argb)
+{
+    for (DWORD& p : argb) {
+        const DWORD r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        const DWORD grey = (r * 30 + g * 59 + b * 11) / 100;
+        const DWORD light = 128 + grey / 2;
+        p = ((p >> 25) << 24) | (light << 16) | (light << 8) | light;
+    }
+    return argb;
+}
+
 void PaintPush(
     HDC hdc, HWND hwnd, const ButtonState& s, const RECT& client, bool isDefault, bool enabled)
 {
@@ -139,13 +152,18 @@ void PaintPush(
         // The icon alone in the middle (BS_ICON, or no text), else before the text.
         int cx = 0;
         int cy = 0;
-        std::vector<DWORD> unused;
-        GetIconPixels(icon, &cx, &cy, &unused);
+        std::vector<DWORD> pixels;
+        GetIconPixels(icon, &cx, &cy, &pixels);
+        // A disabled button's picture is drawn grey and faint, as its text is.
+        HICON shown = enabled ? nullptr : CreateIconFromPixels(cx, cy, GreyedPixels(pixels));
         cx = std::min<int>(cx, text.right - text.left);
         cy = std::min<int>(cy, text.bottom - text.top);
         const bool alone = (style & BS_ICON) || TextOf(hwnd).empty();
         const int x = alone ? (text.left + text.right - cx) / 2 : text.left;
-        DrawIconEx(hdc, x, (text.top + text.bottom - cy) / 2, icon, cx, cy, 0, nullptr, DI_NORMAL);
+        DrawIconEx(hdc, x, (text.top + text.bottom - cy) / 2, shown ? shown : icon, cx, cy, 0,
+            nullptr, DI_NORMAL);
+        if (shown)
+            DestroyIcon(shown);
         if (alone) {
             text.right = text.left; // nothing more to draw
         } else {

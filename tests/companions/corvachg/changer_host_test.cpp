@@ -5,13 +5,15 @@
 // window's broadcast takes the engine away (saved, mutex let go) and gives it back (loaded
 // again), a changer window that holds the mutex keeps the host without an engine, and closing
 // saves the engine. A second host ends at once. The end of a picture's music reaches the
-// engine through the host's window, which closes the sound device.
+// engine through the host's window, which closes the sound device. A desktop that takes none
+// of the pictures is told once, not at every event, and told again after it took one.
 #include "companions/corvachg/changer_host.h"
 #include "platform/media/media.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/changer/changer_profile.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
@@ -253,6 +255,84 @@ TEST(ChangerHostMusic, TheEndOfAPicturesMusicReachesTheEngineThroughTheHost)
 
     consumer.Reset();
     engine.Reset();
+    PostMessage(host, WM_CLOSE, 0, 0);
+    glimmora::test::PumpUntil([&] { return !IsWindow(host); });
+    SetChangerStorageEntry(nullptr);
+    CoUninitialize();
+}
+
+namespace {
+
+// A desktop that takes the changer's pictures or refuses them all, as one that cannot be
+// reached does; it counts what it was asked.
+class SwitchedDesktop final : public glimmora::shell::DesktopWallpaperBackend {
+public:
+    const char* Name() const override { return "switched"; }
+    bool Read(std::string& picture) override
+    {
+        picture.clear();
+        return true;
+    }
+    bool Write(const glimmora::shell::DesktopWallpaper&) override
+    {
+        ++asked;
+        if (refuse)
+            SetLastError(ERROR_NOT_SUPPORTED);
+        return !refuse;
+    }
+    static inline std::atomic<int> asked { 0 };
+    static inline std::atomic<bool> refuse { true };
+};
+
+} // namespace
+
+// A suite of its own: a new host in a new process. "Next" from the icon's menu makes an event,
+// which the host hands to the engine as it does every minute.
+TEST(ChangerHostDesktop, ADesktopThatTakesNoPictureIsToldOnceUntilItTakesOne)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    SetChangerStorageEntry(&CountingStorage);
+    glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<SwitchedDesktop>());
+    changer_test::MakeProfile("Photos.kdw", { changer_test::WritePhoto(0) });
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK);
+    automation::PushMessageBoxAnswer(IDOK);
+    const HWND host = CreateChangerHostWindow();
+    ASSERT_NE(host, nullptr);
+    // The engine's first look fires the periodic event at once.
+    ASSERT_TRUE(glimmora::test::PumpUntil([] { return SwitchedDesktop::asked >= 1; }));
+
+    // Each row: whether the desktop refuses, and the messages shown so far after the event.
+    struct Step {
+        const char* what;
+        bool refuse;
+        size_t told;
+    };
+    const Step steps[] = {
+        { "refused again", true, 1 },
+        { "and again", true, 1 },
+        { "taken", false, 1 },
+        { "refused after one was taken", true, 2 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        SwitchedDesktop::refuse = step.refuse;
+        const int before = SwitchedDesktop::asked;
+        MenuLook look;
+        ChooseFromMenu(host, ID_CHG_NEXT, look);
+        ASSERT_TRUE(glimmora::test::PumpUntil([&] { return SwitchedDesktop::asked > before; }));
+        glimmora::test::DispatchQueued();
+        const auto told = automation::ShownMessageBoxes();
+        EXPECT_EQ(told.size(), step.told);
+    }
+    const auto told = automation::ShownMessageBoxes();
+    ASSERT_EQ(told.size(), 2u);
+    for (const auto& box : told) {
+        EXPECT_EQ(box.caption, "Glimmora Wallpaper Changer");
+        EXPECT_NE(box.text.find("cannot set the desktop's wallpaper"), std::string::npos)
+            << box.text;
+    }
+
     PostMessage(host, WM_CLOSE, 0, 0);
     glimmora::test::PumpUntil([&] { return !IsWindow(host); });
     SetChangerStorageEntry(nullptr);

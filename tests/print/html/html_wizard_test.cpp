@@ -154,7 +154,7 @@ void Shot(HWND window, const std::string& name)
 struct WizardLook {
     std::vector<std::string> titles;
     std::vector<std::string> boxes;
-    std::string resultErrors, resultMessage;
+    std::string resultProcessed, resultErrors, resultMessage;
     bool stayed = false;
     std::atomic<bool> done { false };
 };
@@ -163,6 +163,7 @@ void AnswerRunDialogs(const std::shared_ptr<WizardLook>& look)
 {
     automation::PushDialogResponder([](HWND) {});
     automation::PushDialogResponder([look](HWND result) {
+        look->resultProcessed = automation::WindowText(GetDlgItem(result, IDC_RESULT_PROCESSED));
         look->resultErrors = automation::WindowText(GetDlgItem(result, IDC_RESULT_ERRORS));
         look->resultMessage = automation::WindowText(GetDlgItem(result, IDC_RESULT_MESSAGE));
         ClickAndRun(GetDlgItem(result, IDOK));
@@ -286,6 +287,7 @@ TEST_F(HtmlWizardTest, TheBatchMenuMakesAGalleryThatValidatesAndLinksOnlyExistin
     ASSERT_TRUE(automation::ChooseMenuCommand(frame, IDM_BATCH_HTML));
     ASSERT_TRUE(app.PumpUntil([&] { return look->done.load(); }, kWindowGuardMs));
     EXPECT_EQ(automation::PendingMessageBoxResponders(), 0u);
+    EXPECT_EQ(look->resultProcessed, std::to_string(kPhotos)) << "each photo counted once";
     EXPECT_EQ(look->resultErrors, "0") << ReadFileBytes(HomePath("run.log"));
     EXPECT_EQ(look->resultMessage, "Completed successfully.");
     ASSERT_GE(look->titles.size(), 4u);
@@ -841,4 +843,67 @@ TEST_F(HtmlWizardTest, WrongNumbersAndEmptyPrefixesAreToldAtTheirBox)
     }
     DestroyWindow(host);
     CWnd::DeleteTempMap(); // the host stood in for a framework window
+}
+
+namespace {
+
+// Its own process (APART): the desktop's default applications are read once per process, and
+// this one is to have none for web pages.
+class HtmlGalleryWithoutBrowserTest : public HtmlWizardTest { };
+
+} // namespace
+
+// "Launch browser after" ticked on a desktop that has no application for web pages: the
+// gallery is written, each photo counted once, and the result says why nothing opened and
+// where the gallery is, in place of a plain success.
+TEST_F(HtmlGalleryWithoutBrowserTest, TheResultSaysWhenNoBrowserCouldShowTheGallery)
+{
+    const std::string empty = HomePath("no-applications");
+    fs::create_directories(empty + "/config");
+    fs::create_directories(empty + "/data");
+    setenv("XDG_CONFIG_HOME", (empty + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (empty + "/data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (empty + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (empty + "/config").c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+    ImageFiles imageFiles;
+    constexpr int kGalleryPhotos = 12;
+    const std::string folder = HomePath("Photos"), output = HomePath("Gallery");
+    MakePhotos(folder, kGalleryPhotos);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, kGalleryPhotos);
+    ASSERT_NE(frame, nullptr);
+
+    auto look = std::make_shared<WizardLook>();
+    for (int i = 0; i < 3; ++i)
+        automation::PushMessageBoxAnswer(IDYES); // the output folder and its two subfolders
+    bool launchTicked = false;
+    automation::PushDialogResponder([&, look](HWND sheet) {
+        AnswerRunDialogs(look);
+        for (int guard = 0; guard < 12 && !Finishable(sheet); ++guard) {
+            HWND page = CurrentPage(sheet);
+            if (HWND table = Control(page, 1627)) {
+                ClickAndRun(table);
+            } else if (HWND box = Control(page, 1632)) {
+                automation::SetText(box, output);
+                ClickAndRun(Control(page, 2096));
+            } else if (HWND launch = Control(page, 1659)) {
+                if (automation::CheckState(launch) != BST_CHECKED)
+                    ClickAndRun(launch);
+                launchTicked = automation::CheckState(launch) == BST_CHECKED;
+            }
+            ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+        }
+        ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, IDM_BATCH_HTML));
+    ASSERT_TRUE(app.PumpUntil([&] { return look->done.load(); }, kWindowGuardMs));
+    EXPECT_TRUE(launchTicked);
+    EXPECT_FALSE(PagesIn(output).empty()) << "the gallery is written";
+    EXPECT_EQ(look->resultProcessed, std::to_string(kGalleryPhotos));
+    EXPECT_EQ(look->resultErrors, "0");
+    EXPECT_NE(look->resultMessage.find("no web browser could be started"), std::string::npos)
+        << look->resultMessage;
+    EXPECT_NE(look->resultMessage.find(output), std::string::npos) << look->resultMessage;
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }

@@ -9,6 +9,7 @@
 // default events, the desktop's wallpaper untouched throughout. The tray program's host gives
 // the engine up while the window is open and runs it again when the window closes.
 #include "album/album_storage.h"
+#include "core/album_list.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
 #include "core/frame/ui_threads.h"
@@ -19,15 +20,20 @@
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/album_dialogs.h"
 #include "slideshow/changer/wpc_document.h"
 #include "slideshow/changer/wpc_view.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -436,6 +442,152 @@ TEST_F(ChangerWindowTest, ACalendarEventIsAddedThroughItsDialogKeptAndDeleted)
     automation::Click(automation::FindWindowByControlId(changer, kDelete));
     ASSERT_TRUE(m_app.PumpUntil([&] { return RowCount(list) == 1; }));
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
+    EXPECT_TRUE(m_desktop.writes.empty());
+}
+
+// The window is where the person sets the changer up: when the desktop takes none of its
+// pictures (the tray program found so, or no way to the desktop exists here at all) the window
+// says so once as it opens, and the window's own work goes on.
+TEST_F(ChangerWindowTest, TheWindowTellsWhenTheDesktopTakesNoPicture)
+{
+    // The session's variables come back as they were for the tests after this one.
+    struct KeptSession {
+        std::vector<std::pair<std::string, std::optional<std::string>>> kept;
+        KeptSession()
+        {
+            for (const char* name : { "DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP",
+                     "XDG_RUNTIME_DIR" }) {
+                const char* value = std::getenv(name);
+                kept.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            }
+        }
+        ~KeptSession()
+        {
+            for (const auto& [name, value] : kept)
+                value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        }
+    } session;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string says;
+    };
+    const std::string recorded = "The wallpaper changer could not set the desktop's wallpaper: "
+                                 "the desktop did not take the picture \"/x.bmp\".";
+    const Case cases[] = {
+        { "the tray program met a refusal",
+            [&] { WriteSettingString(kChangerSection, "WallpaperProblem", recorded.c_str()); },
+            recorded },
+        { "no way to the desktop here",
+            [] {
+                DeleteSetting(kChangerSection, "WallpaperProblem");
+                // A session without desktop settings, an X display or a bus; the window's
+                // engine finds the same.
+                unsetenv("DISPLAY");
+                unsetenv("DBUS_SESSION_BUS_ADDRESS");
+                setenv("XDG_CURRENT_DESKTOP", "openbox", 1);
+                setenv("XDG_RUNTIME_DIR", HomePath("").c_str(), 1);
+                glimmora::shell::UseDesktopWallpaperBackend(nullptr);
+            },
+            "cannot set the desktop's wallpaper here" },
+    };
+    HWND changer = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        changer = changer ? CloseAndOpenAgain(changer) : OpenChanger();
+        ASSERT_NE(changer, nullptr);
+        ASSERT_TRUE(m_app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+        m_app.Barrier();
+        const auto told = automation::ShownMessageBoxes();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].text.find(c.says), std::string::npos) << told[0].text;
+        EXPECT_EQ(RowText(automation::FindWindowByControlId(changer, kEvents), 0),
+            "Periodic: Every 60 minute(s)");
+    }
+    EXPECT_TRUE(m_desktop.writes.empty());
+}
+
+// File > Merge... with an album from the album list that another window has open: that
+// window's album file is held by the master window for every window of the program, and the
+// merge reads it from there. Its pictures come into the profile with what was typed for them;
+// the album it came from stays as it was.
+TEST_F(ChangerWindowTest, MergeTakesInTheAlbumOfTheListThatAnotherWindowHasOpen)
+{
+    const std::vector<std::string> pictures = { HomePath("sea.jpg"), HomePath("dunes.jpg") };
+    const std::string album = HomePath("Trip.kda");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    {
+        auto* storage = new CAlbumStorage;
+        ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
+        CDWordArray ids;
+        for (const std::string& picture : pictures) {
+            auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
+            item->m_path = picture.c_str();
+            item->m_fields.keywords = ("kept with " + fs::path(picture).stem().string()).c_str();
+            EXPECT_TRUE(storage->StoreItem(item.Get()));
+            ids.Add(item->m_id);
+        }
+        EXPECT_TRUE(storage->SaveItemIds(ids));
+        DocumentSettings settings(1);
+        settings.albumName = "Trip";
+        EXPECT_TRUE(storage->SaveSettings(settings));
+        CString ignored;
+        storage->Release(ignored);
+    }
+    ASSERT_TRUE(AddAlbumToList(album.c_str()));
+
+    // The album in its own window, then the changer beside it.
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_app.Frames().size() == 1; }));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return IsDocumentOpen(kOpenKindMosaic, album.c_str()); }));
+    m_app.Barrier();
+    const HWND changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+
+    std::vector<std::string> offered;
+    automation::PushDialogResponder([&](HWND dialog) {
+        const HWND albums = automation::FindWindowByControlId(dialog, IDC_MERGE_ALBUMS);
+        offered = automation::ListItems(albums);
+        automation::Click(automation::FindWindowByControlId(dialog, IDC_MERGE_FROM_MANAGER));
+        glimmora::test::DispatchQueued(); // the click enables the list
+        automation::Select(albums, 0);
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    // The fields, mapped as offered.
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::Click(automation::FindWindowByControlId(dialog, IDOK)); });
+    automation::PushMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(automation::ChooseMenuPath(changer, { "File", "Merge..." }));
+    ASSERT_TRUE(m_app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    m_app.Barrier();
+    EXPECT_EQ(offered, std::vector<std::string> { "Trip" });
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Operation complete.");
+    EXPECT_TRUE(m_app.CloseAllAndWaitForEnd());
+
+    // The profile holds both pictures with their keywords; the album keeps its own.
+    const std::string profile = WpcProfilePath("Default").GetString();
+    for (const std::string& path : { profile, album }) {
+        SCOPED_TRACE(path);
+        auto* storage = new CAlbumStorage;
+        const BOOL opened = storage->Open(path.c_str(), TRUE, FALSE, TRUE);
+        EXPECT_TRUE(opened);
+        CDWordArray ids;
+        std::map<std::string, std::string> keywords;
+        if (opened && storage->LoadItemIds(ids))
+            for (INT_PTR i = 0; i < ids.GetSize(); ++i)
+                if (auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(ids[i], nullptr)))
+                    keywords[std::string(item->m_path)] = std::string(item->m_fields.keywords);
+        EXPECT_EQ(keywords,
+            (std::map<std::string, std::string> {
+                { pictures[0], "kept with sea" }, { pictures[1], "kept with dunes" } }));
+        if (!opened)
+            storage->AddRef(); // a storage that did not open ends through its release too
+        CString ignored;
+        storage->Release(ignored);
+    }
     EXPECT_TRUE(m_desktop.writes.empty());
 }
 

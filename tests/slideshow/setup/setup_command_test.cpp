@@ -23,6 +23,7 @@
 #include "slideshow/model/slideshow_profile.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/frei0r_test_plugins.h"
+#include "tests/support/tab_texts.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -63,14 +64,9 @@ int Greyed(HWND frame, UINT id)
 bool ShowTabNamed(HWND dialog, const std::string& name)
 {
     HWND tabs = GetDlgItem(dialog, IDC_SETUP_TABS);
-    for (int i = 0; i < SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0); ++i) {
-        char text[32] = {};
-        TCITEM item {};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessage(tabs, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        if (name != text)
+    const std::vector<std::string> texts = glimmora::test::TabTexts(tabs);
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        if (name != texts[static_cast<size_t>(i)])
             continue;
         SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(i), 0);
         NMHDR change { tabs, IDC_SETUP_TABS, TCN_SELCHANGE };

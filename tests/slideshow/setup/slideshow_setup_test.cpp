@@ -20,9 +20,9 @@
 #include "property_set/property_set.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
+#include "show/frei0r_plugins.h"
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
-#include "slideshow/model/frei0r_plugins.h"
 #include "slideshow/model/stored_forms.h"
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/hatch_tracker.h"
@@ -32,6 +32,7 @@
 #include "slideshow/setup/text_properties_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
 #include "tests/support/frei0r_test_plugins.h"
+#include "tests/support/tab_texts.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -76,19 +77,7 @@ void Toggle(HWND page, int id)
 
 std::vector<std::string> Tabs(CSlideShowSetupDlg& dialog)
 {
-    HWND tabs = GetDlgItem(dialog.m_hWnd, IDC_SETUP_TABS);
-    std::vector<std::string> out;
-    const int count = static_cast<int>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[64] = {};
-        TCITEM item {};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessage(tabs, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        out.emplace_back(text);
-    }
-    return out;
+    return glimmora::test::TabTexts(GetDlgItem(dialog.m_hWnd, IDC_SETUP_TABS));
 }
 
 HWND Page(CSlideShowSetupDlg& dialog, int index)

@@ -242,6 +242,16 @@ TEST(Icons, ButtonsStaticsAndWindowsShowTheirIcons)
     EXPECT_EQ(GetPixel(dc, 4 + 20, 4 + 15), RGB(0xC0, 0, 0)) << "the button's icon, centred";
     EXPECT_EQ(GetPixel(dc, 60 + 1, 4 + 1), RGB(0xC0, 0, 0)) << "the static's icon, top left";
     EXPECT_NE(GetPixel(dc, 60 + 12, 4 + 12), RGB(0xC0, 0, 0)) << "at its own size";
+    // Disabled, the button shows its picture grey, as it shows a text: it does not look
+    // as if it could be pressed.
+    EnableWindow(button, FALSE);
+    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const COLORREF greyed = GetPixel(dc, 4 + 20, 4 + 15);
+    EXPECT_EQ(GetRValue(greyed), GetGValue(greyed)) << std::hex << greyed;
+    EXPECT_EQ(GetGValue(greyed), GetBValue(greyed)) << std::hex << greyed;
+    EnableWindow(button, TRUE);
+    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_EQ(GetPixel(dc, 4 + 20, 4 + 15), RGB(0xC0, 0, 0)) << "enabled again";
     ReleaseDC(top, dc);
 
     // WM_SETICON keeps each size and answers with the one it replaced.
