@@ -50,6 +50,10 @@ const HelpText kTexts[] = {
     { 2606,
         "Which files are taken: patterns such as *.jpg;*.png. Left empty, every picture "
         "Glimmora reads." },
+    // Search for albums: where to start
+    { 2701, "The folder where the search for album files starts." },
+    { 2702, "Chooses the folder to search." },
+    { 2703, "When checked, the folders below it are searched too." },
     // Rename
     { 3101, "The new name of the file, with its extension." },
     // Saving: the preview

@@ -2,8 +2,10 @@
 //
 // The help of an album's setup sheet, the way a person asks for it: Shift+F1 on the album's
 // name shows what the name is for, and F1 on the page opens the albums page of the help in
-// the desktop's browser (a script stands in for it).
+// the desktop's browser (a script stands in for it). The album manager's folder dialog, of the
+// maintenance dialogs, answers the same way.
 #include "album/album_setup_pages.h"
+#include "album/maintenance/maintenance_dialogs.h"
 #include "core/dialogs/base_sheet.h"
 #include "core/settings.h"
 #include "resources/corvan/album_dialogs.h"
@@ -68,6 +70,44 @@ TEST(AlbumSetupHelp, ShiftF1TellsWhatTheNameIsForAndF1OpensTheAlbumsPage)
     });
     sheet.DoModal();
     EXPECT_EQ(popupText, FindHelpText(2202));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(browser.OpenedPage(), help + "/albums.htm");
+    automation::ClearDialogResponders();
+}
+
+TEST(AlbumSetupHelp, TheSearchForAlbumsFolderDialogTellsItsControlsAndOpensTheAlbumsPage)
+{
+    FakeBrowser browser;
+    const std::string help = BuiltFile("help");
+    WriteSettingString("General", "HelpFolder", help.c_str());
+    CSelectDirDlg dialog(nullptr, "Select the folder where to start searching albums");
+    std::string popupText;
+    bool opened = false;
+    automation::PushDialogResponder([&](HWND hwnd) {
+        const auto pump = [hwnd](const std::function<bool()>& done) {
+            return PumpUntil(done, kWaitLimit, [hwnd](MSG& m) {
+                if (!::IsDialogMessage(hwnd, &m))
+                    TranslateAndDispatch(m);
+            });
+        };
+        RECT r {};
+        ::GetWindowRect(hwnd, &r);
+        ::SetCursorPos(r.right + 40, r.bottom + 40);
+        ::SetFocus(::GetDlgItem(hwnd, IDC_SELECT_DIR_SUBFOLDERS));
+        automation::PressKeys(hwnd, MOD_SHIFT, VK_F1);
+        if (pump([] { return ::FindWindow("GlimmoraHelpPopup", nullptr) != nullptr; })) {
+            HWND popup = ::FindWindow("GlimmoraHelpPopup", nullptr);
+            popupText = automation::WindowText(popup);
+            automation::PressKeys(popup, 0, VK_ESCAPE);
+            pump([] { return ::FindWindow("GlimmoraHelpPopup", nullptr) == nullptr; });
+        }
+        automation::PressKeys(hwnd, 0, VK_F1);
+        opened = pump([&] { return IsFile(HomePath("browser-opened")); });
+        ::EndDialog(hwnd, IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_NE(FindHelpText(2703), nullptr);
+    EXPECT_EQ(popupText, FindHelpText(2703));
     EXPECT_TRUE(opened);
     EXPECT_EQ(browser.OpenedPage(), help + "/albums.htm");
     automation::ClearDialogResponders();

@@ -168,14 +168,34 @@ std::vector<long> NumbersIn(const std::string& expression, const std::string& fi
     return out;
 }
 
+// The folders of the product's own sources: every folder of the tree built from a
+// CMakeLists.txt, but the platform layers, the resources and what is not the product.
+std::vector<fs::path> ProductFolders()
+{
+    static const std::set<std::string> notProduct
+        = { "platform", "resources", "tests", "bench", "fuzz", "cmake", "scripts", "docs" };
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(SourceFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && !notProduct.count(name) && name.rfind("build", 0) != 0
+            && fs::exists(entry.path() / "CMakeLists.txt"))
+            out.push_back(entry.path());
+    }
+    return out;
+}
+
 // Each number the sources give in a statement naming name: `m_nIDHelp = ...;`, or the last
 // argument of `SetItemHelpId(...)`.
 std::vector<SourceNumber> NumbersTheSourcesSet(const char* name, const std::regex& statement)
 {
     std::vector<SourceNumber> out;
-    for (const char* folder : { "album", "batch", "changer", "core", "explorer", "filters",
-             "imagefile", "imagewindow", "mosaic", "print", "slideshow", "companions" }) {
-        const fs::path root = fs::path(SourceFolder()) / folder;
+    const std::vector<fs::path> folders = ProductFolders();
+    // The folders of the dialogs themselves are among them.
+    for (const char* folder : { "album", "batch", "core", "mosaic", "slideshow" })
+        EXPECT_NE(std::find(folders.begin(), folders.end(), fs::path(SourceFolder()) / folder),
+            folders.end())
+            << folder;
+    for (const fs::path& root : folders) {
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
@@ -352,6 +372,14 @@ TEST_F(DialogHelpTest, F1OpensTheDialogsPageInTheBrowser)
                 return dialog.DoModal();
             },
             "image.htm" },
+        { "a dialog of the platform's base with a topic (the scenario dialogs)",
+            [] {
+                CDialog dialog;
+                dialog.InitModalIndirect(FindSharedDialog(IDD_SCAN_FOLDER), nullptr);
+                dialog.m_nIDHelp = 9000;
+                return dialog.DoModal();
+            },
+            "batch.htm" },
         { "a dialog without a topic: its template's family",
             [] {
                 CTemplateDialog dialog(FindOptionsDialog(IDD_TEXT_TEMPLATE), 0);
