@@ -25,6 +25,13 @@ const char kStatusTemplate[]
 
 const UINT kStatusBarId = 0xE801;
 const UINT kToolBarId = 0xE800;
+const UINT kInfoLineId = 0xE802;
+// How far beyond the bars' own height the mouse may go from the edge before on-demand bars
+// leave.
+const int kOnDemandMargin = 20;
+// The information line's least width, and its gap from the screen's edge.
+const int kInfoLineMinWidth = 100;
+const int kInfoLineInset = 4;
 // How long the cursor rests over a full-screen show before it hides.
 const DWORD kCursorRestMs = 4000;
 const DWORD kWindowedStyle
@@ -258,6 +265,9 @@ LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
         0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusBarId)), nullptr,
         nullptr);
     CreateToolBar();
+    m_info = CreateWindowEx(0, "STATIC", "",
+        WS_CHILD | WS_CLIPSIBLINGS | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_ENDELLIPSIS, 0, 0, 0,
+        0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kInfoLineId)), nullptr, nullptr);
     m_view.Attach(m_player.Get(), this);
     if (!m_view.Create(
             m_hWnd, &tiny, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS))
@@ -314,6 +324,7 @@ void CPlayerFrame::SetToolbarMode(DWORD mode, BYTE alpha, BOOL apply)
     m_toolbarMode = mode;
     m_toolbarAlpha = alpha;
     m_toolbarOnDemandShown = FALSE;
+    m_toolbarOnDemandBottom = FALSE;
     if (apply && m_fullScreen)
         Layout();
 }
@@ -327,10 +338,20 @@ void CPlayerFrame::UpdateFullScreenToolbar()
         return;
     RECT window {};
     GetWindowRect(&window);
-    const BOOL near = cursor.y >= window.top && cursor.y < window.top + ToolBarHeight();
-    if (near == m_toolbarOnDemandShown)
+    const int reach = ToolBarHeight() + kOnDemandMargin;
+    BOOL shown = m_toolbarOnDemandShown, bottom = m_toolbarOnDemandBottom;
+    if (!shown) {
+        if (cursor.y <= window.top + reach)
+            shown = TRUE, bottom = FALSE;
+        else if (cursor.y >= window.bottom - reach)
+            shown = TRUE, bottom = TRUE;
+    } else if (bottom ? cursor.y < window.bottom - reach : cursor.y > window.top + reach) {
+        shown = FALSE;
+    }
+    if (shown == m_toolbarOnDemandShown && bottom == m_toolbarOnDemandBottom)
         return;
-    m_toolbarOnDemandShown = near;
+    m_toolbarOnDemandShown = shown;
+    m_toolbarOnDemandBottom = bottom;
     Layout();
 }
 
@@ -399,17 +420,31 @@ void CPlayerFrame::Layout()
     RECT client {};
     GetClientRect(&client);
     if (m_toolBar) {
-        // Windowed, the bar sits under the menu; in full screen where its mode puts it, and
-        // in mode 3 over the picture only while the mouse asks for it.
+        // Windowed, the bar sits under the menu and the status bar tells of the slide; in
+        // full screen the information line takes the status bar's place, left of the bar's
+        // buttons, both where the mode puts them, and in mode 3 over the picture only while
+        // the mouse asks for them.
         const int height = ToolBarHeight();
         const BOOL onDemand = m_fullScreen && m_toolbarMode == 3;
         const BOOL shown = !onDemand || m_toolbarOnDemandShown;
-        const BOOL bottom = m_fullScreen && m_toolbarMode == 2;
+        const BOOL bottom
+            = m_fullScreen && (m_toolbarMode == 2 || (onDemand && m_toolbarOnDemandBottom));
+        const BOOL info = shown && m_fullScreen && m_info;
         if (shown) {
             const int top
                 = bottom ? static_cast<int>(client.bottom) - height : static_cast<int>(client.top);
-            ::SetWindowPos(m_toolBar, HWND_TOP, client.left, top, client.right - client.left,
-                height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            int barLeft = client.left;
+            if (info) {
+                SIZE ideal {};
+                ::SendMessage(m_toolBar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+                const int width = client.right - client.left;
+                barLeft += std::min(width, std::max(kInfoLineMinWidth, width - int(ideal.cx)));
+                ::SetWindowPos(m_info, HWND_TOP, client.left + kInfoLineInset, top,
+                    std::max(0, barLeft - client.left - kInfoLineInset), height,
+                    SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            }
+            ::SetWindowPos(m_toolBar, HWND_TOP, barLeft, top, client.right - barLeft, height,
+                SWP_NOACTIVATE | SWP_SHOWWINDOW);
             if (!onDemand) {
                 if (bottom)
                     client.bottom -= height;
@@ -419,6 +454,8 @@ void CPlayerFrame::Layout()
         } else {
             ::ShowWindow(m_toolBar, SW_HIDE);
         }
+        if (m_info && !info)
+            ::ShowWindow(m_info, SW_HIDE);
     }
     // The bar's own style: the frame itself may not be shown yet.
     if (m_status && (::GetWindowLong(m_status, GWL_STYLE) & WS_VISIBLE)) {
@@ -525,6 +562,8 @@ void CPlayerFrame::SetStatusText(LPCSTR text)
 {
     if (m_status)
         ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    if (m_info)
+        ::SetWindowText(m_info, text ? text : "");
 }
 
 LRESULT CPlayerFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled)
@@ -800,6 +839,7 @@ void CPlayerFrame::SetFullScreen(BOOL fullScreen)
     } else {
         m_fullScreen = FALSE;
         m_toolbarOnDemandShown = FALSE;
+        m_toolbarOnDemandBottom = FALSE;
         ModifyStyle(WS_POPUP, kWindowedStyle);
         RECT& normal = m_placement.rcNormalPosition;
         if (normal.right <= normal.left || normal.bottom <= normal.top) {

@@ -77,15 +77,20 @@ public:
     CPlayerSoundSide* Sound() const { return m_sound.Get(); }
     HWND StatusBar() const { return m_status; }
     HWND ToolBar() const { return m_toolBar; }
+    // The information line: the slide's description beside the tool bar in full screen,
+    // where the status bar is gone; hidden in a window.
+    HWND InfoLine() const { return m_info; }
 
     BOOL IsFullScreen() const { return m_fullScreen; }
     void SetFullScreen(BOOL fullScreen);
-    // Where the tool bar goes in full screen: 1 top, 2 bottom, 3 at the top only while the
-    // mouse is near the top edge; alpha is kept for a display that can blend windows. With
-    // apply, a frame in full screen lays itself out again at once.
+    // Where the tool bar and the information line go in full screen: 1 top, 2 bottom, 3 at
+    // the top or the bottom edge only while the mouse is near that edge; alpha is kept for a
+    // display that can blend windows. With apply, a frame in full screen lays itself out
+    // again at once.
     void SetToolbarMode(DWORD mode, BYTE alpha, BOOL apply);
     DWORD GetToolbarMode() const { return m_toolbarMode; }
-    // In mode 3: shows the tool bar while the cursor is near the top edge, hides it otherwise.
+    // In mode 3: shows the bars at the top or the bottom edge while the cursor is within their
+    // height and 20 pixels of it, hides them once it leaves that strip.
     void UpdateFullScreenToolbar();
     void UpdateStatusText();
     void SetStatusText(LPCSTR text);
@@ -193,7 +198,9 @@ private:
     HWND m_toolBar = nullptr;
     DWORD m_toolbarMode = 2;
     BYTE m_toolbarAlpha = 255;
-    BOOL m_toolbarOnDemandShown = FALSE; // mode 3: the cursor is near the top edge
+    HWND m_info = nullptr;
+    BOOL m_toolbarOnDemandShown = FALSE; // mode 3: the cursor is near an edge
+    BOOL m_toolbarOnDemandBottom = FALSE; // ... the bottom one
     BOOL m_cursorShown = TRUE; // our own count: the display's changes by one at most
     POINT m_hiddenAt {}; // where the cursor rested when it was hidden
     HMENU m_menu = nullptr; // the menu bar; kept while full screen takes it off the window

@@ -257,18 +257,22 @@ void CPlayerImageView::StartTransition(const TransitionEntry& entry, ITransition
     ComPtr<IPlayerImage> output;
     if (FAILED(transition->Setup()) || FAILED(transition->GetSurface(3, output.GetAddressOf())))
         return;
-    HDC dc = GetDC(m_hWnd);
     const float step = 1.0f / static_cast<float>(entry.speed);
     for (DWORD n = 0; n <= entry.speed; ++n) {
         const float progress = static_cast<float>(n) * step;
-        if (FAILED(transition->SetProgress(backward ? 1.0f - progress : progress))
-            || FAILED(DrawTransitionStep(*transition, *output.Get(), dc, client)))
+        if (FAILED(transition->SetProgress(backward ? 1.0f - progress : progress)))
+            break;
+        // Each step's DC is given back before the next: what a DC drew reaches the screen
+        // when it is released, so one DC held for the whole run would show only its end.
+        HDC dc = GetDC(m_hWnd);
+        const HRESULT drawn = DrawTransitionStep(*transition, *output.Get(), dc, client);
+        ReleaseDC(m_hWnd, dc);
+        if (FAILED(drawn))
             break;
         ++m_stepsDrawn;
         if (n < entry.speed && InputWaiting())
             break;
     }
-    ReleaseDC(m_hWnd, dc);
 }
 
 LRESULT CPlayerImageView::OnPaint(UINT, WPARAM, LPARAM, BOOL&)

@@ -721,7 +721,21 @@ void ExportRun::RunAfter()
         LogError("Failed to move Screen Saver file!");
         return;
     }
-    ShellExecute(m_owner, "open", m_options.outputPath, nullptr, nullptr, SW_SHOWNORMAL);
+    // The desktop knows no application for a show file nor for a program made from the
+    // player: the made program runs itself, a show file is played by the player.
+    std::vector<std::string> argv;
+    const std::string output = LPCSTR(m_options.outputPath);
+    if (m_program)
+        argv = { output.find('/') == std::string::npos ? "./" + output : output };
+    else
+        argv = { LPCSTR(CombinePath(GetShowPlayerFolder(), kShowPlayerProgram)), output };
+    PROCESS_INFORMATION started {};
+    if (!glimmora::CreateProcessArgv(argv, &started)) {
+        LogError(Format1("Cannot run the slideshow \"%1\"!", m_options.outputPath));
+        return;
+    }
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
 }
 
 HRESULT ExportRun::Run(CPtrArray* items, CParamBag* bag)

@@ -442,6 +442,82 @@ TEST_F(PlayerFrameTest, ToolBarFollowsStatesAndItsFullScreenMode)
     m_frame.DestroyWindow();
 }
 
+// The slide's description: in a window on the status bar; in full screen, where the status
+// bar is gone, on the information line beside the tool bar, which comes and goes with the
+// bar as its mode says: always at the top or the bottom, or on demand at the edge the mouse
+// comes near (within the bar's height and 20 pixels) until it leaves that strip.
+TEST_F(PlayerFrameTest, TheInformationLineGoesWithTheBarsInFullScreen)
+{
+    Remember(false);
+    Open(PlayerFrameWriteShow(2));
+    const HWND info = m_frame.InfoLine();
+    const HWND bar = m_frame.ToolBar();
+    ASSERT_NE(info, nullptr);
+    ASSERT_FALSE(Status().empty());
+    EXPECT_FALSE(automation::IsVisible(info));
+    Key(VK_RETURN, MOD_ALT);
+    ASSERT_TRUE(m_frame.IsFullScreen());
+    EXPECT_FALSE(automation::IsVisible(m_frame.StatusBar()));
+    EXPECT_EQ(automation::WindowText(info), Status());
+    RECT full {};
+    m_frame.GetWindowRect(&full);
+    const auto rectOf = [](HWND window) {
+        RECT r {};
+        GetWindowRect(window, &r);
+        return r;
+    };
+    // Always there, in the bar's row.
+    for (DWORD mode : { 1u, 2u }) {
+        SCOPED_TRACE(mode);
+        m_frame.SetToolbarMode(mode, 255, TRUE);
+        EXPECT_TRUE(automation::IsVisible(info));
+        EXPECT_EQ(rectOf(info).top, rectOf(bar).top);
+        EXPECT_EQ(
+            mode == 1 ? rectOf(info).top : rectOf(info).bottom, mode == 1 ? full.top : full.bottom);
+        EXPECT_LE(rectOf(info).right, rectOf(bar).left);
+        EXPECT_GT(rectOf(info).right - rectOf(info).left, 0);
+    }
+    // The next slide's description follows.
+    const std::string first = automation::WindowText(info);
+    Key(VK_RIGHT);
+    EXPECT_EQ(automation::WindowText(info), Status());
+    EXPECT_NE(automation::WindowText(info), first);
+
+    m_frame.SetToolbarMode(3, 255, TRUE);
+    EXPECT_FALSE(automation::IsVisible(info));
+    const LONG reach = rectOf(bar).bottom - rectOf(bar).top + 20;
+    const auto mouseAt = [&](LONG y) {
+        SetCursorPos(full.left + 50, y);
+        SendMessage(m_frame.View().m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, y - full.top));
+    };
+    const struct {
+        LONG y;
+        bool shown;
+        bool atBottom;
+    } moves[] = {
+        { full.top + reach + 1, false, false }, // just beyond the top strip
+        { full.top + reach, true, false }, // its last row
+        { full.top + reach + 1, false, false }, // and out again
+        { full.bottom - reach - 1, false, false }, // just beyond the bottom strip
+        { full.bottom - reach, true, true },
+        { full.top + reach, false, true }, // gone from the bottom, not yet at the top again
+        { full.top + 1, true, false },
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.y);
+        mouseAt(move.y);
+        EXPECT_EQ(automation::IsVisible(info), move.shown);
+        EXPECT_EQ(automation::IsVisible(bar), move.shown);
+        if (move.shown)
+            EXPECT_EQ(move.atBottom ? rectOf(info).bottom : rectOf(info).top,
+                move.atBottom ? full.bottom : full.top);
+    }
+    Key(VK_RETURN, MOD_ALT);
+    EXPECT_FALSE(automation::IsVisible(info));
+    EXPECT_TRUE(automation::IsVisible(m_frame.StatusBar()));
+    m_frame.DestroyWindow();
+}
+
 TEST_F(PlayerFrameTest, AnnotationHoldsTheSlideUntilItsEndReachesTheWindow)
 {
     const std::string wav = HomePath("voice.wav");

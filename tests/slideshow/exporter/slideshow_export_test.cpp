@@ -22,11 +22,13 @@
 #include "slideshow/export/show_package_reader.h"
 #include "slideshow/model/stored_forms.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using glimmora::test::FilesIn;
@@ -434,6 +436,57 @@ TEST(SlideshowExport, ProgramReplacesTheOlderOneAndAutorunNamesIt)
     const size_t open = autorun.find("open=show");
     ASSERT_NE(open, std::string::npos) << autorun;
     EXPECT_TRUE(std::string("\r\n").find(autorun[open + 9]) != std::string::npos) << autorun;
+}
+
+// A player that records how it was started (its own path, then its arguments, a line each)
+// and ends; the packaged-show marker after its script, as in a real player.
+std::string RecordingPlayer(const std::string& record)
+{
+    std::string program = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + record + ".tmp'\nmv '"
+        + record + ".tmp' '" + record + "'\nexit 0\n";
+    program.append(reinterpret_cast<const char*>(kPackagedShowMarker), 8);
+    program.append(16, '\0');
+    return program;
+}
+
+// "Run slideshow after" starts what was made: the program made from the player runs itself;
+// a show file is played by the player with the file named.
+TEST(SlideshowExport, RunAfterStartsThePlayerOnWhatWasMade)
+{
+    const std::string a = HomePath("a.jpg");
+    SlideshowExportPicture(a, KIT_FMT_EXIF_JPEG);
+    const std::string player = SlideshowExportFolder("player");
+    const std::string record = HomePath("started");
+    const std::string fake = player + "/" + kShowPlayerProgram;
+    WriteFileBytes(fake, RecordingPlayer(record));
+    chmod(fake.c_str(), 0755);
+    SetShowPlayerFolder(player.c_str());
+    const std::string folder = SlideshowExportFolder("made");
+    const struct {
+        const char* output;
+        BOOL program;
+        std::string started;
+    } cases[] = {
+        { "/show.exe", TRUE, folder + "/show\n" },
+        { "/show.kds", FALSE, fake + "\n" + folder + "/show.kds\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        DeleteFile(record.c_str());
+        Items items;
+        items.Add(a);
+        CShowExportOptions options = Options(folder + c.output, kStoreInPackage);
+        options.createExe = c.program;
+        options.overwrite = TRUE;
+        options.runAfter = TRUE;
+        const ExportResult run = Export(items, options, CSlideShowProfile());
+        ASSERT_EQ(run.result, kShowExportDone) << run.log;
+        ASSERT_TRUE(glimmora::test::WaitUntil([&] {
+            return GetFileAttributes(record.c_str()) != INVALID_FILE_ATTRIBUTES;
+        })) << "nothing was started";
+        EXPECT_EQ(ReadFileBytes(record), c.started);
+    }
+    SetShowPlayerFolder(nullptr);
 }
 
 // A JPEG of w x h whose EXIF block says it is to be turned (orientation 6: 90 degrees).
