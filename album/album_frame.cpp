@@ -91,15 +91,6 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
         if (strings >= 2 && strcmp(record.strings[0], path) == 0 && record.strings[1][0])
             doc->RemoveItem(record.strings[1]);
         break;
-    case kBroadcastFileChanged:
-        if (strings >= 1)
-            if (const auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(record.strings[0]))) {
-                std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-                item->m_thumbWidth = item->m_thumbHeight = 0;
-                item->m_fileInfo = CImageFileInfo();
-                item->ClearMetadata();
-            }
-        break;
     default:
         break;
     }

@@ -320,12 +320,12 @@ void CImageView::SnapToImage()
         RECT viewRect {};
         ::GetWindowRect(m_hWnd, &viewRect);
         const LONG barsAbove = viewRect.top - frameRect.top;
-        RECT client {};
-        GetClientRect(&client);
+        // From the room without bars: at the new size the bars the picture needs now go.
+        const SIZE room = GetRoomWithoutBars();
         const SIZE need = GetTotalSize();
         RECT wanted = frameRect;
-        wanted.right += need.cx - (client.right - client.left);
-        wanted.bottom += need.cy - (client.bottom - client.top);
+        wanted.right += need.cx - room.cx;
+        wanted.bottom += need.cy - room.cy;
         wanted.right = std::max(wanted.right, wanted.left + 410);
         wanted.bottom = std::max(wanted.bottom, wanted.top + 150);
         BOOL cutWidth = FALSE;

@@ -65,29 +65,38 @@ POINT CScrollView::GetDeviceScrollPosition() const
     return POINT { GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT) };
 }
 
+SIZE CScrollView::GetRoomWithoutBars() const
+{
+    RECT client {};
+    GetClientRect(&client);
+    const DWORD style = GetStyle();
+    return SIZE { client.right + ((style & WS_VSCROLL) ? ::GetSystemMetrics(SM_CXVSCROLL) : 0),
+        client.bottom + ((style & WS_HSCROLL) ? ::GetSystemMetrics(SM_CYHSCROLL) : 0) };
+}
+
+SIZE CScrollView::GetViewSizeFor(SIZE total) const
+{
+    const SIZE room = GetRoomWithoutBars();
+    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    BOOL needH = total.cx > room.cx;
+    BOOL needV = total.cy > room.cy;
+    if (needH && !needV)
+        needV = total.cy > room.cy - barHeight;
+    if (needV && !needH)
+        needH = total.cx > room.cx - barWidth;
+    return SIZE { room.cx - (needV ? barWidth : 0), room.cy - (needH ? barHeight : 0) };
+}
+
 void CScrollView::UpdateBars()
 {
     if (!m_hWnd || m_nMapMode == 0 || m_updatingBars)
         return;
     m_updatingBars = TRUE;
-    // The room without bars: the client area with the bars shown now given back.
-    RECT client {};
-    GetClientRect(&client);
-    const DWORD style = GetStyle();
-    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
-    const int barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
-    const SIZE room { client.right + ((style & WS_VSCROLL) ? barWidth : 0),
-        client.bottom + ((style & WS_HSCROLL) ? barHeight : 0) };
-    // A bar takes room from the other direction, which may then need its bar too.
-    BOOL needH = m_totalDev.cx > room.cx;
-    BOOL needV = m_totalDev.cy > room.cy;
-    if (needH && !needV)
-        needV = m_totalDev.cy > room.cy - barHeight;
-    if (needV && !needH)
-        needH = m_totalDev.cx > room.cx - barWidth;
-    ::ShowScrollBar(m_hWnd, SB_HORZ, needH);
-    ::ShowScrollBar(m_hWnd, SB_VERT, needV);
-    const SIZE view { room.cx - (needV ? barWidth : 0), room.cy - (needH ? barHeight : 0) };
+    const SIZE room = GetRoomWithoutBars();
+    const SIZE view = GetViewSizeFor(m_totalDev);
+    ::ShowScrollBar(m_hWnd, SB_HORZ, view.cy < room.cy);
+    ::ShowScrollBar(m_hWnd, SB_VERT, view.cx < room.cx);
     const int bars[] = { SB_HORZ, SB_VERT };
     const LONG totals[] = { m_totalDev.cx, m_totalDev.cy };
     const LONG pages[] = { view.cx, view.cy };

@@ -29,6 +29,10 @@ public:
     POINT GetScrollPosition() const { return GetDeviceScrollPosition(); }
     POINT GetDeviceScrollPosition() const;
     void ScrollToPosition(POINT pt);
+    // The client area's size with no bar shown, and the size left of it with the bars that a
+    // document of total pixels would need (a bar takes room from the other direction).
+    SIZE GetRoomWithoutBars() const;
+    SIZE GetViewSizeFor(SIZE total) const;
 
     // nScrollCode: LOBYTE the horizontal SB_ code, HIBYTE the vertical one (0xFF: none).
     virtual BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE);

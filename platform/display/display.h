@@ -178,8 +178,8 @@ public:
     // What sort of window it is: framed by the window manager or drawing all of itself, what
     // a frame offers (kFrame* bits), and the top-level window it belongs to (0: none). Told
     // before WindowShown.
-    virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, unsigned /*frame*/,
-        std::uint32_t /*ownerId*/)
+    virtual void WindowKind(
+        std::uint32_t /*windowId*/, bool /*framed*/, unsigned /*frame*/, std::uint32_t /*ownerId*/)
     {
     }
     // The window floats over the others for a moment and never takes the focus (a pop-up
@@ -273,6 +273,13 @@ public:
     // included; false outside the screen or where the display cannot read its screen (the
     // window layer then composes this program's own windows).
     virtual bool ScreenPixel(int /*x*/, int /*y*/, std::uint32_t* /*rgb*/) { return false; }
+    // The same for a rectangle of width x height at (x, y), which lies on the screen: row by
+    // row from the top into rgb (width * height values); false as above.
+    virtual bool ScreenArea(
+        int /*x*/, int /*y*/, int /*width*/, int /*height*/, std::uint32_t* /*rgb*/)
+    {
+        return false;
+    }
     // The window takes the mouse of the whole screen for a moment (a colour picked anywhere):
     // every button and motion is reported to it, at points of its surface that may lie
     // outside it, with the cursor the program shows, until PointerReleased. False where the

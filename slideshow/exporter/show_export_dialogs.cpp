@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "resources/corvan/dialog_table.h"
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/shell/shell.h"

@@ -31,7 +31,7 @@
 #include "imagefile/shell/jpeg_transform.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 #include "slideshow/exporter/show_export_dialogs.h"
 #include "slideshow/model/playlists.h"
 #include "slideshow/model/stored_forms.h"

@@ -550,10 +550,12 @@ struct MenuState {
 };
 
 // The text of a menu item without its accelerator and without '&' marks ("&&" is one '&').
+// The accelerator follows a tab, or a '|' in a menu the frame's painter has put back after
+// it was shown.
 std::string PlainItemText(const std::string& text)
 {
     std::string plain;
-    for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+    for (size_t i = 0; i < text.size() && text[i] != '\t' && text[i] != '|'; ++i) {
         if (text[i] == '&' && i + 1 < text.size())
             ++i;
         plain += text[i];

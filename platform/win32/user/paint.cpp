@@ -3,7 +3,7 @@
 // Invalid areas, WM_PAINT's DCs and window DCs. A DC over a window draws on its top-level
 // window's surface at the window's offset, clipped to the window and its ancestors (and, in
 // BeginPaint, to the invalid area). The screen's DC draws on a surface of its own, on which
-// ComposeScreen lays the windows when asked.
+// ComposeScreen lays the windows, or CaptureScreen puts the display's own picture, when asked.
 #include "platform/win32/user/internal/user_internal.h"
 #include "platform/win32/user/screen_picture.h"
 
@@ -476,6 +476,26 @@ namespace glimmora::user {
 void ComposeScreen()
 {
     ComposeOnto(*ScreenSurface());
+}
+
+void CaptureScreen(const RECT& area)
+{
+    auto screen = ScreenSurface();
+    RECT on {};
+    const RECT whole { 0, 0, screen->Width(), screen->Height() };
+    if (IntersectRect(&on, &area, &whole)) {
+        const int width = on.right - on.left, height = on.bottom - on.top;
+        std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
+        if (glimmora::display::CurrentDisplay().ScreenArea(
+                on.left, on.top, width, height, pixels.data())) {
+            auto lock = screen->Lock();
+            for (int y = 0; y < height; ++y)
+                std::memcpy(screen->Row(on.top + y) + on.left, &pixels[size_t(y) * size_t(width)],
+                    sizeof(std::uint32_t) * size_t(width));
+            return;
+        }
+    }
+    ComposeOnto(*screen);
 }
 
 COLORREF ScreenPixel(POINT p)
