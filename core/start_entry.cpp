@@ -71,6 +71,8 @@ public:
     {
         if (m_installed)
             SetConsoleCtrlHandler(&OnControl, FALSE);
+        glimmora::user::SetSessionEnding(false);
+        s_interrupted = false;
     }
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -82,6 +84,9 @@ private:
         // A second interrupt: the default action ends the process at once.
         if (s_interrupted.exchange(true))
             return FALSE;
+        // Nobody will answer a question now: one open is answered as on a screen without a
+        // person, and so are those the closing windows ask.
+        glimmora::user::SetSessionEnding(true);
         CloseEveryWindow();
         return TRUE;
     }
@@ -89,11 +94,14 @@ private:
     {
         HWND master = GetMasterWindow();
         const DWORD self = GetCurrentProcessId();
+        // A window that holds a modal dialog or a message box is disabled: closed under it,
+        // it would pull the ground from the code that asked; it closes once that has ended.
         EnumWindows(
             [](HWND h, LPARAM l) -> BOOL {
                 DWORD pid = 0;
                 GetWindowThreadProcessId(h, &pid);
-                if (pid == static_cast<DWORD>(l >> 32) && h != GetMasterWindow())
+                if (pid == static_cast<DWORD>(l >> 32) && h != GetMasterWindow()
+                    && IsWindowEnabled(h))
                     PostMessage(h, WM_CLOSE, 0, 0);
                 return TRUE;
             },

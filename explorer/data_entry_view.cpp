@@ -716,9 +716,14 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
             }
     }
     switch (id) {
-    case IDOK: // Enter in the in-place editor
+    case IDOK: // Enter in the in-place editor, or on a field list's row
+        if (m_editor)
+            EndFieldEdit(TRUE);
+        else
+            EditRow(::GetFocus(), FocusedRow(::GetFocus()));
+        return TRUE;
     case IDCANCEL:
-        EndFieldEdit(id == IDOK);
+        EndFieldEdit(FALSE);
         return TRUE;
     case IDC_ENTRY_NAME_UNLOCK:
         ShowValues();
@@ -784,6 +789,26 @@ BOOL CEntryForm::BeginFieldEdit(int field)
     ::SetFocus(m_editor);
     m_editorField = field;
     return TRUE;
+}
+
+int CEntryForm::FocusedRow(HWND list)
+{
+    return static_cast<int>(
+        ::SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+BOOL CEntryForm::EditRow(HWND list, int row)
+{
+    const bool ours = std::any_of(m_records.begin(), m_records.end(),
+        [list](const Record& record) { return record.kind == 5 && record.control == list; });
+    if (!ours || row < 0)
+        return FALSE;
+    LVITEM item {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!::SendMessage(list, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item)))
+        return FALSE;
+    return BeginFieldEdit(static_cast<int>(item.lParam));
 }
 
 void CEntryForm::EndFieldEdit(BOOL commit)
@@ -920,17 +945,12 @@ void CEntryForm::PickKeyword()
 BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header && header->code == NM_DBLCLK) {
-        // A double click on a custom field's row edits its value in place.
-        const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
-        if (activate->iItem >= 0) {
-            LVITEM row {};
-            row.mask = LVIF_PARAM;
-            row.iItem = activate->iItem;
-            ::SendMessage(header->hwndFrom, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&row));
-            BeginFieldEdit(static_cast<int>(row.lParam));
-        }
-    }
+    // A double click on a custom field's row edits its value in place, and so does Enter on
+    // the focused row where no dialog took the key first.
+    if (header && header->code == NM_DBLCLK)
+        EditRow(header->hwndFrom, reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
+    if (header && header->code == NM_RETURN)
+        EditRow(header->hwndFrom, FocusedRow(header->hwndFrom));
     if (header && header->code == LVN_ITEMCHANGED)
         for (const Record& record : m_records)
             if (record.kind == 3 && record.control == header->hwndFrom)
@@ -1296,6 +1316,13 @@ BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)
     CMosaicDoc* doc = GetMosaicDoc();
     const BOOL readOnly = !doc || CMosaicEntryDocument(doc).IsReadOnly();
     switch (LOWORD(wParam)) {
+    case IDOK:
+    case IDCANCEL:
+        // Enter and Esc, which the view's dialog keys turn into its own OK and Cancel, belong
+        // to the page they were pressed on: a field list's row, its in-place editor.
+        if (auto* form = dynamic_cast<CEntryForm*>(m_current))
+            return static_cast<BOOL>(form->SendMessage(WM_COMMAND, wParam, lParam));
+        break;
     case kCommandSaveData:
         if (m_current) {
             m_current->SaveChanges(TRUE);

@@ -122,6 +122,9 @@ public:
     // In-place editing of a custom field's value in its field list (writable documents only):
     // an edit box over the row's value; committing puts its text into the row and the values.
     BOOL BeginFieldEdit(int field);
+    // The same for a row of one of this form's field lists (a double click, Enter).
+    BOOL EditRow(HWND list, int row);
+    static int FocusedRow(HWND list);
     void EndFieldEdit(BOOL commit);
     HWND GetFieldEditor() const { return m_editor; }
     const EntryFormLook& GetLook() const { return m_look; }

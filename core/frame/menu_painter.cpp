@@ -331,12 +331,19 @@ BOOL CMenuPainter::MeasureItem(MEASUREITEMSTRUCT* mis)
     DrawText(dc, record->text, -1, &text, DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
+    const SIZE box = ItemBox();
     const int height = std::max({ GetSystemMetrics(SM_CYMENU),
-        static_cast<int>(text.bottom - text.top), static_cast<int>(m_boxSize.cy) });
+        static_cast<int>(text.bottom - text.top), static_cast<int>(box.cy) });
     mis->itemHeight = static_cast<UINT>(height);
     mis->itemWidth = static_cast<UINT>(std::max<int>(
-        0, (text.right - text.left) + 2 * m_boxSize.cx + 6 - GetSystemMetrics(SM_CXMENUCHECK)));
+        0, (text.right - text.left) + 2 * box.cx + 6 - GetSystemMetrics(SM_CXMENUCHECK)));
     return TRUE;
+}
+
+SIZE CMenuPainter::ItemBox() const
+{
+    return SIZE { std::max<LONG>(m_boxSize.cx, GetSystemMetrics(SM_CXMENUCHECK) + 4),
+        std::max<LONG>(m_boxSize.cy, GetSystemMetrics(SM_CYMENUCHECK) + 4) };
 }
 
 BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
@@ -359,8 +366,8 @@ BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
     const bool selected = (dis->itemState & ODS_SELECTED) != 0;
     const bool grayed = (dis->itemState & ODS_GRAYED) != 0;
     const bool checked = (dis->itemState & ODS_CHECKED) != 0;
-    const int boxW = std::max<int>(m_boxSize.cx, GetSystemMetrics(SM_CXMENUCHECK) + 4);
-    const int boxH = std::max<int>(m_boxSize.cy, GetSystemMetrics(SM_CYMENUCHECK) + 4);
+    const int boxW = ItemBox().cx;
+    const int boxH = ItemBox().cy;
     const int top = item.top + ((item.bottom - item.top) - boxH) / 2;
     const RECT box { item.left, top, item.left + boxW, top + boxH };
     bool boxDrawn = false;

@@ -66,6 +66,9 @@ public:
 private:
     const MenuItemRecord* RecordOf(ULONG_PTR data) const;
     HFONT MenuFont();
+    // The box an item's image or check mark is drawn in: the images' box, at least a check
+    // mark's. Items are measured with the box they are drawn with, or the text is cut.
+    SIZE ItemBox() const;
 
     HBRUSH m_patternBrush = nullptr;
     BOOL m_active = TRUE;

@@ -180,16 +180,18 @@ const DLGITEMTEMPLATE kShowPlayerMissingItems[] = {
 const DLGTEMPLATE kShowPlayerMissing = { kPopupDialog | DS_CENTER, 0, "Slideshow player", 8, "Sans",
     0, 0, 241, 83, kShowPlayerMissingItems, static_cast<WORD>(std::size(kShowPlayerMissingItems)) };
 
+// The contact lines' addresses start at a tab stop 60 units in; the box leaves the web
+// address room to spare after it, whatever sans face the desktop gives.
 const DLGITEMTEMPLATE kAboutBoxItems[] = {
     { "Static", "", IDC_ABOUT_PICTURE, WS_VISIBLE | SS_BITMAP | SS_NOTIFY, 0, 7, 7, 64, 64 },
-    { "Static", "", IDC_ABOUT_PRODUCT, WS_VISIBLE, 0, 80, 9, 160, 8 },
-    { "Edit", "", IDC_ABOUT_BUILD_DATE, WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 0, 80, 22, 160,
+    { "Static", "", IDC_ABOUT_PRODUCT, WS_VISIBLE, 0, 80, 9, 190, 8 },
+    { "Edit", "", IDC_ABOUT_BUILD_DATE, WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 0, 80, 22, 190,
         10 },
     { "Edit", "", IDC_ABOUT_CONTACT, WS_VISIBLE | ES_READONLY | ES_MULTILINE | ES_AUTOHSCROLL, 0,
-        80, 38, 160, 22 },
-    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 190, 66, 50, 14 },
+        80, 38, 190, 22 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 220, 66, 50, 14 },
 };
-const DLGTEMPLATE kAboutBox = { kPopupDialog | DS_CENTER, 0, "About Glimmora", 8, "Sans", 0, 0, 247,
+const DLGTEMPLATE kAboutBox = { kPopupDialog | DS_CENTER, 0, "About Glimmora", 8, "Sans", 0, 0, 277,
     87, kAboutBoxItems, static_cast<WORD>(std::size(kAboutBoxItems)) };
 
 const glimmora::user::DialogResource kDialogs[] = {

@@ -2,18 +2,22 @@
 //
 // Owner-drawn menus: items turned owner-drawn when a popup opens and back when the menu
 // closes (texts with their accelerator bars restored, foreign items untouched), tool-bar
-// images where the first tool bar wins, mnemonics, the plain form with the option off, and
-// a real popup tracked through the automation interface and saved as a picture.
+// images where the first tool bar wins, mnemonics, the plain form with the option off, a
+// real popup tracked through the automation interface and saved as a picture, and the widest
+// item of a popup shown whole, with and without tool-bar images.
 #include "core/frame/menu_painter.h"
 
 #include "core/dialogs/dialog_functions.h"
 #include "core/options.h"
 
 #include "platform/win32/user/automation.h"
+#include "tests/support/text_ink.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace automation = glimmora::automation;
 
@@ -274,6 +278,65 @@ TEST_F(MenuPainterTest, TrackedPopupIsPaintedAndRestoredWhenItCloses)
     DestroyWindow(wnd);
     DeleteObject(strip);
     g_painter = nullptr;
+}
+
+// The widest item of a painted popup shows whole, its shortcut in its own column: the columns
+// its ink takes on the popup are those its texts take drawn alone in the menu's font. The
+// frames that paint their menus without tool-bar images (the image window's) measured their
+// items with no box where a check mark's box is drawn, and cut the widest by a few pixels.
+// Each item is the only one, so the widest, of its popup.
+TEST_F(MenuPainterTest, TheWidestItemShowsWholeWithItsShortcut)
+{
+    g_CoolMenu = TRUE;
+    ASSERT_TRUE(RegisterWndClass("GlimmoraPaintedMenu", nullptr, PaintedMenuProc));
+    HWND wnd = CreateWindowEx(0, "GlimmoraPaintedMenu", "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        10, 10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    HFONT menuFont = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    struct Item {
+        const char* text; // as the menu resource writes it
+        const char* label; // and its two columns
+        const char* shortcut;
+    };
+    const Item kItems[] = {
+        { "&Technical Support Page", "&Technical Support Page", "" },
+        { "&Home Page", "&Home Page", "" },
+        { "Ro&tate the Picture 90\xC2\xB0 Left|Ctrl+Shift+L", "Ro&tate the Picture 90\xC2\xB0 Left",
+            "Ctrl+Shift+L" },
+    };
+    HBITMAP strip = MakeStrip(1, 16, RGB(0, 120, 215));
+    for (const bool images : { false, true })
+        for (const Item& item : kItems) {
+            SCOPED_TRACE(std::string(item.label) + (images ? ", with tool-bar images" : ""));
+            CMenuPainter painter;
+            g_painter = &painter;
+            const WORD ids[] = { ID_FOREIGN }; // a command of no item: the box stays empty
+            if (images)
+                painter.AddToolBarImages(1, strip, 16, 16, ids, 1);
+            HMENU menu = CreatePopupMenu();
+            AppendMenu(menu, MF_STRING, ID_DELETE, item.text);
+            int shown = -1;
+            automation::PushPopupInputResponder([&](HWND popup) {
+                UpdateWindow(popup);
+                RECT r {};
+                ASSERT_TRUE(automation::PopupMenuItemRect(popup, 0, &r));
+                MapWindowPoints(nullptr, popup, reinterpret_cast<POINT*>(&r), 2);
+                HDC dc = GetDC(popup);
+                shown = glimmora::test::InkColumns(dc, r, GetSysColor(COLOR_MENU));
+                ReleaseDC(popup, dc);
+                PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+            });
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, 40, 40, 0, wnd, nullptr);
+            const int alone = glimmora::test::TextInkColumns(menuFont, item.label)
+                + (*item.shortcut
+                        ? glimmora::test::TextInkColumns(menuFont, item.shortcut, DT_NOPREFIX)
+                        : 0);
+            EXPECT_EQ(shown, alone);
+            DestroyMenu(menu);
+            g_painter = nullptr;
+        }
+    DeleteObject(strip);
+    DestroyWindow(wnd);
 }
 
 } // namespace

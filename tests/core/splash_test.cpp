@@ -3,7 +3,8 @@
 // The logo window and the About box through messages and the automation interface: a
 // top-most borderless logo centred on the screen or its owner, one at a time, ended by its
 // timer, a key, a click or the loss of the capture; the About box's texts, its focus on OK,
-// its picture that shows the logo over it until a key is pressed, and Enter that closes it.
+// its picture that shows the logo over it until a key is pressed, its contact lines shown
+// whole, and Enter that closes it.
 #include "core/frame/splash.h"
 
 #include "core/dialogs/dialog_functions.h"
@@ -13,6 +14,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/dialog_table.h"
+#include "tests/support/text_ink.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,27 @@ protected:
         RECT r {};
         ::GetWindowRect(h, &r);
         return r;
+    }
+    // The contact box's first line shows the web address whole at its tab stop: its ink
+    // takes the columns of "Web site:" and of the address drawn alone in the box's font.
+    static void ExpectWebAddressWhole(HWND contact)
+    {
+        ::UpdateWindow(contact);
+        const auto font = reinterpret_cast<HFONT>(::SendMessage(contact, WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr);
+        HDC dc = ::GetDC(contact);
+        HGDIOBJ old = ::SelectObject(dc, font);
+        TEXTMETRIC tm {};
+        ::GetTextMetrics(dc, &tm);
+        ::SelectObject(dc, old);
+        RECT client {};
+        ::GetClientRect(contact, &client);
+        const RECT firstLine { 0, 0, client.right, 1 + tm.tmHeight };
+        const int shown = glimmora::test::InkColumns(dc, firstLine, ::GetPixel(dc, 0, 0));
+        ::ReleaseDC(contact, dc);
+        EXPECT_EQ(shown,
+            glimmora::test::TextInkColumns(font, "Web site:", DT_NOPREFIX)
+                + glimmora::test::TextInkColumns(font, kMakerWebSite, DT_NOPREFIX));
     }
 };
 
@@ -134,6 +157,7 @@ TEST_F(SplashTest, AboutBoxShowsTheProductAndItsPictureShowsTheLogoOverIt)
         EXPECT_LE(age, 60 * 86400.0) << date;
         EXPECT_EQ(automation::WindowText(::GetDlgItem(dialog, IDC_ABOUT_CONTACT)),
             std::string("Web site:\t") + kMakerWebSite + "\r\nEmail address:\t" + kMakerEmail);
+        ExpectWebAddressWhole(::GetDlgItem(dialog, IDC_ABOUT_CONTACT));
         const HWND ok = ::GetDlgItem(dialog, IDOK);
         EXPECT_EQ(automation::FocusedWindow(), ok);
         EXPECT_NE(

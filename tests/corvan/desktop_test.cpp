@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -98,10 +100,16 @@ public:
     {
         m_done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         m_thread = std::thread([this] {
-            kdxStartCorvan(m_commandLine.c_str());
+            m_result = kdxStartCorvan(m_commandLine.c_str());
             SetEvent(m_done);
         });
     }
+    // Whether the product ended by itself within the limit.
+    bool Ended(WaitLimit limit = kWaitLimit) const
+    {
+        return WaitUntil([&] { return WaitForSingleObject(m_done, 0) == WAIT_OBJECT_0; }, limit);
+    }
+    int Result() const { return m_result.load(); }
     ~Product()
     {
         for (int i = 0; i < 8; ++i)
@@ -125,6 +133,7 @@ public:
 
 private:
     std::string m_commandLine;
+    std::atomic<int> m_result { -1 };
     HANDLE m_done = nullptr;
     std::thread m_thread;
 };
@@ -280,4 +289,43 @@ TEST_F(ProductOnDesktopTest, AToolBarButtonShowsItsTipAndItsStatusLine)
     ASSERT_TRUE(Desk().MoveTo(x, y + 300));
     EXPECT_TRUE(WaitUntil([&] { return statusLine() != "Searches folders and albums for pictures"; },
         kWaitLimit));
+}
+
+// The session ends (a terminate signal) while a question waits on the screen: nobody is left
+// to answer it, so it is answered as it would be without a person, by its default button (here
+// "No": the folder stays), the windows close and the product ends on its own way out, which
+// saves the settings.
+TEST_F(ProductOnDesktopTest, ATerminateRequestWhileAQuestionWaitsEndsTheProduct)
+{
+    const std::string folder = m_photos + "/Trip";
+    MakePhotos(folder, 1, 64, 48);
+    Product product("corva -nologo \"" + folder + "\"");
+    ASSERT_NE(OnScreen("Glimmora Explorer"), 0u);
+    HWND frame = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (frame = ShownWindowTitled("Glimmora Explorer")) != nullptr; }, kWaitLimit));
+    const HWND tree = automation::FindWindowByClass(WC_TREEVIEW, frame);
+    ASSERT_NE(tree, nullptr);
+    // The folder tree's Delete on the folder shown, which holds a photo: a question.
+    constexpr UINT kDeleteFolder = 32783;
+    PostMessage(tree, WM_COMMAND, kDeleteFolder, 0);
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND h : ShownTopWindows())
+                if (GetWindow(h, GW_OWNER) == frame && automation::WindowClassName(h) == "#32770")
+                    question = h;
+            return question != nullptr;
+        },
+        kWaitLimit));
+    WriteSettingDword("General", "Gamma", 0); // written again on the way out
+
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_TRUE(product.Ended()) << "the product did not end at the terminate request";
+    EXPECT_FALSE(IsWindow(question));
+    if (IsWindow(question)) // answered, so that the product can be closed after the test
+        PostMessage(question, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+    EXPECT_EQ(product.Result(), 0);
+    EXPECT_EQ(ReadSettingDword("General", "Gamma", 0), 100u) << "the settings were not saved";
+    EXPECT_TRUE(fs::exists(folder + "/photo 0.jpg")) << "the question was answered Yes";
 }

@@ -24,6 +24,7 @@
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_services.h"
 #include "platform/afx/doc_template.h"
+#include "platform/afx/win_thread.h"
 #include "platform/imaging/kit.h"
 #include "platform/media/media.h"
 #include "platform/win32/comctl/comctl.h"
@@ -42,6 +43,7 @@
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
@@ -731,6 +733,72 @@ TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
     list = custom->FindFieldControl(48);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(::SendMessage(list, LVM_GETCOLUMNWIDTH, 1, 0), 150);
+}
+
+// A custom field's value is edited from its list as a person starts it: a double click on its
+// row, or Enter on the row that has the focus; Enter in the editor keeps what was typed.
+TEST_F(DataWindowTest, DoubleClickAndEnterOnACustomFieldsRowBothEditItsValue)
+{
+    const std::string picture = HomePath("pics/m.png");
+    WritePicture(picture, 32, 32, RGB(120, 120, 20));
+    const std::string album = HomePath("keys.kda");
+    MakeAlbum(album, { picture }, { "Place", "Who" });
+    Open(picture, album);
+    CEntryForm* custom = m_view->GetCustomForm();
+    ASSERT_NE(custom, nullptr);
+    m_view->SelectTab(3);
+    HWND list = custom->FindFieldControl(48);
+    ASSERT_NE(list, nullptr);
+    // Keys reach the windows as the window thread's loop hands them on: the dialogs see
+    // them first.
+    CWinThread loop;
+    loop.m_bAutoDelete = FALSE;
+    const auto deliver = [&loop](MSG& m) {
+        if (!loop.PreTranslateMessage(&m))
+            glimmora::test::TranslateAndDispatch(m);
+    };
+    const auto press = [&](HWND target, UINT key) {
+        ASSERT_TRUE(automation::PressKeys(target, 0, key));
+        glimmora::test::DispatchQueued(deliver);
+    };
+    const auto rowCentre = [&](int row) {
+        RECT r { LVIR_BOUNDS, 0, 0, 0 };
+        ::SendMessage(
+            list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+
+    struct Case {
+        const char* how;
+        int row;
+        int field;
+        const char* typed;
+    };
+    for (const Case& c :
+        { Case { "double click", 1, 49, "Aunt" }, Case { "Enter", 0, 48, "Harbour" } }) {
+        SCOPED_TRACE(c.how);
+        ::SetFocus(list);
+        LVITEM state {};
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessage(
+            list, LVM_SETITEMSTATE, static_cast<WPARAM>(c.row), reinterpret_cast<LPARAM>(&state));
+        if (c.row == 1) {
+            const LPARAM at = rowCentre(c.row);
+            for (UINT message : { WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP })
+                ::PostMessage(list, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+            glimmora::test::DispatchQueued(deliver);
+        } else {
+            press(list, VK_RETURN);
+        }
+        HWND editor = custom->GetFieldEditor();
+        ASSERT_NE(editor, nullptr) << "the row's value is not being edited";
+        EXPECT_EQ(automation::FocusedWindow(), editor);
+        automation::SetText(editor, c.typed);
+        press(editor, VK_RETURN);
+        EXPECT_EQ(custom->GetFieldEditor(), nullptr);
+        EXPECT_EQ(std::string(custom->GetValues()->GetFieldText(c.field)), c.typed);
+    }
+    EXPECT_TRUE(custom->GetValues()->IsModified());
 }
 
 TEST_F(DataWindowTest, ARecordOfAReadOnlyAlbumIsShownButNotEdited)

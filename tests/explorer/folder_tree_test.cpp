@@ -1661,3 +1661,21 @@ TEST_F(FolderTreeTest, AClickInTheGridMakesItTheActivePaneAndAClickInTheTreeTake
     Drain();
     EXPECT_EQ(m_frame->GetActiveView(), static_cast<CView*>(m_view));
 }
+
+// A person in the tree opens the chosen folder (Right) and types the first letters of a
+// subfolder's name: the subfolder is chosen, and the grid shows it, as a click on it would.
+TEST_F(FolderTreeTest, TypingTheFirstLettersOfAFolderChoosesIt)
+{
+    const std::string folder = m_top + "/Trips";
+    for (const char* name : { "Paris", "Prague", "Rome" })
+        fs::create_directories(folder + "/" + name);
+    Open(folder);
+    ASSERT_EQ(std::string(Tree().GetItemText(Selected())), "Trips");
+    ::SetFocus(m_tree);
+    ASSERT_TRUE(automation::PressKey(m_tree, VK_RIGHT));
+    Drain();
+    ASSERT_TRUE(automation::TypeToFocus(m_frame->m_hWnd, "pr"));
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Prague");
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Prague");
+}

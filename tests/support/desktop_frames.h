@@ -68,6 +68,43 @@ public:
         return out;
     }
 
+    // Whether the manager stacks upper above lower, both among the windows it manages.
+    bool StackedAbove(unsigned long upper, unsigned long lower) const
+    {
+        const auto order = Stacking(); // bottom first
+        size_t u = order.size();
+        size_t l = order.size();
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i] == upper)
+                u = i;
+            if (order[i] == lower)
+                l = i;
+        }
+        return u < order.size() && l < order.size() && u > l;
+    }
+
+    // The names of the atoms an atom-list property of the window holds (_NET_WM_WINDOW_TYPE,
+    // _NET_WM_STATE), in order.
+    std::vector<std::string> AtomNames(unsigned long xid, const char* property) const
+    {
+        std::vector<std::string> out;
+        if (!m_dpy)
+            return out;
+        for (long atom : Longs(xid, property, XA_ATOM)) {
+            char* name = XGetAtomName(m_dpy, static_cast<Atom>(atom));
+            out.emplace_back(name ? name : "");
+            if (name)
+                XFree(name);
+        }
+        return out;
+    }
+    // The window the window is transient for (WM_TRANSIENT_FOR), 0 when none.
+    unsigned long TransientFor(unsigned long xid) const
+    {
+        ::Window owner = 0;
+        return m_dpy && XGetTransientForHint(m_dpy, xid, &owner) ? owner : 0;
+    }
+
 private:
     std::vector<long> Longs(::Window w, const char* name, Atom type) const
     {

@@ -125,6 +125,10 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
     m_netStateAbove = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
     m_netStateModal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
     m_netStateHidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+    m_netStateSkipTaskbar = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    m_netWmWindowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    m_netTypeNormal = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    m_netTypeDialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     m_wmState = XInternAtom(dpy, "WM_STATE", False);
     m_netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
     m_netCurrentDesktop = XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False);
@@ -633,12 +637,19 @@ void X11Display::Apply(Command& c)
         XWin& w = m_windows[c.windowId];
         if (w.framed == c.framed && w.frame == c.frame && w.owner == c.owner)
             break;
+        const bool wasDialog = IsDialog(w);
         w.framed = c.framed;
         w.frame = c.frame;
         w.owner = c.owner;
         if (w.xid) {
             SetKind(w);
             SetSizeHints(w, w.geometry);
+            if (IsDialog(w) != wasDialog) {
+                if (w.mapped && HasWindowManager())
+                    SendNetState(w, IsDialog(w), m_netStateSkipTaskbar, 0);
+                else
+                    WriteNetState(w);
+            }
         }
         break;
     }
@@ -860,6 +871,10 @@ void X11Display::Create(XWin& w, std::uint32_t windowId, const Geometry& g)
     SetKind(w);
     SetSizeHints(w, g);
     WriteNetState(w);
+    // Windows it owns that were made first are transient for it from now on.
+    for (auto& [id, owned] : m_windows)
+        if (owned.owner == windowId && owned.xid)
+            SetKind(owned);
     // Other programs may drop files here (the window layer finds who takes them).
     long version = kXdndVersion;
     XChangeProperty(m_dpy, w.xid, m_xdndAware, XA_ATOM, 32, PropModeReplace,

@@ -250,6 +250,19 @@ void X11Display::SetKind(const XWin& w)
         XSetTransientForHint(m_dpy, w.xid, owner->second.xid);
     else
         XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
+    // Typed, not left for the manager to guess from the transient hint: a dialog stays above
+    // its owner and out of the task bar, and window managers that read only the type (or
+    // an owner made after it) still treat it so.
+    Atom type = IsDialog(w) ? m_netTypeDialog : m_netTypeNormal;
+    XChangeProperty(m_dpy, w.xid, m_netWmWindowType, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+bool X11Display::IsDialog(const XWin& w)
+{
+    // An owned window with a frame that cannot be maximised: a dialog or message box (an
+    // owned window that maximises keeps the manager's maximise button).
+    return w.framed && w.owner != 0 && !(w.frame & kFrameMaximize);
 }
 
 bool X11Display::FixedSize(const XWin& w)

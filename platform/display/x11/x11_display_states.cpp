@@ -34,6 +34,8 @@ std::vector<Atom> X11Display::NetStateAtoms(unsigned state) const
 void X11Display::WriteNetState(const XWin& w)
 {
     auto atoms = NetStateAtoms(w.state);
+    if (IsDialog(w))
+        atoms.push_back(m_netStateSkipTaskbar);
     XChangeProperty(m_dpy, w.xid, m_netWmState, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
 }

@@ -1254,35 +1254,16 @@ int ListView::FindItem(int start, const LVFINDINFO* find)
     return -1;
 }
 
-// Typing a name moves to the next item whose label starts with it; keys typed within a
-// second of each other make one name.
+// Typing a name moves to the next item whose label starts with it.
 void ListView::OnChar(UINT ch)
 {
-    constexpr DWORD kTypingPause = 1000;
-    if (ch < 0x20 || ch == 0x7F || count() == 0 || GetKeyState(VK_CONTROL) < 0)
-        return; // control characters and Ctrl+letter commands are keys, not a name
-    DWORD now = GetTickCount();
-    if (ch == ' ' && (m_typed.empty() || now - m_typedAt > kTypingPause))
-        return; // a space on its own selects (WM_KEYDOWN); inside a name it is part of it
-    if (now - m_typedAt > kTypingPause)
-        m_typed.clear();
-    m_typedAt = now;
-    if (ch < 0x80) {
-        m_typed += static_cast<char>(ch);
-    } else {
-        char utf8[4];
-        int n = ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
-        for (int k = n - 1; k > 0; --k, ch >>= 6)
-            utf8[k] = static_cast<char>(0x80 | (ch & 0x3F));
-        utf8[0] = static_cast<char>((n == 2 ? 0xC0 : n == 3 ? 0xE0 : 0xF0) | ch);
-        m_typed.append(utf8, static_cast<size_t>(n));
-    }
+    if (count() == 0 || !m_typeAhead.Add(ch))
+        return;
     LVFINDINFO find {};
     find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
-    find.psz = m_typed.c_str();
-    // A first key looks past the focused item; a longer name may still fit the focused one.
+    find.psz = m_typeAhead.Name().c_str();
     int from = validItem(m_focus) ? m_focus : -1;
-    if (m_typed.size() > 1 && from >= 0)
+    if (m_typeAhead.Continued() && from >= 0)
         from -= 1;
     int found = FindItem(std::max(-1, from), &find);
     if (found >= 0)

@@ -13,6 +13,7 @@
 
 #include "platform/win32/comctl/internal/control.h"
 #include "platform/win32/comctl/internal/label_edit.h"
+#include "platform/win32/comctl/internal/type_ahead.h"
 
 #include <algorithm>
 #include <memory>
@@ -99,6 +100,7 @@ private:
     // --- Input and editing ---------------------------------------------------------------------
     void OnButtonDown(UINT msg, POINT pt);
     void OnKey(UINT vk);
+    void OnChar(UINT ch);
     HWND BeginEdit(TreeNode* n);
     void EndEdit(bool commit);
     void CancelPendingEdit();
@@ -127,6 +129,7 @@ private:
     bool m_editOnUp = false; // the click was on the selected item's label, the tree focused
     TreeNode* m_editPending = nullptr; // edited when kLabelEditTimer fires
     PressFocus m_pressFocus; // whether the tree had the focus before a press
+    TypeAhead m_typeAhead; // the name typed to go to an item
     HWND m_edit = nullptr;
     TreeNode* m_editNode = nullptr;
     WNDPROC m_editProc = nullptr;
@@ -869,6 +872,26 @@ void TreeView::OnKey(UINT vk)
     }
 }
 
+// Typing a name selects the next row shown whose label starts with it, as the keys that walk
+// the rows do: only the rows of expanded items are looked at.
+void TreeView::OnChar(UINT ch)
+{
+    Rebuild();
+    if (m_rows.empty() || !m_typeAhead.Add(ch))
+        return;
+    const std::string& name = m_typeAhead.Name();
+    const int count = static_cast<int>(m_rows.size());
+    const int caret = m_caret ? RowOf(m_caret) : -1;
+    const int from = caret < 0 ? 0 : m_typeAhead.Continued() ? caret : caret + 1;
+    for (int k = 0; k < count; ++k) {
+        TreeNode* n = m_rows[static_cast<size_t>((from + k) % count)];
+        if (strncasecmp(TextOf(n).c_str(), name.c_str(), name.size()) == 0) {
+            Select(n, TVC_BYKEYBOARD);
+            return;
+        }
+    }
+}
+
 void TreeView::CancelPendingEdit()
 {
     if (!m_editPending)
@@ -1189,6 +1212,9 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         OnKey(static_cast<UINT>(wParam));
+        return 0;
+    case WM_CHAR:
+        OnChar(static_cast<UINT>(wParam));
         return 0;
     default:
         return DefaultMessage(msg, wParam, lParam);

@@ -389,6 +389,9 @@ INT_PTR RunModal(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPRO
         DestroyWindow(dialog);
     if (root && IsWindow(root))
         SetActiveWindow(root);
+    // The window it held was left open while the program is being ended; now it can close.
+    if (root && IsWindow(root) && glimmora::user::SessionEnding())
+        PostMessage(root, WM_CLOSE, 0, 0);
     glimmora::automation::ModalDialogEnded(dialog, static_cast<int>(result));
     return result;
 }

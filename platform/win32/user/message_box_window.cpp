@@ -228,9 +228,15 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
             return FALSE;
         int id = LOWORD(wParam);
         if (id == IDCANCEL && !HasButton(*s, IDCANCEL)) {
-            // Esc or the window's close: only a box that can be dismissed is.
+            // Esc or the window's close: only a box that can be dismissed is, unless nobody is
+            // left to answer it (the program is being ended): then its default button, as a
+            // box nobody sees is answered.
             if (s->buttons.size() == 1 && s->buttons[0] == IDOK)
                 id = IDOK;
+            else if (!PersonSeesWindows())
+                id = HasButton(*s, DefaultMessageBoxButtonOf(s->type))
+                    ? DefaultMessageBoxButtonOf(s->type)
+                    : s->buttons.front();
             else
                 return TRUE;
         }

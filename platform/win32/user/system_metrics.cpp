@@ -219,11 +219,23 @@ const char* glimmora::user::DisplayName()
 
 namespace {
 std::atomic<bool> g_simulatedPerson { false };
+std::atomic<bool> g_sessionEnding { false };
 }
 
 bool glimmora::user::PersonSeesWindows()
 {
-    return g_simulatedPerson.load() || std::strcmp(DisplayName(), "headless") != 0;
+    return !g_sessionEnding.load()
+        && (g_simulatedPerson.load() || std::strcmp(DisplayName(), "headless") != 0);
+}
+
+void glimmora::user::SetSessionEnding(bool ending)
+{
+    g_sessionEnding = ending;
+}
+
+bool glimmora::user::SessionEnding()
+{
+    return g_sessionEnding.load();
 }
 
 void glimmora::automation::SimulatePersonAtScreen(bool on)

@@ -42,4 +42,12 @@ const char* DisplayName();
 // headless default). A caller that would ask again until someone acts (insert a disk) stops.
 bool LastMessageBoxWasUnanswered();
 
+// The program is being ended from outside (a terminate request): nobody will answer on the
+// screen any more. While set, message boxes and modal dialogs are answered as where nobody
+// sees the windows, those open included once they are closed (a box by its default button, a
+// dialog as its Cancel), and the window a modal dialog held is asked to close when the dialog
+// ends. Cleared once the program has reached its end.
+void SetSessionEnding(bool ending);
+bool SessionEnding();
+
 } // namespace glimmora::user

@@ -511,6 +511,7 @@ private:
     void SetKind(const XWin& w);
     // Framed without a sizing border: the window manager is to keep its size.
     static bool FixedSize(const XWin& w);
+    static bool IsDialog(const XWin& w);
     // WM_NORMAL_HINTS for geometry g: the place, the size and, for a fixed size, its bounds.
     void SetSizeHints(const XWin& w, const Geometry& g);
 
@@ -596,6 +597,10 @@ private:
     Atom m_netStateAbove = 0;
     Atom m_netStateModal = 0;
     Atom m_netStateHidden = 0;
+    Atom m_netStateSkipTaskbar = 0;
+    Atom m_netWmWindowType = 0;
+    Atom m_netTypeNormal = 0;
+    Atom m_netTypeDialog = 0;
     Atom m_wmState = 0;
     Atom m_netWorkArea = 0;
     Atom m_netCurrentDesktop = 0;

@@ -18,6 +18,7 @@
 #include "platform/win32/comctl/internal/control.h"
 #include "platform/win32/comctl/internal/index_ranges.h"
 #include "platform/win32/comctl/internal/label_edit.h"
+#include "platform/win32/comctl/internal/type_ahead.h"
 #include "platform/win32/comctl/list_view.h"
 
 #include <string>
@@ -208,8 +209,7 @@ private:
     PressFocus m_pressFocus; // whether the list had the focus before a press
     POINT m_downAt {}; // where the button went down on m_clickItem (a drag starts from it)
     bool m_rightDown = false; // the pending click is the right button's
-    std::string m_typed; // what was typed to find an item, and when last
-    DWORD m_typedAt = 0;
+    TypeAhead m_typeAhead; // the name typed to go to an item
     char m_dispText[260] {}; // the buffer LVN_GETDISPINFO's parent writes text into
 };
 

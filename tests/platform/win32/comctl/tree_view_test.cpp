@@ -2,8 +2,9 @@
 //
 // The tree view: inserting where asked (first, last, sorted, after a sibling), walking the
 // tree, expansion announced as the platform announces it (a folder tree fills items in on
-// TVN_ITEMEXPANDING), selection by message, mouse and keys with its notices, deletion
-// notices for every item (also on destruction), stale handles refused, label editing.
+// TVN_ITEMEXPANDING), selection by message, mouse, keys and typed names with its notices,
+// deletion notices for every item (also on destruction), stale handles refused, label editing.
+#include "platform/win32/user/automation.h"
 #include "tests/platform/win32/comctl/control_host.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,60 @@ TEST_F(TreeTest, SelectionByMessageMouseAndKeys)
     SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a1));
     ExpandBy(a, TVE_COLLAPSE);
     EXPECT_EQ(Next(TVGN_CARET), a);
+}
+
+// Typing the first letters of a name selects the next row shown whose label starts with them,
+// as a folder tree's person expects; keys typed quickly one after another make one name. Each
+// row starts a fresh tree, so no name is left over from the one before.
+TEST_F(TreeTest, TypingANameSelectsTheNextRowShownThatStartsWithIt)
+{
+    struct Case {
+        const char* what;
+        bool expandAlbums; // Albums shows Summer and Winter
+        const char* selectedFirst; // nullptr: nothing selected
+        const char* typed;
+        const char* selected; // "<none>": nothing was selected
+    };
+    const Case kCases[] = {
+        { "a child of an open branch", true, nullptr, "wi", "Winter" },
+        { "no row of a closed branch", false, nullptr, "wi", "<none>" },
+        { "case aside", false, nullptr, "BAC", "Backup" },
+        { "a first key looks past the selection", false, "Backup", "b", "Beach" },
+        { "a longer name may keep the row it fits", false, "Backup", "ba", "Backup" },
+        { "after the last row the first", false, "Beach", "a", "Albums" },
+        { "a first key of two bytes looks past the selection", false, "\xC3\x89t\xC3\xA9 1",
+            "\xC3\x89", "\xC3\x89t\xC3\xA9 2" },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        DestroyWindow(tree);
+        tree = host.Create(
+            WC_TREEVIEW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 0, 0, 300, 200);
+        ASSERT_NE(tree, nullptr);
+        HTREEITEM albums = Insert(TVI_ROOT, TVI_LAST, "Albums");
+        Insert(albums, TVI_LAST, "Summer");
+        Insert(albums, TVI_LAST, "Winter");
+        for (const char* text : { "Backup", "Beach", "\xC3\x89t\xC3\xA9 1", "\xC3\x89t\xC3\xA9 2" })
+            Insert(TVI_ROOT, TVI_LAST, text);
+        if (c.expandAlbums)
+            ExpandBy(albums, TVE_EXPAND);
+        for (HTREEITEM h = Next(TVGN_ROOT); c.selectedFirst && h; h = Next(TVGN_NEXT, h))
+            if (Text(h) == c.selectedFirst)
+                SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(h));
+        UINT action = 0;
+        host.onNotify = [&](NMHDR* h) -> std::optional<LRESULT> {
+            if (h->code == TVN_SELCHANGED)
+                action = reinterpret_cast<NMTREEVIEW*>(h)->action;
+            return std::nullopt;
+        };
+        ASSERT_TRUE(glimmora::automation::Type(tree, c.typed));
+        glimmora::test::DispatchQueued();
+        HTREEITEM caret = Next(TVGN_CARET);
+        EXPECT_EQ(caret ? Text(caret) : "<none>", c.selected);
+        if (caret && Text(caret) != (c.selectedFirst ? c.selectedFirst : ""))
+            EXPECT_EQ(action, static_cast<UINT>(TVC_BYKEYBOARD));
+        host.onNotify = nullptr;
+    }
 }
 
 TEST_F(TreeTest, DeletionsNoticeEveryItemAndStaleHandlesFail)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -256,19 +257,7 @@ TEST_F(DesktopTest, AQuestionComesToTheFrontAndKeepsItsOwnersInput)
     EXPECT_TRUE(WaitUntil([&] { return Desk().FocusedWindow() == question; }, kWaitLimit))
         << "the question has not the focus";
     DesktopFrames frames(Desk().Name());
-    auto above = [&](unsigned long upper, unsigned long lower) {
-        const auto order = frames.Stacking(); // bottom first
-        size_t u = order.size();
-        size_t l = order.size();
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (order[i] == upper)
-                u = i;
-            if (order[i] == lower)
-                l = i;
-        }
-        return u < order.size() && l < order.size() && u > l;
-    };
-    EXPECT_TRUE(WaitUntil([&] { return above(question, otherXid); }, kWaitLimit))
+    EXPECT_TRUE(WaitUntil([&] { return frames.StackedAbove(question, otherXid); }, kWaitLimit))
         << "the question is under the window in front";
 
     // A click on the owner's menu bar opens nothing; the question keeps the focus and answers
@@ -281,6 +270,54 @@ TEST_F(DesktopTest, AQuestionComesToTheFrontAndKeepsItsOwnersInput)
     EXPECT_EQ(answer.load(), IDNO);
     EXPECT_EQ(MessageLog::Get().Count(asker.Window(), WM_INITMENUPOPUP), 0u)
         << "the owner opened its menu under the question";
+}
+
+// A question asked by a window is marked for the window manager as that window's dialog:
+// transient for it, of the dialog type and kept out of the task bar, while the window itself is
+// a normal one. A click on the owner leaves the question above it.
+TEST_F(DesktopTest, AQuestionIsTheDialogOfItsOwnerForTheWindowManager)
+{
+    std::atomic<int> answer { 0 };
+    TestWindow askerBehaviour;
+    askerBehaviour.handler = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg != kDeskAsk)
+            return std::nullopt;
+        answer = MessageBox(hwnd, "Would you like to remove the album from the list?", "Desk Hints",
+            MB_YESNO | MB_ICONQUESTION);
+        return 0;
+    };
+    UiThread asker(
+        [&] { return MakeWindow("Albums", RGB(60, 160, 90), 120, 100, &askerBehaviour); });
+    const unsigned long askerXid = ShownOnScreen("Albums");
+    ASSERT_NE(askerXid, 0u);
+    PostMessage(asker.Window(), kDeskAsk, 0, 0);
+    const unsigned long question = ShownOnScreen("Desk Hints");
+    ASSERT_NE(question, 0u);
+
+    DesktopFrames frames(Desk().Name());
+    EXPECT_EQ(frames.TransientFor(question), askerXid);
+    EXPECT_EQ(frames.AtomNames(question, "_NET_WM_WINDOW_TYPE"),
+        std::vector<std::string> { "_NET_WM_WINDOW_TYPE_DIALOG" });
+    const auto states = frames.AtomNames(question, "_NET_WM_STATE");
+    EXPECT_TRUE(
+        std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") != states.end())
+        << "the question would have a task-bar entry";
+    EXPECT_EQ(frames.TransientFor(askerXid), 0u);
+    EXPECT_EQ(frames.AtomNames(askerXid, "_NET_WM_WINDOW_TYPE"),
+        std::vector<std::string> { "_NET_WM_WINDOW_TYPE_NORMAL" });
+    const auto askerStates = frames.AtomNames(askerXid, "_NET_WM_STATE");
+    EXPECT_TRUE(std::find(askerStates.begin(), askerStates.end(), "_NET_WM_STATE_SKIP_TASKBAR")
+        == askerStates.end())
+        << "the window has no task-bar entry";
+
+    RECT askerRect {};
+    GetWindowRect(asker.Window(), &askerRect);
+    ASSERT_TRUE(Desk().Click(askerRect.left + 20, askerRect.bottom - 20));
+    EXPECT_TRUE(WaitUntil([&] { return frames.StackedAbove(question, askerXid); }, kWaitLimit))
+        << "the question went under its owner";
+    ASSERT_TRUE(WaitUntil([&] { return Desk().FocusedWindow() == question; }, kWaitLimit));
+    ASSERT_TRUE(Desk().Key("n"));
+    EXPECT_TRUE(WaitUntil([&] { return answer.load() == IDNO; }, kWaitLimit));
 }
 
 // A window put at the work area's top left corner: the title bar the manager draws above it
