@@ -1,7 +1,8 @@
 // tests/album/album_windows_test.cpp
 //
 // Albums as a person makes and keeps them, through the windows' menus: a new album made with
-// the wizard from the explorer's File menu and filled from a folder; an album backed up from
+// the wizard from the explorer's File menu and filled from a folder, the wizard's buttons on
+// its last page and Finish on the page before it; an album backed up from
 // its window, its file damaged, and its records restored into another album from that
 // album's window; damaged backups refused before anything of the album changes; the
 // setup sheet's changes reaching the album file; custom field templates saved from and
@@ -26,6 +27,7 @@
 #include "imagefile/image_loading.h"
 #include "imagefile/item_properties.h"
 #include "mosaic/mosaic_windows.h"
+#include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -468,6 +470,94 @@ TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     EXPECT_EQ(Records(album), before);
+}
+
+namespace {
+
+// TRUE when the window's picture shows the control drawn: more than one colour where it lies.
+bool ControlDrawn(const glimmora::display::Surface& picture, HWND window, HWND control)
+{
+    RECT outer {}, inner {};
+    ::GetWindowRect(window, &outer);
+    ::GetWindowRect(control, &inner);
+    std::set<std::uint32_t> colours;
+    for (LONG y = inner.top; y < inner.bottom; ++y)
+        for (LONG x = inner.left; x < inner.right; ++x)
+            colours.insert(
+                picture.Pixel(static_cast<int>(x - outer.left), static_cast<int>(y - outer.top)));
+    return colours.size() > 1;
+}
+
+} // namespace
+
+// The wizard's last page offers Back, Finish and Cancel, all drawn; and Finish, pressed on the
+// general page before the last, takes the folder typed there: the album is filled from it.
+TEST(AlbumWindows, TheWizardsLastPageHasItsButtonsAndFinishTakesThePageItEndsOn)
+{
+    RegisterMosaicWindowKinds();
+    LoadExplorerSettings();
+    ImageFileSettings imageFiles;
+    const std::string photos = HomePath("Beach");
+    MakePhotoFolder(photos, 2);
+    const std::string albums = HomePath("Albums");
+    fs::create_directories(albums);
+
+    MasterOnTestThread app;
+    StartExplorerWindow(nullptr, nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+    app.Barrier();
+    const HWND explorer = app.Frames()[0];
+
+    struct Button {
+        int id;
+        bool shown, enabled, drawn;
+    };
+    std::vector<Button> lastPage;
+    std::atomic<bool> finished { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        Pump(sheet);
+        HWND page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), "Beach");
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_FOLDER), albums);
+        for (int i = 0; i < 3; ++i)
+            Press(sheet, PSBTN_NEXT);
+        const std::string picture = HomePath("last page.png");
+        EXPECT_TRUE(automation::SaveWindowPng(sheet, picture));
+        const auto drawn = glimmora::display::LoadPng(picture);
+        for (int id : { ID_WIZBACK, ID_WIZFINISH, IDCANCEL }) {
+            HWND button = ::GetDlgItem(sheet, id);
+            lastPage.push_back({ id, automation::IsVisible(button),
+                ::IsWindowEnabled(button) != FALSE, drawn && ControlDrawn(*drawn, sheet, button) });
+        }
+        // Back to the general page; the folder is typed there and Finish pressed at once.
+        Press(sheet, PSBTN_BACK);
+        Press(sheet, PSBTN_BACK);
+        page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_SCAN_FOLDER), photos);
+        Press(sheet, PSBTN_FINISH);
+        finished = true;
+    });
+    ASSERT_TRUE(automation::ChooseMenuPath(explorer, { "File", "New Album..." }));
+    ASSERT_TRUE(app.PumpUntil([&] { return finished.load() && app.Frames().size() == 2; }));
+    app.Barrier();
+    const HWND albumFrame = app.Frames()[1];
+
+    ASSERT_EQ(lastPage.size(), 3u);
+    for (const Button& b : lastPage) {
+        SCOPED_TRACE(b.id);
+        EXPECT_TRUE(b.shown);
+        EXPECT_TRUE(b.enabled);
+        EXPECT_TRUE(b.drawn);
+    }
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return SendMessage(AlbumWindowsFirstPane(albumFrame), LVM_GETITEMCOUNT, 0, 0) == 2;
+    }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    FakeAlbumDoc doc(albums + "/Beach.kda");
+    EXPECT_EQ(doc.ItemCount(), 2u);
+    ASSERT_TRUE(doc.GetDocumentSettings().sync);
+    ASSERT_EQ(doc.GetDocumentSettings().sync->folders.size(), 1u);
+    EXPECT_EQ(doc.GetDocumentSettings().sync->folders[0]->path, photos.c_str());
 }
 
 TEST(AlbumWindows, SetupRenamesTheAlbumAndKeepsItsCategoriesAndFields)

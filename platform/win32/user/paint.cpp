@@ -41,14 +41,16 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
     }
     w.erase = w.erase || erase;
     // Children paint over their parent on the one surface: what the parent repaints under
-    // them must be painted again by them.
+    // them must be painted again by them. The parent repaints the whole rectangle that holds
+    // its areas to update, so a child lying between two of them is painted again too.
+    const RECT& repainted = w.update;
     for (HWND c : w.children) {
         auto child = FindLocked(c);
         if (!child)
             continue;
-        RECT inChild { add.left - child->rect.left, add.top - child->rect.top,
-            add.right - child->rect.left, add.bottom - child->rect.top };
-        InvalidateLocked(*child, &inChild, erase);
+        RECT inChild { repainted.left - child->rect.left, repainted.top - child->rect.top,
+            repainted.right - child->rect.left, repainted.bottom - child->rect.top };
+        InvalidateLocked(*child, &inChild, w.erase);
     }
     // A visible window with an update region is all a look at every window would find: a
     // tree or list updating its rows one by one would otherwise look at every window of the
