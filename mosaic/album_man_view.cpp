@@ -835,8 +835,8 @@ int CAlbumManView::SearchForAlbums(
                 if (progress)
                     progress->SetText(folder);
             }
-        } else if (IsAlbumFile(path) && RowOfPath(path) < 0 && AddAlbumToList(path)) {
-            // Listed quietly: an album already connected is simply left as it is.
+        } else if (IsAlbumFile(path) && ConnectAlbum(GetOwnerWindow(), path)) {
+            // An album connected already is told of and left as it is.
             if (AddAlbum(path) >= 0)
                 ++added;
         }

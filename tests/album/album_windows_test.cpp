@@ -1027,17 +1027,22 @@ TEST(AlbumWindows, TheManagersSearchListsTheAlbumsOfTheFolderChosen)
     ASSERT_TRUE(manager);
     const HWND list = AlbumList(manager);
     ASSERT_TRUE(list);
+    // The second search finds the first one's album again: it is told of and stays listed once.
     struct Run {
         bool subfolders;
         bool twoListed;
+        const char* alreadyListed;
     };
-    for (const Run run : { Run { false, false }, Run { true, true } }) {
+    const std::string told = "Album \"" + one + "\" is already connected to the Album Manger!";
+    for (const Run run : { Run { false, false, nullptr }, Run { true, true, told.c_str() } }) {
         SCOPED_TRACE(run.subfolders ? "with subfolders" : "without subfolders");
         std::string title;
         bool subfoldersAtStart = false, stayedWithoutFolder = false;
         std::atomic<bool> finished { false };
         automation::ClearShownMessageBoxes();
         automation::PushMessageBoxAnswer(IDOK); // "Please specify the start folder!"
+        if (run.alreadyListed)
+            automation::PushMessageBoxAnswer(IDOK);
         automation::PushDialogResponder([&](HWND dialog) {
             title = automation::WindowText(dialog);
             subfoldersAtStart
@@ -1060,7 +1065,14 @@ TEST(AlbumWindows, TheManagersSearchListsTheAlbumsOfTheFolderChosen)
         EXPECT_TRUE(stayedWithoutFolder);
         ASSERT_FALSE(automation::ShownMessageBoxes().empty());
         EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Please specify the start folder!");
+        std::vector<std::string> more;
+        for (size_t i = 1; i < automation::ShownMessageBoxes().size(); ++i)
+            more.push_back(automation::ShownMessageBoxes()[i].text);
+        EXPECT_EQ(more,
+            run.alreadyListed ? std::vector<std::string> { run.alreadyListed }
+                              : std::vector<std::string> {});
         EXPECT_EQ(ListedRow(list, two) >= 0, run.twoListed);
+        EXPECT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), run.twoListed ? 2 : 1);
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
