@@ -2,12 +2,12 @@
 //
 // Albums as a person makes and keeps them, through the windows' menus: a new album made with
 // the wizard from the explorer's File menu and filled from a folder, the wizard's buttons on
-// its last page and Finish on the page before it; an album backed up from
-// its window, its file damaged, and its records restored into another album from that
-// album's window; damaged backups refused before anything of the album changes; the
-// setup sheet's changes reaching the album file; custom field templates saved from and
-// loaded into the setup sheet's fields; the slideshow's texture, music and playlists carried
-// by the backup, the CD package and Change Image Path; and a raw picture's own development
+// its last page and Finish on the page before it; an album backed up from its window, its
+// file damaged, and its records restored into another album from that album's window;
+// damaged backups refused before anything of the album changes; the setup sheet's changes
+// reaching the album file; custom field templates saved from and loaded into the setup
+// sheet's fields; the slideshow's texture, music and playlists carried by the backup, the CD
+// package and Change Image Path, and taken by a merge; and a raw picture's own development
 // chosen in its properties.
 #include "album/album_document.h"
 #include "album/album_storage.h"
@@ -1526,6 +1526,42 @@ TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
     EXPECT_STREQ(moved.settings.musicFiles[0], HomePath("Songs/theme.mp3").c_str());
     EXPECT_STREQ(moved.settings.musicFiles[1], HomePath("Songs/mix.m3u").c_str());
     EXPECT_STREQ(moved.settings.backgroundTexture, media.texture.c_str()); // images unchecked
+}
+
+// Merging another album brings its items and puts its slideshow settings in place of the
+// album's own, written to the album file.
+TEST(AlbumWindows, MergeTakesTheOtherAlbumsSlideshowSettings)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    InstallAlbumSlideShowMedia();
+    const std::string home = MakeFilledAlbum("Home.kda", HomePath("Home"), 1);
+    const std::string other = MakeFilledAlbum("Other.kda", HomePath("Other"), 2);
+    SetAlbumShowProfile(home, MakeShowMedia(HomePath("Home tunes")));
+    const ShowMedia media = MakeShowMedia(HomePath("Other tunes"));
+    SetAlbumShowProfile(other, media);
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, home, 1);
+    ASSERT_TRUE(frame);
+    const auto shown = RunDialogCommand(
+        app, frame, { "File", "Merge..." },
+        [&](HWND dialog) {
+            automation::Click(::GetDlgItem(dialog, IDC_MERGE_EXTERNAL));
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), other);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDOK }, [](HWND mapping) { ::SendMessage(mapping, WM_COMMAND, IDOK, 0); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Operation complete.");
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    const CSlideShowProfile merged = AlbumShowProfile(home);
+    ASSERT_EQ(merged.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(merged.settings.musicFiles[0], media.theme.c_str());
+    EXPECT_STREQ(merged.settings.musicFiles[1], media.playlist.c_str());
+    EXPECT_STREQ(merged.settings.backgroundTexture, media.texture.c_str());
 }
 
 namespace {
