@@ -11,6 +11,7 @@
 // chosen in its properties.
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/document_helpers.h"
 #include "album/item_dialogs.h"
 #include "album/maintenance/album_backup.h"
 #include "core/album_list.h"
@@ -1682,6 +1683,97 @@ TEST(AlbumWindows, APicturesOwnRawSettingsChangeOnlyItsPicture)
     FreeBitmap(ownPicture);
     FreeBitmap(otherPicture);
     g_MrwColorMode = savedMode;
+}
+
+namespace {
+
+// TRUE when the item of path in the document of the album's window has a thumbnail, and then
+// whether it is grey.
+bool ThumbnailShown(const std::string& album, const std::string& path, bool* grey)
+{
+    CMosaicDoc* found = nullptr;
+    const BOOL fresh = GetFolderDocument(found, album.c_str(), TRUE, TRUE, 0);
+    auto doc = ComPtr<CMosaicDoc>::Adopt(found);
+    if (!doc || fresh) { // no window shows the album
+        if (doc)
+            doc->ReleaseStorage();
+        return false;
+    }
+    const auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(path.c_str()));
+    if (!item)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    KitBitmap* thumbnail = item->GetThumbnailBitmap();
+    if (!thumbnail || !item->m_madeThumbnail)
+        return false;
+    *grey = IsGrey(thumbnail);
+    return true;
+}
+
+} // namespace
+
+// A picture given its own development in its properties shows it in its thumbnail too, at
+// once and in the thumbnail stored with the album; the other picture's thumbnail stays.
+TEST(AlbumWindows, APicturesOwnRawSettingsReachItsThumbnail)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    ItemDialogHooks hooks;
+    hooks.showItemProperties = &ShowItemProperties;
+    InstallItemDialogHooks(&hooks);
+    const DWORD savedMode = g_MrwColorMode;
+    g_MrwColorMode = 1;
+    fs::create_directories(HomePath("Raw"));
+    const std::string own = WriteRedMrw(HomePath("Raw/a first.mrw"));
+    const std::string other = WriteRedMrw(HomePath("Raw/b second.mrw"));
+    const std::string album = HomePath("Raw.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    {
+        FakeAlbumDoc doc(album);
+        doc.AddItem(own);
+        doc.AddItem(other);
+    }
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    bool ownGrey = true, otherGrey = true;
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return ThumbnailShown(album, own, &ownGrey) && ThumbnailShown(album, other, &otherGrey);
+    }));
+    EXPECT_FALSE(ownGrey);
+    EXPECT_FALSE(otherGrey);
+    const HWND grid = AlbumWindowsFirstPane(frame);
+    automation::PressKey(grid, VK_HOME);
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+    }));
+    RunDialogCommand(app, frame, { "File", "Properties" },
+        [&](HWND sheet) {
+            Pump(sheet);
+            const auto tabs = TabTexts(automation::FindWindowByClass(WC_TABCONTROL, sheet));
+            SendMessage(sheet, PSM_SETCURSEL, tabs.size() - 1, 0);
+            Pump(sheet);
+            const HWND page = CurrentPage(sheet);
+            ClickOnPage(page, IDC_MRW_CUSTOM);
+            ClickOnPage(page, IDC_MRW_BLACK_WHITE);
+            ClickOnPage(page, IDC_MRW_APPLY);
+        },
+        {});
+    EXPECT_TRUE(app.PumpUntil([&] { return ThumbnailShown(album, own, &ownGrey) && ownGrey; }));
+    ASSERT_TRUE(ThumbnailShown(album, other, &otherGrey));
+    EXPECT_FALSE(otherGrey);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    InstallItemDialogHooks(nullptr);
+    g_MrwColorMode = savedMode;
+
+    // The album keeps the new thumbnail: opened again, the picture is shown grey at once.
+    FakeAlbumDoc doc(album);
+    CImageItem* ownItem = doc.Item(own);
+    ASSERT_TRUE(ownItem);
+    ASSERT_TRUE(doc.GetAlbumStorage()->LoadThumbnail(ownItem));
+    ASSERT_TRUE(ownItem->GetThumbnailBitmap());
+    EXPECT_TRUE(IsGrey(ownItem->GetThumbnailBitmap()));
 }
 
 // The Canon CRW page of a picture's properties: without "All by default" the picture keeps its
