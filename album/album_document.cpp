@@ -193,14 +193,45 @@ BOOL CAlbumDoc::LoadContents()
 
 void CAlbumDoc::ReportOpenFailure()
 {
-    AppMessageBox(GetFrameWindow(), FormatResString(59539, DisplayablePath(m_strPathName)),
-        MB_OK | MB_ICONEXCLAMATION);
+    CString text = FormatResString(59539, DisplayablePath(m_strPathName));
+    // A damaged file is named so: the person learns it is not held elsewhere or unreadable
+    // for a while, and that it was left as it is.
+    if (GetStorageOpenResult() == STG_E_DOCFILECORRUPT)
+        text += "\nThe album file is damaged: its parts do not hold together, and reading it"
+                " could show items that are not what was saved. It was left as it is.";
+    AppMessageBox(GetFrameWindow(), text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAlbumDoc::RepairItemList(INT_PTR missing)
+{
+    // The items keep their order without the gaps, and the list is saved so at once: the file
+    // holds together again before anything is added (NewItemId hands out no id in use).
+    if (!IsStorageReadOnly()) {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        std::vector<CImageItem*> items;
+        ForEachItem([&](CImageItem* item) { items.push_back(item); });
+        std::stable_sort(items.begin(), items.end(), [](const CImageItem* a, const CImageItem* b) {
+            return a->m_orderPosition < b->m_orderPosition;
+        });
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->m_orderPosition = static_cast<DWORD>(i);
+        SaveItemOrder();
+    }
+    CString text;
+    text.Format(missing == 1 ? "The album \"%s\" was damaged: 1 item it lists has no record in "
+                               "the file and was removed from the album."
+                             : "The album \"%s\" was damaged: %ld items it lists have no record "
+                               "in the file and were removed from the album.",
+        LPCTSTR(DisplayablePath(m_strPathName)), static_cast<long>(missing));
+    AppMessageBox(GetFrameWindow(), text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
 {
     m_currentRoot = GetPathRoot(m_strPathName);
     LoadStoredItems();
+    if (ItemsMissingAtLastLoad() > 0)
+        RepairItemList(ItemsMissingAtLastLoad());
     if (!noRestart)
         CheckItemFiles(checkFiles);
     if (m_settings.sync && m_settings.sync->onAlbumStart)

@@ -298,6 +298,9 @@ protected:
     BOOL AddListedFiles(const CStringArray& paths, const std::vector<ListedFile>* listedFiles,
         const ItemInitialValues* initial, CDWordArray* listed, LPCTSTR categoryBase);
     void ReportOpenFailure();
+    // After a load that found ids of the stored list without a record: the list is saved
+    // without them (unless the album is read-only) and the person told how many were lost.
+    void RepairItemList(INT_PTR missing);
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
     const KindSettings& GetKindSettings() const override;
     // The keyword index follows the map.

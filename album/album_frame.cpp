@@ -91,27 +91,6 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
         if (strings >= 2 && strcmp(record.strings[0], path) == 0 && record.strings[1][0])
             doc->RemoveItem(record.strings[1]);
         break;
-    case kBroadcastFileChanged:
-        // The file (or its development) changed: the record reloaded by the mosaic frame says
-        // its stored thumbnail is current, so the thumbnail is dropped again and made from
-        // the file, whatever a view took from the storage in between.
-        if (strings >= 1) {
-            doc->BeginUpdate();
-            if (const auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(record.strings[0]))) {
-                {
-                    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-                    item->SetThumbnailBitmap(nullptr);
-                    item->m_madeThumbnail = 0;
-                    item->m_thumbFailed = 0;
-                    item->m_thumbWidth = item->m_thumbHeight = 0;
-                    item->m_fileInfo = CImageFileInfo();
-                    item->ClearMetadata();
-                }
-                doc->Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item.Get()));
-            }
-            doc->EndUpdate();
-        }
-        break;
     default:
         break;
     }

@@ -140,6 +140,8 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_openStamp = TakeRecordStamp();
     m_recordStamps.clear();
+    m_highestIdInUse = 0;
+    m_idsInUseKnown = FALSE;
     ResetKeywordItems();
     m_readOnly = m_removable = m_cdrom = m_network = m_folderWritable = FALSE;
     m_serial = 0;
@@ -362,7 +364,40 @@ DWORD CAlbumStorage::NewItemId()
     IStorage* root = WriteStorage();
     if (!root)
         return static_cast<DWORD>(-1);
-    return NextItemCounter(root, 0);
+    // The counter of an album damaged before (its last change half written) may lag behind the
+    // ids its list and records hold: handed out as it stands, an id would be given twice and
+    // the new item's record written over an item's own.
+    if (!m_idsInUseKnown) {
+        CDWordArray listed;
+        LoadItemIds(listed);
+    }
+    for (;;) {
+        DWORD id = NextItemCounter(root, 0);
+        if (id != 0 && id <= m_highestIdInUse) {
+            if (!SetItemCounter(root, m_highestIdInUse))
+                return 0;
+            id = NextItemCounter(root, 0);
+        }
+        if (id == 0 || !IdTaken(root, id))
+            return id;
+        NoteIdInUse(id); // a record or thumbnail the list lost: passed over
+    }
+}
+
+BOOL CAlbumStorage::IdTaken(IStorage* root, DWORD id)
+{
+    if (ComPtr<IStream>::Adopt(OpenStorageStreamById(root, id, STG_MODE_READONLY)))
+        return TRUE;
+    auto thumbs = ComPtr<IStorage>::Adopt(OpenSubStorageEx(root, kThumbs, STG_MODE_READONLY));
+    return thumbs
+        && ComPtr<IStream>::Adopt(OpenStorageStreamById(thumbs.Get(), id, STG_MODE_READONLY));
+}
+
+void CAlbumStorage::NoteIdsInUse(const CDWordArray& ids)
+{
+    const DWORD* begin = ids.GetData();
+    if (ids.GetSize() > 0)
+        NoteIdInUse(*std::max_element(begin, begin + ids.GetSize()));
 }
 
 BOOL CAlbumStorage::StoreItem(CBaseItem* item)
@@ -397,6 +432,7 @@ BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     IStorage* root = WriteStorage();
     NoteRecordChanged(item->m_id);
+    NoteIdInUse(item->m_id);
     KeywordItemsChanging();
     // The keyword index notes what the record holds: the item's lock keeps a thumbnail
     // worker's rename from falling between the record and the note.
@@ -439,7 +475,8 @@ CImageItem* CAlbumStorage::LoadItem(DWORD id, const IItemCreator* creator)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     ComPtr<CImageItem> item;
-    ReadItemFrom(m_pRead.Get(), id, creator, item);
+    if (ReadItemFrom(m_pRead.Get(), id, creator, item))
+        NoteIdInUse(id);
     NoteKeywordItemRead(id, item.Get());
     if (!m_album && m_pWrite && m_pWrite != m_pRead) {
         ComPtr<CImageItem> newer;
@@ -639,6 +676,7 @@ BOOL CAlbumStorage::SaveItemIds(const CDWordArray& ids)
             & WriteStream(WriteStorage(), "DirSave", body);
     }
     m_savedIdsKnown = ok;
+    NoteIdsInUse(ids);
     if (appended) {
         for (INT_PTR i = m_savedIds.GetSize(); i < ids.GetSize(); ++i)
             m_savedIds.Add(ids[i]);
@@ -715,13 +753,19 @@ BOOL CAlbumStorage::LoadItemIds(CDWordArray& ids)
             savedCount = ar.ReadCount();
         };
         if (!ReadStream(m_pRead.Get(), "DirSave", countOnly)
-            || savedCount == static_cast<DWORD_PTR>(ids.GetSize()))
+            || savedCount == static_cast<DWORD_PTR>(ids.GetSize())) {
+            NoteIdsInUse(ids);
+            m_idsInUseKnown = TRUE;
             return TRUE;
+        }
     }
     CDWordArray saved;
     const BOOL savedOk = ReadStream(m_pRead.Get(), "DirSave", reader(saved));
     if (savedOk && (!dirOk || saved.GetSize() != ids.GetSize()))
         ids.Copy(saved);
+    NoteIdsInUse(ids);
+    NoteIdsInUse(saved);
+    m_idsInUseKnown = TRUE;
     return dirOk || savedOk;
 }
 

@@ -38,6 +38,7 @@
 #include "platform/afx/collections.h"
 #include "platform/ole/com_ptr.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct KeywordItemsChanges;
 struct KeywordItemsQuery;
 
 // The document side of LoadItem: makes the item kind the document keeps.
@@ -94,7 +96,10 @@ public:
     void EnsureFolderMarker();
 
     // --- Items, thumbnails and the item list ---------------------------------------------------
-    DWORD NewItemId(); // -1 without a write storage, 0 when the counter failed
+    // -1 without a write storage, 0 when the counter failed. Never an id in use: above every
+    // id of the item list and of the records this object has read or written, and none that
+    // a record or a thumbnail of the file has (a damaged album's counter may lag behind).
+    DWORD NewItemId();
     BOOL StoreItem(CBaseItem* item);
     BOOL WriteItem(CBaseItem* item, BOOL commit);
     CImageItem* LoadItem(DWORD id, const IItemCreator* creator);
@@ -204,6 +209,10 @@ private:
         IStorage* storage, DWORD id, const IItemCreator* creator, ComPtr<CImageItem>& out);
     BOOL ThumbnailsWanted() const;
     void NoteRecordChanged(DWORD id);
+    void NoteIdInUse(DWORD id) { m_highestIdInUse = std::max(m_highestIdInUse, id); }
+    void NoteIdsInUse(const CDWordArray& ids);
+    // Whether the file has a record or a thumbnail of that id.
+    BOOL IdTaken(IStorage* root, DWORD id);
     BOOL OldMosaicCarriedOver();
 
     // The keyword-to-items index: the hooks of the item writers and readers, and its streams.
@@ -219,6 +228,7 @@ private:
     void NoteKeywordItemRead(DWORD id, const CImageItem* item);
     void SaveKeywordItems(); // at the close, before its commit
     BOOL WriteKeywordItemsStream(LPCTSTR name, const std::vector<BYTE>& bytes);
+    BOOL WriteKeywordItemsChanges(const KeywordItemsChanges& changes);
 
     CString m_path; // as given at open: the album file, or the folder of a mosaic
     CString m_workingPath; // where writes go
@@ -253,6 +263,10 @@ private:
     // saving a list grown at its end writes what changed.
     CDWordArray m_savedIds;
     BOOL m_savedIdsKnown = FALSE;
+    // The highest item id seen in use since the open (item lists, records), and whether the
+    // item list was read since: NewItemId hands out ids above it.
+    DWORD m_highestIdInUse = 0;
+    BOOL m_idsInUseKnown = FALSE;
     // The stamp of the last open, and of each record's last write or delete since.
     std::uint64_t m_openStamp = 0;
     std::unordered_map<DWORD, std::uint64_t> m_recordStamps;

@@ -152,8 +152,10 @@ void CAlbumStorage::KeywordItemsChanging()
     state.index.ReadWhole();
     // The stored index stops describing the file before any record moves away from it.
     // A stamp that could not be changed leaves no index behind to be trusted.
-    if (!WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(NewItemsStamp())))
+    if (!WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(NewItemsStamp()))) {
         DeleteStorageElement(WriteStorage(), kKeywordItemsStream);
+        state.index.KeepStored(FALSE); // nothing to build on
+    }
     state.storedTrusted = FALSE;
     state.changed = TRUE;
 }
@@ -198,6 +200,29 @@ void CAlbumStorage::NoteKeywordItemRead(DWORD id, const CImageItem* item)
     state.changed = TRUE;
 }
 
+// Puts what changed into the stream as it stands (CKeywordItemIndex::StoreChanges): its
+// header, and its notes from where its base ends, the stream cut after them. The rest of the
+// stream is neither read nor written: an album of 100,000 items wrote its whole index (some
+// 400 KB) at every close that changed one record's keywords.
+BOOL CAlbumStorage::WriteKeywordItemsChanges(const KeywordItemsChanges& changes)
+{
+    auto stream = ComPtr<IStream>::Adopt(
+        OpenStorageStreamEx(WriteStorage(), kKeywordItemsStream, WriteStreamMode()));
+    if (!stream || GetStreamLength(stream.Get()) != changes.expectedSize
+        || changes.notesAt > 0x7FFFFFFFu || changes.notes.size() > 0x7FFFFFFFu - changes.notesAt)
+        return FALSE;
+    const DWORD notesAt = static_cast<DWORD>(changes.notesAt);
+    const DWORD notesSize = static_cast<DWORD>(changes.notes.size());
+    const DWORD headerSize = static_cast<DWORD>(changes.header.size());
+    BOOL ok = SetStreamSize(stream.Get(), notesAt)
+        && SeekStorageStream(stream.Get(), 0, STREAM_SEEK_SET) == 0
+        && WriteStorageStream(stream.Get(), changes.header.data(), headerSize) == headerSize
+        && SeekStorageStream(stream.Get(), static_cast<LONG>(notesAt), STREAM_SEEK_SET) == notesAt
+        && WriteStorageStream(stream.Get(), changes.notes.data(), notesSize) == notesSize;
+    ok = CommitStorageStream(stream.Get()) && ok;
+    return ok;
+}
+
 void CAlbumStorage::SaveKeywordItems()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -205,10 +230,17 @@ void CAlbumStorage::SaveKeywordItems()
         || m_deleteOnRelease)
         return;
     // The index first, then the stamp that makes it trusted: a stamp written alone would
-    // trust the index that was there before.
+    // trust the index that was there before. What changed goes into the stream as it stands
+    // when it can; otherwise (no index there this one was read from, or its notes grown
+    // large) the index is written whole.
+    CKeywordItemIndex& index = m_keywordItems->index;
     const std::uint64_t stamp = NewItemsStamp();
-    if (WriteKeywordItemsStream(kKeywordItemsStream, m_keywordItems->index.Store(stamp))
-        && WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(stamp))) {
+    KeywordItemsChanges changes;
+    BOOL written = index.StoreChanges(stamp, changes) && WriteKeywordItemsChanges(changes);
+    if (!written)
+        written = WriteKeywordItemsStream(kKeywordItemsStream, index.Store(stamp));
+    index.KeepStored(written);
+    if (written && WriteKeywordItemsStream(kItemsStampStream, ItemsStampBytes(stamp))) {
         m_keywordItems->storedTrusted = TRUE;
         m_keywordItems->changed = FALSE;
     }

@@ -41,6 +41,9 @@ constexpr BYTE kKeywordItemsMagic[4] = { 'K', 'W', 'I', 'X' };
 constexpr DWORD kKeywordItemsVersion1 = 1;
 constexpr size_t kKeywordItemsHeader1 = 4 + 4 + 8 + 4 + 8;
 constexpr DWORD kKeywordItemsVersion = 2;
+constexpr DWORD kKeywordItemsVersionNotes = 3;
+constexpr BYTE kKeywordItemsNotesMagic[4] = { 'K', 'W', 'N', 'T' };
+constexpr size_t kKeywordItemsTrailer = 4 + 4 + 8;
 // Magic, version, stamp, four section sizes, three section hashes, the header's own hash.
 constexpr size_t kKeywordItemsHeaderHashed = 4 + 4 + 8 + 4 * 4 + 8 * 3;
 constexpr size_t kKeywordItemsHeader = kKeywordItemsHeaderHashed + 8;
@@ -215,18 +218,21 @@ void CKeywordItemIndex::NoteRecord(DWORD id, const CString& path, const CString&
     std::vector<std::string> words;
     SplitWords(keywords, words);
     Append(id, HashPath(path), words, static_cast<DWORD>(words.size()));
+    m_changed.push_back(id);
 }
 
 void CKeywordItemIndex::NoteNoRecord(DWORD id)
 {
     ReadWhole();
     Append(id, 0, {}, kNoRecord);
+    m_changed.push_back(id);
 }
 
 void CKeywordItemIndex::Forget(DWORD id)
 {
     ReadWhole();
     Append(id, 0, {}, kUnknown);
+    m_changed.push_back(id);
 }
 
 void CKeywordItemIndex::Clear()
@@ -240,6 +246,9 @@ void CKeywordItemIndex::Clear()
     m_bytesRead = 0;
     m_damaged = FALSE;
     m_oldForm = FALSE;
+    m_inStream.reset();
+    m_pending.reset();
+    m_changed.clear();
 }
 
 void CKeywordItemIndex::Settle()
@@ -385,6 +394,106 @@ struct CKeywordItemIndex::Stored {
     std::vector<DWORD> absent; // known ids without a record, rising
     std::vector<std::pair<DWORD, DWORD>> shared; // id and path hash, rising id
     size_t present = 0; // known ids with a record
+    // Version 3: the notes, which replace what the base says of their ids; and what a query
+    // walks by, the known ids and the records of shared paths as base and notes together have
+    // them (without notes, the base's own).
+    struct Note {
+        DWORD id;
+        DWORD kind; // kNoteNoRecord, kNoteUnknown or kNoteRecord
+        DWORD pathHash;
+        std::vector<std::string> words;
+    };
+    static constexpr DWORD kNoteNoRecord = 0, kNoteUnknown = 1, kNoteRecord = 2;
+    std::vector<Note> notes; // rising id
+    std::vector<std::pair<DWORD, DWORD>> queryRuns;
+    std::vector<std::pair<DWORD, DWORD>> queryShared;
+
+    const Note* NoteOf(DWORD id) const
+    {
+        const auto at = std::lower_bound(notes.begin(), notes.end(), id,
+            [](const Note& n, DWORD value) { return n.id < value; });
+        return at != notes.end() && at->id == id ? &*at : nullptr;
+    }
+    // As base and notes together have it.
+    bool PresentNow(DWORD id) const
+    {
+        const Note* note = NoteOf(id);
+        return note ? note->kind == kNoteRecord : Present(id);
+    }
+    // Reads the notes section; false unless it holds together (with the base).
+    bool ReadNotes(const BYTE* data, size_t size)
+    {
+        KeywordItemsReader in(data, size);
+        std::uint64_t count = 0;
+        if (!in.Varint(count) || count > in.Left() / 2)
+            return false;
+        notes.reserve(count);
+        std::uint64_t id = 0;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            std::uint64_t step = 0, kind = 0;
+            if (!in.Varint(step) || step == 0 || step > 0xFFFFFFFFu - id || !in.Varint(kind))
+                return false;
+            id += step;
+            Note note { static_cast<DWORD>(id),
+                static_cast<DWORD>(std::min<std::uint64_t>(kind, kNoteRecord)), 0, {} };
+            if (kind >= kNoteRecord) {
+                const std::uint64_t words = kind - kNoteRecord;
+                std::uint64_t hash = 0;
+                if (words > in.Left() / 2 || !in.Fixed(hash, 4))
+                    return false;
+                note.pathHash = static_cast<DWORD>(hash);
+                for (std::uint64_t w = 0; w < words; ++w) {
+                    std::uint64_t length = 0;
+                    std::string word;
+                    if (!in.Varint(length) || length > in.Left() || !in.Bytes(word, length)
+                        || !IsKeptWord(word))
+                        return false;
+                    note.words.push_back(std::move(word));
+                }
+            }
+            notes.push_back(std::move(note));
+        }
+        if (!in.Varint(count) || count > in.Left() / 5)
+            return false;
+        queryShared.reserve(count);
+        id = 0;
+        for (std::uint64_t k = 0; k < count; ++k) {
+            std::uint64_t step = 0, hash = 0;
+            if (!in.Varint(step) || step == 0 || step > 0xFFFFFFFFu - id || !in.Fixed(hash, 4)
+                || !PresentNow(static_cast<DWORD>(id + step)))
+                return false;
+            id += step;
+            queryShared.emplace_back(static_cast<DWORD>(id), static_cast<DWORD>(hash));
+        }
+        if (in.Left() != 0)
+            return false;
+        // The known ids: the base's runs with the noted ids put in or taken out.
+        auto add = [&](DWORD first, DWORD last) {
+            if (!queryRuns.empty() && queryRuns.back().second + 1 == first)
+                queryRuns.back().second = last;
+            else
+                queryRuns.emplace_back(first, last);
+        };
+        size_t n = 0;
+        auto known = [](const Note& note) { return note.kind != kNoteUnknown; };
+        for (const auto& [first, last] : runs) {
+            std::uint64_t from = first;
+            for (; n < notes.size() && notes[n].id <= last; ++n) {
+                const Note& note = notes[n];
+                if (note.id > from)
+                    add(static_cast<DWORD>(from), note.id - 1);
+                if (known(note) && (queryRuns.empty() || queryRuns.back().second < note.id))
+                    add(note.id, note.id);
+                from = std::max<std::uint64_t>(from, std::uint64_t { note.id } + 1);
+            }
+            if (from <= last)
+                add(static_cast<DWORD>(from), last);
+        }
+        for (; n < notes.size(); ++n)
+            if (known(notes[n]))
+                add(notes[n].id, notes[n].id);
+        return true;
+    }
 
     bool Known(DWORD id) const
     {
@@ -521,25 +630,9 @@ std::vector<BYTE> CKeywordItemIndex::Store(std::uint64_t stamp)
         PutVarint(tail, id - last);
         last = id;
     }
-    // Two records of one path are rare: the few whose path hash is not theirs alone are
-    // listed, so that a query finds them without the paths of every record.
-    std::vector<DWORD> hashes;
-    hashes.reserve(present.size());
-    for (const Entry* e : present)
-        hashes.push_back(e->pathHash);
-    const std::vector<DWORD> repeated = RepeatedValues(std::move(hashes));
-    std::vector<const Entry*> shared;
-    if (!repeated.empty())
-        for (const Entry* e : present)
-            if (std::binary_search(repeated.begin(), repeated.end(), e->pathHash))
-                shared.push_back(e);
-    PutVarint(tail, shared.size());
-    last = 0;
-    for (const Entry* e : shared) {
-        PutVarint(tail, e->id - last);
-        PutFixed(tail, e->pathHash, 4);
-        last = e->id;
-    }
+    // The few records whose path hash is not theirs alone are listed, so that a query finds
+    // them without the paths of every record.
+    PutSharedPaths(tail);
     for (const Entry* e : present)
         PutFixed(paths, e->pathHash, 4);
 
@@ -554,6 +647,11 @@ std::vector<BYTE> CKeywordItemIndex::Store(std::uint64_t stamp)
     out.reserve(out.size() + words.size() + postings.size() + tail.size() + paths.size());
     for (const std::vector<BYTE>* section : { &words, &postings, &tail, &paths })
         out.insert(out.end(), section->begin(), section->end());
+    m_pending = std::make_unique<InStream>();
+    m_pending->header.assign(out.begin(), out.begin() + kKeywordItemsHeader);
+    m_pending->notesAt = out.size();
+    m_pending->size = out.size();
+    m_pendingWhole = TRUE;
     return out;
 }
 
@@ -598,7 +696,8 @@ BOOL CKeywordItemIndex::Open(
         std::vector<BYTE> bytes(size);
         return source(0, size, bytes.data()) && LoadVersion1(bytes.data(), size, stamp, out);
     }
-    if (version != kKeywordItemsVersion || size < kKeywordItemsHeader
+    if ((version != kKeywordItemsVersion && version != kKeywordItemsVersionNotes)
+        || size < kKeywordItemsHeader
         || KeywordItemsHash(head, kKeywordItemsHeaderHashed)
             != byte_order::LoadLE64(head + kKeywordItemsHeaderHashed))
         return FALSE;
@@ -611,8 +710,23 @@ BOOL CKeywordItemIndex::Open(
     const std::uint64_t wordsHash = byte_order::LoadLE64(head + 32);
     const std::uint64_t tailHash = byte_order::LoadLE64(head + 40);
     stored->pathsHash = byte_order::LoadLE64(head + 48);
-    if (kKeywordItemsHeader + wordsSize + postingsSize + tailSize + pathsSize != size)
+    const std::uint64_t baseEnd
+        = kKeywordItemsHeader + wordsSize + postingsSize + tailSize + pathsSize;
+    // Version 3: the notes and their trailer after the base.
+    std::uint64_t notesSize = 0, notesHash = 0;
+    if (version == kKeywordItemsVersionNotes) {
+        BYTE trailer[kKeywordItemsTrailer];
+        if (size < baseEnd + kKeywordItemsTrailer
+            || !stored->source(size - kKeywordItemsTrailer, kKeywordItemsTrailer, trailer)
+            || std::memcmp(trailer, kKeywordItemsNotesMagic, 4) != 0)
+            return FALSE;
+        notesSize = byte_order::LoadLE32(trailer + 4);
+        notesHash = byte_order::LoadLE64(trailer + 8);
+        if (baseEnd + notesSize + kKeywordItemsTrailer != size)
+            return FALSE;
+    } else if (baseEnd != size) {
         return FALSE;
+    }
     stored->postingsAt = kKeywordItemsHeader + static_cast<size_t>(wordsSize);
     stored->postingsSize = static_cast<size_t>(postingsSize);
     const size_t tailAt = stored->postingsAt + stored->postingsSize;
@@ -696,8 +810,26 @@ BOOL CKeywordItemIndex::Open(
     }
     if (tail.Left() != 0 || pathsSize != static_cast<std::uint64_t>(stored->present) * 4)
         return FALSE;
+    if (version == kKeywordItemsVersionNotes) {
+        if (!stored->Read(static_cast<size_t>(baseEnd), static_cast<size_t>(notesSize), bytes)
+            || KeywordItemsHash(bytes.data(), bytes.size()) != notesHash
+            || !stored->ReadNotes(bytes.data(), bytes.size()))
+            return FALSE;
+    } else {
+        stored->queryRuns = stored->runs;
+        stored->queryShared = stored->shared;
+    }
     stamp = byte_order::LoadLE64(head + 8);
-    out.m_bytesRead = kKeywordItemsHeader + static_cast<size_t>(wordsSize + tailSize);
+    out.m_bytesRead = kKeywordItemsHeader + static_cast<size_t>(wordsSize + tailSize)
+        + (version == kKeywordItemsVersionNotes
+                ? static_cast<size_t>(notesSize) + kKeywordItemsTrailer
+                : 0);
+    out.m_inStream = std::make_unique<InStream>();
+    out.m_inStream->header.assign(head, head + kKeywordItemsHeader);
+    out.m_inStream->notesAt = static_cast<size_t>(baseEnd);
+    out.m_inStream->size = size;
+    for (const Stored::Note& note : stored->notes)
+        out.m_changed.push_back(note.id);
     out.m_stored = std::move(stored);
     return TRUE;
 }
@@ -739,7 +871,20 @@ BOOL CKeywordItemIndex::StoredItemsToRead(
             }
             records.insert(records.end(), found->second.begin(), found->second.end());
         }
-        if (hits.size() > 1) {
+        // A noted record is what its note says, whatever the base's lists say of it.
+        if (!stored.notes.empty()) {
+            records.erase(std::remove_if(records.begin(), records.end(),
+                              [&](DWORD id) { return stored.NoteOf(id) != nullptr; }),
+                records.end());
+            for (const Stored::Note& note : stored.notes)
+                if (note.kind == Stored::kNoteRecord
+                    && std::any_of(note.words.begin(), note.words.end(), [&](const std::string& w) {
+                           return query.wholeWords ? w == wanted
+                                                   : w.find(wanted) != std::string::npos;
+                       }))
+                    records.push_back(note.id);
+        }
+        if (hits.size() > 1 || !stored.notes.empty()) {
             std::sort(records.begin(), records.end());
             records.erase(std::unique(records.begin(), records.end()), records.end());
         }
@@ -765,10 +910,10 @@ BOOL CKeywordItemIndex::StoredItemsToRead(
     using IdPair = std::pair<DWORD, DWORD>;
     const DWORD* list = ids.GetData();
     BYTE* out = read.data();
-    const IdPair* runs = stored.runs.data();
-    const size_t runCount = stored.runs.size();
-    const IdPair* shared = stored.shared.data();
-    const size_t sharedCount = stored.shared.size();
+    const IdPair* runs = stored.queryRuns.data();
+    const size_t runCount = stored.queryRuns.size();
+    const IdPair* shared = stored.queryShared.data();
+    const size_t sharedCount = stored.queryShared.size();
     const DWORD* matched = matches.data();
     const size_t matchCount = matches.size();
     std::vector<DWORD> matchedPaths;
@@ -905,7 +1050,119 @@ BOOL CKeywordItemIndex::ReadWhole()
         m_wordIds.emplace(m_words[w], static_cast<DWORD>(w));
     m_refs.swap(refs);
     m_base.swap(base);
+    if (stored->notes.empty())
+        return TRUE;
+    // The notes replace what the base said of their ids; the records of shared paths they list
+    // must then be exactly those the paths say.
+    for (const Stored::Note& note : stored->notes) {
+        const DWORD count = note.kind == Stored::kNoteRecord ? static_cast<DWORD>(note.words.size())
+            : note.kind == Stored::kNoteNoRecord             ? kNoRecord
+                                                             : kUnknown;
+        Append(note.id, note.pathHash, note.words, count);
+    }
+    Settle();
+    if (SharedPaths() != stored->queryShared) {
+        DropStored(TRUE);
+        return FALSE;
+    }
     return TRUE;
+}
+
+std::vector<std::pair<DWORD, DWORD>> CKeywordItemIndex::SharedPaths() const
+{
+    // Two records of one path are rare: found by sorting the hashes of every record.
+    std::vector<DWORD> hashes;
+    hashes.reserve(m_base.size());
+    for (const Entry& e : m_base)
+        if (e.id != 0 && e.count != kNoRecord)
+            hashes.push_back(e.pathHash);
+    const std::vector<DWORD> repeated = RepeatedValues(std::move(hashes));
+    std::vector<std::pair<DWORD, DWORD>> shared;
+    if (!repeated.empty())
+        for (const Entry& e : m_base)
+            if (e.id != 0 && e.count != kNoRecord
+                && std::binary_search(repeated.begin(), repeated.end(), e.pathHash))
+                shared.emplace_back(e.id, e.pathHash);
+    return shared;
+}
+
+void CKeywordItemIndex::PutSharedPaths(std::vector<BYTE>& out) const
+{
+    const std::vector<std::pair<DWORD, DWORD>> shared = SharedPaths();
+    PutVarint(out, shared.size());
+    DWORD last = 0;
+    for (const auto& [id, hash] : shared) {
+        PutVarint(out, id - last);
+        PutFixed(out, hash, 4);
+        last = id;
+    }
+}
+
+BOOL CKeywordItemIndex::StoreChanges(std::uint64_t stamp, KeywordItemsChanges& changes)
+{
+    if (!m_inStream || !ReadWhole() || !m_inStream)
+        return FALSE;
+    Settle();
+    std::sort(m_changed.begin(), m_changed.end());
+    m_changed.erase(std::unique(m_changed.begin(), m_changed.end()), m_changed.end());
+    std::vector<BYTE> notes;
+    PutVarint(notes, m_changed.size());
+    DWORD last = 0;
+    for (DWORD id : m_changed) {
+        PutVarint(notes, id - last);
+        last = id;
+        const Entry* e = Find(id);
+        if (!e) {
+            PutVarint(notes, Stored::kNoteUnknown);
+        } else if (e->count == kNoRecord) {
+            PutVarint(notes, Stored::kNoteNoRecord);
+        } else {
+            PutVarint(notes, std::uint64_t { Stored::kNoteRecord } + e->count);
+            PutFixed(notes, e->pathHash, 4);
+            for (DWORD r = 0; r < e->count; ++r) {
+                const std::string& word = m_words[m_refs[e->first + r]];
+                PutVarint(notes, word.size());
+                notes.insert(notes.end(), word.begin(), word.end());
+            }
+        }
+    }
+    PutSharedPaths(notes);
+    // Notes past an eighth of the base cost every search that reads them: the index is
+    // written whole again, and the notes start anew.
+    const size_t base = m_inStream->notesAt - kKeywordItemsHeader;
+    if (notes.size() > std::max<size_t>(8192, base / 8) || notes.size() > 0xFFFFFFFFu)
+        return FALSE;
+    const std::uint64_t notesHash = KeywordItemsHash(notes.data(), notes.size());
+    notes.insert(notes.end(), kKeywordItemsNotesMagic, kKeywordItemsNotesMagic + 4);
+    PutFixed(notes, notes.size() - 4, 4);
+    PutFixed(notes, notesHash, 8);
+    std::vector<BYTE> header = m_inStream->header;
+    byte_order::StoreLE32(header.data() + 4, kKeywordItemsVersionNotes);
+    byte_order::StoreLE64(header.data() + 8, stamp);
+    byte_order::StoreLE64(header.data() + kKeywordItemsHeaderHashed,
+        KeywordItemsHash(header.data(), kKeywordItemsHeaderHashed));
+    changes.expectedSize = m_inStream->size;
+    changes.notesAt = m_inStream->notesAt;
+    changes.header = header;
+    changes.notes = std::move(notes);
+    m_pending = std::make_unique<InStream>();
+    m_pending->header = std::move(header);
+    m_pending->notesAt = changes.notesAt;
+    m_pending->size = changes.notesAt + changes.notes.size();
+    m_pendingWhole = FALSE;
+    return TRUE;
+}
+
+void CKeywordItemIndex::KeepStored(BOOL written)
+{
+    if (!written) {
+        m_inStream.reset();
+    } else if (m_pending) {
+        m_inStream = std::move(m_pending);
+        if (m_pendingWhole)
+            m_changed.clear();
+    }
+    m_pending.reset();
 }
 
 BOOL CKeywordItemIndex::LoadVersion1(

@@ -29,6 +29,17 @@
 //     count and steps; the records whose path hash another record has too, varint count and
 //     pairs of varint id step and DWORD path hash, in rising id order;
 //   paths: a DWORD path hash for each known id that has a record, in rising id order.
+// Version 3 is a version 2 index (the base) followed by notes of the records changed since the
+// base was written, so that a writer puts into the stream what changed (the header, the
+// notes) instead of all of it: the header as version 2's (its version 3, the sizes and hashes
+// those of the base); then the notes: varint m, m records in rising id order, each varint id
+// step (from 0, never 0), varint kind (0: known to have no record, 1: not known, k + 2: a
+// record of k words), for a record a DWORD path hash and its k words (varint length +
+// bytes); then the records whose path hash another record has too, as the whole index now
+// has them (replacing the tail's), varint count and pairs of varint id step and DWORD path
+// hash; last 16 bytes: "KWNT", DWORD size of the notes, 8-byte hash of the notes. A note
+// replaces what the base says of its id. When the notes grow past an eighth of the base, the
+// next writer stores the index whole again (version 2).
 // Version 1, which albums written before kept, is read whole and written as version 2 by the
 // next writer (OldForm): "KWIX", DWORD 1, 8-byte stamp, DWORD payload size, 8-byte hash of
 // the payload, then the payload: varint n words, each varint length + bytes; varint m records
@@ -54,6 +65,15 @@ struct KeywordItemsQuery {
     CStringArray words; // as the search compares them; none empty or holding a separator
     BOOL wholeWords = TRUE; // a keyword word must equal a word; else hold it
     BOOL allWords = FALSE; // every word must be found; else one is enough
+};
+
+// Writes into a stream that holds expectedSize bytes of a stored index: header over its first
+// bytes, and notes from notesAt on, the stream cut after them.
+struct KeywordItemsChanges {
+    size_t expectedSize = 0;
+    std::vector<BYTE> header;
+    size_t notesAt = 0;
+    std::vector<BYTE> notes;
 };
 
 // Reads size bytes at offset of a stored index into out; FALSE when they could not be read.
@@ -83,8 +103,16 @@ public:
         const CDWordArray& ids, const KeywordItemsQuery& query, std::vector<BYTE>& read);
 
     // --- Stream form -------------------------------------------------------------------------
-    // Always the current version.
+    // The index whole (version 2).
     std::vector<BYTE> Store(std::uint64_t stamp);
+    // What changed since the stored index this one was opened from (or last stored, see
+    // KeepStored) was written, as writes into that stream (KeywordItemsChanges), which make it
+    // a version 3 index. FALSE when there is no such stored index, it turns out damaged, or
+    // the notes have grown to where the index is to be stored whole.
+    BOOL StoreChanges(std::uint64_t stamp, KeywordItemsChanges& changes);
+    // Whether the stream now holds what the last Store or StoreChanges gave (the next
+    // StoreChanges builds on it), or anything else (it builds on nothing).
+    void KeepStored(BOOL written);
     // FALSE, with out left empty, unless the bytes are a whole, intact index (either version).
     static BOOL Load(const BYTE* data, size_t size, std::uint64_t& stamp, CKeywordItemIndex& out);
     // Opens a stored index of size bytes that source reads, checking its header, words and
@@ -134,12 +162,28 @@ private:
     // Folds the log into the sorted base: the last note of an id wins.
     void Settle();
     const Entry* Find(DWORD id) const; // in the base, after Settle
+    // The records whose path hash another record has too (id, hash), rising id; after Settle.
+    std::vector<std::pair<DWORD, DWORD>> SharedPaths() const;
+    // They as the stream form lists them: varint count, pairs of varint id step and DWORD hash.
+    void PutSharedPaths(std::vector<BYTE>& out) const;
 
     std::vector<std::string> m_words; // word id -> word
     std::unordered_map<std::string, DWORD> m_wordIds;
     std::vector<DWORD> m_refs; // word ids of the entries, each entry a run
     std::vector<Entry> m_base; // sorted by id, one entry an id
     std::vector<Entry> m_log; // notes since the last Settle, in their order
+    // The stored index the stream holds as far as StoreChanges may build on it: its header, where
+    // its base ends (and notes begin) and its size; and the ids noted since that base was
+    // written (unsorted, repeats allowed), which its next notes hold.
+    struct InStream {
+        std::vector<BYTE> header;
+        size_t notesAt = 0;
+        size_t size = 0;
+    };
+    std::unique_ptr<InStream> m_inStream;
+    std::unique_ptr<InStream> m_pending; // what the last Store or StoreChanges gave
+    BOOL m_pendingWhole = FALSE;
+    std::vector<DWORD> m_changed;
     // While set, the stored index is the whole truth and the members above are empty.
     std::unique_ptr<Stored> m_stored;
     size_t m_bytesRead = 0; // of stored indexes since the last Clear

@@ -485,13 +485,17 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged, const CDWordArray* listed)
     const std::uint64_t keptSince = m_itemsStamp;
     m_itemsStamp = CAlbumStorage::TakeRecordStamp();
     m_lastLoadLooked = 0;
+    m_lastLoadMissing = 0;
+    INT_PTR missing = 0;
     // The record of the id at position i of the list, read and mapped in place of what the
     // map held for its path.
     auto readListed = [&](INT_PTR i, DWORD id) {
         ++m_lastLoadLooked;
         const auto item = ComPtr<CImageItem>::Adopt(m_pStorage->LoadItem(id, this));
-        if (!item)
+        if (!item) {
+            ++missing;
             return;
+        }
         const BOOL idChanged = item->m_id != id;
         item->m_id = id;
         item->m_orderPosition = static_cast<DWORD>(i);
@@ -553,6 +557,7 @@ BOOL CMosaicDoc::LoadStoredItems(BOOL keepUnchanged, const CDWordArray* listed)
         }
         readListed(i, id);
     }
+    m_lastLoadMissing = missing;
     return TRUE;
 }
 

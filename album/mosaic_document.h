@@ -162,6 +162,10 @@ public:
     // How many mapped or read items the last LoadStoredItems looked at (what it cost beside
     // reading the list).
     INT_PTR ItemsLookedAtByLastLoad() const { return m_lastLoadLooked; }
+    // How many ids of the stored list the last whole LoadStoredItems found no record of (a
+    // damaged file): those items are not in the document, and the list it saves next leaves
+    // them out.
+    INT_PTR ItemsMissingAtLastLoad() const { return m_lastLoadMissing; }
     void SaveItemOrder() override;
     void SaveDocData();
     void SaveAllItems();
@@ -547,6 +551,7 @@ protected:
     CString m_currentRoot;
     std::uint64_t m_itemsStamp = 0; // taken as the stored items were last read (0: never)
     INT_PTR m_lastLoadLooked = 0; // see ItemsLookedAtByLastLoad
+    INT_PTR m_lastLoadMissing = 0; // see ItemsMissingAtLastLoad
     CFolderWatch m_folderWatch;
     std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
 

@@ -465,7 +465,7 @@ void CMosaicFrame::OnFolderNotice(BOOL fromTimer)
     m_noticeBusy = 0;
 }
 
-void CMosaicFrame::RefreshItem(LPCTSTR path, BOOL reloadFromStorage)
+void CMosaicFrame::RefreshItem(LPCTSTR path, BOOL fileChanged)
 {
     CMosaicDoc* doc = GetMosaicDoc();
     if (!doc || !path)
@@ -478,8 +478,16 @@ void CMosaicFrame::RefreshItem(LPCTSTR path, BOOL reloadFromStorage)
             item->m_madeThumbnail = 0;
             item->m_thumbFailed = 0;
         }
-        if (reloadFromStorage)
-            doc->ReloadItem(item.Get());
+        doc->ReloadItem(item.Get());
+        if (fileChanged) {
+            {
+                std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+                item->m_thumbWidth = item->m_thumbHeight = 0;
+                item->m_fileInfo = CImageFileInfo();
+                item->ClearMetadata();
+            }
+            item->ReadFileInfo(path); // its time, size and picture as the file has them now
+        }
         doc->Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item.Get()));
     }
     doc->EndUpdate();
@@ -504,7 +512,7 @@ void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
         break;
     case kBroadcastAdjustments:
         if (strings >= 1 && values >= 7 && record.values[6] == static_cast<DWORD>(doc->IsAlbum()))
-            RefreshItem(record.strings[0], TRUE);
+            RefreshItem(record.strings[0], FALSE);
         break;
     case kBroadcastItemChanged:
         if (strings >= 1) {

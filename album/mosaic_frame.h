@@ -103,8 +103,11 @@ protected:
     void OnNewAlbum();
     // A folder notice or its timer: the document refreshes (the album synchronises).
     virtual void OnFolderNotice(BOOL fromTimer);
-    // The same item, in every view, shows what its file holds now; remakes its thumbnail.
-    void RefreshItem(LPCTSTR path, BOOL reloadFromStorage);
+    // The item of path, in every view, reloaded from the storage with its thumbnail made
+    // again. When the file itself changed, the stored thumbnail, file information and
+    // metadata describe the file as it was (a file turned without loss may even keep its
+    // time and size): they are read from the file again too.
+    void RefreshItem(LPCTSTR path, BOOL fileChanged);
 
     void EnterDocked(BOOL keepLayout, DWORD position);
     void LeaveDocked();

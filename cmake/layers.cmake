@@ -8,10 +8,11 @@
 # a folder live in an internal/ subfolder and are never exposed. The map is also written to
 # layers/map.json, which the layering check (scripts/check_layers.py, a test) reads: it fails
 # on an #include that names a header of a target outside the folder's DEPS, a header its owner
-# does not publish, or another folder's internal/ header.
+# does not publish, or another folder's internal/ header, and on a layer that reaches a folder
+# kept apart from its own (glimmora_layers_apart).
 set(GLIMMORA_LAYERS_DIR ${CMAKE_BINARY_DIR}/layers)
 
-# glimmora_layer(<target> FOLDER <folder> [DEPS ...] [PUBLIC_HEADERS ...] [OWNS ...]
+# glimmora_layer(<target> FOLDER <folder> [DEPS ...] [LINKS ...] [PUBLIC_HEADERS ...] [OWNS ...]
 #                [TESTS <folder>] [ONLY_FOR <folder>...])
 # Declares <target> as the layer of <folder> (relative to the top of the tree). DEPS may name
 # outside libraries too (PNG::PNG); only our own targets are edges of the map.
@@ -19,6 +20,8 @@ set(GLIMMORA_LAYERS_DIR ${CMAKE_BINARY_DIR}/layers)
 # it every header outside internal/ is public. A folder with an umbrella header publishes only
 # the umbrella; its other headers are the umbrella's parts, on dependents' include paths
 # because the umbrella includes them, but never named by them.
+# LINKS are targets linked without being included: never on the include path, but edges of
+# the map for the folders kept apart (glimmora_layers_apart).
 # OWNS (relative to the folder) gives a second target of a folder its own headers, as the
 # storage engine's exported interface (storage/kdstg.h) is a target apart from the engine.
 # TESTS names the folder a test, fuzz or bench folder tests: it may include all that folder's
@@ -26,10 +29,11 @@ set(GLIMMORA_LAYERS_DIR ${CMAKE_BINARY_DIR}/layers)
 # ONLY_FOR limits the folders that may name <target> in their DEPS to those under the given
 # folders (the display is for the platform's layers and tests, never for product code).
 function(glimmora_layer name)
-    cmake_parse_arguments(ARG "" "FOLDER;TESTS" "DEPS;PUBLIC_HEADERS;OWNS;ONLY_FOR" ${ARGN})
+    cmake_parse_arguments(ARG "" "FOLDER;TESTS" "DEPS;LINKS;PUBLIC_HEADERS;OWNS;ONLY_FOR" ${ARGN})
     set_property(GLOBAL APPEND PROPERTY GLIMMORA_LAYERS ${name})
     set_property(GLOBAL PROPERTY GLIMMORA_LAYER_${name}_FOLDER "${ARG_FOLDER}")
     set_property(GLOBAL PROPERTY GLIMMORA_LAYER_${name}_DEPS "${ARG_DEPS}")
+    set_property(GLOBAL PROPERTY GLIMMORA_LAYER_${name}_LINKS "${ARG_LINKS}")
     set_property(GLOBAL PROPERTY GLIMMORA_LAYER_${name}_TESTS "${ARG_TESTS}")
     set_property(GLOBAL PROPERTY GLIMMORA_LAYER_${name}_ONLY_FOR "${ARG_ONLY_FOR}")
     foreach(kind PUBLIC_HEADERS OWNS)
@@ -57,6 +61,13 @@ function(glimmora_layer_includes target layer)
     target_include_directories(${target} PRIVATE ${GLIMMORA_LAYERS_DIR}/${layer})
 endfunction()
 
+# glimmora_layers_apart(<folder> <folder>): no layer of one folder, or of a folder under it,
+# may reach a layer of the other through its DEPS or LINKS, directly or through other layers;
+# what both use lies in a layer below both. The layering check holds the two to it.
+function(glimmora_layers_apart first second)
+    set_property(GLOBAL APPEND PROPERTY GLIMMORA_LAYERS_APART "${first}|${second}")
+endfunction()
+
 # glimmora_layering_waiver(<file> <include>...): includes of <file> (relative to the current
 # folder) the check lets pass while the file is being reworked. The check notes a waiver that
 # no longer matches an include, so a waiver goes once its file is fixed.
@@ -75,7 +86,7 @@ endfunction()
 function(glimmora_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LINKS;PUBLIC_HEADERS;OWNS;ONLY_FOR" ${ARGN})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-    set(layer_args FOLDER ${folder} DEPS ${ARG_DEPS})
+    set(layer_args FOLDER ${folder} DEPS ${ARG_DEPS} LINKS ${ARG_LINKS})
     if(DEFINED ARG_PUBLIC_HEADERS OR "PUBLIC_HEADERS" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
         list(APPEND layer_args PUBLIC_HEADERS ${ARG_PUBLIC_HEADERS})
     endif()
@@ -123,6 +134,29 @@ function(glimmora_test_layer name)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     glimmora_tested_folder(tested)
     glimmora_layer(${name} FOLDER ${folder} TESTS "${tested}" DEPS ${ARG_DEPS})
+endfunction()
+
+# glimmora_json_strings(<var> <item>...): the items as JSON strings, comma-separated.
+function(glimmora_json_strings var)
+    set(text "")
+    set(sep "")
+    foreach(item ${ARGN})
+        string(APPEND text "${sep}\"${item}\"")
+        set(sep ", ")
+    endforeach()
+    set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# glimmora_layers_among(<var> <name>...): the names that are layers (edges of the map), in order.
+function(glimmora_layers_among var)
+    get_property(layers GLOBAL PROPERTY GLIMMORA_LAYERS)
+    set(found "")
+    foreach(name ${ARGN})
+        if(name IN_LIST layers)
+            list(APPEND found ${name})
+        endif()
+    endforeach()
+    set(${var} "${found}" PARENT_SCOPE)
 endfunction()
 
 # glimmora_write_layers(): after every folder is declared, fills each target's include folder
@@ -189,19 +223,9 @@ function(glimmora_write_layers)
     endforeach()
 
     set(json "{\n  \"root\": \"${PROJECT_SOURCE_DIR}\",\n")
-    string(APPEND json "  \"order\": [")
-    set(sep "")
-    foreach(dir ${GLIMMORA_SOURCE_FOLDERS})
-        string(APPEND json "${sep}\"${dir}\"")
-        set(sep ", ")
-    endforeach()
-    string(APPEND json "],\n  \"skipped\": [")
-    set(sep "")
-    foreach(dir ${skipped})
-        string(APPEND json "${sep}\"${dir}\"")
-        set(sep ", ")
-    endforeach()
-    string(APPEND json "],\n  \"waivers\": [")
+    glimmora_json_strings(order ${GLIMMORA_SOURCE_FOLDERS})
+    glimmora_json_strings(skipped ${skipped})
+    string(APPEND json "  \"order\": [${order}],\n  \"skipped\": [${skipped}],\n  \"waivers\": [")
     get_property(waivers GLOBAL PROPERTY GLIMMORA_LAYERS_WAIVERS)
     set(sep "")
     foreach(waiver ${waivers})
@@ -211,24 +235,29 @@ function(glimmora_write_layers)
         string(APPEND json "${sep}{\"file\": \"${waived_file}\", \"include\": \"${waived_include}\"}")
         set(sep ", ")
     endforeach()
+    string(APPEND json "],\n  \"apart\": [")
+    get_property(apart GLOBAL PROPERTY GLIMMORA_LAYERS_APART)
+    set(sep "")
+    foreach(pair ${apart})
+        string(REPLACE "|" "\", \"" pair "${pair}")
+        string(APPEND json "${sep}[\"${pair}\"]")
+        set(sep ", ")
+    endforeach()
     string(APPEND json "],\n  \"layers\": {")
     set(layer_sep "\n")
     foreach(layer ${layers})
         get_property(folder GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_FOLDER)
         get_property(deps GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_DEPS)
+        get_property(linked GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_LINKS)
         get_property(tested GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_TESTS)
         get_property(public GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_PUBLIC_HEADERS)
         get_property(has_public GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_HAS_PUBLIC_HEADERS)
         get_property(owns GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_OWNS)
         get_property(only_for GLOBAL PROPERTY GLIMMORA_LAYER_${layer}_ONLY_FOR)
 
-        # Edges of the map: the DEPS that are layers.
-        set(edges "")
-        foreach(dep ${deps})
-            if(dep IN_LIST layers)
-                list(APPEND edges ${dep})
-            endif()
-        endforeach()
+        # Edges of the map: the DEPS that are layers, and the LINKS that are.
+        glimmora_layers_among(edges ${deps})
+        glimmora_layers_among(link_edges ${linked})
 
         # The closure of the edges: public headers include their own dependencies' headers.
         set(closure "")
@@ -266,42 +295,27 @@ function(glimmora_write_layers)
         endforeach()
         file(MAKE_DIRECTORY ${dir})
 
-        string(APPEND json "${layer_sep}    \"${layer}\": {\"folder\": \"${folder}\", \"deps\": [")
-        set(sep "")
-        foreach(dep ${edges})
-            string(APPEND json "${sep}\"${dep}\"")
-            set(sep ", ")
-        endforeach()
-        string(APPEND json "]")
+        glimmora_json_strings(text ${edges})
+        string(APPEND json "${layer_sep}    \"${layer}\": {\"folder\": \"${folder}\", ")
+        string(APPEND json "\"deps\": [${text}]")
+        if(link_edges)
+            glimmora_json_strings(text ${link_edges})
+            string(APPEND json ", \"links\": [${text}]")
+        endif()
         if(has_public)
-            string(APPEND json ", \"public\": [")
-            set(sep "")
-            foreach(header ${public})
-                string(APPEND json "${sep}\"${header}\"")
-                set(sep ", ")
-            endforeach()
-            string(APPEND json "]")
+            glimmora_json_strings(text ${public})
+            string(APPEND json ", \"public\": [${text}]")
         endif()
         if(owns)
-            string(APPEND json ", \"owns\": [")
-            set(sep "")
-            foreach(header ${owns})
-                string(APPEND json "${sep}\"${header}\"")
-                set(sep ", ")
-            endforeach()
-            string(APPEND json "]")
+            glimmora_json_strings(text ${owns})
+            string(APPEND json ", \"owns\": [${text}]")
         endif()
         if(tested)
             string(APPEND json ", \"tests\": \"${tested}\"")
         endif()
         if(only_for)
-            string(APPEND json ", \"only_for\": [")
-            set(sep "")
-            foreach(prefix ${only_for})
-                string(APPEND json "${sep}\"${prefix}\"")
-                set(sep ", ")
-            endforeach()
-            string(APPEND json "]")
+            glimmora_json_strings(text ${only_for})
+            string(APPEND json ", \"only_for\": [${text}]")
         endif()
         string(APPEND json "}")
         set(layer_sep ",\n")
@@ -311,4 +325,18 @@ function(glimmora_write_layers)
     file(COPY_FILE ${GLIMMORA_LAYERS_DIR}/map.json.new ${GLIMMORA_LAYERS_DIR}/map.json
          ONLY_IF_DIFFERENT)
     file(REMOVE ${GLIMMORA_LAYERS_DIR}/map.json.new)
+endfunction()
+
+# glimmora_delay_loaded(<imported target> <library>...)
+# The target keeps the headers of a package found by pkg-config and stops linking the named
+# libraries ("cairo" for libcairo.so): the layer loads them at the first call of one of their
+# functions (platform/win32/kernel/delay_load.h), so a program that never needs them does not
+# map them. What else the package links (GLib under GStreamer) stays linked.
+function(glimmora_delay_loaded target)
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(library ${ARGN})
+        list(FILTER links EXCLUDE REGEX "/lib${library}[.]so$")
+        list(FILTER links EXCLUDE REGEX "^${library}$")
+    endforeach()
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${links}")
 endfunction()

@@ -113,9 +113,10 @@ CMainApp::CMainApp()
     afxContextIsDLL = TRUE;
 }
 
+// The process keeps every processor it was started on: the thumbnail workers, the kit's bands,
+// the batch workers and the album search each take one of their own.
 BOOL CMainApp::InitInstance()
 {
-    SetProcessAffinityMask(GetCurrentProcess(), 1);
     RegisterFrameIcons(m_hInstance);
     RegisterDialogButtonIconsOnFirstUse(m_hInstance);
     RegisterCorvanCursors(m_hInstance);

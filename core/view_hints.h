@@ -210,6 +210,9 @@ inline constexpr DWORD kHintMoviePosition = 94;
 
 // A folder was chosen in the tree. param: the folder's absolute id list.
 inline constexpr DWORD kHintFolderChosen = 1;
+// The folder chosen in the tree is read and shown: the lists choose their first file when the
+// option says so and report what they show, which they cannot while the reload runs. param 0.
+inline constexpr DWORD kHintFolderShown = 96;
 // Asks the tree's chosen folder. param: LPITEMIDLIST* the tree sets; the asker frees it.
 inline constexpr DWORD kHintQuerySelectedIdList = 8;
 // Asks whether the tree's root is chosen; answered in param, 1 when it is.

@@ -209,6 +209,7 @@ void CExplorerDoc::ShowFolder(LPCTSTR path)
     SetPathName(folder, !folder.IsEmpty());
     // The shown folder's items and storage go; the new folder's are read when it has one.
     Reload(FALSE, 0, TRUE);
+    Notify(nullptr, kHintFolderShown, 0);
 }
 
 void CExplorerDoc::OnMosaicOfFolder()

@@ -414,6 +414,23 @@ BOOL CSearchParams::MatchFileTimeAndSize(const FILETIME& ft, ULONGLONG size) con
     return m_dateRange.MatchFileTime(ft) && MatchSize(size);
 }
 
+WORD SimilarityDistanceLimit(DWORD similarity)
+{
+    struct Setting {
+        DWORD stored;
+        WORD distance;
+    };
+    static const Setting kSettings[] = {
+        { kSimilarityExact, 3 },
+        { kSimilarityMuchTheSame, 13 },
+        { kSimilarityLooksLike, 26 },
+    };
+    for (const Setting& setting : kSettings)
+        if (setting.stored == similarity)
+            return setting.distance;
+    return static_cast<WORD>(similarity);
+}
+
 BOOL CSearchParams::PrepareSimilarImage()
 {
     m_comparisonFlags = m_moreCareful ? 0 : (kSignatureBrightness | kSignatureCrop);
@@ -448,7 +465,7 @@ BOOL CSearchParams::MatchSimilarImage(LPCTSTR path, CBaseItem* item) const
         return TRUE;
     if (!path || !*path || !m_pSampleSignature)
         return FALSE;
-    const WORD limit = static_cast<WORD>(m_similarity);
+    const WORD limit = SimilarityDistanceLimit(m_similarity);
     auto alike = [&](const ImageSignature* page, const ImageSignature* sample) {
         WORD distance = 0xFFFF;
         return sample && CompareImageSignatures(page, sample, &distance, m_comparisonFlags) == 1

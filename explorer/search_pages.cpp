@@ -252,12 +252,14 @@ void SaveFindHistory(const CStringArray& history)
 
 DWORD SimilarityOfPosition(int position)
 {
-    return position <= 0 ? 3 : position == 1 ? 26 : 51;
+    return position <= 0 ? kSimilarityExact
+        : position == 1  ? kSimilarityMuchTheSame
+                         : kSimilarityLooksLike;
 }
 
 int PositionOfSimilarity(DWORD similarity)
 {
-    return similarity == 3 ? 0 : similarity == 26 ? 1 : 2;
+    return similarity == kSimilarityExact ? 0 : similarity == kSimilarityMuchTheSame ? 1 : 2;
 }
 
 // ---- the base ----------------------------------------------------------------------------------

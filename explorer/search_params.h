@@ -47,6 +47,20 @@ inline constexpr DWORD kSizeLess = 1;
 inline constexpr DWORD kSizeMore = 2;
 inline constexpr DWORD kSizeBetween = 4;
 
+// The looks-like settings as the record keeps them: the slider's "Exact", "Much the same" and
+// "Looks like" (its positions 0 to 2).
+inline constexpr DWORD kSimilarityExact = 3;
+inline constexpr DWORD kSimilarityMuchTheSame = 26;
+inline constexpr DWORD kSimilarityLooksLike = 51;
+// The largest signature distance a setting accepts as looking alike. The distance is the root
+// mean square difference of the two pictures' 32 x 32 grids of luminance (0..255), at which
+// the same scene resized, recompressed, a quarter brighter or cropped stays within about 20,
+// while pictures of other scenes mostly lie 30 and more apart (at the stored 51 a plain
+// gradient passed for a photograph). So "Looks like" accepts 26 and "Much the same" 13;
+// "Exact" keeps its 3, and any other stored value is its own largest distance. The stored
+// values stay as they were, so saved searches keep their setting.
+WORD SimilarityDistanceLimit(DWORD similarity);
+
 // Text field bits.
 inline constexpr DWORD kTextKeywords = 0x001;
 inline constexpr DWORD kTextComments = 0x002;
@@ -126,7 +140,7 @@ public:
     CStringArray m_customFieldNames;
     CString m_folders;
     CString m_sampleImage;
-    DWORD m_similarity = 1;
+    DWORD m_similarity = 1; // a setting above, or a largest distance of its own
     CDateRange m_dateRange { "GlobalSearch" };
     CString m_namePatterns = "*.*";
     CString m_folderPatterns;

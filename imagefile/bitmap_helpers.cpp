@@ -8,6 +8,8 @@
 #include "imagefile/internal/image_math.h"
 #include "imagefile/kit_results.h"
 #include "platform/imaging/kit_clipboard.h"
+#include "platform/imaging/kit_effects.h"
+#include "platform/win32/gdi/gdi.h"
 
 #include <cstring>
 #include <memory>
@@ -239,9 +241,29 @@ BOOL IsWmfFile(LPCTSTR path)
     return HasExtension(path, ".wmf");
 }
 
-int LoadWmfThroughGdi(LPCTSTR, KitBitmap*)
+int LoadWmfThroughGdi(LPCTSTR path, KitBitmap* bitmap)
 {
-    return kResultNoReader;
+    if (!path || !*path || !bitmap)
+        return kResultNoReader;
+    HMETAFILE metafile = GetMetaFile(path);
+    if (!metafile)
+        return kResultNoReader;
+    // The record sized the bitmap at the load resolution; the picture's box (placeable
+    // files, nearly all of them) is drawn onto all of it. A plain metafile plays in the DC's
+    // own mapping, as its records set it.
+    int result = kResultNoReader;
+    const LONG width = bitmap->Width, height = bitmap->Height;
+    const int bits = bitmap->BitsPerPixel > 0 ? bitmap->BitsPerPixel : 24;
+    if (PrepareBitmap(bitmap, width, height, bits, RGB(255, 255, 255), nullptr) == 1) {
+        if (HDC dc = KitGetBitmapDC(bitmap)) {
+            const RECT whole { 0, 0, width, height };
+            const BOOL played = glimmora::gdi::PlayMetaFileInRect(dc, metafile, &whole);
+            if (KitReleaseBitmapDC(bitmap, dc) == KIT_SUCCESS && played)
+                result = KIT_SUCCESS;
+        }
+    }
+    DeleteMetaFile(metafile);
+    return result;
 }
 
 // --- Clipboard ---------------------------------------------------------------------------------

@@ -23,6 +23,7 @@ struct EditorState {
     ExifEditorValues values;
     const KitBitmap* source = nullptr;
     KitBitmap* preview = nullptr;
+    BOOL dateKnown[3] = {}; // the date's text was a date: its pickers show it
 };
 
 EditorState* StateOf(HWND page)
@@ -188,7 +189,9 @@ const DateRow kDateRows[] = {
         IDC_EXIF_DIGITIZED_GROUP },
 };
 
-void ShowDates(HWND page)
+// A date the file does not have shows no pickers (they would show today) until it is to be
+// applied, when they start from now.
+void ShowDates(HWND page, EditorState& state)
 {
     const BOOL all = Checked(page, IDC_EXIF_APPLY_TO_ALL);
     const BOOL takenApplied = Checked(page, IDC_EXIF_TAKEN_LEAVE + 1);
@@ -196,8 +199,12 @@ void ShowDates(HWND page)
     for (size_t i = 0; i < std::size(kDateRows); ++i) {
         const DateRow& row = kDateRows[i];
         const BOOL applied = Checked(page, row.leave + 1);
-        ::EnableWindow(::GetDlgItem(page, row.date), applied);
-        ::EnableWindow(::GetDlgItem(page, row.time), applied);
+        const BOOL shown = (i == 0 || !all) && (state.dateKnown[i] || applied);
+        for (WORD id : { row.date, row.time }) {
+            HWND picker = ::GetDlgItem(page, id);
+            ::ShowWindow(picker, shown ? SW_SHOWNA : SW_HIDE);
+            ::EnableWindow(picker, shown && applied);
+        }
         if (i == 0) {
             // With the others following it, the date taken can only be applied.
             ::EnableWindow(::GetDlgItem(page, row.leave), !all);
@@ -205,14 +212,11 @@ void ShowDates(HWND page)
             continue;
         }
         const WORD ids[] = { row.group, row.leave, static_cast<WORD>(row.leave + 1),
-            static_cast<WORD>(row.leave + 2), row.date, row.time };
+            static_cast<WORD>(row.leave + 2) };
         for (WORD id : ids) {
             HWND control = ::GetDlgItem(page, id);
             ::ShowWindow(control, all ? SW_HIDE : SW_SHOWNA);
-            if (all)
-                ::EnableWindow(control, FALSE);
-            else if (id != row.date && id != row.time)
-                ::EnableWindow(control, TRUE);
+            ::EnableWindow(control, !all);
         }
     }
 }
@@ -226,23 +230,25 @@ INT_PTR CALLBACK DatesProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam
         for (size_t i = 0; i < std::size(kDateRows); ++i) {
             const DateRow& row = kDateRows[i];
             SYSTEMTIME when {};
-            if (ParseExifDate(state->values.dates[i], &when)) {
+            state->dateKnown[i] = ParseExifDate(state->values.dates[i], &when);
+            if (state->dateKnown[i]) {
                 ::SendDlgItemMessage(
                     page, row.date, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&when));
                 ::SendDlgItemMessage(
                     page, row.time, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&when));
             }
+            // Nothing is written unless the person asks: a date without a choice is left.
             const int choice = state->values.dateChoices[i];
-            if (choice >= 0 && choice <= 2)
-                ::CheckDlgButton(page, row.leave + choice, BST_CHECKED);
+            ::CheckDlgButton(
+                page, row.leave + (choice >= 0 && choice <= 2 ? choice : 0), BST_CHECKED);
         }
         ::CheckDlgButton(
             page, IDC_EXIF_APPLY_TO_ALL, state->values.applyToAll ? BST_CHECKED : BST_UNCHECKED);
-        ShowDates(page);
+        ShowDates(page, *state);
         return TRUE;
     case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED)
-            ShowDates(page);
+        if (state && HIWORD(wParam) == BN_CLICKED)
+            ShowDates(page, *state);
         return FALSE;
     case WM_NOTIFY:
         if (state && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY) {
@@ -250,6 +256,13 @@ INT_PTR CALLBACK DatesProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam
             for (size_t i = 0; i < std::size(kDateRows); ++i) {
                 const DateRow& row = kDateRows[i];
                 const DateRow& from = state->values.applyToAll ? kDateRows[0] : row;
+                state->values.dateChoices[i] = 0;
+                for (int c = 0; c < 3; ++c)
+                    if (Checked(page, from.leave + c))
+                        state->values.dateChoices[i] = c;
+                // A date left keeps the file's text; only a date to apply is read back.
+                if (state->values.dateChoices[i] != 1)
+                    continue;
                 SYSTEMTIME date {};
                 SYSTEMTIME time {};
                 ::SendDlgItemMessage(
@@ -257,10 +270,6 @@ INT_PTR CALLBACK DatesProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam
                 ::SendDlgItemMessage(
                     page, from.time, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
                 state->values.dates[i] = FormatExifDate(date, time);
-                state->values.dateChoices[i] = -1;
-                for (int c = 0; c < 3; ++c)
-                    if (Checked(page, from.leave + c))
-                        state->values.dateChoices[i] = c;
             }
             Answer(page);
             return TRUE;

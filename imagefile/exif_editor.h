@@ -14,9 +14,10 @@ struct ExifEditorValues {
     BOOL applyOrientation = FALSE;
     CString artist, copyright, comments;
     BOOL applyArtist = FALSE, applyCopyright = FALSE, applyComments = FALSE;
-    // "YYYY:MM:DD hh:mm:ss": taken, modified, digitized.
+    // "YYYY:MM:DD hh:mm:ss": taken, modified, digitized (the tags DateTimeOriginal, DateTime
+    // and DateTimeDigitized); empty for a date the file does not have.
     CString dates[3];
-    int dateChoices[3] = { -1, -1, -1 }; // 0 leave, 1 apply, 2 delete, -1 none chosen
+    int dateChoices[3] = { -1, -1, -1 }; // 0 leave, 1 apply, 2 delete; -1 none: left
     BOOL applyToAll = FALSE; // the date taken stands for the other two as well
 };
 

@@ -147,23 +147,24 @@ ExifEditLists BuildExifEditLists(const ExifEditorValues& values)
     if (values.applyOrientation)
         lists.ifd0Set.push_back(
             SetShortTagValue(kTagOrientation, static_cast<WORD>(values.orientation)));
-    // The date taken is the one in IFD0; the other two live in the Exif IFD.
-    if (values.dateChoices[0] == kDateApply)
-        lists.ifd0Set.push_back(SetAsciiTagValue(kTagDateTime, values.dates[0]));
-    else if (values.dateChoices[0] == kDateDelete)
-        lists.ifd0Remove.push_back(kTagDateTime);
-    const BOOL all = values.applyToAll && values.dateChoices[0] == kDateApply;
-    struct Other {
+    // Each date goes to its own tag: the date taken is DateTimeOriginal and the date
+    // digitized DateTimeDigitized, both in the Exif IFD; the date modified is IFD0's
+    // DateTime. "Apply to Modified and Digitized" writes the date taken into all three.
+    struct DateTag {
         int index;
         WORD tag;
+        BOOL ifd0;
     };
-    for (const Other& o : { Other { 2, kTagDateDigitized }, Other { 1, kTagDateOriginal } }) {
-        if (all)
-            lists.exifSet.push_back(SetAsciiTagValue(o.tag, values.dates[0]));
-        else if (values.dateChoices[o.index] == kDateApply)
-            lists.exifSet.push_back(SetAsciiTagValue(o.tag, values.dates[o.index]));
-        else if (values.dateChoices[o.index] == kDateDelete)
-            lists.exifRemove.push_back(o.tag);
+    const DateTag kDateTags[] = { { 0, kTagDateOriginal, FALSE }, { 2, kTagDateDigitized, FALSE },
+        { 1, kTagDateTime, TRUE } };
+    const BOOL all = values.applyToAll && values.dateChoices[0] == kDateApply;
+    for (const DateTag& d : kDateTags) {
+        const int choice = all ? kDateApply : values.dateChoices[d.index];
+        if (choice == kDateApply)
+            (d.ifd0 ? lists.ifd0Set : lists.exifSet)
+                .push_back(SetAsciiTagValue(d.tag, values.dates[all ? 0 : d.index]));
+        else if (choice == kDateDelete)
+            (d.ifd0 ? lists.ifd0Remove : lists.exifRemove).push_back(d.tag);
     }
     return lists;
 }
@@ -180,8 +181,8 @@ void ReadExifEditorValues(LPCTSTR path, CBaseItem* item, ExifEditorValues* value
     values->artist = ReadAsciiTag(path, kTagArtist);
     values->copyright = ReadAsciiTag(path, kTagCopyright);
     values->comments = ReadUserComment(path);
-    values->dates[0] = ReadAsciiTag(path, kTagDateTime);
-    values->dates[1] = ReadAsciiTag(path, kTagDateOriginal);
+    values->dates[0] = ReadAsciiTag(path, kTagDateOriginal);
+    values->dates[1] = ReadAsciiTag(path, kTagDateTime);
     values->dates[2] = ReadAsciiTag(path, kTagDateDigitized);
 }
 

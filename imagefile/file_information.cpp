@@ -50,6 +50,14 @@ DWORD ClampLoadResolution(DWORD value, DWORD maximum)
     return value > maximum ? maximum : value;
 }
 
+// Windows metafiles (alone or in EPS) and enhanced metafiles: the kit draws all three at its
+// one metafile resolution, which stays set on the original kit between calls; here the
+// resolution is the call's own, so the loader sets it for each of them.
+bool IsDrawnAtWmfResolution(DWORD format)
+{
+    return format == 15 || format == 64 || format == 116;
+}
+
 bool IsJpegInterchangeCode(DWORD format)
 {
     return format == 10 || format == 21 || format == 23;
@@ -60,6 +68,7 @@ void StoreLoadResolution(CImageFileInfo* info)
     switch (info->format) {
     case 15:
     case 64:
+    case 116:
         info->loadResolution = GetWmfResolution();
         break;
     case 57: {
@@ -233,7 +242,7 @@ int FindPcdSizeIndex(DWORD width, DWORD height)
 
 void ApplyWmfLoadResolution(const CImageFileInfo* info)
 {
-    if (!info || (info->format != 15 && info->format != 64))
+    if (!info || !IsDrawnAtWmfResolution(info->format))
         return;
     KitLoadResolutions resolutions = GetKitLoadResolutions();
     resolutions.wmfDpi = static_cast<LONG>(ClampLoadResolution(info->loadResolution, 1440));
@@ -418,6 +427,7 @@ BOOL IsFileInfoOutdated(const CImageFileInfo* info)
     switch (info->format) {
     case 15:
     case 64:
+    case 116:
         if (ClampLoadResolution(info->loadResolution, 1440) != GetWmfResolution())
             return TRUE;
         break;

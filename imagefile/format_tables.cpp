@@ -7,6 +7,7 @@
 #include "imagefile/format_tables.h"
 
 #include "core/settings.h"
+#include "platform/imaging/kit.h"
 #include "platform/win32/registry/registry.h"
 
 #include <cctype>
@@ -307,6 +308,20 @@ const FormatCodeRow* FindFirstSavableCodeRow(DWORD groupId)
     return nullptr;
 }
 
+BOOL IsWritableCodeRow(const FormatCodeRow* row)
+{
+    return row && row->depths != 0 && KitIsSaveFormat(int(row->code));
+}
+
+const FormatCodeRow* FindFirstWritableCodeRow(DWORD groupId)
+{
+    for (const FormatCodeRow& row : kCodes) {
+        if (row.group == groupId && IsWritableCodeRow(&row))
+            return &row;
+    }
+    return nullptr;
+}
+
 void ReadFileTypeSettingsMap(std::map<CString, FileTypeSettings>& map, DWORD* scanAll)
 {
     map.clear();
@@ -561,7 +576,9 @@ int BuildSaveFormatList(
             continue;
         std::unique_ptr<CSaveFormatEntry> entry;
         for (const FormatCodeRow& row : kCodes) {
-            if (row.group != group.id || row.depths == 0)
+            // Only what the kit writes is offered: a format it cannot write would fail at
+            // the save, with nothing written.
+            if (row.group != group.id || !IsWritableCodeRow(&row))
                 continue;
             if (multiPageOnly && !(row.flags & kFormatMultiPage))
                 continue;

@@ -85,6 +85,12 @@ const FormatGroupRow* FindFormatGroupRow(DWORD groupId);
 const FormatCodeRow* FindFormatCodeRow(DWORD code);
 // The first row of the group that can be saved in some depth.
 const FormatCodeRow* FindFirstSavableCodeRow(DWORD groupId);
+// Whether a file of the row's code can be written here: the table gives it depths and the
+// kit has a writer for it. The table keeps what the format can hold; what is offered for
+// saving is only what is written.
+BOOL IsWritableCodeRow(const FormatCodeRow* row);
+// The first writable row of the group, or null.
+const FormatCodeRow* FindFirstWritableCodeRow(DWORD groupId);
 
 // --- Extension and file-type tables ---------------------------------------------------------
 

@@ -109,8 +109,15 @@ int LoadThroughKit(ImageFileDescriptor& file, CImageFileInfo& local, KitBitmap* 
     } else {
         result = GuardedLoadSource(
             file.source, bitmap, bits, KIT_ORDER_BGR, callback, callbackData, &options);
-        if (result == kResultNoReader && (format == 15 || IsWmfFile(path)))
-            result = LoadWmfThroughGdi(path, bitmap);
+        // A metafile the kit cannot read is played by the GDI layer onto a bitmap of the
+        // recorded size.
+        if (result == kResultNoReader && (format == 15 || IsWmfFile(path))) {
+            result = KitInitBitmap(bitmap, static_cast<LONG>(local.width),
+                         static_cast<LONG>(local.height), static_cast<int>(local.bitsPerPixel))
+                    == KIT_SUCCESS
+                ? LoadWmfThroughGdi(path, bitmap)
+                : kResultNoReader;
+        }
     }
     LeaveFlashPixLock(format);
 
@@ -171,8 +178,8 @@ void KeepLoadedSize(CImageFileInfo& local, const KitBitmap& bitmap)
 
 int SelectThumbnailResolution(LPCTSTR path, DWORD format)
 {
-    // FlashPix (80 to 83) stores sizes too, but no reader of it is here.
-    if (!path || format != 57)
+    const bool flashPix = format >= 80 && format <= 83;
+    if (!path || (format != 57 && !flashPix))
         return 0;
     SIZE stored[8] = {};
     const int count = KitFileResolutions(path, stored, static_cast<int>(std::size(stored)));
@@ -192,7 +199,11 @@ int SelectThumbnailResolution(LPCTSTR path, DWORD format)
         }
     }
     KitLoadResolutions resolutions = GetKitLoadResolutions();
-    resolutions.pcdResolution = best + 1; // the kit numbers its stored sizes from 1
+    // The kit numbers its stored sizes from 1, the smallest first.
+    if (flashPix)
+        resolutions.fpxResolution = best + 1;
+    else
+        resolutions.pcdResolution = best + 1;
     SetKitLoadResolutions(resolutions);
     return 1;
 }

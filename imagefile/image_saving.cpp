@@ -349,7 +349,7 @@ int AddPages(LPCTSTR path, int mode, int page, LPCTSTR sourcePath, int sourcePag
             return kResultSaveFailed;
         const FormatCodeRow* own = FindFormatCodeRow(source.info.format);
         const FormatCodeRow* row
-            = own && own->depths && SameFamily(own->group, targetRow->group) ? own : targetRow;
+            = IsWritableCodeRow(own) && SameFamily(own->group, targetRow->group) ? own : targetRow;
         DWORD bits = source.info.bitsPerPixel;
         if ((row->flags & kFormatGray8Only) && bits <= 8 && source.info.grayscale != 1)
             bits = 24;
@@ -506,8 +506,8 @@ void CImageSaveOptions::Serialize(CArchive& ar)
 void CImageSaveOptions::SelectRowOfGroup(const FormatCodeRow* row, DWORD groupId)
 {
     m_group = WORD(groupId);
-    if (!row || row->group != groupId || row->depths == 0)
-        row = FindFirstSavableCodeRow(groupId);
+    if (!row || row->group != groupId || !IsWritableCodeRow(row))
+        row = FindFirstWritableCodeRow(groupId);
     m_codeRow = row;
     m_format = row ? row->code : 0;
 }

@@ -36,5 +36,6 @@ KitLoadOptions CurrentKitLoadOptions()
     options.Page = t_kitPage;
     options.RenderDpi = t_loadResolutions.wmfDpi;
     options.PcdResolution = t_loadResolutions.pcdResolution;
+    options.FpxResolution = t_loadResolutions.fpxResolution;
     return options;
 }

@@ -33,6 +33,7 @@ private:
 struct KitLoadResolutions {
     LONG wmfDpi = 0;
     int pcdResolution = 0;
+    int fpxResolution = 0; // KitLoadOptions::FpxResolution; 0: the largest
 };
 KitLoadResolutions GetKitLoadResolutions();
 void SetKitLoadResolutions(const KitLoadResolutions& resolutions);

@@ -6,6 +6,7 @@
 
 #include "platform/afx/cstring.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,6 +31,15 @@ RawFaxCache& TheRawFaxCache()
 {
     static RawFaxCache cache;
     return cache;
+}
+
+// The kit's question in its own form.
+int AnswerKit(void* argument, DWORD* words)
+{
+    RawFaxParams params {};
+    const int result = SupplyRawFaxParams(argument, &params);
+    std::memcpy(words, params.words, sizeof(params.words));
+    return result;
 }
 
 } // namespace
@@ -75,10 +85,12 @@ HRESULT SetRawFaxLoadPath(LPCTSTR path)
 {
     RawFaxCache& cache = TheRawFaxCache();
     std::lock_guard guard(cache.lock);
-    if (path)
+    if (path) {
         cache.currentPath[std::this_thread::get_id()] = LowerPath(path);
-    else
+        KitSetRawFaxCallback(AnswerKit);
+    } else {
         cache.currentPath.erase(std::this_thread::get_id());
+    }
     return 0;
 }
 

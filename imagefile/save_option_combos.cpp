@@ -97,7 +97,7 @@ void CImageSaveOptions::FillSubformatCombo(HWND combo)
     int count = 0;
     const FormatCodeRow* rows = GetFormatCodeTable(&count);
     for (int i = 0; i < count; ++i)
-        if (rows[i].group == m_group && rows[i].depths != 0)
+        if (rows[i].group == m_group && IsWritableCodeRow(&rows[i]))
             Add(combo, rows[i].subFormat ? rows[i].subFormat : "Standard", rows[i].code);
     SelectFormatCode(DWORD(Select(combo, m_format)));
     EnableWindow(combo, Count(combo) >= 2);

@@ -498,20 +498,25 @@ int CImageView::ComputeZoom()
         m_percent = 100;
         return m_percent;
     }
-    RECT client {};
-    GetClientRect(&client);
-    const LONG cw = client.right - client.left;
-    const LONG ch = client.bottom - client.top;
+    // Measured in the room without bars; a fit to one dimension that overflows the other
+    // fits again beside the bar it brings.
+    const SIZE room = GetRoomWithoutBars();
     const BOOL upTo100 = ReadSettingDword("Image", "BestToFitUpToActualSize", 1) != 0;
     LONG percent = 100;
     if (m_mode == kDisplayBestFit) {
+        RECT client { 0, 0, room.cx, room.cy };
         RECT fitted {};
         FitRectToFrame(&fitted, &client, width, height, BestFitFlags());
         percent = 100 * (fitted.right - fitted.left) / width;
     } else if (m_mode == kDisplayFitWidth) {
-        percent = (upTo100 && width <= cw) ? 100 : 100 * cw / width;
+        const auto fit = [&](LONG cw) { return (upTo100 && width <= cw) ? 100 : 100 * cw / width; };
+        percent = fit(room.cx);
+        percent = fit(GetViewSizeFor(SIZE { 0, height * percent / 100 }).cx);
     } else if (m_mode == kDisplayFitHeight) {
-        percent = (upTo100 && height <= ch) ? 100 : 100 * ch / height;
+        const auto fit
+            = [&](LONG ch) { return (upTo100 && height <= ch) ? 100 : 100 * ch / height; };
+        percent = fit(room.cy);
+        percent = fit(GetViewSizeFor(SIZE { width * percent / 100, 0 }).cy);
     }
     m_percent = static_cast<int>(std::clamp<LONG>(percent, kZoomMin, kZoomMax));
     return m_percent;

@@ -298,26 +298,10 @@ void CImageView::SnapToImage()
         return;
     if (InImageWindow() && ::IsZoomed(frame->m_hWnd))
         ::ShowWindow(frame->m_hWnd, SW_RESTORE);
+    // The work area leaves room for the frame a desktop's window manager draws around the
+    // window, so the frame fitted into it keeps its title bar on the screen.
     RECT work {};
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    // Where the desktop's window manager draws the caption and borders around the window,
-    // outside the rectangle the window has here, they must fit into the work area too (it
-    // places that frame where the window is asked to be, so the window itself gets less room).
-    {
-        RECT outer {};
-        ::GetWindowRect(frame->m_hWnd, &outer);
-        POINT origin {};
-        ::ClientToScreen(frame->m_hWnd, &origin);
-        const LONG style = ::GetWindowLong(frame->m_hWnd, GWL_STYLE);
-        const LONG menu = ::GetMenu(frame->m_hWnd) ? GetSystemMetrics(SM_CYMENU) : 0;
-        const LONG caption = GetSystemMetrics(SM_CYCAPTION);
-        if ((style & WS_CAPTION) == WS_CAPTION && origin.y - outer.top < caption + menu) {
-            const LONG fx = GetSystemMetrics(SM_CXFRAME);
-            const LONG fy = GetSystemMetrics(SM_CYFRAME);
-            work.right -= 2 * fx;
-            work.bottom -= caption + 2 * fy;
-        }
-    }
     // Into the work area: moved inside, and cut where it is larger.
     auto fitToWork = [&](RECT& r, BOOL* cutWidth, BOOL* cutHeight) {
         const LONG workW = work.right - work.left;
@@ -336,12 +320,12 @@ void CImageView::SnapToImage()
         RECT viewRect {};
         ::GetWindowRect(m_hWnd, &viewRect);
         const LONG barsAbove = viewRect.top - frameRect.top;
-        RECT client {};
-        GetClientRect(&client);
+        // From the room without bars: at the new size the bars the picture needs now go.
+        const SIZE room = GetRoomWithoutBars();
         const SIZE need = GetTotalSize();
         RECT wanted = frameRect;
-        wanted.right += need.cx - (client.right - client.left);
-        wanted.bottom += need.cy - (client.bottom - client.top);
+        wanted.right += need.cx - room.cx;
+        wanted.bottom += need.cy - room.cy;
         wanted.right = std::max(wanted.right, wanted.left + 410);
         wanted.bottom = std::max(wanted.bottom, wanted.top + 150);
         BOOL cutWidth = FALSE;

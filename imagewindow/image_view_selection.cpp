@@ -498,12 +498,16 @@ BOOL CImageView::TrackZoomRect(POINT point, BOOL ctrl)
         const LONG pw = pixels.right - pixels.left;
         const LONG ph = pixels.bottom - pixels.top;
         if (pw > 0 && ph > 0) {
-            RECT client {};
-            GetClientRect(&client);
-            const long long byWidth = (long long)(client.right - client.left) * 100 / pw;
-            const long long byHeight = (long long)(client.bottom - client.top) * 100 / ph;
-            const int percent
-                = int(std::clamp<long long>(std::min(byWidth, byHeight), kZoomMin, kZoomMax));
+            // Fitted to the room, then to what the bars of that zoom leave of it.
+            const SIZE size = GetBitmapSize();
+            const auto fit = [&](SIZE view) {
+                return int(std::clamp<long long>(
+                    std::min((long long)view.cx * 100 / pw, (long long)view.cy * 100 / ph),
+                    kZoomMin, kZoomMax));
+            };
+            int percent = fit(GetRoomWithoutBars());
+            percent = fit(GetViewSizeFor(SIZE { LONG((long long)size.cx * percent / 100),
+                LONG((long long)size.cy * percent / 100) }));
             SetZoomPercent(percent, FALSE);
             ScrollToPosition(POINT { LONG((long long)pixels.left * percent / 100),
                 LONG((long long)pixels.top * percent / 100) });

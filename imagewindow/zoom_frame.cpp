@@ -196,7 +196,7 @@ void CZoomFrame::Capture(const RECT& screen)
     const int h = screen.bottom - screen.top;
     m_origin = POINT { screen.left, screen.top };
     if (w > 0 && h > 0) {
-        glimmora::user::ComposeScreen(); // the windows as they are now
+        glimmora::user::CaptureScreen(screen); // the screen as it is now
         HDC screenDC = ::GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screenDC);
         m_picture = CreateCompatibleBitmap(screenDC, w, h);

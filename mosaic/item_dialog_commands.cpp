@@ -6,7 +6,6 @@
 // dialogs (album/item_dialogs.h); a command whose dialog is not installed is disabled. After a file
 // changed, the item shows what it holds now and other windows showing the file are told.
 #include "mosaic/item_dialog_commands.h"
-#include "album/album_document.h"
 #include "album/document_helpers.h"
 #include "album/item_dialogs.h"
 #include "album/mosaic_document.h"
@@ -27,12 +26,17 @@ constexpr UINT kStringInsertDisk = 59790;
 constexpr UINT kStringUnableToOpen = 59461;
 constexpr int kItemDialogCommandsMediaKindMovie = 2;
 
-// The item is made to show its file anew: its thumbnail and file facts are read again.
-void ForgetItemPicture(CImageItem* item)
+// The item is made to show its file anew: its thumbnail is made again, and its file's time,
+// size and information are read now (the thumbnail's decoding would give back the picture's
+// information alone, leaving the time and size the file had).
+void ForgetItemPicture(CImageItem* item, const CString& path)
 {
-    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-    item->ForgetThumbnail();
-    item->m_fileInfo.Clear();
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        item->ForgetThumbnail();
+        item->m_fileInfo.Clear();
+    }
+    item->ReadFileInfo(path);
 }
 
 } // namespace
@@ -153,7 +157,7 @@ void CMosaicBaseView::RefreshChangedItem(CImageItem* item, const CString& path)
     CMosaicDoc* doc = GetMosaicDoc();
     if (!doc)
         return;
-    ForgetItemPicture(item);
+    ForgetItemPicture(item, path);
     for (int row = 0; row < GetItemCount(); ++row)
         if (GetItemData(row) == item)
             InvalidateItem(row);
@@ -161,8 +165,8 @@ void CMosaicBaseView::RefreshChangedItem(CImageItem* item, const CString& path)
     doc->BeginUpdate();
     doc->EndUpdate(); // the views' workers start again and read the new thumbnail
     StartThumbnailWorker();
-    if (auto* album = dynamic_cast<CAlbumDoc*>(doc))
-        album->PostBroadcast(kBroadcastFileChanged, path);
+    // Whatever the document, the file changed: a window or pane showing it reads it again.
+    PostPathBroadcast(kBroadcastFileChanged, path);
 }
 
 // ---- Edit Exif Fields ---------------------------------------------------------------------------

@@ -61,6 +61,9 @@ void CMosaicBaseView::NoteSelectionChange(int focusedRow)
     if (focusedRow >= 0) {
         CImageItem* item = GetItemData(focusedRow);
         if (item && item != doc->GetCurrentItem() && !IsReloading()) {
+            // The rows show their new state before the other views take up the item: a view
+            // that shows its picture reads the file first, and the person waits on the click.
+            UpdateWindow();
             doc->SetCurrentItem(item);
             doc->Notify(this, kHintCurrentItem, reinterpret_cast<DWORD_PTR>(item));
         }

@@ -28,6 +28,10 @@ class COleDropTarget;
 // A search window's document: an album of results gathered from many albums and folders.
 BOOL IsSearchResultDocument(const CObject* doc);
 
+// What the grid writes under an item: its label when it has one, else its file name as the
+// file system spells it.
+CString ItemCaption(const CImageItem* item);
+
 // The record of kHintSelectionReport: the selected items, then the focused one.
 struct SelectionReport {
     CPtrArray items; // CImageItem*, no references
@@ -367,6 +371,8 @@ protected:
     void OnUpdateSavedResults(CCmdUI* pCmdUI);
     // Tells the other windows that the document's folder has new saved orders.
     void PostFolderReloadBroadcast();
+    // A broadcast from the view's frame whose one string is path.
+    void PostPathBroadcast(DWORD code, LPCTSTR path);
     void OnBookmarkToggle();
     void OnUpdateBookmarkToggle(CCmdUI* pCmdUI);
     void OnBookmarkNext();
@@ -430,8 +436,8 @@ protected:
     void OnSetFrameAsThumbnail();
     // The caret row's item and its resolved file, or null.
     CImageItem* GetCaretItemFile(CString& path);
-    // A file changed in place: the item's thumbnail and file facts are read again, and other
-    // windows of an album are told.
+    // A file changed in place: the item's thumbnail and file facts are read again, and the
+    // other windows (image windows, the preview pane, other grids of the file) are told.
     void RefreshChangedItem(CImageItem* item, const CString& path);
     void OnFileOpen();
     void OnEditImage();

@@ -364,13 +364,8 @@ CString CMosaicList::GetCellText(int row, int column)
     const int field = GetColumnFieldId(column);
     if (!item || field < 0)
         return text;
-    if (field == 0) {
-        item->GetLabelOrName(text);
-        const char* slash = strrchr(text.GetString(), '/');
-        if (slash)
-            text = CString(slash + 1);
-        return text;
-    }
+    if (field == 0)
+        return ItemCaption(item);
     std::lock_guard<std::recursive_mutex> guard(item->m_lock);
     item->GetFieldText(field, text, 0, doc);
     return text;

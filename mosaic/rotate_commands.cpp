@@ -3,16 +3,14 @@
 // Rotating the selected items' files from a mosaic. JPEG files turn without loss, on their
 // coefficients, in place (the file is written beside itself and renamed over, so a failure
 // leaves it as it was); other kinds of file need the image-file layer's rotation and are left
-// alone here. An album's items then show what their files hold now, and other windows
-// showing a file are told.
-#include "album/album_document.h"
+// alone here. The items then show what their files hold now, and other windows showing a file
+// are told.
 #include "core/path_functions.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/imaging/kit_jpeg_transform.h"
 #include "platform/win32/user/user.h"
 
-#include <mutex>
 #include <strings.h>
 
 namespace {
@@ -58,7 +56,6 @@ void CMosaicBaseView::OnRotate(UINT nID)
         return;
     CWaitCursor wait;
     const int code = TransformOfCommand(nID);
-    doc->BeginUpdate();
     for (int row : GetSelectedRows()) {
         CImageItem* item = GetItemData(row);
         if (!item || item->m_albumFile)
@@ -68,17 +65,7 @@ void CMosaicBaseView::OnRotate(UINT nID)
         if (!IsJpegPath(path)
             || kdxJpegTransform(GetOwnerWindow(), code, 2, FALSE, TRUE, path, path) != 0)
             continue;
-        // The item shows the turned picture: its thumbnail and file facts are made anew.
-        {
-            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-            item->ForgetThumbnail();
-            item->m_fileInfo = CImageFileInfo();
-        }
-        InvalidateItem(row);
-        doc->Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
-        if (auto* album = dynamic_cast<CAlbumDoc*>(doc))
-            album->PostBroadcast(kBroadcastFileChanged, path);
+        RefreshChangedItem(item, path);
     }
-    doc->EndUpdate();
     StartThumbnailWorker();
 }

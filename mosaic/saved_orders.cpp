@@ -86,16 +86,21 @@ std::vector<DWORD> CMosaicBaseView::GetShownItemIds()
     return ids;
 }
 
-void CMosaicBaseView::PostFolderReloadBroadcast()
+void CMosaicBaseView::PostPathBroadcast(DWORD code, LPCTSTR path)
 {
-    CMosaicDoc* doc = GetMosaicDoc();
     HWND frame = GetOwnerWindow();
-    if (!doc || !frame)
+    if (!frame || !path)
         return;
     auto* record = new BroadcastRecord;
-    record->strings.Add(doc->GetPathName());
-    if (!PostBroadcast(kBroadcastFolderReload, frame, record))
+    record->strings.Add(path);
+    if (!PostBroadcast(code, frame, record))
         delete record;
+}
+
+void CMosaicBaseView::PostFolderReloadBroadcast()
+{
+    if (CMosaicDoc* doc = GetMosaicDoc())
+        PostPathBroadcast(kBroadcastFolderReload, doc->GetPathName());
 }
 
 // ---- saved item orders ------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "album/thumbnails/thumbnail_maker.h"
 #include "core/dialogs/dialog_functions.h"
+#include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
@@ -39,6 +40,16 @@ void ThumbnailViewLine(HDC hdc, HPEN pen, std::initializer_list<POINT> points)
 }
 
 } // namespace
+
+CString ItemCaption(const CImageItem* item)
+{
+    if (!item)
+        return CString();
+    // The sort name (GetLabelOrName) is lower-cased to compare; a caption is read.
+    if (!item->m_fields.thumbLabel.IsEmpty())
+        return item->m_fields.thumbLabel;
+    return GetFileName(item->m_path);
+}
 
 CThumbnailView::CThumbnailView(LPCTSTR lpszClass, DWORD dwStyle)
     : CMosaicBaseView(lpszClass, dwStyle)
@@ -280,10 +291,7 @@ void CThumbnailView::DrawItemCaption(HDC hdc, const RECT& box, CImageItem* item,
 {
     if (!m_bShowName)
         return;
-    CString name;
-    item->GetLabelOrName(name);
-    const char* slash = strrchr(name.GetString(), '/');
-    CString shown = slash ? CString(slash + 1) : name;
+    const CString shown = ItemCaption(item);
     HBRUSH brush
         = selected ? (IsActiveSelection() ? m_hbrSelActive : m_hbrSelInactive) : m_hbrCellBk;
     if (GetThumbStyle() == 2)

@@ -199,6 +199,12 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
             OnSelectionChanged(TRUE);
         }
         break;
+    case kHintFolderShown:
+        doc->SetCurrentItem(nullptr);
+        if (g_SelectFirstFile && GetItemCount() > 0)
+            SelectOnly(0);
+        OnSelectionChanged(TRUE);
+        break;
     case kHintSelectFirst:
         if (focusCurrent() && GetItemCount() > 0) {
             SelectOnly(0);

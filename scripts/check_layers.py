@@ -12,8 +12,11 @@
 # A folder may include all of its own headers; a test, fuzz or bench folder also all headers
 # of the folder it tests. The map itself is checked too: a DEPS entry may not point from
 # platform/ into product code or from a folder to one later in the layering order, nor name
-# a target kept for some folders only (the display, the automation API) from another folder. An include
-# the map waives (a file being reworked) passes; a waiver that matches nothing is noted.
+# a target kept for some folders only (the display, the automation API) from another folder. Two
+# folders the map keeps apart (the player program and the main library's slideshows) may not
+# reach each other: no layer of one, or of a folder under it, may reach a layer of the other
+# through its DEPS or LINKS, directly or through other layers. An include the map waives (a
+# file being reworked) passes; a waiver that matches nothing is noted.
 #
 # Usage: check_layers.py <map.json> [--root <tree>]
 # Prints one line per fault (file:line: the include and why) and exits 1 when there is one.
@@ -35,6 +38,7 @@ class Layers:
         self.root = root
         self.order = data.get("order", [])
         self.skipped = data.get("skipped", [])
+        self.apart = [tuple(pair) for pair in data.get("apart", [])]
         self.layers = data["layers"]
         self.waivers = {(w["file"], w["include"]) for w in data.get("waivers", [])}
         self.waived = set()
@@ -74,6 +78,30 @@ class Layers:
     def tested_by(self, folder):
         return {self.layers[name]["tests"] for name in self.folders[folder]
                 if self.layers[name].get("tests")}
+
+
+    def path_to(self, start, wanted):
+        """The shortest chain of DEPS and LINKS edges from layer start to a layer for which
+        wanted is true, as a list of layer names from start; None when there is none."""
+        came_from = {start: None}
+        pending = [start]
+        while pending:
+            name = pending.pop(0)
+            if name != start and wanted(name):
+                path = [name]
+                while came_from[path[-1]] is not None:
+                    path.append(came_from[path[-1]])
+                return path[::-1]
+            layer = self.layers[name]
+            for dep in layer["deps"] + layer.get("links", []):
+                if dep in self.layers and dep not in came_from:
+                    came_from[dep] = name
+                    pending.append(dep)
+        return None
+
+
+def in_folder(folder, top):
+    return folder == top or folder.startswith(top + "/")
 
 
 def is_internal(header, folder):
@@ -133,6 +161,28 @@ def check_map(layers):
             elif (folder in rank and dep_folder in rank and rank[dep_folder] > rank[folder]):
                 faults.append(f"{folder}: {name} names {dep} ({dep_folder}) in its DEPS: "
                               f"{dep_folder} is a higher layer than {folder}")
+    return faults
+
+
+def check_apart(layers):
+    """Layers of folders kept apart that reach each other. A layer is named only where its own
+    edge leaves its folder: the layers that reach the other folder through it are not."""
+    faults = []
+    for first, second in layers.apart:
+        for mine, theirs in ((first, second), (second, first)):
+            for name, layer in sorted(layers.layers.items()):
+                folder = layer["folder"]
+                if not in_folder(folder, mine):
+                    continue
+                path = layers.path_to(
+                    name, lambda other: in_folder(layers.layers[other]["folder"], theirs))
+                if not path or in_folder(layers.layers[path[1]]["folder"], mine):
+                    continue
+                reached = path[-1]
+                faults.append(f"{folder}: {name} reaches {reached} "
+                              f"({layers.layers[reached]['folder']}) through "
+                              f"{' -> '.join(path)}: {mine}/ and {theirs}/ are kept apart "
+                              "(what both use belongs in a layer below both)")
     return faults
 
 
@@ -206,7 +256,7 @@ def main():
         data = json.load(f)
     layers = Layers(data, os.path.abspath(args.root or data["root"]))
 
-    faults = check_map(layers)
+    faults = check_map(layers) + check_apart(layers)
     used = {}
     checked = 0
     for path in source_files(layers.root):

@@ -27,11 +27,18 @@ GLIMMORA_TEST_JOBS=${GLIMMORA_TEST_JOBS:-$(( $(nproc) * 2 > 8 ? $(nproc) * 2 : 8
 # ThreadSanitizer build runs beside the tests at the lowest priority: waiting for threads,
 # timers and child programs, the tests leave the processors idle about a third of the time,
 # and the build takes that time without taking the tests' own.
+# Beside them too: every source changed since the last tree checked whole is compiled on its
+# own with GCC and with clang, without the batches and the precompiled header that can hide a
+# missing include (scripts/check_units.py).
 tsan_build=
+unit_check=
 if [ $# -eq 0 ]; then
     TSAN_STEP=build setsid -w nice -n 19 bash scripts/tsan.sh >build-asan/tsan-build.log 2>&1 &
     tsan_build=$!
-    trap '[ -z "$tsan_build" ] || kill -- -"$tsan_build" 2>/dev/null || true' EXIT
+    setsid -w nice -n 19 python3 scripts/check_units.py >build-asan/check-units.log 2>&1 &
+    unit_check=$!
+    trap '[ -z "$tsan_build" ] || kill -- -"$tsan_build" 2>/dev/null || true
+          [ -z "$unit_check" ] || kill -- -"$unit_check" 2>/dev/null || true' EXIT
 fi
 # An entry that hangs is stopped after ten minutes (the slowest took under four on a loaded
 # two-core machine) and, like a failure, runs once more, rather than holding the run until
@@ -48,6 +55,13 @@ if [ -n "$tsan_build" ]; then
     tsan_build=
     cat build-asan/tsan-build.log
     TSAN_STEP=run bash scripts/tsan.sh
+fi
+if [ -n "$unit_check" ]; then
+    status=0
+    wait "$unit_check" || status=$?
+    unit_check=
+    cat build-asan/check-units.log
+    [ "$status" -eq 0 ] || exit 1
 fi
 # Each fuzzer runs 3 seconds here, over its seeds and what it finds from them: a reader that a
 # change broke fails on its seeds or in the first few thousand inputs made from them, and on

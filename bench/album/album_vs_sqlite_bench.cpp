@@ -19,7 +19,9 @@
 //             when the window first shows it;
 //   search    the search window's album search for a keyword (the worker opening the album
 //             and testing every item), beside SQLite's query on the indexed keywords, both
-//             making an item of every match.
+//             making an item of every match;
+//   rekey     one item's keywords changed in a direct-mode album and the album closed, beside
+//             SQLite updating the row: the bytes written are the figure.
 // Every phase runs in a child process of its own, so that the peak memory it reports (VmHWM)
 // is that phase's. Bytes written are what the process handed to write calls (wchar of
 // /proc/self/io) and what reached the block layer (write_bytes); the search's row gives the
@@ -351,6 +353,38 @@ Result AlbumAdd(long n)
     return r;
 }
 
+// One item's keywords changed in a direct-mode album (the product's default) and the album
+// closed, as editing an item's keywords and closing its window does: what reaches the file is
+// the record, the keyword index's change and the tables.
+Result AlbumRekey(long n)
+{
+    WriteSettingDword("General", "Transacted", 0);
+    const std::string path = AlbumPath(n) + ".copy";
+    std::filesystem::copy_file(
+        AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
+    const IoCounts before = Io();
+    const double cpu0 = CpuSeconds();
+    const double t0 = Now();
+    CAlbumStorage* album = OpenAlbumAt(path);
+    CDWordArray ids;
+    if (!album->LoadItemIds(ids) || ids.GetSize() == 0)
+        Fail("LoadItemIds");
+    const auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(ids[ids.GetSize() / 2], nullptr));
+    if (!item)
+        Fail("reading a record");
+    item->m_fields.keywords = "needle, river, changed";
+    if (!album->WriteItem(item.Get(), TRUE))
+        Fail("WriteItem");
+    CloseAlbum(album);
+    Result r;
+    r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
+    r.wcharPerOp = static_cast<double>(Io().wchar - before.wchar);
+    r.diskPerOp = static_cast<double>(Io().writeBytes - before.writeBytes);
+    std::filesystem::remove(path);
+    return r;
+}
+
 // --- The album's window -----------------------------------------------------------------------
 
 // The folder "Add Files" is pointed at: small JPEGs, each of its own colour.
@@ -646,6 +680,32 @@ Result SqliteFind(long n)
     return r;
 }
 
+Result SqliteRekey(long n)
+{
+    const std::string path = SqlitePath(n) + ".copy";
+    std::filesystem::copy_file(
+        SqlitePath(n), path, std::filesystem::copy_options::overwrite_existing);
+    const IoCounts before = Io();
+    const double cpu0 = CpuSeconds();
+    const double t0 = Now();
+    sqlite3* db = OpenDb(path);
+    sqlite3_stmt* update = Prepare(db, "UPDATE items SET keywords = ? WHERE id = ?");
+    sqlite3_bind_text(update, 1, "needle, river, changed", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(update, 2, n / 2);
+    if (sqlite3_step(update) != SQLITE_DONE)
+        Fail("UPDATE");
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    Result r;
+    r.seconds = Now() - t0;
+    r.cpu = CpuSeconds() - cpu0;
+    r.wcharPerOp = static_cast<double>(Io().wchar - before.wchar);
+    r.diskPerOp = static_cast<double>(Io().writeBytes - before.writeBytes);
+    for (const char* tail : { "", "-wal", "-shm" })
+        std::filesystem::remove(path + tail);
+    return r;
+}
+
 Result SqliteAdd(long n)
 {
     const std::string path = SqlitePath(n) + ".copy";
@@ -865,11 +925,12 @@ int main(int argc, char** argv)
     // Settings go to a home of the benchmark's own.
     setenv("GLIMMORA_HOME", g_folder.c_str(), 1);
 
-    std::printf("times in ms (fill, open, read, find, docopen, addfiles, search: whole phase; "
-                "add: median per item, and mean CPU time per item; open, docopen, addfiles, "
-                "search: also the phase's CPU time, which a loaded machine changes less), written "
-                "KB (fill, addfiles: whole; add: mean per item; w: handed to write calls, d: "
-                "reached the disk), peak MB of the phase\n");
+    std::printf(
+        "times in ms (fill, open, read, find, rekey, docopen, addfiles, search: whole phase; "
+        "add: median per item, and mean CPU time per item; open, docopen, addfiles, "
+        "search: also the phase's CPU time, which a loaded machine changes less), written "
+        "KB (fill, rekey, addfiles: whole; add: mean per item; w: handed to write calls, d: "
+        "reached the disk), peak MB of the phase\n");
     MakePhotos();
     std::printf("%-8s %7s  %12s %12s  %10s %10s %10s %10s  %8s %8s\n", "phase", "items", "album ms",
         "sqlite ms", "album wKB", "album dKB", "sqlite wKB", "sqlite dKB", "album MB", "sqlite MB");
@@ -886,6 +947,8 @@ int main(int argc, char** argv)
             "find", n, [&] { return AlbumScan(n, false); }, [&] { return SqliteFind(n); }, false);
         Phase(
             "add", n, [&] { return AlbumAdd(n); }, [&] { return SqliteAdd(n); }, true);
+        Phase(
+            "rekey", n, [&] { return AlbumRekey(n); }, [&] { return SqliteRekey(n); }, true);
         Phase(
             "docopen", n, [&] { return AlbumDocOpen(n); }, [&] { return SqliteItems(n, ""); },
             false);

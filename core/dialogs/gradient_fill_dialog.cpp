@@ -10,6 +10,7 @@
 #include "platform/win32/comctl/comctl.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace {

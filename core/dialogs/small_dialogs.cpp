@@ -118,6 +118,9 @@ LRESULT CSearchCriteriaPage::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
                 ::EnableWindow(child, it->second);
             }
         }
+        // A group box that changes state paints its whole inside again, over the controls it
+        // frames; those that kept their state would not paint again on their own.
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }

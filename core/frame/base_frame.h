@@ -238,6 +238,15 @@ public:
     // when their lists hold something.
     void OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu);
     LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+    // The menu painter draws and measures the items it made owner-drawn, answers their
+    // mnemonics and takes them back when the menu closes; the rest keeps the default handling.
+    LRESULT OnMeasureItemMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDrawItemMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMenuCharMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSysColorChangeMessage(WPARAM wParam, LPARAM lParam);
+    // A command's status-line sentence and tip: the library's string of the command's id.
+    CString GetCommandString(UINT nID) const override;
     // The framework's part of a popup's opening: each plain item enabled, checked and named by
     // whoever answers its command; an item nobody answers is disabled.
     void UpdatePopupItems(HMENU popup);

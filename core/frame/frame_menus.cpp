@@ -310,8 +310,53 @@ void CBaseFrame::BuildFrameMenu(const std::vector<UINT>& menuIds)
 
 LRESULT CBaseFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam)
 {
-    OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam));
+    const auto popup = reinterpret_cast<HMENU>(wParam);
+    OnInitMenuPopup(popup, LOWORD(lParam), HIWORD(lParam));
+    // The painter's two steps come last, over the filled popup: the accelerator written
+    // after a '|' shows in its own column, painted or not.
+    m_menuPainter.PrepareMenuTexts(popup, LOWORD(lParam), HIWORD(lParam));
+    m_menuPainter.OnInitMenuPopup(popup, LOWORD(lParam), HIWORD(lParam));
     return 0;
+}
+
+LRESULT CBaseFrame::OnMeasureItemMessage(WPARAM, LPARAM lParam)
+{
+    if (m_menuPainter.MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)))
+        return TRUE;
+    return Default();
+}
+
+LRESULT CBaseFrame::OnDrawItemMessage(WPARAM, LPARAM lParam)
+{
+    if (m_menuPainter.DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
+        return TRUE;
+    return Default();
+}
+
+LRESULT CBaseFrame::OnMenuCharMessage(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT answer
+        = m_menuPainter.OnMenuChar(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+    return answer ? answer : Default();
+}
+
+LRESULT CBaseFrame::OnMenuSelectMessage(WPARAM wParam, LPARAM lParam)
+{
+    CFrameWnd::OnMenuSelect(wParam, lParam);
+    m_menuPainter.OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+    return 0;
+}
+
+LRESULT CBaseFrame::OnSysColorChangeMessage(WPARAM, LPARAM)
+{
+    const LRESULT result = Default();
+    m_menuPainter.OnSysColorChange();
+    return result;
+}
+
+CString CBaseFrame::GetCommandString(UINT nID) const
+{
+    return LoadResString(nID);
 }
 
 void CBaseFrame::OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu)

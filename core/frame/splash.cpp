@@ -3,6 +3,8 @@
 // The logo window (drawn here, once per showing) and the About box.
 #include "core/frame/splash.h"
 
+#include "core/frame/build_date.h"
+
 #include "core/internet/update_check.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
@@ -242,8 +244,12 @@ BOOL CAboutBox::OnInitDialog()
         product, sizeof product, "Glimmora %d.%d", kProgramMajorVersion, kProgramMinorVersion);
     ::SetDlgItemText(m_hWnd, IDC_ABOUT_PRODUCT, product);
     CString buildDate = "Build date: ";
-    buildDate += kProgramBuildDate;
+    buildDate += LibraryBuildDate();
     ::SetDlgItemText(m_hWnd, IDC_ABOUT_BUILD_DATE, buildDate);
+    // The addresses line up at a tab stop 60 dialog units in.
+    const int tabStop = 60;
+    ::SendDlgItemMessage(
+        m_hWnd, IDC_ABOUT_CONTACT, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
     CString contact = "Web site:\t";
     contact += kMakerWebSite;
     contact += "\r\nEmail address:\t";

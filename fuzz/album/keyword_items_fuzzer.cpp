@@ -3,8 +3,8 @@
 // The reader of an album's "KeywordItems" stream over arbitrary bytes, both ways it reads:
 // opened and read only as far as a query needs (a search), and read whole (a writer). What
 // either takes must answer a query over any item list without a fault, the two must agree
-// where both took the bytes, and what the writer makes of it must read back to the same
-// bytes again.
+// where both took the bytes, what the writer makes of it must read back to the same bytes
+// again, and a change put into the stream as a close puts it must read back as it was made.
 #include "album/keyword_item_index.h"
 
 #include <cstddef>
@@ -65,5 +65,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!CKeywordItemIndex::Load(written.data(), written.size(), backStamp, back)
         || backStamp != stamp || back.Store(stamp) != written)
         __builtin_trap(); // what the writer wrote, the reader must read
+
+    // A change put into the stream as a close puts it (header and notes, the rest as it is)
+    // reads back as the index that took the change answers.
+    index.NoteRecord(2, "/p/fuzzed.jpg", "sea, a");
+    index.NoteNoRecord(3);
+    KeywordItemsChanges changes;
+    if (!index.StoreChanges(stamp + 1, changes))
+        return 0;
+    if (changes.expectedSize != size || changes.notesAt > size
+        || changes.header.size() > changes.notesAt)
+        __builtin_trap();
+    std::vector<BYTE> changed(data, data + changes.notesAt);
+    std::memcpy(changed.data(), changes.header.data(), changes.header.size());
+    changed.insert(changed.end(), changes.notes.begin(), changes.notes.end());
+    CKeywordItemIndex after;
+    if (!CKeywordItemIndex::Load(changed.data(), changed.size(), backStamp, after)
+        || backStamp != stamp + 1)
+        __builtin_trap();
+    for (const KeywordItemsQuery& query : queries) {
+        std::vector<BYTE> expected, read;
+        index.ItemsToRead(ids, query, expected);
+        after.ItemsToRead(ids, query, read);
+        if (read != expected)
+            __builtin_trap();
+    }
     return 0;
 }

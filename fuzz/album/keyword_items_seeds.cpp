@@ -1,11 +1,13 @@
 // fuzz/album/keyword_items_seeds.cpp
 //
-// Writes "KeywordItems" streams made by the index's own writer into the folder it is given,
-// and one in the old form made by the tests' writer of it (tests/support/old_keyword_items.h).
+// Writes "KeywordItems" streams made by the index's own writer into the folder it is given
+// (one with notes of changes after it), and one in the old form made by the tests' writer of
+// it (tests/support/old_keyword_items.h).
 #include "album/keyword_item_index.h"
 #include "fuzz/seed_registry.h"
 #include "tests/support/old_keyword_items.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -46,7 +48,25 @@ int MakeKeywordItemsSeeds(const std::string& folder)
         path.Format("/p/%u.jpg", id % 23 == 0 ? id - 1 : id);
         shared.NoteRecord(id, path, id % 3 ? "sea a" : "beach, seaside");
     }
-    SaveKeywordItems(folder, "shared", shared.Store(5));
+    const std::vector<BYTE> sharedBytes = shared.Store(5);
+    SaveKeywordItems(folder, "shared", sharedBytes);
+
+    // The same with notes of changes put into it as a close puts them.
+    CKeywordItemIndex changed;
+    std::uint64_t stamp = 0;
+    if (CKeywordItemIndex::Load(sharedBytes.data(), sharedBytes.size(), stamp, changed)) {
+        changed.NoteRecord(400, "/p/1.jpg", "volcano sea");
+        changed.NoteRecord(3, "/p/3.jpg", "");
+        changed.NoteNoRecord(4);
+        changed.Forget(5);
+        KeywordItemsChanges changes;
+        if (changed.StoreChanges(6, changes)) {
+            std::vector<BYTE> bytes(sharedBytes.begin(), sharedBytes.begin() + changes.notesAt);
+            std::copy(changes.header.begin(), changes.header.end(), bytes.begin());
+            bytes.insert(bytes.end(), changes.notes.begin(), changes.notes.end());
+            SaveKeywordItems(folder, "with_notes", bytes);
+        }
+    }
 
     std::vector<glimmora::test::OldKeywordRecord> old(3);
     old[0] = { 1, true, CKeywordItemIndex::HashPath("/p/1.jpg"), { "SEA", "SUNSET" } };

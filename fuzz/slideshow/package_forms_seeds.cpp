@@ -3,8 +3,8 @@
 // Writes the stream forms of a show package made by our own builders, each after the byte
 // that picks its parser, into the folder it is given.
 #include "fuzz/seed_registry.h"
+#include "show/show_password.h"
 #include "slideshow/export/show_package.h"
-#include "slideshow/export/show_password.h"
 
 #include "seed_maker.h"
 

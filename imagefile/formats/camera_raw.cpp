@@ -5,7 +5,13 @@
 // unknown word, or a number that does not begin with a digit, refuses the decode. The picture
 // is LibRaw's 8-bit output (BT.709 gamma, white point at the brightest 1 %), written bottom-up
 // into the DIB and clipped to it.
+//
+// LibRaw is loaded with the first raw file (libraw_imports.cpp): decoders are made and let go
+// through its C interface, and this file is compiled without run-time type information, so that
+// nothing here names a symbol of LibRaw's but the functions loaded then. Our stream's own
+// type information would name LibRaw's base class; LibRaw never asks a stream for its type.
 #include "imagefile/formats/camera_raw.h"
+#include "imagefile/formats/libraw_imports.h"
 
 #include "album/item_records.h"
 #include "core/crw_develop_settings.h"
@@ -31,15 +37,32 @@
 #include <string>
 #include <vector>
 
+// libjpeg's header wants the standard C declarations before it.
+#include <jpeglib.h>
+
 namespace {
 
 constexpr const char* kRawSection = "General\\RAWLoadParam";
 constexpr size_t kMaxOptionWords = 253;
 
 struct ImageDeleter {
-    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+    void operator()(libraw_processed_image_t* image) const { libraw_dcraw_clear_mem(image); }
 };
 using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ImageDeleter>;
+
+// A decoder made and let go by the library itself.
+struct DecoderCloser {
+    void operator()(LibRaw* raw) const { libraw_close(&raw->imgdata); }
+};
+using Decoder = std::unique_ptr<LibRaw, DecoderCloser>;
+
+// Null when LibRaw is not installed or has no memory left.
+Decoder MakeDecoder()
+{
+    libraw_data_t* data
+        = glimmora::imagefile::LibRawLibrary().Available() ? libraw_init(0) : nullptr;
+    return Decoder(data ? static_cast<LibRaw*>(data->parent_class) : nullptr);
+}
 
 // A kit code for a decoder error: the file is not one it reads, or it is damaged.
 HRESULT RawError(int librawError)
@@ -160,8 +183,64 @@ public:
     }
     int eof() override { return m_at >= m_source.Size() ? 1 : 0; }
     void* make_jas_stream() override { return nullptr; }
+    // Lossy raw data (some DNG and Kodak files) is decoded by libjpeg, reading from here on.
+    int jpeg_src(void* decompressor) override
+    {
+        auto* cinfo = static_cast<j_decompress_ptr>(decompressor);
+        if (!cinfo)
+            return -1;
+        if (!cinfo->src)
+            cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
+                reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegSource)));
+        auto* source = reinterpret_cast<JpegSource*>(cinfo->src);
+        source->stream = this;
+        source->manager.next_input_byte = nullptr;
+        source->manager.bytes_in_buffer = 0;
+        source->manager.init_source = [](j_decompress_ptr) {};
+        source->manager.fill_input_buffer = FillJpegBuffer;
+        source->manager.skip_input_data = SkipJpegData;
+        source->manager.resync_to_restart = jpeg_resync_to_restart;
+        source->manager.term_source = [](j_decompress_ptr) {};
+        return 0;
+    }
 
 private:
+    struct JpegSource {
+        jpeg_source_mgr manager; // first, so that the decompressor's src points at it
+        RawSourceStream* stream;
+        JOCTET buffer[16384];
+    };
+
+    static boolean FillJpegBuffer(j_decompress_ptr cinfo)
+    {
+        auto* source = reinterpret_cast<JpegSource*>(cinfo->src);
+        int got = source->stream->read(source->buffer, 1, sizeof source->buffer);
+        if (got <= 0) {
+            // Past the data's end: an end marker, as libjpeg's own sources give a cut file.
+            source->buffer[0] = 0xFF;
+            source->buffer[1] = JPEG_EOI;
+            got = 2;
+        }
+        source->manager.next_input_byte = source->buffer;
+        source->manager.bytes_in_buffer = size_t(got);
+        return TRUE;
+    }
+
+    static void SkipJpegData(j_decompress_ptr cinfo, long count)
+    {
+        if (count <= 0)
+            return;
+        auto* source = reinterpret_cast<JpegSource*>(cinfo->src);
+        if (size_t(count) <= source->manager.bytes_in_buffer) {
+            source->manager.next_input_byte += count;
+            source->manager.bytes_in_buffer -= size_t(count);
+            return;
+        }
+        source->stream->seek(INT64(size_t(count) - source->manager.bytes_in_buffer), SEEK_CUR);
+        source->manager.next_input_byte = nullptr;
+        source->manager.bytes_in_buffer = 0;
+    }
+
     KitFileSource& m_source;
     ULONGLONG m_at = 0;
 };
@@ -177,7 +256,7 @@ int OpenRaw(LibRaw& raw, LPCTSTR path, std::unique_ptr<LibRaw_abstract_datastrea
     }
     if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
         return ENOENT;
-    return raw.open_file(path);
+    return libraw_open_file(&raw.imgdata, path);
 }
 
 // A damaged file is reported through the result, not printed.
@@ -526,7 +605,9 @@ HRESULT Decode(LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data,
     bool halfSize, const CrwDevelopSettings* settings = nullptr)
 {
     std::unique_ptr<LibRaw_abstract_datastream> stream; // outlives the decoder
-    auto raw = std::make_unique<LibRaw>(0);
+    Decoder raw = MakeDecoder();
+    if (!raw)
+        return RawError(LIBRAW_UNSPECIFIED_ERROR);
     SetDefaults(*raw);
     std::vector<std::string> words;
     if (halfSize) {
@@ -549,9 +630,9 @@ HRESULT Decode(LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data,
     if (rc == LIBRAW_SUCCESS && !progress.Report(2))
         rc = LIBRAW_CANCELLED_BY_CALLBACK;
     if (rc == LIBRAW_SUCCESS)
-        rc = raw->unpack();
+        rc = libraw_unpack(&raw->imgdata);
     if (rc == LIBRAW_SUCCESS)
-        rc = raw->dcraw_process();
+        rc = libraw_dcraw_process(&raw->imgdata);
     ProcessedImage image;
     if (rc == LIBRAW_SUCCESS)
         image.reset(raw->dcraw_make_mem_image(&rc));
@@ -570,11 +651,13 @@ HRESULT Decode(LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data,
 HRESULT LoadPreviewBitmap(LPCTSTR path, KitBitmap* bitmap)
 {
     std::unique_ptr<LibRaw_abstract_datastream> stream; // outlives the decoder
-    auto raw = std::make_unique<LibRaw>(0);
+    Decoder raw = MakeDecoder();
+    if (!raw)
+        return RawError(LIBRAW_UNSPECIFIED_ERROR);
     SetDefaults(*raw);
     int rc = OpenRaw(*raw, path, stream);
     if (rc == LIBRAW_SUCCESS)
-        rc = raw->unpack_thumb();
+        rc = libraw_unpack_thumb(&raw->imgdata);
     if (rc != LIBRAW_SUCCESS)
         return RawError(rc);
     const libraw_thumbnail_t& thumb = raw->imgdata.thumbnail;
@@ -612,7 +695,9 @@ HRESULT IdentifyRawFile(LPCTSTR path, CImageFileInfo* info, DWORD format, LPCSTR
     if (!path || !*path || !maker)
         return E_INVALIDARG;
     std::unique_ptr<LibRaw_abstract_datastream> stream; // outlives the decoder
-    auto raw = std::make_unique<LibRaw>(0);
+    Decoder raw = MakeDecoder();
+    if (!raw)
+        return RawError(LIBRAW_UNSPECIFIED_ERROR);
     SetDefaults(*raw);
     int rc = OpenRaw(*raw, path, stream);
     if (rc != LIBRAW_SUCCESS)
@@ -621,7 +706,7 @@ HRESULT IdentifyRawFile(LPCTSTR path, CImageFileInfo* info, DWORD format, LPCSTR
         return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
     // The size a full load gives: the camera's turn, non-square pixels and 45-degree sensors
     // already applied, so the record and the loaded picture agree.
-    rc = raw->adjust_sizes_info_only();
+    rc = libraw_adjust_sizes_info_only(&raw->imgdata);
     if (rc != LIBRAW_SUCCESS)
         return RawError(rc);
     const DWORD width = raw->imgdata.sizes.iwidth;

@@ -22,6 +22,8 @@ ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
@@ -262,4 +264,77 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 void CFrameWnd::PostNcDestroy()
 {
     delete this;
+}
+
+// ---- what a command says of itself -----------------------------------------------------------
+
+CString CFrameWnd::GetCommandString(UINT) const
+{
+    return CString();
+}
+
+void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const
+{
+    const CString full = GetCommandString(nID);
+    const int bar = full.Find('\n');
+    rMessage = bar < 0 ? full : full.Left(bar);
+}
+
+CString CFrameWnd::GetToolTipString(UINT nID) const
+{
+    const CString full = GetCommandString(nID);
+    const int bar = full.Find('\n');
+    return bar < 0 ? CString() : full.Mid(bar + 1);
+}
+
+void CFrameWnd::SetMessageText(LPCTSTR lpszText)
+{
+    CWnd* found = GetDescendantWindow(AFX_IDW_STATUS_BAR, TRUE);
+    auto* bar = dynamic_cast<CStatusBar*>(found);
+    if (!bar || !bar->m_hWnd || bar->GetCount() == 0)
+        return;
+    if (lpszText) {
+        // What the pane says between prompts (a view's count, a path) comes back after them.
+        if (!m_bShowingPrompt)
+            m_strPaneBeforePrompt = bar->GetPaneText(0);
+        m_bShowingPrompt = TRUE;
+        bar->SetPaneText(0, lpszText);
+    } else if (m_bShowingPrompt) {
+        m_bShowingPrompt = FALSE;
+        bar->SetPaneText(0, m_strPaneBeforePrompt);
+    }
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam) {
+        SetMessageText(reinterpret_cast<LPCTSTR>(lParam));
+        return 0;
+    }
+    const UINT nID = static_cast<UINT>(wParam);
+    if (nID == 0 || nID == AFX_IDS_IDLEMESSAGE) {
+        SetMessageText(nullptr);
+        return 0;
+    }
+    CString message;
+    GetMessageString(nID, message);
+    SetMessageText(message);
+    return 0;
+}
+
+LRESULT CFrameWnd::OnMenuSelect(WPARAM wParam, LPARAM lParam)
+{
+    const UINT item = LOWORD(wParam);
+    const UINT flags = HIWORD(wParam);
+    if (flags == 0xFFFF && !lParam) {
+        SetMessageText(nullptr); // the menu closed
+        return 0;
+    }
+    // A sub-menu, a separator or a system command says nothing of its own.
+    if ((flags & (MF_POPUP | MF_SEPARATOR | MF_SYSMENU)) || item == 0) {
+        SetMessageText(nullptr);
+        return 0;
+    }
+    OnSetMessageString(item, 0);
+    return 0;
 }

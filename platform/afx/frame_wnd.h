@@ -16,6 +16,8 @@ class CDocument;
 
 #define FWS_ADDTOTITLE 0x00008000u
 #define FWS_PREFIXTITLE 0x00004000u
+// WM_SETMESSAGESTRING's command for "what the status line showed between prompts".
+#define AFX_IDS_IDLEMESSAGE 0xE001u
 
 class CControlBar;
 class CDockState;
@@ -82,6 +84,25 @@ public:
     // The status bar's Caps Lock, Num Lock and Scroll Lock panes.
     void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
 
+    // ---- what a command says of itself ---------------------------------------------------
+    // A command's string: the status line's sentence, then after "\n" its tip ("Shows the
+    // next picture in the folder\nNext Image"). The platform keeps no string tables: a frame
+    // that has them answers; none by default.
+    virtual CString GetCommandString(UINT nID) const;
+    // The status line's part of it (before "\n"); empty when the command has none.
+    virtual void GetMessageString(UINT nID, CString& rMessage) const;
+    // The tip's part (after "\n"); empty when the command has none.
+    CString GetToolTipString(UINT nID) const;
+    // The status bar's first pane shows lpszText while a menu item or a tool-bar button is
+    // pointed at; NULL gives it back what it showed before.
+    void SetMessageText(LPCTSTR lpszText);
+    // WM_SETMESSAGESTRING: wParam the command whose sentence to show (0 or AFX_IDS_IDLEMESSAGE:
+    // back to what the pane showed), lParam a text to show instead when not null.
+    LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // WM_MENUSELECT: the item's sentence while it is selected; a closing menu gives the pane
+    // back.
+    LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+
     UINT m_nIDHelp = 0;
     UINT m_nIDResource = 0;
     HICON m_hIconBig = nullptr; // loaded from m_nIDResource by LoadFrame
@@ -94,6 +115,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    BOOL m_bShowingPrompt = FALSE; // the first pane shows a command's sentence
+    CString m_strPaneBeforePrompt; // what it showed before, given back after
     // A frame is a top-level window: CWnd's child-window form (with a control id) stays out
     // of the frame's interface, but is named here so the frame's own Create does not hide it
     // by accident.

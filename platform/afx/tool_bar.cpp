@@ -137,8 +137,42 @@ BOOL CToolBar::OnGripper(POINT point) const
     return horz ? point.x < kGripperRoom : point.y < kGripperRoom;
 }
 
+LRESULT CToolBar::OnToolTipText(WPARAM wParam, LPARAM lParam)
+{
+    // The control hands the question to its parent first: a window with tips of its own
+    // keeps them.
+    const LRESULT result = CControlBar::WindowProc(WM_NOTIFY, wParam, lParam);
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+    const bool answered
+        = (info->lpszText && info->lpszText != LPSTR_TEXTCALLBACK && info->lpszText[0])
+        || info->szText[0];
+    CFrameWnd* frame = GetDockingFrame();
+    if (answered || !frame)
+        return result;
+    m_strTip = frame->GetToolTipString(static_cast<UINT>(info->hdr.idFrom));
+    info->lpszText = const_cast<LPSTR>(static_cast<LPCTSTR>(m_strTip));
+    return result;
+}
+
+void CToolBar::UpdateFlyBy()
+{
+    const int hot = static_cast<int>(SendMessage(TB_GETHOTITEM));
+    TBBUTTON button {};
+    const UINT id = hot >= 0 && GetButton(hot, &button) && !(button.fsStyle & BTNS_SEP)
+        ? static_cast<UINT>(button.idCommand)
+        : 0u;
+    if (id == m_nFlyById)
+        return;
+    m_nFlyById = id;
+    if (CFrameWnd* frame = GetDockingFrame())
+        frame->SendMessage(WM_SETMESSAGESTRING, id ? id : AFX_IDS_IDLEMESSAGE, 0);
+}
+
 LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NOTIFY && lParam
+        && reinterpret_cast<const NMHDR*>(lParam)->code == TTN_GETDISPINFO)
+        return OnToolTipText(wParam, lParam);
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
         // The gripper is the bar's own: a press there moves the bar, a double click floats it.
         const POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
@@ -155,6 +189,9 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     const LRESULT result = CControlBar::WindowProc(message, wParam, lParam);
+    if ((message == WM_MOUSEMOVE || message == WM_MOUSELEAVE || message == WM_LBUTTONUP)
+        && (m_dwStyle & CBRS_FLYBY) && m_hWnd)
+        UpdateFlyBy();
     if (message == WM_PAINT && HasGripper() && m_hWnd) {
         // The handle the user takes the bar by: two raised lines before the first button, or
         // above it in a column on the left or right.

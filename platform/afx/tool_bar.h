@@ -94,7 +94,8 @@ public:
     void UpdateButtons(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
     // A bar with CBRS_GRIPPER paints its handle before the first button while it is docked
     // (above the first in a column); pressing it moves the bar (CDockContext), a double click
-    // floats it.
+    // floats it. A button's tip nobody else gives is its command's from the frame; with
+    // CBRS_FLYBY the frame's status line tells what the button under the pointer does.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     static constexpr int kGripperRoom = 7;
@@ -106,7 +107,11 @@ public:
 private:
     BOOL GetButton(int nIndex, TBBUTTON* button) const;
     BOOL ChangeButton(int nIndex, TBBUTTONINFO& info);
+    LRESULT OnToolTipText(WPARAM wParam, LPARAM lParam);
+    void UpdateFlyBy();
     HIMAGELIST m_hImages = nullptr; // owned
+    UINT m_nFlyById = 0; // the command the status line tells of; 0: none
+    CString m_strTip; // the last tip given, alive while the tooltip copies it
     using CWnd::Create;
     using CWnd::CreateEx; // a bar is made by its own CreateEx
 };

@@ -65,13 +65,38 @@ POINT CScrollView::GetDeviceScrollPosition() const
     return POINT { GetScrollPos(SB_HORZ), GetScrollPos(SB_VERT) };
 }
 
-void CScrollView::UpdateBars()
+SIZE CScrollView::GetRoomWithoutBars() const
 {
-    if (!m_hWnd || m_nMapMode == 0)
-        return;
     RECT client {};
     GetClientRect(&client);
-    const SIZE view { client.right - client.left, client.bottom - client.top };
+    const DWORD style = GetStyle();
+    return SIZE { client.right + ((style & WS_VSCROLL) ? ::GetSystemMetrics(SM_CXVSCROLL) : 0),
+        client.bottom + ((style & WS_HSCROLL) ? ::GetSystemMetrics(SM_CYHSCROLL) : 0) };
+}
+
+SIZE CScrollView::GetViewSizeFor(SIZE total) const
+{
+    const SIZE room = GetRoomWithoutBars();
+    const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    const int barHeight = ::GetSystemMetrics(SM_CYHSCROLL);
+    BOOL needH = total.cx > room.cx;
+    BOOL needV = total.cy > room.cy;
+    if (needH && !needV)
+        needV = total.cy > room.cy - barHeight;
+    if (needV && !needH)
+        needH = total.cx > room.cx - barWidth;
+    return SIZE { room.cx - (needV ? barWidth : 0), room.cy - (needH ? barHeight : 0) };
+}
+
+void CScrollView::UpdateBars()
+{
+    if (!m_hWnd || m_nMapMode == 0 || m_updatingBars)
+        return;
+    m_updatingBars = TRUE;
+    const SIZE room = GetRoomWithoutBars();
+    const SIZE view = GetViewSizeFor(m_totalDev);
+    ::ShowScrollBar(m_hWnd, SB_HORZ, view.cy < room.cy);
+    ::ShowScrollBar(m_hWnd, SB_VERT, view.cx < room.cx);
     const int bars[] = { SB_HORZ, SB_VERT };
     const LONG totals[] = { m_totalDev.cx, m_totalDev.cy };
     const LONG pages[] = { view.cx, view.cy };
@@ -92,6 +117,7 @@ void CScrollView::UpdateBars()
         }
         ::SetScrollInfo(m_hWnd, bars[i], &info, TRUE);
     }
+    m_updatingBars = FALSE;
 }
 
 void CScrollView::ScrollToPosition(POINT pt)

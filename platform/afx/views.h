@@ -29,6 +29,10 @@ public:
     POINT GetScrollPosition() const { return GetDeviceScrollPosition(); }
     POINT GetDeviceScrollPosition() const;
     void ScrollToPosition(POINT pt);
+    // The client area's size with no bar shown, and the size left of it with the bars that a
+    // document of total pixels would need (a bar takes room from the other direction).
+    SIZE GetRoomWithoutBars() const;
+    SIZE GetViewSizeFor(SIZE total) const;
 
     // nScrollCode: LOBYTE the horizontal SB_ code, HIBYTE the vertical one (0xFF: none).
     virtual BOOL OnScroll(UINT nScrollCode, UINT nPos, BOOL bDoScroll = TRUE);
@@ -41,10 +45,11 @@ public:
     void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
 
 protected:
-    // Gives the bars their ranges and pages for the window's size; a dimension that fits
-    // scrolls back to 0.
+    // Shows the bars the window's size needs, in its frame, and gives them their ranges and
+    // pages; a dimension that fits loses its bar and scrolls back to 0.
     void UpdateBars();
     int m_nMapMode = 0;
+    BOOL m_updatingBars = FALSE; // the bars' own WM_SIZE comes back into UpdateBars
     SIZE m_totalLog {};
     SIZE m_totalDev {};
     SIZE m_pageDev {};

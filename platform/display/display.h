@@ -65,6 +65,14 @@ struct Monitor {
     bool primary = false;
 };
 
+// The room a window manager's frame takes around a window, in pixels.
+struct FrameInsets {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // What the display reports. Called on the display's own thread (or the injecting thread);
 // the user layer turns each report into messages posted to the owning threads, and must not
 // call back into the display from a report (it would wait on the thread that reports).
@@ -153,6 +161,10 @@ public:
     // Whether the display puts frames (caption, borders) around windows of the framed kind
     // (see WindowKind); where it does not, the user layer draws its own.
     virtual bool FramesWindows() const { return false; }
+    // How far such a frame reaches out of the window's own rectangle on each side (the window
+    // manager's title bar and borders), the largest the display has seen; zero where it draws
+    // no frames or does not know.
+    virtual FrameInsets WindowFrameInsets() const { return {}; }
 
     // A top-level window came, moved or changed visibility, or went away. windowId is the
     // window handle's number.
@@ -166,8 +178,8 @@ public:
     // What sort of window it is: framed by the window manager or drawing all of itself, what
     // a frame offers (kFrame* bits), and the top-level window it belongs to (0: none). Told
     // before WindowShown.
-    virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, unsigned /*frame*/,
-        std::uint32_t /*ownerId*/)
+    virtual void WindowKind(
+        std::uint32_t /*windowId*/, bool /*framed*/, unsigned /*frame*/, std::uint32_t /*ownerId*/)
     {
     }
     // The window floats over the others for a moment and never takes the focus (a pop-up
@@ -261,6 +273,13 @@ public:
     // included; false outside the screen or where the display cannot read its screen (the
     // window layer then composes this program's own windows).
     virtual bool ScreenPixel(int /*x*/, int /*y*/, std::uint32_t* /*rgb*/) { return false; }
+    // The same for a rectangle of width x height at (x, y), which lies on the screen: row by
+    // row from the top into rgb (width * height values); false as above.
+    virtual bool ScreenArea(
+        int /*x*/, int /*y*/, int /*width*/, int /*height*/, std::uint32_t* /*rgb*/)
+    {
+        return false;
+    }
     // The window takes the mouse of the whole screen for a moment (a colour picked anywhere):
     // every button and motion is reported to it, at points of its surface that may lie
     // outside it, with the cursor the program shows, until PointerReleased. False where the

@@ -72,7 +72,8 @@ namespace {
 
 // Sniffing order: strong signatures first, TGA (no signature) last.
 const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
-    &kIcoCodec, &kPnmCodec, &kMagickCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
+    &kIcoCodec, &kPnmCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec, &kFlashPixCodec,
+    &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
 
 // The codec of the bytes; a format the caller names counts where the bytes have no
 // signature of their own.
@@ -81,6 +82,8 @@ const Codec* Sniff(const BYTE* d, size_t n, int named = 0)
     for (const Codec* c : kCodecs)
         if (c->sniff(d, n))
             return c;
+    if (IsCcittFormat(named))
+        return &kCcittCodec;
     if (IsMagickFormat(named))
         return &kMagickCodec;
     if (IsPaintFormat(named))
@@ -99,6 +102,7 @@ void TakeOptions(LoadRequest* req, const KitLoadOptions* options)
     req->format = options->Format;
     req->renderDpi = options->RenderDpi;
     req->pcdResolution = options->PcdResolution;
+    req->fpxResolution = options->FpxResolution;
 }
 
 // Writable format codes: the codec and the depths it takes (bit n set: n bits per pixel).
@@ -570,7 +574,9 @@ int KitFileResolutionsMemory(const BYTE* data, size_t size, SIZE* sizes, int max
     if (!data || (max > 0 && !sizes))
         return KIT_ERROR_INV_PARAMETER;
     std::vector<std::pair<LONG, LONG>> stored;
-    const int rc = MagickStoredSizes(data, size, &stored);
+    int rc = MagickStoredSizes(data, size, &stored);
+    if (rc == KIT_ERROR_FEATURE_NOT_SUPPORTED)
+        rc = FpxStoredSizes(data, size, &stored);
     if (rc != KIT_SUCCESS)
         return rc;
     for (int i = 0; i < max && size_t(i) < stored.size(); ++i)
@@ -580,9 +586,13 @@ int KitFileResolutionsMemory(const BYTE* data, size_t size, SIZE* sizes, int max
 
 int KitFileResolutions(const char* path, SIZE* sizes, int max)
 {
-    // The header of a Photo CD (its pack attributes at 0xE02) lies in its first sectors.
+    // The header of a Photo CD (its pack attributes at 0xE02) lies in its first sectors; a
+    // FlashPix file (a compound file) tells its sizes in streams anywhere in it.
     std::vector<BYTE> bytes;
-    const int rc = ReadFileBytes(path, 4096, &bytes);
+    int rc = ReadFileBytes(path, 4096, &bytes);
+    if (rc == KIT_SUCCESS && bytes.size() >= 8
+        && std::memcmp(bytes.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0)
+        rc = ReadFileBytes(path, 0, &bytes);
     return rc == KIT_SUCCESS ? KitFileResolutionsMemory(bytes.data(), bytes.size(), sizes, max)
                              : rc;
 }

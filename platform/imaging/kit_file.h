@@ -73,7 +73,17 @@ struct KitLoadOptions {
     // Photo CD: the stored size to load, 1..6 for 96 x 64 up to 3072 x 2048 (each twice the
     // one before from 192 x 128 on); 0: 768 x 512, the base size.
     int PcdResolution;
+    // FlashPix: the stored resolution to load, 1.. counting from the smallest; 0: the
+    // largest.
+    int FpxResolution;
 };
+
+// A headerless CCITT file (raw fax) does not tell its coding, size or resolution: the kit
+// asks the program through this callback while it reads one, on the reading thread. The
+// callback fills words with format (66, 67 or 68), width, height, 1, x and y dots per inch,
+// 0 and 1, or leaves them zero when it knows nothing of the file. Returns the previous one.
+using KitRawFaxCallback = int (*)(void* argument, DWORD* words);
+KitRawFaxCallback KitSetRawFaxCallback(KitRawFaxCallback callback);
 
 // bitsPerPixel 0 keeps the file's depth (rounded to 1/4/8/16/24/32); order applies to 24 and
 // 32 bits. bitmap receives the picture only on success; pixel data it already owns is then

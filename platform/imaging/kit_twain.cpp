@@ -6,6 +6,7 @@
 // kit bitmap only when the frame is complete, so a failed or cancelled scan leaves the
 // caller's bitmap untouched.
 #include "platform/imaging/kit_twain.h"
+#include "platform/imaging/internal/sane_imports.h"
 
 #include "platform/win32/user/user.h"
 
@@ -82,7 +83,8 @@ int OpenManager(TwainState& state)
     if (state.open)
         return KIT_TWAIN_SUCCESS;
     SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD)
+    if (!glimmora::imaging::SaneLibrary().Available()
+        || sane_init(&version, nullptr) != SANE_STATUS_GOOD)
         return KIT_TWAIN_ERROR_NO_MANAGER;
     state.open = true;
     return KIT_TWAIN_SUCCESS;

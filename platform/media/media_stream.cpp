@@ -5,6 +5,7 @@
 // the end of the stream and errors are passed on. The output level is playbin's own volume
 // and mute, which it applies in the audio chain before the sink, whatever the sink is.
 #include "platform/media/internal/media_stream.h"
+#include "platform/media/internal/gstreamer_imports.h"
 
 #include "platform/media/media_output.h"
 #include "platform/win32/gdi/memory_bitmap.h"
@@ -31,7 +32,10 @@ bool GStreamerReady()
 {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = gst_init_check(nullptr, nullptr, nullptr); });
+    std::call_once(once, [] {
+        ready = glimmora::media::GStreamerLibrary().Available()
+            && gst_init_check(nullptr, nullptr, nullptr);
+    });
     return ready;
 }
 

@@ -8,6 +8,7 @@
 // pipeline and waits until the encoder has finished the file.
 #include "platform/media/sound_capture.h"
 
+#include "platform/media/internal/gstreamer_imports.h"
 #include "platform/media/internal/sound_input.h"
 
 #include <gst/gst.h>
@@ -37,7 +38,10 @@ bool SoundCaptureGStreamerReady()
 {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = gst_init_check(nullptr, nullptr, nullptr); });
+    std::call_once(once, [] {
+        ready = glimmora::media::GStreamerLibrary().Available()
+            && gst_init_check(nullptr, nullptr, nullptr);
+    });
     return ready;
 }
 
@@ -229,9 +233,10 @@ CaptureError SoundCapture::Start(const CaptureFormat& format)
         Discard();
         return CaptureError::BadFormat;
     }
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING,
-        format.bitsPerSample == 8 ? "U8" : "S16LE", "layout", G_TYPE_STRING, "interleaved", "rate",
-        G_TYPE_INT, format.samplesPerSec, "channels", G_TYPE_INT, format.channels, nullptr);
+    const std::string shapeText = std::string("audio/x-raw,format=")
+        + (format.bitsPerSample == 8 ? "U8" : "S16LE") + ",layout=interleaved,rate="
+        + std::to_string(format.samplesPerSec) + ",channels=" + std::to_string(format.channels);
+    GstCaps* caps = gst_caps_from_string(shapeText.c_str());
     g_object_set(shape, "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(sink, "location", m_takePath.c_str(), nullptr);

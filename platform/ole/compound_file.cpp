@@ -1,7 +1,8 @@
 // platform/ole/compound_file.cpp
 //
 // Reading a compound file into an element tree, writing a tree as a new file, and committing
-// a tree into the file it was read from in place, with a rollback journal beside it. The
+// a tree into the file it was read from in place, where the file has nothing, its header
+// written last (and rolling back the journal an earlier version's commit left). The
 // reader trusts nothing: every sector number is checked against the file, every chain is
 // walked at most as far as the file has sectors, every directory entry may be reached only
 // once, and sizes beyond the file are refused, so a damaged file costs at most its own size
@@ -9,7 +10,7 @@
 //
 // This file holds the element tree (contents, entries, names) and the read of a list of
 // sectors that opening and reading on demand share; reading, writing, commits in place and
-// their journal have files of their own beside it.
+// the journal of earlier versions have files of their own beside it.
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/ole/storage.h"

@@ -1,7 +1,23 @@
 // platform/ole/compound_file_commit.cpp
 //
 // The planner and writer of one commit in place: the full planner, the writing of what it
-// planned, and the commit's run under its journal.
+// planned, and the commit's run.
+//
+// A commit in place never writes where the file as it stands has something: new stream bytes
+// go to sectors its FAT calls free (or past its end), new mini streams to mini sectors its
+// mini FAT calls free, and every table sector that changes (FAT, DIFAT, mini FAT, directory)
+// to a sector free in the file (compound_file_commit_tables.cpp). Only the header names where
+// the tables begin, so it is written last, once the rest is on the disk:
+//
+//   1. the new sectors are written and flushed: the old version is still whole, and any
+//      reader (another program, a copy, a backup) reads it; a crash here leaves it so;
+//   2. the header is written (one sector, written whole) and flushed: the new version is.
+//
+// Nothing needs rolling back after a crash, and no journal is written; the sectors a crash
+// left written are free in the file, and the next commit writes over them. Journals left by
+// earlier versions, which overwrote tables in place, are still rolled back at the open
+// (compound_file_journal.cpp). A header that cannot be written puts the old one back; one
+// whose fate is not known leaves the file to be written anew at the next commit.
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/ole/storage.h"
@@ -190,7 +206,9 @@ void InPlace::Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::u
 bool InPlace::Plan()
 {
     m_new = m_old;
-    m_end = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.fat.size()), m_old.sectors);
+    // Past the FAT nothing is in use (a chain ends below it): a commit cut short may have
+    // left sectors there, which the next one writes over.
+    m_end = static_cast<std::uint32_t>(m_old.fat.size());
     m_miniEnd = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.miniFat.size()),
         static_cast<std::uint32_t>((m_old.miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize));
     const std::uint32_t oldEntries = OldEntries();
@@ -367,8 +385,7 @@ bool InPlace::Plan()
     Extend(m_new.miniStreamChain,
         static_cast<std::size_t>((m_new.miniStreamSize + kPage - 1) / kPage), &miniStart);
     m_new.miniFat.resize((m_new.miniFat.size() + 127) / 128 * 128, kFreeSect);
-    std::uint32_t miniFatStart = m_old.miniFatChain.empty() ? kEndOfChain : m_old.miniFatChain[0];
-    Extend(m_new.miniFatChain, m_new.miniFat.size() / 128, &miniFatStart);
+    Extend(m_new.miniFatChain, m_new.miniFat.size() / 128, nullptr);
     m_dir[0].start = miniStart;
     m_dir[0].size = m_new.miniStreamSize;
 
@@ -379,79 +396,60 @@ bool InPlace::Plan()
     for (std::size_t i = 0; i < dirSectors * 4; ++i)
         EncodeRecord(m_new.dir.data() + i * kEntrySize, i,
             i < m_dir.size() && m_dir[i].entry ? &m_dir[i] : nullptr);
-
-    // FAT and DIFAT sectors until the FAT covers every sector, its own included.
-    while (!m_tooLarge) {
-        const std::size_t needFat = (m_new.fat.size() + 127) / 128;
-        if (m_new.fatSectors.size() < needFat) {
-            const std::uint32_t s = AllocSector();
-            m_new.fat[s] = kFatSect;
-            m_new.fatSectors.push_back(s);
-            continue;
-        }
-        const std::size_t n = m_new.fatSectors.size();
-        const std::size_t needDifat = n > kHeaderFatSlots ? (n - kHeaderFatSlots + 126) / 127 : 0;
-        if (m_new.difatSectors.size() < needDifat) {
-            const std::uint32_t s = AllocSector();
-            m_new.fat[s] = kDifSect;
-            m_new.difatSectors.push_back(s);
-            continue;
-        }
-        break;
-    }
     if (m_tooLarge)
         return false;
-    m_new.fat.resize(m_new.fatSectors.size() * 128, kFreeSect);
 
-    StoreTablePlaces(m_new, miniFatStart);
-    return true;
+    // The table sectors the file has that this commit changes move (PlaceTables).
+    std::vector<std::size_t> dirMoves, miniFatMoves;
+    for (std::size_t k = 0; k < m_old.dirChain.size(); ++k)
+        if (std::memcmp(m_new.dir.data() + k * kPage, m_old.dir.data() + k * kPage, kPage) != 0)
+            dirMoves.push_back(k);
+    for (std::size_t k = 0; k < m_old.miniFatChain.size(); ++k)
+        if (!std::equal(m_old.miniFat.begin() + static_cast<std::ptrdiff_t>(k * 128),
+                m_old.miniFat.begin() + static_cast<std::ptrdiff_t>(k * 128 + 128),
+                m_new.miniFat.begin() + static_cast<std::ptrdiff_t>(k * 128)))
+            miniFatMoves.push_back(k);
+    for (std::size_t k = 0; k < m_old.fatSectors.size(); ++k)
+        m_dirtyFat.insert(k);
+    return PlaceTables(dirMoves, miniFatMoves);
 }
 
-void StoreTablePlaces(Layout& layout, std::uint32_t miniFatStart)
+void InPlace::AddSector(std::uint32_t sector, const BYTE* bytes)
 {
-    BYTE* h = layout.header;
-    byte_order::StoreLE32(h + 44, static_cast<std::uint32_t>(layout.fatSectors.size()));
-    byte_order::StoreLE32(h + 60, miniFatStart);
-    byte_order::StoreLE32(h + 64, static_cast<std::uint32_t>(layout.miniFatChain.size()));
-    byte_order::StoreLE32(
-        h + 68, layout.difatSectors.empty() ? kEndOfChain : layout.difatSectors[0]);
-    byte_order::StoreLE32(h + 72, static_cast<std::uint32_t>(layout.difatSectors.size()));
-    for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
-        byte_order::StoreLE32(
-            h + 76 + 4 * i, i < layout.fatSectors.size() ? layout.fatSectors[i] : kFreeSect);
+    m_fresh.push_back(
+        { (std::uint64_t { sector } + 1) * kPage, std::vector<BYTE>(bytes, bytes + kPage) });
 }
 
-void InPlace::AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace)
-{
-    Piece p { (std::uint64_t { sector } + 1) * kPage, std::vector<BYTE>(bytes, bytes + kPage) };
-    (inPlace ? m_inPlace : m_fresh).push_back(std::move(p));
-}
-
-// FAT-like table sectors: compared as numbers, encoded only where written.
-void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
-    const SectorTable& now, const SectorTable& before)
+// FAT-like table sectors: compared as numbers, encoded only where written. A sector left where
+// the file has it is unchanged (PlaceTables moved every one that changed).
+void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain,
+    const std::vector<std::uint32_t>& oldChain, const SectorTable& now, const SectorTable& before)
 {
     constexpr std::size_t per = kPage / 4;
     BYTE bytes[kPage];
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const std::uint32_t* n = now.data() + i * per;
-        if (i < oldCount && std::equal(n, n + per, before.data() + i * per))
+        if (i < oldChain.size() && chain[i] == oldChain[i]) {
+            GLIMMORA_ASSERT(std::equal(n, n + per, before.data() + i * per));
             continue;
+        }
         for (std::size_t k = 0; k < per; ++k)
             byte_order::StoreLE32(bytes + 4 * k, n[k]);
-        AddSector(chain[i], bytes, i < oldCount);
+        AddSector(chain[i], bytes);
     }
 }
 
-// Table sectors: the ones the file had are written where they differ, new ones always.
-void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
-    const BYTE* newBytes, const BYTE* oldBytes)
+// Table sectors of bytes, likewise.
+void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain,
+    const std::vector<std::uint32_t>& oldChain, const BYTE* newBytes, const BYTE* oldBytes)
 {
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const BYTE* b = newBytes + i * kPage;
-        if (i < oldCount && std::memcmp(b, oldBytes + i * kPage, kPage) == 0)
+        if (i < oldChain.size() && chain[i] == oldChain[i]) {
+            GLIMMORA_ASSERT(std::memcmp(b, oldBytes + i * kPage, kPage) == 0);
             continue;
-        AddSector(chain[i], b, i < oldCount);
+        }
+        AddSector(chain[i], b);
     }
 }
 
@@ -554,46 +552,38 @@ HRESULT InPlace::WriteStreams(const Put& put)
     return S_OK;
 }
 
-HRESULT InPlace::WriteAll(const Put& put, bool headerChanged)
+HRESULT InPlace::WriteCommit()
 {
-    HRESULT hr = WriteStreams(put);
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_inPlace.size(); ++i)
-        hr = put(m_inPlace[i].offset, m_inPlace[i].bytes.data(), m_inPlace[i].bytes.size());
-    if (SUCCEEDED(hr) && headerChanged)
-        hr = put(0, m_new.header, kPage);
+    const int fd = m_image->fd;
+    auto put = [fd](std::uint64_t at, const BYTE* bytes, std::size_t n) {
+        return os::PWriteAll(fd, bytes, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n)
+            ? S_OK
+            : ErrnoToResult(errno, STG_E_WRITEFAULT);
+    };
+    bool wrote = false;
+    HRESULT hr = WriteStreams([&](std::uint64_t at, const BYTE* bytes, std::size_t n) {
+        wrote = true;
+        return put(at, bytes, n);
+    });
+    // The header reaches the disk after what it points at, never before.
+    if (SUCCEEDED(hr) && wrote && os::Fdatasync(fd) != 0)
+        hr = STG_E_WRITEFAULT;
+    if (FAILED(hr) || std::memcmp(m_new.header, m_old.header, kPage) == 0)
+        return hr;
+    hr = put(0, m_new.header, kPage);
+    if (SUCCEEDED(hr) && os::Fdatasync(fd) != 0)
+        hr = STG_E_WRITEFAULT;
+    if (FAILED(hr)) {
+        // Whether the new header is on the disk is not known: the old one goes back. A file
+        // that cannot even be told that may hold either version, and takes no more commits in
+        // place (the tables this open knows may not be the file's).
+        if (FAILED(put(0, m_old.header, kPage)) || os::Fdatasync(fd) != 0)
+            m_unsure = true;
+    }
     return hr;
 }
 
-HRESULT InPlace::Rollback(
-    int, const std::string& journalPath, const std::vector<JournalPage>& pages)
-{
-    if (!ApplyJournal(m_image->fd, m_image->fileSize, pages))
-        return STG_E_WRITEFAULT; // the journal stays; the next open rolls back
-    RemoveJournal(journalPath);
-    m_image->journalDev = m_image->journalIno = 0;
-    return S_OK;
-}
-
-namespace {
-
-std::vector<BYTE> DifatBytes(
-    const std::vector<std::uint32_t>& fatSectors, const std::vector<std::uint32_t>& difat)
-{
-    std::vector<BYTE> out(difat.size() * kPage);
-    for (std::size_t d = 0; d < difat.size(); ++d) {
-        BYTE* b = out.data() + d * kPage;
-        for (std::size_t k = 0; k < 127; ++k) {
-            const std::size_t n = kHeaderFatSlots + d * 127 + k;
-            byte_order::StoreLE32(b + 4 * k, n < fatSectors.size() ? fatSectors[n] : kFreeSect);
-        }
-        byte_order::StoreLE32(b + 508, d + 1 < difat.size() ? difat[d + 1] : kEndOfChain);
-    }
-    return out;
-}
-
-} // namespace
-
-HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
+HRESULT InPlace::Run(bool& declined)
 {
     declined = true;
     if (m_fast) {
@@ -619,154 +609,17 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
             return S_OK;
         if (Overwrites())
             return S_OK;
-        AddTableSectors(m_new.fatSectors, m_old.fatSectors.size(), m_new.fat, m_old.fat);
-        AddTableSectors(
-            m_new.miniFatChain, m_old.miniFatChain.size(), m_new.miniFat, m_old.miniFat);
-        AddTableSectors(m_new.dirChain, m_old.dirChain.size(), m_new.dir.data(), m_old.dir.data());
+        AddTableSectors(m_new.fatSectors, m_old.fatSectors, m_new.fat, m_old.fat);
+        AddTableSectors(m_new.miniFatChain, m_old.miniFatChain, m_new.miniFat, m_old.miniFat);
+        AddTableSectors(m_new.dirChain, m_old.dirChain, m_new.dir.data(), m_old.dir.data());
     }
     const std::vector<BYTE> newDifat = DifatBytes(m_new.fatSectors, m_new.difatSectors);
     const std::vector<BYTE> oldDifat = DifatBytes(m_old.fatSectors, m_old.difatSectors);
-    AddTableSectors(
-        m_new.difatSectors, m_old.difatSectors.size(), newDifat.data(), oldDifat.data());
-    const bool headerChanged = std::memcmp(m_new.header, m_old.header, kPage) != 0;
+    AddTableSectors(m_new.difatSectors, m_old.difatSectors, newDifat.data(), oldDifat.data());
     declined = false;
-
-    // 1. The journal: the old bytes of every page overwritten in place.
-    const int fd = m_image->fd;
-    struct stat st { };
-    if (os::Fstat(fd, &st) != 0)
-        return STG_E_READFAULT;
-    std::vector<JournalPage> pages;
-    if (headerChanged)
-        pages.push_back({ 0, {} });
-    for (const Piece& p : m_inPlace)
-        pages.push_back({ p.offset, {} });
-    for (JournalPage& p : pages) {
-        p.bytes.assign(kPage, 0);
-        if (os::PReadAll(fd, p.bytes.data(), kPage, static_cast<off_t>(p.offset)) < 0)
-            return STG_E_READFAULT;
-    }
-    // Where the commit writes and the checksum of all it writes, for an open to tell a
-    // finished commit by, and each overwritten page as it will be, for an open to tell the
-    // file the journal was written for; the bytes are gathered as they will be written, then
-    // dropped.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    std::uint32_t written = 0;
-    std::vector<std::vector<BYTE>> newPages;
-    for (const JournalPage& p : pages)
-        newPages.push_back(p.bytes);
-    HRESULT hr = WriteAll(
-        [&](std::uint64_t at, const BYTE* bytes, std::size_t n) {
-            if (!ranges.empty() && ranges.back().first + ranges.back().second == at)
-                ranges.back().second += n;
-            else
-                ranges.emplace_back(at, n);
-            written = Crc32(bytes, n, written);
-            for (std::size_t k = 0; k < pages.size(); ++k) {
-                const std::uint64_t from = std::max<std::uint64_t>(at, pages[k].offset);
-                const std::uint64_t to = std::min<std::uint64_t>(at + n, pages[k].offset + kPage);
-                if (from < to)
-                    std::memcpy(newPages[k].data() + (from - pages[k].offset), bytes + (from - at),
-                        static_cast<std::size_t>(to - from));
-            }
-            return S_OK;
-        },
-        headerChanged);
+    HRESULT hr = WriteCommit();
     if (FAILED(hr))
         return hr;
-    std::vector<BYTE> journal(kJournalHead);
-    std::memcpy(journal.data(), kJournalMagic, 8);
-    byte_order::StoreLE32(journal.data() + 8, kPage);
-    byte_order::StoreLE32(journal.data() + 12, static_cast<std::uint32_t>(pages.size()));
-    byte_order::StoreLE64(journal.data() + 16, m_image->fileSize);
-    byte_order::StoreLE64(journal.data() + 24, static_cast<std::uint64_t>(st.st_dev));
-    byte_order::StoreLE64(journal.data() + 32, static_cast<std::uint64_t>(st.st_ino));
-    byte_order::StoreLE32(journal.data() + 40, Crc32(journal.data(), 40));
-    byte_order::StoreLE32(journal.data() + 44, static_cast<std::uint32_t>(ranges.size()));
-    for (JournalPage& p : pages) {
-        BYTE e[kJournalEntry];
-        byte_order::StoreLE64(e, p.offset);
-        std::memcpy(e + 8, p.bytes.data(), kPage);
-        byte_order::StoreLE32(e + 8 + kPage, Crc32(e, 8 + kPage));
-        journal.insert(journal.end(), e, e + sizeof e);
-    }
-    for (const auto& [at, n] : ranges) {
-        BYTE r[kJournalRange];
-        byte_order::StoreLE64(r, at);
-        byte_order::StoreLE64(r + 8, n);
-        journal.insert(journal.end(), r, r + sizeof r);
-    }
-    for (const std::vector<BYTE>& page : newPages) {
-        journal.insert(journal.end(), 4, 0);
-        byte_order::StoreLE32(journal.data() + journal.size() - 4, Crc32(page.data(), kPage));
-    }
-    journal.insert(journal.end(), 4, 0);
-    byte_order::StoreLE32(journal.data() + journal.size() - 4, written);
-    journal.insert(journal.end(), { 'J', 'E', 'N', 'D', 0, 0, 0, 0 });
-    byte_order::StoreLE32(
-        journal.data() + journal.size() - 4, Crc32(journal.data(), journal.size() - 4));
-    // The journal kept from the last commit is reused; one made now needs its name flushed.
-    bool made = true;
-    int jfd = os::Open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (jfd < 0 && errno == EEXIST) {
-        made = false;
-        jfd = os::Open(journalPath.c_str(), O_WRONLY | O_CLOEXEC);
-    }
-    if (jfd < 0)
-        return ErrnoToResult(errno, STG_E_CANTSAVE);
-    struct stat js { };
-    hr = os::Fstat(jfd, &js) == 0 ? S_OK : STG_E_READFAULT;
-    const bool kept = !made && static_cast<std::uint64_t>(js.st_dev) == m_image->journalDev
-        && static_cast<std::uint64_t>(js.st_ino) == m_image->journalIno;
-    auto dropJournal = [&]() {
-        os::Close(jfd);
-        os::Unlink(journalPath.c_str()); // nothing was overwritten yet
-        m_image->journalDev = m_image->journalIno = 0;
-    };
-    if (SUCCEEDED(hr)
-        && os::PWriteAll(jfd, journal.data(), journal.size(), 0)
-            != static_cast<ssize_t>(journal.size()))
-        hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
-    if (SUCCEEDED(hr) && os::Fdatasync(jfd) != 0)
-        hr = STG_E_WRITEFAULT;
-    if (FAILED(hr)) {
-        dropJournal();
-        return hr;
-    }
-    // A journal whose name may not survive a crash protects nothing: where the folder cannot
-    // be flushed (not readable, say), the commit writes a new file instead.
-    if (!kept) {
-        if (!os::FlushFolder(journalPath)) {
-            dropJournal();
-            declined = true;
-            return S_OK;
-        }
-        m_image->journalDev = static_cast<std::uint64_t>(js.st_dev);
-        m_image->journalIno = static_cast<std::uint64_t>(js.st_ino);
-    }
-
-    // 2. New bytes into free space; 3. tables, then the header, in place; 4. flush.
-    hr = WriteAll(
-        [&](std::uint64_t at, const BYTE* bytes, std::size_t n) {
-            return os::PWriteAll(fd, bytes, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n)
-                ? S_OK
-                : ErrnoToResult(errno, STG_E_WRITEFAULT);
-        },
-        headerChanged);
-    if (SUCCEEDED(hr) && os::Fsync(fd) != 0)
-        hr = STG_E_WRITEFAULT;
-    if (FAILED(hr)) {
-        os::Close(jfd);
-        Rollback(fd, journalPath, pages);
-        return hr;
-    }
-    // 5. The commit is done. The journal is cleared, unflushed: one that stays in force
-    // describes a commit the file holds whole, which an open tells and keeps. One that cannot
-    // even be cleared goes at the next commit or open, and is made anew.
-    static const BYTE kCleared[sizeof kJournalMagic] = {};
-    if (os::PWriteAll(jfd, kCleared, sizeof kCleared, 0) != static_cast<ssize_t>(sizeof kCleared))
-        m_image->journalDev = m_image->journalIno = 0;
-    os::Close(jfd);
     // The tree goes after its last commit and nothing commits through the image again: the
     // elements' new places, the tables' new entries and the chains this commit freed would
     // be learnt for nobody (an album of 100,000 items spent most of its close on that).
@@ -776,7 +629,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     // The file is the new version: streams written read from it from now on.
     struct stat after { };
     const std::uint64_t end = (std::uint64_t { m_new.sectors } + 1) * kPage;
-    m_image->fileSize = os::Fstat(fd, &after) == 0
+    m_image->fileSize = os::Fstat(m_image->fd, &after) == 0
         ? static_cast<std::uint64_t>(after.st_size)
         : std::max<std::uint64_t>(m_image->fileSize, end);
     m_image->SetMiniStreamSectors(m_new.miniStreamChain);
@@ -820,33 +673,35 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     return S_OK;
 }
 
-HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
-    const std::string& journalPath, bool& declined, bool last)
+HRESULT CommitInPlace(
+    Entry& root, const std::shared_ptr<FileImage>& image, bool& declined, bool last)
 {
     declined = true;
     if (!image->layout || image->sectorSize != kPage)
         return S_OK;
+    HRESULT hr = S_OK;
+    bool unsure = false;
     try {
-        HRESULT hr = RecoverJournal(image->fd, journalPath, image.get());
-        if (FAILED(hr)) {
-            declined = false;
-            return hr;
-        }
         InPlace changes(root, image, true, last);
-        hr = changes.Run(journalPath, declined);
-        if (!changes.Unplanned())
-            return hr;
+        hr = changes.Run(declined);
+        unsure = changes.Unsure();
         // A tree with children still to make (SettleChanged) is planned for changes only.
-        if (image->unread)
-            return S_OK;
-        InPlace commit(root, image, false, last);
-        return commit.Run(journalPath, declined);
+        if (changes.Unplanned() && !image->unread) {
+            InPlace commit(root, image, false, last);
+            hr = commit.Run(declined);
+            unsure = commit.Unsure();
+        }
     } catch (const std::bad_alloc&) {
-        // Out of memory before the journal: nothing was written. After it: undo what was.
+        // Memory ran out planning (nothing written) or learning what was written (the file
+        // may hold the new version already): either way the tables this open knows may no
+        // longer be the file's.
         declined = false;
-        RecoverJournal(image->fd, journalPath, image.get());
-        return STG_E_INSUFFICIENTMEMORY;
+        unsure = true;
+        hr = STG_E_INSUFFICIENTMEMORY;
     }
+    if (unsure)
+        image->layout.reset(); // the next commit writes the file anew
+    return hr;
 }
 
 } // namespace glimmora::cfb

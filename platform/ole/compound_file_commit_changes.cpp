@@ -458,7 +458,7 @@ bool InPlace::PlanChanges()
     m_new.dirChain = m_old.dirChain;
     m_new.miniStreamChain = m_old.miniStreamChain;
     m_new.miniStreamSize = m_old.miniStreamSize;
-    m_end = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.fat.size()), m_old.sectors);
+    m_end = static_cast<std::uint32_t>(m_old.fat.size()); // nothing past the FAT is in use
     m_miniEnd = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.miniFat.size()),
         static_cast<std::uint32_t>((m_old.miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize));
     m_topMini = static_cast<std::uint32_t>(
@@ -496,72 +496,72 @@ bool InPlace::PlanChanges()
         static_cast<std::size_t>((m_new.miniStreamSize + kPage - 1) / kPage), &miniStart);
     const std::size_t miniFatEntries = std::max<std::size_t>(m_old.miniFat.size(),
         m_miniFatSet.empty() ? 0 : std::size_t { m_miniFatSet.rbegin()->first } + 1);
-    std::uint32_t miniFatStart = m_old.miniFatChain.empty() ? kEndOfChain : m_old.miniFatChain[0];
-    Lengthen(m_new.miniFatChain, (miniFatEntries + 127) / 128, &miniFatStart);
+    Lengthen(m_new.miniFatChain, (miniFatEntries + 127) / 128, nullptr);
     PutRecord(
         0, m_root, m_new.miniStreamChain.empty() ? kEndOfChain : miniStart, m_new.miniStreamSize);
     Lengthen(m_new.dirChain, (std::size_t { m_idEnd } + 3) / 4, nullptr);
-
-    // FAT and DIFAT sectors until the FAT covers every sector, its own included.
-    while (!m_tooLarge) {
-        const std::size_t fatEntries = std::max<std::size_t>(
-            m_old.fat.size(), m_fatSet.empty() ? 0 : std::size_t { m_fatSet.rbegin()->first } + 1);
-        if (m_new.fatSectors.size() < (fatEntries + 127) / 128) {
-            const std::uint32_t s = TakeSector();
-            m_fatSet[s] = kFatSect;
-            m_new.fatSectors.push_back(s);
-            continue;
-        }
-        const std::size_t n = m_new.fatSectors.size();
-        const std::size_t needDifat = n > kHeaderFatSlots ? (n - kHeaderFatSlots + 126) / 127 : 0;
-        if (m_new.difatSectors.size() < needDifat) {
-            const std::uint32_t s = TakeSector();
-            m_fatSet[s] = kDifSect;
-            m_new.difatSectors.push_back(s);
-            continue;
-        }
-        break;
-    }
     if (m_tooLarge)
         return false;
 
-    StoreTablePlaces(m_new, miniFatStart);
-    return true;
+    // The table sectors the file has that this commit changes move (PlaceTables).
+    std::vector<std::size_t> dirMoves, miniFatMoves;
+    for (const auto& [id, rec] : m_recSet) {
+        const std::size_t k = id / 4;
+        if (k >= m_old.dirChain.size() || (!dirMoves.empty() && dirMoves.back() == k))
+            continue;
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            const auto at = static_cast<std::uint32_t>(k * 4 + j);
+            if (std::memcmp(Rec(at), OldRec(at), kEntrySize) != 0) {
+                dirMoves.push_back(k);
+                break;
+            }
+        }
+    }
+    for (const auto& [i, v] : m_miniFatSet) {
+        const std::size_t k = i / 128;
+        if (k >= m_old.miniFatChain.size() || (!miniFatMoves.empty() && miniFatMoves.back() == k))
+            continue;
+        if (v != m_old.miniFat[i])
+            miniFatMoves.push_back(k);
+    }
+    for (const auto& [i, v] : m_fatSet)
+        m_dirtyFat.insert(i / 128);
+    return PlaceTables(dirMoves, miniFatMoves);
 }
 
-// The table sectors this commit changes: those holding a changed entry, and new ones.
+// The table sectors this commit writes: those holding a changed entry (each moved by
+// PlaceTables where the file has nothing), and new ones.
 void InPlace::AddChangedTableSectors()
 {
     constexpr std::size_t per = kPage / 4;
     BYTE bytes[kPage];
-    auto fatLike = [&](const std::map<std::uint32_t, std::uint32_t>& set, const SectorTable& base,
-                       const std::vector<std::uint32_t>& chain, std::size_t oldCount) {
-        std::vector<std::size_t> pages;
-        for (const auto& [i, v] : set)
-            if (pages.empty() || pages.back() != i / per)
-                pages.push_back(i / per);
-        for (std::size_t k = oldCount; k < chain.size(); ++k)
-            pages.push_back(k);
-        std::sort(pages.begin(), pages.end());
-        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-        for (std::size_t k : pages) {
-            if (k >= chain.size())
-                continue;
-            for (std::size_t j = 0; j < per; ++j)
-                byte_order::StoreLE32(
-                    bytes + 4 * j, Table(set, base, static_cast<std::uint32_t>(k * per + j)));
-            if (k < oldCount && k * per + per <= base.size()) {
-                bool same = true;
-                for (std::size_t j = 0; j < per && same; ++j)
-                    same = byte_order::LoadLE32(bytes + 4 * j) == base[k * per + j];
-                if (same)
-                    continue;
-            }
-            AddSector(chain[k], bytes, k < oldCount);
-        }
-    };
-    fatLike(m_fatSet, m_old.fat, m_new.fatSectors, m_old.fatSectors.size());
-    fatLike(m_miniFatSet, m_old.miniFat, m_new.miniFatChain, m_old.miniFatChain.size());
+    auto fatLike
+        = [&](const std::map<std::uint32_t, std::uint32_t>& set, const SectorTable& base,
+              const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& oldChain) {
+              std::vector<std::size_t> pages;
+              for (const auto& [i, v] : set)
+                  if (pages.empty() || pages.back() != i / per)
+                      pages.push_back(i / per);
+              for (std::size_t k = oldChain.size(); k < chain.size(); ++k)
+                  pages.push_back(k);
+              std::sort(pages.begin(), pages.end());
+              pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+              for (std::size_t k : pages) {
+                  if (k >= chain.size())
+                      continue;
+                  for (std::size_t j = 0; j < per; ++j)
+                      byte_order::StoreLE32(
+                          bytes + 4 * j, Table(set, base, static_cast<std::uint32_t>(k * per + j)));
+                  if (k < oldChain.size() && chain[k] == oldChain[k]) {
+                      for (std::size_t j = 0; j < per; ++j)
+                          GLIMMORA_ASSERT(byte_order::LoadLE32(bytes + 4 * j) == base[k * per + j]);
+                      continue;
+                  }
+                  AddSector(chain[k], bytes);
+              }
+          };
+    fatLike(m_fatSet, m_old.fat, m_new.fatSectors, m_old.fatSectors);
+    fatLike(m_miniFatSet, m_old.miniFat, m_new.miniFatChain, m_old.miniFatChain);
     std::vector<std::size_t> pages;
     for (const auto& [id, rec] : m_recSet)
         if (pages.empty() || pages.back() != id / 4)
@@ -571,18 +571,12 @@ void InPlace::AddChangedTableSectors()
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     for (std::size_t k : pages) {
+        if (k < m_old.dirChain.size() && m_new.dirChain[k] == m_old.dirChain[k])
+            continue; // unchanged: PlaceTables moved every directory sector that changed
         for (std::uint32_t j = 0; j < 4; ++j)
             std::memcpy(
                 bytes + j * kEntrySize, Rec(static_cast<std::uint32_t>(k * 4 + j)), kEntrySize);
-        const bool inPlace = k < m_old.dirChain.size();
-        bool same = inPlace;
-        for (std::uint32_t j = 0; j < 4 && same; ++j)
-            same = std::memcmp(bytes + j * kEntrySize,
-                       OldRec(static_cast<std::uint32_t>(k * 4 + j)), kEntrySize)
-                == 0;
-        if (same)
-            continue;
-        AddSector(m_new.dirChain[k], bytes, inPlace);
+        AddSector(m_new.dirChain[k], bytes);
     }
 }
 

@@ -17,32 +17,25 @@
 
 namespace glimmora::cfb {
 
-// --- Commits in place, and their rollback journal -------------------------------------------
+// --- The rollback journal of commits in place by earlier versions -----------------------------
 //
-// A commit in place writes new stream bytes, new mini sectors and new table sectors only
-// where the file as it stands has nothing (sectors its FAT calls free, mini sectors its mini
-// FAT calls free, or past the end), so until the tables change the old version is whole.
-// The table sectors that differ (FAT, DIFAT, mini FAT, directory) and the header are then
-// overwritten where they are, after their old bytes are safe in the journal beside the file:
+// Earlier versions committed in place by overwriting the table sectors that differ (FAT,
+// DIFAT, mini FAT, directory) and the header where they were, after their old bytes were safe
+// in a journal beside the file (".<name>.~cfbj"); a crash half way left a file that only the
+// journal makes whole again. Commits no longer overwrite anything the file uses
+// (compound_file_commit.cpp) and write no journal, but an album last written by such a
+// version may still come with one, so the open (under the file's exclusive flock) honours it:
 //
-//   1. the journal is written and flushed (and its folder, the first time it is made);
-//   2. new bytes go to free space; 3. changed table sectors, then the header, in place;
-//   4. the file is flushed: the commit is done; 5. the journal's magic is cleared.
+//   1. the journal was written and flushed; 2. new bytes went to free space; 3. changed table
+//   sectors, then the header, in place; 4. the file was flushed: the commit done; 5. the
+//   journal's magic was cleared, unflushed, and the journal kept beside the file for the
+//   next commit.
 //
-// Two flushes per commit: the journal's and the file's. The clearing is not flushed, so a
-// crash may leave the journal of a finished commit in force; the journal therefore also
-// holds where the commit writes and a checksum of all it writes, and an open that finds the
-// file holding every one of those bytes knows the commit was done (and flushed: the bytes
-// it reads after a crash are the ones on the disk) and only removes the journal. The
-// journal file stays beside the file between commits, cleared, and goes when the file is
-// let go: making and removing a file per commit would cost two folder flushes and the file
-// system's own metadata commits, several times what the commit writes.
-//
-// A crash before 4 leaves a journal in force whose commit the file does not hold whole: the
-// next open (any process, under the file's exclusive flock, which a committer holds from 1
-// to 5) writes the old bytes back and cuts the file to its old length. A journal that is
-// cut short, cleared or fails a checksum was never in force (nothing was overwritten before
-// it was complete and flushed) and is removed.
+// So a journal in force may describe a commit the file holds whole; it also holds where the
+// commit wrote and a checksum of all it wrote, and an open that finds the file holding every
+// one of those bytes knows the commit was done and only removes the journal. Otherwise the
+// open writes the old bytes back and cuts the file to its old length. A journal that is cut
+// short, cleared or fails a checksum was never in force and is removed.
 //
 // The journal is the file's while the two stay together: copied or moved with it (a backup,
 // another folder, another disk), it is honoured there too. Whether a journal in force was
@@ -80,7 +73,7 @@ namespace glimmora::cfb {
 // In force exactly when it holds all of that and every checksum holds; bytes past that are
 // left from a longer journal of an earlier commit.
 
-// CRC-32 (the zlib one), eight bytes a step: a commit sums all it writes.
+// CRC-32 (the zlib one), eight bytes a step: a journal sums all its commit wrote.
 std::uint32_t Crc32(const BYTE* p, std::size_t n, std::uint32_t crc)
 {
     static const auto tables = [] {
@@ -224,7 +217,7 @@ bool RemoveJournal(const std::string& journalPath)
     return true;
 }
 
-HRESULT RecoverJournal(int fd, const std::string& journalPath, FileImage* own)
+HRESULT RecoverJournal(int fd, const std::string& journalPath)
 {
     try {
         struct stat js { };
@@ -258,31 +251,11 @@ HRESULT RecoverJournal(int fd, const std::string& journalPath, FileImage* own)
             // A commit the file holds whole was done: only its journal goes.
             if (!CommitFinished(fd, text) && !ApplyJournal(fd, text.length, text.pages))
                 return STG_E_WRITEFAULT;
-        } else if (own && own->journalIno != 0
-            && static_cast<std::uint64_t>(js.st_dev) == own->journalDev
-            && static_cast<std::uint64_t>(js.st_ino) == own->journalIno) {
-            return S_OK; // kept, cleared, for the next commit
-        }
-        if (own && static_cast<std::uint64_t>(js.st_ino) == own->journalIno) {
-            own->journalDev = 0;
-            own->journalIno = 0;
         }
         return RemoveJournal(journalPath) ? S_OK : STG_E_ACCESSDENIED;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
-}
-
-void DropKeptJournal(FileImage& image, const std::string& journalPath)
-{
-    if (image.journalIno == 0)
-        return;
-    struct stat js { };
-    if (os::Stat(journalPath.c_str(), &js) == 0
-        && static_cast<std::uint64_t>(js.st_dev) == image.journalDev
-        && static_cast<std::uint64_t>(js.st_ino) == image.journalIno)
-        os::Unlink(journalPath.c_str()); // cleared: a crash that keeps it loses nothing
-    image.journalDev = image.journalIno = 0;
 }
 
 } // namespace glimmora::cfb

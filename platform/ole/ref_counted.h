@@ -17,6 +17,7 @@
 #include "platform/ole/unknown.h"
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 // One interface an object implements and the identifiers that answer it. An interface may be
@@ -87,4 +88,15 @@ private:
 template <class T, class... Args> ComPtr<T> MakeComObject(Args&&... args)
 {
     return ComPtr<T>::Adopt(new T(std::forward<Args>(args)...));
+}
+
+// The body of a creator function that hands out a new object through an out pointer:
+// E_INVALIDARG for a null out pointer, E_OUTOFMEMORY when the object cannot be made, else
+// S_OK with *out the new object (its count 1, the caller's reference).
+template <class T, class I, class... Args> HRESULT NewObject(I** out, Args&&... args)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = new (std::nothrow) T(std::forward<Args>(args)...);
+    return *out ? S_OK : E_OUTOFMEMORY;
 }

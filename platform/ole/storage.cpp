@@ -11,12 +11,13 @@
 // the storage holds. Commit of a transacted child puts the elements its working tree holds
 // in place of the base's inside the parent's working tree; Commit of the root (or the last
 // Release of a changed direct-mode root, or 32 MB of writes gathered in a direct-mode one)
-// writes the working tree into the file: in place with a rollback journal when this is the
-// only open of the file and most of it stays as it is (compound_file.cpp), otherwise as a
-// whole new file beside the old one renamed over it; either way the file on disk is the old
-// or the new version after a crash at any moment. Revert takes a fresh view of the base
-// (the root reads the file again) and bumps the storage's generation: objects opened below
-// it before then see that their parent moved on and answer STG_E_REVERTED.
+// writes the working tree into the file: in place (what changed written where the file has
+// nothing, the header last) when this is the only open of the file and most of it stays as
+// it is (compound_file_commit.cpp), otherwise as a whole new file beside the old one renamed
+// over it; either way the file on disk is the old or the new version, whole, at any moment. Revert
+// takes a fresh view of the base (the root reads the file again) and bumps the storage's
+// generation: objects opened below it before then see that their parent moved on and answer
+// STG_E_REVERTED.
 //
 // Share modes between opens are byte-range locks on the open file description (so they
 // hold between two opens in one process too): four bytes far past any real data say
@@ -44,6 +45,7 @@
 #include <new>
 #include <string>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -887,6 +889,28 @@ HRESULT StgOpenStorageOnDemand(const OLECHAR* pwcsName, DWORD grfMode, IStorage*
     if ((grfMode & STGM_CREATE) || (grfMode & STGM_DELETEONRELEASE) || CanWrite(grfMode))
         return STG_E_INVALIDFLAG;
     return OpenFile(pwcsName, grfMode, true, ppstgOpen);
+}
+
+HRESULT StgOpenStorageOnMemory(const BYTE* data, size_t size, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen)
+        return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!data && size)
+        return STG_E_INVALIDPOINTER;
+    // The reader works on files: the bytes become an anonymous one, in memory, that lives
+    // while the storage (which opens it again by its name) holds it.
+    const int fd = memfd_create("compound-file", MFD_CLOEXEC);
+    if (fd < 0)
+        return FromErrno(errno);
+    HRESULT hr = STG_E_MEDIUMFULL;
+    if (os::WriteAll(fd, data, size) == ssize_t(size)) {
+        const std::u16string name = Utf16FromUtf8("/proc/self/fd/" + std::to_string(fd));
+        hr = OpenFile(reinterpret_cast<const OLECHAR*>(name.c_str()),
+            STGM_READ | STGM_SHARE_EXCLUSIVE, true, ppstgOpen);
+    }
+    os::Close(fd);
+    return hr;
 }
 
 HRESULT StgIsStorageFile(const OLECHAR* pwcsName)

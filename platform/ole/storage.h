@@ -12,9 +12,10 @@
 //   start with the compound-file signature gives STG_E_FILEALREADYEXISTS, a missing one
 //   STG_E_FILENOTFOUND. StgOpenStorageOnDemand, for reading only, reads as it is asked instead.
 // - Every commit (the root's Commit, or the last Release of a direct-mode root that was
-//   changed) writes a whole new image of the file beside it, flushes it and renames it over
-//   the old one: a crash leaves the file as before or as after, never half written. A
-//   reader that has the file open keeps seeing what it opened.
+//   changed) either writes what changed into the file where it has nothing and then its
+//   header, or writes a whole new image of the file beside it and renames it over the old
+//   one: at every moment the file on disk is the old version or the new, whole, for this
+//   engine and any other reader. A reader that has the file open keeps seeing what it opened.
 // - Direct mode therefore reaches the disk at a Commit of the root and at the root's last
 //   Release, not at every Write (a whole new image per stream write would cost too much);
 //   Commit of a child storage or a stream only passes changes up to the parent. A failure
@@ -130,6 +131,9 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
 // not be found (StgOpenStorage finds it). Chains that share a sector are found out when the
 // second of them is reached.
 HRESULT StgOpenStorageOnDemand(const OLECHAR* pwcsName, DWORD grfMode, IStorage** ppstgOpen);
+// The same for a compound file held in memory (a copy of the bytes is taken): reading only,
+// as a file opened STGM_READ | STGM_SHARE_EXCLUSIVE.
+HRESULT StgOpenStorageOnMemory(const BYTE* data, size_t size, IStorage** ppstgOpen);
 
 // S_OK when the file starts with the compound-file signature, S_FALSE when it does not
 // (or is shorter than it), STG_E_FILENOTFOUND when there is no such file.

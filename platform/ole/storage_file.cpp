@@ -212,8 +212,9 @@ bool Alone(int fd)
 }
 
 // The guard: an exclusive flock on the open file. Opens take it to check share locks and
-// roll back a journal; a commit in place holds it from its journal's start to its removal,
-// so whoever finds a journal while holding the guard knows its writer is gone.
+// roll back a journal an earlier version left; a commit in place holds it throughout (so did
+// those versions' commits, from their journal's start to its removal), so whoever finds a
+// journal while holding the guard knows its writer is gone.
 bool TakeGuard(int fd)
 {
     while (os::Flock(fd, LOCK_EX) != 0) {
@@ -225,9 +226,9 @@ bool TakeGuard(int fd)
 
 std::string JournalPathOf(const std::string& path);
 
-// What an open does under the guard before its share check: a journal a dead commit left
-// beside the file is rolled back (fd may be read-only; the rollback writes through its own
-// descriptor), one beside a file made just now is stale and only removed.
+// What an open does under the guard before its share check: a journal a dead commit of an
+// earlier version left beside the file is rolled back (fd may be read-only; the rollback writes
+// through its own descriptor), one beside a file made just now is stale and only removed.
 HRESULT SettleJournal(int fd, const std::string& path, bool madeHere)
 {
     const std::string journal = JournalPathOf(path);
@@ -284,8 +285,8 @@ std::string TempNameBeside(const std::string& target)
     return (folder == "/" ? std::string() : folder) + "/" + TempPrefix(target) + suffix;
 }
 
-// A commit in place keeps the old bytes of what it overwrites in ".<name>.~cfbj" beside the
-// file until it is done.
+// Earlier versions' commits in place kept the old bytes of what they overwrote in
+// ".<name>.~cfbj" beside the file until they were done.
 std::string JournalPathOf(const std::string& target)
 {
     const std::string folder = os::ParentFolderOf(target);
@@ -328,10 +329,8 @@ void FlushFolderOf(const std::string& path)
 
 FileCtx::~FileCtx()
 {
-    if (image) {
-        cfb::DropKeptJournal(*image, JournalPathOf(path));
+    if (image)
         DropShareLocks(image->fd);
-    }
     if (deleteOnRelease)
         os::Unlink(path.c_str());
 }
@@ -353,7 +352,7 @@ HRESULT FileCtx::Save(Entry& root, bool last)
         hr = S_OK;
         if (TakeGuard(image->fd)) {
             if (Alone(image->fd) && IsCurrent())
-                hr = cfb::CommitInPlace(root, image, JournalPathOf(path), declined, last);
+                hr = cfb::CommitInPlace(root, image, declined, last);
             os::Flock(image->fd, LOCK_UN);
         }
         if (!declined && SUCCEEDED(hr))

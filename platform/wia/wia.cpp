@@ -5,6 +5,7 @@
 // children are enumerated. Thumbnails are the camera's previews when it has them, else the
 // picture itself scaled down with the imaging kit.
 #include "platform/wia/wia.h"
+#include "platform/wia/gphoto2_imports.h"
 
 #include "platform/imaging/kit.h"
 #include "platform/ole/com_ptr.h"
@@ -81,7 +82,8 @@ CameraAbilitiesList* Abilities()
     static std::mutex lock;
     static CameraAbilitiesList* list = nullptr;
     std::lock_guard guard(lock);
-    if (!list) {
+    if (!list && glimmora::wia::Gphoto2Library().Available()
+        && glimmora::wia::Gphoto2PortLibrary().Available()) {
         DriverLoading loading;
         GPContext* context = gp_context_new();
         if (gp_abilities_list_new(&list) == GP_OK
@@ -188,10 +190,10 @@ public:
     HRESULT Open(const CameraInfo& info)
     {
         m_info = info;
-        m_context = gp_context_new();
         CameraAbilitiesList* abilities = Abilities();
         if (!abilities)
             return WIA_ERROR_GENERAL_ERROR;
+        m_context = gp_context_new();
         const int model = gp_abilities_list_lookup_model(abilities, info.model.c_str());
         if (model < 0)
             return WIA_ERROR_OFFLINE;

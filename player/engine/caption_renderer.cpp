@@ -4,8 +4,6 @@
 // want of it; a blend that fails leaves the text on its background colour for that call.
 #include "player/engine/caption_renderer.h"
 
-#include "player/engine/internal/new_object.h"
-
 #include "platform/ole/ref_counted.h"
 
 #include <atomic>

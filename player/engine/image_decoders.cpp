@@ -7,8 +7,6 @@
 // decode with E_FAIL.
 #include "player/engine/image_decoders.h"
 
-#include "player/engine/internal/new_object.h"
-
 #include "platform/imaging/kit.h"
 #include "platform/ole/ref_counted.h"
 

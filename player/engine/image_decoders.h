@@ -11,7 +11,7 @@
 // decoder object of its own; the list's lock is held only while a decoder is chosen.
 #pragma once
 
-#include "player/engine/player_image.h"
+#include "show/player_image.h"
 
 #include "storage/kdstg.h"
 

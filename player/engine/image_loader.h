@@ -21,9 +21,9 @@
 #pragma once
 
 #include "player/engine/notify_registry.h"
-#include "player/engine/player_image.h"
 #include "player/engine/show_database.h"
 
+#include "show/player_image.h"
 #include "storage/kdstg.h"
 
 #include "platform/ole/com_ptr.h"

@@ -3,14 +3,14 @@
 // The small stateless helpers the player's engine and windows share that are not windows:
 // file times and sizes as the player shows them, trimming a set of characters off one end of
 // a text. The speakers' mute switch of mixer 0 (the program's own output, whose switch
-// silences every sound and movie the program plays) is the slideshow's mixer_lines.h, shared
-// with the Sound Recorder. Fitting a picture into a frame, the caption font record and its
+// silences every sound and movie the program plays) is show/mixer_lines.h, shared with the
+// main library's Sound Recorder. Fitting a picture into a frame, the caption font record and its
 // defaults, the palette size of a DIB and the sound-type test are the core's
 // (core/picture_frame.h, core/log_font.h, core/color_functions.h, core/path_functions.h) and
 // are used from there.
 #pragma once
 
-#include "slideshow/player/mixer_lines.h"
+#include "show/mixer_lines.h"
 
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/kernel.h"

@@ -1,6 +1,6 @@
 // player/engine/player_zoom.cpp
 //
-// The player's zoom object over the slideshow viewer's scale arithmetic.
+// The player's zoom object over the scale arithmetic the slideshows use too (show/image_zoom.h).
 #include "player/engine/player_zoom.h"
 
 #include "platform/win32/user/user.h"

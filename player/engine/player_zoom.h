@@ -4,12 +4,12 @@
 // window rectangle under a zoom mode (0 best fit, -1 fit to width, -2 fit to height, or a
 // percentage) it maps rectangles between picture and window coordinates, gives the scroll
 // extent and the effective zoom, and for painting the part of the picture an update
-// rectangle shows and where it goes. The scale and offset of each mode are the slideshow
-// viewer's (CImageZoom), so both viewers place a picture alike; this object adds the
+// rectangle shows and where it goes. The scale and offset of each mode are the ones the main
+// library's slideshows use (CImageZoom), so both place a picture alike; this object adds the
 // player's reference counting and its exact paint rectangles.
 #pragma once
 
-#include "slideshow/player/image_zoom.h"
+#include "show/image_zoom.h"
 
 #include "platform/ole/ref_counted.h"
 

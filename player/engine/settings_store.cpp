@@ -4,8 +4,6 @@
 // that a concurrent Get never returns an object being freed) and the INI store.
 #include "player/engine/settings_store.h"
 
-#include "player/engine/internal/new_object.h"
-
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/registry/registry.h"
 

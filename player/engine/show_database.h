@@ -10,6 +10,8 @@
 
 #include "player/engine/token_registry.h"
 
+#include "show/player_image.h"
+
 #include "platform/afx/cstring.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/ole/guid.h"
@@ -30,14 +32,6 @@ struct EntityFileInfo {
     ULONGLONG accessed = 0; // never stored in a show
     // Same path (ignoring case), same times, and this size 0 or both sizes equal.
     BOOL SameFile(const EntityFileInfo& other) const;
-};
-
-struct EntityImageInfo {
-    DWORD format = 0;
-    DWORD width = 0;
-    DWORD height = 0;
-    DWORD bitsPerPixel = 0;
-    DWORD byteSize = 0; // of the decoded picture, filled by the decoders
 };
 
 struct EntityDataInfo {

@@ -15,7 +15,7 @@
 
 #include "player/engine/show_database.h"
 #include "player/engine/show_settings.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 // The password check at opening, over the export's block and transform.
 #include "player/engine/show_password_check.h"
 
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 
 #include <algorithm>
 

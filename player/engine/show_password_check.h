@@ -1,8 +1,8 @@
 // player/engine/show_password_check.h
 //
 // Opening a show that was locked with a password: the typed text is turned into the block
-// the export stored (the export's own password transform, slideshow/export/show_password.h,
-// with the values every copy ships with) and compared. One try per opening. The lock is a
+// the export stored (the password transform the export uses too, show/show_password.h, with
+// the values every copy ships with) and compared. One try per opening. The lock is a
 // casual one: the package's pictures are not encrypted, so it keeps out a viewer, not a
 // reader of the file.
 #pragma once

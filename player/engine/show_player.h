@@ -26,7 +26,7 @@
 #include "player/engine/show_password_check.h"
 #include "player/engine/show_source.h"
 #include "player/engine/token_registry.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 
 #include "platform/media/media.h"
 #include "platform/ole/ref_counted.h"

@@ -3,8 +3,6 @@
 // CShowSource and the one-line show summary.
 #include "player/engine/show_source.h"
 
-#include "player/engine/internal/new_object.h"
-
 #include "player/engine/packaged_show.h"
 #include "player/engine/show_listing.h"
 #include "player/engine/show_settings.h"

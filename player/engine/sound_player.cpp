@@ -3,11 +3,11 @@
 // The two sound players: CMciSoundPlayer plays through an MCI device and is told of the end
 // by MM_MCINOTIFY; CDirectShowSoundPlayer plays through a filter graph whose events arrive
 // with WM_KDX_DSSOUND. The media layer's sound channel does the playing and the body every
-// sound player shares is the main library's (slideshow/player/sound_channel_player.h); the
-// players here turn its notices into events on their own hub.
+// sound player shares, the main library's too, is show/sound_channel_player.h; the players
+// here turn its notices into events on their own hub.
 #include "player/engine/sound_player.h"
 
-#include "slideshow/player/sound_channel_player.h"
+#include "show/sound_channel_player.h"
 
 #include "platform/media/media.h"
 #include "platform/ole/ref_counted.h"
@@ -83,5 +83,5 @@ HRESULT CreateDirectShowSoundPlayer(ISoundPlayer** player)
 
 HRESULT CreateMciSoundPlayer(ISoundPlayer** player)
 {
-    return slideshow_sound::NewSoundPlayer<CMciSoundPlayer>(player);
+    return NewObject<CMciSoundPlayer>(player);
 }

@@ -3,8 +3,6 @@
 // The token registry (providers kept in address order) and the template expansion.
 #include "player/engine/token_registry.h"
 
-#include "player/engine/internal/new_object.h"
-
 #include "player/engine/player_helpers.h"
 
 #include "platform/ole/com_ptr.h"

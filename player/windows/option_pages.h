@@ -14,7 +14,7 @@
 #include "player/windows/painted_control.h"
 
 #include "player/engine/show_settings.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 
 #include "platform/win32/comctl/comctl.h"
 

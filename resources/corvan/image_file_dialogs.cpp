@@ -242,7 +242,7 @@ const DLGTEMPLATE kCrwPage = { kPage, 0, "Canon CRW", 8, "MS Sans Serif", 0, 0, 
 
 const DLGITEMTEMPLATE kWarningItems[] = {
     { "Static",
-        "This program feature does not garantee correct results in all cases.\nWe recommend you "
+        "This program feature does not guarantee correct results in all cases.\nWe recommend you "
         "to make a backup copy of image files.",
         0xFFFF, WS_VISIBLE, 0, 7, 7, 246, 20 },
     { "Button", "Make backup copy to:", IDC_EXIF_BACKUP, kCheck, 0, 7, 32, 246, 10 },

@@ -117,7 +117,7 @@ const DLGITEMTEMPLATE kImageItems[] = {
         248, 10 },
     { "Button", "Al&ways use default settings in Editor", IDC_OPT_EDITOR_DEFAULTS, kCheck, 0, 7,
         137, 248, 10 },
-    { "Button", "High quality resampling\n(more slower but higher quality)", IDC_OPT_HALFTONE,
+    { "Button", "High quality resampling\n(slower but higher quality)", IDC_OPT_HALFTONE,
         kCheck | BS_MULTILINE | BS_TOP, 0, 7, 149, 444, 20 },
     { "Button", "Show image rotated according to Orientation Exif tag", IDC_OPT_ORIENTATION, kCheck,
         0, 7, 172, 444, 10 },
@@ -150,7 +150,7 @@ const DLGITEMTEMPLATE kFullScreenItems[] = {
     { "Button", "", IDC_OPT_BK_COLOR, kColorButton | WS_GROUP, 0, 66, 130, 44, 14 },
     { "ComboBox", "", IDC_OPT_BK_TEXTURE, kDropDown, 0, 66, 147, 300, 100 },
     { "Button", "...", IDC_OPT_BK_BROWSE, kPush, 0, 370, 146, 18, 14 },
-    { "Button", "Use high &quality resampling (more slower, higher quality)", IDC_OPT_FS_RESAMPLE,
+    { "Button", "Use high &quality resampling (slower, higher quality)", IDC_OPT_FS_RESAMPLE,
         kCheck, 0, 7, 170, 444, 10 },
 };
 const DLGTEMPLATE kFullScreen = { kPage, 0, "Full screen", 8, "Sans", 0, 0, kPageW, kPageH,

@@ -236,7 +236,7 @@ const DLGITEMTEMPLATE kLooksLikeItems[] = {
     { "Static", "Exact", kStatic, kVisible, 0, 124, 70, 30, 8 },
     { "Static", "Much the same", kStatic, kVisible | SS_CENTER, 0, 150, 70, 50, 8 },
     { "Static", "Looks like", kStatic, kVisible | SS_RIGHT, 0, 200, 70, 36, 8 },
-    { "Button", "&More careful (more slower)", IDC_LOOKS_CAREFUL, kCheck, 0, 124, 90, 112, 10 },
+    { "Button", "&More careful (slower)", IDC_LOOKS_CAREFUL, kCheck, 0, 124, 90, 112, 10 },
     { "Button", "&Find horizontally flipped images", IDC_LOOKS_FLIPPED, kCheck, 0, 124, 104, 112,
         18 },
 };

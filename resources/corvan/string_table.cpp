@@ -15,6 +15,41 @@ namespace {
 // id, text
 const StringEntry kStrings[] = {
     { 513, "The TWAIN device may not be installed or working properly on your computer." },
+    // The commands of the frames' tool bars: the status line's sentence, then after "\n" the
+    // button's tip.
+    { 32783, "Deletes the selected files\nDelete (Del)" },
+    { 32810, "Shows the pictures one after another as a slideshow\nSlideshow" },
+    { 32832, "Renames the selected file\nRename (F2)" },
+    { 32913, "Opens the Album Manager, where albums are made and kept\nAlbum Manager" },
+    { 32914, "Searches folders and albums for pictures\nGlobal Search" },
+    { 32915, "Opens the magnifier, which enlarges what is under the pointer\nZoom" },
+    { 32917, "Opens another explorer window\nExplorer" },
+    { 32981, "Shows the next picture\nNext Image (Space)" },
+    { 32982, "Shows the previous picture\nPrevious Image (Backspace)" },
+    { 33418, "Zooms in the image\nZoom in" },
+    { 33419, "Zooms out the image\nZoom out" },
+    { 33432, "Sorts the list by the next order; the arrow lists the orders\nSort Order" },
+    { 33447, "Shows the list in the next view style\nView Style" },
+    { 33452, "Customize\nCustomize" },
+    { 36217, "Reads the folder or album again\nRescan (F5)" },
+    { 36450, "Switches between viewing and editing the picture\nEdit Mode" },
+    { 36453, "Does again what Undo took back\nRedo (Ctrl+Y)" },
+    { 36539, "Takes back the last change of the picture\nUndo (Ctrl+Z)" },
+    { 36540, "Chooses the shape of the selection\nSelection mode" },
+    { 36546, "Fits the whole picture into the window\nBest Fit (*)" },
+    { 36547, "Shows the picture at its actual size\nActual Size (/)" },
+    { 36750, "Opens the Wallpaper Changer\nWallpaper Changer" },
+    { 36769,
+        "Turns the picture 90\xC2\xB0 right and saves the file on disk at once (lossless for "
+        "JPEG); the arrow offers the other turns\nRotate the file on disk 90\xC2\xB0 right "
+        "(Ctrl+R)" },
+    { 36772,
+        "Turns the picture 90\xC2\xB0 left and saves the file on disk at once (lossless for "
+        "JPEG)\nRotate the file on disk 90\xC2\xB0 left (Ctrl+L)" },
+    { 37112, "Prints several pictures on each page\nPrint Photos" },
+    { 37117, "Link to parking window\nLink to parking" },
+    { 37146, "Goes forward to the folder left with Back\nForward" },
+    { 37147, "Goes back to the folder shown before\nBack" },
     { 57346, "Error writing to the file \"%1\"!" },
     { 57347, "Cannot create the file \"%1\"!" },
     { 57349, "File \"%1\" already exists!\nWould you like to overwrite it?" },
@@ -26,6 +61,12 @@ const StringEntry kStrings[] = {
     { 57360, "Would you like to delete linked files too?" },
     { 57362, "Cats" },
     { 57365, "THUMBS" },
+    { 57603, "Saves the picture\nSave (Ctrl+S)" },
+    { 57634, "Copies the selected files to the clipboard\nCopy (Ctrl+C)" },
+    { 57635,
+        "Cuts the selected files to the clipboard, to be moved where they are pasted\nCut "
+        "(Ctrl+X)" },
+    { 57637, "Pastes the files on the clipboard into this folder\nPaste (Ctrl+V)" },
     { 59395, ".kda" },
     { 59399, "Dir" },
     { 59406, "Properties" },
@@ -209,7 +250,7 @@ const StringEntry kStrings[] = {
     { 59756, "Field" },
     { 59757, "Field in external file" },
     { 59763,
-        "Item \"%1\" is present in the current album and in the data being importded.\nThera are "
+        "Item \"%1\" is present in the current album and in the data being imported.\nThere are "
         "different values in the mapped fields." },
     { 59764, "Current album field \"%1\"" },
     { 59765, "External data field \"%1\"" },
@@ -219,7 +260,7 @@ const StringEntry kStrings[] = {
     { 59769, "Set current value" },
     { 59770, "Set external value" },
     { 59773,
-        "Operation compete!\nNow you can copy contents of the folder \"%1\" to your CD. It "
+        "Operation complete!\nNow you can copy contents of the folder \"%1\" to your CD. It "
         "includes album \"%2\" and subfolder \'Images\'. Note, that the path to the album on CD "
         "must be the same as on the hard drive, except the drive letter." },
     { 59776, "Invalid Plug-in class ID!" },

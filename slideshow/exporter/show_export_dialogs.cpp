@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "resources/corvan/dialog_table.h"
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/shell/shell.h"
@@ -383,7 +383,7 @@ void CShowOutputDlg::DoDataExchange(CDataExchange* pDX)
     SplitFolderAndFileName(m_outputPath, folder, name);
     if (m_validate && name.Find(' ') >= 0
         && AppMessageBox(owner,
-               "It is no recommended to use spaces in the file name. Replace spaces to "
+               "It is not recommended to use spaces in the file name. Replace spaces to "
                "underscores?",
                MB_YESNO | MB_ICONEXCLAMATION)
             == IDYES) {

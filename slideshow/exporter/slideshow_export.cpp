@@ -31,7 +31,7 @@
 #include "imagefile/shell/jpeg_transform.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 #include "slideshow/exporter/show_export_dialogs.h"
 #include "slideshow/model/playlists.h"
 #include "slideshow/model/stored_forms.h"
@@ -685,8 +685,8 @@ BOOL ExportRun::Finish()
             return FALSE;
         }
         LogExportLine(m_progress,
-            Format1(program ? "Creating EXE slideshow \"%1\": sucesses."
-                            : "Creating Screen Saver slideshow \"%1\": sucesses.",
+            Format1(program ? "Creating EXE slideshow \"%1\": succeeded."
+                            : "Creating Screen Saver slideshow \"%1\": succeeded.",
                 target));
     } else if (!MoveFileEx(m_package, target, MOVEFILE_REPLACE_EXISTING)) {
         DeleteFile(m_package);

@@ -20,6 +20,8 @@
 #include "slideshow/model/random_choice.h"
 #include "slideshow/model/stored_forms.h"
 
+#include "show/transition_setting.h"
+
 #include "platform/ole/ole.h"
 
 #include <map>
@@ -29,25 +31,9 @@
 
 class IEffectPainter;
 
-inline constexpr DWORD kEffectKindKit = 1;
-inline constexpr DWORD kEffectKindTransform = 2;
 inline constexpr LONG kEffectNormal = 1000; // "Normal (none)"
 inline constexpr LONG kEffectRandom = -1;
 inline constexpr COLORREF kEffectWandRed = 0x0000FF;
-
-// The effect identity as it is stored: 20 bytes.
-struct TransitionSetting {
-    DWORD numeric = 1; // 1 a kit code, 0 a plug-in CLSID
-    BYTE data[16] = {}; // the code in the first DWORD and zeros, or the CLSID
-
-    LONG GetCode() const;
-    void SetCode(LONG code);
-    CLSID GetClsid() const;
-    void SetClsid(const CLSID& clsid);
-
-    void Store(CArchive& ar) const;
-    void Load(CArchive& ar); // any non-zero flag becomes 1
-};
 
 struct EffectKey {
     DWORD kind = kEffectKindKit; // 1 kit effect, 2 plug-in transform

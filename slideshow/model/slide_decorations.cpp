@@ -3,7 +3,7 @@
 // The transition fill's and the shape's choosing and painting (slide_decorations.h).
 #include "slideshow/model/slide_decorations.h"
 
-#include "slideshow/model/slide_surface.h"
+#include "show/slide_surface.h"
 
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_effects.h"

@@ -4,7 +4,8 @@
 #include "slideshow/model/title_paint.h"
 
 #include "slideshow/model/decoration_decks.h"
-#include "slideshow/model/slide_surface.h"
+
+#include "show/slide_surface.h"
 
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/imaging/kit_codes.h"

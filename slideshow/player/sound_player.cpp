@@ -6,18 +6,12 @@
 // player shares; this shape adds the handle, stopping, and the codes its notices give.
 #include "slideshow/player/sound_player.h"
 
-#include "slideshow/player/sound_channel_player.h"
+#include "show/sound_channel_player.h"
 
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/user/user.h"
 
 namespace slideshow_sound {
-
-UINT KdxDsSoundMessage()
-{
-    static const UINT message = RegisterWindowMessage("WM_KDX_DSSOUND");
-    return message;
-}
 
 namespace {
 
@@ -58,7 +52,7 @@ HRESULT CreateDirectShowSoundPlayer(ISoundPlayer** player)
 
 HRESULT CreateMciSoundPlayer(ISoundPlayer** player)
 {
-    return NewSoundPlayer<CMciSoundPlayer>(player);
+    return NewObject<CMciSoundPlayer>(player);
 }
 
 HRESULT CreateSoundPlayer(ISoundPlayer** player)

@@ -5,7 +5,8 @@
 // first (CreateDirectShowSoundPlayer fails where no filter graph can be made) and an MCI
 // player otherwise, gives it a window, and hands that window's MM_MCINOTIFY and
 // WM_KDX_DSSOUND messages back to OnNotify, which says whether the message was the player's
-// and what it meant:
+// and what it meant (SoundNotifyCode; the codes and the message are the shared body's,
+// show/sound_channel_player.h):
 //
 //   code  meaning            MCI notice              graph event
 //   0     nothing to do      MCI_NOTIFY_SUPERSEDED   any other
@@ -21,28 +22,16 @@
 // (player/engine/sound_player.h); these live in their own namespace beside them.
 #pragma once
 
+#include "show/sound_channel_player.h"
+
 #include "platform/ole/com_ptr.h"
 #include "platform/ole/unknown.h"
 #include "platform/win32/kernel/kernel.h"
 
 namespace slideshow_sound {
 
-// OnNotify codes.
-enum SoundNotifyCode {
-    SOUND_NOTIFY_NONE = 0,
-    SOUND_NOTIFY_COMPLETE = 1,
-    SOUND_NOTIFY_PAUSED = 2,
-    SOUND_NOTIFY_STATECHANGE = 3,
-    SOUND_NOTIFY_ABORTED = 4,
-    SOUND_NOTIFY_FAILED = 5,
-};
-
 // GetState results.
 enum SoundState { SOUND_STATE_STOPPED = 0, SOUND_STATE_PAUSED = 1, SOUND_STATE_PLAYING = 2 };
-
-// The registered message "WM_KDX_DSSOUND" a graph posts to the notify window (the same
-// number in every module and process); asked for once, on first use.
-UINT KdxDsSoundMessage();
 
 // QueryInterface answers E_NOTIMPL for everything; the player is held through the pointer
 // its creation function returns.

@@ -1,7 +1,7 @@
 // slideshow/player/sound_recorder.cpp
 #include "slideshow/player/sound_recorder.h"
 
-#include "slideshow/player/mixer_lines.h"
+#include "show/mixer_lines.h"
 
 #include "core/settings.h"
 #include "core/string_resources.h"

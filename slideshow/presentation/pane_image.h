@@ -12,7 +12,8 @@
 #pragma once
 
 #include "slideshow/model/slideshow_profile.h"
-#include "slideshow/player/image_zoom.h"
+
+#include "show/image_zoom.h"
 
 #include "platform/imaging/kit_bitmap.h"
 

@@ -11,7 +11,7 @@
 #include "slideshow/model/slide_decorations.h"
 #include "slideshow/model/title_paint.h"
 
-#include "player/engine/transitions.h"
+#include "show/transitions.h"
 
 #include "album/item_records.h"
 #include "core/options.h"

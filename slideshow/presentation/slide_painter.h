@@ -9,9 +9,9 @@
 // applies the effect to the picture alone has it bring on the picture's rectangle, and the
 // rest of the slide comes when it ends): the imaging kit's
 // effects through the kit painter of the model, plug-in transitions through the player program's
-// transition catalogue (the same transitions kdplayer draws, so a show looks and runs alike in
-// both), or through the installed frei0r transitions of the player's catalogue
-// (slideshow/model/dx_transitions.h). Each pane's composed slide is kept, so a repaint shows it
+// transition catalogue (show/transitions.h: the same transitions kdplayer draws, so a show looks
+// and runs alike in both), or through the installed frei0r transitions of the player's catalogue
+// (show/dx_transitions.h). Each pane's composed slide is kept, so a repaint shows it
 // again without an effect and the pane's next transition starts from it; in the full-screen view a
 // pane whose contents changed is composed again at the next repaint. The plug-in transition of
 // the last effect is kept too, with its full-size surfaces, for the next slide that plays it.
@@ -23,7 +23,8 @@
 #pragma once
 
 #include "slideshow/model/effect_paint.h"
-#include "slideshow/model/slide_surface.h"
+
+#include "show/slide_surface.h"
 
 #include "platform/win32/gdi/gdi.h"
 

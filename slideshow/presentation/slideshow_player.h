@@ -32,9 +32,10 @@
 
 #include "slideshow/presentation/pane_image.h"
 
-#include "slideshow/model/dx_transitions.h"
 #include "slideshow/model/slideshow_profile.h"
 #include "slideshow/player/sound_player.h"
+
+#include "show/dx_transitions.h"
 
 #include "platform/afx/collections.h"
 #include "platform/imaging/kit_bitmap.h"

@@ -10,11 +10,10 @@
 #include "platform/afx/exceptions.h"
 #include "platform/ole/hglobal_stream.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
-#include "slideshow/model/dx_transitions.h"
+#include "show/dx_transitions.h"
+#include "show/transitions.h"
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
-
-#include "player/engine/transitions.h"
 
 #include <algorithm>
 

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -329,6 +330,135 @@ TEST_F(AlbumDocTest, AnAlbumThatCannotBeOpenedIsReportedAndLeftAsItWas)
     EXPECT_FALSE(doc->AddFiles(Paths({ "/x/a.jpg" }), nullptr));
     Close(doc);
     EXPECT_EQ(ReadFileBytes(bad), "this is not a compound file");
+}
+
+namespace {
+
+uint32_t Get32(const std::string& b, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// The album file with the record of id `lost` in use but linked to by nothing, as a
+// directory written over in part leaves one (the sector with the link to it not written
+// yet): the link to it is cut. For files of up to 109 FAT sectors.
+std::string WithUnlinkedRecord(std::string file, DWORD lost)
+{
+    auto sectorAt = [](uint32_t s) { return (size_t { s } + 1) * 512; };
+    auto next = [&](uint32_t s) {
+        return Get32(file, sectorAt(Get32(file, 76 + 4 * (s / 128))) + 4 * (s % 128));
+    };
+    const std::string text = std::to_string(lost);
+    const std::u16string name(text.begin(), text.end());
+    std::vector<size_t> entries; // offsets, by directory id
+    for (uint32_t s = Get32(file, 48); s < 0xFFFFFFFAu && entries.size() < 100000; s = next(s))
+        for (size_t k = 0; k < 4; ++k)
+            entries.push_back(sectorAt(s) + 128 * k);
+    uint32_t id = 0;
+    while (id < entries.size()
+        && std::memcmp(file.data() + entries[id], name.data(), 2 * name.size() + 2) != 0)
+        ++id;
+    EXPECT_LT(id, entries.size()) << "no record " << lost;
+    for (size_t at : entries)
+        for (size_t link : { 68, 72, 76 })
+            if (file[at + 66] != 0 && Get32(file, at + link) == id)
+                std::memset(file.data() + at + link, 0xFF, 4);
+    return file;
+}
+
+} // namespace
+
+// An album whose directory holds a record nothing links to (its last change half written,
+// the journal that would have undone it lost) is refused as damaged, the person told so,
+// and the file left as it was: read, it would show a list and a counter that no longer hold
+// together, and the next item would take an id in use.
+TEST_F(AlbumDocTest, AnAlbumWithARecordNothingLinksToIsRefusedAsDamaged)
+{
+    namespace automation = glimmora::automation;
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg", "/p/b.jpg", "/p/c.jpg" }), nullptr));
+    const DWORD idC = Find(doc, "/p/c.jpg")->m_id;
+    Close(doc);
+    const std::string damaged = WithUnlinkedRecord(ReadFileBytes(albumPath), idC);
+    WriteFileBytes(albumPath, damaged);
+
+    automation::ClearShownMessageBoxes();
+    doc = Open();
+    EXPECT_EQ(doc->GetStorage(), nullptr);
+    EXPECT_EQ(doc->GetStorageOpenResult(), STG_E_DOCFILECORRUPT);
+    EXPECT_FALSE(doc->AddFiles(Paths({ "/p/d.jpg" }), nullptr));
+    Close(doc);
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Cannot open the album"), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("damaged"), std::string::npos);
+    EXPECT_TRUE(ReadFileBytes(albumPath) == damaged);
+}
+
+// An album whose list names items that have no record, whose counter lags behind the ids in
+// use and which holds a record its list lost: it opens with the items it has, the person is
+// told how many were lost, the list is saved without them at once, and the items added next
+// take ids no list, record or thumbnail has: none is given twice, no record written over.
+TEST_F(AlbumDocTest, AnAlbumWhoseListNamesMissingRecordsIsRepairedAndTheLossTold)
+{
+    namespace automation = glimmora::automation;
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(
+        Paths({ "/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg", "/p/e.jpg" }), nullptr));
+    std::map<std::string, DWORD> ids;
+    for (const char* name : { "a", "b", "c", "d", "e" })
+        ids[name] = Find(doc, std::string("/p/") + name + ".jpg")->m_id;
+    Close(doc);
+    const DWORD highest = ids["e"];
+    const DWORD lost = highest + 2; // a record no list names
+    {
+        const auto root = ComPtr<IStorage>::Adopt(OpenStorageFileEx(albumPath.c_str(), 0));
+        ASSERT_TRUE(root);
+        ASSERT_TRUE(DeleteStorageElementById(root.Get(), ids["c"]));
+        ASSERT_TRUE(DeleteStorageElementById(root.Get(), ids["e"]));
+        const auto stream = ComPtr<IStream>::Adopt(CreateStorageStreamById(root.Get(), lost, 0));
+        ASSERT_TRUE(stream);
+        const auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
+        item->m_path = "/p/lost.jpg";
+        item->m_id = lost;
+        EXPECT_TRUE(album_archive::RunArchive(
+            stream.Get(), CArchive::store, [&](CArchive& ar) { item->Serialize(ar); }));
+        ASSERT_TRUE(SetItemCounter(root.Get(), ids["a"]));
+    }
+
+    automation::ClearShownMessageBoxes();
+    doc = Open();
+    ASSERT_NE(doc->GetStorage(), nullptr);
+    {
+        const auto boxes = automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("damaged"), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("2 items"), std::string::npos) << boxes[0].text;
+    }
+    EXPECT_EQ(doc->GetItemCount(), 3);
+    // The list on the disk already names only what the album has.
+    EXPECT_EQ(StoredOrder(), (std::vector<std::string> { "/p/a.jpg", "/p/b.jpg", "/p/d.jpg" }));
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/f.jpg", "/p/g.jpg", "/p/h.jpg" }), nullptr));
+    std::set<DWORD> given { ids["a"], ids["b"], ids["c"], ids["d"], ids["e"], lost };
+    for (const char* name : { "f", "g", "h" }) {
+        const DWORD id = Find(doc, std::string("/p/") + name + ".jpg")->m_id;
+        EXPECT_GT(id, highest) << name;
+        EXPECT_TRUE(given.insert(id).second) << name << " took an id in use: " << id;
+    }
+    Close(doc);
+
+    automation::ClearShownMessageBoxes();
+    doc = Open();
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "told once";
+    EXPECT_EQ(doc->GetItemCount(), 6);
+    for (const char* name : { "a", "b", "d", "f", "g", "h" })
+        EXPECT_TRUE(Find(doc, std::string("/p/") + name + ".jpg")) << name;
+    Close(doc);
+    const std::vector<std::string> order = StoredOrder();
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), order.size());
+    EXPECT_EQ(order.size(), 6u);
 }
 
 TEST_F(AlbumDocTest, RecordsWhoseIdsCollideAreAllKept)

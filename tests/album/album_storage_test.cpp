@@ -3,7 +3,7 @@
 // Album files through CAlbumStorage: a filled album read back whole by another process, the
 // item list and category versions, open failures that never show an unreadable album as an
 // empty one, read-only albums, reference counts, compaction, orphans, thumbnails and raw
-// entries.
+// entries, ids never handed out twice, and albums killed at random moments while they commit.
 #include "album/album_storage.h"
 
 #include "album/internal/archive_helpers.h"
@@ -13,15 +13,22 @@
 #include "platform/win32/user/automation.h"
 #include "tests/album/test_thumbnail.h"
 #include "tests/support/file_read_counter.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
@@ -37,6 +44,7 @@ public:
         : m_storage(new CAlbumStorage)
     {
         m_opened = m_storage->Open(path.c_str(), TRUE, FALSE, readOnly);
+        m_result = m_storage->GetOpenResult();
         if (!m_opened) {
             CString ignored;
             m_storage->AddRef(); // the count is 0 after a failed open
@@ -53,10 +61,12 @@ public:
     CAlbumStorage* operator->() const { return m_storage; }
     CAlbumStorage* get() const { return m_storage; }
     BOOL opened() const { return m_opened; }
+    HRESULT result() const { return m_result; }
 
 private:
     CAlbumStorage* m_storage;
     BOOL m_opened = FALSE;
+    HRESULT m_result = S_OK;
 };
 
 std::string NewAlbum(const char* name = "test.kda")
@@ -664,6 +674,56 @@ TEST(AlbumStorage, ItemsThatAreAlbums)
     EXPECT_TRUE(cover.IsEmpty());
 }
 
+// The ids NewItemId hands out in an album damaged before: its counter below the ids its list
+// holds, a record and a thumbnail of ids the list lost. Each id is new, and the counter ends
+// above every id in use; in direct and transacted albums alike, the list read first or not.
+TEST(AlbumStorage, NewItemIdsPassOverEveryIdInUse)
+{
+    for (const DWORD transacted : { 0u, 1u }) {
+        for (const bool listReadFirst : { true, false }) {
+            SCOPED_TRACE(std::string(transacted ? "transacted" : "direct")
+                + (listReadFirst ? ", list read first" : ", list not read"));
+            WriteSettingDword("General", "Transacted", transacted);
+            const std::string path = NewAlbum();
+            {
+                auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+                ASSERT_TRUE(file);
+                PutIds(file.Get(), "Dir", { 2, 3, 9 });
+                PutIds(file.Get(), "DirSave", { 2, 3, 9 });
+                for (DWORD id : { 2u, 3u, 9u, 10u }) // 10: a record the list lost
+                    ASSERT_TRUE(ComPtr<IStream>::Adopt(CreateStorageStreamById(file.Get(), id, 0)));
+                auto thumbs = ComPtr<IStorage>::Adopt(CreateSubStorage(file.Get(), "THUMBS"));
+                ASSERT_TRUE(thumbs); // 12: a thumbnail whose record went
+                ASSERT_TRUE(ComPtr<IStream>::Adopt(CreateStorageStreamById(thumbs.Get(), 12, 0)));
+                ASSERT_TRUE(SetItemCounter(file.Get(), 2));
+            }
+            std::vector<DWORD> given;
+            {
+                OpenAlbum album(path);
+                ASSERT_TRUE(album.opened());
+                if (listReadFirst) {
+                    CDWordArray ids;
+                    ASSERT_TRUE(album->LoadItemIds(ids));
+                }
+                for (int i = 0; i < 3; ++i)
+                    given.push_back(album->NewItemId());
+                CDWordArray ids;
+                for (DWORD id : { 2u, 3u, 9u })
+                    ids.Add(id);
+                for (DWORD id : given)
+                    ids.Add(id);
+                ASSERT_TRUE(album->SaveItemIds(ids));
+            }
+            EXPECT_EQ(given, (std::vector<DWORD> { 11, 13, 14 }));
+            auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(ReadItemCounter(file.Get()), 14u);
+            file.Reset();
+            std::filesystem::remove(path);
+        }
+    }
+}
+
 TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
 {
     WriteSettingDword("General", "Transacted", 1);
@@ -1094,4 +1154,177 @@ TEST(AlbumStorage, ReadOnlyBorrowingAnswersAsAWholeReading)
     const std::vector<std::string> writable = records(FALSE);
     EXPECT_EQ(writable.size(), static_cast<size_t>(ids.GetSize()) + 1);
     EXPECT_EQ(records(TRUE), writable);
+}
+
+namespace {
+
+// How many kills of each mode the test below makes: a few in every run, as many as
+// GLIMMORA_ALBUM_KILLS says when it is set (GLIMMORA_ALBUM_KILLS=250 album_tests
+// --gtest_filter='*KilledAtRandomMoments*' for the long run).
+int KillRounds()
+{
+    const char* set = std::getenv("GLIMMORA_ALBUM_KILLS");
+    return set && std::atoi(set) > 0 ? std::atoi(set) : 10;
+}
+
+// The killed child's writes, flushes and renames of files, counted: the one numbered
+// g_albumKillAt kills it, a write after doing a part of it, as a kill that comes during a large
+// write leaves it: the system copies a write into the file's pages one page after another and
+// gives up before the next page when the process is killed, so a write is cut where a page of
+// the file ends (g_albumKillPart pages on at most), never inside one.
+glimmora::os::OsCallTable g_albumKillReal;
+int g_albumKillAt = 0;
+int g_albumKillCalls = 0;
+size_t g_albumKillPart = 0;
+bool AlbumKillNow()
+{
+    return ++g_albumKillCalls == g_albumKillAt;
+}
+ssize_t AlbumKillingPWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    if (AlbumKillNow()) {
+        constexpr uint64_t kPageBytes = 4096;
+        const uint64_t from = static_cast<uint64_t>(at);
+        const uint64_t cut = (from / kPageBytes + g_albumKillPart % 64) * kPageBytes;
+        if (cut > from)
+            g_albumKillReal.pwrite(
+                fd, buf, static_cast<size_t>(std::min<uint64_t>(n, cut - from)), at);
+        raise(SIGKILL);
+    }
+    return g_albumKillReal.pwrite(fd, buf, n, at);
+}
+ssize_t AlbumKillingWrite(int fd, const void* buf, size_t n)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.write(fd, buf, n);
+}
+int AlbumKillingFsync(int fd)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.fsync(fd);
+}
+int AlbumKillingFdatasync(int fd)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.fdatasync(fd);
+}
+int AlbumKillingRename(const char* from, const char* to)
+{
+    if (AlbumKillNow())
+        raise(SIGKILL);
+    return g_albumKillReal.rename(from, to);
+}
+
+// Whether the album at path holds together: it opens, its list names each id once, each
+// listed id has its record and thumbnail, and its counter is above every listed id.
+void ExpectWholeAlbum(const std::string& path)
+{
+    std::set<DWORD> listed;
+    DWORD counter = 0;
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened()) << std::hex << album.result();
+        CDWordArray ids;
+        ASSERT_TRUE(album->LoadItemIds(ids));
+        for (DWORD id : ids) {
+            EXPECT_TRUE(listed.insert(id).second) << "id " << id << " listed twice";
+            auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(id, nullptr));
+            ASSERT_TRUE(item) << "no record of listed id " << id;
+            EXPECT_TRUE(album->LoadThumbnail(item.Get())) << "no thumbnail of id " << id;
+        }
+    }
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+    ASSERT_TRUE(file);
+    counter = ReadItemCounter(file.Get());
+    if (!listed.empty())
+        EXPECT_GE(counter, *listed.rbegin());
+}
+
+} // namespace
+
+// A process that adds items to an album, a commit at a time, is killed at random moments (at a
+// write, flush or rename of its files drawn at random, a write left part done), over and over,
+// in transacted mode (a commit with each item) and in direct mode (a commit as each opening of
+// the album is let go). After each kill, before anything of ours opens the file, libgsf's
+// `gsf` lists it and reads its item list; then a copy of the file alone, taken elsewhere,
+// opens as a whole album, and the album takes the next round's items.
+TEST(AlbumStorage, KilledAtRandomMomentsTheAlbumStaysWhole)
+{
+    if (!glimmora::test::HaveTool("gsf"))
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    const int rounds = KillRounds();
+    std::mt19937 random(20240611);
+    for (const DWORD transacted : { 1u, 0u }) {
+        SCOPED_TRACE(transacted ? "transacted" : "direct");
+        WriteSettingDword("General", "Transacted", transacted);
+        const std::string path = HomePath(transacted ? "kill-t.kda" : "kill-d.kda");
+        const std::string copy = HomePath("elsewhere/copy.kda");
+        std::filesystem::create_directories(HomePath("elsewhere"));
+        EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
+        {
+            // Enough items that commits go in place.
+            OpenAlbum album(path);
+            CDWordArray ids;
+            for (int i = 0; i < 40; ++i) {
+                auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/k/first.jpg", "first"));
+                ASSERT_TRUE(album->StoreItem(item.Get()));
+                ASSERT_TRUE(album->SaveThumbnail(item.Get(), TRUE));
+                ids.Add(item->m_id);
+            }
+            ASSERT_TRUE(album->SaveItemIds(ids));
+        }
+        int killed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(round);
+            const int killAt = std::uniform_int_distribution<int>(1, 120)(random);
+            const size_t part = std::uniform_int_distribution<size_t>(0, 1u << 16)(random);
+            const int status = RunInChild([&]() {
+                auto& calls = glimmora::os::Calls();
+                g_albumKillReal = calls;
+                g_albumKillAt = killAt;
+                g_albumKillCalls = 0;
+                g_albumKillPart = part;
+                calls.pwrite = AlbumKillingPWrite;
+                calls.write = AlbumKillingWrite;
+                calls.fsync = AlbumKillingFsync;
+                calls.fdatasync = AlbumKillingFdatasync;
+                calls.rename = AlbumKillingRename;
+                for (int opening = 0; opening < 200; ++opening) {
+                    OpenAlbum album(path);
+                    if (!album.opened())
+                        return 2;
+                    CDWordArray ids;
+                    album->LoadItemIds(ids);
+                    for (int i = 0; i < 3; ++i) {
+                        auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/k/more.jpg", "more"));
+                        album->StoreItem(item.Get());
+                        album->SaveThumbnail(item.Get(), TRUE);
+                        ids.Add(item->m_id);
+                        album->SaveItemIds(ids);
+                    }
+                }
+                return 0;
+            });
+            ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+            killed += status == 128 + SIGKILL ? 1 : 0;
+            // Another reader first, on the file as the kill left it.
+            std::string listing, dir;
+            ASSERT_EQ(glimmora::test::RunToolForData({ "gsf", "list", path }, &listing), 0);
+            EXPECT_NE(listing.find(" Dir\n"), std::string::npos) << listing;
+            EXPECT_NE(listing.find(" Abracadabra\n"), std::string::npos) << listing;
+            EXPECT_EQ(glimmora::test::RunToolForData({ "gsf", "cat", path, "Dir" }, &dir), 0);
+            EXPECT_GE(dir.size(), 6u);
+            // The file alone, elsewhere (no journal, no lock, another folder).
+            std::filesystem::copy_file(
+                path, copy, std::filesystem::copy_options::overwrite_existing);
+            ExpectWholeAlbum(copy);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        EXPECT_GT(killed, rounds / 2) << "the kills came while the child worked";
+        ExpectWholeAlbum(path);
+    }
 }

@@ -406,6 +406,45 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
     EXPECT_EQ(mapping[0], "Thumb label <- Thumb label");
 }
 
+// An album whose list names items that have no record (its last change half written before,
+// and the journal that undid such changes lost) opened from the program as a person opens
+// it: its window shows the items it has, and a message tells how many were lost.
+TEST(AlbumWindows, AnAlbumThatLostRecordsOpensWithTheRestAndSaysHowManyWereLost)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string album = MakeFilledAlbum("Harbour.kda", HomePath("Harbour"), 6);
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(album.c_str(), 0));
+        ASSERT_TRUE(file);
+        ElementEnum e;
+        ASSERT_TRUE(BeginEnumElements(file.Get(), &e));
+        std::vector<DWORD> records;
+        while (NextStorageElement(&e)) {
+            DWORD id = 0;
+            if (e.isStream && ElementNameToId(e.name, &id))
+                records.push_back(id);
+        }
+        EndEnumElements(&e);
+        ASSERT_EQ(records.size(), 6u);
+        std::sort(records.begin(), records.end());
+        ASSERT_TRUE(DeleteStorageElementById(file.Get(), records[1]));
+        ASSERT_TRUE(DeleteStorageElementById(file.Get(), records[4]));
+    }
+    automation::ClearShownMessageBoxes();
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 4);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 4);
+    std::vector<std::string> texts;
+    for (const auto& box : automation::ShownMessageBoxes())
+        texts.push_back(box.text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("Harbour.kda\" was damaged: 2 items"), std::string::npos) << texts[0];
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(Records(album).size(), 4u);
+}
+
 TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
 {
     RegisterMosaicWindowKinds();
@@ -1495,7 +1534,7 @@ TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
         },
         { IDYES, IDOK });
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().text.rfind("Operation compete!", 0), 0u) << shown.back().text;
+    EXPECT_EQ(shown.back().text.rfind("Operation complete!", 0), 0u) << shown.back().text;
     const std::string audio = package + "/Audio";
     for (const char* name : { "theme.mp3", "song one.ogg", "song two.ogg" })
         EXPECT_EQ(ReadFileBytes(audio + "/" + name), media.bytes.at(name)) << name;

@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "platform/win32/kernel/byte_order.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/old_keyword_items.h"
 #include "tests/support/temp_home.h"
 
@@ -328,6 +329,105 @@ TEST(KeywordItemIndex, OpenedIndexAndOldFormAnswerAsTheNotesDoAndReadOnlyWhatThe
         EXPECT_EQ(known, expectedKnown);
     }
     EXPECT_EQ(opened.Store(9), notes.Store(9));
+}
+
+namespace {
+
+// The stream after the writes changes asks for.
+std::vector<BYTE> Applied(std::vector<BYTE> bytes, const KeywordItemsChanges& changes)
+{
+    EXPECT_EQ(bytes.size(), changes.expectedSize);
+    std::copy(changes.header.begin(), changes.header.end(), bytes.begin());
+    bytes.resize(changes.notesAt);
+    bytes.insert(bytes.end(), changes.notes.begin(), changes.notes.end());
+    return bytes;
+}
+
+// Changes of records of all kinds: a new record with a new word, records rewritten (one
+// losing its words, one taking another's path), removed and forgotten ones.
+void NoteChanges(CKeywordItemIndex& index, DWORD round)
+{
+    const std::string base = std::to_string(round);
+    index.NoteRecord(5000 + round, ("/p/new" + base).c_str(), ("volcano sea w" + base).c_str());
+    index.NoteRecord(10 + round, ("/p/ten" + base).c_str(), "");
+    index.NoteRecord(20 + round, "/p/1", "Harbour, snow");
+    index.NoteNoRecord(30 + round);
+    index.Forget(40 + round);
+}
+
+} // namespace
+
+// An index opened from the stream and then changed puts only what changed into it (its
+// header, and notes of the changed records after the rest): round after round, the stream so
+// changed, opened for a query or read whole, answers as an index that saw every note, and is
+// written whole as that one writes itself. Notes grown past an eighth of the index are not
+// stored: the index is then written whole again.
+TEST(KeywordItemIndex, ChangesStoredIntoTheStreamAnswerAsTheWholeIndex)
+{
+    const std::vector<SampleRecord> records = GeneratedRecords(3000);
+    CKeywordItemIndex all;
+    NoteRecords(all, records);
+    std::vector<BYTE> bytes = all.Store(7);
+    CDWordArray ids = ListOf(records);
+    for (DWORD extra : { 5001u, 5002u, 5003u })
+        ids.Add(extra);
+    std::uint64_t stamp = 0;
+    for (DWORD round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        CKeywordItemIndex opened;
+        ASSERT_TRUE(CKeywordItemIndex::Load(bytes.data(), bytes.size(), stamp, opened));
+        NoteChanges(opened, round);
+        NoteChanges(all, round);
+        KeywordItemsChanges changes;
+        ASSERT_TRUE(opened.StoreChanges(100 + round, changes));
+        opened.KeepStored(TRUE);
+        // What is written: the header, and the notes of this round and the ones before.
+        EXPECT_EQ(changes.header.size(), 64u);
+        EXPECT_LT(changes.notes.size(), 2048u);
+        EXPECT_TRUE(std::equal(bytes.begin() + 64, bytes.begin() + changes.notesAt,
+            Applied(bytes, changes).begin() + 64));
+        bytes = Applied(bytes, changes);
+        for (const KeywordItemsQuery& q : QueryTable()) {
+            SCOPED_TRACE(std::string(q.words[0]) + (q.wholeWords ? " whole" : " part"));
+            BOOL known = FALSE, expectedKnown = TRUE;
+            const std::vector<BYTE> expected = ReadFlags(all, ids, q, &expectedKnown);
+            CountingSource counting { &bytes };
+            CKeywordItemIndex query;
+            ASSERT_TRUE(CKeywordItemIndex::Open(counting.Source(), bytes.size(), stamp, query));
+            EXPECT_EQ(stamp, 100u + round);
+            EXPECT_EQ(ReadFlags(query, ids, q, &known), expected);
+            EXPECT_EQ(known, expectedKnown);
+            EXPECT_FALSE(query.Damaged());
+            CKeywordItemIndex whole;
+            ASSERT_TRUE(CKeywordItemIndex::Load(bytes.data(), bytes.size(), stamp, whole));
+            EXPECT_EQ(ReadFlags(whole, ids, q), expected);
+        }
+        CKeywordItemIndex whole;
+        ASSERT_TRUE(CKeywordItemIndex::Load(bytes.data(), bytes.size(), stamp, whole));
+        EXPECT_EQ(whole.Store(9), all.Store(9));
+    }
+
+    // Damage in the notes or their trailer leaves the stream refused.
+    for (size_t back : { size_t { 1 }, size_t { 12 }, size_t { 20 }, size_t { 30 } }) {
+        SCOPED_TRACE(back);
+        std::vector<BYTE> damaged = bytes;
+        damaged[damaged.size() - back] ^= 0x21;
+        CKeywordItemIndex out;
+        EXPECT_FALSE(CKeywordItemIndex::Load(damaged.data(), damaged.size(), stamp, out));
+    }
+
+    // Notes of many records: the index is to be written whole.
+    CKeywordItemIndex opened;
+    ASSERT_TRUE(CKeywordItemIndex::Load(bytes.data(), bytes.size(), stamp, opened));
+    for (DWORD id = 1; id < 1500; ++id)
+        opened.NoteRecord(id, "/p/again", "again and again");
+    KeywordItemsChanges changes;
+    EXPECT_FALSE(opened.StoreChanges(11, changes));
+    const std::vector<BYTE> stored = opened.Store(11);
+    opened.KeepStored(TRUE);
+    opened.NoteRecord(2, "/p/2", "once more");
+    ASSERT_TRUE(opened.StoreChanges(12, changes)) << "built on the index written whole";
+    EXPECT_EQ(changes.notesAt, stored.size());
 }
 
 // The opened index walks the item list beside its sorted tables: lists in any order, with
@@ -741,4 +841,71 @@ TEST_F(KeywordItemsStorageTest, CopyOfTheFileTakenAfterAChangeDoesNotTrustTheOld
     path = original;
     EXPECT_EQ(Flags("BEACH", &known), (std::vector<BYTE> { 1, 1 }));
     EXPECT_TRUE(known);
+}
+
+namespace {
+
+glimmora::os::OsCallTable g_keywordWritesReal;
+uint64_t g_keywordWritesBytes = 0;
+ssize_t CountingKeywordPWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    const ssize_t done = g_keywordWritesReal.pwrite(fd, buf, n, at);
+    if (done > 0)
+        g_keywordWritesBytes += static_cast<uint64_t>(done);
+    return done;
+}
+
+} // namespace
+
+// A direct-mode album whose close follows a change of one record's keywords writes what
+// changed of its index, not the index: the words of thousands of items, one of them given a
+// word of its own, cost the close a few sectors, and the index read back from the file, for
+// a query or whole, answers as before with the change.
+TEST_F(KeywordItemsStorageTest, TheCloseWritesWhatChangedOfTheIndex)
+{
+    WriteSettingDword("General", "Transacted", 0);
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i)
+        words.push_back("beach w" + std::to_string(i % 400) + (i % 7 ? "" : " forest"));
+    std::vector<const char*> keywords;
+    for (const std::string& w : words)
+        keywords.push_back(w.c_str());
+    Make(keywords);
+    size_t indexSize = 0;
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        indexSize = ReadStream(file.Get(), "KeywordItems").size();
+    }
+    ASSERT_GT(indexSize, 16u * 1024);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CAlbumStorage* album = Open();
+        CDWordArray ids;
+        album->LoadItemIds(ids);
+        auto item = ComPtr<CImageItem>::Adopt(album->LoadItem(ids[10 + round], nullptr));
+        item->m_fields.keywords = round ? "volcano" : "beach, harbour";
+        ASSERT_TRUE(album->WriteItem(item.Get(), TRUE));
+        auto& calls = glimmora::os::Calls();
+        g_keywordWritesReal = calls;
+        g_keywordWritesBytes = 0;
+        calls.pwrite = CountingKeywordPWrite;
+        Close(album);
+        calls = g_keywordWritesReal;
+        EXPECT_LT(g_keywordWritesBytes, indexSize / 2);
+        EXPECT_LT(g_keywordWritesBytes, 16u * 1024);
+    }
+    for (const BOOL readOnly : { TRUE, FALSE }) {
+        BOOL known = FALSE;
+        std::vector<BYTE> expected(words.size(), 0);
+        expected[10] = 1;
+        EXPECT_EQ(Flags("HARBOUR", &known, readOnly), expected);
+        EXPECT_TRUE(known);
+        expected[10] = 0;
+        expected[11] = 1;
+        EXPECT_EQ(Flags("VOLCANO", &known, readOnly), expected);
+        for (size_t i = 0; i < words.size(); ++i)
+            expected[i] = i % 7 == 0 && i != 10 && i != 11 ? 1 : 0;
+        EXPECT_EQ(Flags("FOREST", &known, readOnly), expected);
+        EXPECT_TRUE(known);
+    }
 }

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <set>
 
 using namespace glimmora::test;
@@ -31,6 +32,17 @@ ON_REGISTERED_MESSAGE(WM_CORVA_BROADCAST_NOTIFICATION, OnBroadcast)
 END_MESSAGE_MAP()
 
 namespace {
+
+// The processors the program was started on, read before any C++ static object of the program
+// (the application object among them) is made.
+cpu_set_t g_startedOn;
+bool g_startedOnRead = false;
+
+__attribute__((constructor(101))) void ReadStartingProcessors()
+{
+    CPU_ZERO(&g_startedOn);
+    g_startedOnRead = sched_getaffinity(0, sizeof g_startedOn, &g_startedOn) == 0;
+}
 
 struct Files {
     std::string folder, album, album2, image, image2;
@@ -442,6 +454,20 @@ TEST(StartEntry, MasterFrameCannotBeCreated)
     HANDLE again = CreateEvent(nullptr, FALSE, FALSE, "CorvaWorldWideEvent");
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(again);
+}
+
+// The application object is made as the library loads; every worker of the process then
+// shares the processors the process keeps.
+TEST(StartEntry, TheApplicationKeepsEveryProcessorItWasStartedOn)
+{
+    ASSERT_TRUE(g_startedOnRead);
+    if (CPU_COUNT(&g_startedOn) < 2)
+        GTEST_SKIP() << "started on one processor";
+    cpu_set_t now;
+    CPU_ZERO(&now);
+    ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+    EXPECT_TRUE(CPU_EQUAL(&now, &g_startedOn))
+        << CPU_COUNT(&now) << " of the " << CPU_COUNT(&g_startedOn) << " processors kept";
 }
 
 TEST(StartEntry, HelpFilePath)

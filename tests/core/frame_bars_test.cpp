@@ -599,6 +599,39 @@ TEST_F(FrameBarsTest, TheBarsGiveTheMenusTheirPictures)
     EXPECT_FALSE(painter.LoadToolBarImages(4242)) << "no such bar";
 }
 
+// Every button of every frame's bars says what it does: a tip, and a sentence for the status
+// line, both from its command's string. The buttons that turn a picture's file on disk at one
+// click say that they change the file.
+TEST_F(FrameBarsTest, EveryButtonHasATipAndAStatusLine)
+{
+    const HINSTANCE module = AfxGetApp()->m_hInstance;
+    ASSERT_TRUE(RegisterFrameBarResources(module));
+    CBaseFrame frame;
+    size_t bars = 0;
+    const UINT* ids = GetFrameBarIds(&bars);
+    ASSERT_GT(bars, 0u);
+    for (size_t b = 0; b < bars; ++b) {
+        const auto* bar = glimmora::afx::FindToolBarResource(module, ids[b]);
+        ASSERT_NE(bar, nullptr) << "bar " << ids[b];
+        for (size_t i = 0; i < bar->count; ++i) {
+            const UINT command = bar->items[i];
+            if (command == ID_SEPARATOR)
+                continue;
+            SCOPED_TRACE("bar " + std::to_string(ids[b]) + ", command " + std::to_string(command));
+            CString sentence;
+            frame.GetMessageString(command, sentence);
+            const CString tip = frame.GetToolTipString(command);
+            EXPECT_FALSE(sentence.IsEmpty()) << "no status-bar line";
+            EXPECT_FALSE(tip.IsEmpty()) << "no tip";
+            const bool turnsTheFile = command == 36769 || command == 36772;
+            if (turnsTheFile) {
+                EXPECT_NE(sentence.Find("file on disk"), -1) << static_cast<LPCTSTR>(sentence);
+                EXPECT_NE(tip.Find("file on disk"), -1) << static_cast<LPCTSTR>(tip);
+            }
+        }
+    }
+}
+
 // How a mosaic window looks with its menu, bars, status bar and two panes side by side.
 TEST_F(FrameBarsTest, FrameWithMenuBarsStatusAndSplitPanesLooks)
 {

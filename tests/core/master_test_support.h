@@ -10,6 +10,7 @@
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
 #include "platform/afx/wnd.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/pump_until.h"
@@ -19,10 +20,66 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace glimmora::test {
+
+// The tip window a grid made for its items: the tool-tip window that has the grid's tool.
+inline HWND GridItemTip(HWND grid)
+{
+    struct Search {
+        HWND grid;
+        HWND tip;
+    } search { grid, nullptr };
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            char name[64] = {};
+            ::GetClassName(window, name, sizeof name);
+            TOOLINFO tool {};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = s->grid;
+            tool.uId = 1;
+            if (std::string(name) == TOOLTIPS_CLASS
+                && ::SendMessage(window, TTM_GETTOOLINFO, 0, reinterpret_cast<LPARAM>(&tool))) {
+                s->tip = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.tip;
+}
+
+// The pointer rests on the grid's row index (-1: beside the rows); the text its tip shows, as
+// the tip asks the grid for it.
+inline std::string GridTipAt(HWND grid, int index)
+{
+    RECT r {};
+    if (index >= 0) {
+        r.left = LVIR_BOUNDS;
+        SendMessage(
+            grid, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    } else {
+        GetClientRect(grid, &r);
+        r.left = r.right - 2;
+        r.top = r.bottom - 2;
+    }
+    SendMessage(grid, WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    HWND tip = GridItemTip(grid);
+    if (!tip)
+        return "(no tip)";
+    char text[512] = {};
+    TOOLINFO tool {};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = grid;
+    tool.uId = 1;
+    tool.lpszText = text;
+    SendMessage(tip, TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
 
 constexpr DWORD kGuardMs = 120000; // only against a hang; the waits end on messages
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -119,8 +121,17 @@ TEST_F(SplashTest, AboutBoxShowsTheProductAndItsPictureShowsTheLogoOverIt)
         EXPECT_EQ(automation::WindowText(::GetDlgItem(dialog, IDC_ABOUT_PRODUCT)),
             "Glimmora " + std::to_string(kProgramMajorVersion) + "."
                 + std::to_string(kProgramMinorVersion));
-        EXPECT_EQ(automation::WindowText(::GetDlgItem(dialog, IDC_ABOUT_BUILD_DATE)),
-            std::string("Build date: ") + kProgramBuildDate);
+        // The day the library was built, not a date of the past kept as text: within the
+        // weeks before the test runs.
+        const std::string build
+            = automation::WindowText(::GetDlgItem(dialog, IDC_ABOUT_BUILD_DATE));
+        ASSERT_EQ(build.rfind("Build date: ", 0), 0u) << build;
+        std::tm built {};
+        const std::string date = build.substr(std::strlen("Build date: "));
+        ASSERT_NE(strptime(date.c_str(), "%b %e %Y", &built), nullptr) << date;
+        const double age = std::difftime(std::time(nullptr), std::mktime(&built));
+        EXPECT_GE(age, -2 * 86400.0) << date;
+        EXPECT_LE(age, 60 * 86400.0) << date;
         EXPECT_EQ(automation::WindowText(::GetDlgItem(dialog, IDC_ABOUT_CONTACT)),
             std::string("Web site:\t") + kMakerWebSite + "\r\nEmail address:\t" + kMakerEmail);
         const HWND ok = ::GetDlgItem(dialog, IDOK);

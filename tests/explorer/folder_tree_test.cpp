@@ -11,6 +11,7 @@
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "album/thumbnails/thumbnail_format.h"
+#include "core/broadcast_codes.h"
 #include "core/clipboard_formats.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/pane_layout.h"
@@ -27,7 +28,9 @@
 #include "explorer/folder_tree_drop.h"
 #include "explorer/folder_tree_view.h"
 #include "explorer/search_dialog.h"
+#include "imagefile/file_information.h"
 #include "imagefile/image_file_services.h"
+#include "imagefile/shell/jpeg_transform.h"
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
@@ -42,6 +45,7 @@
 #include "tests/core/master_test_support.h"
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
+#include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
 #include <atomic>
@@ -331,6 +335,174 @@ TEST(FolderTree, AWindowOpenedWithoutAFolderStartsAtTheLastVisitedOne)
     ASSERT_NE(window.tree, nullptr);
     EXPECT_EQ(window.Selected(),
         reinterpret_cast<HTREEITEM>(SendMessage(window.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
+}
+
+// With "Automatically select the first file" the window comes up with the folder's first file
+// chosen and shown: the preview pane beside the grid shows its picture at once, whichever view
+// the grid's pane has.
+TEST(FolderTree, AtStartTheFirstFileChosenByTheOptionIsShownInThePreview)
+{
+    ImageFiles imageFiles;
+    const std::string folder = Canonical(HomePath("")) + "/First";
+    const COLORREF first = RGB(200, 40, 40);
+    explorer_test::WritePicture(folder + "/a.png", 160, 120, first);
+    explorer_test::WritePicture(folder + "/b.png", 160, 120, RGB(40, 80, 200));
+    const BOOL saved = g_SelectFirstFile;
+    g_SelectFirstFile = TRUE;
+    struct Case {
+        const char* style;
+        DWORD viewStyle; // of the grid's pane
+        const char* windowClass;
+    };
+    const Case kCases[] = { { "Thumbnails Vert", 0, WC_LISTVIEW }, { "Data List", 2, "ListBox" } };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.style);
+        WriteSettingDword("Explorer", "ViewStyle2", c.viewStyle);
+        ExplorerWindow window(folder);
+        const HWND grid = automation::FindWindowByClass(c.windowClass, window.frame);
+        ASSERT_NE(grid, nullptr);
+        // Pixels of the first picture's colour outside the tree and the grid: the preview's.
+        RECT frame {}, tree {}, list {};
+        GetWindowRect(window.frame, &frame);
+        GetWindowRect(window.tree, &tree);
+        GetWindowRect(grid, &list);
+        auto previewPixels = [&] {
+            UpdateWindow(window.frame);
+            const std::string shot = HomePath("first.png");
+            auto picture = automation::SaveWindowPng(window.frame, shot)
+                ? glimmora::display::LoadPng(shot)
+                : nullptr;
+            int n = 0;
+            for (int y = 0; picture && y < picture->Height(); ++y)
+                for (int x = 0; x < picture->Width(); ++x) {
+                    const POINT at { frame.left + x, frame.top + y };
+                    n += picture->Pixel(x, y) == 0xC82828u && !PtInRect(&tree, at)
+                        && !PtInRect(&list, at);
+                }
+            return n;
+        };
+        EXPECT_TRUE(window.app.PumpUntil([&] { return previewPixels() > 1000; }, 20000))
+            << previewPixels() << " pixels of the first picture beside the grid";
+    }
+    g_SelectFirstFile = saved;
+}
+
+// A photo, red above and blue below, turned without loss in a folder the explorer knew
+// before (it keeps the photo's record and thumbnail): by the grid's Rotate 90° Right, and by
+// another window, as the image window turns a file (keeping its time) and then tells the
+// others. Each time the grid's tip gives the file's dimensions and size as they are now, and
+// the preview shows the picture turned.
+TEST(FolderTree, ATurnedPhotoShowsItsNewSizeInTheTipAndTurnedInThePreview)
+{
+    ImageFiles imageFiles;
+    const std::string folder = Canonical(HomePath("")) + "/Turns";
+    const std::string photo = folder + "/photo.jpg";
+    explorer_test::WriteDrawing(
+        photo, 320, 240, [](LONG, LONG y) { return y < 120 ? RGB(220, 30, 30) : RGB(30, 40, 220); },
+        KIT_FMT_JFIF);
+    {
+        ExplorerWindow first(folder);
+        ASSERT_TRUE(first.app.PumpUntil([&] { return first.Rows() == 1; }));
+    }
+    const CString savedTemplate = g_ToolTipTemplate;
+    const BOOL savedShow = g_ShowTT, savedFirst = g_SelectFirstFile;
+    g_ShowTT = TRUE;
+    g_SelectFirstFile = TRUE;
+    g_ToolTipTemplate = "<Dimensions>, <Size>";
+    {
+        ExplorerWindow window(folder);
+        ASSERT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 1; }));
+        // What the tip should say of the file now.
+        auto expectedTip = [&] {
+            CImageFileInfo info;
+            GetImageFileInfo(photo.c_str(), &info);
+            std::string bytes = std::to_string(fs::file_size(photo));
+            for (int at = static_cast<int>(bytes.size()) - 3; at > 0; at -= 3)
+                bytes.insert(static_cast<size_t>(at), ",");
+            return std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels, "
+                + bytes + " bytes";
+        };
+        // Where the preview's red lies against its blue: the pixels of either colour outside
+        // the tree and the grid, compared by their middles.
+        auto previewRed = [&] {
+            RECT frame {}, tree {}, grid {};
+            GetWindowRect(window.frame, &frame);
+            GetWindowRect(window.tree, &tree);
+            GetWindowRect(window.grid, &grid);
+            UpdateWindow(window.frame);
+            const std::string shot = HomePath("turns.png");
+            auto picture = automation::SaveWindowPng(window.frame, shot)
+                ? glimmora::display::LoadPng(shot)
+                : nullptr;
+            double sum[2][2] = {};
+            int count[2] = {};
+            for (int y = 0; picture && y < picture->Height(); ++y)
+                for (int x = 0; x < picture->Width(); ++x) {
+                    const POINT at { frame.left + x, frame.top + y };
+                    if (PtInRect(&tree, at) || PtInRect(&grid, at))
+                        continue;
+                    const std::uint32_t p = picture->Pixel(x, y);
+                    auto near = [p](int r, int g, int b) {
+                        return std::abs(int((p >> 16) & 0xFF) - r) < 40
+                            && std::abs(int((p >> 8) & 0xFF) - g) < 40
+                            && std::abs(int(p & 0xFF) - b) < 40;
+                    };
+                    const int c = near(220, 30, 30) ? 0 : near(30, 40, 220) ? 1 : -1;
+                    if (c < 0)
+                        continue;
+                    sum[c][0] += x;
+                    sum[c][1] += y;
+                    ++count[c];
+                }
+            if (count[0] < 500 || count[1] < 500)
+                return std::string("none");
+            const double dx = sum[0][0] / count[0] - sum[1][0] / count[1];
+            const double dy = sum[0][1] / count[0] - sum[1][1] / count[1];
+            if (std::abs(dx) > std::abs(dy))
+                return std::string(dx > 0 ? "right" : "left");
+            return std::string(dy > 0 ? "bottom" : "top");
+        };
+        ASSERT_TRUE(window.app.PumpUntil([&] { return previewRed() == "top"; })) << previewRed();
+        EXPECT_EQ(GridTipAt(window.grid, 0), expectedTip());
+
+        struct Turn {
+            const char* by;
+            std::function<void()> turn;
+            const char* red;
+        };
+        const Turn kTurns[] = {
+            { "the grid's Rotate 90° Right",
+                [&] { automation::ChooseMenuCommand(window.frame, ID_ROTATE_RIGHT); }, "right" },
+            { "another window",
+                [&] {
+                    CImageFileInfo info;
+                    ASSERT_GE(GetImageFileInfo(photo.c_str(), &info), 1);
+                    ASSERT_EQ(RotateImageFile(nullptr, photo.c_str(), 90, &info), S_OK);
+                    auto* record = new BroadcastRecord;
+                    record->strings.Add(photo.c_str());
+                    ASSERT_TRUE(PostBroadcast(kBroadcastFileChanged, nullptr, record));
+                },
+                "bottom" },
+        };
+        for (const Turn& t : kTurns) {
+            SCOPED_TRACE(t.by);
+            t.turn();
+            std::string tip;
+            EXPECT_TRUE(window.app.PumpUntil(
+                [&] {
+                    GridTipAt(window.grid, -1);
+                    tip = GridTipAt(window.grid, 0);
+                    return tip == expectedTip();
+                },
+                20000))
+                << tip << " for " << expectedTip();
+            EXPECT_TRUE(window.app.PumpUntil([&] { return previewRed() == t.red; }, 20000))
+                << previewRed();
+        }
+    }
+    g_ShowTT = savedShow;
+    g_SelectFirstFile = savedFirst;
+    g_ToolTipTemplate = savedTemplate;
 }
 
 // Where the window stands, as "left,top,right,bottom".

@@ -95,6 +95,16 @@ protected:
         EXPECT_TRUE(automation::Select(combo, index));
         Drain();
     }
+    // The Where page searches folder (with its subfolders as the page has them).
+    void LookIn(const std::string& folder)
+    {
+        CSearchPageBase* where = m_view->GetPageOfTab(0);
+        HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
+        if (automation::CheckState(folderBox) != BST_CHECKED)
+            Click(folderBox);
+        automation::SetText(
+            automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    }
     // The form's own control (the pages below it reuse some of its ids).
     HWND Control(int id) const { return ::GetDlgItem(m_view->m_hWnd, id); }
     bool UseChecked(int id) const { return automation::CheckState(Control(id)) == BST_CHECKED; }
@@ -328,12 +338,7 @@ TEST_F(SearchWindowTest, MenuBarItemsReachTheirHandlersAndActOnTheResults)
     EXPECT_EQ(state(kCommandSaveResults), 0);
     EXPECT_EQ(state(36899), 0);
 
-    CSearchPageBase* where = m_view->GetPageOfTab(0);
-    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
-    if (automation::CheckState(folderBox) != BST_CHECKED)
-        Click(folderBox);
-    automation::SetText(
-        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    LookIn(folder);
     Click(Control(IDC_SEARCH_START));
     ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 2 && !m_doc->IsSearching(); }));
     // The form stays the active pane; Select All reaches the results.
@@ -365,12 +370,7 @@ TEST_F(SearchWindowTest, TheResultsContextMenuIsTheSearchResultsOwn)
     for (int i = 0; i < 2; ++i)
         WritePicture(folder + "/f" + std::to_string(i) + ".png", 64, 48, RGB(40, 60 * i, 200));
     Open();
-    CSearchPageBase* where = m_view->GetPageOfTab(0);
-    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
-    if (automation::CheckState(folderBox) != BST_CHECKED)
-        Click(folderBox);
-    automation::SetText(
-        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    LookIn(folder);
     Click(Control(IDC_SEARCH_START));
     ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 2 && !m_doc->IsSearching(); }));
     HWND grid = nullptr;
@@ -438,4 +438,127 @@ TEST_F(SearchWindowTest, TheResultsContextMenuIsTheSearchResultsOwn)
         if (!on)
             EXPECT_TRUE(named.count(id) || IsPendingCommand(id)) << id << " greyed by no rule";
     EXPECT_FALSE(seen.enabled[ID_OPEN_ITEM_ALBUM]);
+}
+
+// The greyed fields of the page shown while a search runs are drawn again when it ends: the
+// page comes back as it was, not with holes where the fields that kept their state lie.
+TEST_F(SearchWindowTest, TheShownPageKeepsItsGreyedFieldsAfterASearch)
+{
+    const std::string folder = HomePath("greyed");
+    WritePicture(folder + "/g.png", 64, 48, RGB(40, 60, 200));
+    Open();
+    LookIn(folder);
+    m_view->SelectTab(1);
+    Drain();
+    CSearchPageBase* attributes = m_view->GetPageOfTab(1);
+    // Pixels of the frame's picture inside a control that differ from the page's face: its
+    // frame, arrows and text, none once it is painted over.
+    auto inked = [&](int id) {
+        HWND control = automation::FindWindowByControlId(attributes->m_hWnd, id);
+        RECT r {}, frame {};
+        ::GetWindowRect(control, &r);
+        ::GetWindowRect(m_frame->m_hWnd, &frame);
+        ::UpdateWindow(m_frame->m_hWnd);
+        const std::string shot = HomePath("attributes.png");
+        auto picture = automation::SaveWindowPng(m_frame->m_hWnd, shot)
+            ? glimmora::display::LoadPng(shot)
+            : nullptr;
+        if (!picture || automation::IsEnabled(control))
+            return -1;
+        const std::uint32_t face = picture->Pixel(r.left - frame.left - 3, r.top - frame.top);
+        int n = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                n += picture->Pixel(x - frame.left, y - frame.top) != face;
+        return n;
+    };
+    const int kGreyed[] = { IDC_ATTR_AT_MOST, IDC_ATTR_AT_MOST_SPIN, IDC_ATTR_AT_LEAST };
+    std::map<int, int> before;
+    for (int id : kGreyed) {
+        before[id] = inked(id);
+        ASSERT_GT(before[id], 0) << id << " is shown greyed before the search";
+    }
+    Click(Control(IDC_SEARCH_START));
+    ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 1 && !m_doc->IsSearching(); }));
+    ASSERT_TRUE(Pump([&] { return automation::IsEnabled(Control(IDC_SEARCH_START)); }));
+    Pump([] { return false; }, 100);
+    for (int id : kGreyed)
+        EXPECT_EQ(inked(id), before[id]) << id << " after the search";
+}
+
+// The looks-like search of a folder as a person runs it: a sample picture, the slider at a
+// setting, Start. The same scene resized, a quarter brighter or cropped is found; pictures of
+// other scenes, a plain gradient among them, are not, at the slider's default "Looks like"
+// either; "Exact" keeps to the picture itself and its resized and cropped copies.
+TEST_F(SearchWindowTest, LooksLikeFindsTheSampleSceneAndNotOtherPictures)
+{
+    // A beach: sky, sea and sand across the whole width; lighter by add.
+    auto beach = [](int add) {
+        return [add](LONG, LONG y) {
+            const COLORREF c = y < 100 ? RGB(150, 180, 210)
+                : y < 160              ? RGB(70, 110, 150)
+                                       : RGB(200, 180, 140);
+            return RGB(std::min(255, GetRValue(c) + add), std::min(255, GetGValue(c) + add),
+                std::min(255, GetBValue(c) + add));
+        };
+    };
+    const std::string sample = HomePath("sample/beach.png");
+    explorer_test::WriteDrawing(sample, 320, 240, beach(0));
+    const std::string folder = HomePath("holiday");
+    explorer_test::WriteDrawing(folder + "/same.png", 320, 240, beach(0));
+    explorer_test::WriteDrawing(folder + "/small.png", 200, 150,
+        [&](LONG x, LONG y) { return beach(0)(x, y * 240 / 150); });
+    explorer_test::WriteDrawing(folder + "/brighter.png", 320, 240, beach(25));
+    explorer_test::WriteDrawing(folder + "/cropped.png", 240, 240, beach(0));
+    explorer_test::WriteDrawing(folder + "/gradient.png", 320, 240, [](LONG x, LONG) {
+        const int v = static_cast<int>(90 + x * 80 / 319);
+        return RGB(v, v, v);
+    });
+    explorer_test::WriteDrawing(folder + "/forest.png", 320, 240, [](LONG x, LONG y) {
+        return (x / 20) % 4 == 0 ? RGB(110, 90, 60) : y < 60 ? RGB(150, 190, 170) : RGB(40, 90, 50);
+    });
+    explorer_test::WriteDrawing(folder + "/portrait.png", 320, 240, [](LONG x, LONG y) {
+        const long dx = x - 160, dy = y - 110;
+        return dx * dx / 3 + dy * dy < 6400 ? RGB(200, 160, 130) : RGB(110, 110, 120);
+    });
+    explorer_test::WriteDrawing(folder + "/room.png", 320, 240, [](LONG x, LONG y) {
+        return x < 200 ? RGB(180, 160, 130) : y < 120 ? RGB(230, 230, 220) : RGB(90, 70, 50);
+    });
+    Open();
+    LookIn(folder);
+    m_view->SelectTab(3);
+    Drain();
+    CSearchPageBase* looks = m_view->GetPageOfTab(3);
+    automation::SetText(automation::FindWindowByControlId(looks->m_hWnd, IDC_LOOKS_SAMPLE), sample);
+    if (!UseChecked(IDC_USE_LOOKS_LIKE))
+        Click(Control(IDC_USE_LOOKS_LIKE));
+    HWND slider = automation::FindWindowByControlId(looks->m_hWnd, IDC_LOOKS_SLIDER);
+    ASSERT_EQ(::SendMessage(slider, TBM_GETPOS, 0, 0), 2) << "the slider starts at Looks like";
+
+    struct Case {
+        const char* setting;
+        UINT key; // moves the slider there; 0: as it stands
+        std::set<std::string> found;
+    };
+    const Case kCases[] = {
+        { "Looks like", 0, { "same.png", "small.png", "brighter.png", "cropped.png" } },
+        { "Exact", VK_HOME, { "same.png", "small.png", "cropped.png" } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.setting);
+        if (c.key)
+            automation::PressKey(slider, c.key);
+        Drain();
+        Click(Control(IDC_SEARCH_START));
+        ASSERT_TRUE(Pump([&] { return !m_doc->IsSearching(); }));
+        ASSERT_TRUE(Pump([&] { return automation::IsEnabled(Control(IDC_SEARCH_START)); }));
+        CPtrArray items;
+        m_doc->GetAllItems(items);
+        std::set<std::string> found;
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
+            found.insert(std::filesystem::path(item->m_path.GetString()).filename().string());
+        }
+        EXPECT_EQ(found, c.found);
+    }
 }

@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace explorer_test {
 
@@ -29,6 +31,30 @@ inline void WritePicture(const std::string& path, LONG width, LONG height, COLOR
         KIT_SUCCESS);
     KitFillBitmap(&bitmap, color);
     ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+// A picture drawn by colour(x, y), a PNG unless another kit format is given, its folder made
+// first.
+inline void WriteDrawing(const std::string& path, LONG width, LONG height,
+    const std::function<COLORREF(LONG x, LONG y)>& colour, int format = KIT_FMT_PNG)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    std::vector<BYTE> row(static_cast<size_t>(width) * 3);
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            const COLORREF c = colour(x, y);
+            row[static_cast<size_t>(x) * 3] = GetBValue(c);
+            row[static_cast<size_t>(x) * 3 + 1] = GetGValue(c);
+            row[static_cast<size_t>(x) * 3 + 2] = GetRValue(c);
+        }
+        KitPutBitmapRow(&bitmap, row.data(), y, row.size());
+    }
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, format, 24, 0, 0, nullptr), KIT_SUCCESS);
     KitFreeBitmap(&bitmap);
 }
 

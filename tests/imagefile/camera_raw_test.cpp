@@ -158,6 +158,41 @@ std::string MakeDng(const std::string& make, LONG previewWidth)
     return BuildTiff(ifds, blobs);
 }
 
+// A lossy DNG, as cameras and converters write one: a linear RGB picture of one 64 x 48 tile
+// of baseline JPEG, its left half bright and its right half dark. The decoder hands the tile's
+// bytes to libjpeg through the stream it reads the file by.
+std::string MakeLossyDng(const std::string& make)
+{
+    auto picture = MakeBitmap(kRawWidth, kRawHeight, RGB(30, 30, 30));
+    for (LONG y = 0; y < kRawHeight; ++y)
+        for (LONG x = 0; x < kRawWidth / 2; ++x)
+            KitPutPixelColor(picture.get(), y, x, RGB(230, 230, 230));
+    const std::string jpeg = HomePath("tile.jpg");
+    SaveBitmap(jpeg, picture.get(), KIT_FMT_JFIF);
+    const std::vector<std::string> blobs = { ReadFileBytes(jpeg) };
+    std::vector<Entry> entries = {
+        Long(254, 0),
+        Long(256, kRawWidth),
+        Long(257, kRawHeight),
+        Short(258, { 8, 8, 8 }),
+        Short(259, { 34892 }),
+        Short(262, { 34892 }),
+        Ascii(271, make),
+        Ascii(272, "Test Body"),
+        Short(274, { 1 }),
+        Short(277, { 3 }),
+        Short(284, { 1 }),
+        Long(322, kRawWidth),
+        Long(323, kRawHeight),
+        { 324, 4, 1, "", 0 },
+        Long(325, DWORD(blobs[0].size())),
+        Bytes(50706, { 1, 4, 0, 0 }),
+        Ascii(50708, make + " Test Body"),
+        Long(50717, 255),
+    };
+    return BuildTiff({ entries }, blobs);
+}
+
 struct DibDeleter {
     void operator()(void* dib) const { GlobalFree(dib); }
 };
@@ -244,6 +279,24 @@ TEST(CameraRaw, EveryRowDescribesAndLoadsItsMakersFiles)
             EXPECT_EQ(thumbnail.Width, LONG(info.width + 1) / 2) << r.name;
         KitFreeBitmap(&thumbnail);
     }
+}
+
+TEST(CameraRaw, LossyDataIsDecodedThroughTheFileTheLoaderOpened)
+{
+    const std::string path = HomePath("lossy.nef");
+    WriteFileBytes(path, MakeLossyDng("NIKON CORPORATION"));
+    FileReadCounter counter(path);
+    CImageFileInfo info;
+    KitBitmap* picture
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Width, kRawWidth);
+    EXPECT_EQ(picture->Height, kRawHeight);
+    const COLORREF left = KitGetPixelColor(picture, picture->Height / 2, picture->Width / 4);
+    const COLORREF right = KitGetPixelColor(picture, picture->Height / 2, 3 * picture->Width / 4);
+    EXPECT_GT(Luma(left), Luma(right) + 60);
+    FreeBitmap(picture);
+    EXPECT_EQ(counter.Opens(), 1);
 }
 
 TEST(CameraRaw, AnotherMakersFileOrAFileTheDecoderRefusesIsAKitError)

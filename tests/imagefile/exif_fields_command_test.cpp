@@ -9,6 +9,7 @@
 #include "core/data_folders.h"
 #include "imagefile/image_file_services.h"
 #include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_file_dialogs.h"
@@ -54,11 +55,16 @@ TEST(ExifEditLists, PageValuesBecomeTagsInTheirOrderAndIfd)
     EXPECT_EQ(Tags(lists.exifSet), (std::vector<WORD> { 37510 }));
     EXPECT_EQ(lists.ifd0Set[2].value, 6u);
 
+    // Each date is its own tag: taken DateTimeOriginal and digitized DateTimeDigitized in the
+    // Exif IFD, modified DateTime in IFD0.
     ExifEditorValues deleteTaken; // everything else untouched
     deleteTaken.dateChoices[0] = 2;
     lists = BuildExifEditLists(deleteTaken);
-    EXPECT_EQ(lists.ifd0Remove, (std::vector<WORD> { 306 }));
-    EXPECT_TRUE(lists.ifd0Set.empty() && lists.exifSet.empty() && lists.exifRemove.empty());
+    EXPECT_EQ(lists.exifRemove, (std::vector<WORD> { 36867 }));
+    EXPECT_TRUE(lists.ifd0Set.empty() && lists.exifSet.empty() && lists.ifd0Remove.empty());
+    ExifEditorValues deleteModified;
+    deleteModified.dateChoices[1] = 2;
+    EXPECT_EQ(BuildExifEditLists(deleteModified).ifd0Remove, (std::vector<WORD> { 306 }));
 
     ExifEditorValues all; // the taken date stands for the others whatever they say
     all.dates[0] = "2024:05:06 07:08:09";
@@ -68,7 +74,7 @@ TEST(ExifEditLists, PageValuesBecomeTagsInTheirOrderAndIfd)
     all.applyToAll = TRUE;
     lists = BuildExifEditLists(all);
     EXPECT_EQ(Tags(lists.ifd0Set), (std::vector<WORD> { 306 }));
-    EXPECT_EQ(Tags(lists.exifSet), (std::vector<WORD> { 36868, 36867 }));
+    EXPECT_EQ(Tags(lists.exifSet), (std::vector<WORD> { 36867, 36868 }));
     for (const ExifTagValue& v : lists.exifSet)
         EXPECT_EQ(v.text, "2024:05:06 07:08:09");
     EXPECT_TRUE(lists.exifRemove.empty());
@@ -199,6 +205,73 @@ TEST_F(EditExifFieldsCommand, BackupCopiesAndAReadOnlyFileIsReportedWhileTheOthe
     EXPECT_EQ(copies.count("open.jpg"), 1u);
     EXPECT_EQ(copies.size(), 3u) << "the open file's copy took a numbered name";
     EXPECT_EQ(ReadFileBytes(backup + "/open.jpg"), "older copy");
+}
+
+// A photo with the date it was taken and no other date: the Dates page shows that date as the
+// date taken, shows no date where the file has none, and starts every date on "Leave", so OK
+// writes nothing. Applying a new date taken writes that one tag.
+TEST_F(EditExifFieldsCommand, TheDatesPageShowsEachDateFromItsTagAndWritesOnlyWhatIsChanged)
+{
+    REQUIRE_EXIFTOOL();
+    const std::string path = MakePhoto("dated.jpg");
+    ASSERT_TRUE(RunExifToolWrite(path, { "-DateTimeOriginal=2019:07:14 10:20:30" }));
+    ASSERT_EQ(ToolValue(path, "ModifyDate"), "");
+    const std::string bytes = ReadFileBytes(path);
+    CPtrArray items = Items({ path });
+
+    struct Row {
+        WORD leave, date, time;
+    };
+    const Row kRows[] = {
+        { IDC_EXIF_TAKEN_LEAVE, IDC_EXIF_TAKEN_DATE, IDC_EXIF_TAKEN_TIME },
+        { IDC_EXIF_MODIFIED_LEAVE, IDC_EXIF_MODIFIED_DATE, IDC_EXIF_MODIFIED_TIME },
+        { IDC_EXIF_DIGITIZED_LEAVE, IDC_EXIF_DIGITIZED_DATE, IDC_EXIF_DIGITIZED_TIME },
+    };
+    SYSTEMTIME taken {}, takenTime {};
+    bool pickersShown[3] = {};
+    int leaveChecked[3] = {};
+    AnswerWarning(false, true);
+    automation::PushDialogResponder([&](HWND sheet) {
+        auto control = [&](WORD id) { return automation::FindWindowByControlId(sheet, id); };
+        SendMessage(
+            control(IDC_EXIF_TAKEN_DATE), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&taken));
+        SendMessage(control(IDC_EXIF_TAKEN_TIME), DTM_GETSYSTEMTIME, 0,
+            reinterpret_cast<LPARAM>(&takenTime));
+        for (int i = 0; i < 3; ++i) {
+            // Shown on its page (the sheet opens on another page).
+            auto shown = [&](WORD id) {
+                return (GetWindowLong(control(id), GWL_STYLE) & WS_VISIBLE) != 0;
+            };
+            pickersShown[i] = shown(kRows[i].date) && shown(kRows[i].time);
+            leaveChecked[i] = automation::CheckState(control(kRows[i].leave));
+        }
+        automation::Click(control(IDOK));
+    });
+    EditExifFields(nullptr, nullptr, &items);
+    EXPECT_EQ(taken.wYear * 10000 + taken.wMonth * 100 + taken.wDay, 20190714);
+    EXPECT_EQ(takenTime.wHour * 10000 + takenTime.wMinute * 100 + takenTime.wSecond, 102030);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pickersShown[i], i == 0) << "date " << i << ": only the file's date is shown";
+        EXPECT_EQ(leaveChecked[i], BST_CHECKED) << "date " << i << " starts on Leave";
+    }
+    EXPECT_EQ(ReadFileBytes(path), bytes) << "OK with nothing changed writes nothing";
+
+    // The date taken applied, and set anew: that tag alone changes.
+    automation::PushDialogResponder([&](HWND sheet) {
+        auto control = [&](WORD id) { return automation::FindWindowByControlId(sheet, id); };
+        automation::Click(control(IDC_EXIF_TAKEN_LEAVE + 1));
+        SYSTEMTIME day {};
+        day.wYear = 2020;
+        day.wMonth = 1;
+        day.wDay = 2;
+        SendMessage(control(IDC_EXIF_TAKEN_DATE), DTM_SETSYSTEMTIME, GDT_VALID,
+            reinterpret_cast<LPARAM>(&day));
+        automation::Click(control(IDOK));
+    });
+    EditExifFields(nullptr, nullptr, &items);
+    EXPECT_EQ(ToolValue(path, "DateTimeOriginal"), "2020:01:02 10:20:30");
+    EXPECT_EQ(ToolValue(path, "ModifyDate"), "");
+    EXPECT_EQ(ToolValue(path, "CreateDate"), "");
 }
 
 } // namespace

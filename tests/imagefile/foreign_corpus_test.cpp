@@ -1,7 +1,8 @@
 // tests/imagefile/foreign_corpus_test.cpp
 //
 // Files of every format group the program lists, made at test time by writers that are not
-// ours (ImageMagick, netpbm, libtiff's tools, PIL, pstoedit), each loaded through the
+// ours (ImageMagick, netpbm, libtiff's tools, PIL, libgsf, Ghostscript; FlashPix and IOCA
+// put together by tests/data/foreign_writers.py from their parts), each loaded through the
 // program's loader and compared with the writer's own decode of the same file: to the pixel
 // where the format is lossless, by PSNR where it is not (Photo CD's colour space, JPEG,
 // drawings rasterised by another renderer). The picture sources are made here as PPM.
@@ -12,6 +13,9 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/raw_fax_params.h"
+#include "tests/support/build_folders.h"
+#include "tests/support/metafile_bytes.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -116,45 +120,6 @@ std::string Source(const std::string& name)
     return HomePath(name);
 }
 
-// No program here writes Windows metafiles: this one is spelled out record by record, and
-// libwmf draws it as the writer's decode.
-std::string MetafileBytes()
-{
-    std::vector<uint16_t> records;
-    auto record = [&](uint16_t function, std::initializer_list<uint16_t> params) {
-        const uint32_t words = uint32_t(3 + params.size());
-        records.push_back(uint16_t(words));
-        records.push_back(uint16_t(words >> 16));
-        records.push_back(function);
-        records.insert(records.end(), params);
-    };
-    record(0x020B, { 0, 0 }); // SetWindowOrg y, x
-    record(0x020C, { 1920, 2880 }); // SetWindowExt y, x: 2 x 1.33 inches of 1440 units
-    record(0x02FC, { 0, 0x00FF, 0x0000, 0 }); // CreateBrushIndirect: solid red
-    record(0x012D, { 0 }); // SelectObject 0
-    record(0x041B, { 1500, 1400, 300, 200 }); // Rectangle bottom, right, top, left
-    record(0x01F0, { 0 }); // DeleteObject 0
-    record(0x02FC, { 0, 0x0000, 0x00FF, 0 }); // CreateBrushIndirect: solid blue
-    record(0x012D, { 0 });
-    record(0x0418, { 1700, 2700, 500, 1700 }); // Ellipse bottom, right, top, left
-    record(0x01F0, { 0 });
-    record(0x0000, {}); // end
-    std::vector<uint16_t> words = { 0xCDD7, 0x9AC6, 0, 0, 0, 2880, 1920, 1440, 0, 0, 0 };
-    uint16_t checksum = 0;
-    for (int i = 0; i < 10; ++i)
-        checksum ^= words[size_t(i)];
-    words[10] = checksum;
-    const uint32_t total = uint32_t(9 + records.size());
-    words.insert(words.end(), { 1, 9, 0x0300, uint16_t(total), uint16_t(total >> 16), 2, 7, 0, 0 });
-    words.insert(words.end(), records.begin(), records.end());
-    std::string bytes;
-    for (uint16_t w : words) {
-        bytes += char(w & 0xFF);
-        bytes += char(w >> 8);
-    }
-    return bytes;
-}
-
 void MakeSources()
 {
     const int w = 72, h = 48;
@@ -192,7 +157,7 @@ void MakeSources()
         }
     WriteFileBytes(Source("base.ppm"), base);
     // A drawing for the metafile and PostScript writers: filled shapes, 2 x 1.5 inches.
-    WriteFileBytes(Source("source.wmf"), MetafileBytes());
+    WriteFileBytes(Source("source.wmf"), WindowsMetafileBytes());
     WriteFileBytes(Source("drawing.ps"),
         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 108\n"
         "1 0 0 setrgbcolor 10 10 60 40 rectfill\n"
@@ -233,6 +198,8 @@ std::string Expand(const std::string& arg, const std::string& out)
         return out;
     if (arg.rfind("{src:", 0) == 0)
         return Source(arg.substr(5, arg.size() - 6));
+    if (arg.rfind("{data:", 0) == 0)
+        return TestDataFolder() + "/" + arg.substr(6, arg.size() - 7);
     if (arg.rfind("ppm:{out}", 0) == 0)
         return "ppm:" + out;
     const size_t at = arg.find("{out}");
@@ -307,7 +274,9 @@ const std::vector<CorpusRow>& Corpus()
         { "GEM image (netpbm)", "picture.img", { "pbmtogem", "{src:bilevel.pbm}", "{stdout}" },
             { "gemtopnm", "{out}" }, 52, 0 },
         { "JPEG without its end marker (ImageMagick)", "cut.jpg",
-            { "sh", "-c", "convert \"$0\" -quality 90 \"$1.whole.jpg\" && head -c -2 \"$1.whole.jpg\" > \"$1\"",
+            { "sh", "-c",
+                "convert \"$0\" -quality 90 \"$1.whole.jpg\" && head -c -2 \"$1.whole.jpg\" > "
+                "\"$1\"",
                 "{src:colour.ppm}", "{out}" },
             { "convert", "{out}.whole.jpg", "ppm:-" }, 10, 40 },
         { "Microsoft Paint (PIL)", "picture.msp",
@@ -315,6 +284,23 @@ const std::vector<CorpusRow>& Corpus()
                 "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
                 "{src:bilevel.pbm}", "{out}" },
             { "pnmtopnm", "{src:bilevel.pbm}" }, 53, 0 },
+        { "FlashPix, JPEG tiles by PIL, compound file by libgsf", "picture.fpx",
+            { "/usr/bin/python3", "{data:foreign_writers.py}", "flashpix", "{src:colour.ppm}",
+                "{out}" },
+            { "/usr/bin/python3", "{data:foreign_writers.py}", "flashpix-decode", "{out}" }, 82,
+            45 },
+        { "IBM IOCA in MO:DCA, Group 4 by ImageMagick", "picture.ica",
+            { "sh", "-c",
+                "convert \"$1\" group4:\"$2.g4\" && /usr/bin/python3 \"$0\" ioca \"$1\" "
+                "\"$2.g4\" \"$2\"",
+                "{data:foreign_writers.py}", "{src:bilevel.pbm}", "{out}" },
+            { "pnmtopnm", "{src:bilevel.pbm}" }, 73, 0 },
+        { "IBM IOCA without MO:DCA, Group 4 by ImageMagick", "bare.ica",
+            { "sh", "-c",
+                "convert \"$1\" group4:\"$2.g4\" && /usr/bin/python3 \"$0\" ioca \"$1\" "
+                "\"$2.g4\" \"$2\" bare",
+                "{data:foreign_writers.py}", "{src:bilevel.pbm}", "{out}" },
+            { "pnmtopnm", "{src:bilevel.pbm}" }, 79, 0 },
         { "Encapsulated PostScript (Ghostscript)", "drawing.eps",
             { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=eps2write",
                 "-sOutputFile={out}", "{src:drawing.ps}" },
@@ -398,7 +384,7 @@ TEST_F(ForeignCorpus, EveryGroupLoadsAsItsWriterDecodesIt)
 TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
 {
     const std::string wmf = HomePath("drawing.wmf");
-    WriteFileBytes(wmf, MetafileBytes());
+    WriteFileBytes(wmf, WindowsMetafileBytes());
     const std::string pcd = HomePath("picture.pcd");
     ASSERT_EQ(RunTool({ "convert", Source("base.ppm"), pcd }), 0);
 
@@ -481,6 +467,131 @@ TEST_F(ForeignCorpus, ResolutionCorrectionKeepsToRealRatios)
     EXPECT_EQ(info.width, 72u);
     EXPECT_EQ(info.height, 48u);
     EXPECT_FALSE(info.flags & CImageFileInfo::kFlagSizeCorrected);
+}
+
+// Enhanced metafiles: no program here writes them, so the file is spelled out record by
+// record (tests/support/metafile_bytes.h) with shapes on known pixels, and loaded through the
+// program's loader at the set metafile resolution.
+TEST_F(ForeignCorpus, EnhancedMetafileLoadsAsDrawnAtTheSetResolution)
+{
+    const std::string path = HomePath("drawing.emf");
+    WriteFileBytes(path, EnhancedMetafileBytes());
+    struct Probe {
+        int x, y; // at 96 dpi
+        COLORREF colour;
+    };
+    const Probe probes[]
+        = { { 11, 11, RGB(255, 0, 0) }, { 120, 30, RGB(0, 0, 255) }, { 100, 70, RGB(0, 255, 0) },
+              { 155, 65, RGB(255, 0, 0) }, { 165, 75, RGB(0, 0, 0) }, { 185, 50, RGB(0, 0, 0) },
+              { 185, 20, RGB(255, 255, 255) }, { 95, 30, RGB(255, 255, 255) } };
+    for (DWORD dpi : { 96u, 192u }) {
+        SCOPED_TRACE(dpi);
+        WriteSettingDword("Image", "WMFResolution", dpi);
+        CImageFileInfo info;
+        ASSERT_GT(GetImageFileInfo(path.c_str(), &info), 0);
+        EXPECT_EQ(info.format, 116u);
+        EXPECT_EQ(info.width, 192 * dpi / 96);
+        EXPECT_EQ(info.height, 96 * dpi / 96);
+        BitmapOwner loaded;
+        loaded.bitmap
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(loaded.bitmap, nullptr);
+        ASSERT_EQ(loaded.bitmap->Width, LONG(192 * dpi / 96));
+        for (const Probe& p : probes) {
+            const int s = int(dpi / 96);
+            EXPECT_EQ(KitGetPixelColor(loaded.bitmap, p.y * s, p.x * s), p.colour)
+                << p.x << ", " << p.y;
+        }
+        // The record is read again when the resolution changes.
+        WriteSettingDword("Image", "WMFResolution", dpi == 96 ? 150 : 96);
+        EXPECT_TRUE(IsFileInfoOutdated(&info));
+    }
+}
+
+// The metafile fallback of the loader: the GDI layer plays the file onto a bitmap of the
+// recorded size, the placeable box stretched onto all of it.
+TEST_F(ForeignCorpus, WindowsMetafilePlaysThroughTheGdiLayer)
+{
+    const std::string path = HomePath("drawing.wmf");
+    WriteFileBytes(path, WindowsMetafileBytes());
+    BitmapOwner picture;
+    picture.bitmap = new KitBitmap {};
+    ASSERT_EQ(KitInitBitmap(picture.bitmap, 192, 128, 24), KIT_SUCCESS);
+    ASSERT_EQ(LoadWmfThroughGdi(path.c_str(), picture.bitmap), 1);
+    ASSERT_EQ(picture.bitmap->Width, 192);
+    EXPECT_EQ(KitGetPixelColor(picture.bitmap, 50, 50), RGB(255, 0, 0));
+    EXPECT_EQ(KitGetPixelColor(picture.bitmap, 73, 150), RGB(0, 0, 255));
+    EXPECT_EQ(KitGetPixelColor(picture.bitmap, 10, 100), RGB(255, 255, 255));
+    EXPECT_EQ(
+        KitGetPixelColor(picture.bitmap, 40, 118), RGB(255, 255, 255)); // the ellipse's corner
+    // Not a metafile: -9, as when there is no file.
+    const std::string other = HomePath("other.wmf");
+    WriteFileBytes(other, std::string(64, 'x'));
+    EXPECT_EQ(LoadWmfThroughGdi(other.c_str(), picture.bitmap), -9);
+}
+
+// Raw fax of the codings libtiff writes, read as the program saved them: it remembers their
+// coding, size and resolution, and answers the kit's raw fax question with them.
+TEST_F(ForeignCorpus, RawFaxOfEachCodingLoadsAsSaved)
+{
+    const std::string script = TestDataFolder() + "/foreign_writers.py";
+    Picture source;
+    ASSERT_TRUE(Decode({ "pnmtopnm", Source("bilevel.pbm") }, &source));
+    struct Case {
+        const char* coding;
+        DWORD format;
+    };
+    for (const Case& c : { Case { "g4", 68 }, Case { "g3-2d", 67 } }) {
+        SCOPED_TRACE(c.coding);
+        const std::string path = HomePath(std::string(c.coding) + ".fax");
+        ASSERT_EQ(
+            RunTool({ "/usr/bin/python3", script, "ccitt", Source("bilevel.pbm"), path, c.coding }),
+            0);
+        KitBitmap saved {};
+        saved.Width = 72, saved.Height = 48, saved.XResolution = 204, saved.YResolution = 196;
+        ASSERT_EQ(RememberRawFaxParams(path.c_str(), c.format, &saved), 0);
+        CImageFileInfo info;
+        ASSERT_GT(GetImageFileInfo(path.c_str(), &info), 0);
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_EQ(info.width, 72u);
+        EXPECT_EQ(info.height, 48u);
+        EXPECT_EQ(info.xResolution, 204u);
+        BitmapOwner loaded;
+        loaded.bitmap
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(loaded.bitmap, nullptr);
+        ASSERT_EQ(loaded.bitmap->Height, 48);
+        EXPECT_EQ(Psnr(loaded.bitmap, source), 99.0);
+        RememberRawFaxParams(path.c_str(), 3, &saved); // forgotten again
+    }
+}
+
+// A FlashPix file stores its picture at several sizes: the loader takes the largest, a
+// thumbnail the one nearest 120 pixels.
+TEST_F(ForeignCorpus, FlashPixThumbnailTakesTheStoredSizeNearestAThumbnail)
+{
+    const std::string path = HomePath("base.fpx");
+    ASSERT_EQ(RunTool({ "/usr/bin/python3", TestDataFolder() + "/foreign_writers.py", "flashpix",
+                  Source("base.ppm"), path }),
+        0);
+    SIZE stored[8] = {};
+    ASSERT_EQ(KitFileResolutions(path.c_str(), stored, 8), 5); // 768 down to 48 across
+    EXPECT_EQ(stored[0].cx, 48);
+    EXPECT_EQ(stored[4].cx, 768);
+    CImageFileInfo info;
+    BitmapOwner thumb;
+    thumb.bitmap
+        = LoadImageFileEx(path.c_str(), &info, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(thumb.bitmap, nullptr);
+    EXPECT_EQ(thumb.bitmap->Width, 192);
+    EXPECT_EQ(thumb.bitmap->Height, 128);
+    EXPECT_EQ(info.fromStamp, 1u);
+    EXPECT_EQ(info.width, 768u);
+    BitmapOwner whole;
+    whole.bitmap
+        = LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(whole.bitmap, nullptr);
+    EXPECT_EQ(whole.bitmap->Width, 768);
 }
 
 } // namespace

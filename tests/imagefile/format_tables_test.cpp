@@ -2,6 +2,7 @@
 #include "imagefile/format_tables.h"
 
 #include "core/settings.h"
+#include "platform/imaging/kit.h"
 #include "platform/win32/registry/registry.h"
 
 #include <gtest/gtest.h>
@@ -274,12 +275,33 @@ TEST(DialogFilters, SaveFormatList)
     EXPECT_EQ(filter.StdString().substr(0, 57),
         "JPEG File Interchange Format (*.jpg)|*.jpg|Windows bitmap");
 
-    // Multi-page: the groups with a savable code flagged 0x40.
+    // Multi-page: the groups with a savable code flagged 0x40 that the kit writes. The table
+    // still says FlashPix, WinFax and fax documents hold pages and can be saved; no writer of
+    // them is here, so they are not offered (a save in them would write nothing).
     CSaveFormatList multi;
     BuildSaveFormatList(filter, multi, TRUE, nullptr);
-    const std::vector<std::string> expected = { "ZSoft Paintbrush", "TIFF image",
-        "TIFF format with JPEG compression", "Kodak FlashPix", "WinFax", "Microsoft Fax format" };
+    const std::vector<std::string> expected
+        = { "ZSoft Paintbrush", "TIFF image", "TIFF format with JPEG compression" };
     EXPECT_EQ(EntryNames(multi), expected);
+    for (DWORD group : { 14u, 26u, 27u }) {
+        const FormatCodeRow* savable = FindFirstSavableCodeRow(group);
+        ASSERT_NE(savable, nullptr) << group;
+        EXPECT_TRUE(savable->flags & 0x40) << group;
+        EXPECT_EQ(FindFirstWritableCodeRow(group), nullptr) << group;
+        EXPECT_EQ(multi.FindGroup(group), nullptr) << group;
+    }
+    // Every code offered is one the kit writes.
+    for (int i = 0; i < all.GetCount(); ++i) {
+        int count = 0;
+        const FormatCodeRow* rows = GetFormatCodeTable(&count);
+        bool offered = false;
+        for (int k = 0; k < count; ++k)
+            if (rows[k].group == all.GetAt(i)->group->id && rows[k].depths != 0)
+                offered = offered || KitIsSaveFormat(int(rows[k].code));
+        EXPECT_TRUE(offered) << all.GetAt(i)->name.StdString();
+    }
+    EXPECT_EQ(all.FindGroup(9), nullptr); // Photoshop: read, not written
+    EXPECT_EQ(all.FindGroup(25), nullptr); // raw fax
 
     const DWORD codes[] = { 75, 3, 0 };
     CSaveFormatList some;

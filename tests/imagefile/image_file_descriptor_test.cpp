@@ -8,6 +8,7 @@
 
 #include "core/image_file_info.h"
 #include "image_fixtures.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_loading.h"

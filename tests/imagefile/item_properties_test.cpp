@@ -136,6 +136,49 @@ TEST_F(ItemProperties, OnePageHidesThePageControlsAndSeveralAreSteppedThrough)
     EXPECT_EQ(group, "Page: 3");
 }
 
+// A resolution the file states in inches or centimetres is shown in dots per inch; one whose
+// unit is none (a JFIF or Exif aspect ratio, a TIFF without unit) is no resolution at all and
+// shows as the unknown one, never as its bare number.
+TEST_F(ItemProperties, ResolutionWithoutAUnitIsUnknown)
+{
+    REQUIRE_EXIFTOOL();
+    struct Case {
+        const char* name;
+        int format;
+        std::vector<std::string> tags; // exiftool's arguments
+        const char* shown;
+    };
+    const Case kCases[] = {
+        { "aspect.jpg", KIT_FMT_JFIF,
+            { "-JFIF:ResolutionUnit=None", "-JFIF:XResolution=1", "-JFIF:YResolution=1",
+                "-EXIF:ResolutionUnit=None", "-EXIF:XResolution=1", "-EXIF:YResolution=1" },
+            "96 dpi" },
+        { "exif72.jpg", KIT_FMT_JFIF,
+            { "-JFIF:ResolutionUnit=None", "-JFIF:XResolution=1", "-JFIF:YResolution=1",
+                "-EXIF:ResolutionUnit=inches", "-EXIF:XResolution=72", "-EXIF:YResolution=72" },
+            "72 dpi" },
+        { "jfif300.jpg", KIT_FMT_JFIF,
+            { "-JFIF:ResolutionUnit=inches", "-JFIF:XResolution=300", "-JFIF:YResolution=300" },
+            "300 dpi" },
+        { "aspect.tif", KIT_FMT_TIF, { "-ResolutionUnit=None", "-XResolution=2", "-YResolution=2" },
+            "96 dpi" },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = HomePath(c.name);
+        SaveBitmap(path, MakeBitmap(40, 30, RGB(20, 120, 40)).get(), c.format);
+        ASSERT_TRUE(RunExifToolWrite(path, c.tags));
+        std::string resolution = "?";
+        automation::PushDialogResponder([&](HWND sheet) {
+            resolution = Text(sheet, IDC_ITEM_RESOLUTION);
+            automation::Click(automation::FindWindowByControlId(sheet, IDCANCEL));
+        });
+        ShowItemProperties(nullptr, Item(path), nullptr, 0);
+        EXPECT_EQ(resolution, c.shown);
+        m_item.Reset();
+    }
+}
+
 TEST_F(ItemProperties, FileCommentsListTheTagsAndCopyThemAll)
 {
     REQUIRE_EXIFTOOL();

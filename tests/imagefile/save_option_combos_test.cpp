@@ -4,6 +4,7 @@
 
 #include "platform/win32/user/user.h"
 
+#include "platform/imaging/kit.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,7 +125,13 @@ TEST_F(SaveCombos, PalettesAndDitherings)
 TEST_F(SaveCombos, QualityPassesAndStamp)
 {
     CImageSaveOptions options;
-    options.SelectFormat(5, 24, nullptr); // the only row with presets
+    // The only row with presets is the kit's own compressed format, which is never offered
+    // for saving here (no writer of it): its row is set straight.
+    options.SelectFormat(5, 24, nullptr);
+    EXPECT_NE(options.m_format, 5u);
+    options.SelectFormat(76, 24, nullptr); // a Photoshop picture is offered a format written
+    EXPECT_TRUE(KitIsSaveFormat(int(options.m_format)));
+    options.SelectFormatCode(5);
     FillQualityPresetCombo(m_combo);
     options.m_useKitQFactor = 1;
     options.m_kitQFactor = -4;

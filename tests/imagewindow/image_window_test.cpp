@@ -269,10 +269,17 @@ TEST_F(ImageWindowTest, ShowsAnImageAtEveryModeWithItsScrollRanges)
         ::SendMessage(m_view->m_hWnd, WM_COMMAND, c.command, 0);
         EXPECT_EQ(m_view->GetDisplayMode(), c.mode) << c.command;
         int percent = c.percent;
-        if (c.mode == kDisplayFitWidth)
+        // A fit that overflows the other dimension fits again beside that dimension's bar.
+        if (c.mode == kDisplayFitWidth) {
             percent = 100 * client.cx / 600;
-        if (c.mode == kDisplayFitHeight)
+            if (400 * percent / 100 > client.cy)
+                percent = 100 * (client.cx - GetSystemMetrics(SM_CXVSCROLL)) / 600;
+        }
+        if (c.mode == kDisplayFitHeight) {
             percent = 100 * client.cy / 400;
+            if (600 * percent / 100 > client.cx)
+                percent = 100 * (client.cy - GetSystemMetrics(SM_CYHSCROLL)) / 400;
+        }
         EXPECT_EQ(m_view->GetZoomPercent(), percent) << c.command;
         // A dimension scrolls exactly when its zoomed size exceeds the window; fit modes never
         // scroll in their own dimension.
@@ -686,10 +693,12 @@ TEST_F(ImageWindowTest, LooksRightAtFitAndWhenZoomedIn)
         ASSERT_NE(picture, nullptr);
         if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG"))
             picture->SavePng(std::string(keep) + "/" + s.name); // how tests/data's are made
-        // Zoomed in from the top left: the red quarter fills the view's bottom left, the
-        // white band grows with the zoom.
-        if (s.percent)
-            EXPECT_EQ(picture->Pixel(4, picture->Height() - 4) & 0xFFFFFF, 0xC82828u);
+        // Zoomed in from the top left: the red quarter fills the view's bottom left, above
+        // the horizontal bar, and the white band grows with the zoom.
+        if (s.percent) {
+            EXPECT_LT(Client().cy, static_cast<LONG>(picture->Height()));
+            EXPECT_EQ(picture->Pixel(4, Client().cy - 4) & 0xFFFFFF, 0xC82828u);
+        }
         if (!s.committed)
             continue;
         auto expected = glimmora::display::LoadPng(glimmora::test::TestDataFolder() + "/" + s.name);

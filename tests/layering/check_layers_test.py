@@ -47,7 +47,7 @@ FILES = {
 }
 
 
-def make_tree(root, files, layers, waivers=()):
+def make_tree(root, files, layers, waivers=(), apart=()):
     for path, text in files.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -56,13 +56,14 @@ def make_tree(root, files, layers, waivers=()):
     map_path = os.path.join(root, "map.json")
     with open(map_path, "w", encoding="utf-8") as f:
         json.dump({"root": root, "order": ORDER, "skipped": [], "layers": layers,
-                   "waivers": [{"file": f, "include": i} for f, i in waivers]}, f)
+                   "waivers": [{"file": f, "include": i} for f, i in waivers],
+                   "apart": [list(pair) for pair in apart]}, f)
     return map_path
 
 
-def run_check(files, layers, waivers=()):
+def run_check(files, layers, waivers=(), apart=()):
     with tempfile.TemporaryDirectory() as root:
-        map_path = make_tree(root, files, layers, waivers)
+        map_path = make_tree(root, files, layers, waivers, apart)
         done = subprocess.run([sys.executable, CHECK, map_path], capture_output=True, text=True)
         return done.returncode, done.stdout + done.stderr
 
@@ -159,6 +160,71 @@ class CheckLayers(unittest.TestCase):
                 code, out = run_check(FILES, layers)
                 self.assertEqual(code, 1 if fails else 0, out)
                 self.assertEqual(f"names {dep} in its DEPS and no file" in out, fails, out)
+
+
+    def test_folders_kept_apart_fail_when_they_reach_each_other(self):
+        # Two programs kept apart (a viewer with a window folder under it, and an editor) on a
+        # layer both use, and a bridge outside both.
+        layers = json.loads(json.dumps(LAYERS))
+        layers.update({
+            "shared": {"folder": "shared", "deps": ["kernel"]},
+            "viewer": {"folder": "viewer", "deps": ["shared"]},
+            "viewer_ui": {"folder": "viewer/ui", "deps": ["viewer"]},
+            "editor": {"folder": "editor", "deps": ["shared"]},
+            "bridge": {"folder": "bridge", "deps": ["kernel"]},
+            "test_viewer": {"folder": "tests/viewer", "deps": ["viewer", "editor"],
+                            "tests": "viewer"},
+        })
+        files = dict(FILES)
+        files.update({
+            "shared/shared.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
+            "viewer/viewer.h": '#pragma once\n#include "shared/shared.h"\n',
+            "viewer/ui/frame.cpp": '#include "viewer/viewer.h"\n',
+            "editor/editor.h": '#pragma once\n#include "shared/shared.h"\n',
+            "bridge/bridge.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
+            "tests/viewer/viewer_test.cpp": ('#include "editor/editor.h"\n'
+                                             '#include "viewer/viewer.h"\n'),
+        })
+        apart = [("viewer", "editor")]
+        # Both on the shared layer, and a test of one that uses the other: the tree passes.
+        code, out = run_check(files, layers, apart=apart)
+        self.assertEqual(code, 0, out)
+
+        # (layer, the edge added, the path the fault must name, its first words)
+        cases = [
+            # an include with its DEPS edge, from either side
+            ("editor", "deps", "viewer", "editor -> viewer", "editor: editor reaches viewer"),
+            ("viewer", "deps", "editor", "viewer -> editor", "viewer: viewer reaches editor"),
+            # a folder under one of them that only links the other
+            ("viewer_ui", "links", "editor", "viewer_ui -> editor",
+             "viewer/ui: viewer_ui reaches editor"),
+            # through a layer outside both
+            ("viewer", "links", "bridge", "viewer -> bridge -> editor",
+             "viewer: viewer reaches editor"),
+        ]
+        for layer, kind, dep, path, start in cases:
+            with self.subTest(layer=layer, dep=dep):
+                changed = json.loads(json.dumps(layers))
+                changed[layer].setdefault(kind, []).append(dep)
+                if dep == "bridge":
+                    changed["bridge"]["links"] = ["editor"]
+                tree = dict(files)
+                if kind == "deps":
+                    folder = changed[layer]["folder"]
+                    tree[f"{folder}/uses.cpp"] = f'#include "{dep}/{dep}.h"\n'
+                code, out = run_check(tree, changed, apart=apart)
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"through {path}: ", out)
+                self.assertIn(start, out)
+                # The viewer's window folder reaches the editor only through the viewer: it is
+                # the viewer's edge that is named, once.
+                self.assertEqual(sum(1 for l in out.splitlines() if "kept apart" in l), 1, out)
+        # Kept apart means in both directions, whichever folder the map names first.
+        changed = json.loads(json.dumps(layers))
+        changed["editor"]["links"] = ["viewer"]
+        code, out = run_check(files, changed, apart=[("editor", "viewer")])
+        self.assertEqual(code, 1, out)
+        self.assertIn("editor/ and viewer/ are kept apart", out)
 
 
 if __name__ == "__main__":

@@ -621,60 +621,6 @@ std::vector<std::string> Lines(const std::string& path)
     return out;
 }
 
-// The tip window the grid made for its items: the tool-tip window that has the grid's tool.
-HWND ItemTipOf(HWND grid)
-{
-    struct Search {
-        HWND grid;
-        HWND tip;
-    } search { grid, nullptr };
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            char name[64] = {};
-            ::GetClassName(window, name, sizeof name);
-            TOOLINFO tool {};
-            tool.cbSize = sizeof tool;
-            tool.hwnd = s->grid;
-            tool.uId = 1;
-            if (std::string(name) == TOOLTIPS_CLASS
-                && ::SendMessage(window, TTM_GETTOOLINFO, 0, reinterpret_cast<LPARAM>(&tool))) {
-                s->tip = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.tip;
-}
-
-// The pointer rests on row index (-1: beside the rows); the text the tip would show.
-std::string TipAfterMovingTo(HWND grid, int index)
-{
-    RECT r {};
-    if (index >= 0) {
-        r.left = LVIR_BOUNDS;
-        SendMessage(
-            grid, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
-    } else {
-        GetClientRect(grid, &r);
-        r.left = r.right - 2;
-        r.top = r.bottom - 2;
-    }
-    SendMessage(grid, WM_MOUSEMOVE, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    HWND tip = ItemTipOf(grid);
-    if (!tip)
-        return "(no tip)";
-    char text[512] = {};
-    TOOLINFO tool {};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = grid;
-    tool.uId = 1;
-    tool.lpszText = text;
-    SendMessage(tip, TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&tool));
-    return text;
-}
-
 TEST(GridTips, TheItemUnderThePointerShowsTheToolTipTemplateExpanded)
 {
     RegisterMosaicWindowKinds();
@@ -692,18 +638,18 @@ TEST(GridTips, TheItemUnderThePointerShowsTheToolTipTemplateExpanded)
     // The default template: the name, the dimensions and the size the thumbnails' fields
     // give; no comments leave no empty line.
     g_ToolTipTemplate = kDefaultToolTipTemplate;
-    const std::string first = TipAfterMovingTo(grid, 0);
+    const std::string first = GridTipAt(grid, 0);
     EXPECT_EQ(first.rfind("photo 00.jpg (320 x 240", 0), 0u) << first;
     EXPECT_NE(first.find("bytes"), std::string::npos) << first;
     EXPECT_NE(first.back(), '\n') << first;
     // The tool follows the pointer to the next row, and a changed template is used.
     g_ToolTipTemplate = "<Name>|<Name without Extension>";
-    EXPECT_EQ(TipAfterMovingTo(grid, 1), "photo 01.jpg|photo 01");
+    EXPECT_EQ(GridTipAt(grid, 1), "photo 01.jpg|photo 01");
     // Beside the rows there is nothing to tell.
-    EXPECT_EQ(TipAfterMovingTo(grid, -1), "");
+    EXPECT_EQ(GridTipAt(grid, -1), "");
     // With tips off the grid has no tip window.
     g_ShowTT = FALSE;
-    EXPECT_EQ(TipAfterMovingTo(grid, 0), "(no tip)");
+    EXPECT_EQ(GridTipAt(grid, 0), "(no tip)");
 
     g_ShowTT = savedShow;
     g_ToolTipTemplate = savedTemplate;

@@ -134,6 +134,30 @@ TEST_F(ListNotificationsTest, EachActReachesTheDocumentOrTheFrameAsItShould)
     }
 }
 
+// A view beside the grid that shows the new current item's picture reads its file first; the
+// rows have shown their new state by then, so a click or a key shows at once.
+TEST_F(ListNotificationsTest, TheRowsShowTheirNewStateBeforeTheOtherViewsHearOfTheItem)
+{
+    MakeDocument(12);
+    OpenView(640, 420);
+    ::SetFocus(list->m_hWnd);
+    int told = 0, paintedFirst = 0;
+    log->onHint = [&](DWORD code) {
+        if (code != kHintCurrentItem)
+            return;
+        ++told;
+        RECT pending {};
+        paintedFirst += !GetUpdateRect(list->m_hWnd, &pending, FALSE);
+    };
+    ClickWith(3, 0);
+    ClickWith(5, 0);
+    automation::PressKeys(frame->m_hWnd, 0, VK_RIGHT);
+    ASSERT_TRUE(HandleInput());
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(paintedFirst, told);
+    log->onHint = nullptr;
+}
+
 TEST_F(ListNotificationsTest, TheFocusIsToldAtEachRowAndTheSelectionOnce)
 {
     MakeDocument(30);

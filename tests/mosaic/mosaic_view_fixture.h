@@ -120,6 +120,8 @@ public:
         if (!hint)
             return;
         codes.push_back(hint->code);
+        if (onHint)
+            onHint(hint->code);
         if (hint->code == kHintSelectionReport) {
             const auto* report = reinterpret_cast<const SelectionReport*>(hint->param);
             lastSelection.clear();
@@ -136,6 +138,7 @@ public:
         return n;
     }
     std::vector<DWORD> codes;
+    std::function<void(DWORD code)> onHint; // called as each hint arrives
     std::vector<CImageItem*> lastSelection;
     CImageItem* lastFocus = nullptr;
 };

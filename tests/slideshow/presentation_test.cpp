@@ -31,7 +31,7 @@
 #include "imagewindow/zoom_custom_dialog.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
-#include "player/engine/transitions.h"
+#include "show/transitions.h"
 
 #include "platform/afx/doc_template.h"
 
@@ -49,7 +49,7 @@
 #include "resources/corvan/image_function_dialogs.h"
 #include "resources/corvan/item_dialogs.h"
 #include "resources/corvan/presentation_menus.h"
-#include "slideshow/model/frei0r_plugins.h"
+#include "show/frei0r_plugins.h"
 
 #include "tests/core/master_test_support.h"
 #include "tests/slideshow/presentation_test_support.h"

@@ -2,9 +2,9 @@
 //
 // Reading show packages back: the stream forms parse to what was written, damaged forms are
 // refused, and the reader walks a package (and a player copy) table by table.
+#include "show/show_password.h"
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package_reader.h"
-#include "slideshow/export/show_password.h"
 
 #include "tests/support/temp_home.h"
 

@@ -2,8 +2,8 @@
 //
 // Show packages built through the storage library and read back through its cursors, table
 // by table; the player copy's packaged-show record; the password block.
+#include "show/show_password.h"
 #include "slideshow/export/show_package.h"
-#include "slideshow/export/show_password.h"
 
 #include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"

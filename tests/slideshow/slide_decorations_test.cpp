@@ -5,8 +5,8 @@
 // nothing is checked; the fill paints its pattern or gradient in the dealt colours; the shape
 // is drawn in its share of the slide with its fill, border, shadow and 3D frame, and leaves
 // the rest of the slide alone.
+#include "show/slide_surface.h"
 #include "slideshow/model/slide_decorations.h"
-#include "slideshow/model/slide_surface.h"
 
 #include "core/color_pairs.h"
 #include "platform/imaging/kit_codes.h"

@@ -4,7 +4,6 @@
 // fakesink that keeps the clock's pace: the codes their notices give, two players sharing a
 // window, a superseded play, refusals, and the fallback to MCI where no filter graph can be
 // made.
-#include "slideshow/player/mixer_lines.h"
 #include "slideshow/player/sound_player.h"
 
 #include "platform/media/media.h"
@@ -184,25 +183,6 @@ TEST_F(SlideshowSoundTest, OwnersFallBackToMciWithoutFilterGraphs)
     int code = 0;
     EXPECT_TRUE(player->OnNotify(msg.message, msg.wParam, msg.lParam, &code));
     EXPECT_EQ(code, SOUND_NOTIFY_COMPLETE);
-}
-
-// The microphone's fader, as the Sound Recorder's slider sets it: read back as set, a value
-// past the fader's end left out, and a line without a fader read as 0.
-TEST(MixerLines, TheMicrophonesFaderIsSetAndReadBack)
-{
-    constexpr DWORD kWaveIn = MIXER_OBJECTF_WAVEIN;
-    constexpr DWORD kMicrophone = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
-    EXPECT_EQ(GetMixerVolume(kWaveIn, kMicrophone), 0xFFFFu) << "full at the start";
-    SetMixerVolume(kWaveIn, kMicrophone, 0x3000);
-    EXPECT_EQ(GetMixerVolume(kWaveIn, kMicrophone), 0x3000u);
-    SetMixerVolume(kWaveIn, kMicrophone, 0x10000);
-    EXPECT_EQ(GetMixerVolume(kWaveIn, kMicrophone), 0x3000u);
-    EXPECT_EQ(GetMixerVolume(kWaveIn, MIXERLINE_COMPONENTTYPE_DST_WAVEIN), 0u);
-    SetMixerMute(kWaveIn, kMicrophone, 1);
-    EXPECT_TRUE(GetMixerMute(kWaveIn, kMicrophone));
-    EXPECT_FALSE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS)) << "a switch of its own";
-    SetMixerMute(kWaveIn, kMicrophone, 0);
-    SetMixerVolume(kWaveIn, kMicrophone, 0xFFFF);
 }
 
 } // namespace

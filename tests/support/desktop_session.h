@@ -48,9 +48,15 @@ public:
         return RunTool(args, out);
     }
     // The pointer moved to a point of the screen; a click of button 1 (left), 2 or 3 (right)
-    // there. --sync: xdotool returns once the server has moved the pointer.
+    // there. --sync: xdotool returns once the server has moved the pointer, which it waits
+    // for a long while when the pointer is there already: then nothing is moved.
     bool MoveTo(int x, int y) const
     {
+        std::string at;
+        if (Xdotool({ "getmouselocation", "--shell" }, &at) == 0
+            && ("\n" + at).find("\nX=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n")
+                != std::string::npos)
+            return true;
         return Xdotool({ "mousemove", "--sync", std::to_string(x), std::to_string(y) }) == 0;
     }
     bool Click(int x, int y, int button = 1) const

@@ -1,6 +1,6 @@
 // tests/support/frei0r_test_plugins.h
 //
-// The tests' own frei0r plug-ins (tests/slideshow/frei0r_test_plugin.cpp) are built into
+// The tests' own frei0r plug-ins (tests/show/frei0r_test_plugin.cpp) are built into
 // frei0r-test/ beside the test programs. A test that lists or plays installed transitions
 // names that folder (or an empty one) in FREI0R_PATH while it runs, so that what it sees does
 // not depend on the plug-ins the machine has; child processes inherit the setting.

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sched.h>
 #include <unistd.h>
 
 namespace glimmora::test {
@@ -17,22 +16,6 @@ void TearDownTempHome();
 } // namespace glimmora::test
 
 namespace {
-
-// The processors the program was started on, read before the static initialisers run (a
-// constructor of the first priority runs before every C++ one of the program). The product's
-// application object starts as its library loads and keeps the loading thread on the first
-// processor, as the program does; in a test program that thread is the tests' own, and every
-// thread and child process a test starts would share that one processor, leaving the others
-// of the machine idle while a two-core CI machine runs the tests. main() gives the tests back
-// the processors they were started on.
-cpu_set_t g_startingCpus;
-bool g_startingCpusRead = false;
-
-__attribute__((constructor(101))) void ReadStartingCpus()
-{
-    CPU_ZERO(&g_startingCpus);
-    g_startingCpusRead = sched_getaffinity(0, sizeof g_startingCpus, &g_startingCpus) == 0;
-}
 
 class TempHomeListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { glimmora::test::SetUpTempHome(); }
@@ -61,8 +44,6 @@ extern "C" const char* __asan_default_options()
 
 int main(int argc, char** argv)
 {
-    if (g_startingCpusRead)
-        sched_setaffinity(0, sizeof g_startingCpus, &g_startingCpus);
     // A test program started as a child role plays it and ends, without running the tests
     // and without the exit handlers (threads the role left behind may still be running).
     int code = 0;

@@ -20,7 +20,7 @@
 //   bash scripts/bench.sh bench_player_show
 #include "player/engine/image_decoders.h"
 #include "player/engine/player_settings.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 #include "player/windows/headless_play.h"
 
 #include "slideshow/export/show_export_options.h"

@@ -50,7 +50,7 @@
 
 #include "album/item_records.h"
 #include "core/start_entry.h"
-#include "player/engine/transitions.h"
+#include "show/transitions.h"
 
 #include "bench/imagefile/bench_photos.h"
 

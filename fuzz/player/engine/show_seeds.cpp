@@ -5,9 +5,9 @@
 // own transitions and a transition list, one with a password, and a player copy (a small
 // stand-in program with the record's marker, the package appended by the export's copier).
 #include "fuzz/seed_registry.h"
+#include "show/show_password.h"
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
-#include "slideshow/export/show_password.h"
 
 #include <cstdio>
 #include <string>

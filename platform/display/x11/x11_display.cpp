@@ -128,6 +128,7 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
     m_wmState = XInternAtom(dpy, "WM_STATE", False);
     m_netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
     m_netCurrentDesktop = XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False);
+    m_netFrameExtents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
     // The work area and the monitors are read again when the desktop changes them.
     XSelectInput(dpy, m_root, PropertyChangeMask);
     int eventBase = 0;
@@ -140,6 +141,7 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
         XRRSelectInput(dpy, m_root, RRScreenChangeNotifyMask);
     }
     ReadMonitors();
+    AskFrameInsets();
     m_displayName = DisplayString(dpy);
     // Our side of the clipboard: a window that is never shown owns the selection.
     m_clipWindow = XCreateSimpleWindow(dpy, m_root, -10, -10, 1, 1, 0, 0, 0);
@@ -194,6 +196,12 @@ std::vector<Monitor> X11Display::Monitors() const
 {
     std::lock_guard<std::mutex> lock(m_monitorMutex);
     return m_monitors;
+}
+
+FrameInsets X11Display::WindowFrameInsets() const
+{
+    std::lock_guard<std::mutex> lock(m_monitorMutex);
+    return m_frameInsets;
 }
 
 void X11Display::ClipboardOffered(std::shared_ptr<const ClipboardContent> content)
@@ -382,30 +390,49 @@ bool X11Display::ForeignWindowSize(std::uint64_t foreignId, int* width, int* hei
 
 bool X11Display::ScreenPixel(int x, int y, std::uint32_t* rgb)
 {
-    // A connection of its own, as above: a colour picker waits for the answer.
-    if (!rgb)
+    return ScreenArea(x, y, 1, 1, rgb);
+}
+
+bool X11Display::ScreenArea(int x, int y, int width, int height, std::uint32_t* rgb)
+{
+    // A connection of its own, as above: a colour picker or the magnifier waits for the answer.
+    if (!rgb || width <= 0 || height <= 0)
         return false;
     ::Display* dpy = XOpenDisplay(m_displayName.c_str());
     if (!dpy)
         return false;
     const int screen = DefaultScreen(dpy);
     bool read = false;
-    if (x >= 0 && y >= 0 && x < DisplayWidth(dpy, screen) && y < DisplayHeight(dpy, screen)) {
-        if (XImage* image
-            = XGetImage(dpy, RootWindow(dpy, screen), x, y, 1, 1, AllPlanes, ZPixmap)) {
+    if (x >= 0 && y >= 0 && x + width <= DisplayWidth(dpy, screen)
+        && y + height <= DisplayHeight(dpy, screen)) {
+        if (XImage* image = XGetImage(dpy, RootWindow(dpy, screen), x, y,
+                static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
             // The visual's masks say where each channel sits in the pixel value.
-            auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
-                if (!mask)
-                    return 0;
-                int shift = 0;
-                while (!((mask >> shift) & 1))
-                    ++shift;
-                const unsigned long bits = mask >> shift;
-                return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255 / bits);
+            struct Channel {
+                unsigned long mask;
+                int shift;
+                unsigned long most;
             };
-            const unsigned long pixel = XGetPixel(image, 0, 0);
-            *rgb = channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8
-                | channel(pixel, image->blue_mask);
+            auto channelOf = [](unsigned long mask) {
+                Channel c { mask, 0, 0 };
+                while (mask && !((mask >> c.shift) & 1))
+                    ++c.shift;
+                c.most = mask >> c.shift;
+                return c;
+            };
+            const Channel red = channelOf(image->red_mask), green = channelOf(image->green_mask),
+                          blue = channelOf(image->blue_mask);
+            auto value = [](unsigned long pixel, const Channel& c) -> std::uint32_t {
+                return c.most
+                    ? static_cast<std::uint32_t>(((pixel & c.mask) >> c.shift) * 255 / c.most)
+                    : 0;
+            };
+            for (int row = 0; row < height; ++row)
+                for (int column = 0; column < width; ++column) {
+                    const unsigned long pixel = XGetPixel(image, column, row);
+                    rgb[static_cast<size_t>(row) * static_cast<size_t>(width) + column]
+                        = value(pixel, red) << 16 | value(pixel, green) << 8 | value(pixel, blue);
+                }
             XDestroyImage(image);
             read = true;
         }
@@ -1059,6 +1086,8 @@ void X11Display::Handle(XEvent& ev)
     case PropertyNotify:
         if (ev.xproperty.atom == m_netWmState || ev.xproperty.atom == m_wmState)
             StateChanged(*w, id);
+        else if (ev.xproperty.atom == m_netFrameExtents && w->framed)
+            TakeFrameInsets(w->xid);
         break;
     case FocusIn:
     case FocusOut:

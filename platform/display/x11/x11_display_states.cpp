@@ -1,7 +1,8 @@
 // platform/display/x11/x11_display_states.cpp
 //
 // The X11 display's show states (minimised, maximised, full screen, on top) asked of the
-// window manager and read back from it, and the monitors and work area.
+// window manager and read back from it, the monitors and work area, and the room the window
+// manager's frame takes around a window.
 
 #include "platform/display/x11/internal/x11_display_parts.h"
 
@@ -265,6 +266,56 @@ void X11Display::ReadMonitors()
     m_monitors = std::move(list);
     m_width = width;
     m_height = height;
+}
+
+// What a window manager that follows the desktop conventions says its frame takes: asked for
+// a window that is never shown, so that the first window of the program is already placed
+// with its title bar in view. The answer comes at once or not at all (a manager without the
+// request); the wait is bounded, and without a manager nothing is asked.
+void X11Display::AskFrameInsets()
+{
+    if (!HasWindowManager())
+        return;
+    XSetWindowAttributes a {};
+    a.event_mask = PropertyChangeMask;
+    const ::Window probe = XCreateWindow(m_dpy, m_root, 0, 0, 100, 100, 0, CopyFromParent,
+        InputOutput, CopyFromParent, CWEventMask, &a);
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = probe;
+    e.xclient.message_type = XInternAtom(m_dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    e.xclient.format = 32;
+    XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(m_dpy);
+    // A manager answers within a few milliseconds; one that does not know the request never.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < until) {
+        XEvent ev {};
+        while (XCheckTypedWindowEvent(m_dpy, probe, PropertyNotify, &ev))
+            answered = answered || ev.xproperty.atom == m_netFrameExtents;
+        if (answered)
+            break;
+        pollfd fd { ConnectionNumber(m_dpy), POLLIN, 0 };
+        poll(&fd, 1, 20);
+        XEventsQueued(m_dpy, QueuedAfterReading);
+    }
+    TakeFrameInsets(probe);
+    XDestroyWindow(m_dpy, probe);
+}
+
+void X11Display::TakeFrameInsets(::Window xid)
+{
+    const auto sides = ReadLongs(xid, m_netFrameExtents, XA_CARDINAL);
+    if (sides.size() < 4)
+        return;
+    // A side of a frame is no wider than a small part of the screen; anything else is noise.
+    auto side = [](long v) { return static_cast<int>(std::clamp<long>(v, 0, 200)); };
+    std::lock_guard<std::mutex> lock(m_monitorMutex);
+    m_frameInsets.left = std::max(m_frameInsets.left, side(sides[0]));
+    m_frameInsets.right = std::max(m_frameInsets.right, side(sides[1]));
+    m_frameInsets.top = std::max(m_frameInsets.top, side(sides[2]));
+    m_frameInsets.bottom = std::max(m_frameInsets.bottom, side(sides[3]));
 }
 
 } // namespace glimmora::display::x11

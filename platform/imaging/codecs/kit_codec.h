@@ -120,6 +120,7 @@ struct LoadRequest {
     int format = 0; // the format the caller names for bytes without a signature, or 0
     LONG renderDpi = 0; // drawings (metafiles, PostScript): dots per inch, 0 the default
     int pcdResolution = 0; // Photo CD: KitLoadOptions::PcdResolution
+    int fpxResolution = 0; // FlashPix: KitLoadOptions::FpxResolution
 };
 
 // Reports a band of freshly decoded rows to the caller's callback; KIT_SUCCESS to go on.
@@ -163,6 +164,12 @@ extern const Codec kTiffCodec;
 extern const Codec kMagickCodec;
 extern const Codec kPaintCodec;
 extern const Codec kPostScriptCodec;
+extern const Codec kMetafileCodec;
+extern const Codec kCcittCodec;
+extern const Codec kFlashPixCodec;
+
+// The resolutions a FlashPix file stores, smallest first (kit_flashpix.cpp).
+int FpxStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);
 
 // MacPaint, Microsoft Paint and GEM images (kit_bilevel.cpp).
 bool IsPaintFormat(int format);
@@ -171,6 +178,23 @@ bool IsPaintFormat(int format);
 // (width and height pairs, smallest first, as KitLoadOptions::PcdResolution numbers them).
 bool IsMagickFormat(int format);
 int MagickStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);
+
+// Headerless CCITT data (raw fax, IOCA) decoded through libtiff (kit_tiff.cpp) into a 1-bit
+// bitmap, index 1 white. A height of 0: as many rows as the data holds.
+enum class CcittCoding { Group3OneD, Group3TwoD, Group4, None };
+struct CcittLayout {
+    CcittCoding coding = CcittCoding::Group3OneD;
+    LONG width = 1728; // a fax line
+    LONG height = 0;
+    bool lsbFirst = false; // bits of each byte from the least significant one
+    LONG xDpi = 204, yDpi = 196;
+};
+constexpr LONG kMaxCcittSide = 65535;
+int DecodeCcitt(const BYTE* data, size_t size, const CcittLayout& layout, KitBitmap* bitmap);
+// A 1-bit bitmap of the layout's width and resolution (index 0 black, 1 white), its pixels
+// for the caller to set.
+int CreateBilevel(const CcittLayout& layout, LONG height, KitBitmap* bitmap);
+bool IsCcittFormat(int format); // raw fax and IOCA codes (kit_ccitt.cpp)
 
 // Whole files, for the entry points: at most limit bytes of path (all when 0), total receiving
 // the file's size; and a replace through a temporary file beside path (created with mode).

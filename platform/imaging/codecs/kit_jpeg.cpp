@@ -115,8 +115,11 @@ LONG ExifDpi(const TiffBlock& block, uint32_t ifd, uint16_t tag)
     uint32_t num = block.Reader().U32(e.valueOffset), den = block.Reader().U32(e.valueOffset + 4);
     if (den == 0)
         return 0;
+    // Without a unit (1) the two numbers are only an aspect ratio: no resolution.
     uint32_t unit = 2;
     block.Number(ifd, 296, &unit);
+    if (unit != 2 && unit != 3)
+        return 0;
     double v = double(num) / den;
     if (unit == 3)
         v *= 2.54;

@@ -13,6 +13,7 @@
 // (placeable key or header words); raw fax carries no signature and is read when the caller
 // names the format (KitLoadOptions::Format).
 #include "platform/imaging/codecs/kit_codec.h"
+#include "platform/imaging/codecs/magick_imports.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -114,6 +115,8 @@ bool StartMagick()
     static std::once_flag once;
     static bool started = false;
     std::call_once(once, [] {
+        if (!MagickLibrary().Available())
+            return;
         MagickCoreGenesis(nullptr, MagickFalse);
         ExceptionInfo* exception = AcquireExceptionInfo();
         const bool policy = SetMagickSecurityPolicy(kPolicy, exception) != MagickFalse;

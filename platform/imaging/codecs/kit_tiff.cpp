@@ -10,6 +10,7 @@
 // adds a directory to the existing bytes; inserting, replacing and deleting pages rebuild
 // the file from its decoded pages.
 #include "platform/imaging/codecs/kit_codec.h"
+#include "platform/imaging/codecs/tiff_imports.h"
 
 #include <tiffio.h>
 
@@ -95,6 +96,8 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list)
 
 TIFF* OpenTiff(MemoryFile* f, const char* mode)
 {
+    if (!TiffLibrary().Available())
+        return nullptr;
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxImageBytes));
     TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
@@ -253,9 +256,10 @@ int FormatOf(const Layout& l, const char** text)
     }
 }
 
+// Without a unit (RESUNIT_NONE) the two numbers are only an aspect ratio: no resolution.
 LONG Dpi(float v, uint16_t unit)
 {
-    if (!(v > 0) || v > 100000)
+    if (!(v > 0) || v > 100000 || (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER))
         return 0;
     return LONG((unit == RESUNIT_CENTIMETER ? v * 2.54f : v) + 0.5f);
 }
@@ -784,6 +788,125 @@ int TiffDeletePage(const std::vector<BYTE>& data, int page, std::vector<BYTE>* o
     for (Page& p : pages)
         KitFreeBitmap(&p.bitmap);
     return rc;
+}
+
+// --- Headerless CCITT data (raw fax, IOCA) ------------------------------------------------------
+// The data becomes the one strip of a TIFF made here, so libtiff's fax decoders read it;
+// rows are read one by one until the height, or (height unknown) until the data ends.
+
+namespace {
+
+std::vector<BYTE> WrapCcitt(const BYTE* data, size_t size, const CcittLayout& layout, LONG rows)
+{
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const uint16_t compression = layout.coding == CcittCoding::Group4 ? 4
+        : layout.coding == CcittCoding::None                          ? 1
+                                                                      : 3;
+    std::vector<Entry> entries = {
+        { 256, 4, uint32_t(layout.width) },
+        { 257, 4, uint32_t(rows) },
+        { 258, 3, 1 },
+        { 259, 3, compression },
+        { 262, 3, 0 }, // white is zero
+        { 266, 3, layout.lsbFirst ? 2u : 1u },
+        { 273, 4, 0 },
+        { 277, 3, 1 },
+        { 278, 4, uint32_t(rows) },
+        { 279, 4, uint32_t(size) },
+    };
+    if (compression == 3)
+        entries.push_back({ 292, 4, layout.coding == CcittCoding::Group3TwoD ? 1u : 0u });
+    const uint32_t dataAt = uint32_t(8 + 2 + entries.size() * 12 + 4);
+    std::vector<BYTE> tiff = { 'I', 'I', 42, 0 };
+    Put32(tiff, 8);
+    Put16(tiff, uint32_t(entries.size()));
+    for (Entry e : entries) {
+        if (e.tag == 273)
+            e.value = dataAt;
+        Put16(tiff, e.tag);
+        Put16(tiff, e.type);
+        Put32(tiff, 1);
+        if (e.type == 3) {
+            Put16(tiff, e.value);
+            Put16(tiff, 0);
+        } else {
+            Put32(tiff, e.value);
+        }
+    }
+    Put32(tiff, 0);
+    tiff.insert(tiff.end(), data, data + size);
+    return tiff;
+}
+
+} // namespace
+
+int CreateBilevel(const CcittLayout& layout, LONG height, KitBitmap* b)
+{
+    std::memset(b, 0, sizeof(*b));
+    const int rc = KitCreateBitmap(b, KIT_MEMORY_CONVENTIONAL, layout.width, height, 1,
+        KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    b->Palette[0] = RGBQUAD { 0, 0, 0, 0 };
+    b->Palette[1] = RGBQUAD { 255, 255, 255, 0 };
+    b->XResolution = layout.xDpi;
+    b->YResolution = layout.yDpi;
+    return KIT_SUCCESS;
+}
+
+int DecodeCcitt(const BYTE* data, size_t size, const CcittLayout& layout, KitBitmap* bitmap)
+{
+    if (!data || size == 0 || size > 0xFFFFFFF0u || layout.width <= 0
+        || layout.width > kMaxCcittSide || layout.height < 0 || layout.height > kMaxCcittSide)
+        return KIT_ERROR_INV_RANGE;
+    // A row takes at least one bit of coded data (an all-white row of Group 4); without a
+    // height the rows are read until the data ends, never more than it could hold.
+    const LONG rows = layout.height > 0
+        ? layout.height
+        : LONG(std::min<uint64_t>(uint64_t(size) * 8 + 1, uint64_t(kMaxCcittSide)));
+    std::vector<BYTE> tiff = WrapCcitt(data, size, layout, rows);
+    MemoryFile f;
+    f.data = tiff.data();
+    f.size = tiff.size();
+    TIFF* tif = OpenTiff(&f, "r");
+    if (!tif)
+        return KIT_ERROR_FILE_FORMAT;
+    Closer closer { tif };
+    const size_t stride = size_t(TIFFScanlineSize(tif));
+    const size_t packed = (size_t(layout.width) + 7) / 8;
+    if (stride < packed)
+        return KIT_ERROR_FILE_FORMAT;
+    std::vector<BYTE> line(stride);
+    std::vector<BYTE> picture;
+    LONG decoded = 0;
+    while (decoded < rows && TIFFReadScanline(tif, line.data(), uint32_t(decoded), 0) == 1) {
+        picture.insert(picture.end(), line.begin(), line.begin() + long(packed));
+        ++decoded;
+    }
+    if (decoded == 0)
+        return KIT_ERROR_FILE_READ;
+    // Data that ends before the height it was saved with: the rest of the page stays white.
+    const LONG height = layout.height > 0 ? layout.height : decoded;
+    KitBitmap b;
+    const int rc = CreateBilevel(layout, height, &b);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    // Coded 1 is black; the bitmap's index 1 is white.
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* row = RowPtr(&b, y);
+        if (y < decoded) {
+            const BYTE* from = picture.data() + size_t(y) * packed;
+            for (size_t i = 0; i < packed; ++i)
+                row[i] = BYTE(~from[i]);
+        } else {
+            std::memset(row, 0xFF, packed);
+        }
+    }
+    KitMoveBitmap(bitmap, &b);
+    return KIT_SUCCESS;
 }
 
 const Codec kTiffCodec = { "TIFF", TiffSniff, TiffInfo, TiffLoad, TiffSave, TiffComment };

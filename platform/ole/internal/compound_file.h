@@ -4,8 +4,8 @@
 // of elements (Entry) whose stream bytes either still lie in the file they were read from
 // (Content over a FileImage) or live in memory after a change, the reader that checks a
 // whole file and makes that tree's elements as they are first asked for (Directory), the
-// writer that lays a tree out as a new file, and the commit that changes only the sectors
-// that differ, in place, under a rollback journal.
+// writer that lays a tree out as a new file, and the commit that writes only what changed
+// into the file it was read from, where the file has nothing, switching its header last.
 //
 // File layout as written (version 3, 512-byte sectors; sector n starts at (n + 1) * 512):
 //
@@ -156,11 +156,6 @@ struct FileImage {
         bool mini;
     };
     std::vector<Held> held;
-    // The rollback journal that commits in place keep beside this file between commits
-    // (cleared after each, removed when the file is let go), once its name is flushed into
-    // the folder; zero while there is none.
-    std::uint64_t journalDev = 0;
-    std::uint64_t journalIno = 0;
     // The directory and tables as the last Load read them, while elements of its tree may
     // still have children it has not made yet (see Directory). Its tables become the layout
     // at the first commit (Settle); until then layout is null.
@@ -475,29 +470,27 @@ bool DirectoryEntryUsed(const Directory& directory, std::uint32_t id);
 // STG_E_MEDIUMFULL or a read failure of a source stream otherwise, the tree untouched.
 HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image);
 
-// Commits root into the file behind image in place: new and changed streams go to sectors
-// free in the file as it stands (or past its end), the FAT, mini FAT, DIFAT, directory and
-// header sectors that differ are overwritten after their old bytes are safe in the rollback
-// journal at journalPath (see the layout there). The caller holds the file's exclusive
-// flock and knows no other open reads the file. declined is set, with nothing written,
-// when this commit is better done as a new file (most of what it would hold is new, a
-// content still read from the file would be overwritten, the file has no layout); on a
-// failure the file is rolled back to the old version when the disk allows, and otherwise
-// the journal stays for the next open. On success every stream written reads from image,
-// except after the last commit of a tree that goes with it (last): then the file is
-// written alone, and the tree and the image's tables are left as they were.
-HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
-    const std::string& journalPath, bool& declined, bool last = false);
+// Commits root into the file behind image in place: new and changed streams, and every
+// table sector that changes, go to sectors free in the file as it stands (or past its end),
+// and the header, written last, switches the file to the new version (see
+// compound_file_commit.cpp); the file's bytes are a whole compound file, the old version or
+// the new, at every moment. The caller holds the file's exclusive flock and knows no other
+// open reads the file. declined is set, with nothing written, when this commit is better done
+// as a new file (most of what it would hold is new, a content still read from the file would
+// be overwritten, the file has no layout); on a failure the file keeps the old version
+// (when not even its header can be put back, image loses its layout, and the next commit
+// writes the file anew). On success every stream written reads from image, except after the
+// last commit of a tree that goes with it (last): then the file is written alone, and the
+// tree and the image's tables are left as they were.
+HRESULT CommitInPlace(
+    Entry& root, const std::shared_ptr<FileImage>& image, bool& declined, bool last = false);
 
-// Rolls back a journal left at journalPath by a commit that did not finish and removes it
-// (the journal of a commit the file holds whole is only removed);
-// a journal cut short, cleared or damaged was never in force and is only removed, as is one
-// written for another file, except the cleared journal that own keeps between its commits.
-// fd is the file, open for writing; the caller holds its exclusive flock. STG_E_WRITEFAULT
-// (and the journal kept) when the rollback itself cannot be done.
-HRESULT RecoverJournal(int fd, const std::string& journalPath, FileImage* own = nullptr);
-
-// Removes the journal that image's commits kept beside the file, when it is still that one.
-void DropKeptJournal(FileImage& image, const std::string& journalPath);
+// Rolls back a journal left at journalPath by a commit of an earlier version that did not
+// finish, and removes it (the journal of a commit the file holds whole is only removed); a
+// journal cut short, cleared or damaged was never in force and is only removed; one written
+// for another file is left alone. fd is the file, open for writing; the caller holds its
+// exclusive flock. STG_E_WRITEFAULT (and the journal kept) when the rollback itself cannot be
+// done.
+HRESULT RecoverJournal(int fd, const std::string& journalPath);
 
 } // namespace glimmora::cfb

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,10 +38,14 @@ HRESULT ErrnoToResult(int error, HRESULT fallback);
 // written in a few runs). What lies past the end of the file reads as zeros.
 HRESULT ReadSectorList(
     int fd, std::uint32_t ss, const std::uint32_t* sectors, std::size_t count, BYTE* out);
-// Writes where a layout's tables are into its header: the FAT's sector count, the mini FAT's
-// first sector and count, the DIFAT's first sector and count, and the first FAT sectors.
-// (compound_file_commit.cpp)
-void StoreTablePlaces(Layout& layout, std::uint32_t miniFatStart);
+// Writes where a layout's tables are into its header: the directory's first sector, the FAT's
+// sector count, the mini FAT's first sector and count, the DIFAT's first sector and count,
+// and the first FAT sectors. (compound_file_commit_tables.cpp)
+void StoreTablePlaces(Layout& layout);
+// The bytes of a DIFAT laid out in the sectors given: the FAT sectors past the header's, 127
+// a sector, each sector's last four bytes its successor (the last one's the end of chain).
+std::vector<BYTE> DifatBytes(
+    const std::vector<std::uint32_t>& fatSectors, const std::vector<std::uint32_t>& difat);
 
 // --- Directory records (compound_file_write.cpp) ------------------------------------------------
 
@@ -57,7 +62,7 @@ void EncodeRecord(BYTE* rec, std::size_t i, const DirRecord* r);
 // The top of a balanced tree over ids, coloured for the format's red-black rules.
 std::uint32_t BalancedTree(std::vector<DirRecord>& dir, const std::vector<std::uint32_t>& ids);
 
-// --- The rollback journal (compound_file_journal.cpp) -------------------------------------------
+// --- The rollback journal of earlier versions' commits (compound_file_journal.cpp) --------------
 
 inline constexpr std::size_t kPage = 512;
 inline constexpr std::size_t kJournalHead = 48;
@@ -92,7 +97,8 @@ bool CommitFinished(int fd, const JournalText& j);
 bool ApplyJournal(int fd, std::uint64_t length, const std::vector<JournalPage>& pages);
 bool RemoveJournal(const std::string& journalPath);
 
-// --- Commits in place (compound_file_commit.cpp, compound_file_commit_changes.cpp) --------------
+// --- Commits in place (compound_file_commit.cpp, compound_file_commit_changes.cpp,
+//     compound_file_commit_tables.cpp) ----------------------------------------------------------
 
 // The planner and writer of one commit in place. Two planners: the full one pairs every
 // element with the file's entries and lays out every table anew (any change: removals,
@@ -111,8 +117,10 @@ public:
         , m_last(last)
     {
     }
-    HRESULT Run(const std::string& journalPath, bool& declined);
+    HRESULT Run(bool& declined);
     bool Unplanned() const { return m_unplanned; }
+    // The header could not be written nor put back: the file may hold either version.
+    bool Unsure() const { return m_unsure; }
 
 private:
     struct Node {
@@ -169,20 +177,41 @@ private:
         SectorTable& table, const SectorTable& oldTable, std::uint32_t start, std::uint64_t links);
     bool Plan();
     void Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start);
-    void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
-        const BYTE* newBytes, const BYTE* oldBytes);
-    void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
-        const SectorTable& now, const SectorTable& before);
-    void AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace);
+    void AddTableSectors(const std::vector<std::uint32_t>& chain,
+        const std::vector<std::uint32_t>& oldChain, const BYTE* newBytes, const BYTE* oldBytes);
+    void AddTableSectors(const std::vector<std::uint32_t>& chain,
+        const std::vector<std::uint32_t>& oldChain, const SectorTable& now,
+        const SectorTable& before);
+    void AddSector(std::uint32_t sector, const BYTE* bytes);
     bool Overwrites() const;
-    // Hands every byte the commit writes, in the order written, to put(offset, bytes, n):
-    // new stream bytes and new table sectors (free space), then the table sectors changed in
-    // place, then the header when it changed.
+    // Hands every byte the commit writes before its header, in file order, to
+    // put(offset, bytes, n): new stream bytes, new mini sectors and the table sectors, all
+    // where the file as it stands has nothing.
     using Put = std::function<HRESULT(std::uint64_t, const BYTE*, std::size_t)>;
     HRESULT WriteStreams(const Put& put);
-    HRESULT WriteAll(const Put& put, bool headerChanged);
-    HRESULT Rollback(
-        int journal, const std::string& journalPath, const std::vector<JournalPage>& pages);
+    // Writes the new sectors, then the header, each flushed; puts the old header back when
+    // writing the new one fails.
+    HRESULT WriteCommit();
+
+    // Where the tables go (compound_file_commit_tables.cpp): every table sector the commit
+    // changes is moved to a sector the file as it stands does not use, so that only the
+    // header points at the new version. The FAT as the planner keeps it, whichever planner.
+    std::uint32_t FatAt(std::uint32_t i) const;
+    void SetFat(std::uint32_t i, std::uint32_t v);
+    std::size_t FatEntries() const;
+    std::uint32_t NewSector();
+    void FreeSector(std::uint32_t s);
+    // Moves position k of a table's chain (the directory's, the mini FAT's) to a new sector.
+    void Move(std::vector<std::uint32_t>& chain, std::size_t k);
+    bool FatSectorChanged(std::size_t k) const;
+    bool DifatSectorChanged(std::size_t d) const;
+    // After a planner: moves the changed directory and mini FAT sectors (positions of their
+    // chains), grows the FAT and the DIFAT until they cover every sector, moves the changed
+    // FAT and DIFAT sectors until none the file has is changed where it lies, and writes the
+    // tables' places into the header. False when the file would grow past the format's
+    // sector numbers.
+    bool PlaceTables(
+        const std::vector<std::size_t>& dirMoves, const std::vector<std::size_t>& miniFatMoves);
 
     Entry& m_root;
     std::shared_ptr<FileImage> m_image;
@@ -196,7 +225,8 @@ private:
     std::vector<bool> m_allocated, m_allocatedMini;
     std::uint32_t m_cursor = 0, m_end = 0, m_miniCursor = 0, m_miniEnd = 0;
     std::uint64_t m_newBytes = 0, m_liveBytes = 0;
-    std::vector<Piece> m_fresh, m_inPlace;
+    std::vector<Piece> m_fresh; // table sectors, all where the old version has nothing
+    std::set<std::size_t> m_dirtyFat; // FAT sectors the file has whose entries may differ
     bool m_tooLarge = false;
     std::vector<std::pair<std::uint32_t, bool>> m_freedStarts; // chains freed: start, mini
     // The directory sectors read so far, by their index in its chain (see OldRec).
@@ -237,6 +267,7 @@ private:
     bool m_fast;
     bool m_last; // the tree's last commit: nothing reads or commits through the image after it
     bool m_unplanned = false;
+    bool m_unsure = false;
     std::map<std::uint32_t, std::uint32_t> m_fatSet, m_miniFatSet;
     std::map<std::uint32_t, std::array<BYTE, kEntrySize>> m_recSet;
     std::vector<std::pair<Entry*, std::uint32_t>> m_visited;

@@ -159,7 +159,8 @@ private:
 //             it holds in place of its base's (copies of those still open; in the
 //             parent's working tree; the
 //             file is marked changed); the root writes its working tree into the file (in
-//             place through the journal, or as a new version renamed over it; FileCtx::Save)
+//             place, its header switched last, or as a new version renamed over it;
+//             FileCtx::Save)
 //             (a transacted root's new base is that version of the file). Afterwards
 //             the storage is back where it was, and a root that succeeded is not dirty.
 // REVERTING   Revert is replacing the working tree with a fresh view of the base (for the

@@ -4,6 +4,7 @@
 // names, descriptions and capabilities (media with their margins, sources, resolutions,
 // colour, copies), whether a queue still takes jobs, and a finished PDF sent as a job. No
 // network discovery: only queues the server itself has.
+#include "platform/spool/internal/cups_imports.h"
 #include "platform/spool/internal/printer_backend.h"
 
 #include <cups/cups.h>
@@ -55,8 +56,9 @@ WORD BinId(const std::string& keyword, WORD& nextCustom)
 std::string PrinterUri(const std::string& name)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-        "/printers/%s", name.c_str());
+    const std::string resource = "/printers/" + name;
+    httpAssembleURI(
+        HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, resource.c_str());
     return uri;
 }
 
@@ -201,12 +203,16 @@ PrinterDescription Describe(const std::string& name, ipp_t* r)
 
 void ForgetCupsServer()
 {
-    cupsSetServer(nullptr);
+    // A server chosen before was chosen through the library, which is then loaded.
+    if (CupsLibrary().Loaded())
+        cupsSetServer(nullptr);
 }
 
 std::vector<PrinterDescription> ListCupsPrinters()
 {
     std::vector<PrinterDescription> printers;
+    if (!CupsLibrary().Available())
+        return printers;
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
         "printer-name");
@@ -238,6 +244,8 @@ std::vector<PrinterDescription> ListCupsPrinters()
 
 bool CupsQueueAccepts(const std::string& name)
 {
+    if (!CupsLibrary().Available())
+        return false;
     ipp_t* attributes = PrinterAttributes(name);
     if (!attributes)
         return false;
@@ -251,6 +259,10 @@ bool CupsQueueAccepts(const std::string& name)
 bool SubmitCupsJob(
     const std::string& queue, const std::string& pdfPath, const std::string& title, int copies)
 {
+    if (!CupsLibrary().Available()) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return false;
+    }
     cups_option_t* options = nullptr;
     int count = cupsAddOption("copies", std::to_string(std::max(1, copies)).c_str(), 0, &options);
     const int job = cupsPrintFile2(

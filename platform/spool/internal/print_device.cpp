@@ -7,6 +7,7 @@
 // A page goes in as the lossless image of the printer's pixels, unless it is mostly
 // photographs: then as JPEG, which keeps such a page at a tenth of the size.
 #include "platform/spool/internal/printer_backend.h"
+#include "platform/win32/gdi/cairo_imports.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -330,6 +331,11 @@ public:
         }
         m_temporary = path.data();
         m_writeError = 0;
+        if (!CairoLibrary().Available()) {
+            Drop();
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return SP_ERROR;
+        }
         if (m_printer.kind == PrinterKind::File)
             m_surface = cairo_ps_surface_create_for_stream(Write, this, m_widthPt, m_heightPt);
         else

@@ -4,6 +4,7 @@
 // and type, the parents), the search order of themes, the size match and distance of the XDG
 // rules, and turning the found PNG or SVG file into pixels through cairo and librsvg.
 #include "platform/win32/comctl/icon_theme.h"
+#include "platform/win32/gdi/cairo_imports.h"
 
 #include <cairo.h>
 #include <dirent.h>
@@ -420,7 +421,7 @@ bool IconLookup::Load(
 
 bool LoadIconFile(const std::string& path, int size, std::vector<std::uint32_t>* pixels)
 {
-    if (!pixels || size <= 0 || size > 1024)
+    if (!pixels || size <= 0 || size > 1024 || !CairoLibrary().Available())
         return false;
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(target);

@@ -13,6 +13,7 @@
 #include "platform/win32/gdi/draw_text.h"
 #include "platform/win32/gdi/drawing.h"
 #include "platform/win32/gdi/gdi_objects.h"
+#include "platform/win32/gdi/metafile.h"
 #include "platform/win32/gdi/printer_dc.h"
 #include "platform/win32/gdi/region.h"
 #include "platform/win32/gdi/shapes.h"

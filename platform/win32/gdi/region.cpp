@@ -208,18 +208,39 @@ bool RoundRectShape(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h, RegionShape*
 
 bool PolygonShape(const POINT* points, int count, int mode, RegionShape* out)
 {
-    if (count < 3) {
-        *out = RegionShape();
-        return true;
-    }
-    std::vector<POINT> pts(points, points + count);
+    return PolyPolygonShape(points, &count, 1, mode, out);
+}
+
+bool PolyPolygonShape(
+    const POINT* points, const int* counts, int polygons, int mode, RegionShape* out)
+{
+    // Edges of every polygon (each closed on itself) in one list: a pixel row crosses them
+    // all, so holes and overlaps follow the fill mode.
+    std::vector<std::pair<POINT, POINT>> edges;
     LONG top = kRegionCoordinateLimit;
     LONG bottom = -kRegionCoordinateLimit;
-    for (POINT& p : pts) {
-        p.x = std::clamp(p.x, -kRegionCoordinateLimit, kRegionCoordinateLimit);
-        p.y = std::clamp(p.y, -kRegionCoordinateLimit, kRegionCoordinateLimit);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
+    size_t at = 0;
+    for (int k = 0; k < polygons; ++k) {
+        const int count = counts[k];
+        if (count < 3) {
+            at += size_t(std::max(count, 0));
+            continue;
+        }
+        std::vector<POINT> pts(points + at, points + at + count);
+        at += size_t(count);
+        for (POINT& p : pts) {
+            p.x = std::clamp(p.x, -kRegionCoordinateLimit, kRegionCoordinateLimit);
+            p.y = std::clamp(p.y, -kRegionCoordinateLimit, kRegionCoordinateLimit);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        for (size_t i = 0; i < pts.size(); ++i)
+            if (pts[i].y != pts[(i + 1) % pts.size()].y)
+                edges.emplace_back(pts[i], pts[(i + 1) % pts.size()]);
+    }
+    if (edges.empty()) {
+        *out = RegionShape();
+        return true;
     }
     if (bottom - top > kMaxRasterRows)
         return false;
@@ -228,11 +249,7 @@ bool PolygonShape(const POINT* points, int count, int mode, RegionShape* out)
     for (LONG y = top; y < bottom; ++y) {
         double sy = y + 0.5;
         crossings.clear();
-        for (size_t i = 0; i < pts.size(); ++i) {
-            const POINT& a = pts[i];
-            const POINT& b = pts[(i + 1) % pts.size()];
-            if (a.y == b.y)
-                continue;
+        for (const auto& [a, b] : edges) {
             bool down = a.y < b.y;
             double y0 = down ? a.y : b.y;
             double y1 = down ? b.y : a.y;
@@ -308,6 +325,16 @@ HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode)
     }
     RegionShape shape;
     return PolygonShape(pptl, cPoint, iMode, &shape) ? Insert(std::move(shape)) : TooTall();
+}
+
+HRGN CreatePolyPolygonRgn(const POINT* pptl, const INT* pc, int cPoly, int iMode)
+{
+    if (!pptl || !pc || cPoly < 0 || (iMode != ALTERNATE && iMode != WINDING)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    RegionShape shape;
+    return PolyPolygonShape(pptl, pc, cPoly, iMode, &shape) ? Insert(std::move(shape)) : TooTall();
 }
 
 BOOL SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)

@@ -28,6 +28,8 @@ HRGN CreateEllipticRgnIndirect(const RECT* lprect);
 HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h);
 // ALTERNATE or WINDING; pixels whose centres are inside the outline are in the region.
 HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+// cPoly polygons of pc[k] points each, one after another in pptl, filled as one.
+HRGN CreatePolyPolygonRgn(const POINT* pptl, const INT* pc, int cPoly, int iMode);
 BOOL SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom);
 
 // hrgnDst becomes the combination; the kind of the result, or RGN_ERROR.

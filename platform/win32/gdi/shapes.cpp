@@ -50,6 +50,22 @@ LONG Wrap(LONG v, LONG n)
     return m < 0 ? m + n : m;
 }
 
+// Appends the curve from p0 (already in out) to p3 as line ends, in as many steps as its
+// control polygon's length needs for a quarter-pixel error, 1024 at most.
+void FlattenBezier(POINT p0, POINT p1, POINT p2, POINT p3, std::vector<POINT>* out)
+{
+    const double length = std::hypot(double(p1.x) - p0.x, double(p1.y) - p0.y)
+        + std::hypot(double(p2.x) - p1.x, double(p2.y) - p1.y)
+        + std::hypot(double(p3.x) - p2.x, double(p3.y) - p2.y);
+    const int steps = int(std::clamp(std::sqrt(length) * 1.5, 1.0, 1024.0));
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps, u = 1 - t;
+        const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        out->push_back(POINT { LONG(std::lround(a * p0.x + b * p1.x + c * p2.x + d * p3.x)),
+            LONG(std::lround(a * p0.y + b * p1.y + c * p2.y + d * p3.y)) });
+    }
+}
+
 } // namespace
 
 std::uint32_t Rop2(int rop2, std::uint32_t p, std::uint32_t d)
@@ -522,6 +538,56 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt)
     PaintShape(*dc, inside, PaintFor(*dc, dc->state.brush, dc->state.rop2));
     DrawPolyline(*dc, pts, PenFor(*dc));
     return TRUE;
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz)
+{
+    auto dc = ShapesDc(hdc);
+    if (!dc || !apt || !asz || csz < 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    size_t total = 0;
+    for (int k = 0; k < csz; ++k) {
+        if (asz[k] < 2) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        total += size_t(asz[k]);
+    }
+    if (total > size_t(INT32_MAX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<POINT> pts = ToSurfacePoints(*dc, apt, int(total));
+    RegionShape inside;
+    if (!PolyPolygonShape(pts.data(), asz, csz, dc->state.polyFillMode, &inside)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto lock = dc->surface->Lock();
+    PaintShape(*dc, inside, PaintFor(*dc, dc->state.brush, dc->state.rop2));
+    const PenPaint pen = PenFor(*dc);
+    size_t at = 0;
+    for (int k = 0; k < csz; ++k) {
+        std::vector<POINT> ring(pts.begin() + long(at), pts.begin() + long(at) + asz[k]);
+        ring.push_back(ring.front());
+        DrawPolyline(*dc, ring, pen);
+        at += size_t(asz[k]);
+    }
+    return TRUE;
+}
+
+BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt)
+{
+    if (!apt || cpt < 4 || (cpt - 1) % 3 != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<POINT> line { apt[0] };
+    for (DWORD i = 1; i + 2 < cpt; i += 3)
+        FlattenBezier(apt[i - 1], apt[i], apt[i + 1], apt[i + 2], &line);
+    return Polyline(hdc, line.data(), int(line.size()));
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)

@@ -39,6 +39,12 @@ BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt);
 // Inside with the brush by the poly fill mode, then outlined with the pen.
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
+// csz polygons of asz[k] points each, one after another in apt: filled as one by the poly
+// fill mode (so one inside another makes a hole), each outlined with the pen.
+BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
+// Cubic Bezier curves: the first point, then three points (two controls and the end) per
+// curve; drawn as the polyline of the curve flattened to within a quarter pixel.
+BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 

@@ -6,6 +6,7 @@
 
 #include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include <cstdio>
@@ -549,10 +550,12 @@ struct MenuState {
 };
 
 // The text of a menu item without its accelerator and without '&' marks ("&&" is one '&').
+// The accelerator follows a tab, or a '|' in a menu the frame's painter has put back after
+// it was shown.
 std::string PlainItemText(const std::string& text)
 {
     std::string plain;
-    for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+    for (size_t i = 0; i < text.size() && text[i] != '\t' && text[i] != '|'; ++i) {
         if (text[i] == '&' && i + 1 < text.size())
             ++i;
         plain += text[i];
@@ -618,6 +621,14 @@ void PushPopupInputResponder(PopupInputResponder responder)
 std::vector<std::string> PopupMenuItems(HWND popup)
 {
     return glimmora::user::PopupMenuItemTexts(popup);
+}
+
+bool PopupMenuItemRect(HWND popup, int index, RECT* screen)
+{
+    return index >= 0 && screen
+        && SendMessage(popup, glimmora::user::kPopupMenuItemRect, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(screen))
+        == TRUE;
 }
 
 void ChooseNextPopupItem(std::vector<std::string> path)

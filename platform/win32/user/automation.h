@@ -204,6 +204,9 @@ void ChooseNextPopupItem(std::vector<std::string> path);
 // The texts of a shown pop-up menu window's items, as the menu holds them ("" for a
 // separator); called by a responder on the thread that shows the menu.
 std::vector<std::string> PopupMenuItems(HWND popup);
+// Where a shown pop-up menu's item (by position) lies on the screen, for a person's pointer
+// (any thread); false when the pop-up has no such item.
+bool PopupMenuItemRect(HWND popup, int index, RECT* screen);
 // Used by the menu loop: what the next responder does with the shown pop-up. A choice
 // responder's command (0: dismissed); kMenuKeepTracking when the loop is to read input.
 // With none queued: where a person sees the menu (personPresent) the loop waits for them

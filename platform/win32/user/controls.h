@@ -136,6 +136,7 @@
 #define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EM_CANUNDO 0x00C6u
 #define EM_UNDO 0x00C7u
+#define EM_SETTABSTOPS 0x00CBu // wParam count, lParam int[count] in dialog units (multi-line)
 #define EM_SETPASSWORDCHAR 0x00CCu
 #define EM_EMPTYUNDOBUFFER 0x00CDu
 #define EM_GETFIRSTVISIBLELINE 0x00CEu
@@ -329,9 +330,14 @@ using LPCSCROLLINFO = const SCROLLINFO*;
 
 // nBar: SB_CTL for a "ScrollBar" control, SB_HORZ or SB_VERT for a window's own bars
 // (kept with the window; a top-level window with WS_VSCROLL / WS_HSCROLL shows them in its
-// frame, a child draws its own where it shows them). The position is kept within [nMin, nMax -
-// max(nPage - 1, 0)]. Returns the new position.
+// frame, a child once ShowScrollBar has shown them there, else it draws its own where it shows
+// them). The position is kept within [nMin, nMax - max(nPage - 1, 0)]. Returns the new
+// position.
 int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+// Shows or hides a window's own bars in its frame (wBar SB_HORZ, SB_VERT or SB_BOTH; SB_CTL
+// shows or hides a "ScrollBar" control): the style bits change and the client area gives the
+// bars their room, with WM_SIZE when it changed.
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
 int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 int GetScrollPos(HWND hWnd, int nBar);

@@ -344,7 +344,13 @@ INT_PTR RunModal(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPRO
     glimmora::automation::DialogResponder responder;
     if (!info->ended) {
         ShowWindow(dialog, SW_SHOWNORMAL);
-        SetActiveWindow(dialog);
+        // A question asked while another window of the program is in front (its own frame
+        // thread) comes to the front: the person must see it to answer, and the window in
+        // front would otherwise take the input meant for it.
+        if (HWND front = GetForegroundWindow(); front && front != root && IsWindow(front))
+            SetForegroundWindow(dialog);
+        else
+            SetActiveWindow(dialog);
         UpdateWindow(dialog);
         // The dialog takes its responder now, before what its start queued runs: that may end
         // it (a worker it resumed, done at once on a busy machine), and a responder left

@@ -139,10 +139,10 @@ void DeliverButton(HWND root, WPARAM wParam, LPARAM lParam)
     LRESULT hit = HTNOWHERE;
     const bool client = SurfaceToClient(root, &p, &hit, &screen);
     SetCursorPos(screen.x, screen.y); // where GetCursorPos finds the mouse (a menu opens there)
+    // On a frame: the non-client button messages, with the part and the screen point.
+    static constexpr UINT kNcDown[] = { WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN };
+    static constexpr UINT kNcUp[] = { WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP };
     if (!client && !GetCapture()) {
-        // On the frame: the non-client button messages, with the part and the screen point.
-        static constexpr UINT kNcDown[] = { WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN };
-        static constexpr UINT kNcUp[] = { WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP };
         PostFromMouse(root, down ? kNcDown[button] : kNcUp[button], static_cast<WPARAM>(hit),
             MAKELPARAM(screen.x, screen.y));
         return;
@@ -150,6 +150,17 @@ void DeliverButton(HWND root, WPARAM wParam, LPARAM lParam)
     HWND target = MouseTarget(root, &p);
     if (!target)
         return;
+    // A child's own frame (the scroll bars of a view) takes the presses on it.
+    RECT inside {};
+    if (target != root && !GetCapture() && GetClientRect(target, &inside)
+        && !PtInRect(&inside, p)) {
+        const LRESULT part = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+        if (part != HTCLIENT && part != HTNOWHERE && part != HTTRANSPARENT) {
+            PostFromMouse(target, down ? kNcDown[button] : kNcUp[button], static_cast<WPARAM>(part),
+                MAKELPARAM(screen.x, screen.y));
+            return;
+        }
+    }
     UINT msg = down ? kDown[button] : kUp[button];
     if (down) {
         LastPress& last = t_lastPress;

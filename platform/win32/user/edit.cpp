@@ -7,7 +7,8 @@
 // (EN_UPDATE before EN_CHANGE, as the platform sends them, for every change of the text).
 // ES_MULTILINE edits keep CR LF line breaks, wrap at spaces unless ES_AUTOHSCROLL, move
 // by lines with Up, Down, Page Up and Page Down, and scroll to keep the caret in view; they
-// draw no scroll bars of their own.
+// draw no scroll bars of their own. A tab in a multi-line edit moves on to the next tab stop
+// (every 32 dialog units, or as EM_SETTABSTOPS sets them) instead of being drawn.
 #include "platform/win32/user/internal/controls_internal.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -43,6 +44,9 @@ struct EditState {
     std::vector<std::pair<size_t, size_t>> lines { { 0, 0 } };
     int firstLine = 0; // the line shown at the top
     int goalX = -1; // where Up and Down aim across, -1: the caret's own x
+    // Multi-line: the tab stops in dialog units, ascending; one stop is the interval of all
+    // of them, none the default interval.
+    std::vector<int> tabStops;
 };
 
 bool IsMultiLine(HWND hwnd)
@@ -190,6 +194,57 @@ int TextWidth(HDC dc, const std::string& text)
     return size.cx;
 }
 
+// --- Tabs in multi-line edits ---------------------------------------------------------------
+
+constexpr int kDefaultTabInterval = 32; // dialog units
+
+// The first tab stop right of x (pixels from the line's start).
+int NextTabStop(const EditState& s, int x)
+{
+    const int unit = std::max<int>(1, FontBaseUnits(ControlFont(s.font)).cx);
+    auto pixels = [&](int dialogUnits) { return std::max(1, dialogUnits * unit / 4); };
+    if (s.tabStops.size() > 1) {
+        for (int stop : s.tabStops)
+            if (pixels(stop) > x)
+                return pixels(stop);
+        return x + unit; // past the last stop a tab is about a character wide
+    }
+    const int interval = pixels(s.tabStops.empty() ? kDefaultTabInterval : s.tabStops.front());
+    return (x / interval + 1) * interval;
+}
+
+// The width of a line's first characters (text starts at the line's start), tabs expanded.
+int LineWidth(const EditState& s, HDC dc, const std::string& text)
+{
+    int x = 0;
+    size_t from = 0;
+    for (;;) {
+        const size_t tab = text.find('\t', from);
+        x += TextWidth(
+            dc, text.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        if (tab == std::string::npos)
+            return x;
+        x = NextTabStop(s, x);
+        from = tab + 1;
+    }
+}
+
+// Draws line[from, to) where it stands in the line drawn from x.
+void LineOut(
+    const EditState& s, HDC hdc, int x, int y, const std::string& line, size_t from, size_t to)
+{
+    size_t at = from;
+    while (at < to) {
+        const size_t tab = std::min(line.find('\t', at), to);
+        if (tab > at) {
+            const std::string part = line.substr(at, tab - at);
+            TextOut(hdc, x + LineWidth(s, hdc, line.substr(0, at)), y, part.data(),
+                static_cast<int>(part.size()));
+        }
+        at = tab + 1;
+    }
+}
+
 bool HasFrame(HWND hwnd)
 {
     return (EditStyleOf(hwnd) & WS_BORDER) || (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
@@ -268,12 +323,12 @@ void Relayout(HWND hwnd, EditState& s)
         size_t brk = s.text.find_first_of("\r\n", i);
         size_t end = brk == std::string::npos ? s.text.size() : brk;
         size_t start = i;
-        while (
-            wrap && start < end && TextWidth(m.dc(), s.text.substr(start, end - start)) > width) {
+        while (wrap && start < end
+            && LineWidth(s, m.dc(), s.text.substr(start, end - start)) > width) {
             size_t cut = std::string::npos;
             for (size_t j = start; j < end; ++j) {
                 if (s.text[j] == ' ') {
-                    if (TextWidth(m.dc(), s.text.substr(start, j - start)) > width)
+                    if (LineWidth(s, m.dc(), s.text.substr(start, j - start)) > width)
                         break;
                     cut = j + 1; // the space stays at the end of its line
                 }
@@ -281,7 +336,7 @@ void Relayout(HWND hwnd, EditState& s)
             if (cut == std::string::npos || cut >= end) {
                 cut = NextChar(s.text, start); // at least one character a line
                 while (cut < end
-                    && TextWidth(m.dc(), s.text.substr(start, NextChar(s.text, cut) - start))
+                    && LineWidth(s, m.dc(), s.text.substr(start, NextChar(s.text, cut) - start))
                         <= width)
                     cut = NextChar(s.text, cut);
             }
@@ -303,7 +358,7 @@ POINT MultiCaretPoint(HWND hwnd, const EditState& s, HDC dc, size_t pos)
     RECT r = TextRect(hwnd, s);
     int line = LineOf(s, pos);
     size_t start = s.lines[static_cast<size_t>(line)].first;
-    int x = r.left - s.scrollX + TextWidth(dc, s.text.substr(start, pos - start));
+    int x = r.left - s.scrollX + LineWidth(s, dc, s.text.substr(start, pos - start));
     return POINT { x, static_cast<LONG>(r.top + (line - s.firstLine) * FontHeight(s.font)) };
 }
 
@@ -317,7 +372,8 @@ size_t MultiPositionAt(HWND hwnd, const EditState& s, int line, int x)
     size_t best = start;
     int bestDistance = std::abs(x - origin);
     for (size_t i = NextChar(s.text, start); i <= end && i > start; i = NextChar(s.text, i)) {
-        int distance = std::abs(x - (origin + TextWidth(m.dc(), s.text.substr(start, i - start))));
+        int distance
+            = std::abs(x - (origin + LineWidth(s, m.dc(), s.text.substr(start, i - start))));
         if (distance < bestDistance) {
             best = i;
             bestDistance = distance;
@@ -344,7 +400,7 @@ void MultiScrollToCaret(HWND hwnd, EditState& s)
     RECT r = TextRect(hwnd, s);
     const int room = std::max(1, static_cast<int>(r.right - r.left));
     size_t start = s.lines[static_cast<size_t>(line)].first;
-    const int caretX = TextWidth(m.dc(), s.text.substr(start, s.caret - start));
+    const int caretX = LineWidth(s, m.dc(), s.text.substr(start, s.caret - start));
     if (caretX - s.scrollX > room - 1)
         s.scrollX = caretX - room + 1 + room / 4;
     else if (caretX < s.scrollX)
@@ -366,20 +422,19 @@ void MultiPaintText(HWND hwnd, const EditState& s, HDC hdc, bool showSelection)
             break;
         auto [start, end] = s.lines[static_cast<size_t>(line)];
         const int x = r.left - s.scrollX;
-        std::string text = s.text.substr(start, end - start);
+        const std::string text = s.text.substr(start, end - start);
         SetTextColor(hdc, ink);
-        TextOut(hdc, x, y, text.data(), static_cast<int>(text.size()));
+        LineOut(s, hdc, x, y, text, 0, text.size());
         size_t from = std::max(start, SelStartOf(s));
         size_t to = std::min(end, SelEndOf(s));
         if (!showSelection || from >= to)
             continue;
-        const int x0 = x + TextWidth(hdc, s.text.substr(start, from - start));
-        const int x1 = x + TextWidth(hdc, s.text.substr(start, to - start));
+        const int x0 = x + LineWidth(s, hdc, text.substr(0, from - start));
+        const int x1 = x + LineWidth(s, hdc, text.substr(0, to - start));
         RECT band { x0, y, x1, y + height };
         FillRect(hdc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        std::string part = s.text.substr(from, to - from);
-        TextOut(hdc, x0, y, part.data(), static_cast<int>(part.size()));
+        LineOut(s, hdc, x, y, text, from - start, to - start);
     }
     SetTextColor(hdc, ink);
 }
@@ -1028,6 +1083,16 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ScrollToCaret(hwnd, *s);
         InvalidateRect(hwnd, nullptr, FALSE);
         return TRUE;
+    case EM_SETTABSTOPS: {
+        if (!IsMultiLine(hwnd) || (wParam && !lParam))
+            return FALSE;
+        const int* stops = reinterpret_cast<const int*>(lParam);
+        s->tabStops.assign(stops, stops + wParam);
+        std::sort(s->tabStops.begin(), s->tabStops.end());
+        Relayout(hwnd, *s);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
+    }
     case WM_COPY:
         Copy(hwnd, *s);
         return 0;

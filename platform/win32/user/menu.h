@@ -36,6 +36,7 @@
 #define MF_UNHILITE 0x00000000u
 #define MF_HILITE 0x00000080u
 #define MF_DEFAULT 0x00001000u
+#define MF_SYSMENU 0x00002000u // WM_MENUSELECT: an item of the window menu
 #define MF_RIGHTJUSTIFY 0x00004000u
 #define MF_END 0x00000080u // in a menu table: the last item of its level
 

@@ -4,7 +4,9 @@
 // draws a menu's items in the plain flat style, and the modal menu loop TrackPopupMenu runs
 // while one is shown. The loop reads the thread's queue itself: keys move and choose,
 // mouse messages reach the pop-ups, and a press elsewhere dismisses. Nested sub-menus open
-// to the right of their item. Where a person sees the screen a menu nobody scripted waits
+// to the right of their item, by keys or when the pointer rests on the item for the desktop's
+// menu delay. With the bar selected and no menu open, a key the bar has no use for ends the
+// loop and goes on to the window. Where a person sees the screen a menu nobody scripted waits
 // for them; on the headless display a loop with nothing left to read ends as dismissed, so
 // nothing waits for a person who is not there.
 //
@@ -71,8 +73,13 @@ struct Tracker {
     // press opening a context menu lands on the menu's first item, and must not choose it.
     bool armed = false;
     POINT openedAt {}; // the cursor's screen point when the pop-up opened
+    POINT mouse {}; // the screen point of the last mouse message the menu saw
     HWND focusRoot = nullptr; // the top-level window that had the focus when the loop began
 };
+
+// The pointer resting on an item for the desktop's menu delay opens the item's sub-menu (or
+// closes the sub-menu of another item), as a person expects without a click.
+constexpr UINT_PTR kRestTimer = 1;
 
 thread_local Tracker* t_tracker = nullptr;
 
@@ -228,6 +235,10 @@ void PaintPopup(HWND popup, HDC hdc)
                     | ((item.state & MFS_CHECKED) ? ODS_CHECKED : 0u),
                 reinterpret_cast<HWND>(level->menu), hdc, r, item.data };
             SendMessage(t_tracker->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+            // The sub-menu's arrow is the menu's, whoever draws the item.
+            if (item.sub)
+                Arrow(hdc, RECT { r.right - kArrowColumn, r.top, r.right - 4, r.bottom }, 3,
+                    GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
             continue;
         }
         COLORREF ink = GetSysColor(Disabled(item) ? COLOR_GRAYTEXT
@@ -274,7 +285,7 @@ void Select(Tracker& t, size_t depth, int index)
         const MenuPopupItem& item = level.items[static_cast<size_t>(index)];
         UINT flags = MF_HILITE | (item.sub ? MF_POPUP : 0u)
             | (item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED))
-            | (Separator(item) ? MF_SEPARATOR : 0u);
+            | (Separator(item) ? MF_SEPARATOR : 0u) | (t.systemMenu ? MF_SYSMENU : 0u);
         UINT idOrPos = item.sub ? static_cast<UINT>(index) : item.id;
         SendMessage(t.owner, WM_MENUSELECT, MAKEWPARAM(idOrPos, flags),
             reinterpret_cast<LPARAM>(level.menu));
@@ -332,7 +343,9 @@ bool OpenLevel(Tracker& t, HMENU menu, int x, int y, int position)
     return true;
 }
 
-void OpenSubmenu(Tracker& t, size_t depth, int index)
+// Opens the item's sub-menu; by keys its first item starts selected, as keys expect, by the
+// pointer resting on the item none is.
+void OpenSubmenu(Tracker& t, size_t depth, int index, bool selectFirst = true)
 {
     CloseLevelsFrom(t, depth + 1);
     Level& level = t.levels[depth];
@@ -341,8 +354,7 @@ void OpenSubmenu(Tracker& t, size_t depth, int index)
         return;
     POINT at { item.rect.right, item.rect.top - 3 };
     ClientToScreen(level.popup, &at);
-    if (OpenLevel(t, item.sub, at.x, at.y, index)) {
-        // The first item that can be chosen starts selected, as keys expect.
+    if (OpenLevel(t, item.sub, at.x, at.y, index) && selectFirst) {
         Level& sub = t.levels.back();
         for (size_t i = 0; i < sub.items.size(); ++i)
             if (!Separator(sub.items[i])) {
@@ -559,6 +571,23 @@ HWND FocusRoot()
     return focus ? GetAncestor(focus, GA_ROOT) : nullptr;
 }
 
+// The pointer rested on the selected item of the pop-up at depth: its sub-menu opens, or the
+// sub-menu of another item closes. Nothing when the pointer has left that pop-up meanwhile.
+void PointerRested(Tracker& t, size_t depth)
+{
+    Level& level = t.levels[depth];
+    if (level.selected < 0 || PopupAt(t, t.mouse) != level.popup)
+        return;
+    const MenuPopupItem& item = level.items[static_cast<size_t>(level.selected)];
+    const bool open = t.levels.size() > depth + 1;
+    if (item.sub && !Disabled(item)) {
+        if (!open || t.levels[depth + 1].menu != item.sub)
+            OpenSubmenu(t, depth, level.selected, false);
+    } else if (open) {
+        CloseLevelsFrom(t, depth + 1);
+    }
+}
+
 void RunLoop(Tracker& t)
 {
     const bool headless = std::strcmp(DisplayName(), "headless") == 0;
@@ -619,6 +648,8 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         const POINT p { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
         POINT screen = p;
         ClientToScreen(hwnd, &screen);
+        const bool moved = screen.x != t.mouse.x || screen.y != t.mouse.y;
+        t.mouse = screen;
         if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN
             || (msg == WM_MOUSEMOVE && (screen.x != t.openedAt.x || screen.y != t.openedAt.y)))
             t.armed = true;
@@ -626,12 +657,42 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         int index = MenuPopupItemAt(*level, p);
         if (index < 0)
             return 0;
+        // In a sub-menu, the item it belongs to stays selected in the menus above.
+        for (size_t up = depth; up > 0; --up) {
+            Level& above = t.levels[up - 1];
+            for (size_t i = 0; i < above.items.size(); ++i)
+                if (above.items[i].sub == t.levels[up].menu)
+                    Select(t, up - 1, static_cast<int>(i));
+            KillTimer(above.popup, kRestTimer);
+        }
         Select(t, depth, index);
+        if (msg == WM_MOUSEMOVE && moved) {
+            DWORD delay = 400;
+            SystemParametersInfo(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
+            SetTimer(hwnd, kRestTimer, delay, nullptr);
+        }
         const bool release
             = msg == WM_LBUTTONUP || (msg == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
         if (release && t.armed)
             Activate(t, depth, index);
         return 0;
+    }
+    case WM_TIMER: {
+        if (wParam != kRestTimer)
+            return 0;
+        KillTimer(hwnd, kRestTimer);
+        if (Level* level = LevelOf(hwnd); level && t_tracker)
+            PointerRested(*t_tracker, static_cast<size_t>(level - t_tracker->levels.data()));
+        return 0;
+    }
+    case kPopupMenuItemRect: {
+        const Level* level = LevelOf(hwnd);
+        auto* out = reinterpret_cast<RECT*>(lParam);
+        if (!level || !out || wParam >= level->items.size())
+            return FALSE;
+        *out = level->items[wParam].rect;
+        MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(out), 2);
+        return TRUE;
     }
     case WM_MOUSEACTIVATE:
         return MA_NOACTIVATE; // the owner keeps the focus
@@ -684,6 +745,7 @@ void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirs
     t.toBar = false;
     t.armed = false;
     GetCursorPos(&t.openedAt);
+    t.mouse = t.openedAt;
     t.focusRoot = FocusRoot();
     t_tracker = &t;
     if (OpenLevel(t, menu, x, y, position)) {
@@ -715,6 +777,28 @@ void EndMenuLoop(HWND owner, bool popupOnly)
 {
     SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     SendMessage(owner, WM_EXITMENULOOP, popupOnly ? TRUE : FALSE, 0);
+}
+
+// Keys the menu bar reads while it is selected with no menu open: moving along it, opening,
+// leaving, mnemonics (which arrive as characters) and the modifiers typed with them.
+bool BarUsesKey(WPARAM vk)
+{
+    switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_MENU:
+    case VK_F10:
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_CAPITAL:
+        return true;
+    default:
+        return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+    }
 }
 
 // The bar item whose mnemonic is ch, or -1.
@@ -815,7 +899,15 @@ void MenuBarLoop(HWND owner, int index, bool open, char key)
         // The bar is selected with no pop-up open: keys move along it.
         select();
         MSG msg {};
-        if (headless && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (headless)
+                break;
+            WaitMessage();
+            continue;
+        }
+        // A key the bar has no use for ends its selection and is left for the window: a
+        // person who closed a menu with Esc and goes on with the keys expects them to work.
+        if (msg.message == WM_KEYDOWN && !BarUsesKey(msg.wParam))
             break;
         if (!GetMessage(&msg, nullptr, 0, 0)) {
             PostQuitMessage(static_cast<int>(msg.wParam));

@@ -48,11 +48,17 @@ struct FrameLayout {
     RECT sysMenu {};
 };
 
-FrameLayout LayoutFor(DWORD style, bool child, bool hasMenu, int width, int height)
+FrameLayout LayoutFor(
+    DWORD style, bool child, bool hasMenu, int width, int height, bool childBars = false)
 {
     FrameLayout f;
     f.window = RECT { 0, 0, width, height };
-    if (!child) {
+    if (child && childBars) {
+        if (style & WS_VSCROLL)
+            f.vscroll = GetSystemMetrics(SM_CXVSCROLL);
+        if (style & WS_HSCROLL)
+            f.hscroll = GetSystemMetrics(SM_CYHSCROLL);
+    } else if (!child) {
         bool own = !DisplayFrames(style);
         if (own) {
             if (style & WS_THICKFRAME)
@@ -104,8 +110,9 @@ struct WindowFacts {
     DWORD style = 0;
     bool child = false;
     bool framed = false; // WM_NCCALCSIZE left some frame around the client area
+    bool frameBars = false; // a child whose frame shows its scroll bars
     HMENU menu = nullptr;
-    RECT rect {};
+    RECT rect {}; // on the screen
     bool active = false;
     std::string text;
     SCROLLINFO scroll[2] {};
@@ -121,8 +128,16 @@ bool FactsOf(HWND hwnd, WindowFacts* facts)
     facts->style = w->style;
     facts->child = w->parent != nullptr || (w->style & WS_CHILD);
     facts->framed = w->nc.left || w->nc.top || w->nc.right || w->nc.bottom;
+    facts->frameBars = w->frameBars;
     facts->menu = w->menu;
     facts->rect = w->rect;
+    if (w->parent) {
+        if (auto parent = FindLocked(w->parent)) {
+            const POINT offset = OffsetInRootLocked(*parent);
+            const auto root = RootLocked(parent);
+            OffsetRect(&facts->rect, offset.x + root->rect.left, offset.y + root->rect.top);
+        }
+    }
     if (auto q = w->queue.lock())
         facts->active = q->active == hwnd;
     facts->text = w->text;
@@ -135,7 +150,14 @@ bool FactsOf(HWND hwnd, WindowFacts* facts)
 FrameLayout LayoutOf(const WindowFacts& facts)
 {
     return LayoutFor(facts.style, facts.child, facts.menu && IsMenu(facts.menu),
-        facts.rect.right - facts.rect.left, facts.rect.bottom - facts.rect.top);
+        facts.rect.right - facts.rect.left, facts.rect.bottom - facts.rect.top, facts.frameBars);
+}
+
+// Whether the layer draws and answers for the window's frame: every top-level window's, and a
+// child's whose frame shows its scroll bars.
+bool LayerFrames(const WindowFacts& facts)
+{
+    return facts.framed && (!facts.child || facts.frameBars);
 }
 
 bool Inside(const RECT& r, POINT p)
@@ -487,7 +509,7 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
             return true;
         RECT& r = params->rgrc[0];
         FrameLayout f = LayoutFor(facts.style, facts.child, facts.menu && IsMenu(facts.menu),
-            r.right - r.left, r.bottom - r.top);
+            r.right - r.left, r.bottom - r.top, facts.frameBars);
         RECT client = f.client;
         OffsetRect(&client, r.left, r.top);
         r = client;
@@ -495,7 +517,7 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     }
     case WM_NCHITTEST: {
         WindowFacts facts;
-        if (!FactsOf(hwnd, &facts) || facts.child || !facts.framed) {
+        if (!FactsOf(hwnd, &facts) || !LayerFrames(facts)) {
             *result = HTCLIENT;
             return true;
         }
@@ -505,7 +527,7 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     }
     case WM_NCPAINT: {
         WindowFacts facts;
-        if (!FactsOf(hwnd, &facts) || facts.child || !facts.framed)
+        if (!FactsOf(hwnd, &facts) || !LayerFrames(facts))
             return true;
         FrameLayout f = LayoutOf(facts);
         if (EqualRect(&f.client, &f.window))

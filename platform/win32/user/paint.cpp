@@ -3,7 +3,7 @@
 // Invalid areas, WM_PAINT's DCs and window DCs. A DC over a window draws on its top-level
 // window's surface at the window's offset, clipped to the window and its ancestors (and, in
 // BeginPaint, to the invalid area). The screen's DC draws on a surface of its own, on which
-// ComposeScreen lays the windows when asked.
+// ComposeScreen lays the windows, or CaptureScreen puts the display's own picture, when asked.
 #include "platform/win32/user/internal/user_internal.h"
 #include "platform/win32/user/screen_picture.h"
 
@@ -48,8 +48,19 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
         auto child = FindLocked(c);
         if (!child)
             continue;
-        RECT inChild { repainted.left - child->rect.left, repainted.top - child->rect.top,
-            repainted.right - child->rect.left, repainted.bottom - child->rect.top };
+        RECT inChild { repainted.left - child->rect.left - child->nc.left,
+            repainted.top - child->rect.top - child->nc.top,
+            repainted.right - child->rect.left - child->nc.left,
+            repainted.bottom - child->rect.top - child->nc.top };
+        // Its frame (scroll bars) lies under what the parent repaints too.
+        const bool frame = child->nc.left || child->nc.top || child->nc.right || child->nc.bottom;
+        if (frame && repainted.left < child->rect.right && repainted.right > child->rect.left
+            && repainted.top < child->rect.bottom && repainted.bottom > child->rect.top) {
+            child->ncDirty = true;
+            child->internalPaint = true;
+            if (auto q = QueueOfLocked(*child); q && IsVisibleLocked(*child))
+                PaintPendingLocked(*q);
+        }
         InvalidateLocked(*child, &inChild, w.erase);
     }
     // A visible window with an update region is all a look at every window would find: a
@@ -382,8 +393,31 @@ HDC GetWindowDC(HWND hWnd)
     {
         auto lock = Lock();
         auto w = FindLocked(hWnd);
+        if (w && w->parent && (w->nc.left || w->nc.top || w->nc.right || w->nc.bottom)) {
+            // A child's frame (its scroll bars) lies around its client area on the root's
+            // surface, within what the parent shows.
+            auto top = RootLocked(w);
+            EnsureSurfaceLocked(*top);
+            surface = top->base ? top->base : top->surface;
+            composed = top->base != nullptr;
+            const POINT client = OffsetInRootLocked(*w);
+            origin = POINT { client.x - w->nc.left, client.y - w->nc.top };
+            clip = RECT { origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
+                origin.y + (w->rect.bottom - w->rect.top) };
+            if (auto parent = FindLocked(w->parent))
+                clip = glimmora::gdi::ClipIntersection(clip, VisibleInRootLocked(parent));
+            const HWND root = top->hwnd;
+            lock.unlock();
+            if (composed)
+                return glimmora::gdi::CreateSurfaceDC(
+                    surface, origin, clip, hWnd, [root, clip](HDC) { ComposeLayers(root, clip); });
+            return glimmora::gdi::CreateSurfaceDC(surface, origin, clip, hWnd, [root, clip](HDC) {
+                glimmora::display::CurrentDisplay().SurfaceChanged(
+                    HandleToDword(root), clip.left, clip.top, clip.right, clip.bottom);
+            });
+        }
         if (!w || w->parent)
-            return GetDC(hWnd); // children have no frame: their window is their client area
+            return GetDC(hWnd); // a child without a frame: its window is its client area
         EnsureSurfaceLocked(*w);
         surface = w->surface;
         clip = RECT { 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top };
@@ -444,6 +478,26 @@ namespace glimmora::user {
 void ComposeScreen()
 {
     ComposeOnto(*ScreenSurface());
+}
+
+void CaptureScreen(const RECT& area)
+{
+    auto screen = ScreenSurface();
+    RECT on {};
+    const RECT whole { 0, 0, screen->Width(), screen->Height() };
+    if (IntersectRect(&on, &area, &whole)) {
+        const int width = on.right - on.left, height = on.bottom - on.top;
+        std::vector<std::uint32_t> pixels(size_t(width) * size_t(height));
+        if (glimmora::display::CurrentDisplay().ScreenArea(
+                on.left, on.top, width, height, pixels.data())) {
+            auto lock = screen->Lock();
+            for (int y = 0; y < height; ++y)
+                std::memcpy(screen->Row(on.top + y) + on.left, &pixels[size_t(y) * size_t(width)],
+                    sizeof(std::uint32_t) * size_t(width));
+            return;
+        }
+    }
+    ComposeOnto(*screen);
 }
 
 COLORREF ScreenPixel(POINT p)

@@ -10,8 +10,13 @@
 namespace glimmora::user {
 
 // Lays this program's visible top-level windows, as they are now, over the desktop colour on
-// the surface of the screen's DC, the bottom one first (for the magnifier's capture).
+// the surface of the screen's DC, the bottom one first.
 void ComposeScreen();
+// Puts what the screen shows now inside area into the surface of the screen's DC (for the
+// magnifier's capture): the display's own reading where it has one, other programs' windows
+// and the desktop included, else ComposeScreen's picture. Outside area the surface may be
+// stale.
+void CaptureScreen(const RECT& area);
 
 // The colour the screen shows at p (screen coordinates): the display's own reading where it
 // has one, other programs' windows included, else this program's windows over the desktop

@@ -362,13 +362,52 @@ int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw)
         if (!w)
             return 0;
         pos = SetInfo(w->scroll[nBar], *lpsi);
-        framed = !w->parent && IsVisibleLocked(*w)
+        framed = (!w->parent || w->frameBars) && IsVisibleLocked(*w)
             && (w->style & (nBar == SB_VERT ? WS_VSCROLL : WS_HSCROLL));
     }
     // The frame shows the bar: it is drawn again with its new values.
     if (framed && redraw)
         SendMessage(hwnd, WM_NCPAINT, 1, 0);
     return pos;
+}
+
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow)
+{
+    if (wBar == SB_CTL)
+        return ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE), TRUE;
+    DWORD bits = 0;
+    switch (wBar) {
+    case SB_HORZ:
+        bits = WS_HSCROLL;
+        break;
+    case SB_VERT:
+        bits = WS_VSCROLL;
+        break;
+    case SB_BOTH:
+        bits = WS_HSCROLL | WS_VSCROLL;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SIZE before {};
+    {
+        auto lock = Lock();
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
+            return FALSE;
+        const DWORD style = bShow ? (w->style | bits) : (w->style & ~bits);
+        if (style == w->style && (!bShow || w->frameBars || !w->parent))
+            return TRUE;
+        w->style = style;
+        if (bShow)
+            w->frameBars = true;
+        before = ClientSizeLocked(*w);
+    }
+    // The client area gives the bars their room (or takes it back): the window hears of its
+    // new size.
+    RedrawFrame(hWnd, before);
+    return TRUE;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi)

@@ -182,15 +182,28 @@ BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinI
     case SPI_GETWORKAREA: {
         if (!pvParam)
             break;
-        // The primary monitor's, as the platform answers.
-        auto m = glimmora::display::CurrentDisplay().Monitors().front();
-        *static_cast<RECT*>(pvParam) = RECT { m.workLeft, m.workTop, m.workRight, m.workBottom };
+        // The primary monitor's, as the platform answers. A window's rectangle here leaves out
+        // the frame the window manager draws around it, which the platform's rectangles hold:
+        // a window kept inside this area keeps its title bar and borders on the screen too.
+        const auto& display = glimmora::display::CurrentDisplay();
+        const auto m = display.Monitors().front();
+        const auto frame = display.WindowFrameInsets();
+        RECT area { m.workLeft + frame.left, m.workTop + frame.top, m.workRight - frame.right,
+            m.workBottom - frame.bottom };
+        if (area.right <= area.left || area.bottom <= area.top)
+            area = RECT { m.workLeft, m.workTop, m.workRight, m.workBottom };
+        *static_cast<RECT*>(pvParam) = area;
         return TRUE;
     }
     case SPI_GETWHEELSCROLLLINES:
         if (!pvParam)
             break;
         *static_cast<UINT*>(pvParam) = 3;
+        return TRUE;
+    case SPI_GETMENUSHOWDELAY:
+        if (!pvParam)
+            break;
+        *static_cast<DWORD*>(pvParam) = 400;
         return TRUE;
     default:
         break;

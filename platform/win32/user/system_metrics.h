@@ -102,14 +102,16 @@ HBRUSH GetSysColorBrush(int nIndex);
 
 #define SPI_GETWORKAREA 0x0030u
 #define SPI_GETWHEELSCROLLLINES 0x0068u
+#define SPI_GETMENUSHOWDELAY 0x006Au
 #define SPI_GETNONCLIENTMETRICS 0x0029u
 #define SPI_SETDESKWALLPAPER 0x0014u
 #define SPI_GETDESKWALLPAPER 0x0073u
 #define SPIF_UPDATEINIFILE 0x0001u
 #define SPIF_SENDCHANGE 0x0002u
 #define SPIF_SENDWININICHANGE SPIF_SENDCHANGE
-// SPI_GETWORKAREA (RECT) and SPI_GETWHEELSCROLLLINES (UINT, 3) are answered; any other
-// action fails with ERROR_INVALID_PARAMETER until its user needs it.
+// SPI_GETWORKAREA (RECT), SPI_GETWHEELSCROLLLINES (UINT, 3) and SPI_GETMENUSHOWDELAY (DWORD,
+// milliseconds the pointer rests on an item before its sub-menu opens: 400) are answered; any
+// other action fails with ERROR_INVALID_PARAMETER until its user needs it.
 // SPI_SETDESKWALLPAPER (pvParam the picture's path, "" or null for none) and
 // SPI_GETDESKWALLPAPER (uiParam characters at pvParam) go to the desktop wallpaper handler the
 // shell layer installs; without one they fail with ERROR_NOT_SUPPORTED.

@@ -223,15 +223,19 @@ TEST(Views, FormViewIsMadeFromItsTemplateAndExchangesData)
     HWND edit = GetDlgItem(form->m_hWnd, IDC_TITLE);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(automation::WindowText(edit), "Summer");
-    // The form fills the frame and scrolls over the template's size.
-    RECT client {}, frameClient {};
+    // The form fills the frame and scrolls over the template's size, with the bars of its
+    // frame where the template is larger.
+    RECT window {}, client {}, frameClient {};
+    form->GetWindowRect(&window);
     form->GetClientRect(&client);
     frame->GetClientRect(&frameClient);
-    EXPECT_EQ(client.right, frameClient.right);
+    EXPECT_EQ(window.right - window.left, frameClient.right);
     int mode = 0;
     SIZE total {}, page {}, line {};
     form->GetDeviceScrollSizes(mode, total, page, line);
     EXPECT_GT(total.cx, client.right);
+    EXPECT_TRUE(form->GetStyle() & WS_HSCROLL);
+    EXPECT_EQ(client.bottom, frameClient.bottom - GetSystemMetrics(SM_CYHSCROLL));
     automation::SetText(edit, "Autumn leaves");
     automation::PushMessageBoxAnswer(IDOK);
     EXPECT_FALSE(form->UpdateData(TRUE));

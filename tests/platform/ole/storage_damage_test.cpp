@@ -2,7 +2,8 @@
 //
 // What the compound-file engine does with trouble: damaged files (cut short, loops in the
 // FAT, the mini FAT or the directory tree, sizes beyond the file, sector numbers out of
-// range) fail to open with an STG_E_ result and never crash or hang; a process killed at
+// range, entries in use that nothing links to, a header whose counts disagree with the
+// tables) fail to open with an STG_E_ result and never crash or hang; a process killed at
 // any point of a commit leaves the file as before or as after; a full disk fails the
 // commit and leaves the old file; and the directory trees we write are valid red-black
 // trees in the format's name order.
@@ -94,6 +95,17 @@ size_t EntryOffset(const std::string& file, const std::u16string& name)
     return 0;
 }
 
+// The first directory entry no element uses.
+size_t UnusedEntryOffset(const std::string& file)
+{
+    for (uint32_t sector = Get32(file, 48); sector < 0xFFFFFFFAu; sector = FatEntry(file, sector))
+        for (size_t k = 0; k < 4; ++k)
+            if (file[SectorOffset(sector) + k * 128 + 66] == 0)
+                return SectorOffset(sector) + k * 128;
+    ADD_FAILURE() << "no unused entry";
+    return 0;
+}
+
 struct Damage {
     const char* what;
     std::function<void(std::string&)> apply;
@@ -174,6 +186,18 @@ TEST(StorageDamage, DamagedFilesFailToOpen)
         { "unknown entry type", [](std::string& b) { b[EntryOffset(b, u"big") + 66] = 7; },
             STG_E_DOCFILECORRUPT },
         { "root is not a root", [](std::string& b) { b[EntryOffset(b, u"Root Entry") + 66] = 1; },
+            STG_E_DOCFILECORRUPT },
+        // A directory written over in part: a new entry whose link never came.
+        { "an entry in use nothing links to",
+            [](std::string& b) {
+                const size_t free = UnusedEntryOffset(b);
+                b.replace(free, 128, b.substr(EntryOffset(b, u"mini"), 128));
+                const std::u16string ghost = u"ghost";
+                std::memcpy(b.data() + free, ghost.data(), 2 * ghost.size());
+            },
+            STG_E_DOCFILECORRUPT },
+        // A header of one version over the tables of another.
+        { "mini FAT count is not its chain's length", [](std::string& b) { Put32(b, 64, 2); },
             STG_E_DOCFILECORRUPT },
     };
     const std::string path = HomePath("damaged.stg");
@@ -549,12 +573,12 @@ TEST(StorageDamage, SecondStorageOfOneNameIsPassedOver)
             S_OK);
         for (const char16_t* name : { u"aaa", u"aab" }) {
             ComPtr<IStorage> sub;
-            ASSERT_EQ(root->CreateStorage(name, kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
-                S_OK);
+            ASSERT_EQ(
+                root->CreateStorage(name, kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
             ASSERT_EQ(PutStream(sub.Get(), "s", "x"), S_OK);
             ComPtr<IStorage> inner;
-            ASSERT_EQ(sub->CreateStorage(u"in", kDirectRW, 0, 0, inner.ReleaseAndGetAddressOf()),
-                S_OK);
+            ASSERT_EQ(
+                sub->CreateStorage(u"in", kDirectRW, 0, 0, inner.ReleaseAndGetAddressOf()), S_OK);
             ASSERT_EQ(PutStream(inner.Get(), "t", "y"), S_OK);
         }
     }
@@ -562,8 +586,8 @@ TEST(StorageDamage, SecondStorageOfOneNameIsPassedOver)
     bytes[EntryOffset(bytes, u"aab") + 4] = 'a';
     WriteFileBytes(path, bytes);
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(
-                  Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0, root.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+                  root.ReleaseAndGetAddressOf()),
         S_OK);
     std::map<std::string, std::string> tree;
     ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);

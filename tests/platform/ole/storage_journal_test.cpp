@@ -1,14 +1,16 @@
 // tests/platform/ole/storage_journal_test.cpp
 //
-// Commits in place and their rollback journal: what a small commit into a large file writes
-// (counted through the OS-call table), a process killed or a call failing at every write and
-// flush of such a commit, journals cut short or damaged, and files changed in place read by
-// libgsf's `gsf` and keeping their red-black directory trees.
+// Commits in place: what a small commit into a large file writes (counted through the OS-call
+// table), that nothing the file uses is written before its header, a process killed or a call
+// failing at every write and flush of such a commit (the file whole for libgsf's `gsf` at every
+// kill), and files changed in place read by `gsf` and keeping their red-black directory trees.
+// Also the rollback journal earlier versions left beside a file they overwrote in place:
+// rolled back, found done, or ignored when cut short, damaged or written for another file.
 #include "tests/platform/ole/storage_util.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
-#include "platform/ole/internal/compound_file.h"
+#include "platform/ole/internal/compound_file_parts.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <climits>
@@ -18,13 +20,14 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace storage_test;
 using glimmora::test::HomePath;
-using glimmora::test::RunToolForData;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::RunInChild;
+using glimmora::test::RunToolForData;
 using glimmora::test::WriteFileBytes;
 
 namespace {
@@ -44,14 +47,6 @@ std::string JournalOf(const std::string& path)
 bool Exists(const std::string& path)
 {
     return std::filesystem::exists(path);
-}
-
-// A journal the next open would read: one a commit keeps between its commits is cleared.
-bool JournalInForce(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    char magic[8] = {};
-    return in.read(magic, sizeof magic) && std::memcmp(magic, "GLCFBJ03", 8) == 0;
 }
 
 // A new file holding the streams of tree (names without '/').
@@ -217,45 +212,6 @@ int KillingUnlink(const char* path)
     StorageJournalPoint();
     return rc;
 }
-bool IsJournal(int fd)
-{
-    return PathOfFd(fd).find(".~cfbj") != std::string::npos;
-}
-// Dies the moment the commit would clear its journal: the file is new, the journal whole.
-ssize_t DyingBeforeJournalClears(int fd, const void* buf, size_t n, off_t at)
-{
-    if (at == 0 && n == 8 && IsJournal(fd))
-        raise(SIGKILL);
-    return g_storageJournalReal.pwrite(fd, buf, n, at);
-}
-// The first write to the file after the journal never reaches it (as after a power cut that
-// kept the later ones), and the commit dies at the file's flush: the journal whole, the file
-// holding part of the new version.
-bool g_dropped = false;
-ssize_t DroppingFirstFileWrite(int fd, const void* buf, size_t n, off_t at)
-{
-    if (!g_dropped && !IsJournal(fd)) {
-        g_dropped = true;
-        return static_cast<ssize_t>(n);
-    }
-    return g_storageJournalReal.pwrite(fd, buf, n, at);
-}
-int DyingAtFlushAfterDrop(int fd)
-{
-    if (g_dropped)
-        raise(SIGKILL);
-    return g_storageJournalReal.fsync(fd);
-}
-// The journal cannot be cleared.
-ssize_t FailingJournalClear(int fd, const void* buf, size_t n, off_t at)
-{
-    if (at == 0 && n == 8 && IsJournal(fd)) {
-        errno = EIO;
-        return -1;
-    }
-    return g_storageJournalReal.pwrite(fd, buf, n, at);
-}
-
 // Each of names as gsf reads it from path is tree's: one run for the bytes of them all (a run
 // of gsf per stream took most of these tests' time), told apart by the sizes gsf lists.
 void ExpectGsfReads(
@@ -280,28 +236,76 @@ void ExpectGsfReads(
     EXPECT_EQ(out.size(), at);
 }
 
+// The tables of a version-3 file as its bytes hold them.
+struct FileTables {
+    explicit FileTables(std::string file)
+        : bytes(std::move(file))
+    {
+        const uint32_t fatCount = Get32(44);
+        for (size_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(Get32(76 + 4 * i));
+        for (uint32_t d = Get32(68); fatSectors.size() < fatCount && d < 0xFFFFFFFAu;
+             d = Get32((size_t { d } + 1) * 512 + 508))
+            for (size_t k = 0; k < 127 && fatSectors.size() < fatCount; ++k)
+                fatSectors.push_back(Get32((size_t { d } + 1) * 512 + 4 * k));
+        for (uint32_t f : fatSectors)
+            for (size_t k = 0; k < 128; ++k)
+                fat.push_back(Get32((size_t { f } + 1) * 512 + 4 * k));
+        for (uint32_t s : Chain(Get32(60)))
+            for (size_t k = 0; k < 128; ++k)
+                miniFat.push_back(Get32((size_t { s } + 1) * 512 + 4 * k));
+        const std::vector<uint32_t> dir = Chain(Get32(48));
+        if (!dir.empty())
+            miniStream = Chain(Get32((size_t { dir[0] } + 1) * 512 + 116));
+    }
+    uint32_t Get32(size_t at) const
+    {
+        uint32_t v = 0;
+        if (at + 4 <= bytes.size())
+            std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    // The chain from start through the FAT, as far as it goes (bounded).
+    std::vector<uint32_t> Chain(uint32_t start) const
+    {
+        std::vector<uint32_t> chain;
+        for (uint32_t s = start; s < fat.size() && chain.size() <= fat.size(); s = fat[s])
+            chain.push_back(s);
+        return chain;
+    }
+    // Whether bytes [at, at + n) hold nothing this version of the file uses: sectors its FAT
+    // calls free (or past it), and in the mini stream's sectors the mini sectors its mini FAT
+    // calls free. The header is in use.
+    bool Unused(uint64_t at, uint64_t n) const
+    {
+        for (uint64_t b = at; b < at + n; b = (b / 64 + 1) * 64) {
+            if (b < 512)
+                return false;
+            const uint64_t sector = b / 512 - 1;
+            if (sector >= fat.size() || fat[sector] == 0xFFFFFFFFu)
+                continue;
+            const auto in = std::find(miniStream.begin(), miniStream.end(), sector);
+            if (in == miniStream.end())
+                return false;
+            const uint64_t unit
+                = static_cast<uint64_t>(in - miniStream.begin()) * 8 + (b % 512) / 64;
+            if (unit < miniFat.size() && miniFat[unit] != 0xFFFFFFFFu)
+                return false;
+        }
+        return true;
+    }
+
+    std::string bytes;
+    std::vector<uint32_t> fatSectors, fat, miniFat, miniStream;
+};
+
 // Red-black check of the root's children in the file's directory: name order, a black top,
 // no red node with a red child, one black height. Returns the children counted, -1 on a fault.
 int CheckRootTree(const std::string& file)
 {
-    auto get32 = [&](size_t at) {
-        uint32_t v = 0;
-        std::memcpy(&v, file.data() + at, 4);
-        return v;
-    };
-    std::vector<uint32_t> fatSectors;
-    for (size_t i = 0; i < 109 && fatSectors.size() < get32(44); ++i)
-        fatSectors.push_back(get32(76 + 4 * i));
-    for (uint32_t d = get32(68); fatSectors.size() < get32(44) && d < 0xFFFFFFFAu;
-         d = get32((size_t { d } + 1) * 512 + 508))
-        for (size_t k = 0; k < 127 && fatSectors.size() < get32(44); ++k)
-            fatSectors.push_back(get32((size_t { d } + 1) * 512 + 4 * k));
-    auto next = [&](uint32_t s) {
-        const uint32_t fatSector = fatSectors.at(s / 128);
-        return get32((size_t { fatSector } + 1) * 512 + 4 * (s % 128));
-    };
+    const FileTables tables(file);
     std::vector<std::string> dir;
-    for (uint32_t s = get32(48); s < 0xFFFFFFFAu && dir.size() < 100000; s = next(s))
+    for (uint32_t s : tables.Chain(tables.Get32(48)))
         for (size_t k = 0; k < 4; ++k)
             dir.push_back(file.substr((size_t { s } + 1) * 512 + k * 128, 128));
     auto nameOf = [&](uint32_t id) {
@@ -346,8 +350,8 @@ int CheckRootTree(const std::string& file)
 
 } // namespace
 
-// A small change to a large file writes a few sectors and a short journal, not the file;
-// the commits after it reuse what the first one left, and the file reads back whole.
+// A small change to a large file writes a few sectors, not the file, and no journal; the
+// commits after it reuse what the first one left, and the file reads back whole.
 TEST(StorageJournal, SmallCommitIntoLargeFileWritesLittle)
 {
     struct Case {
@@ -380,12 +384,9 @@ TEST(StorageJournal, SmallCommitIntoLargeFileWritesLittle)
             ASSERT_EQ(hr, S_OK);
             EXPECT_GT(g_written[canonical], 1024u);
             EXPECT_LT(g_written[canonical], 64u * 1024);
-            EXPECT_GT(g_written[journal], 0u) << "the commit went through the journal";
-            EXPECT_LT(g_written[journal], 64u * 1024);
-            EXPECT_EQ(g_written.size(), 2u) << "no other file was written";
-            EXPECT_FALSE(JournalInForce(journal));
+            EXPECT_EQ(g_written.size(), 1u) << "no other file was written";
+            EXPECT_FALSE(Exists(journal));
             root.Reset();
-            EXPECT_FALSE(Exists(journal)) << "the kept journal goes with the file";
         }
         EXPECT_TRUE(TreeOf(path) == tree);
         EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), static_cast<int>(tree.size()));
@@ -431,19 +432,27 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
 }
 
 // A child makes a change in place and is killed at the Nth write, flush, cut, rename or
-// removal of the commit, for every N until the commit gets through. Another process then
-// opens the file: old or new version, whole, and no journal left.
+// removal of the commit, for every N until the commit gets through. gsf then lists the file
+// the kill left, the old version's streams or the new one's, before anything of ours opens
+// it; then another process opens it: old or new version, whole, and no journal anywhere.
 TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
 {
     const std::string path = HomePath("kill.stg");
     const Tree before = BaseTree();
     Build(path, before);
     const std::string original = ReadFileBytes(path);
+    const bool gsf = RunToolForData({ "gsf", "--version" }) == 0;
+    auto sizes = [](const Tree& t) {
+        std::map<std::string, size_t> out;
+        for (const auto& [name, bytes] : t)
+            out[name] = bytes.size();
+        return out;
+    };
     for (const auto& change : kChanges) {
         SCOPED_TRACE(change.what);
         Tree after = before;
         change.expect(after);
-        int sawOld = 0, sawNew = 0, rolledBack = 0;
+        int sawOld = 0, sawNew = 0;
         bool finished = false;
         for (int n = 1; n < 400 && !finished; ++n) {
             SCOPED_TRACE(n);
@@ -470,12 +479,14 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
             });
             ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
             finished = status == 0;
-            const bool journalLeft = Exists(JournalOf(path));
-            const Tree got = TreeOf(path);
             EXPECT_FALSE(Exists(JournalOf(path)));
+            if (gsf) {
+                const std::map<std::string, size_t> listed = GsfList(path);
+                EXPECT_TRUE(listed == sizes(before) || listed == sizes(after));
+            }
+            const Tree got = TreeOf(path);
             if (got == before) {
                 ++sawOld;
-                rolledBack += journalLeft ? 1 : 0;
                 EXPECT_FALSE(finished);
             } else {
                 EXPECT_TRUE(got == after);
@@ -483,95 +494,145 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
             }
         }
         EXPECT_TRUE(finished);
-        EXPECT_GT(rolledBack, 2) << "kills after the journal was written were rolled back";
-        EXPECT_GE(sawNew, 2); // killed while removing the journal, and done
+        EXPECT_GT(sawOld, 2) << "kills while the new sectors were written";
+        EXPECT_GE(sawNew, 1);
         EXPECT_EQ(EntryNames(glimmora::test::TempHome()), std::vector<std::string> { "kill.stg" });
     }
 }
 
-// The journal stays beside the file between commits, cleared, so that only the first commit
-// pays for making it and flushing its folder; a reader that opens meanwhile takes the cleared
-// journal away, and the next commit makes (and flushes) a new one. It goes with the file.
-TEST(StorageJournal, KeptJournalServesTheNextCommits)
+namespace {
+
+// A commit of one root whose every write to the file, and flush of it, is noted in order.
+struct FileCall {
+    bool flush;
+    uint64_t at, n; // a write's
+};
+std::vector<FileCall> g_fileCalls;
+std::string g_noted; // the file whose calls are noted
+ssize_t NotingPWrite(int fd, const void* buf, size_t n, off_t at)
 {
-    using glimmora::os::Call;
-    const std::string path = HomePath("kept.stg");
-    const std::string journal = JournalOf(path);
-    Tree tree = BaseTree();
-    Build(path, tree);
-    ComPtr<IStorage> root;
-    ASSERT_EQ(Open(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, root), S_OK);
-    auto commitCountingFlushes = [&](int round) {
-        const std::string name = "k" + std::to_string(round);
-        tree[name] = Pattern(700, 300 + static_cast<unsigned>(round));
-        EXPECT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
-        glimmora::os::ScopedFailure counter(Call::Fsync, 1000000, EIO);
-        EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-        EXPECT_TRUE(Exists(journal));
-        EXPECT_FALSE(JournalInForce(journal));
-        return counter.CallsSeen();
+    const ssize_t done = g_storageJournalReal.pwrite(fd, buf, n, at);
+    if (PathOfFd(fd) == g_noted)
+        g_fileCalls.push_back({ false, static_cast<uint64_t>(at), n });
+    if (done > 0)
+        g_written[PathOfFd(fd)] += static_cast<uint64_t>(done);
+    return done;
+}
+int NotingFsync(int fd)
+{
+    if (PathOfFd(fd) == g_noted)
+        g_fileCalls.push_back({ true, 0, 0 });
+    return g_storageJournalReal.fsync(fd);
+}
+int NotingFdatasync(int fd)
+{
+    if (PathOfFd(fd) == g_noted)
+        g_fileCalls.push_back({ true, 0, 0 });
+    return g_storageJournalReal.fdatasync(fd);
+}
+
+} // namespace
+
+// What the file as it stands uses is never written by a commit in place: every write before
+// the header lands where the file has nothing, then comes a flush, then the header, whole, and
+// its flush; nothing else is written, no journal either. Rows: a change, and the file it is
+// made to (one of over 109 FAT sectors has a DIFAT, which moves with the FAT sectors it names).
+TEST(StorageJournal, NothingTheFileUsesIsWrittenBeforeItsHeader)
+{
+    Tree large = BaseTree();
+    for (int i = 0; i < 15; ++i)
+        large["mb" + std::to_string(i)] = Pattern(1u << 20, 700 + static_cast<unsigned>(i));
+    struct Case {
+        const char* what;
+        const Tree* base;
+        const Change* change;
     };
-    const unsigned first = commitCountingFlushes(0);
-    const unsigned next = commitCountingFlushes(1);
-    EXPECT_EQ(next, first - 1) << "no folder flush for a kept journal";
-    EXPECT_EQ(next, 2u) << "the journal's flush and the file's, nothing more";
-    EXPECT_EQ(commitCountingFlushes(2), first - 1);
-    {
-        ComPtr<IStorage> reader;
-        ASSERT_EQ(Open(path, STGM_READ | STGM_SHARE_DENY_NONE, reader), S_OK);
-        EXPECT_FALSE(Exists(journal));
+    const Case cases[] = {
+        { "added, replaced and rewritten", nullptr, &kChanges[0] },
+        { "destroyed and added", nullptr, &kChanges[1] },
+        { "a file with a DIFAT", &large, &kChanges[0] },
+    };
+    const Tree small = BaseTree();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("ordered.stg");
+        const Tree& before = c.base ? *c.base : small;
+        Build(path, before);
+        Tree after = before;
+        c.change->expect(after);
+        const FileTables old(ReadFileBytes(path));
+        ASSERT_EQ(old.fatSectors.size() > 109, c.base != nullptr);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        ASSERT_EQ(c.change->apply(root.Get()), S_OK);
+        auto& calls = glimmora::os::Calls();
+        g_storageJournalReal = calls;
+        g_written.clear();
+        g_fileCalls.clear();
+        g_noted = std::filesystem::canonical(path).string();
+        calls.pwrite = NotingPWrite;
+        calls.fsync = NotingFsync;
+        calls.fdatasync = NotingFdatasync;
+        const HRESULT hr = root->Commit(STGC_DEFAULT);
+        calls = g_storageJournalReal;
+        ASSERT_EQ(hr, S_OK);
+        root.Reset();
+        EXPECT_EQ(g_written.size(), 1u) << "no other file was written";
+        EXPECT_FALSE(Exists(JournalOf(path)));
+        // [writes where the file has nothing] flush, header, flush.
+        ASSERT_GE(g_fileCalls.size(), 4u);
+        const size_t last = g_fileCalls.size() - 1;
+        EXPECT_TRUE(g_fileCalls[last].flush);
+        EXPECT_FALSE(g_fileCalls[last - 1].flush);
+        EXPECT_EQ(g_fileCalls[last - 1].at, 0u);
+        EXPECT_EQ(g_fileCalls[last - 1].n, 512u);
+        EXPECT_TRUE(g_fileCalls[last - 2].flush);
+        for (size_t i = 0; i + 2 < last; ++i) {
+            const FileCall& call = g_fileCalls[i];
+            EXPECT_FALSE(call.flush) << "call " << i;
+            if (!call.flush)
+                EXPECT_TRUE(old.Unused(call.at, call.n))
+                    << "a write of " << call.n << " bytes at " << call.at;
+        }
+        EXPECT_TRUE(TreeOf(path) == after);
+        if (RunToolForData({ "gsf", "--version" }) == 0) {
+            std::map<std::string, size_t> sizes;
+            for (const auto& [name, bytes] : after)
+                sizes[name] = bytes.size();
+            EXPECT_EQ(GsfList(path), sizes);
+        }
     }
-    EXPECT_EQ(commitCountingFlushes(3), first);
-    root.Reset();
-    EXPECT_FALSE(Exists(journal));
-    EXPECT_TRUE(TreeOf(path) == tree);
 }
 
-// A journal that cannot be cleared after its commit leaves the commit done: the journal
-// describes a commit the file holds whole, and the next commit takes it away and makes a
-// new one.
-TEST(StorageJournal, JournalThatCannotBeClearedLeavesTheCommitDone)
-{
-    const std::string path = HomePath("uncleared.stg");
-    const std::string journal = JournalOf(path);
-    Tree tree = BaseTree();
-    Build(path, tree);
-    ComPtr<IStorage> root;
-    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
-    tree["first"] = Pattern(700, 51);
-    ASSERT_EQ(PutStream(root.Get(), "first", tree["first"]), S_OK);
-    auto& calls = glimmora::os::Calls();
-    g_storageJournalReal = calls;
-    calls.pwrite = FailingJournalClear;
-    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-    calls = g_storageJournalReal;
-    EXPECT_TRUE(JournalInForce(journal));
-    tree["second"] = Pattern(9000, 52);
-    ASSERT_EQ(PutStream(root.Get(), "second", tree["second"]), S_OK);
-    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-    EXPECT_FALSE(JournalInForce(journal));
-    root.Reset();
-    EXPECT_FALSE(Exists(journal));
-    EXPECT_TRUE(TreeOf(path) == tree);
-}
-
-// Rows: which call fails during a commit in place. The commit reports it, the file keeps the
-// old version with no journal beside it, and the same change commits later.
+// Rows: which call fails during a commit in place (nth 0: the commit's last of its kind, the
+// header's write). The commit reports it, the file keeps the old version with no journal
+// beside it, and the same change commits later. A header that can be neither written nor put
+// back leaves the file either version, and the next commit writes it anew.
 TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
 {
     using glimmora::os::Call;
     const CommitFailure cases[] = {
-        { "no journal file", Call::Open, 1, EACCES, STG_E_ACCESSDENIED },
-        { "disk full writing the journal", Call::PWrite, 1, ENOSPC, STG_E_MEDIUMFULL },
-        { "journal flush fails", Call::Fsync, 1, EIO, STG_E_WRITEFAULT },
-        { "disk full on the first write to the file", Call::PWrite, 2, ENOSPC, STG_E_MEDIUMFULL },
-        { "write error in place", Call::PWrite, 4, EIO, STG_E_WRITEFAULT },
-        { "file flush fails", Call::Fsync, 3, EIO, STG_E_WRITEFAULT },
+        { "disk full at the first write", Call::PWrite, 1, ENOSPC, STG_E_MEDIUMFULL },
+        { "the new sectors' flush fails", Call::Fsync, 1, EIO, STG_E_WRITEFAULT },
+        { "the header's write fails", Call::PWrite, 0, EIO, STG_E_WRITEFAULT },
+        { "the header's flush fails", Call::Fsync, 2, EIO, STG_E_WRITEFAULT },
     };
     const std::string path = HomePath("fail.stg");
     const Tree before = BaseTree();
     Tree after = before;
     kChanges[0].expect(after);
+    // The writes of the commit, counted once: the last is the header's.
+    unsigned writes = 0;
+    {
+        Build(path, before);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        ASSERT_EQ(kChanges[0].apply(root.Get()), S_OK);
+        glimmora::os::ScopedFailure counter(Call::PWrite, 1000000, EIO);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        writes = counter.CallsSeen();
+        ASSERT_GE(writes, 2u);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Build(path, before);
@@ -579,7 +640,7 @@ TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
             ComPtr<IStorage> root;
             ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
             ASSERT_EQ(kChanges[0].apply(root.Get()), S_OK);
-            glimmora::os::ScopedFailure failure(c.call, c.nth, c.error);
+            glimmora::os::ScopedFailure failure(c.call, c.nth ? c.nth : writes, c.error);
             EXPECT_EQ(root->Commit(STGC_DEFAULT), c.expected);
             EXPECT_EQ(failure.Failures(), 1u);
         }
@@ -592,13 +653,127 @@ TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
         root.Reset();
         EXPECT_TRUE(TreeOf(path) == after);
     }
+
+    SCOPED_TRACE("the old header cannot be put back either");
+    Build(path, before);
+    struct stat was { };
+    ASSERT_EQ(stat(path.c_str(), &was), 0);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    ASSERT_EQ(kChanges[0].apply(root.Get()), S_OK);
+    {
+        glimmora::os::ScopedFailure failure(Call::Fsync, 2, EIO, 0);
+        EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_WRITEFAULT);
+    }
+    const std::string copy = HomePath("fail-copy.stg");
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    const Tree either = TreeOf(copy);
+    EXPECT_TRUE(either == before || either == after);
+    ASSERT_EQ(PutStream(root.Get(), "late", "L"), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+    struct stat now { };
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, was.st_ino) << "written anew, not in place";
+    after["late"] = "L";
+    EXPECT_TRUE(TreeOf(path) == after);
 }
 
-// A journal left by a commit killed before it finished: whole, it is rolled back by the next
-// open (in another process, read-only). Left by a commit killed just before it cleared it,
-// beside a file that holds the whole commit, the commit was done: only the journal goes.
-// Cut short at any byte, damaged at any byte, or written for another file, it was never in
-// force and only goes away.
+namespace {
+
+std::string PageOf(const std::string& file, size_t k)
+{
+    std::string page = file.substr(std::min(file.size(), k * 512), 512);
+    page.resize(512, '\0');
+    return page;
+}
+
+// The pages a commit of after over before wrote: those that differ, and those past before.
+std::vector<size_t> PagesWritten(const std::string& before, const std::string& after)
+{
+    std::vector<size_t> pages;
+    for (size_t k = 0; k < (after.size() + 511) / 512; ++k)
+        if ((k + 1) * 512 > before.size() || PageOf(after, k) != PageOf(before, k))
+            pages.push_back(k);
+    return pages;
+}
+
+// The journal an earlier version's commit of after over before (the file's bytes) left beside
+// a file of that device and inode, as those versions wrote it ("GLCFBJ03"): the old bytes of
+// every page the commit overwrote, the runs it wrote, the checksums of what it wrote.
+std::string EarlierJournal(
+    const std::string& before, const std::string& after, const struct stat& st)
+{
+    using glimmora::cfb::Crc32;
+    auto put = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto crc = [](const std::string& bytes, uint32_t from = 0) {
+        return Crc32(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), from);
+    };
+    const std::vector<size_t> written = PagesWritten(before, after);
+    std::vector<size_t> overwritten;
+    for (size_t k : written)
+        if ((k + 1) * 512 <= before.size())
+            overwritten.push_back(k);
+    std::vector<std::pair<size_t, size_t>> runs; // first page, pages
+    for (size_t k : written) {
+        if (!runs.empty() && runs.back().first + runs.back().second == k)
+            ++runs.back().second;
+        else
+            runs.emplace_back(k, 1);
+    }
+    std::string j = "GLCFBJ03";
+    put(j, 512, 4);
+    put(j, overwritten.size(), 4);
+    put(j, before.size(), 8);
+    put(j, static_cast<uint64_t>(st.st_dev), 8);
+    put(j, static_cast<uint64_t>(st.st_ino), 8);
+    put(j, crc(j), 4);
+    put(j, runs.size(), 4);
+    for (size_t k : overwritten) {
+        std::string entry;
+        put(entry, k * 512, 8);
+        entry += PageOf(before, k);
+        put(entry, crc(entry), 4);
+        j += entry;
+    }
+    uint32_t all = 0;
+    for (const auto& [first, count] : runs) {
+        put(j, first * 512, 8);
+        put(j, count * 512, 8);
+        for (size_t k = first; k < first + count; ++k)
+            all = crc(PageOf(after, k), all);
+    }
+    for (size_t k : overwritten)
+        put(j, crc(PageOf(after, k)), 4);
+    put(j, all, 4);
+    j += "JEND";
+    put(j, crc(j), 4);
+    return j;
+}
+
+// What such a commit left when the write of its last page never reached the disk.
+std::string TornFile(const std::string& before, const std::string& after)
+{
+    std::vector<size_t> written = PagesWritten(before, after);
+    written.pop_back();
+    std::string torn = before;
+    torn.resize(std::max(before.size(), after.size()), '\0');
+    for (size_t k : written)
+        torn.replace(k * 512, 512, PageOf(after, k));
+    return torn;
+}
+
+} // namespace
+
+// Earlier versions committed in place by overwriting tables under a journal. A journal left
+// by such a commit killed before it finished: whole, it is rolled back by the next open (in
+// another process, read-only). Left by a commit killed just before it cleared it, beside a
+// file that holds the whole commit, the commit was done: only the journal goes. Cut short
+// at any byte, damaged at any byte, or written for another file, it was never in force and
+// only goes away.
 TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
 {
     const std::string path = HomePath("cut.stg");
@@ -607,33 +782,30 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
         = { { "s7", "before" }, { "b3", Pattern(6000, 1) }, { "big", Pattern(100000, 2) } };
     Tree after = before;
     kChanges[0].expect(after);
-    // The file and the journal a commit killed by hook leaves.
-    auto killedCommit = [&](const std::function<void(glimmora::os::OsCallTable&)>& hook) {
-        Build(path, before);
-        std::filesystem::remove(journal);
-        const int status = RunInChild([&]() {
-            ComPtr<IStorage> root;
-            if (Open(path, kTransactedRW, root) != S_OK || kChanges[0].apply(root.Get()) != S_OK)
-                return 2;
-            auto& calls = glimmora::os::Calls();
-            g_storageJournalReal = calls;
-            hook(calls);
-            root->Commit(STGC_DEFAULT);
-            return 3;
-        });
-        EXPECT_EQ(status, 128 + SIGKILL);
-        return std::make_pair(ReadFileBytes(path), ReadFileBytes(journal));
+    // The file as each change committed makes it, and as an earlier version's commit of it
+    // left the file and its journal: done, or cut short before its last page.
+    Build(path, before);
+    const std::string old = ReadFileBytes(path);
+    auto committed = [&](const std::function<HRESULT(IStorage*)>& change) {
+        WriteFileBytes(path, old);
+        ComPtr<IStorage> root;
+        EXPECT_EQ(Open(path, kTransactedRW, root), S_OK);
+        EXPECT_EQ(change(root.Get()), S_OK);
+        EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        root.Reset();
+        return ReadFileBytes(path);
     };
-    const auto [file, whole] = killedCommit(
-        [](glimmora::os::OsCallTable& calls) { calls.pwrite = DyingBeforeJournalClears; });
-    ASSERT_GT(whole.size(), 512u);
-    const auto [partFile, partJournal] = killedCommit([](glimmora::os::OsCallTable& calls) {
-        g_dropped = false;
-        calls.pwrite = DroppingFirstFileWrite;
-        calls.fsync = DyingAtFlushAfterDrop;
-        calls.fdatasync = DyingAtFlushAfterDrop;
-    });
-    ASSERT_GT(partJournal.size(), 512u);
+    const std::string file = committed(kChanges[0].apply);
+    const std::string other
+        = committed([](IStorage* root) { return PutStream(root, "other", Pattern(9000, 3)); });
+    WriteFileBytes(path, old);
+    struct stat st { };
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const std::string whole = EarlierJournal(old, file, st);
+    const std::string partFile = TornFile(old, file);
+    const std::string& partJournal = whole;
+    const std::string otherJournal = EarlierJournal(old, other, st);
+    const std::string otherPart = TornFile(old, other);
 
     // Which version the file holds, told by the streams the change touched.
     auto versionOf = [&]() {
@@ -683,10 +855,10 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
     // file, which takes it when it comes back.
     WriteFileBytes(path + ".new", file);
     ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
-    WriteFileBytes(journal, partJournal);
+    WriteFileBytes(journal, otherJournal);
     EXPECT_TRUE(TreeOf(path) == after);
     EXPECT_TRUE(Exists(journal));
-    WriteFileBytes(path + ".new", partFile);
+    WriteFileBytes(path + ".new", otherPart);
     ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
     EXPECT_TRUE(TreeOf(path) == before);
     EXPECT_FALSE(Exists(journal));
@@ -944,7 +1116,7 @@ TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
             step.expect(tree);
             classSet = classSet || std::string(step.what).rfind("class", 0) == 0;
             ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-            EXPECT_FALSE(JournalInForce(JournalOf(path)));
+            EXPECT_FALSE(Exists(JournalOf(path)));
             std::filesystem::copy_file(
                 path, copy, std::filesystem::copy_options::overwrite_existing);
             EXPECT_TRUE(TreeOf(copy) == tree);

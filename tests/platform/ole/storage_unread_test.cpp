@@ -822,6 +822,8 @@ TEST(StorageOnDemand, DamageFoundAtTheFirstCallThatReachesIt)
             kAtOpen, "" },
         { "root is not a root", [&](std::string& b) { b[RecordAt(b, u"Root Entry") + 66] = 1; },
             kAtOpen, "" },
+        { "mini FAT count is not its chain's length", [](std::string& b) { StoreLe32(b, 64, 3); },
+            kAtOpen, "" },
         { "entry of unknown type", [&](std::string& b) { b[k1 + 66] = 7; }, kLookup, "s/k1" },
         { "name too long", [&](std::string& b) { b[k1 + 64] = static_cast<char>(66); }, kLookup,
             "s/k1" },
@@ -908,3 +910,59 @@ TEST(StorageOnDemand, DamageFoundAtTheFirstCallThatReachesIt)
         EXPECT_EQ(Open(path, kRead, whole), c.reach == kNever ? S_OK : STG_E_DOCFILECORRUPT);
     }
 }
+
+namespace {
+
+using namespace storage_test;
+
+// A compound file held in memory reads as the same file opened on disk; bytes that are not
+// one are refused, and the open owns its copy (the caller's buffer may go at once).
+TEST(StorageOnMemory, ReadsWhatTheFileHolds)
+{
+    const std::string path = HomePath("memory.stg");
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Create(path, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
+        ComPtr<IStorage> child;
+        ASSERT_EQ(root->CreateStorage(reinterpret_cast<const OLECHAR*>(u"Inner"),
+                      STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                      child.ReleaseAndGetAddressOf()),
+            S_OK);
+        ASSERT_EQ(PutStream(child.Get(), "Data", Pattern(70000, 3)), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    std::string bytes;
+    {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+            OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        bytes.resize(1 << 20);
+        DWORD got = 0;
+        ASSERT_TRUE(ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr));
+        bytes.resize(got);
+        CloseHandle(file);
+    }
+    ComPtr<IStorage> memory;
+    {
+        std::string copy = bytes;
+        ASSERT_EQ(StgOpenStorageOnMemory(reinterpret_cast<const BYTE*>(copy.data()), copy.size(),
+                      memory.ReleaseAndGetAddressOf()),
+            S_OK);
+    }
+    ComPtr<IStorage> inner;
+    ASSERT_EQ(memory->OpenStorage(reinterpret_cast<const OLECHAR*>(u"Inner"), nullptr,
+                  STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, inner.ReleaseAndGetAddressOf()),
+        S_OK);
+    std::string data;
+    ASSERT_EQ(GetStream(inner.Get(), "Data", data), S_OK);
+    EXPECT_EQ(data, Pattern(70000, 3));
+
+    ComPtr<IStorage> none;
+    const std::string text(4096, 'x');
+    EXPECT_TRUE(FAILED(StgOpenStorageOnMemory(
+        reinterpret_cast<const BYTE*>(text.data()), text.size(), none.ReleaseAndGetAddressOf())));
+    EXPECT_EQ(StgOpenStorageOnMemory(reinterpret_cast<const BYTE*>(text.data()), text.size(), nullptr),
+        STG_E_INVALIDPOINTER);
+}
+
+} // namespace

@@ -5,7 +5,7 @@
 // too long, nobody to ask) does not.
 #include "player/engine/show_password_check.h"
 
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/user/user.h"
 
+#include "show/show_password.h"
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
-#include "slideshow/export/show_password.h"
 
 #include "tests/support/temp_home.h"
 

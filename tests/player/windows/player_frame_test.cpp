@@ -16,9 +16,9 @@
 #include "player/engine/image_loader.h"
 #include "player/engine/player_helpers.h"
 #include "player/engine/player_settings.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 
-#include "slideshow/export/show_password.h"
+#include "show/show_password.h"
 
 #include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"

@@ -7,11 +7,11 @@
 #include "player/windows/player_master.h"
 
 #include "player/engine/player_settings.h"
-#include "player/engine/transitions.h"
+#include "player/engine/transition_manager.h"
 
+#include "show/show_password.h"
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
-#include "slideshow/export/show_password.h"
 
 #include "tests/player/windows/test_shows.h"
 #include "tests/support/build_folders.h"

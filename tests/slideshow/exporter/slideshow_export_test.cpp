@@ -18,8 +18,8 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/dialog_table.h"
+#include "show/show_password.h"
 #include "slideshow/export/show_package_reader.h"
-#include "slideshow/export/show_password.h"
 #include "slideshow/model/stored_forms.h"
 #include "tests/support/temp_home.h"
 

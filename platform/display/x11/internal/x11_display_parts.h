@@ -316,6 +316,7 @@ public:
     int DotsPerInch() const override { return m_dpi; }
 
     std::vector<Monitor> Monitors() const override;
+    FrameInsets WindowFrameInsets() const override;
 
     bool SharesClipboard() const override { return true; }
 
@@ -355,6 +356,7 @@ public:
 
     bool ForeignWindowSize(std::uint64_t foreignId, int* width, int* height) override;
     bool ScreenPixel(int x, int y, std::uint32_t* rgb) override;
+    bool ScreenArea(int x, int y, int width, int height, std::uint32_t* rgb) override;
     bool PointerGrabbed(std::uint32_t windowId) override;
     void PointerReleased() override;
     std::vector<std::uint64_t> ForeignWindows() override
@@ -437,6 +439,11 @@ private:
     std::vector<long> ReadLongs(::Window xid, Atom property, Atom type);
 
     void ReadMonitors();
+
+    // The window manager's frame around a window, asked before any window of ours is shown
+    // (_NET_REQUEST_FRAME_EXTENTS) and taken again from every framed window it frames.
+    void AskFrameInsets();
+    void TakeFrameInsets(::Window xid);
 
     // --- Drops from other programs (XDND) ---------------------------------------------------
 
@@ -592,6 +599,7 @@ private:
     Atom m_wmState = 0;
     Atom m_netWorkArea = 0;
     Atom m_netCurrentDesktop = 0;
+    Atom m_netFrameExtents = 0;
     int m_randrEvent = -1; // RandR's first event; -1 without RandR 1.5 (one monitor)
     std::string m_displayName;
     ::Window m_clipWindow = 0;
@@ -679,8 +687,9 @@ private:
     std::vector<Transfer> m_transfers;
     ::Window m_focused = 0; // the window of ours with the screen's focus, as last told
 
-    mutable std::mutex m_monitorMutex; // guards m_monitors
+    mutable std::mutex m_monitorMutex; // guards m_monitors, m_frameInsets
     std::vector<Monitor> m_monitors;
+    FrameInsets m_frameInsets; // each side the largest seen
 
     std::mutex m_mutex; // guards m_commands, m_wakePending, m_stopped
     std::deque<Command> m_commands;

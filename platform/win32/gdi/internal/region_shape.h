@@ -55,6 +55,9 @@ bool EllipseShape(LONG left, LONG top, LONG right, LONG bottom, RegionShape* out
 bool RoundRectShape(
     LONG left, LONG top, LONG right, LONG bottom, LONG width, LONG height, RegionShape* out);
 bool PolygonShape(const POINT* points, int count, int mode, RegionShape* out);
+// Several polygons (counts[k] points each, one after another) filled as one by the mode.
+bool PolyPolygonShape(
+    const POINT* points, const int* counts, int polygons, int mode, RegionShape* out);
 // The pixels of the shape within w across and h down of its outside.
 RegionShape FrameOf(const RegionShape& shape, LONG w, LONG h);
 

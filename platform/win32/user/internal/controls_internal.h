@@ -117,5 +117,8 @@ bool IsSharedCursor(HCURSOR cursor);
 // A list sends its notices to the window named by its "glimmora.notify" property when it
 // has one (the combo box whose list it is), else to its parent.
 constexpr UINT kComboListPicked = 0x03F3; // to the combo: wParam the item clicked in its list
+// To a shown pop-up menu, from any thread: wParam an item's position, lParam a RECT* that gets
+// the item's rectangle on the screen; TRUE when the pop-up has that item.
+constexpr UINT kPopupMenuItemRect = 0x03F4;
 
 } // namespace glimmora::user

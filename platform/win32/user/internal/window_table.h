@@ -52,6 +52,10 @@ struct Window {
     // gave: the client area is rect less these on each side.
     RECT nc {};
     bool ncDirty = true; // the frame must be drawn again (WM_NCPAINT before the next paint)
+    // ShowScrollBar gave the window the scroll bars of its own frame. A top-level window's
+    // frame shows them by its style alone; a child shows them only so, since the controls
+    // that draw their own bars inside their client area (the list box) carry the same style.
+    bool frameBars = false;
     int menuHot = -1; // the menu-bar item the menu loop has selected
     POINT minPos { -1, -1 };
     POINT maxPos { -1, -1 };

@@ -1,0 +1,213 @@
+// platform/ole/compound_file_commit_tables.cpp
+//
+// Where the tables of a commit in place go. A planner leaves the new FAT, mini FAT and
+// directory as entries that differ from the file's; here every table sector that differs is
+// moved to a sector the file as it stands does not use, and the FAT and the DIFAT grow until
+// they cover every sector. The sectors a table sector leaves are freed in the new FAT only, so
+// the file's own tables stay as they are on the disk, and only the header, which names the
+// first sectors of the directory and the mini FAT, the first 109 FAT sectors and the DIFAT's
+// first sector, points at the new version. Moving a sector changes FAT entries (its new place,
+// its old one, the link to it), which may change another FAT sector in turn; that one moves
+// too, once. A FAT sector past the header's 109 is named in a DIFAT sector, which moves with
+// every DIFAT sector before it: each names the next.
+#include "platform/ole/internal/compound_file_parts.h"
+
+#include "platform/win32/kernel/byte_order.h"
+
+#include <algorithm>
+
+namespace glimmora::cfb {
+
+namespace {
+
+constexpr std::size_t kPerFatSector = kPage / 4;
+constexpr std::size_t kPerDifatSector = kPerFatSector - 1;
+
+} // namespace
+
+void StoreTablePlaces(Layout& layout)
+{
+    BYTE* h = layout.header;
+    byte_order::StoreLE32(h + 48, layout.dirChain.empty() ? kEndOfChain : layout.dirChain[0]);
+    byte_order::StoreLE32(h + 44, static_cast<std::uint32_t>(layout.fatSectors.size()));
+    byte_order::StoreLE32(
+        h + 60, layout.miniFatChain.empty() ? kEndOfChain : layout.miniFatChain[0]);
+    byte_order::StoreLE32(h + 64, static_cast<std::uint32_t>(layout.miniFatChain.size()));
+    byte_order::StoreLE32(
+        h + 68, layout.difatSectors.empty() ? kEndOfChain : layout.difatSectors[0]);
+    byte_order::StoreLE32(h + 72, static_cast<std::uint32_t>(layout.difatSectors.size()));
+    for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
+        byte_order::StoreLE32(
+            h + 76 + 4 * i, i < layout.fatSectors.size() ? layout.fatSectors[i] : kFreeSect);
+}
+
+std::vector<BYTE> DifatBytes(
+    const std::vector<std::uint32_t>& fatSectors, const std::vector<std::uint32_t>& difat)
+{
+    std::vector<BYTE> out(difat.size() * kPage);
+    for (std::size_t d = 0; d < difat.size(); ++d) {
+        BYTE* b = out.data() + d * kPage;
+        for (std::size_t k = 0; k < kPerDifatSector; ++k) {
+            const std::size_t n = kHeaderFatSlots + d * kPerDifatSector + k;
+            byte_order::StoreLE32(b + 4 * k, n < fatSectors.size() ? fatSectors[n] : kFreeSect);
+        }
+        byte_order::StoreLE32(b + 508, d + 1 < difat.size() ? difat[d + 1] : kEndOfChain);
+    }
+    return out;
+}
+
+std::uint32_t InPlace::FatAt(std::uint32_t i) const
+{
+    if (m_fast)
+        return Table(m_fatSet, m_old.fat, i);
+    return i < m_new.fat.size() ? m_new.fat[i] : kFreeSect;
+}
+
+void InPlace::SetFat(std::uint32_t i, std::uint32_t v)
+{
+    if (m_fast) {
+        m_fatSet[i] = v;
+    } else {
+        if (m_new.fat.size() <= i)
+            m_new.fat.resize(std::size_t { i } + 1, kFreeSect);
+        m_new.fat[i] = v;
+    }
+    m_dirtyFat.insert(i / kPerFatSector);
+}
+
+std::size_t InPlace::FatEntries() const
+{
+    if (!m_fast)
+        return m_new.fat.size();
+    return std::max<std::size_t>(
+        m_old.fat.size(), m_fatSet.empty() ? 0 : std::size_t { m_fatSet.rbegin()->first } + 1);
+}
+
+// A sector the file as it stands does not use (nor a content still read from it).
+std::uint32_t InPlace::NewSector()
+{
+    const std::uint32_t s = m_fast ? TakeSector() : AllocSector();
+    if (!m_tooLarge)
+        m_dirtyFat.insert(s / kPerFatSector);
+    return s;
+}
+
+// Free in the new FAT; the file's own still has it in use until the header changes.
+void InPlace::FreeSector(std::uint32_t s)
+{
+    SetFat(s, kFreeSect);
+    if (m_fast)
+        m_lowSector = std::min(m_lowSector, s);
+}
+
+void InPlace::Move(std::vector<std::uint32_t>& chain, std::size_t k)
+{
+    const std::uint32_t from = chain[k];
+    const std::uint32_t to = NewSector();
+    if (m_tooLarge)
+        return;
+    SetFat(to, k + 1 < chain.size() ? chain[k + 1] : kEndOfChain);
+    if (k > 0)
+        SetFat(chain[k - 1], to);
+    FreeSector(from);
+    chain[k] = to;
+}
+
+bool InPlace::FatSectorChanged(std::size_t k) const
+{
+    for (std::size_t j = 0; j < kPerFatSector; ++j) {
+        const std::size_t i = k * kPerFatSector + j;
+        const std::uint32_t before = i < m_old.fat.size() ? m_old.fat[i] : kFreeSect;
+        if (FatAt(static_cast<std::uint32_t>(i)) != before)
+            return true;
+    }
+    return false;
+}
+
+bool InPlace::DifatSectorChanged(std::size_t d) const
+{
+    auto slot = [](const std::vector<std::uint32_t>& list, std::size_t n, std::uint32_t none) {
+        return n < list.size() ? list[n] : none;
+    };
+    for (std::size_t j = 0; j < kPerDifatSector; ++j) {
+        const std::size_t n = kHeaderFatSlots + d * kPerDifatSector + j;
+        if (slot(m_new.fatSectors, n, kFreeSect) != slot(m_old.fatSectors, n, kFreeSect))
+            return true;
+    }
+    return slot(m_new.difatSectors, d + 1, kEndOfChain)
+        != slot(m_old.difatSectors, d + 1, kEndOfChain);
+}
+
+bool InPlace::PlaceTables(
+    const std::vector<std::size_t>& dirMoves, const std::vector<std::size_t>& miniFatMoves)
+{
+    for (std::size_t k : dirMoves)
+        Move(m_new.dirChain, k);
+    for (std::size_t k : miniFatMoves)
+        Move(m_new.miniFatChain, k);
+    const std::size_t oldFat = m_old.fatSectors.size();
+    std::vector<bool> movedFat(oldFat, false);
+    std::size_t movedDifat = 0; // always a start of the DIFAT's chain
+    for (bool again = true; again && !m_tooLarge;) {
+        again = false;
+        // FAT and DIFAT sectors until the FAT covers every sector, its own included.
+        while (!m_tooLarge) {
+            if (m_new.fatSectors.size() < (FatEntries() + kPerFatSector - 1) / kPerFatSector) {
+                const std::uint32_t s = NewSector();
+                SetFat(s, kFatSect);
+                m_new.fatSectors.push_back(s);
+                again = true;
+                continue;
+            }
+            const std::size_t n = m_new.fatSectors.size();
+            const std::size_t needDifat = n > kHeaderFatSlots
+                ? (n - kHeaderFatSlots + kPerDifatSector - 1) / kPerDifatSector
+                : 0;
+            if (m_new.difatSectors.size() < needDifat) {
+                const std::uint32_t s = NewSector();
+                SetFat(s, kDifSect);
+                m_new.difatSectors.push_back(s);
+                again = true;
+                continue;
+            }
+            break;
+        }
+        // The file's FAT sectors whose entries changed, until none is left.
+        while (!m_dirtyFat.empty() && !m_tooLarge) {
+            const std::size_t k = *m_dirtyFat.begin();
+            m_dirtyFat.erase(m_dirtyFat.begin());
+            if (k >= oldFat || movedFat[k] || !FatSectorChanged(k))
+                continue;
+            const std::uint32_t to = NewSector();
+            if (m_tooLarge)
+                break;
+            SetFat(to, kFatSect);
+            FreeSector(m_new.fatSectors[k]);
+            m_new.fatSectors[k] = to;
+            movedFat[k] = true;
+            again = true;
+        }
+        // The file's DIFAT sectors up to the last one that changed.
+        std::size_t reach = movedDifat;
+        for (std::size_t d = m_old.difatSectors.size(); d > movedDifat && reach == movedDifat; --d)
+            if (DifatSectorChanged(d - 1))
+                reach = d;
+        for (; movedDifat < reach && !m_tooLarge; ++movedDifat) {
+            const std::uint32_t to = NewSector();
+            if (m_tooLarge)
+                break;
+            SetFat(to, kDifSect);
+            FreeSector(m_new.difatSectors[movedDifat]);
+            m_new.difatSectors[movedDifat] = to;
+            again = true;
+        }
+    }
+    if (m_tooLarge)
+        return false;
+    if (!m_fast)
+        m_new.fat.resize(m_new.fatSectors.size() * kPerFatSector, kFreeSect);
+    StoreTablePlaces(m_new);
+    return true;
+}
+
+} // namespace glimmora::cfb

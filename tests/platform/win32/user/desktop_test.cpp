@@ -1,0 +1,302 @@
+// tests/platform/win32/user/desktop_test.cpp
+//
+// The window layer on a person's desktop: a private Xvfb managed by openbox, the windows on
+// threads of their own as the product's frames are, and xdotool as the person's mouse and keys.
+// A sub-menu opens when the pointer rests on its item; keys after a menu closed with Esc reach
+// the window; a question asked by a window behind another of the program's comes to the front
+// and keeps its owner's input; a window put in the work area's corner keeps its title bar on
+// the screen. Every wait is bounded.
+#include "tests/platform/win32/user/test_window.h"
+
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/automation.h"
+#include "tests/support/desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// After the test framework, whose names X's macros would otherwise replace.
+#include "tests/support/desktop_frames.h"
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+
+namespace {
+
+enum : UINT { kDeskOpen = 100, kDeskRecent1, kDeskRecent2, kDeskClose, kDeskAsk = WM_APP + 1 };
+
+DesktopSession& Desk()
+{
+    return DesktopSession::Get();
+}
+
+// A window of its own thread, as each of the product's frames is: made by make() on the
+// thread, which then serves its queue until the window is gone.
+class UiThread {
+public:
+    explicit UiThread(std::function<HWND()> make)
+    {
+        std::atomic<bool> made { false };
+        m_thread = std::thread([&, make] {
+            m_threadId = GetCurrentThreadId();
+            m_window = make();
+            made = true;
+            MSG msg;
+            while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+        });
+        WaitUntil([&] { return made.load(); }, kWaitLimit);
+    }
+    ~UiThread()
+    {
+        PostMessage(m_window, WM_CLOSE, 0, 0);
+        PostThreadMessage(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    HWND Window() const { return m_window; }
+
+private:
+    HWND m_window = nullptr;
+    DWORD m_threadId = 0;
+    std::thread m_thread;
+};
+
+// File: Open, Recent > (two albums), Close.
+HMENU MakeBar()
+{
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU recent = CreatePopupMenu();
+    AppendMenu(recent, MF_STRING, kDeskRecent1, "&1 lake.kda");
+    AppendMenu(recent, MF_STRING, kDeskRecent2, "&2 garden.kda");
+    AppendMenu(file, MF_STRING, kDeskOpen, "&Open...\tCtrl+O");
+    AppendMenu(file, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "&Recent");
+    AppendMenu(file, MF_STRING, kDeskClose, "&Close");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    return bar;
+}
+
+// A framed window with the menu bar, painted in one colour, shown and given the focus.
+HWND MakeWindow(const char* title, COLORREF colour, int x, int y, TestWindow* behaviour)
+{
+    const std::string cls = std::string("Desk") + title;
+    RegisterTestClass(cls.c_str(), CreateSolidBrush(colour));
+    HWND hwnd = CreateWindowEx(0, cls.c_str(), title, WS_OVERLAPPEDWINDOW, x, y, 460, 320, nullptr,
+        nullptr, nullptr, behaviour);
+    SetMenu(hwnd, MakeBar());
+    ShowWindow(hwnd, SW_SHOW);
+    SetFocus(hwnd);
+    return hwnd;
+}
+
+// The X window of the program's window titled title, once the manager shows it; 0 if none came.
+unsigned long ShownOnScreen(const std::string& title)
+{
+    unsigned long xid = 0;
+    WaitUntil(
+        [&] {
+            const auto ids = Desk().WindowsTitled(title);
+            xid = ids.empty() ? 0 : ids.front();
+            return xid != 0;
+        },
+        kWaitLimit);
+    return xid;
+}
+
+std::vector<HWND> ShownPopups()
+{
+    std::vector<HWND> popups;
+    EnumWindows(
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            if (IsWindowVisible(hwnd) && automation::WindowClassName(hwnd) == "#32768")
+                reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&popups));
+    return popups;
+}
+
+POINT Centre(const RECT& r)
+{
+    return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+}
+
+// Clicks the bar's File item and waits for its menu; false when it did not open.
+bool OpenFileMenu(HWND window)
+{
+    RECT item {};
+    if (!GetMenuItemRect(window, GetMenu(window), 0, &item))
+        return false;
+    const POINT at = Centre(item);
+    return Desk().Click(at.x, at.y)
+        && WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit);
+}
+
+bool MenusClosed()
+{
+    return WaitUntil([] { return ShownPopups().empty(); }, kWaitLimit);
+}
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Desk().Running())
+            GTEST_SKIP() << Desk().Why();
+        MessageLog::Get().Clear();
+    }
+};
+
+} // namespace
+
+// A person points at "Recent" and waits: its sub-menu opens without a click, as on every
+// desktop. Moving on to "Close" and waiting closes it again.
+TEST_F(DesktopTest, ASubMenuOpensWhenThePointerRestsOnItsItem)
+{
+    TestWindow behaviour;
+    UiThread ui([&] { return MakeWindow("Album", RGB(60, 90, 160), 120, 120, &behaviour); });
+    ASSERT_NE(ShownOnScreen("Album"), 0u);
+    ASSERT_TRUE(OpenFileMenu(ui.Window()));
+    const HWND file = ShownPopups().front();
+    RECT recent {};
+    RECT close {};
+    ASSERT_TRUE(automation::PopupMenuItemRect(file, 1, &recent));
+    ASSERT_TRUE(automation::PopupMenuItemRect(file, 2, &close));
+    // Into the item and a little further, as a hand comes to rest.
+    ASSERT_TRUE(Desk().MoveTo(recent.left + 10, Centre(recent).y));
+    ASSERT_TRUE(Desk().MoveTo(recent.left + 14, Centre(recent).y));
+    EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit))
+        << "the sub-menu did not open";
+    ASSERT_TRUE(Desk().MoveTo(close.left + 10, Centre(close).y));
+    ASSERT_TRUE(Desk().MoveTo(close.left + 14, Centre(close).y));
+    EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit))
+        << "the sub-menu stayed open over another item";
+    Desk().Key("Escape");
+    Desk().Key("Escape");
+    EXPECT_TRUE(MenusClosed());
+    EXPECT_TRUE(MessageLog::Get().Only({ WM_COMMAND }, ui.Window()).empty());
+}
+
+// A menu opened with a click and closed with Esc leaves the bar selected; the keys a person
+// then presses for the window (the picture's next, first, last) must reach it, not be eaten.
+TEST_F(DesktopTest, KeysAfterAMenuClosedWithEscReachTheWindow)
+{
+    TestWindow behaviour;
+    UiThread ui([&] { return MakeWindow("Photo", RGB(90, 140, 70), 160, 140, &behaviour); });
+    ASSERT_NE(ShownOnScreen("Photo"), 0u);
+    struct Case {
+        const char* key; // as xdotool names it
+        WPARAM vk;
+    };
+    const Case kCases[] = { { "End", VK_END }, { "Home", VK_HOME }, { "space", VK_SPACE },
+        { "BackSpace", VK_BACK } };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        MessageLog::Get().Clear();
+        ASSERT_TRUE(OpenFileMenu(ui.Window()));
+        ASSERT_TRUE(Desk().Key("Escape"));
+        ASSERT_TRUE(MenusClosed());
+        ASSERT_TRUE(Desk().Key(c.key));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const auto& m : MessageLog::Get().Only({ WM_KEYDOWN }, ui.Window()))
+                    if (m.wParam == c.vk)
+                        return true;
+                return false;
+            },
+            kWaitLimit))
+            << "the key did not reach the window";
+        // Whatever the key did, the menu loop is over.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return MessageLog::Get().Count(ui.Window(), WM_EXITMENULOOP)
+                    == MessageLog::Get().Count(ui.Window(), WM_ENTERMENULOOP);
+            },
+            kWaitLimit));
+    }
+}
+
+// The search window asks whether to keep its results while the person works in another
+// window of the program, in front of it: the question comes to the front with the focus,
+// above that window, and its owner takes no menu input until it is answered.
+TEST_F(DesktopTest, AQuestionComesToTheFrontAndKeepsItsOwnersInput)
+{
+    std::atomic<int> answer { 0 };
+    TestWindow askerBehaviour;
+    askerBehaviour.handler = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg != kDeskAsk)
+            return std::nullopt;
+        answer = MessageBox(hwnd, "Would you like to save search results as a new album?",
+            "Desk Question", MB_YESNO | MB_ICONQUESTION);
+        return 0;
+    };
+    UiThread asker([&] { return MakeWindow("Search", RGB(60, 90, 160), 80, 80, &askerBehaviour); });
+    ASSERT_NE(ShownOnScreen("Search"), 0u);
+    TestWindow otherBehaviour;
+    UiThread other(
+        [&] { return MakeWindow("Other", RGB(200, 50, 40), 300, 260, &otherBehaviour); });
+    const unsigned long otherXid = ShownOnScreen("Other");
+    ASSERT_NE(otherXid, 0u);
+    // The person works in the other window: it is in front, with the focus.
+    RECT otherRect {};
+    GetWindowRect(other.Window(), &otherRect);
+    ASSERT_TRUE(Desk().Click(otherRect.left + 200, otherRect.top + 200));
+    ASSERT_TRUE(WaitUntil([&] { return Desk().FocusedWindow() == otherXid; }, kWaitLimit));
+
+    PostMessage(asker.Window(), kDeskAsk, 0, 0);
+    const unsigned long question = ShownOnScreen("Desk Question");
+    ASSERT_NE(question, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return Desk().FocusedWindow() == question; }, kWaitLimit))
+        << "the question has not the focus";
+    DesktopFrames frames(Desk().Name());
+    auto above = [&](unsigned long upper, unsigned long lower) {
+        const auto order = frames.Stacking(); // bottom first
+        size_t u = order.size();
+        size_t l = order.size();
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i] == upper)
+                u = i;
+            if (order[i] == lower)
+                l = i;
+        }
+        return u < order.size() && l < order.size() && u > l;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return above(question, otherXid); }, kWaitLimit))
+        << "the question is under the window in front";
+
+    // A click on the owner's menu bar opens nothing; the question keeps the focus and answers
+    // the key its "No" button takes.
+    RECT fileItem {};
+    ASSERT_TRUE(GetMenuItemRect(asker.Window(), GetMenu(asker.Window()), 0, &fileItem));
+    ASSERT_TRUE(Desk().Click(Centre(fileItem).x, Centre(fileItem).y));
+    ASSERT_TRUE(Desk().Key("n"));
+    EXPECT_TRUE(WaitUntil([&] { return answer.load() != 0; }, kWaitLimit));
+    EXPECT_EQ(answer.load(), IDNO);
+    EXPECT_EQ(MessageLog::Get().Count(asker.Window(), WM_INITMENUPOPUP), 0u)
+        << "the owner opened its menu under the question";
+}
+
+// A window put at the work area's top left corner: the title bar the manager draws above it
+// is on the screen, where the person can take it.
+TEST_F(DesktopTest, AWindowInTheWorkAreasCornerKeepsItsTitleBarOnTheScreen)
+{
+    RECT work {};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    TestWindow behaviour;
+    UiThread ui(
+        [&] { return MakeWindow("Corner", RGB(120, 120, 40), work.left, work.top, &behaviour); });
+    const unsigned long xid = ShownOnScreen("Corner");
+    ASSERT_NE(xid, 0u);
+    DesktopFrames frames(Desk().Name());
+    ScreenFrame frame {};
+    ASSERT_TRUE(WaitUntil([&] { return frames.FrameOf(xid, &frame); }, kWaitLimit));
+    EXPECT_GE(frame.top, 0) << "the title bar is above the screen";
+    EXPECT_GE(frame.left, 0);
+}
