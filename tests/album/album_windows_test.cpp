@@ -807,6 +807,47 @@ TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+// "Open Source Folder" of a picture whose folder is gone says so and opens nothing, whether the
+// picture was taken in from a removable disc or not.
+TEST(AlbumWindows, OpenSourceFolderOfAPictureWhoseFolderIsGoneSaysSo)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    for (const char* label : { "", "HOLIDAY" }) {
+        SCOPED_TRACE(std::string("volume label \"") + label + "\"");
+        const std::string photos = HomePath(std::string("Gone") + label);
+        const std::string album = MakeFilledAlbum(std::string("Gone") + label + ".kda", photos, 1);
+        {
+            FakeAlbumDoc doc(album);
+            CArray<CImageItem*, CImageItem*> items;
+            doc.GetAllItems(items);
+            ASSERT_EQ(items.GetSize(), 1);
+            items[0]->SetVolumeLabel(label);
+            doc.WriteItem(items[0]);
+            ComPtr<CImageItem>::Adopt(items[0]).Reset();
+        }
+        fs::remove_all(photos);
+
+        MasterOnTestThread app;
+        const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 1);
+        ASSERT_TRUE(frame);
+        const HWND grid = AlbumWindowsFirstPane(frame);
+        automation::PressKey(grid, VK_HOME);
+        ASSERT_TRUE(app.PumpUntil([&] {
+            return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+        }));
+        const size_t frames = app.Frames().size();
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        ASSERT_TRUE(ChooseMenuCommand(frame, { "File", "Open Source Folder" }));
+        ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+        EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Source folder not found!");
+        app.Barrier();
+        EXPECT_EQ(app.Frames().size(), frames) << "no window opens";
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+}
+
 TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
 {
     RegisterMosaicWindowKinds();
