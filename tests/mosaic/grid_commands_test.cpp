@@ -759,6 +759,11 @@ TEST(GridAlbumCommands, MainItemSourceFolderAndClearingTheParkingWindow)
         [&] { return (explorer = FrameWithTitle(app, "Explorer")) != nullptr; }, kWindowGuardMs));
     EXPECT_NE(automation::WindowText(explorer).find(folder), std::string::npos)
         << automation::WindowText(explorer);
+    // ... with the item's file alone selected there.
+    const HWND files = explorer ? automation::FindWindowByClass(WC_LISTVIEW, explorer) : nullptr;
+    EXPECT_TRUE(
+        app.PumpUntil([&] { return files && SendMessage(files, LVM_GETSELECTEDCOUNT, 0, 0) == 1; },
+            kWindowGuardMs));
 
     // Link to parking window: the parking window opens with the item; Clear Parking drops
     // every record there and keeps every file.
