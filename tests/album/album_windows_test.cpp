@@ -807,6 +807,30 @@ TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+// "New Link" of the album menu: an empty link joins the grid and stays in the album file.
+TEST(AlbumWindows, NewLinkAddsAnEmptyLinkThatStaysWithTheAlbum)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string album = MakeFilledAlbum("Links.kda", HomePath("Links"), 2);
+    {
+        MasterOnTestThread app;
+        const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(ChooseMenuCommand(frame, { "File", "New Link" }));
+        EXPECT_TRUE(app.PumpUntil([&] {
+            return SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 3;
+        }));
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    const auto records = Records(album);
+    ASSERT_EQ(records.size(), 3u);
+    int links = 0;
+    for (const auto& [path, fields] : records)
+        links += path.rfind("Undefined", 0) == 0 && fields == "|||" ? 1 : 0;
+    EXPECT_EQ(links, 1);
+}
+
 // "Open Source Folder" of a picture whose folder is gone says so and opens nothing, whether the
 // picture was taken in from a removable disc or not.
 TEST(AlbumWindows, OpenSourceFolderOfAPictureWhoseFolderIsGoneSaysSo)
