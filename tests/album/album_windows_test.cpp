@@ -11,6 +11,7 @@
 // chosen in its properties.
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/album_storage_sharing.h"
 #include "album/document_helpers.h"
 #include "album/item_dialogs.h"
 #include "album/maintenance/album_backup.h"
@@ -1180,6 +1181,68 @@ TEST(AlbumWindows, TheManagersSearchListsTheAlbumsOfTheFolderChosen)
         EXPECT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), run.twoListed ? 2 : 1);
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// "Compact" of the manager: an album that keeps no thumbnails in its file gives up the ones it
+// stored before; one that keeps them has them still.
+TEST(AlbumWindows, TheManagersCompactDropsTheThumbnailsOfAnAlbumThatKeepsNone)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    for (const DWORD keep : { 0u, 1u }) {
+        SCOPED_TRACE(keep ? "keeps thumbnails" : "keeps none");
+        const std::string photos = HomePath("Thin" + std::to_string(keep));
+        MakePhotoFolder(photos, 1);
+        fs::create_directories(HomePath("Albums"));
+        const std::string album = HomePath("Albums/Thin" + std::to_string(keep) + ".kda");
+        ASSERT_TRUE(MakeEmptyAlbum(album));
+        auto storedThumbnails = [&] {
+            FakeAlbumDoc doc(album);
+            CArray<CImageItem*, CImageItem*> items;
+            doc.GetAllItems(items);
+            int stored = 0;
+            for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+                const auto item = ComPtr<CImageItem>::Adopt(items[i]);
+                stored += doc.GetAlbumStorage()->LoadThumbnail(item.Get()) ? 1 : 0;
+            }
+            return stored;
+        };
+        {
+            FakeAlbumDoc doc(album);
+            for (const auto& entry : fs::directory_iterator(photos))
+                doc.AddItem(entry.path().string(), [](CImageItem& item) {
+                    item.SetThumbnailBitmap(album_test::MakeThumbnailBitmap(8, 6));
+                });
+            doc.GetDocumentSettings().saveThumbs = keep;
+            ASSERT_TRUE(doc.GetAlbumStorage()->SaveSettings(doc.GetDocumentSettings()));
+        }
+        ASSERT_EQ(storedThumbnails(), 1);
+        ASSERT_TRUE(AddAlbumToList(album.c_str()));
+
+        MasterOnTestThread app;
+        const std::string name = "Thin " + std::to_string(keep);
+        ASSERT_TRUE(SetAlbumNameInFile(album.c_str(), name.c_str()));
+        const HWND manager = OpenAlbumManager(app);
+        ASSERT_TRUE(manager);
+        const HWND list = AlbumList(manager);
+        ASSERT_TRUE(app.PumpUntil([&] { return ListedRow(list, album) >= 0; }));
+        LVITEM state {};
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(ListedRow(list, album)),
+            reinterpret_cast<LPARAM>(&state));
+        // The manager holds the focused album once its title names it.
+        ASSERT_TRUE(app.PumpUntil([&] {
+            return automation::WindowText(manager).find(name) != std::string::npos;
+        })) << automation::WindowText(manager);
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        ASSERT_TRUE(ChooseMenuCommand(manager, { "File", "Compact" }));
+        ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+        EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Successfully compacted.");
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+        EXPECT_EQ(storedThumbnails(), keep ? 1 : 0);
+        EXPECT_EQ(Records(album).size(), 1u) << "the items stay";
+    }
 }
 
 TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
