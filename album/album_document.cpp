@@ -428,7 +428,11 @@ CImageItem* CAlbumDoc::NewLink()
 
 BOOL CAlbumDoc::ShowItemInFolder(CImageItem* item)
 {
-    return ::ShowItemInFolder(item, GetFrameWindow());
+    if (!item)
+        return FALSE;
+    CString resolved;
+    ResolveItemPath(resolved, LPCTSTR(item->m_path));
+    return ::ShowItemInFolder(item, GetFrameWindow(), resolved);
 }
 
 BOOL CAlbumDoc::InBatch(const std::function<BOOL()>& run)

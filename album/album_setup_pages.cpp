@@ -293,6 +293,11 @@ BOOL CNameListPage::OnSetActive()
     return CWizardPicturePage::OnSetActive();
 }
 
+BOOL CNameListPage::OnWizardFinish()
+{
+    return OnKillActive();
+}
+
 int CNameListPage::SelectedRow() const
 {
     return ListViewSelectedRow(List());
@@ -663,12 +668,6 @@ BOOL CCustomFieldsPage::OnKillActive()
     if (m_wizard)
         Save();
     return CNameListPage::OnKillActive();
-}
-
-BOOL CCustomFieldsPage::OnWizardFinish()
-{
-    Save();
-    return TRUE;
 }
 
 BOOL CCustomFieldsPage::OnCommand(WPARAM wParam, LPARAM lParam)

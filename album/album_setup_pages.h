@@ -60,6 +60,8 @@ public:
     BOOL IsModified() const { return m_modified; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    // In the wizard Finish may come on any page: the page's rows are taken as on leaving it.
+    BOOL OnWizardFinish() override;
 
 protected:
     virtual void FillRows() = 0;
@@ -133,7 +135,6 @@ public:
     void OnOK() override;
     BOOL OnKillActive() override;
     BOOL OnSetActive() override;
-    BOOL OnWizardFinish() override;
     void Save();
 
     CDWordArray m_positions;

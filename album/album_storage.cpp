@@ -548,6 +548,17 @@ BOOL CAlbumStorage::DeleteItem(DWORD id)
     return ok;
 }
 
+BOOL CAlbumStorage::DropThumbnails()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    IStorage* root = WriteStorage();
+    if (!root || !DeleteStorageElement(root, kThumbs))
+        return FALSE;
+    if (m_transacted)
+        CommitRoot();
+    return TRUE;
+}
+
 BOOL CAlbumStorage::ThumbnailsWanted() const
 {
     if (m_album && !m_readOnly && !m_cdrom)

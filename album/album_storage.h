@@ -105,6 +105,8 @@ public:
     CImageItem* LoadItem(DWORD id, const IItemCreator* creator);
     BOOL DeleteItem(DWORD id);
     BOOL SaveThumbnail(CImageItem* item, BOOL commit);
+    // Destroys the storage of every item's thumbnail; FALSE when there was none to destroy.
+    BOOL DropThumbnails();
     BOOL LoadThumbnail(CImageItem* item);
     // The bytes after the thumbnail stream's first 4, in a new[] buffer the caller frees.
     BOOL ReadThumbnailData(DWORD id, BYTE** data, DWORD* size);

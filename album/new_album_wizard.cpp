@@ -257,6 +257,14 @@ LRESULT CNewAlbumGeneralPage::OnWizardNext()
     return 0;
 }
 
+// Finish takes the page's folders as Next would: the scan folder typed here is the one the
+// new album is filled from.
+BOOL CNewAlbumGeneralPage::OnWizardFinish()
+{
+    m_goingBack = FALSE;
+    return OnKillActive();
+}
+
 BOOL CNewAlbumGeneralPage::OnKillActive()
 {
     if (!UpdateData(TRUE))

@@ -55,6 +55,7 @@ public:
     BOOL OnKillActive() override;
     LRESULT OnWizardBack() override;
     LRESULT OnWizardNext() override;
+    BOOL OnWizardFinish() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

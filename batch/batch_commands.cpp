@@ -14,6 +14,8 @@
 #include "batch/scenario_dialogs.h"
 #include "batch/scenario_store.h"
 #include "batch/step_dialogs.h"
+#include "core/file_functions.h"
+#include "core/path_functions.h"
 #include "core/start_entry.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_batch.h"
@@ -21,6 +23,8 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
+
+#include <mutex>
 
 namespace {
 
@@ -126,6 +130,47 @@ void CollectBatchItems(CPtrArray* items, DWORD kind, void* context, BOOL byFolde
     }
 }
 
+// After Rename Files ended with Finish the records follow their files: a file renamed in its
+// own folder keeps its record under the new name (the full path in an album, the name in a
+// folder mosaic); one copied or moved into another folder of a folder mosaic takes a copy of
+// its record to that folder's document. Items that came from the folder's subfolders belong to
+// documents of their own and are left to the rescan. TRUE when the document's items changed.
+BOOL FollowRenamedFiles(CMosaicDoc* doc, const CPtrArray& results)
+{
+    BOOL changed = FALSE;
+    CString targetFolder;
+    CPtrArray moved; // copies of the records, each with one reference
+    for (INT_PTR i = 0; i < results.GetSize(); ++i) {
+        const auto* batchItem = static_cast<const CBatchItem*>(results[i]);
+        auto* record = batchItem ? dynamic_cast<CImageItem*>(batchItem->GetItemRecord()) : nullptr;
+        const CString* written = batchItem ? batchItem->GetResultFile(0, 0) : nullptr;
+        if (!record || !written || written->IsEmpty() || batchItem->GetDocument() != doc)
+            continue;
+        const CString source = batchItem->GetSourcePath();
+        if (*written == source)
+            continue;
+        targetFolder = GetFileFolder(*written);
+        if (targetFolder.CompareNoCase(GetFileFolder(source)) == 0) {
+            {
+                std::lock_guard<std::recursive_mutex> guard(record->m_lock);
+                record->m_path = doc->IsAlbum() ? *written : GetFileName(*written);
+            }
+            doc->WriteItem(record); // stored with an id of its own when it had none
+            changed = TRUE;
+        } else if (!doc->IsAlbum()) {
+            CImageItem* copy = doc->CreateItem();
+            copy->CopyFrom(*record);
+            copy->m_path = GetFileName(*written);
+            moved.Add(copy);
+            if (!IsExistingFile(source))
+                changed = TRUE;
+        }
+    }
+    if (moved.GetSize() > 0)
+        doc->TransferItemData(moved, targetFolder, FALSE, static_cast<DWORD>(-1), FALSE);
+    return changed;
+}
+
 void RunBatchCommand(CMosaicBaseView* view, UINT id)
 {
     CMosaicDoc* doc = view->GetMosaicDoc();
@@ -170,19 +215,22 @@ void RunBatchCommand(CMosaicBaseView* view, UINT id)
     const BOOL hasSelection = GetBatchSelectionFlags(view, &single);
     const BOOL filtered = doc && view->GetItemCount() != doc->GetItemCount();
     INT_PTR result = 0;
+    CPtrArray processed; // the run's batch items, kept for Rename Files
     {
         CBatchWizardSheet wizard(view->GetParentFrame());
         result = wizard.Run(&CollectBatchItems, view, caption, scenario, hasSelection, filtered,
-            doc, nullptr, single);
+            doc, rename ? &processed : nullptr, single);
     }
     delete scenario;
+    const BOOL changed
+        = doc && rename && result == ID_WIZFINISH && FollowRenamedFiles(doc, processed);
+    DeleteBatchItems(&processed);
     if (!doc)
         return;
     doc->EndUpdate();
     if (rename) {
-        // Renamed, copied or moved files: the window shows the folder as it now is.
-        if (result == ID_WIZFINISH && GetLastBatchRunReport().processed > 0
-            && ::IsWindow(view->m_hWnd))
+        // Renamed or moved files: the window shows the folder as it now is.
+        if (changed && ::IsWindow(view->m_hWnd))
             view->SendMessage(WM_COMMAND, ID_RESCAN, 0);
         else
             doc->StartMonitoring();

@@ -318,22 +318,3 @@ INT_PTR CALLBACK CCrwSettingsPage::PageProc(HWND page, UINT message, WPARAM wPar
     }
     return FALSE;
 }
-
-INT_PTR ShowCrwSettingsSheet(HWND parent, CrwDevelopSettings* record, BOOL* allByDefault)
-{
-    CCrwSettingsPage page(record, FALSE);
-    PROPSHEETHEADER header {};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
-    header.hwndParent = parent;
-    header.pszCaption = "Canon CRW";
-    header.nPages = 1;
-    header.ppsp = &page.m_psp;
-    if (PropertySheet(&header) <= 0)
-        return IDCANCEL;
-    if (record)
-        *record = page.GetSettings();
-    if (allByDefault)
-        *allByDefault = page.IsAllByDefault();
-    return IDOK;
-}

@@ -38,8 +38,3 @@ private:
     BOOL m_allByDefault;
     BOOL m_allByDefaultOpened; // for Reset
 };
-
-// A sheet "Canon CRW" of the page alone over parent, for one item's settings: IDOK with
-// *record and *allByDefault taken from the page, else IDCANCEL and both untouched. A null
-// record starts from the global defaults.
-INT_PTR ShowCrwSettingsSheet(HWND parent, CrwDevelopSettings* record, BOOL* allByDefault);

@@ -24,6 +24,7 @@
 #include "platform/win32/user/user.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -120,10 +121,17 @@ HRESULT LoadEccRow(
     return LoadEccImage(path, bitmap);
 }
 
-// The item's own development settings when it has them, else the program's.
+// The item's own development settings when it has them, else the program's. Thumbnails are
+// developed on workers while the item's properties may change the record: it is read under
+// the item's lock.
 MrwSettings MrwSettingsFor(const CBaseItem* item)
 {
-    return item && item->m_mrw.HasOwnSettings() ? item->m_mrw : GetMrwOptionSettings();
+    if (item) {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        if (item->m_mrw.HasOwnSettings())
+            return item->m_mrw;
+    }
+    return GetMrwOptionSettings();
 }
 
 HRESULT GetMrwFileInfo(LPCTSTR path, CImageFileInfo* info)

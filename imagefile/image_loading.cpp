@@ -429,18 +429,18 @@ int StopWhenSignalled(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void* 
 
 } // namespace
 
-KitBitmap* LoadThumbnailImage(
-    LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent)
+KitBitmap* LoadThumbnailImage(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy,
+    BOOL allowPreview, HANDLE stopEvent, CBaseItem* item)
 {
     if (!path || !*path || !info)
         return nullptr;
     ImageFileDescriptor file;
     DescribeImageFile(path, &file);
-    return LoadThumbnailImage(file, info, cx, cy, allowPreview, stopEvent);
+    return LoadThumbnailImage(file, info, cx, cy, allowPreview, stopEvent, item);
 }
 
 KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
-    BOOL allowPreview, HANDLE stopEvent)
+    BOOL allowPreview, HANDLE stopEvent, CBaseItem* item)
 {
     if (file.path.IsEmpty() || !info)
         return nullptr;
@@ -454,7 +454,7 @@ KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, L
     const BOOL force24 = !(info->bitsPerPixel <= 8 && info->grayscale == 1);
     const SIZE wanted = { cx, cy };
     KitBitmap* bitmap = LoadImageFileEx(file, &local, TRUE, force24,
-        stopEvent ? &StopWhenSignalled : nullptr, stopEvent, nullptr, FALSE, &wanted);
+        stopEvent ? &StopWhenSignalled : nullptr, stopEvent, item, FALSE, &wanted);
     const DWORD flags = info->flags;
     *info = local;
     info->flags = flags;

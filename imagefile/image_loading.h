@@ -31,11 +31,12 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
 // The picture of a thumbnail of at most cx x cy, quickly: a JPEG decoded at the smallest scale
 // that still covers the frame (the image itself, only smaller), or with allowPreview an
 // embedded preview. info is filled when it is not. The load stops when stopEvent (may be
-// null) is signalled. The thumbnail maker of the mosaic documents decodes through this.
-KitBitmap* LoadThumbnailImage(
-    LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent);
+// null) is signalled. The thumbnail maker of the mosaic documents decodes through this. item
+// (may be null) is the item of the file: a raw picture develops with its own settings.
+KitBitmap* LoadThumbnailImage(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy,
+    BOOL allowPreview, HANDLE stopEvent, CBaseItem* item = nullptr);
 KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
-    BOOL allowPreview, HANDLE stopEvent);
+    BOOL allowPreview, HANDLE stopEvent, CBaseItem* item = nullptr);
 
 KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item);
 // page is 1-based; 0 counts as the first page too. info is the item's cached description, or

@@ -36,6 +36,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -348,16 +349,27 @@ CString FormatFileCommentsText(const CStringArray& names, const CStringArray& va
 
 namespace {
 
-// The raw development pages of the sheet, for the picture kinds that have them.
+// The raw development pages of the sheet, for the picture kinds that have them. Both work on
+// copies of the item's records: the item's thumbnail may be developing on a worker meanwhile,
+// which reads the records under the item's lock.
 struct RawPages {
-    std::unique_ptr<CMrwSettingsPage> mrw; // over the item's own record
-    std::unique_ptr<CCrwSettingsPage> crw; // over a copy of the item's record
+    MrwSettings mrwRecord; // the MRW page's copy of the item's record
+    std::unique_ptr<CMrwSettingsPage> mrw;
+    std::unique_ptr<CCrwSettingsPage> crw;
 };
+
+// The MRW page's record, as its OK step left it, becomes the item's.
+void TakeMrwPage(CBaseItem* item, const RawPages& raw)
+{
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    item->m_mrw = raw.mrwRecord;
+}
 
 // What the CRW page asks of the item: TRUE when the item's record was changed (dropped when
 // the page follows the program's settings, else taken from the page).
 BOOL TakeCrwPage(CBaseItem* item, const CCrwSettingsPage& page)
 {
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
     const BOOL followsDefaults = page.IsAllByDefault();
     if (followsDefaults == !item->m_pCrw
         && (followsDefaults || CompareCanonSettings(*item->m_pCrw, page.GetSettings())))
@@ -422,10 +434,13 @@ BOOL RunItemProperties(
         rows.push_back({ state.volume ? IDD_ITEM_IMAGE_VOLUME : IDD_ITEM_IMAGE, ImagePageProc });
         rows.push_back({ IDD_ITEM_COMMENTS, CommentsPageProc });
         const DWORD format = state.shownInfo.format;
-        if (format == kFormatMrw || (format == 0 && IsMrwFile(state.path)))
-            raw.mrw = std::make_unique<CMrwSettingsPage>(&item->m_mrw);
-        else if (format == kFormatCrw || (format == 0 && IsCrwFile(state.path)))
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        if (format == kFormatMrw || (format == 0 && IsMrwFile(state.path))) {
+            raw.mrwRecord = item->m_mrw;
+            raw.mrw = std::make_unique<CMrwSettingsPage>(&raw.mrwRecord);
+        } else if (format == kFormatCrw || (format == 0 && IsCrwFile(state.path))) {
             raw.crw = std::make_unique<CCrwSettingsPage>(item->m_pCrw.get(), FALSE);
+        }
     }
     const INITCOMMONCONTROLSEX classes { sizeof(INITCOMMONCONTROLSEX),
         ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES };
@@ -446,6 +461,8 @@ BOOL RunItemProperties(
         sheet.AddPage(raw.crw->m_psp);
     if (sheet.DoModal() != IDOK)
         return FALSE;
+    if (raw.mrw)
+        TakeMrwPage(item, raw);
     BOOL changed = raw.mrw && raw.mrw->m_changed;
     if (raw.crw)
         changed = TakeCrwPage(item, *raw.crw) || changed;

@@ -835,8 +835,8 @@ int CAlbumManView::SearchForAlbums(
                 if (progress)
                     progress->SetText(folder);
             }
-        } else if (IsAlbumFile(path) && RowOfPath(path) < 0 && AddAlbumToList(path)) {
-            // Listed quietly: an album already connected is simply left as it is.
+        } else if (IsAlbumFile(path) && ConnectAlbum(GetOwnerWindow(), path)) {
+            // An album connected already is told of and left as it is.
             if (AddAlbum(path) >= 0)
                 ++added;
         }
@@ -1171,6 +1171,13 @@ void CAlbumManView::OnCompact()
                 owner, FormatResString(kReadOnlyCannotCompact, shown), MB_OK | MB_ICONSTOP);
             continue;
         }
+        // An album that keeps no thumbnails gives up those it stored before, so the
+        // compaction can free their room.
+        CAlbumManDoc* doc = GetManagerDoc();
+        if (doc && doc->GetPathName().CompareNoCase(entry->path) == 0
+            && !doc->GetDocumentSettings().saveThumbs && doc->GetStorage()
+            && !doc->IsStorageReadOnly())
+            doc->GetStorage()->DropThumbnails();
         // The storage compacted is the one the document holds open for the focused album.
         if (CompactSharedStorage(entry->path))
             AppMessageBox(owner, LoadResString(kCompacted), MB_OK | MB_ICONINFORMATION);

@@ -378,6 +378,12 @@ void CMosaicBaseView::OnOpenContainer(UINT nID)
     const CString container = ItemContainer(GetMosaicDoc(), item, which);
     if (container.IsEmpty())
         return;
+    // An album's item may lie on a disc that is out: the album asks for it, and shows the file
+    // in the explorer, selected among its neighbours.
+    if (auto* album = dynamic_cast<CAlbumDoc*>(GetMosaicDoc()); album && which == 0) {
+        album->ShowItemInFolder(item);
+        return;
+    }
     const BOOL there = which == 1 ? IsExistingFile(container) : IsExistingFolder(container);
     if (!there) {
         AppMessageBox(GetOwnerWindow(), FormatResString(kUnableToOpen, container), MB_ICONSTOP);

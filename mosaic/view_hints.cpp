@@ -8,6 +8,7 @@
 
 #include "core/frame/pane_layout.h"
 #include "core/options.h"
+#include "core/path_functions.h"
 #include "platform/afx/frame_wnd.h"
 
 #include <algorithm>
@@ -337,13 +338,15 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         break;
     case kHintFocusItem:
         if (auto* path = reinterpret_cast<LPCTSTR>(param)) {
+            // A window opened at a folder is told the file's name alone.
+            const BOOL nameOnly = strchr(path, '/') == nullptr;
             const int n = GetItemCount();
             for (int i = 0; i < n; ++i) {
                 CImageItem* item = GetItemData(i);
                 CString full;
                 if (item)
                     doc->ResolveItemPath(full, item->m_path);
-                if (item && strcasecmp(full, path) == 0) {
+                if (item && strcasecmp(nameOnly ? GetFileName(full) : full, path) == 0) {
                     SelectOnly(i);
                     EnsureVisible(i);
                     if (CFrameWnd* frame = GetParentFrame())

@@ -339,8 +339,7 @@ void CAlbumRestore::MapCategoryIds(CImageItem* item, const Source& source, CDWor
     }
 }
 
-BOOL CAlbumRestore::TransferFromAlbumFile(
-    const CRestoreOptions& options, BOOL restoreSettings, BOOL replaceSlideShow)
+BOOL CAlbumRestore::TransferFromAlbumFile(const CRestoreOptions& options, BOOL restoreSettings)
 {
     m_message.Empty();
     m_mode = kConflictAsk;
@@ -383,7 +382,7 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
                 [&](CArchive& ar) { m_doc.GetWindowLayout().Serialize(ar); });
         settings.settingsChanged = 1;
     }
-    if (replaceSlideShow && source.haveProfile) {
+    if (source.haveProfile) {
         RestoreMedia(options, source);
         m_doc.GetSlideShowSettings() = source.profile;
         if (storage)
@@ -764,7 +763,7 @@ BOOL CAlbumRestore::ImportFromFilter(LPCTSTR classId)
 BOOL CAlbumRestore::Restore(const CRestoreOptions& options, BOOL restoreSettings)
 {
     options.SaveRestoreSettings();
-    return TransferFromAlbumFile(options, restoreSettings, TRUE);
+    return TransferFromAlbumFile(options, restoreSettings);
 }
 
 BOOL CAlbumRestore::Merge(const CRestoreOptions& options)
@@ -772,5 +771,5 @@ BOOL CAlbumRestore::Merge(const CRestoreOptions& options)
     options.SaveMergeSettings();
     if (!m_doc.GetAlbumStorage())
         return FALSE;
-    return TransferFromAlbumFile(options, FALSE, FALSE);
+    return TransferFromAlbumFile(options, FALSE);
 }

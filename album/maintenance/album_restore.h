@@ -141,11 +141,11 @@ public:
     // Restore from a backup file (restoreSettings: the backup's settings and window layout
     // too). The options are remembered in the settings.
     BOOL Restore(const CRestoreOptions& options, BOOL restoreSettings);
-    // Merge another album file: its records, categories and thumbnails as the options say.
+    // Merge another album file: its records, categories and thumbnails as the options say,
+    // and its slideshow settings in place of the album's.
     BOOL Merge(const CRestoreOptions& options);
-    // The run both share; replaceSlideShow: take the source's slideshow settings.
-    BOOL TransferFromAlbumFile(
-        const CRestoreOptions& options, BOOL restoreSettings, BOOL replaceSlideShow);
+    // The run both share. The album takes the source's slideshow settings in both.
+    BOOL TransferFromAlbumFile(const CRestoreOptions& options, BOOL restoreSettings);
 
     // Records of an import filter: mapped onto the album's fields, new paths added, known
     // ones updated as a merge updates them. Records without a path are skipped.

@@ -257,23 +257,25 @@ CImageItem* NewLink(IAlbumMaintenanceDoc& doc)
     return item.Detach();
 }
 
-BOOL ShowItemInFolder(CImageItem* item, HWND owner)
+BOOL ShowItemInFolder(CImageItem* item, HWND owner, LPCTSTR path)
 {
     if (!item)
         return FALSE;
-    const CString folder = GetFileFolder(item->m_path);
+    const CString file = path ? CString(path) : item->m_path;
+    const CString folder = GetFileFolder(file);
     if (folder.IsEmpty())
         return FALSE;
-    if (item->m_volumeSerial == 0 && item->m_volumeLabel.IsEmpty()) {
-        if (!FindFileData(folder, nullptr)) {
-            AppMessageBox(owner, LoadResString(59574), MB_OK | MB_ICONEXCLAMATION);
-            return FALSE;
-        }
-    } else if (PromptInsertVolume(
-                   owner, folder, item->m_volumeSerial, item->m_volumeLabel, MB_RETRYCANCEL, 59797)
-        != 0) {
+    if ((item->m_volumeSerial != 0 || !item->m_volumeLabel.IsEmpty())
+        && PromptInsertVolume(
+               owner, folder, item->m_volumeSerial, item->m_volumeLabel, MB_RETRYCANCEL, 59797)
+            != 0)
+        return FALSE;
+    // The prompt asks nothing when the item's disc is no removable one any more (copied onto
+    // the hard disk), so the folder may still be missing.
+    if (!FindFileData(folder, nullptr)) {
+        AppMessageBox(owner, LoadResString(59574), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    RequestOpenWindow(kOpenExplorer, folder, GetFileName(item->m_path), 0);
+    RequestOpenWindow(kOpenExplorer, folder, GetFileName(file), 0);
     return TRUE;
 }

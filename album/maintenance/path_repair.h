@@ -61,5 +61,7 @@ int DetectBrokenLinks(
 CImageItem* NewLink(IAlbumMaintenanceDoc& doc);
 
 // Opens an explorer window at the item's file, asking for its disc first when it lies on a
-// removable one. FALSE when nothing was opened.
-BOOL ShowItemInFolder(CImageItem* item, HWND owner);
+// removable one. FALSE when nothing was opened. `path` is the item's path as its document
+// resolves it (a read-only album's items lie under the root it was opened from); none: the
+// item's own.
+BOOL ShowItemInFolder(CImageItem* item, HWND owner, LPCTSTR path = nullptr);

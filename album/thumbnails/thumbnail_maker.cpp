@@ -67,9 +67,9 @@ CThumbnailMaker::CThumbnailMaker(
 {
     if (!m_loader) {
         m_loader = [](LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview,
-                       HANDLE stopEvent) -> KitBitmap* {
+                       HANDLE stopEvent, CBaseItem* item) -> KitBitmap* {
             const ThumbnailImageSource* source = GetThumbnailImageSource();
-            return source ? source->loadImage(path, info, cx, cy, allowPreview, stopEvent)
+            return source ? source->loadImage(path, info, cx, cy, allowPreview, stopEvent, item)
                           : nullptr;
         };
     }
@@ -199,7 +199,9 @@ BOOL CThumbnailMaker::Make(
         }
     }
     const BOOL preview = allowPreview;
-    KitBitmap* bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, preview, stopEvent);
+    CBaseItem* owner = albumFile ? nullptr : item; // a cover picture is another item's file
+    KitBitmap* bitmap
+        = m_loader(source, &info, m_settings.cx, m_settings.cy, preview, stopEvent, owner);
     BOOL fromPreview = FALSE;
     if (bitmap && preview) {
         const LONG w = static_cast<LONG>(info.width);
@@ -211,7 +213,7 @@ BOOL CThumbnailMaker::Make(
         // A preview not turned like the image would show the picture on its side.
         if (fromPreview && Landscape(bitmap->Width, bitmap->Height) != Landscape(w, h)) {
             FreeThumbnailBitmap(bitmap);
-            bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, FALSE, stopEvent);
+            bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, FALSE, stopEvent, owner);
             fromPreview = FALSE;
         }
     }

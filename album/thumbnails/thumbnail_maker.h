@@ -23,11 +23,13 @@ class CAlbumStorage;
 // FreeThumbnailBitmap) that may be larger than asked (decoded at a reduced scale), or null.
 // info is the item's file information, read when it is not. allowPreview: an embedded preview
 // may stand for the image. Loading stops early when stopEvent (may be null) is signalled.
-using ThumbnailImageLoader = std::function<KitBitmap*(
-    LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent)>;
+// item is the item whose file it is (null for an album's cover picture): a raw picture is
+// developed with the item's own settings when it has them.
+using ThumbnailImageLoader = std::function<KitBitmap*(LPCTSTR path, CImageFileInfo* info, LONG cx,
+    LONG cy, BOOL allowPreview, HANDLE stopEvent, CBaseItem* item)>;
 struct ThumbnailImageSource {
-    KitBitmap* (*loadImage)(
-        LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent);
+    KitBitmap* (*loadImage)(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview,
+        HANDLE stopEvent, CBaseItem* item);
 };
 void SetThumbnailImageSource(const ThumbnailImageSource* source);
 const ThumbnailImageSource* GetThumbnailImageSource();

@@ -80,7 +80,8 @@ void FolderRun(const std::filesystem::path& root, int files)
     CThumbnailMaker::Settings settings;
     settings.cx = settings.cy = kFrame;
     // The path form (LoadThumbnailImage also takes a decided file's descriptor).
-    KitBitmap* (*load)(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE) = &LoadThumbnailImage;
+    KitBitmap* (*load)(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
+        = &LoadThumbnailImage;
     CThumbnailMaker maker(storage, settings, load);
     auto start = Clock::now();
     const INT_PTR made = maker.MakeThumbnails(items, photos.c_str(), nullptr, nullptr);

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -805,9 +806,12 @@ HRESULT LoadCrwFileWithDecoder(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info,
     // The item's own settings, else a copy of the global defaults (the options may change
     // them while the picture develops).
     std::unique_ptr<CrwDevelopSettings> settings;
-    if (item && item->m_pCrw)
-        settings = std::make_unique<CrwDevelopSettings>(*item->m_pCrw);
-    else if (g_CanonLoadParam)
+    if (item) {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock); // see TakeCrwPage
+        if (item->m_pCrw)
+            settings = std::make_unique<CrwDevelopSettings>(*item->m_pCrw);
+    }
+    if (!settings && g_CanonLoadParam)
         settings = std::make_unique<CrwDevelopSettings>(*g_CanonLoadParam);
     return LoadRawFileDib(
         path, out, info, progress, progressData, kFormatCrw, kRawMakerCanon, FALSE, settings.get());

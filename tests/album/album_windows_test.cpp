@@ -1,15 +1,18 @@
 // tests/album/album_windows_test.cpp
 //
 // Albums as a person makes and keeps them, through the windows' menus: a new album made with
-// the wizard from the explorer's File menu and filled from a folder; an album backed up from
-// its window, its file damaged, and its records restored into another album from that
-// album's window; damaged backups refused before anything of the album changes; the
-// setup sheet's changes reaching the album file; custom field templates saved from and
-// loaded into the setup sheet's fields; the slideshow's texture, music and playlists carried
-// by the backup, the CD package and Change Image Path; and a raw picture's own development
+// the wizard from the explorer's File menu and filled from a folder, the wizard's buttons on
+// its last page and Finish on the page before it; an album backed up from its window, its
+// file damaged, and its records restored into another album from that album's window;
+// damaged backups refused before anything of the album changes; the setup sheet's changes
+// reaching the album file; custom field templates saved from and loaded into the setup
+// sheet's fields; the slideshow's texture, music and playlists carried by the backup, the CD
+// package and Change Image Path, and taken by a merge; and a raw picture's own development
 // chosen in its properties.
 #include "album/album_document.h"
 #include "album/album_storage.h"
+#include "album/album_storage_sharing.h"
+#include "album/document_helpers.h"
 #include "album/item_dialogs.h"
 #include "album/maintenance/album_backup.h"
 #include "core/album_list.h"
@@ -26,6 +29,7 @@
 #include "imagefile/image_loading.h"
 #include "imagefile/item_properties.h"
 #include "mosaic/mosaic_windows.h"
+#include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -509,6 +513,94 @@ TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(Records(album), before);
 }
 
+namespace {
+
+// TRUE when the window's picture shows the control drawn: more than one colour where it lies.
+bool ControlDrawn(const glimmora::display::Surface& picture, HWND window, HWND control)
+{
+    RECT outer {}, inner {};
+    ::GetWindowRect(window, &outer);
+    ::GetWindowRect(control, &inner);
+    std::set<std::uint32_t> colours;
+    for (LONG y = inner.top; y < inner.bottom; ++y)
+        for (LONG x = inner.left; x < inner.right; ++x)
+            colours.insert(
+                picture.Pixel(static_cast<int>(x - outer.left), static_cast<int>(y - outer.top)));
+    return colours.size() > 1;
+}
+
+} // namespace
+
+// The wizard's last page offers Back, Finish and Cancel, all drawn; and Finish, pressed on the
+// general page before the last, takes the folder typed there: the album is filled from it.
+TEST(AlbumWindows, TheWizardsLastPageHasItsButtonsAndFinishTakesThePageItEndsOn)
+{
+    RegisterMosaicWindowKinds();
+    LoadExplorerSettings();
+    ImageFileSettings imageFiles;
+    const std::string photos = HomePath("Beach");
+    MakePhotoFolder(photos, 2);
+    const std::string albums = HomePath("Albums");
+    fs::create_directories(albums);
+
+    MasterOnTestThread app;
+    StartExplorerWindow(nullptr, nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+    app.Barrier();
+    const HWND explorer = app.Frames()[0];
+
+    struct Button {
+        int id;
+        bool shown, enabled, drawn;
+    };
+    std::vector<Button> lastPage;
+    std::atomic<bool> finished { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        Pump(sheet);
+        HWND page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), "Beach");
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_FOLDER), albums);
+        for (int i = 0; i < 3; ++i)
+            Press(sheet, PSBTN_NEXT);
+        const std::string picture = HomePath("last page.png");
+        EXPECT_TRUE(automation::SaveWindowPng(sheet, picture));
+        const auto drawn = glimmora::display::LoadPng(picture);
+        for (int id : { ID_WIZBACK, ID_WIZFINISH, IDCANCEL }) {
+            HWND button = ::GetDlgItem(sheet, id);
+            lastPage.push_back({ id, automation::IsVisible(button),
+                ::IsWindowEnabled(button) != FALSE, drawn && ControlDrawn(*drawn, sheet, button) });
+        }
+        // Back to the general page; the folder is typed there and Finish pressed at once.
+        Press(sheet, PSBTN_BACK);
+        Press(sheet, PSBTN_BACK);
+        page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_SCAN_FOLDER), photos);
+        Press(sheet, PSBTN_FINISH);
+        finished = true;
+    });
+    ASSERT_TRUE(automation::ChooseMenuPath(explorer, { "File", "New Album..." }));
+    ASSERT_TRUE(app.PumpUntil([&] { return finished.load() && app.Frames().size() == 2; }));
+    app.Barrier();
+    const HWND albumFrame = app.Frames()[1];
+
+    ASSERT_EQ(lastPage.size(), 3u);
+    for (const Button& b : lastPage) {
+        SCOPED_TRACE(b.id);
+        EXPECT_TRUE(b.shown);
+        EXPECT_TRUE(b.enabled);
+        EXPECT_TRUE(b.drawn);
+    }
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return SendMessage(AlbumWindowsFirstPane(albumFrame), LVM_GETITEMCOUNT, 0, 0) == 2;
+    }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    FakeAlbumDoc doc(albums + "/Beach.kda");
+    EXPECT_EQ(doc.ItemCount(), 2u);
+    ASSERT_TRUE(doc.GetDocumentSettings().sync);
+    ASSERT_EQ(doc.GetDocumentSettings().sync->folders.size(), 1u);
+    EXPECT_EQ(doc.GetDocumentSettings().sync->folders[0]->path, photos.c_str());
+}
+
 TEST(AlbumWindows, SetupRenamesTheAlbumAndKeepsItsCategoriesAndFields)
 {
     RegisterMosaicWindowKinds();
@@ -714,6 +806,71 @@ TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
     EXPECT_EQ(
         automation::ShownMessageBoxes()[0].text, "Detection complete!\n1 broken links found.");
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// "New Link" of the album menu: an empty link joins the grid and stays in the album file.
+TEST(AlbumWindows, NewLinkAddsAnEmptyLinkThatStaysWithTheAlbum)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string album = MakeFilledAlbum("Links.kda", HomePath("Links"), 2);
+    {
+        MasterOnTestThread app;
+        const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(ChooseMenuCommand(frame, { "File", "New Link" }));
+        EXPECT_TRUE(app.PumpUntil([&] {
+            return SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 3;
+        }));
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    const auto records = Records(album);
+    ASSERT_EQ(records.size(), 3u);
+    int links = 0;
+    for (const auto& [path, fields] : records)
+        links += path.rfind("Undefined", 0) == 0 && fields == "|||" ? 1 : 0;
+    EXPECT_EQ(links, 1);
+}
+
+// "Open Source Folder" of a picture whose folder is gone says so and opens nothing, whether the
+// picture was taken in from a removable disc or not.
+TEST(AlbumWindows, OpenSourceFolderOfAPictureWhoseFolderIsGoneSaysSo)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    for (const char* label : { "", "HOLIDAY" }) {
+        SCOPED_TRACE(std::string("volume label \"") + label + "\"");
+        const std::string photos = HomePath(std::string("Gone") + label);
+        const std::string album = MakeFilledAlbum(std::string("Gone") + label + ".kda", photos, 1);
+        {
+            FakeAlbumDoc doc(album);
+            CArray<CImageItem*, CImageItem*> items;
+            doc.GetAllItems(items);
+            ASSERT_EQ(items.GetSize(), 1);
+            items[0]->SetVolumeLabel(label);
+            doc.WriteItem(items[0]);
+            ComPtr<CImageItem>::Adopt(items[0]).Reset();
+        }
+        fs::remove_all(photos);
+
+        MasterOnTestThread app;
+        const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 1);
+        ASSERT_TRUE(frame);
+        const HWND grid = AlbumWindowsFirstPane(frame);
+        automation::PressKey(grid, VK_HOME);
+        ASSERT_TRUE(app.PumpUntil([&] {
+            return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+        }));
+        const size_t frames = app.Frames().size();
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        ASSERT_TRUE(ChooseMenuCommand(frame, { "File", "Open Source Folder" }));
+        ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+        EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Source folder not found!");
+        app.Barrier();
+        EXPECT_EQ(app.Frames().size(), frames) << "no window opens";
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
 }
 
 TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
@@ -976,17 +1133,22 @@ TEST(AlbumWindows, TheManagersSearchListsTheAlbumsOfTheFolderChosen)
     ASSERT_TRUE(manager);
     const HWND list = AlbumList(manager);
     ASSERT_TRUE(list);
+    // The second search finds the first one's album again: it is told of and stays listed once.
     struct Run {
         bool subfolders;
         bool twoListed;
+        const char* alreadyListed;
     };
-    for (const Run run : { Run { false, false }, Run { true, true } }) {
+    const std::string told = "Album \"" + one + "\" is already connected to the Album Manger!";
+    for (const Run run : { Run { false, false, nullptr }, Run { true, true, told.c_str() } }) {
         SCOPED_TRACE(run.subfolders ? "with subfolders" : "without subfolders");
         std::string title;
         bool subfoldersAtStart = false, stayedWithoutFolder = false;
         std::atomic<bool> finished { false };
         automation::ClearShownMessageBoxes();
         automation::PushMessageBoxAnswer(IDOK); // "Please specify the start folder!"
+        if (run.alreadyListed)
+            automation::PushMessageBoxAnswer(IDOK);
         automation::PushDialogResponder([&](HWND dialog) {
             title = automation::WindowText(dialog);
             subfoldersAtStart
@@ -1009,9 +1171,78 @@ TEST(AlbumWindows, TheManagersSearchListsTheAlbumsOfTheFolderChosen)
         EXPECT_TRUE(stayedWithoutFolder);
         ASSERT_FALSE(automation::ShownMessageBoxes().empty());
         EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Please specify the start folder!");
+        std::vector<std::string> more;
+        for (size_t i = 1; i < automation::ShownMessageBoxes().size(); ++i)
+            more.push_back(automation::ShownMessageBoxes()[i].text);
+        EXPECT_EQ(more,
+            run.alreadyListed ? std::vector<std::string> { run.alreadyListed }
+                              : std::vector<std::string> {});
         EXPECT_EQ(ListedRow(list, two) >= 0, run.twoListed);
+        EXPECT_EQ(SendMessage(list, LVM_GETITEMCOUNT, 0, 0), run.twoListed ? 2 : 1);
     }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// "Compact" of the manager: an album that keeps no thumbnails in its file gives up the ones it
+// stored before; one that keeps them has them still.
+TEST(AlbumWindows, TheManagersCompactDropsTheThumbnailsOfAnAlbumThatKeepsNone)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    for (const DWORD keep : { 0u, 1u }) {
+        SCOPED_TRACE(keep ? "keeps thumbnails" : "keeps none");
+        const std::string photos = HomePath("Thin" + std::to_string(keep));
+        MakePhotoFolder(photos, 1);
+        fs::create_directories(HomePath("Albums"));
+        const std::string album = HomePath("Albums/Thin" + std::to_string(keep) + ".kda");
+        ASSERT_TRUE(MakeEmptyAlbum(album));
+        auto storedThumbnails = [&] {
+            FakeAlbumDoc doc(album);
+            CArray<CImageItem*, CImageItem*> items;
+            doc.GetAllItems(items);
+            int stored = 0;
+            for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+                const auto item = ComPtr<CImageItem>::Adopt(items[i]);
+                stored += doc.GetAlbumStorage()->LoadThumbnail(item.Get()) ? 1 : 0;
+            }
+            return stored;
+        };
+        {
+            FakeAlbumDoc doc(album);
+            for (const auto& entry : fs::directory_iterator(photos))
+                doc.AddItem(entry.path().string(), [](CImageItem& item) {
+                    item.SetThumbnailBitmap(album_test::MakeThumbnailBitmap(8, 6));
+                });
+            doc.GetDocumentSettings().saveThumbs = keep;
+            ASSERT_TRUE(doc.GetAlbumStorage()->SaveSettings(doc.GetDocumentSettings()));
+        }
+        ASSERT_EQ(storedThumbnails(), 1);
+        ASSERT_TRUE(AddAlbumToList(album.c_str()));
+
+        MasterOnTestThread app;
+        const std::string name = "Thin " + std::to_string(keep);
+        ASSERT_TRUE(SetAlbumNameInFile(album.c_str(), name.c_str()));
+        const HWND manager = OpenAlbumManager(app);
+        ASSERT_TRUE(manager);
+        const HWND list = AlbumList(manager);
+        ASSERT_TRUE(app.PumpUntil([&] { return ListedRow(list, album) >= 0; }));
+        LVITEM state {};
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(ListedRow(list, album)),
+            reinterpret_cast<LPARAM>(&state));
+        // The manager holds the focused album once its title names it.
+        ASSERT_TRUE(app.PumpUntil([&] {
+            return automation::WindowText(manager).find(name) != std::string::npos;
+        })) << automation::WindowText(manager);
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        ASSERT_TRUE(ChooseMenuCommand(manager, { "File", "Compact" }));
+        ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+        EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Successfully compacted.");
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+        EXPECT_EQ(storedThumbnails(), keep ? 1 : 0);
+        EXPECT_EQ(Records(album).size(), 1u) << "the items stay";
+    }
 }
 
 TEST(AlbumWindows, TheManagersRestoreMakesANewAlbumFromABackupOrNothing)
@@ -1465,6 +1696,42 @@ TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
     EXPECT_STREQ(moved.settings.backgroundTexture, media.texture.c_str()); // images unchecked
 }
 
+// Merging another album brings its items and puts its slideshow settings in place of the
+// album's own, written to the album file.
+TEST(AlbumWindows, MergeTakesTheOtherAlbumsSlideshowSettings)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    InstallAlbumSlideShowMedia();
+    const std::string home = MakeFilledAlbum("Home.kda", HomePath("Home"), 1);
+    const std::string other = MakeFilledAlbum("Other.kda", HomePath("Other"), 2);
+    SetAlbumShowProfile(home, MakeShowMedia(HomePath("Home tunes")));
+    const ShowMedia media = MakeShowMedia(HomePath("Other tunes"));
+    SetAlbumShowProfile(other, media);
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, home, 1);
+    ASSERT_TRUE(frame);
+    const auto shown = RunDialogCommand(
+        app, frame, { "File", "Merge..." },
+        [&](HWND dialog) {
+            automation::Click(::GetDlgItem(dialog, IDC_MERGE_EXTERNAL));
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), other);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDOK }, [](HWND mapping) { ::SendMessage(mapping, WM_COMMAND, IDOK, 0); });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Operation complete.");
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return SendMessage(AlbumWindowsFirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    const CSlideShowProfile merged = AlbumShowProfile(home);
+    ASSERT_EQ(merged.settings.musicFiles.size(), 2u);
+    EXPECT_STREQ(merged.settings.musicFiles[0], media.theme.c_str());
+    EXPECT_STREQ(merged.settings.musicFiles[1], media.playlist.c_str());
+    EXPECT_STREQ(merged.settings.backgroundTexture, media.texture.c_str());
+}
+
 namespace {
 
 // A Minolta raw picture whose red photosites are bright and the others dim: developed in
@@ -1583,6 +1850,97 @@ TEST(AlbumWindows, APicturesOwnRawSettingsChangeOnlyItsPicture)
     FreeBitmap(ownPicture);
     FreeBitmap(otherPicture);
     g_MrwColorMode = savedMode;
+}
+
+namespace {
+
+// TRUE when the item of path in the document of the album's window has a thumbnail, and then
+// whether it is grey.
+bool ThumbnailShown(const std::string& album, const std::string& path, bool* grey)
+{
+    CMosaicDoc* found = nullptr;
+    const BOOL fresh = GetFolderDocument(found, album.c_str(), TRUE, TRUE, 0);
+    auto doc = ComPtr<CMosaicDoc>::Adopt(found);
+    if (!doc || fresh) { // no window shows the album
+        if (doc)
+            doc->ReleaseStorage();
+        return false;
+    }
+    const auto item = ComPtr<CImageItem>::Adopt(doc->FindItem(path.c_str()));
+    if (!item)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    KitBitmap* thumbnail = item->GetThumbnailBitmap();
+    if (!thumbnail || !item->m_madeThumbnail)
+        return false;
+    *grey = IsGrey(thumbnail);
+    return true;
+}
+
+} // namespace
+
+// A picture given its own development in its properties shows it in its thumbnail too, at
+// once and in the thumbnail stored with the album; the other picture's thumbnail stays.
+TEST(AlbumWindows, APicturesOwnRawSettingsReachItsThumbnail)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    ItemDialogHooks hooks;
+    hooks.showItemProperties = &ShowItemProperties;
+    InstallItemDialogHooks(&hooks);
+    const DWORD savedMode = g_MrwColorMode;
+    g_MrwColorMode = 1;
+    fs::create_directories(HomePath("Raw"));
+    const std::string own = WriteRedMrw(HomePath("Raw/a first.mrw"));
+    const std::string other = WriteRedMrw(HomePath("Raw/b second.mrw"));
+    const std::string album = HomePath("Raw.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    {
+        FakeAlbumDoc doc(album);
+        doc.AddItem(own);
+        doc.AddItem(other);
+    }
+
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    bool ownGrey = true, otherGrey = true;
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return ThumbnailShown(album, own, &ownGrey) && ThumbnailShown(album, other, &otherGrey);
+    }));
+    EXPECT_FALSE(ownGrey);
+    EXPECT_FALSE(otherGrey);
+    const HWND grid = AlbumWindowsFirstPane(frame);
+    automation::PressKey(grid, VK_HOME);
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+    }));
+    RunDialogCommand(app, frame, { "File", "Properties" },
+        [&](HWND sheet) {
+            Pump(sheet);
+            const auto tabs = TabTexts(automation::FindWindowByClass(WC_TABCONTROL, sheet));
+            SendMessage(sheet, PSM_SETCURSEL, tabs.size() - 1, 0);
+            Pump(sheet);
+            const HWND page = CurrentPage(sheet);
+            ClickOnPage(page, IDC_MRW_CUSTOM);
+            ClickOnPage(page, IDC_MRW_BLACK_WHITE);
+            ClickOnPage(page, IDC_MRW_APPLY);
+        },
+        {});
+    EXPECT_TRUE(app.PumpUntil([&] { return ThumbnailShown(album, own, &ownGrey) && ownGrey; }));
+    ASSERT_TRUE(ThumbnailShown(album, other, &otherGrey));
+    EXPECT_FALSE(otherGrey);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    InstallItemDialogHooks(nullptr);
+    g_MrwColorMode = savedMode;
+
+    // The album keeps the new thumbnail: opened again, the picture is shown grey at once.
+    FakeAlbumDoc doc(album);
+    CImageItem* ownItem = doc.Item(own);
+    ASSERT_TRUE(ownItem);
+    ASSERT_TRUE(doc.GetAlbumStorage()->LoadThumbnail(ownItem));
+    ASSERT_TRUE(ownItem->GetThumbnailBitmap());
+    EXPECT_TRUE(IsGrey(ownItem->GetThumbnailBitmap()));
 }
 
 // The Canon CRW page of a picture's properties: without "All by default" the picture keeps its

@@ -452,7 +452,8 @@ TEST(AlbumRestore, MergeRemapsCategoriesAndNeverErasesTheAlbumsValues)
     ASSERT_EQ(added->m_fields.categoryIds.GetSize(), 1);
     EXPECT_EQ(added->m_fields.categoryIds[0], 5u);
     EXPECT_EQ(doc.ItemCount(), 2u);
-    EXPECT_EQ(doc.GetSlideShowSettings().bytes, (std::vector<BYTE> { 9 }));
+    // The merged album's slideshow settings take the place of the album's.
+    EXPECT_EQ(doc.GetSlideShowSettings().bytes, (std::vector<BYTE> { 1, 2, 3 }));
 }
 
 TEST(AlbumRestore, ConflictModesAndCancel)

@@ -58,8 +58,8 @@ protected:
     {
         CThumbnailMaker::Settings settings;
         settings.cx = settings.cy = 80;
-        CThumbnailMaker maker(
-            doc->GetStorage(), settings, [](LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE) {
+        CThumbnailMaker maker(doc->GetStorage(), settings,
+            [](LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*) {
                 return album_test::MakeThumbnailBitmap(120, 90);
             });
         const CString path = CombinePath(folder.c_str(), "a.jpg");

@@ -464,7 +464,7 @@ struct FramedMosaic {
 
 // Image loading counted, every picture a 200 x 150 gradient.
 std::atomic<int> g_loads { 0 };
-KitBitmap* LoadGradient(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE)
+KitBitmap* LoadGradient(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
 {
     ++g_loads;
     return album_test::MakeThumbnailBitmap(200, 150);

@@ -59,7 +59,7 @@ class StandInLoader {
 public:
     ThumbnailImageLoader Loader()
     {
-        return [this](LPCTSTR path, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE) {
+        return [this](LPCTSTR path, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE, CBaseItem*) {
             return Load(path, info);
         };
     }
@@ -258,8 +258,8 @@ TEST(ThumbnailMaker, TheChooserPassesItemsByOrMakesThemWholeAndFullPathsStand)
     std::mutex lock;
     std::vector<std::string> asked;
     std::vector<BOOL> previews;
-    ThumbnailImageLoader loader
-        = [&](LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL allowPreview, HANDLE) -> KitBitmap* {
+    ThumbnailImageLoader loader = [&](LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL allowPreview,
+                                      HANDLE, CBaseItem*) -> KitBitmap* {
         std::lock_guard<std::mutex> guard(lock);
         asked.push_back(path);
         previews.push_back(allowPreview);
@@ -310,8 +310,8 @@ TEST(ThumbnailMaker, OnlyAFileWithAStampGivesAPreviewThumbnail)
     // The loader decodes a 6000 x 4000 file at a reduced scale either way; only a file that
     // has an embedded stamp may have been previewed, and only such a thumbnail is not kept.
     for (const bool stamp : { false, true }) {
-        ThumbnailImageLoader loader
-            = [&](LPCTSTR, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE) -> KitBitmap* {
+        ThumbnailImageLoader loader = [&](LPCTSTR, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE,
+                                          CBaseItem*) -> KitBitmap* {
             info->filled = 1;
             info->width = 6000;
             info->height = 4000;

@@ -6,7 +6,10 @@
 // dialogs; the stored scenario runs again from the "Batch Scenarios" popup with a changed
 // rule; exported and imported into a fresh home it writes the same files. Bad input: a damaged
 // scenario file, a destination that cannot be written, a rule that gives two photos one name.
-// Every entry of the popup opens its wizard while the window shows photos.
+// Every entry of the popup opens its wizard while the window shows photos. Rename Files in an
+// album's window leaves each record with its renamed file.
+#include "album/album_storage.h"
+#include "album/item_records.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_services.h"
 #include "batch/builtin_functions.h"
@@ -597,6 +600,95 @@ TEST_F(BatchWizardTest, TheGridsExportThumbnailsAndMultiPageCommandsRunTheirWiza
     ASSERT_EQ(KitFileInformation(output.c_str(), &info, nullptr), KIT_SUCCESS);
     EXPECT_EQ(info.TotalPages, 3);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+namespace {
+
+// An album of the folder's photos, each captioned "Caption <file name>"; the album's records
+// by path afterwards: path -> caption.
+void MakeCaptionedAlbum(const std::string& album, const std::string& folder)
+{
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    auto* storage = new CAlbumStorage;
+    ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, FALSE));
+    CDWordArray ids;
+    for (const std::string& name : FilesIn(folder)) {
+        const auto item = ComPtr<CImageItem>::Adopt(new CAlbumItem);
+        item->m_path = (folder + "/" + name).c_str();
+        item->m_fields.thumbLabel = ("Caption " + name).c_str();
+        item->m_orderPosition = static_cast<DWORD>(ids.GetSize());
+        ASSERT_TRUE(storage->StoreItem(item.Get()));
+        ids.Add(item->m_id);
+    }
+    storage->SaveItemIds(ids);
+    CString ignored;
+    storage->Release(ignored);
+}
+
+std::map<std::string, std::string> AlbumCaptions(const std::string& album)
+{
+    std::map<std::string, std::string> out;
+    auto* storage = new CAlbumStorage;
+    if (!storage->Open(album.c_str(), TRUE, FALSE, TRUE)) {
+        CString ignored;
+        storage->AddRef(); // its own count: it ends through its Release
+        storage->Release(ignored);
+        return out;
+    }
+    struct Creator : IItemCreator {
+        CImageItem* CreateItem() const override { return new CAlbumItem; }
+    } creator;
+    CDWordArray ids;
+    storage->LoadItemIds(ids);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i)
+        if (const auto item = ComPtr<CImageItem>::Adopt(storage->LoadItem(ids[i], &creator)))
+            out[std::string(item->m_path)] = std::string(item->m_fields.thumbLabel);
+    CString ignored;
+    storage->Release(ignored);
+    return out;
+}
+
+} // namespace
+
+// Rename Files in an album's window renames the photos in their folder; each record follows
+// its file and keeps its caption, so the album shows every photo under its new name and no
+// link is broken.
+TEST_F(BatchWizardTest, RenamedFilesKeepTheirRecordsInTheAlbum)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Trip"), album = HomePath("Trip.kda");
+    MakeLargePhotos(folder, 2, 32, 24);
+    MakeCaptionedAlbum(album, folder);
+    MasterOnTestThread app;
+    const size_t before = app.Frames().size();
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == before + 1; }, kWindowGuardMs));
+    app.Barrier();
+    const HWND frame = app.Frames().back();
+    const HWND grid = FirstPane(frame);
+    ASSERT_TRUE(app.PumpUntil([&] { return Rows(grid) == 2; }, kWindowGuardMs));
+    SelectRowsFrom(grid, 0, 2);
+
+    auto look = std::make_shared<WizardLook>();
+    automation::PushDialogResponder([look](HWND sheet) {
+        AnswerRunDialogs(look);
+        WalkToFinish(sheet, [&](HWND page) {
+            if (HWND prefix = Control(page, IDC_NAME_PREFIX))
+                automation::SetText(prefix, "renamed ");
+            if (HWND inPlace = Control(page, IDC_FILEOP_OVERWRITE))
+                ClickAndRun(inPlace);
+        });
+    });
+    ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_RENAME, look));
+    EXPECT_EQ(look->resultProcessed, "2");
+    EXPECT_EQ(FilesIn(folder),
+        (std::set<std::string> { "renamed photo 000.jpg", "renamed photo 001.jpg" }));
+    EXPECT_TRUE(app.PumpUntil([&] { return Rows(grid) == 2; }, kWindowGuardMs));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(AlbumCaptions(album),
+        (std::map<std::string, std::string> {
+            { folder + "/renamed photo 000.jpg", "Caption photo 000.jpg" },
+            { folder + "/renamed photo 001.jpg", "Caption photo 001.jpg" } }));
 }
 
 // The "Batch Scenarios" popup of a folder's window: with photos shown every entry is enabled

@@ -54,6 +54,28 @@ bool Enabled(HWND sheet, int id)
     return automation::IsEnabled(Control(sheet, id));
 }
 
+// The page alone in a sheet, as the item properties hold it for one picture: IDOK with
+// *record and *allByDefault taken from the page, else IDCANCEL and both untouched. A null
+// record starts from the global defaults.
+INT_PTR ShowCrwSettingsSheet(HWND parent, CrwDevelopSettings* record, BOOL* allByDefault)
+{
+    CCrwSettingsPage page(record, FALSE);
+    PROPSHEETHEADER header {};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
+    header.hwndParent = parent;
+    header.pszCaption = "Canon CRW";
+    header.nPages = 1;
+    header.ppsp = &page.m_psp;
+    if (PropertySheet(&header) <= 0)
+        return IDCANCEL;
+    if (record)
+        *record = page.GetSettings();
+    if (allByDefault)
+        *allByDefault = page.IsAllByDefault();
+    return IDOK;
+}
+
 const int kLists[] = { IDC_CRW_LINEAR, IDC_CRW_FALSE_COLOR, IDC_CRW_FALSE_RESOLUTION,
     IDC_CRW_LIGHT_SOURCE, IDC_CRW_PHOTO_EFFECT, IDC_CRW_CONTRAST, IDC_CRW_COLOR_DEPTH,
     IDC_CRW_ENHANCE, IDC_CRW_EDGE_LEVEL, IDC_CRW_GAMMA, IDC_CRW_COLOR_MATRIX, IDC_CRW_HUE,

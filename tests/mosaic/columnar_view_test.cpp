@@ -46,7 +46,7 @@ bool Near(COLORREF a, COLORREF b, int by = 24)
 }
 
 // The thumbnail maker's source of pictures: the file decoded by the kit, as it is.
-KitBitmap* KitDecoder(LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL, HANDLE)
+KitBitmap* KitDecoder(LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
 {
     auto* bitmap = new KitBitmap {};
     if (KitLoadBitmap(path, bitmap, 24, KIT_ORDER_BGR) != KIT_SUCCESS) {

@@ -19,6 +19,7 @@
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/recent_lists.h"
+#include "explorer/explorer_services.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/afx/frame_wnd.h"
@@ -721,6 +722,7 @@ TEST(GridMail, SendHandsTheFilesToTheMailProgramAsArgumentsAndStopsAtAMissingOne
 TEST(GridAlbumCommands, MainItemSourceFolderAndClearingTheParkingWindow)
 {
     RegisterMosaicWindowKinds();
+    LoadExplorerSettings();
     ImageFiles imageFiles;
     const std::string folder = HomePath("Kept");
     MakePhotoFolder(folder, 2);
@@ -749,11 +751,19 @@ TEST(GridAlbumCommands, MainItemSourceFolderAndClearingTheParkingWindow)
     SelectRows(app, grid, { row, 1 - row });
     EXPECT_EQ(Greyed(frame, { "&File" }, ID_MAIN_ITEM), 1) << "one row only";
 
-    // Open Source Folder: the folder's window opens.
+    // Open Source Folder: the explorer opens at the item's folder.
     SelectRows(app, grid, { 0 });
-    SendMessage(frame, WM_COMMAND, ID_OPEN_SOURCE_FOLDER, 0);
+    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Open Source Folder" }));
+    HWND explorer = nullptr;
     EXPECT_TRUE(app.PumpUntil(
-        [&] { return IsDocumentOpen(kOpenKindMosaic, folder.c_str()); }, kWindowGuardMs));
+        [&] { return (explorer = FrameWithTitle(app, "Explorer")) != nullptr; }, kWindowGuardMs));
+    EXPECT_NE(automation::WindowText(explorer).find(folder), std::string::npos)
+        << automation::WindowText(explorer);
+    // ... with the item's file alone selected there.
+    const HWND files = explorer ? automation::FindWindowByClass(WC_LISTVIEW, explorer) : nullptr;
+    EXPECT_TRUE(
+        app.PumpUntil([&] { return files && SendMessage(files, LVM_GETSELECTEDCOUNT, 0, 0) == 1; },
+            kWindowGuardMs));
 
     // Link to parking window: the parking window opens with the item; Clear Parking drops
     // every record there and keeps every file.

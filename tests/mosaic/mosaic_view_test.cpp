@@ -414,7 +414,8 @@ TEST_F(MosaicViewTest, FullScreenReturnSelectsTheFirstItemToo)
 std::mutex g_loadLock;
 std::vector<std::string> g_loaded;
 
-KitBitmap* RecordingLoader(LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE)
+KitBitmap* RecordingLoader(
+    LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE, CBaseItem*)
 {
     {
         std::lock_guard<std::mutex> guard(g_loadLock);
@@ -491,7 +492,8 @@ TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
 std::map<std::string, std::thread::id> g_loadedBy;
 std::set<std::thread::id> g_loadThreads;
 
-KitBitmap* ThreadRecordingLoader(LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE)
+KitBitmap* ThreadRecordingLoader(
+    LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE, CBaseItem*)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     const int n = std::atoi(path + std::strlen("picture "));

@@ -78,7 +78,7 @@ private:
 Latch g_decodes;
 Latch g_metadata;
 
-KitBitmap* HeldLoader(LPCTSTR, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE)
+KitBitmap* HeldLoader(LPCTSTR, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE, CBaseItem*)
 {
     g_decodes.Wait();
     return SolidBitmap(cx, cy * 3 / 4, RGB(40, 120, 200));

@@ -41,25 +41,27 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
     }
     w.erase = w.erase || erase;
     // Children paint over their parent on the one surface: what the parent repaints under
-    // them must be painted again by them.
+    // them must be painted again by them. The parent repaints the whole rectangle that holds
+    // its areas to update, so a child lying between two of them is painted again too.
+    const RECT& repainted = w.update;
     for (HWND c : w.children) {
         auto child = FindLocked(c);
         if (!child)
             continue;
-        RECT inChild { add.left - child->rect.left - child->nc.left,
-            add.top - child->rect.top - child->nc.top,
-            add.right - child->rect.left - child->nc.left,
-            add.bottom - child->rect.top - child->nc.top };
+        RECT inChild { repainted.left - child->rect.left - child->nc.left,
+            repainted.top - child->rect.top - child->nc.top,
+            repainted.right - child->rect.left - child->nc.left,
+            repainted.bottom - child->rect.top - child->nc.top };
         // Its frame (scroll bars) lies under what the parent repaints too.
         const bool frame = child->nc.left || child->nc.top || child->nc.right || child->nc.bottom;
-        if (frame && add.left < child->rect.right && add.right > child->rect.left
-            && add.top < child->rect.bottom && add.bottom > child->rect.top) {
+        if (frame && repainted.left < child->rect.right && repainted.right > child->rect.left
+            && repainted.top < child->rect.bottom && repainted.bottom > child->rect.top) {
             child->ncDirty = true;
             child->internalPaint = true;
             if (auto q = QueueOfLocked(*child); q && IsVisibleLocked(*child))
                 PaintPendingLocked(*q);
         }
-        InvalidateLocked(*child, &inChild, erase);
+        InvalidateLocked(*child, &inChild, w.erase);
     }
     // A visible window with an update region is all a look at every window would find: a
     // tree or list updating its rows one by one would otherwise look at every window of the

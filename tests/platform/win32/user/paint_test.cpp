@@ -134,6 +134,32 @@ TEST_F(PaintTest, InvalidationCollectsOneAreaAndUpdateWindowPaintsAtOnce)
     DestroyWindow(w);
 }
 
+// Two areas of a parent to update make one rectangle that the parent repaints whole; a child
+// lying between them is under that repaint and is painted again over it (a wizard that hid a
+// page at its top and a button at its bottom lost the buttons in between).
+TEST_F(PaintTest, AChildBetweenTwoUpdatedAreasIsPaintedAgain)
+{
+    Painter frame(RGB(0, 128, 0));
+    Painter top(RGB(200, 0, 0)), middle(RGB(0, 0, 200)), bottom(RGB(200, 200, 0));
+    HWND w = CreatePainted("PaintBetween", frame, WS_VISIBLE, 0, 0, 100, 100);
+    HWND a = CreatePainted("PaintBetweenA", top, WS_CHILD | WS_VISIBLE, 10, 10, 30, 20, w, 1);
+    HWND b = CreatePainted("PaintBetweenB", middle, WS_CHILD | WS_VISIBLE, 10, 40, 30, 20, w, 2);
+    HWND c = CreatePainted("PaintBetweenC", bottom, WS_CHILD | WS_VISIBLE, 60, 70, 30, 20, w, 3);
+    glimmora::test::DispatchQueued();
+    MessageLog::Get().Clear();
+    ShowWindow(a, SW_HIDE);
+    ShowWindow(c, SW_HIDE);
+    glimmora::test::DispatchQueued();
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 1u);
+    EXPECT_EQ(MessageLog::Get().Count(b, WM_PAINT), 1u);
+    const std::string path = HomePath("between.png");
+    ASSERT_TRUE(glimmora::automation::SaveWindowPng(w, path));
+    auto image = glimmora::display::LoadPng(path);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Pixel(25, 50), 0x0000C8u); // the middle child, not the parent's green
+    DestroyWindow(w);
+}
+
 // A loop filtered on a window takes the paints of its children too; finding them once held
 // the window table's lock twice.
 TEST_F(PaintTest, AWindowFilterTakesThePaintOfAChild)
