@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 using namespace album_archive;
@@ -801,23 +802,19 @@ BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
     if (!root)
         return FALSE;
     CDWordArray orphans;
+    // Looked up by hash: an album of 100,000 items searched the whole list once per record.
+    std::unordered_set<DWORD> kept;
+    kept.reserve(static_cast<size_t>(keep.GetSize()));
+    for (DWORD k : keep)
+        kept.insert(k);
     ElementEnum e;
     if (!BeginEnumElements(root, &e))
         return FALSE;
     BOOL stopped = FALSE;
     while (NextStorageElement(&e)) {
         DWORD id = 0;
-        if (e.isStream && ElementNameToId(e.name, &id)) {
-            bool kept = false;
-            for (DWORD k : keep) {
-                if (k == id) {
-                    kept = true;
-                    break;
-                }
-            }
-            if (!kept)
-                orphans.Add(id);
-        }
+        if (e.isStream && ElementNameToId(e.name, &id) && !kept.count(id))
+            orphans.Add(id);
         if (EventSignalled(stopEvent)) {
             stopped = TRUE;
             break;

@@ -529,6 +529,45 @@ TEST(AlbumStorage, CompactionKeepsTheAlbumWhenAWriteFails)
     delete[] data;
 }
 
+// The records a repair removes are exactly those the list to keep does not name, whatever the
+// list's order, repeats or ids the album does not hold; the kept ones keep their thumbnails.
+TEST(AlbumStorage, RemoveOrphanItemsKeepsExactlyTheListed)
+{
+    const std::string path = NewAlbum();
+    OpenAlbum album(path);
+    std::vector<DWORD> all;
+    for (int i = 0; i < 60; ++i) {
+        auto item = ComPtr<CAlbumItem>::Adopt(MakeItem("/p/o.jpg", ""));
+        ASSERT_TRUE(album->StoreItem(item.Get()));
+        ASSERT_TRUE(album->SaveThumbnail(item.Get(), TRUE));
+        all.push_back(item->m_id);
+    }
+    CDWordArray keep;
+    std::set<DWORD> expected;
+    for (size_t i = all.size(); i-- > 0;) {
+        if (i % 3 == 0 || i % 7 == 0) {
+            keep.Add(all[i]);
+            expected.insert(all[i]);
+            if (i % 2 == 0)
+                keep.Add(all[i]); // named twice
+        }
+    }
+    keep.Add(*std::max_element(all.begin(), all.end()) + 1000); // no such record
+    ASSERT_TRUE(album->RemoveOrphanItems(keep, nullptr));
+    CDWordArray listed;
+    album->ListItemIds(listed);
+    const std::vector<DWORD> left = Ids(listed);
+    EXPECT_EQ(std::set<DWORD>(left.begin(), left.end()), expected);
+    EXPECT_EQ(left.size(), expected.size());
+    for (DWORD id : all) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        const BOOL has = album->ReadThumbnailData(id, &data, &size);
+        delete[] data;
+        EXPECT_EQ(has != FALSE, expected.count(id) != 0) << id;
+    }
+}
+
 TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
 {
     const std::string path = NewAlbum();
