@@ -654,7 +654,8 @@ int SaveItemPictureAs(HWND owner, CBaseItem* item, DWORD page)
     if (!item || item->m_path.IsEmpty())
         return -2;
     const CString path = item->m_path;
-    KitBitmap* bitmap = LoadImageFilePage(path, static_cast<int>(page), item);
+    KitBitmapPtr bitmap
+        = KitBitmapPtr::Adopt(LoadImageFilePage(path, static_cast<int>(page), item));
     if (!bitmap)
         return -2;
     CImageFileInfo info;
@@ -667,8 +668,6 @@ int SaveItemPictureAs(HWND owner, CBaseItem* item, DWORD page)
     source.item = item;
     source.page = static_cast<int>(page);
     source.path = path;
-    const int saved
-        = ShowSaveImageDialogEx(owner, buffer, bitmap, format, TRUE, &item->m_fileTime, &source);
-    FreeBitmap(bitmap);
-    return saved;
+    return ShowSaveImageDialogEx(
+        owner, buffer, bitmap.Get(), format, TRUE, &item->m_fileTime, &source);
 }

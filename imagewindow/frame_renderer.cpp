@@ -67,12 +67,10 @@ bool PasteResampled(KitBitmap* out, LONG x, LONG y, LONG width, LONG height, con
 {
     if (width <= 0 || height <= 0)
         return true;
-    KitBitmap copy {};
-    bool ok = KitCopyBitmap(&copy, piece) == KIT_SUCCESS
-        && KitSizeBitmap(&copy, width, height, KIT_SIZE_RESAMPLE) == KIT_SUCCESS
-        && Place(out, x, y, width, height, &copy, 0, 0);
-    KitFreeBitmap(&copy);
-    return ok;
+    const KitBitmapPtr copy = KitBitmapPtr::New();
+    return KitCopyBitmap(copy.Get(), piece) == KIT_SUCCESS
+        && KitSizeBitmap(copy.Get(), width, height, KIT_SIZE_RESAMPLE) == KIT_SUCCESS
+        && Place(out, x, y, width, height, copy.Get(), 0, 0);
 }
 
 } // namespace
@@ -151,13 +149,11 @@ KitBitmap* CopyBitmapRect(const KitBitmap* source, LONG x, LONG y, LONG width, L
     if (!source || width <= 0 || height <= 0 || x < 0 || y < 0 || x > source->Width - width
         || y > source->Height - height)
         return nullptr;
-    KitBitmap* piece = NewBitmap(width, height, source->BitsPerPixel, 0,
-        source->BitsPerPixel <= 8 ? source->Palette : nullptr);
-    if (piece && !Place(piece, 0, 0, width, height, source, x, y)) {
-        FreeBitmap(piece);
-        piece = nullptr;
-    }
-    return piece;
+    KitBitmapPtr piece = KitBitmapPtr::Adopt(NewBitmap(width, height, source->BitsPerPixel, 0,
+        source->BitsPerPixel <= 8 ? source->Palette : nullptr));
+    if (piece && !Place(piece.Get(), 0, 0, width, height, source, x, y))
+        return nullptr;
+    return piece.Detach();
 }
 
 int ScaleMarker(int range, int size, int offset)
@@ -185,16 +181,14 @@ bool RenderGenerated(KitBitmap* b, const FrameSpec& s, Progress& progress)
         return false;
     const DWORD flags = (s.innerStyle == 2 ? KIT_FRAME_INNER_RAISED : 0)
         | (s.outerStyle == 2 ? KIT_FRAME_OUTER_RAISED : 0) | KIT_FRAME_NARROW;
-    KitBitmap canvas {};
-    if (KitCreateBitmap(&canvas, KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24,
+    const KitBitmapPtr canvas = KitBitmapPtr::New();
+    if (KitCreateBitmap(canvas.Get(), KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24,
             KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
         return false;
-    HDC dc = KitGetBitmapDC(&canvas);
-    if (!dc) {
-        KitFreeBitmap(&canvas);
+    HDC dc = KitGetBitmapDC(canvas.Get());
+    if (!dc)
         return false;
-    }
     RECT r { 0, 0, LONG(width), LONG(height) };
     int rc = KIT_SUCCESS;
     if (s.fill != FRAME_FILL_GRADIENT) {
@@ -221,16 +215,12 @@ bool RenderGenerated(KitBitmap* b, const FrameSpec& s, Progress& progress)
                 s.frameColor, a, s.innerShadow, s.innerHighlight, 0, s.outerShadow,
                 s.outerHighlight);
     }
-    if (KitReleaseBitmapDC(&canvas, dc) != KIT_SUCCESS || rc != KIT_SUCCESS) {
-        KitFreeBitmap(&canvas);
+    if (KitReleaseBitmapDC(canvas.Get(), dc) != KIT_SUCCESS || rc != KIT_SUCCESS)
         return false;
-    }
     progress.To(100);
-    if (!Place(&canvas, LONG(m), LONG(m), b->Width, b->Height, b, 0, 0)) {
-        KitFreeBitmap(&canvas);
+    if (!Place(canvas.Get(), LONG(m), LONG(m), b->Width, b->Height, b, 0, 0))
         return false;
-    }
-    KitMoveBitmap(b, &canvas);
+    KitMoveBitmap(b, canvas.Get());
     return true;
 }
 
@@ -522,20 +512,18 @@ bool RenderImageFrame(KitBitmap* b, FrameSpec& s, Progress& progress)
     const LONGLONG height = LONGLONG(b->Height) + s.cache->extraHeight;
     if (!KitIsSizeAllowed(width, height, 24))
         return false;
-    KitBitmap out {};
-    if (KitCreateBitmap(&out, KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24, KIT_ORDER_BGR,
-            nullptr, KIT_VIEW_TOP_LEFT)
+    const KitBitmapPtr out = KitBitmapPtr::New();
+    if (KitCreateBitmap(out.Get(), KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24,
+            KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
         return false;
-    const bool ok = s.stretch ? ComposeStretched(&out, s, b->Width, b->Height, progress)
-                              : ComposeTiled(&out, s, b->Width, b->Height);
+    const bool ok = s.stretch ? ComposeStretched(out.Get(), s, b->Width, b->Height, progress)
+                              : ComposeTiled(out.Get(), s, b->Width, b->Height);
     const InnerBox k = WorkingInner(s);
-    if (!ok || !Place(&out, k.L, k.T, b->Width, b->Height, b, 0, 0)) {
-        KitFreeBitmap(&out);
+    if (!ok || !Place(out.Get(), k.L, k.T, b->Width, b->Height, b, 0, 0))
         return false;
-    }
     progress.To(100);
-    KitMoveBitmap(b, &out);
+    KitMoveBitmap(b, out.Get());
     return true;
 }
 

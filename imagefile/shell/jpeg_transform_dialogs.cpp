@@ -279,14 +279,15 @@ HRESULT TransformJpegFileWithDialog(HWND owner, LPCTSTR path)
         && AppMessageBox(owner, LoadResString(kStringReadOnly), MB_YESNO | MB_ICONEXCLAMATION)
             != IDYES)
         return 1;
-    KitBitmap* bitmap = LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    KitBitmapPtr bitmap = KitBitmapPtr::Adopt(
+        LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE));
     if (!bitmap) {
         ShowTransformFailure(owner, E_FAIL);
         return E_FAIL;
     }
-    CJpegTransformDlg dialog(owner, bitmap);
+    CJpegTransformDlg dialog(owner, bitmap.Get());
     const INT_PTR answer = dialog.DoModal();
-    FreeBitmap(bitmap);
+    bitmap.Reset();
     if (answer != IDOK || (dialog.m_code == KDX_JPEG_NONE && !dialog.m_grayscale))
         return 1;
     BOOL trim = FALSE;

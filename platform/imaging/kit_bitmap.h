@@ -130,6 +130,8 @@ public:
     KitBitmap& operator*() const noexcept { return *m_p; }
     explicit operator bool() const noexcept { return m_p != nullptr; }
 
+    // For an in-out parameter that may take the record away (and set it to null).
+    KitBitmap** GetAddressOf() noexcept { return &m_p; }
     // For an out-parameter that hands out a new record (KitBitmap**): frees what is held
     // first, so a reused owner cannot leak.
     KitBitmap** ReleaseAndGetAddressOf() noexcept
