@@ -46,19 +46,19 @@ int AcquireTwainBatch(HWND window, CBatchProcessor* processor, CScenario* scenar
 {
     if (!processor || !scenario)
         return kBatchFatal;
-    KitBitmap page {};
+    KitBitmapPtr page = KitBitmapPtr::New();
     processor->SetScenario(scenario);
     processor->OpenLog();
     processor->ResetIncrement();
     DWORD flags = 3;
     if (CParamBag* bag = processor->GetParamBag())
         flags = bag->GetDwordOr(kBagTwainFlags, 3);
-    const int code = KitTwainAcquireMulti(window, &page, flags, TwainPageCallback, processor);
+    const int code = KitTwainAcquireMulti(window, page.Get(), flags, TwainPageCallback, processor);
     // A choice of the options page that the scanner does not offer leaves the scan to the
     // scanner's own value; the log says which.
     processor->WriteLog(DescribeDeclinedTwainValues(), TRUE);
     KitTwainClose(window);
-    KitFreeBitmap(&page);
+    page.Reset();
     int result = kBatchCompleted;
     CString status;
     if (code == kTwainCancelled) {

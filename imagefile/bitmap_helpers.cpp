@@ -60,24 +60,20 @@ int PrepareBitmap(
 
 KitBitmap* NewBitmap(LONG width, LONG height, int bits, COLORREF fill, const RGBQUAD* palette)
 {
-    auto bitmap = std::make_unique<KitBitmap>();
-    std::memset(static_cast<void*>(bitmap.get()), 0, sizeof(KitBitmap));
-    if (!PrepareBitmap(bitmap.get(), width, height, bits, fill, palette))
+    KitBitmapPtr bitmap = KitBitmapPtr::New();
+    if (!PrepareBitmap(bitmap.Get(), width, height, bits, fill, palette))
         return nullptr;
-    return bitmap.release();
+    return bitmap.Detach();
 }
 
 KitBitmap* CopyBitmap(const KitBitmap* bitmap)
 {
     if (!bitmap)
         return nullptr;
-    auto copy = std::make_unique<KitBitmap>();
-    std::memset(static_cast<void*>(copy.get()), 0, sizeof(KitBitmap));
-    if (KitCopyBitmap(copy.get(), bitmap) != KIT_SUCCESS) {
-        KitFreeBitmap(copy.get());
+    KitBitmapPtr copy = KitBitmapPtr::New();
+    if (KitCopyBitmap(copy.Get(), bitmap) != KIT_SUCCESS)
         return nullptr;
-    }
-    return copy.release();
+    return copy.Detach();
 }
 
 int FreeBitmap(KitBitmap* bitmap)
@@ -270,14 +266,11 @@ int LoadWmfThroughGdi(LPCTSTR path, KitBitmap* bitmap)
 
 KitBitmap* AcquireFromClipboard(HWND owner, LPTSTR path, DWORD format, BOOL useSavedFolder)
 {
-    auto* bitmap = new KitBitmap {};
-    if (KitPasteFromClipboard(owner, bitmap) != KIT_SUCCESS) {
-        delete bitmap; // a failed paste leaves nothing in the record
+    KitBitmapPtr bitmap = KitBitmapPtr::New();
+    if (KitPasteFromClipboard(owner, bitmap.Get()) != KIT_SUCCESS)
         return nullptr;
-    }
-    if (ShowSaveImageDialog(owner, path, bitmap, format, useSavedFolder) > 0)
-        return bitmap;
-    FreeBitmap(bitmap);
+    if (ShowSaveImageDialog(owner, path, bitmap.Get(), format, useSavedFolder) > 0)
+        return bitmap.Detach();
     return nullptr;
 }
 
@@ -286,7 +279,7 @@ void AcquireClipboardIntoFolder(HWND owner, LPCTSTR folder)
     char path[MAX_PATH] = {};
     if (folder && *folder)
         std::strncpy(path, CombinePath(folder, ""), MAX_PATH - 1);
-    FreeBitmap(AcquireFromClipboard(owner, path, 0, FALSE));
+    KitBitmapPtr::Adopt(AcquireFromClipboard(owner, path, 0, FALSE));
 }
 
 // --- Ratios and transforms ---------------------------------------------------------------------

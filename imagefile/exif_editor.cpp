@@ -22,7 +22,7 @@ namespace {
 struct EditorState {
     ExifEditorValues values;
     const KitBitmap* source = nullptr;
-    KitBitmap* preview = nullptr;
+    KitBitmapPtr preview;
     BOOL dateKnown[3] = {}; // the date's text was a date: its pickers show it
 };
 
@@ -60,8 +60,8 @@ int OrientationIndex(int value)
 
 void ShowOrientationPreview(HWND page, EditorState& state, int value)
 {
-    FreeBitmap(state.preview);
-    state.preview = state.source ? OrientedCopy(state.source, value) : nullptr;
+    state.preview.Reset();
+    state.preview = KitBitmapPtr::Adopt(state.source ? OrientedCopy(state.source, value) : nullptr);
     ::InvalidateRect(::GetDlgItem(page, IDC_EXIF_PREVIEW), nullptr, FALSE);
 }
 
@@ -103,7 +103,7 @@ INT_PTR CALLBACK OrientationProc(HWND page, UINT message, WPARAM wParam, LPARAM 
         ::FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
         if (state->preview)
             DrawBitmapInRect(
-                state->preview, item->hDC, &item->rcItem, nullptr, FIT_HCENTER | FIT_VCENTER);
+                state->preview.Get(), item->hDC, &item->rcItem, nullptr, FIT_HCENTER | FIT_VCENTER);
         return TRUE;
     }
     case WM_NOTIFY:
@@ -379,7 +379,7 @@ INT_PTR ShowExifEditorSheet(HWND parent, ExifEditorValues* values, const KitBitm
     header.nPages = static_cast<UINT>(std::size(pages));
     header.ppsp = pages;
     const INT_PTR result = PropertySheet(&header);
-    FreeBitmap(state.preview);
+    state.preview.Reset();
     if (result <= 0)
         return IDCANCEL;
     *values = state.values;

@@ -216,17 +216,18 @@ void EditExifFields(HWND owner, CMosaicDoc* document, CPtrArray* items)
             g_showWarning = FALSE;
     }
     ExifEditorValues values;
-    KitBitmap* source = nullptr;
+    KitBitmapPtr source;
     auto* first = static_cast<CBaseItem*>(items->GetAt(0));
     const CString firstPath = ItemPath(document, first);
     {
         CImageFileInfo info = first->m_fileInfo;
-        source = LoadImageFileEx(firstPath, &info, FALSE, FALSE, nullptr, nullptr, first, TRUE);
+        source = KitBitmapPtr::Adopt(
+            LoadImageFileEx(firstPath, &info, FALSE, FALSE, nullptr, nullptr, first, TRUE));
     }
     if (items->GetSize() == 1)
         ReadExifEditorValues(firstPath, first, &values);
-    const INT_PTR answer = ShowExifEditorSheet(owner, &values, source);
-    FreeBitmap(source);
+    const INT_PTR answer = ShowExifEditorSheet(owner, &values, source.Get());
+    source.Reset();
     if (answer != IDOK)
         return;
 

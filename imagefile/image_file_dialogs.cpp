@@ -64,10 +64,7 @@ COpenImageDlg::COpenImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, LPCTSTR
     m_ofn.lpstrTitle = "Open image file";
 }
 
-COpenImageDlg::~COpenImageDlg()
-{
-    FreeBitmap(m_preview);
-}
+COpenImageDlg::~COpenImageDlg() = default;
 
 BOOL COpenImageDlg::OnInitDialog()
 {
@@ -98,8 +95,7 @@ void COpenImageDlg::ShowSelection(BOOL force)
     if (!force && m_previewed == path)
         return;
     m_previewed = path;
-    FreeBitmap(m_preview);
-    m_preview = nullptr;
+    m_preview.Reset();
     const BOOL preview = ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED;
     CImageFileInfo info;
     BOOL haveInfo = FALSE;
@@ -112,11 +108,11 @@ void COpenImageDlg::ShowSelection(BOOL force)
         ImageFileDescriptor file;
         DescribeImageFile(path, &file);
         if (preview) {
-            m_preview = LoadImageFileEx(file, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            m_preview = KitBitmapPtr::Adopt(
+                LoadImageFileEx(file, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE));
             haveInfo = m_preview && m_preview->Width > 0;
             if (!haveInfo) {
-                FreeBitmap(m_preview);
-                m_preview = nullptr;
+                m_preview.Reset();
                 haveInfo = GetImageFileInfo(file, &info) >= 1;
             }
         } else {
@@ -140,7 +136,7 @@ void COpenImageDlg::PaintPreview(const DRAWITEMSTRUCT& item)
 {
     ::FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     const bool shown = ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED;
-    DrawPreviewOrCross(shown ? m_preview : nullptr, item.hDC, item.rcItem);
+    DrawPreviewOrCross(shown ? m_preview.Get() : nullptr, item.hDC, item.rcItem);
 }
 
 LRESULT COpenImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -654,7 +650,8 @@ int SaveItemPictureAs(HWND owner, CBaseItem* item, DWORD page)
     if (!item || item->m_path.IsEmpty())
         return -2;
     const CString path = item->m_path;
-    KitBitmap* bitmap = LoadImageFilePage(path, static_cast<int>(page), item);
+    KitBitmapPtr bitmap
+        = KitBitmapPtr::Adopt(LoadImageFilePage(path, static_cast<int>(page), item));
     if (!bitmap)
         return -2;
     CImageFileInfo info;
@@ -667,8 +664,6 @@ int SaveItemPictureAs(HWND owner, CBaseItem* item, DWORD page)
     source.item = item;
     source.page = static_cast<int>(page);
     source.path = path;
-    const int saved
-        = ShowSaveImageDialogEx(owner, buffer, bitmap, format, TRUE, &item->m_fileTime, &source);
-    FreeBitmap(bitmap);
-    return saved;
+    return ShowSaveImageDialogEx(
+        owner, buffer, bitmap.Get(), format, TRUE, &item->m_fileTime, &source);
 }

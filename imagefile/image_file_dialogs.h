@@ -21,7 +21,7 @@ public:
     ~COpenImageDlg() override;
 
     // The picture previewed now (null without one), for tests.
-    const KitBitmap* GetPreview() const { return m_preview; }
+    const KitBitmap* GetPreview() const { return m_preview.Get(); }
 
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -36,7 +36,7 @@ private:
 
     CString m_folder;
     CString m_previewed; // the path shown last
-    KitBitmap* m_preview = nullptr;
+    KitBitmapPtr m_preview;
 };
 
 class CSaveImageDlg : public CFileDialog {

@@ -41,18 +41,6 @@ int ProgressAdapter(int percent, void* data)
     return adapter->callback(nullptr, nullptr, nullptr, 0, 0, percent, adapter->data) == 1;
 }
 
-struct BitmapDeleter {
-    void operator()(KitBitmap* bitmap) const { FreeBitmap(bitmap); }
-};
-using BitmapPtr = std::unique_ptr<KitBitmap, BitmapDeleter>;
-
-BitmapPtr NewRecord()
-{
-    auto* bitmap = new KitBitmap;
-    std::memset(static_cast<void*>(bitmap), 0, sizeof(KitBitmap));
-    return BitmapPtr(bitmap);
-}
-
 int LoadThroughKit(ImageFileDescriptor& file, CImageFileInfo& local, KitBitmap* bitmap,
     BOOL thumbnail, BOOL force24, KitLoadCallback callback, void* callbackData,
     const SIZE* thumbnailSize)
@@ -321,7 +309,7 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
     if (file.path.IsEmpty())
         return nullptr;
     CImageFileInfo local;
-    BitmapPtr bitmap;
+    KitBitmapPtr bitmap;
     bool described = true;
     if (info && info->filled && !IsFileInfoOutdated(info)) {
         local = *info;
@@ -334,42 +322,40 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
         described = false;
 
     if (described) {
-        bitmap = NewRecord();
+        bitmap = KitBitmapPtr::New();
         int result;
         const DWORD format = local.format;
         if (format == 2) {
-            result = LoadGifThroughSource(file, bitmap.get());
+            result = LoadGifThroughSource(file, bitmap.Get());
         } else if (format >= kFirstOwnFormat && file.reader != ImageReader::Kit) {
             {
                 OpenedImageFileScope opened(file);
                 result = LoadThroughOwnReaders(
-                    path, local, bitmap.get(), thumbnail, callback, callbackData, item);
+                    path, local, bitmap.Get(), thumbnail, callback, callbackData, item);
             }
             // The kit describes some files with an own code (the portable bitmaps the PNM
             // row does not read), and reads them as it read their information.
             if (result != 1 && file.kitFallback) {
-                KitFreeBitmap(bitmap.get());
-                std::memset(static_cast<void*>(bitmap.get()), 0, sizeof(KitBitmap));
-                result = LoadThroughKit(file, local, bitmap.get(), thumbnail, force24, callback,
-                    callbackData, thumbnailSize);
+                result = LoadThroughKit(file, local, bitmap.ReleaseAndGetRecord(), thumbnail,
+                    force24, callback, callbackData, thumbnailSize);
             }
         } else {
             // LZW and 16-bit grayscale TIFF files go through the kit until the program's own
             // TIFF reader exists.
-            result = LoadThroughKit(file, local, bitmap.get(), thumbnail, force24, callback,
+            result = LoadThroughKit(file, local, bitmap.Get(), thumbnail, force24, callback,
                 callbackData, thumbnailSize);
         }
         // The GIF and own readers give the file's depth (icons 1 to 32 bits, GIF frames 1 to
         // 8); force24 is the caller's promise of 24-bit pixels whatever read the file.
         if (result == 1 && force24 && bitmap->BitsPerPixel != 24
-            && KitColorResBitmap(bitmap.get(), bitmap.get(), 24, 0, nullptr, 0) != KIT_SUCCESS)
+            && KitColorResBitmap(bitmap.Get(), bitmap.Get(), 24, 0, nullptr, 0) != KIT_SUCCESS)
             result = -1;
         if (result != 1) {
-            bitmap.reset();
+            bitmap.Reset();
         } else if (!local.fromStamp) {
             if (local.grayscale == 0)
-                local.grayscale = IsGrayBitmap(bitmap.get()) ? 1 : 2;
-            ResizeToInfoSize(bitmap.get(), &local);
+                local.grayscale = IsGrayBitmap(bitmap.Get()) ? 1 : 2;
+            ResizeToInfoSize(bitmap.Get(), &local);
             // The record describes the picture handed out: when the stretch to the corrected
             // size could not be made, the record keeps the size the picture has.
             if (static_cast<DWORD>(bitmap->Width) != local.width
@@ -392,11 +378,11 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
     const int orientation = local.orientation;
     if (IsTiffFamilyFormat(local.format) && kKitTurnsTiffUpright) {
         if (!(g_Orientation && !keepOrientation))
-            UndoExifOrientation(bitmap.get(), orientation);
+            UndoExifOrientation(bitmap.Get(), orientation);
     } else if (!keepOrientation && g_Orientation) {
-        ApplyExifOrientation(bitmap.get(), orientation);
+        ApplyExifOrientation(bitmap.Get(), orientation);
     }
-    return bitmap.release();
+    return bitmap.Detach();
 }
 
 KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,

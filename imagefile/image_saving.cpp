@@ -81,11 +81,6 @@ constexpr DWORD kGroupTiff = 6;
 constexpr DWORD kGroupJtif = 7;
 constexpr WORD kImageSavingTagOrientation = 274;
 
-struct ImageSavingBitmapDeleter {
-    void operator()(KitBitmap* bitmap) const { FreeBitmap(bitmap); }
-};
-using ImageSavingBitmapPtr = std::unique_ptr<KitBitmap, ImageSavingBitmapDeleter>;
-
 // The caller's bitmap until something must change, then a copy of it.
 class WorkBitmap {
 public:
@@ -93,17 +88,17 @@ public:
         : m_source(source)
     {
     }
-    const KitBitmap* Get() const { return m_copy ? m_copy.get() : m_source; }
+    const KitBitmap* Get() const { return m_copy ? m_copy.Get() : m_source; }
     KitBitmap* Change()
     {
         if (!m_copy)
-            m_copy.reset(CopyBitmap(m_source));
-        return m_copy.get(); // null when the copy could not be made
+            m_copy = KitBitmapPtr::Adopt(CopyBitmap(m_source));
+        return m_copy.Get(); // null when the copy could not be made
     }
 
 private:
     KitBitmap* m_source;
-    ImageSavingBitmapPtr m_copy;
+    KitBitmapPtr m_copy;
 };
 
 // Sets a bitmap's resolution for the save and puts the old one back.
@@ -276,7 +271,7 @@ int WriteNewFile(LPCTSTR path, const KitBitmap* picture, const CImageSaveOptions
 
 struct PageSource {
     CImageFileInfo info;
-    ImageSavingBitmapPtr bitmap;
+    KitBitmapPtr bitmap;
 };
 
 // Page p (1-based) of a file: its description and picture.
@@ -285,7 +280,7 @@ bool LoadPage(LPCTSTR path, int page, PageSource* out)
     if (ReadImageFileInfoPage(path, &out->info, 1, page) < 1)
         return false;
     CImageFileInfo info = out->info;
-    out->bitmap.reset(LoadImageFilePage(path, page, nullptr, &info));
+    out->bitmap = KitBitmapPtr::Adopt(LoadImageFilePage(path, page, nullptr, &info));
     return out->bitmap != nullptr;
 }
 
@@ -320,7 +315,7 @@ int SavePageAs(LPCTSTR path, const PageSource& source, DWORD code, const PagePla
     CImageSaveOptions options;
     options.SelectFormat(code, source.info.bitsPerPixel, nullptr);
     return SaveImageFile(
-        path, source.bitmap.get(), &options, nullptr, nullptr, &place, nullptr, nullptr);
+        path, source.bitmap.Get(), &options, nullptr, nullptr, &place, nullptr, nullptr);
 }
 
 int AddPages(LPCTSTR path, int mode, int page, LPCTSTR sourcePath, int sourcePage,
@@ -359,7 +354,7 @@ int AddPages(LPCTSTR path, int mode, int page, LPCTSTR sourcePath, int sourcePag
         if (mode == kPlaceReplace && p > from)
             place.mode = kPlaceInsert; // the first page replaced, the others go in behind it
         const int result = SaveImageFile(
-            path, source.bitmap.get(), &options, nullptr, nullptr, &place, nullptr, nullptr);
+            path, source.bitmap.Get(), &options, nullptr, nullptr, &place, nullptr, nullptr);
         if (result != 1)
             return result;
     }

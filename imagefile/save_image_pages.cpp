@@ -76,19 +76,19 @@ int SaveImagePages(LPCTSTR path, KitBitmap* bitmap, const CImageSaveOptions* opt
     int result = -1;
     for (int p = 1; p <= pages; ++p) {
         KitBitmap* page = bitmap;
-        KitBitmap* loaded = nullptr;
+        KitBitmapPtr loaded;
         if (p != shown) {
-            loaded = LoadImageFilePage(source->path, p, source->item);
+            loaded = KitBitmapPtr::Adopt(LoadImageFilePage(source->path, p, source->item));
             if (!loaded)
                 return -1;
             // The other pages look as the shown one does.
-            source->item->m_adjust.Apply(loaded);
-            page = loaded;
+            source->item->m_adjust.Apply(loaded.Get());
+            page = loaded.Get();
         }
         const PagePlacement where = PlacementOfPage(chosen, p);
         result
             = SaveImageFile(path, page, options, rotateFlip, value, &where, resolution, keepDate);
-        FreeBitmap(loaded);
+        loaded.Reset();
         if (result < 1)
             break;
     }

@@ -53,10 +53,7 @@ CSavePreviewDlg::CSavePreviewDlg(CWnd* parent, const SaveImageChoices& choices, 
     InitModalIndirect(FindImageFileDialog(IDD_SAVE_PREVIEW), parent);
 }
 
-CSavePreviewDlg::~CSavePreviewDlg()
-{
-    FreeBitmap(m_preview);
-}
+CSavePreviewDlg::~CSavePreviewDlg() = default;
 
 BOOL CSavePreviewDlg::OnInitDialog()
 {
@@ -78,8 +75,8 @@ void CSavePreviewDlg::Prepare()
         m_fileMade = SaveWithChoices(m_temporary, choices) >= 1;
         if (m_fileMade) {
             CImageFileInfo info;
-            m_preview = LoadImageFileEx(
-                m_temporary, &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+            m_preview = KitBitmapPtr::Adopt(
+                LoadImageFileEx(m_temporary, &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE));
         } else {
             DeleteFile(m_temporary);
         }
@@ -113,7 +110,7 @@ void CSavePreviewDlg::PaintPreview(const DRAWITEMSTRUCT& item)
         }
         return;
     }
-    DrawPreviewOrCross(m_preview, item.hDC, item.rcItem);
+    DrawPreviewOrCross(m_preview.Get(), item.hDC, item.rcItem);
 }
 
 void CSavePreviewDlg::OnCancel()

@@ -16,6 +16,7 @@
 #include "imagefile/kept_metadata.h"
 #include "imagefile/save_image_pages.h"
 #include "platform/afx/dialog.h"
+#include "platform/imaging/kit_bitmap.h"
 
 // What the save dialog read from its controls, and what the save needs besides.
 struct SaveImageChoices {
@@ -48,7 +49,7 @@ public:
     // The temporary file; after DoModal answered IDOK the caller owns it (else it is gone).
     const CString& GetTemporaryPath() const { return m_temporary; }
     BOOL IsFileMade() const { return m_fileMade; }
-    const KitBitmap* GetPreview() const { return m_preview; }
+    const KitBitmap* GetPreview() const { return m_preview.Get(); }
 
 protected:
     void OnCancel() override;
@@ -60,7 +61,7 @@ private:
     SaveImageChoices m_choices;
     CImageSaveOptions m_options; // the preview's own copy
     CString m_temporary;
-    KitBitmap* m_preview = nullptr;
+    KitBitmapPtr m_preview;
     BOOL m_firstPaint = TRUE;
     BOOL m_preparing = TRUE;
     BOOL m_fileMade = FALSE;

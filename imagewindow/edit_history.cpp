@@ -16,20 +16,11 @@
 
 namespace {
 
-struct BitmapDeleter {
-    void operator()(KitBitmap* b) const
-    {
-        KitFreeBitmap(b);
-        delete b;
-    }
-};
-using OwnedBitmap = std::unique_ptr<KitBitmap, BitmapDeleter>;
-
 // A new bitmap holding a copy of source, or null.
-OwnedBitmap CopyOf(const KitBitmap* source)
+KitBitmapPtr CopyOf(const KitBitmap* source)
 {
-    OwnedBitmap copy(new (std::nothrow) KitBitmap {});
-    if (!copy || KitCopyBitmap(copy.get(), source) != KIT_SUCCESS)
+    KitBitmapPtr copy = KitBitmapPtr::Adopt(new (std::nothrow) KitBitmap {});
+    if (!copy || KitCopyBitmap(copy.Get(), source) != KIT_SUCCESS)
         return nullptr;
     return copy;
 }
@@ -38,7 +29,7 @@ struct EditStep {
     ComPtr<IImageFunction> function; // a clone, owned
     ComPtr<ISelectionRegion> region; // a clone or null: the whole picture
     CString name;
-    OwnedBitmap snapshot; // the state after this step, or null
+    KitBitmapPtr snapshot; // the state after this step, or null
 };
 
 class CEditHistory final : public CRefCounted<Implements<IEditHistory>> {
@@ -140,8 +131,8 @@ private:
     DWORD m_base = 0;
     DWORD m_savedPosition = 0;
     KitBitmap* m_bitmap = nullptr; // the view's, edited in place
-    OwnedBitmap m_baseBitmap; // the state at base, while there is a step to undo down to it
-    OwnedBitmap m_originalBitmap; // the state before any step, once folding began
+    KitBitmapPtr m_baseBitmap; // the state at base, while there is a step to undo down to it
+    KitBitmapPtr m_originalBitmap; // the state before any step, once folding began
     CImageFunctionCache m_cache;
 };
 
@@ -169,9 +160,9 @@ STDMETHODIMP CEditHistory::AddAndApply(
     const bool applied = before && before->Data;
 
     // The state before the new step, kept where undo will look for it.
-    OwnedBitmap keep;
+    KitBitmapPtr keep;
     if (applied) {
-        keep.reset(before);
+        keep.Attach(before);
         *ppBefore = nullptr;
     } else if (m_position == m_base
         || (m_position % kEditHistorySnapshotInterval == 0 && !Step(m_position - 1).snapshot)) {
@@ -216,8 +207,8 @@ void CEditHistory::FoldOldest()
         m_baseBitmap = std::move(oldest.snapshot);
     } else {
         if (!m_originalBitmap)
-            m_originalBitmap = CopyOf(m_baseBitmap.get());
-        ApplyStep(oldest, m_baseBitmap.get());
+            m_originalBitmap = CopyOf(m_baseBitmap.Get());
+        ApplyStep(oldest, m_baseBitmap.Get());
     }
     m_steps.pop_front();
     ++m_base;
@@ -230,15 +221,15 @@ STDMETHODIMP CEditHistory::Undo()
     if (m_position == m_base + 1) {
         if (!m_baseBitmap)
             return E_FAIL;
-        KitMoveBitmap(m_bitmap, m_baseBitmap.get());
-        m_baseBitmap.reset();
+        KitMoveBitmap(m_bitmap, m_baseBitmap.Get());
+        m_baseBitmap.Reset();
     } else {
         // The latest copy at or before the state wanted, then the steps after it.
         DWORD from = m_base; // first step to apply
-        const KitBitmap* copy = m_baseBitmap.get();
+        const KitBitmap* copy = m_baseBitmap.Get();
         for (DWORD n = m_position - 2 + 1; n-- > m_base;) {
             if (Step(n).snapshot) {
-                copy = Step(n).snapshot.get();
+                copy = Step(n).snapshot.Get();
                 from = n + 1;
                 break;
             }
@@ -262,7 +253,7 @@ STDMETHODIMP CEditHistory::Redo()
             return E_OUTOFMEMORY; // without it this step could not be undone
         ApplyStep(step, m_bitmap);
     } else if (step.snapshot) {
-        Restore(step.snapshot.get());
+        Restore(step.snapshot.Get());
     } else {
         ApplyStep(step, m_bitmap);
     }
@@ -274,13 +265,13 @@ STDMETHODIMP CEditHistory::Revert()
 {
     if (m_position == 0 || !m_bitmap)
         return E_FAIL;
-    OwnedBitmap& source = m_originalBitmap ? m_originalBitmap : m_baseBitmap;
+    KitBitmapPtr& source = m_originalBitmap ? m_originalBitmap : m_baseBitmap;
     if (!source)
         return E_FAIL; // nothing to go back to: keep the picture
     m_steps.clear();
-    KitMoveBitmap(m_bitmap, source.get());
-    m_originalBitmap.reset();
-    m_baseBitmap.reset();
+    KitMoveBitmap(m_bitmap, source.Get());
+    m_originalBitmap.Reset();
+    m_baseBitmap.Reset();
     m_count = m_position = m_base = 0;
     if (m_savedPosition != 0)
         m_savedPosition = kNoSavedPosition;
@@ -297,7 +288,7 @@ STDMETHODIMP_(void) CEditHistory::MarkSaved()
             m_originalBitmap = CopyOf(m_bitmap);
     }
     m_steps.clear();
-    m_baseBitmap.reset();
+    m_baseBitmap.Reset();
     m_count = m_position = m_base = m_savedPosition = m_position + 1;
 }
 

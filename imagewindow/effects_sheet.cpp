@@ -48,8 +48,8 @@ constexpr Rotation kRotations[]
 struct EffectsPage {
     CImageAdjust current;
     CImageAdjust initial;
-    KitBitmap* source = nullptr; // the caller's picture reduced to the preview's size
-    KitBitmap* preview = nullptr; // source with current applied
+    KitBitmapPtr source; // the caller's picture reduced to the preview's size
+    KitBitmapPtr preview; // source with current applied
     ApplyAdjustProc callback = nullptr;
     void* data = nullptr;
     HWND anchor = nullptr;
@@ -108,11 +108,11 @@ void ToControls(HWND page, const CImageAdjust& a)
 
 void UpdatePreview(HWND page, EffectsPage& state, const CImageAdjust& adjust)
 {
-    FreeBitmap(state.preview);
-    state.preview = state.source ? CopyBitmap(state.source) : nullptr;
+    state.preview.Reset();
+    state.preview = KitBitmapPtr::Adopt(state.source ? CopyBitmap(state.source.Get()) : nullptr);
     state.current = adjust;
     if (state.preview)
-        state.current.Apply(state.preview);
+        state.current.Apply(state.preview.Get());
     HWND button = ::GetDlgItem(page, IDC_EFFECTS_PREVIEW);
     ::InvalidateRect(button, nullptr, FALSE);
     ::UpdateWindow(button);
@@ -150,9 +150,9 @@ void InitPage(HWND page, EffectsPage& state)
         const LONG w = std::max<LONG>(fitted.right - fitted.left, 1);
         const LONG h = std::max<LONG>(fitted.bottom - fitted.top, 1);
         if (state.source->BitsPerPixel == 1)
-            KitSizeBitmap(state.source, w, h, 0);
+            KitSizeBitmap(state.source.Get(), w, h, 0);
         else
-            KitResampleBitmap(state.source, w, h);
+            KitResampleBitmap(state.source.Get(), w, h);
     }
     for (const Slider& s : kSliders) {
         ::SendDlgItemMessage(page, s.track, TBM_SETRANGEMIN, FALSE, 0);
@@ -259,7 +259,7 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         if (!state || !item || item->CtlID != IDC_EFFECTS_PREVIEW)
             return FALSE;
         ::FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
-        const KitBitmap* shown = state->preview ? state->preview : state->source;
+        const KitBitmap* shown = state->preview ? state->preview.Get() : state->source.Get();
         if (shown) {
             RECT dst {};
             FitRectToFrame(
@@ -310,7 +310,7 @@ INT_PTR ShowEffectsSheet(HWND parent, HWND anchor, const CImageAdjust* adjustmen
     if (adjustments)
         state.current = *adjustments;
     state.initial = state.current;
-    state.source = bitmap ? CopyBitmap(bitmap) : nullptr;
+    state.source = KitBitmapPtr::Adopt(bitmap ? CopyBitmap(bitmap) : nullptr);
     state.callback = callback;
     state.data = data;
     state.anchor = anchor;
@@ -332,8 +332,5 @@ INT_PTR ShowEffectsSheet(HWND parent, HWND anchor, const CImageAdjust* adjustmen
     header.pszCaption = "Image effects";
     header.nPages = 1;
     header.ppsp = &page;
-    const INT_PTR result = PropertySheet(&header);
-    FreeBitmap(state.preview);
-    FreeBitmap(state.source);
-    return result > 0 ? IDOK : IDCANCEL;
+    return PropertySheet(&header) > 0 ? IDOK : IDCANCEL;
 }

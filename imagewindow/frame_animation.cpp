@@ -225,10 +225,9 @@ KitBitmap* CFrameAnimation::CopyShownFrame()
 {
     if (m_frames.empty())
         return nullptr;
-    KitBitmap* copy = NewBitmap(m_width, m_height, 24, m_background, nullptr);
-    if (copy && !RenderInto(copy)) {
-        FreeBitmap(copy);
+    KitBitmapPtr copy
+        = KitBitmapPtr::Adopt(NewBitmap(m_width, m_height, 24, m_background, nullptr));
+    if (copy && !RenderInto(copy.Get()))
         return nullptr;
-    }
-    return copy;
+    return copy.Detach();
 }

@@ -167,12 +167,13 @@ private:
     void ResetPositions()
     {
         CWaitCursor wait;
-        KitBitmap* picture = m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr);
+        KitBitmapPtr picture
+            = KitBitmapPtr::Adopt(m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr));
         if (!picture)
             return;
         const LONG w = picture->Width;
         const LONG h = picture->Height;
-        FreeBitmap(picture);
+        picture.Reset();
         m_inner = RECT { 20, 20, w - 20, h - 20 };
         m_markers[0] = m_markers[2] = { DWORD(h / 2) }; // left and right
         m_markers[1] = m_markers[3] = { DWORD(w / 2) }; // top and bottom

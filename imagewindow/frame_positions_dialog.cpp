@@ -545,22 +545,21 @@ CFramePositionsDlg::CFramePositionsDlg(std::vector<DWORD>* left, std::vector<DWO
 CFramePositionsDlg::~CFramePositionsDlg()
 {
     m_editor.reset();
-    FreeBitmap(m_picture);
 }
 
 BOOL CFramePositionsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_picture = m_path.IsEmpty()
-        ? nullptr
-        : LoadImageFileEx(m_path, nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    m_picture = KitBitmapPtr::Adopt(m_path.IsEmpty()
+            ? nullptr
+            : LoadImageFileEx(m_path, nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE));
     if (!m_picture) {
         AppMessageBox(m_hWnd, FormatResString(kStringUnableToOpen, m_path), MB_OK | MB_ICONERROR);
         EndDialog(IDCANCEL);
         return TRUE;
     }
     if (m_picture->ViewPerspective != KIT_VIEW_TOP_LEFT)
-        KitChangeViewPerspective(m_picture, KIT_VIEW_TOP_LEFT);
+        KitChangeViewPerspective(m_picture.Get(), KIT_VIEW_TOP_LEFT);
     const LONG w = m_picture->Width;
     const LONG h = m_picture->Height;
     if (IsRectEmpty(&m_inner))
@@ -581,7 +580,7 @@ BOOL CFramePositionsDlg::OnInitDialog()
     ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&area.right));
     ::DestroyWindow(placeholder);
     m_editor = std::make_unique<CCutMarkerEditor>(
-        m_picture, &m_top, &m_right, &m_bottom, &m_left, &inner, m_stretch);
+        m_picture.Get(), &m_top, &m_right, &m_bottom, &m_left, &inner, m_stretch);
     m_editor->CreateEditor(this, area, IDC_POSITIONS_EDITOR);
     ShowCounts();
     ShowPlace(-1, nullptr);

@@ -131,7 +131,7 @@ private:
     void ShowCounts();
     void ShowPlace(int kind, const RECT* rect);
 
-    KitBitmap* m_picture = nullptr;
+    KitBitmapPtr m_picture; // outlives the editor, which draws it
     std::unique_ptr<CCutMarkerEditor> m_editor;
     std::vector<DWORD> m_left, m_top, m_right, m_bottom; // local copies
     std::vector<DWORD>* m_callerLists[4] {}; // left, top, right, bottom; null in stretch mode

@@ -26,10 +26,7 @@
 
 namespace {
 
-struct FrameRendererBitmapDeleter {
-    void operator()(KitBitmap* b) const { FreeBitmap(b); }
-};
-using Piece = std::unique_ptr<KitBitmap, FrameRendererBitmapDeleter>;
+using Piece = KitBitmapPtr;
 
 enum Edge { kLeft, kTop, kRight, kBottom };
 enum Corner { kTopLeft, kTopRight, kBottomRight, kBottomLeft };
@@ -70,12 +67,10 @@ bool PasteResampled(KitBitmap* out, LONG x, LONG y, LONG width, LONG height, con
 {
     if (width <= 0 || height <= 0)
         return true;
-    KitBitmap copy {};
-    bool ok = KitCopyBitmap(&copy, piece) == KIT_SUCCESS
-        && KitSizeBitmap(&copy, width, height, KIT_SIZE_RESAMPLE) == KIT_SUCCESS
-        && Place(out, x, y, width, height, &copy, 0, 0);
-    KitFreeBitmap(&copy);
-    return ok;
+    const KitBitmapPtr copy = KitBitmapPtr::New();
+    return KitCopyBitmap(copy.Get(), piece) == KIT_SUCCESS
+        && KitSizeBitmap(copy.Get(), width, height, KIT_SIZE_RESAMPLE) == KIT_SUCCESS
+        && Place(out, x, y, width, height, copy.Get(), 0, 0);
 }
 
 } // namespace
@@ -154,13 +149,11 @@ KitBitmap* CopyBitmapRect(const KitBitmap* source, LONG x, LONG y, LONG width, L
     if (!source || width <= 0 || height <= 0 || x < 0 || y < 0 || x > source->Width - width
         || y > source->Height - height)
         return nullptr;
-    KitBitmap* piece = NewBitmap(width, height, source->BitsPerPixel, 0,
-        source->BitsPerPixel <= 8 ? source->Palette : nullptr);
-    if (piece && !Place(piece, 0, 0, width, height, source, x, y)) {
-        FreeBitmap(piece);
-        piece = nullptr;
-    }
-    return piece;
+    KitBitmapPtr piece = KitBitmapPtr::Adopt(NewBitmap(width, height, source->BitsPerPixel, 0,
+        source->BitsPerPixel <= 8 ? source->Palette : nullptr));
+    if (piece && !Place(piece.Get(), 0, 0, width, height, source, x, y))
+        return nullptr;
+    return piece.Detach();
 }
 
 int ScaleMarker(int range, int size, int offset)
@@ -188,16 +181,14 @@ bool RenderGenerated(KitBitmap* b, const FrameSpec& s, Progress& progress)
         return false;
     const DWORD flags = (s.innerStyle == 2 ? KIT_FRAME_INNER_RAISED : 0)
         | (s.outerStyle == 2 ? KIT_FRAME_OUTER_RAISED : 0) | KIT_FRAME_NARROW;
-    KitBitmap canvas {};
-    if (KitCreateBitmap(&canvas, KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24,
+    const KitBitmapPtr canvas = KitBitmapPtr::New();
+    if (KitCreateBitmap(canvas.Get(), KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24,
             KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
         return false;
-    HDC dc = KitGetBitmapDC(&canvas);
-    if (!dc) {
-        KitFreeBitmap(&canvas);
+    HDC dc = KitGetBitmapDC(canvas.Get());
+    if (!dc)
         return false;
-    }
     RECT r { 0, 0, LONG(width), LONG(height) };
     int rc = KIT_SUCCESS;
     if (s.fill != FRAME_FILL_GRADIENT) {
@@ -224,16 +215,12 @@ bool RenderGenerated(KitBitmap* b, const FrameSpec& s, Progress& progress)
                 s.frameColor, a, s.innerShadow, s.innerHighlight, 0, s.outerShadow,
                 s.outerHighlight);
     }
-    if (KitReleaseBitmapDC(&canvas, dc) != KIT_SUCCESS || rc != KIT_SUCCESS) {
-        KitFreeBitmap(&canvas);
+    if (KitReleaseBitmapDC(canvas.Get(), dc) != KIT_SUCCESS || rc != KIT_SUCCESS)
         return false;
-    }
     progress.To(100);
-    if (!Place(&canvas, LONG(m), LONG(m), b->Width, b->Height, b, 0, 0)) {
-        KitFreeBitmap(&canvas);
+    if (!Place(canvas.Get(), LONG(m), LONG(m), b->Width, b->Height, b, 0, 0))
         return false;
-    }
-    KitMoveBitmap(b, &canvas);
+    KitMoveBitmap(b, canvas.Get());
     return true;
 }
 
@@ -254,7 +241,7 @@ bool CutPieces(const FrameSpec& s, const KitBitmap* pic, FrameSpec::Cache& c, Pr
     const LONG W = pic->Width, H = pic->Height;
     bool ok = true;
     auto cut = [&](LONG x, LONG y, LONG w, LONG h) {
-        Piece p(ok ? CopyBitmapRect(pic, x, y, w, h) : nullptr);
+        Piece p = Piece::Adopt(ok ? CopyBitmapRect(pic, x, y, w, h) : nullptr);
         ok = ok && p != nullptr;
         return p;
     };
@@ -312,19 +299,19 @@ bool BuildCache(FrameSpec& s, Progress& progress)
         || s.bottomMarkers.empty())
         return false;
     progress.Step(2);
-    Piece pic(LoadImageFile(s.frameImage, nullptr));
+    Piece pic = Piece::Adopt(LoadImageFile(s.frameImage, nullptr));
     if (!pic)
         return false;
     auto cache = std::make_unique<FrameSpec::Cache>();
     cache->perspective = pic->ViewPerspective;
     if (pic->BitsPerPixel != 24
-        && KitColorResBitmap(pic.get(), pic.get(), 24, KIT_CRF_BYTE_ORDER_BGR, nullptr, 0)
+        && KitColorResBitmap(pic.Get(), pic.Get(), 24, KIT_CRF_BYTE_ORDER_BGR, nullptr, 0)
             != KIT_SUCCESS)
         return false;
     if (pic->ViewPerspective != KIT_VIEW_TOP_LEFT)
-        KitChangeViewPerspective(pic.get(), KIT_VIEW_TOP_LEFT);
+        KitChangeViewPerspective(pic.Get(), KIT_VIEW_TOP_LEFT);
     ++s.cuts;
-    if (!CutPieces(s, pic.get(), *cache, progress))
+    if (!CutPieces(s, pic.Get(), *cache, progress))
         return false;
     const InnerBox k = WorkingInner(s);
     cache->extraWidth = k.L + (pic->Width - k.R);
@@ -378,13 +365,13 @@ public:
         bool ok = true;
         for (size_t i = 1; i < mapped.size() && ok; ++i) {
             const LONG d = origin + mapped[i] - pos;
-            const KitBitmap* segment = segments[i - 1].get();
+            const KitBitmap* segment = segments[i - 1].Get();
             const LONG length = Length(segment);
             if (length < d) {
                 const LONG gap = d - length;
-                ok = Fill(slices[i - 1].get(), pos, pos + gap / 2) && Put(segment, pos, 0, length);
+                ok = Fill(slices[i - 1].Get(), pos, pos + gap / 2) && Put(segment, pos, 0, length);
                 pos += length;
-                ok = ok && Fill(slices[i].get(), pos, pos + gap / 2 + gap % 2);
+                ok = ok && Fill(slices[i].Get(), pos, pos + gap / 2 + gap % 2);
             } else if (d > 0) {
                 ok = Put(segment, pos, (length - d) / 2, d);
                 pos += d;
@@ -420,21 +407,21 @@ bool ComposeTiled(KitBitmap* out, const FrameSpec& s, LONG w, LONG h)
     bool ok = true;
 
     // a. The top-left corner cut to the first markers, then slices up to them.
-    const KitBitmap* corner = c.corners[kTopLeft].get();
+    const KitBitmap* corner = c.corners[kTopLeft].Get();
     LONG cw = std::min<LONG>(corner->Width, k.L + pTop[0]);
     LONG ch = std::min<LONG>(corner->Height, k.T + pLeft[0]);
     const bool drawn = cw > 0 && ch > 0;
     ok = ok && (!drawn || Place(out, 0, 0, cw, ch, corner, 0, 0));
     LONG x = drawn ? cw : 0, leftY = drawn ? ch : 0;
-    ok = ok && top.Fill(c.slices[kTop][0].get(), x, k.L + pTop[0]);
-    ok = ok && left.Fill(c.slices[kLeft][0].get(), leftY, k.T + pLeft[0]);
+    ok = ok && top.Fill(c.slices[kTop][0].Get(), x, k.L + pTop[0]);
+    ok = ok && left.Fill(c.slices[kLeft][0].Get(), leftY, k.T + pLeft[0]);
     // b. The top row.
     ok = ok && top.Markers(c.slices[kTop], c.segments[kTop], pTop, k.L, x);
     // c. The top-right corner.
-    corner = c.corners[kTopRight].get();
+    corner = c.corners[kTopRight].Get();
     LONG drawX = x, srcX = 0;
     if (corner->Width < outW - x) {
-        ok = ok && top.Fill(c.slices[kTop].back().get(), x, outW - corner->Width);
+        ok = ok && top.Fill(c.slices[kTop].back().Get(), x, outW - corner->Width);
         drawX = outW - corner->Width;
         cw = corner->Width;
     } else {
@@ -447,15 +434,15 @@ bool ComposeTiled(KitBitmap* out, const FrameSpec& s, LONG w, LONG h)
         ok = ok && Place(out, drawX, 0, cw, ch, corner, srcX, 0);
         rightY = ch;
     }
-    ok = ok && right.Fill(c.slices[kRight][0].get(), rightY, k.T + pRight[0]);
+    ok = ok && right.Fill(c.slices[kRight][0].Get(), rightY, k.T + pRight[0]);
     // d, e. The right and left columns.
     ok = ok && right.Markers(c.slices[kRight], c.segments[kRight], pRight, k.T, rightY);
     ok = ok && left.Markers(c.slices[kLeft], c.segments[kLeft], pLeft, k.T, leftY);
     // f. The bottom-left corner.
-    corner = c.corners[kBottomLeft].get();
+    corner = c.corners[kBottomLeft].Get();
     LONG srcY = 0;
     if (corner->Height < outH - leftY) {
-        ok = ok && left.Fill(c.slices[kLeft].back().get(), leftY, outH - corner->Height);
+        ok = ok && left.Fill(c.slices[kLeft].back().Get(), leftY, outH - corner->Height);
         ch = corner->Height;
     } else {
         ch = outH - leftY;
@@ -467,21 +454,21 @@ bool ComposeTiled(KitBitmap* out, const FrameSpec& s, LONG w, LONG h)
         ok = ok && Place(out, 0, outH - ch, cw, ch, corner, 0, srcY);
         bottomX = cw;
     }
-    ok = ok && bottom.Fill(c.slices[kBottom][0].get(), bottomX, k.L + pBottom[0]);
+    ok = ok && bottom.Fill(c.slices[kBottom][0].Get(), bottomX, k.L + pBottom[0]);
     // g. The bottom row.
     ok = ok && bottom.Markers(c.slices[kBottom], c.segments[kBottom], pBottom, k.L, bottomX);
     // h. The bottom-right corner.
-    corner = c.corners[kBottomRight].get();
+    corner = c.corners[kBottomRight].Get();
     srcX = srcY = 0;
     if (corner->Height < outH - rightY) {
-        ok = ok && right.Fill(c.slices[kRight].back().get(), rightY, outH - corner->Height);
+        ok = ok && right.Fill(c.slices[kRight].back().Get(), rightY, outH - corner->Height);
         ch = corner->Height;
     } else {
         ch = outH - rightY;
         srcY = corner->Height - ch;
     }
     if (corner->Width < outW - bottomX) {
-        ok = ok && bottom.Fill(c.slices[kBottom].back().get(), bottomX, outW - corner->Width);
+        ok = ok && bottom.Fill(c.slices[kBottom].back().Get(), bottomX, outW - corner->Width);
         cw = corner->Width;
     } else {
         cw = outW - bottomX;
@@ -496,21 +483,21 @@ bool ComposeStretched(KitBitmap* out, const FrameSpec& s, LONG w, LONG h, Progre
     const InnerBox k = WorkingInner(s);
     const LONG outW = out->Width, outH = out->Height;
     const int step = (100 - progress.Current()) / 9;
-    const KitBitmap *tl = c.corners[kTopLeft].get(), *tr = c.corners[kTopRight].get(),
-                    *bl = c.corners[kBottomLeft].get(), *br = c.corners[kBottomRight].get();
+    const KitBitmap *tl = c.corners[kTopLeft].Get(), *tr = c.corners[kTopRight].Get(),
+                    *bl = c.corners[kBottomLeft].Get(), *br = c.corners[kBottomRight].Get();
     bool ok = Place(out, 0, 0, tl->Width, tl->Height, tl, 0, 0);
     progress.Step(step);
-    ok = ok && PasteResampled(out, k.L, 0, w, k.T, c.segments[kTop][0].get());
+    ok = ok && PasteResampled(out, k.L, 0, w, k.T, c.segments[kTop][0].Get());
     progress.Step(step);
     ok = ok && Place(out, k.L + w, 0, tr->Width, tr->Height, tr, 0, 0);
     progress.Step(step);
-    ok = ok && PasteResampled(out, 0, k.T, k.L, h, c.segments[kLeft][0].get());
+    ok = ok && PasteResampled(out, 0, k.T, k.L, h, c.segments[kLeft][0].Get());
     progress.Step(step);
-    ok = ok && PasteResampled(out, k.L + w, k.T, outW - k.L - w, h, c.segments[kRight][0].get());
+    ok = ok && PasteResampled(out, k.L + w, k.T, outW - k.L - w, h, c.segments[kRight][0].Get());
     progress.Step(step);
     ok = ok && Place(out, 0, k.T + h, bl->Width, bl->Height, bl, 0, 0);
     progress.Step(step);
-    ok = ok && PasteResampled(out, k.L, k.T + h, w, outH - k.T - h, c.segments[kBottom][0].get());
+    ok = ok && PasteResampled(out, k.L, k.T + h, w, outH - k.T - h, c.segments[kBottom][0].Get());
     progress.Step(step);
     ok = ok && Place(out, k.L + w, k.T + h, br->Width, br->Height, br, 0, 0);
     progress.Step(step);
@@ -525,20 +512,18 @@ bool RenderImageFrame(KitBitmap* b, FrameSpec& s, Progress& progress)
     const LONGLONG height = LONGLONG(b->Height) + s.cache->extraHeight;
     if (!KitIsSizeAllowed(width, height, 24))
         return false;
-    KitBitmap out {};
-    if (KitCreateBitmap(&out, KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24, KIT_ORDER_BGR,
-            nullptr, KIT_VIEW_TOP_LEFT)
+    const KitBitmapPtr out = KitBitmapPtr::New();
+    if (KitCreateBitmap(out.Get(), KIT_MEMORY_CONVENTIONAL, LONG(width), LONG(height), 24,
+            KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
         return false;
-    const bool ok = s.stretch ? ComposeStretched(&out, s, b->Width, b->Height, progress)
-                              : ComposeTiled(&out, s, b->Width, b->Height);
+    const bool ok = s.stretch ? ComposeStretched(out.Get(), s, b->Width, b->Height, progress)
+                              : ComposeTiled(out.Get(), s, b->Width, b->Height);
     const InnerBox k = WorkingInner(s);
-    if (!ok || !Place(&out, k.L, k.T, b->Width, b->Height, b, 0, 0)) {
-        KitFreeBitmap(&out);
+    if (!ok || !Place(out.Get(), k.L, k.T, b->Width, b->Height, b, 0, 0))
         return false;
-    }
     progress.To(100);
-    KitMoveBitmap(b, &out);
+    KitMoveBitmap(b, out.Get());
     return true;
 }
 

@@ -145,11 +145,11 @@ void CImageLoadJob::Run()
     // The picture is decoded beside the canvas and moved into it whole: the view keeps
     // painting the canvas meanwhile, and a stopped load leaves it untouched.
     CImageFileInfo info = m_info;
-    KitBitmap* loaded = DescribesFile(&m_file, m_path)
-        ? LoadImageFileEx(m_file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
-            m_item.Get(), FALSE)
-        : LoadImageFileEx(m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
-            m_item.Get(), FALSE);
+    KitBitmapPtr loaded = KitBitmapPtr::Adopt(DescribesFile(&m_file, m_path)
+            ? LoadImageFileEx(m_file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
+                m_item.Get(), FALSE)
+            : LoadImageFileEx(m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
+                m_item.Get(), FALSE));
     LockBitmap();
     if (!m_running) {
         m_result = KIT_ERROR_USER_ABORT;
@@ -157,9 +157,9 @@ void CImageLoadJob::Run()
         m_result = KIT_ERROR_FILE_FORMAT;
     } else {
         KitFreeBitmap(m_target);
-        m_result = KitMoveBitmap(m_target, loaded);
+        m_result = KitMoveBitmap(m_target, loaded.Get());
     }
     UnlockBitmap();
-    FreeBitmap(loaded);
+    loaded.Reset();
     SendNotifyMessage(m_window, WM_CORVA_END_OF_LOADING_IMAGE, m_notify, generation);
 }

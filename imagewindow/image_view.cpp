@@ -249,21 +249,19 @@ KitBitmap* QuickCanvas(
         || static_cast<LONG>(info.height) < 2 * screenH)
         return nullptr;
     CImageFileInfo described = info;
-    KitBitmap* quick = DescribesFile(file, path)
-        ? LoadThumbnailImage(*file, &described, screenW, screenH, FALSE, nullptr)
-        : LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr);
+    KitBitmapPtr quick = KitBitmapPtr::Adopt(DescribesFile(file, path)
+            ? LoadThumbnailImage(*file, &described, screenW, screenH, FALSE, nullptr)
+            : LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr));
     if (!quick)
         return nullptr;
     // Stored the way the job stores its rows.
-    if (KitSizeBitmap(quick, blank.Width, blank.Height, KIT_SIZE_NORMAL) != KIT_SUCCESS
-        || KitChangeViewPerspective(quick, blank.ViewPerspective) != KIT_SUCCESS
+    if (KitSizeBitmap(quick.Get(), blank.Width, blank.Height, KIT_SIZE_NORMAL) != KIT_SUCCESS
+        || KitChangeViewPerspective(quick.Get(), blank.ViewPerspective) != KIT_SUCCESS
         || quick->Width != blank.Width || quick->Height != blank.Height
         || quick->BitsPerPixel != blank.BitsPerPixel || quick->Order != blank.Order
-        || quick->ViewPerspective != blank.ViewPerspective) {
-        FreeBitmap(quick);
+        || quick->ViewPerspective != blank.ViewPerspective)
         return nullptr;
-    }
-    return quick;
+    return quick.Detach();
 }
 
 // Fit flags of Best Fit: centred, shrunk only unless the option enlarges small pictures too.
@@ -890,22 +888,20 @@ BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
     const LONG w = m_bitmap->Width;
     const LONG h = m_bitmap->Height;
     // A dialog that computed the result already hands back the picture as it was.
-    KitBitmap* before = nullptr;
+    KitBitmapPtr before;
     if (!noDialog && function->HasParameters() && HasParameterDialog(id)) {
-        const INT_PTR answer = function->ShowSettingsDialog(
-            m_hWnd, m_selection.Get(), id != kFunctionResize, m_bitmap, &before, nullptr, nullptr);
-        if (answer != IDOK) {
-            FreeBitmap(before);
+        const INT_PTR answer = function->ShowSettingsDialog(m_hWnd, m_selection.Get(),
+            id != kFunctionResize, m_bitmap, before.ReleaseAndGetAddressOf(), nullptr, nullptr);
+        if (answer != IDOK)
             return FALSE;
-        }
     }
     m_history->RememberSettings(function.Get());
     HRESULT hr = S_OK;
     {
         CWaitCursor wait;
         m_job.LockBitmap();
-        hr = m_history->AddAndApply(
-            function.Get(), m_selection.Get(), function->GetName(), before ? &before : nullptr);
+        hr = m_history->AddAndApply(function.Get(), m_selection.Get(), function->GetName(),
+            before ? before.GetAddressOf() : nullptr);
         m_job.UnlockBitmap();
     }
     // A selection does not survive the picture's geometry changing under it.
@@ -915,13 +911,10 @@ BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
         // Not taken by the history: the picture goes back as it was.
         if (FAILED(hr)) {
             m_job.LockBitmap();
-            KitFreeBitmap(m_bitmap);
-            *m_bitmap = *before;
+            KitMoveBitmap(m_bitmap, before.Get());
             m_job.UnlockBitmap();
-            delete before;
-        } else {
-            FreeBitmap(before);
         }
+        before.Reset();
     }
     if (FAILED(hr)) {
         const int kit = m_history->GetLastKitResult() != KIT_SUCCESS ? m_history->GetLastKitResult()

@@ -413,17 +413,14 @@ void CImageView::OnSelectionCopyToFile()
 {
     if (!HasSelection())
         return;
-    auto* part = new KitBitmap {};
+    KitBitmapPtr part = KitBitmapPtr::New();
     m_job.LockBitmap();
-    const bool copied = CopySelectionBitmap(m_bitmap, m_selection.Get(), part);
+    const bool copied = CopySelectionBitmap(m_bitmap, m_selection.Get(), part.Get());
     m_job.UnlockBitmap();
     if (copied) {
         char path[MAX_PATH] = {};
-        ShowSaveImageDialog(FrameWindow(), path, part, 0, TRUE);
+        ShowSaveImageDialog(FrameWindow(), path, part.Get(), 0, TRUE);
     }
-    FreeBitmap(copied ? part : nullptr);
-    if (!copied)
-        delete part;
 }
 
 void CImageView::OnEditorBackground()
@@ -657,15 +654,15 @@ void CImageView::OnSaveAs()
             AfterSave(path);
         return;
     }
-    KitBitmap* copy = CopyDisplayBitmap();
+    KitBitmapPtr copy = KitBitmapPtr::Adopt(CopyDisplayBitmap());
     // The shown page with its item: a picture of several pages can be saved whole.
     SaveImageSource source;
     source.item = m_item.Get();
     source.page = m_page;
     source.path = m_path;
     const int saved = ShowSaveImageDialogEx(
-        FrameWindow(), path, copy, format, TRUE, &m_item->m_fileTime, &source);
-    FreeBitmap(copy);
+        FrameWindow(), path, copy.Get(), format, TRUE, &m_item->m_fileTime, &source);
+    copy.Reset();
     if (saved == 1)
         CImageThread::Start(path, nullptr, 0, TRUE);
 }

@@ -50,7 +50,6 @@ public:
     {
         InitDefaultLogFont(&m_font);
     }
-    ~CStampDlg() override { FreeBitmap(m_picture); }
 
     BOOL OnInitDialog() override
     {
@@ -292,7 +291,7 @@ private:
             ::MessageBeep(MB_ICONEXCLAMATION);
             return;
         }
-        if (!PickColorFromImage(m_hWnd, m_picture, &chosen) || chosen == m_transparent)
+        if (!PickColorFromImage(m_hWnd, m_picture.Get(), &chosen) || chosen == m_transparent)
             return;
         m_transparent = chosen;
         ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_STAMP_TRANSPARENT_COLOR), nullptr, TRUE);
@@ -334,8 +333,9 @@ private:
 
     void LoadPicture()
     {
-        FreeBitmap(m_picture);
-        m_picture = m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr);
+        m_picture.Reset();
+        m_picture
+            = KitBitmapPtr::Adopt(m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr));
         ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_STAMP_PREVIEW), nullptr, TRUE);
     }
 
@@ -389,7 +389,7 @@ private:
             HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
             ::FillRect(item->hDC, &item->rcItem, face);
             if (m_picture && !Checked(IDC_STAMP_IS_TEXT))
-                DrawBitmapFitted(m_picture, item->hDC, &item->rcItem, nullptr, 5, face);
+                DrawBitmapFitted(m_picture.Get(), item->hDC, &item->rcItem, nullptr, 5, face);
             return true;
         }
         default:
@@ -412,7 +412,7 @@ private:
     LOGFONT m_font {};
     CString m_path;
     StampPlacement m_placement {};
-    KitBitmap* m_picture = nullptr; // the stamp picture shown in the preview box
+    KitBitmapPtr m_picture; // the stamp picture shown in the preview box
     bool m_filling = false; // the controls are being written, not changed by the user
     WORD m_check = 0; // the margin box being left, whose range is checked aloud
 };

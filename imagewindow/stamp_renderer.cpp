@@ -222,10 +222,8 @@ HRESULT CStampRenderer::DrawImageStamp(KitBitmap* target, const StampPicture* pi
         *out = nullptr;
     if (!picture->path || !*picture->path)
         return S_FALSE;
-    KitBitmap* stamp = LoadImageFile(picture->path, nullptr);
+    const KitBitmapPtr stamp = KitBitmapPtr::Adopt(LoadImageFile(picture->path, nullptr));
     if (!stamp)
         return E_FAIL;
-    const HRESULT hr = PlaceStamp(target, stamp, picture->transparent, placement, out);
-    FreeBitmap(stamp);
-    return hr;
+    return PlaceStamp(target, stamp.Get(), picture->transparent, placement, out);
 }

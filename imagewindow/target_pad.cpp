@@ -74,10 +74,9 @@ BOOL CTargetWnd::Show(BOOL track)
         return FALSE;
     m_madeForDrag = FALSE;
     if (!m_hWnd) {
-        KitBitmap* picture = m_view->CopyDisplayBitmap();
+        const KitBitmapPtr picture = KitBitmapPtr::Adopt(m_view->CopyDisplayBitmap());
         const LONG w = picture ? picture->Width : kPadSide;
         const LONG h = picture ? picture->Height : kPadSide;
-        FreeBitmap(picture);
         const RECT box { 0, 0, kPadSide, kPadSide };
         RECT client {};
         FitRectToFrame(&client, &box, w, h, 0);
@@ -129,12 +128,12 @@ void CTargetWnd::Paint()
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     RECT client {};
     ::GetClientRect(m_hWnd, &client);
-    KitBitmap* picture = m_view ? m_view->CopyDisplayBitmap() : nullptr;
+    KitBitmapPtr picture = KitBitmapPtr::Adopt(m_view ? m_view->CopyDisplayBitmap() : nullptr);
     RECT shown {};
     if (picture) {
         FitRectToFrame(&shown, &client, picture->Width, picture->Height, FIT_HCENTER | FIT_VCENTER);
-        KitPaintDC(dc, picture, nullptr, nullptr, &shown, nullptr, SRCCOPY);
-        FreeBitmap(picture);
+        KitPaintDC(dc, picture.Get(), nullptr, nullptr, &shown, nullptr, SRCCOPY);
+        picture.Reset();
         HGDIOBJ old = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
         FillRectFrame(dc, &client, &shown);
         SelectObject(dc, old);

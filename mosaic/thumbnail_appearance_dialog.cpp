@@ -236,21 +236,19 @@ KitBitmap* CThumbnailAppearanceDlg::RenderPreview(int width, int height) const
 {
     if (!m_sample)
         return nullptr;
-    auto* copy = new KitBitmap {};
-    if (KitCopyBitmap(copy, m_sample) != KIT_SUCCESS) {
-        delete copy;
+    KitBitmapPtr copy = KitBitmapPtr::New();
+    if (KitCopyBitmap(copy.Get(), m_sample) != KIT_SUCCESS)
         return nullptr;
-    }
     if (copy->Width != width || copy->Height != height)
-        KitResampleBitmap(copy, width, height);
+        KitResampleBitmap(copy.Get(), width, height);
     const int w = MinPercentOf(copy->Width, copy->Height, m_borderWidth);
     if (m_borderKind == 6)
         KitResampleBitmap(
-            copy, std::max<LONG>(1, copy->Width - w), std::max<LONG>(1, copy->Height - w));
+            copy.Get(), std::max<LONG>(1, copy->Width - w), std::max<LONG>(1, copy->Height - w));
     if (m_borderKind >= 4 && g_borderPainter && g_borderPainter->draw3DBorder)
-        g_borderPainter->draw3DBorder(copy, m_borderKind, w, m_lightSource, m_shadow, m_halfShadow,
-            m_light, m_halfLight, m_background, FALSE, TRUE);
-    return copy;
+        g_borderPainter->draw3DBorder(copy.Get(), m_borderKind, w, m_lightSource, m_shadow,
+            m_halfShadow, m_light, m_halfLight, m_background, FALSE, TRUE);
+    return copy.Detach();
 }
 
 void CThumbnailAppearanceDlg::DrawPreview(const DRAWITEMSTRUCT* dis)
@@ -260,7 +258,8 @@ void CThumbnailAppearanceDlg::DrawPreview(const DRAWITEMSTRUCT* dis)
         FillRect(dis->hDC, &r, GetSysColorBrush(COLOR_3DFACE));
         return;
     }
-    KitBitmap* picture = RenderPreview(r.right - r.left, r.bottom - r.top);
+    const KitBitmapPtr picture
+        = KitBitmapPtr::Adopt(RenderPreview(r.right - r.left, r.bottom - r.top));
     if (!picture)
         return;
     FillRect(dis->hDC, &r, GetSysColorBrush(COLOR_3DFACE));
@@ -268,9 +267,7 @@ void CThumbnailAppearanceDlg::DrawPreview(const DRAWITEMSTRUCT* dis)
     RECT dst = r;
     dst.right = dst.left + picture->Width;
     dst.bottom = dst.top + picture->Height;
-    KitPaintDC(dis->hDC, picture, &src, nullptr, &dst, nullptr, SRCCOPY);
-    KitFreeBitmap(picture);
-    delete picture;
+    KitPaintDC(dis->hDC, picture.Get(), &src, nullptr, &dst, nullptr, SRCCOPY);
 }
 
 BOOL CThumbnailAppearanceDlg::OnCommand(WPARAM wParam, LPARAM lParam)

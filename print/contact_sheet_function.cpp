@@ -381,7 +381,7 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             const int pageFirstIndex = firstIndex;
             if (nextPage == 0)
                 firstIndex = itemsBegun;
-            auto* bitmap = new (std::nothrow) KitBitmap {};
+            KitBitmapPtr bitmap = KitBitmapPtr::Adopt(new (std::nothrow) KitBitmap {});
             if (!bitmap)
                 break;
             CBatchItem sheet(CombinePath(layout.destFolder, layout.filePrefix)
@@ -405,15 +405,14 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             CStringArray links;
             HRESULT drawn = stopped
                 ? E_FAIL
-                : RenderContactSheetPage(bitmap, &cells, pageFirstIndex, &layout, document, &values,
-                    &rects, &links, callback, context, 0, outcome, bag);
+                : RenderContactSheetPage(bitmap.Get(), &cells, pageFirstIndex, &layout, document,
+                    &values, &rects, &links, callback, context, 0, outcome, bag);
             if (outcome && *outcome == kOutcomeStopped)
                 stopped = true;
             result = drawn;
             if (SUCCEEDED(drawn)) {
                 // f. Write the page.
-                sheet.SetBitmap(bitmap, multiIndex, TRUE);
-                bitmap = nullptr;
+                sheet.SetBitmap(bitmap.Detach(), multiIndex, TRUE);
                 CString pageMessage;
                 int pageOutcome = 0;
                 const HRESULT saved = m_saveFormat->ProcessItem(
@@ -457,8 +456,7 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
                     *outcome = kOutcomeError;
                 }
             }
-            if (bitmap)
-                FreeBitmap(bitmap);
+            bitmap.Reset();
             // i, j.
             if (layout.firstPageOnly)
                 break;

@@ -152,14 +152,14 @@ void CContactSheetPage::RefreshPreview()
         FreeBitmap(m_layout->preview);
         m_layout->preview = nullptr;
     }
-    auto* page = new KitBitmap {};
+    KitBitmapPtr page = KitBitmapPtr::New();
     TemplateValueList values;
     AddSpecialTemplateFields(values, 0x3FF, TRUE, m_layout->sourceIsAlbum);
-    if (SUCCEEDED(RenderContactSheetPage(page, nullptr, 0, m_layout, nullptr, &values, nullptr,
-            nullptr, nullptr, nullptr, 0, nullptr, nullptr)))
-        m_layout->preview = page;
+    if (SUCCEEDED(RenderContactSheetPage(page.Get(), nullptr, 0, m_layout, nullptr, &values,
+            nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr)))
+        m_layout->preview = page.Detach();
     else
-        FreeBitmap(page);
+        page.Reset();
     FreeTemplateValues(values);
     if (HWND control = ::GetDlgItem(m_hWnd, IDC_CS_PREVIEW))
         ::InvalidateRect(control, nullptr, TRUE);
@@ -174,13 +174,12 @@ void CContactSheetPage::DrawPreview(const DRAWITEMSTRUCT* item)
     RECT fitted {};
     FitRectToFrame(
         &fitted, &item->rcItem, preview->Width, preview->Height, FIT_HCENTER | FIT_VCENTER);
-    KitBitmap* copy = CopyBitmap(preview);
+    const KitBitmapPtr copy = KitBitmapPtr::Adopt(CopyBitmap(preview));
     if (!copy)
         return;
-    KitSizeBitmap(copy, std::max<LONG>(1, fitted.right - fitted.left),
+    KitSizeBitmap(copy.Get(), std::max<LONG>(1, fitted.right - fitted.left),
         std::max<LONG>(1, fitted.bottom - fitted.top), KIT_SIZE_RESAMPLE);
-    KitPaintDC(item->hDC, copy, nullptr, nullptr, &fitted, nullptr, SRCCOPY);
-    FreeBitmap(copy);
+    KitPaintDC(item->hDC, copy.Get(), nullptr, nullptr, &fitted, nullptr, SRCCOPY);
 }
 
 LRESULT CContactSheetPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -212,7 +212,7 @@ int PrintImageFile(RenderContext& c, const std::string& path, const CImageAdjust
         return -2;
     if (EmptyRect(frame))
         return 0;
-    KitBitmap* picture = nullptr;
+    KitBitmapPtr picture;
     const int kind = GetCustomMediaKind(path.c_str(), nullptr);
     if (kind == 0) {
         int answer = 0;
@@ -228,15 +228,14 @@ int PrintImageFile(RenderContext& c, const std::string& path, const CImageAdjust
         }
         // Ignoring the prompt leaves this picture out; the next one is tried again.
         if (answer != 1)
-            picture = LoadImageFilePage(path.c_str(), static_cast<int>(imagePage), item);
+            picture = KitBitmapPtr::Adopt(
+                LoadImageFilePage(path.c_str(), static_cast<int>(imagePage), item));
     }
     if (picture) {
         if (adjust)
-            adjust->Apply(picture);
-        ApplyFitOptions(picture, fit, frame.right - frame.left, frame.bottom - frame.top);
-        const int result = DrawBitmapToPrinter(picture, c.hdc, &frame, flags, method, path.c_str());
-        FreeBitmap(picture);
-        return result;
+            adjust->Apply(picture.Get());
+        ApplyFitOptions(picture.Get(), fit, frame.right - frame.left, frame.bottom - frame.top);
+        return DrawBitmapToPrinter(picture.Get(), c.hdc, &frame, flags, method, path.c_str());
     }
     KitBitmap* thumbnail = useItem ? StoredThumbnail(item) : nullptr;
     return DrawBitmapToPrinter(thumbnail, c.hdc, &frame, flags, method, path.c_str());

@@ -155,15 +155,15 @@ int AcquireFromTwain(HWND window, KitBitmap** out, BOOL advanced)
         SaveTwainSettings(settings);
         ApplyTwainSettings(window, settings);
     }
-    auto* bitmap = new KitBitmap {};
-    const int result = KitTwainAcquire(window, bitmap);
+    KitBitmapPtr bitmap = KitBitmapPtr::New();
+    const int result = KitTwainAcquire(window, bitmap.Get());
     KitTwainClose(window);
     if (result == KIT_TWAIN_SUCCESS) {
-        FixTwainResolution(bitmap);
-        *out = bitmap;
+        FixTwainResolution(bitmap.Get());
+        *out = bitmap.Detach();
         return 1;
     }
-    FreeBitmap(bitmap);
+    bitmap.Reset();
     CString text;
     TwainErrorText(result, text, "Acquire image");
     if (result == kTwainCancelled)
@@ -201,13 +201,12 @@ int EnumTwainSources(HWND window, CStringList* list)
 
 void AcquireOneForDocument(HWND owner, LPCTSTR folder)
 {
-    KitBitmap* bitmap = nullptr;
-    if (AcquireFromTwain(owner, &bitmap, FALSE) < 1 || !bitmap)
+    KitBitmapPtr bitmap;
+    if (AcquireFromTwain(owner, bitmap.ReleaseAndGetAddressOf(), FALSE) < 1 || !bitmap)
         return;
     // The dialog starts in the document's folder with no name yet.
     char path[MAX_PATH] = {};
     if (folder && *folder)
         std::strncpy(path, CombinePath(folder, ""), MAX_PATH - 1);
-    ShowSaveImageDialog(owner, path, bitmap, 0, FALSE);
-    FreeBitmap(bitmap);
+    ShowSaveImageDialog(owner, path, bitmap.Get(), 0, FALSE);
 }

@@ -205,22 +205,21 @@ KitBitmap* ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds)
         return nullptr;
     HDC screen = GetDC(nullptr);
     HBITMAP frame = FrameBitmap(device, screen, width, height);
-    KitBitmap* bitmap = nullptr;
+    KitBitmapPtr bitmap;
     if (frame) {
-        bitmap = new KitBitmap {};
-        if (KitChangeFromDDB(screen, bitmap, frame, nullptr) != KIT_SUCCESS) {
-            FreeBitmap(bitmap);
-            bitmap = nullptr;
+        bitmap = KitBitmapPtr::New();
+        if (KitChangeFromDDB(screen, bitmap.Get(), frame, nullptr) != KIT_SUCCESS) {
+            bitmap.Reset();
         } else if (sizeMode == 1 || sizeMode == 2) {
             const LONG w = sizeMode == 1 ? width / 2 : width * 2;
             const LONG h = sizeMode == 1 ? height / 2 : height * 2;
             if (w > 0 && h > 0)
-                KitSizeBitmap(bitmap, w, h, KIT_SIZE_NORMAL);
+                KitSizeBitmap(bitmap.Get(), w, h, KIT_SIZE_NORMAL);
         }
         DeleteObject(frame);
     }
     ReleaseDC(nullptr, screen);
-    return bitmap;
+    return bitmap.Detach();
 }
 
 BOOL CopyMovieFrameToClipboard(LPCTSTR path, double seconds)

@@ -132,21 +132,21 @@ HRESULT RotateByRecompression(
     // Stored order: the metadata written back keeps its orientation tag, so the pixels must not
     // be turned by it first.
     CImageFileInfo loadInfo = info;
-    KitBitmap* bitmap
-        = LoadImageFileEx(path, &loadInfo, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE);
+    KitBitmapPtr bitmap = KitBitmapPtr::Adopt(
+        LoadImageFileEx(path, &loadInfo, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE));
     if (!bitmap)
         return E_FAIL;
     HRESULT hr = E_FAIL;
-    if (RotateBitmapDegrees(bitmap, angle) == KIT_SUCCESS) {
+    if (RotateBitmapDegrees(bitmap.Get(), angle) == KIT_SUCCESS) {
         CImageSaveOptions options;
         options.SelectFormat(info.format, info.bitsPerPixel, nullptr);
         CMetaTagList metadata;
         ReadImageMetadataEx(path, info.format, metadata, TRUE, FALSE);
-        if (SaveImageFile(path, bitmap, &options, nullptr, &metadata, nullptr, nullptr, nullptr)
+        if (SaveImageFile(
+                path, bitmap.Get(), &options, nullptr, &metadata, nullptr, nullptr, nullptr)
             > 0)
             hr = S_OK;
     }
-    FreeBitmap(bitmap);
     return hr;
 }
 

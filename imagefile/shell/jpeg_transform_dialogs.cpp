@@ -41,11 +41,7 @@ CJpegTransformDlg::CJpegTransformDlg(HWND owner, const KitBitmap* bitmap)
 {
 }
 
-CJpegTransformDlg::~CJpegTransformDlg()
-{
-    FreeBitmap(m_preview);
-    FreeBitmap(m_fitted);
-}
+CJpegTransformDlg::~CJpegTransformDlg() = default;
 
 INT_PTR CJpegTransformDlg::DoModal()
 {
@@ -103,14 +99,14 @@ BOOL CJpegTransformDlg::OnInitDialog(HWND dialog)
     RECT box {};
     ::GetClientRect(::GetDlgItem(dialog, IDC_JPEG_PREVIEW), &box);
     if (m_bitmap && m_bitmap->Width > 0 && m_bitmap->Height > 0) {
-        m_fitted = CopyBitmap(m_bitmap);
+        m_fitted = KitBitmapPtr::Adopt(CopyBitmap(m_bitmap));
         RECT fitted {};
         if (m_fitted
             && FitRectToFrame(
                    &fitted, &box, m_bitmap->Width, m_bitmap->Height, FIT_HCENTER | FIT_VCENTER)
                 == 1
             && fitted.right > fitted.left && fitted.bottom > fitted.top)
-            KitSizeBitmap(m_fitted, fitted.right - fitted.left, fitted.bottom - fitted.top,
+            KitSizeBitmap(m_fitted.Get(), fitted.right - fitted.left, fitted.bottom - fitted.top,
                 KIT_SIZE_RESAMPLE);
     }
     ::CheckDlgButton(dialog, IDC_JPEG_NONE, BST_CHECKED);
@@ -123,9 +119,9 @@ BOOL CJpegTransformDlg::OnInitDialog(HWND dialog)
 
 void CJpegTransformDlg::RebuildPreview(HWND dialog)
 {
-    FreeBitmap(m_preview);
-    m_preview = TransformedCopy(m_fitted, SelectedCode(dialog),
-        ::IsDlgButtonChecked(dialog, IDC_JPEG_GRAYSCALE) == BST_CHECKED);
+    m_preview.Reset();
+    m_preview = KitBitmapPtr::Adopt(TransformedCopy(m_fitted.Get(), SelectedCode(dialog),
+        ::IsDlgButtonChecked(dialog, IDC_JPEG_GRAYSCALE) == BST_CHECKED));
     ::InvalidateRect(::GetDlgItem(dialog, IDC_JPEG_PREVIEW), nullptr, FALSE);
 }
 
@@ -162,7 +158,7 @@ INT_PTR CALLBACK CJpegTransformDlg::DialogProc(
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (!self || !item || item->CtlID != IDC_JPEG_PREVIEW)
             return FALSE;
-        const KitBitmap* shown = self->m_preview ? self->m_preview : self->m_fitted;
+        const KitBitmap* shown = self->m_preview ? self->m_preview.Get() : self->m_fitted.Get();
         if (!shown
             || DrawBitmapFitted(shown, item->hDC, &item->rcItem, nullptr, FIT_HCENTER | FIT_VCENTER,
                    GetSysColorBrush(COLOR_BTNFACE))
@@ -279,14 +275,15 @@ HRESULT TransformJpegFileWithDialog(HWND owner, LPCTSTR path)
         && AppMessageBox(owner, LoadResString(kStringReadOnly), MB_YESNO | MB_ICONEXCLAMATION)
             != IDYES)
         return 1;
-    KitBitmap* bitmap = LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    KitBitmapPtr bitmap = KitBitmapPtr::Adopt(
+        LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE));
     if (!bitmap) {
         ShowTransformFailure(owner, E_FAIL);
         return E_FAIL;
     }
-    CJpegTransformDlg dialog(owner, bitmap);
+    CJpegTransformDlg dialog(owner, bitmap.Get());
     const INT_PTR answer = dialog.DoModal();
-    FreeBitmap(bitmap);
+    bitmap.Reset();
     if (answer != IDOK || (dialog.m_code == KDX_JPEG_NONE && !dialog.m_grayscale))
         return 1;
     BOOL trim = FALSE;

@@ -33,8 +33,8 @@ private:
 
     HWND m_owner;
     const KitBitmap* m_bitmap; // the caller's
-    KitBitmap* m_fitted = nullptr; // the bitmap resampled to the preview box; owned
-    KitBitmap* m_preview = nullptr; // m_fitted transformed as chosen; owned
+    KitBitmapPtr m_fitted; // the bitmap resampled to the preview box
+    KitBitmapPtr m_preview; // m_fitted transformed as chosen
 };
 
 // Dialog 667: "Do not crop", "Crop", "Recompress" (unless hidden) or Cancel.

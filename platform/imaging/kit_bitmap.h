@@ -19,6 +19,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <cstddef>
+#include <utility>
 
 constexpr int KIT_ORDER_RGB = 0; // first byte of a 24/32-bit pixel is red
 constexpr int KIT_ORDER_BGR = 1; // first byte is blue (DIB order)
@@ -78,6 +79,111 @@ int KitCopyBitmapInto(KitBitmap* dst, const KitBitmap* src);
 int KitMoveBitmap(KitBitmap* dst, KitBitmap* src);
 // Frees the pixel data; the header stays. Safe on a zeroed or already freed record.
 void KitFreeBitmap(KitBitmap* bitmap);
+
+// KitBitmapPtr: the one owner of a bitmap record made on the heap (its pixel data with it).
+// Destruction and Reset free the pixels and delete the record, a move hands both over, and
+// there is no copy: a second picture is KitCopyBitmap's work. Adopt and Attach take a record
+// a function handed out; Detach gives it back to a caller that frees it by hand.
+//
+// As with ComPtr, the owner never turns into KitBitmap* on its own: Get() names every place a
+// raw record leaves, and a raw record never becomes owned silently.
+class KitBitmapPtr {
+public:
+    KitBitmapPtr() noexcept = default;
+    KitBitmapPtr(std::nullptr_t) noexcept { }
+    KitBitmapPtr(KitBitmapPtr&& other) noexcept
+        : m_p(std::exchange(other.m_p, nullptr))
+    {
+    }
+    KitBitmapPtr(const KitBitmapPtr&) = delete;
+    ~KitBitmapPtr() { InternalFree(); }
+
+    KitBitmapPtr& operator=(std::nullptr_t) noexcept
+    {
+        InternalFree();
+        return *this;
+    }
+    KitBitmapPtr& operator=(KitBitmapPtr&& other) noexcept
+    {
+        KitBitmapPtr(std::move(other)).Swap(*this);
+        return *this;
+    }
+    KitBitmapPtr& operator=(const KitBitmapPtr&) = delete;
+
+    // Owns p, a record made with new (the kind FreeBitmap deletes).
+    [[nodiscard]] static KitBitmapPtr Adopt(KitBitmap* p) noexcept
+    {
+        KitBitmapPtr r;
+        r.m_p = p;
+        return r;
+    }
+    // A new zeroed record, holding no pixels yet.
+    [[nodiscard]] static KitBitmapPtr New()
+    {
+        KitBitmapPtr r;
+        r.m_p = new KitBitmap {};
+        return r;
+    }
+
+    KitBitmap* Get() const noexcept { return m_p; }
+    KitBitmap* operator->() const noexcept { return m_p; }
+    KitBitmap& operator*() const noexcept { return *m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
+
+    // For an in-out parameter that may take the record away (and set it to null).
+    KitBitmap** GetAddressOf() noexcept { return &m_p; }
+    // For an out-parameter that hands out a new record (KitBitmap**): frees what is held
+    // first, so a reused owner cannot leak.
+    KitBitmap** ReleaseAndGetAddressOf() noexcept
+    {
+        InternalFree();
+        return &m_p;
+    }
+    // For the kit's out-parameters, which fill a record (KitLoadFile, KitCopyBitmap ...): frees
+    // what is held and returns a zeroed record to fill, kept even when the fill fails.
+    KitBitmap* ReleaseAndGetRecord()
+    {
+        if (!m_p)
+            m_p = new KitBitmap {};
+        else
+            KitFreeBitmap(m_p);
+        *m_p = KitBitmap {};
+        return m_p;
+    }
+
+    // Frees what is held.
+    void Reset() noexcept { InternalFree(); }
+    // Takes over a record the caller owns; the one held before is freed.
+    void Attach(KitBitmap* p) noexcept
+    {
+        if (p != m_p)
+            InternalFree();
+        m_p = p;
+    }
+    // Gives the record to the caller, who must free it (FreeBitmap).
+    [[nodiscard]] KitBitmap* Detach() noexcept { return std::exchange(m_p, nullptr); }
+    void Swap(KitBitmapPtr& other) noexcept { std::swap(m_p, other.m_p); }
+
+private:
+    void InternalFree() noexcept
+    {
+        if (KitBitmap* p = std::exchange(m_p, nullptr)) {
+            KitFreeBitmap(p);
+            delete p;
+        }
+    }
+
+    KitBitmap* m_p = nullptr;
+};
+
+inline bool operator==(const KitBitmapPtr& a, std::nullptr_t) noexcept
+{
+    return a.Get() == nullptr;
+}
+inline bool operator==(const KitBitmapPtr& a, const KitBitmap* b) noexcept
+{
+    return a.Get() == b;
+}
 
 // --- DIB exchange ------------------------------------------------------------------------------
 // A packed DIB (BITMAPINFOHEADER, palette, bottom-up rows) in a new movable global block,

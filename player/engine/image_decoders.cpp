@@ -114,17 +114,17 @@ private:
         if (infoOnly)
             return S_OK;
 
-        KitBitmap bitmap {};
+        KitBitmapPtr bitmap = KitBitmapPtr::New();
         ProgressRelay relay { progress, cookie };
-        const int rc = KitLoadMemory(bytes.data(), bytes.size(), &bitmap, wanted, KIT_ORDER_BGR,
-            KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, progress ? RelayRows : nullptr, &relay, nullptr,
-            nullptr);
+        const int rc = KitLoadMemory(bytes.data(), bytes.size(), bitmap.Get(), wanted,
+            KIT_ORDER_BGR, KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, progress ? RelayRows : nullptr,
+            &relay, nullptr, nullptr);
         if (rc == KIT_ERROR_USER_ABORT)
             return S_FALSE;
         if (rc != KIT_SUCCESS)
             return E_FAIL;
-        HGLOBAL dib = KitConvertToDIB(&bitmap);
-        KitFreeBitmap(&bitmap);
+        HGLOBAL dib = KitConvertToDIB(bitmap.Get());
+        bitmap.Reset();
         if (!dib)
             return E_OUTOFMEMORY;
         hr = CreateDibImage(dib, info, m_image.ReleaseAndGetAddressOf());

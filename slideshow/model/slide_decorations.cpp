@@ -104,7 +104,8 @@ void PaintShapeBackground(
         return;
     }
     FillSolid(back.GetDC(), all, s.freeSpaceColor);
-    KitBitmap picture {};
+    const KitBitmapPtr owner = KitBitmapPtr::New();
+    KitBitmap& picture = *owner;
     if (s.currentImage.IsEmpty()
         || KitLoadFile(
                s.currentImage, &picture, 24, KIT_ORDER_BGR, 0, nullptr, nullptr, nullptr, nullptr)
@@ -121,7 +122,6 @@ void PaintShapeBackground(
         const RECT fitted = FitInto(picture.Width, picture.Height, all);
         KitPaintDC(back.GetDC(), &picture, &source, nullptr, &fitted, nullptr, SRCCOPY);
     }
-    KitFreeBitmap(&picture);
 }
 
 KitShapeOptions ShapeOptions(const CSlideShapes& s, HDC background, LONG width, LONG height)

@@ -50,7 +50,8 @@ bool PaintFaceFill(const CTextBlock& block, CSlideSurface& fill)
                                                        : CString();
     if (block.backStyle != kBackImage || path.IsEmpty())
         return false;
-    KitBitmap picture {};
+    const KitBitmapPtr owner = KitBitmapPtr::New();
+    KitBitmap& picture = *owner;
     if (KitLoadFile(path, &picture, 24, KIT_ORDER_BGR, 0, nullptr, nullptr, nullptr, nullptr)
         != KIT_SUCCESS)
         return false;
@@ -67,7 +68,6 @@ bool PaintFaceFill(const CTextBlock& block, CSlideSurface& fill)
     } else {
         KitPaintDC(fill.GetDC(), &picture, &source, nullptr, &all, nullptr, SRCCOPY);
     }
-    KitFreeBitmap(&picture);
     return true;
 }
 

@@ -81,11 +81,11 @@ CPaneImage::~CPaneImage()
 void CPaneImage::Clear()
 {
     ++m_version;
-    KitFreeBitmap(&m_source);
-    KitFreeBitmap(&m_adjusted);
-    KitFreeBitmap(&m_zoomed);
+    m_source.Reset();
+    m_adjusted.Reset();
+    m_zoomed.Reset();
     m_slideZoom = 100;
-    KitFreeBitmap(&m_resampled);
+    m_resampled.Reset();
     m_item.Reset();
     m_index = -1;
     m_page = 1;
@@ -100,10 +100,10 @@ void CPaneImage::TakeFrom(CPaneImage& other)
         return;
     Clear();
     ++other.m_version;
-    KitFreeBitmap(&other.m_resampled);
-    KitMoveBitmap(&m_source, &other.m_source);
-    KitMoveBitmap(&m_adjusted, &other.m_adjusted);
-    KitMoveBitmap(&m_zoomed, &other.m_zoomed);
+    other.m_resampled.Reset();
+    m_source = std::move(other.m_source);
+    m_adjusted = std::move(other.m_adjusted);
+    m_zoomed = std::move(other.m_zoomed);
     m_slideZoom = std::exchange(other.m_slideZoom, 100);
     m_item = std::move(other.m_item);
     m_index = std::exchange(other.m_index, -1);
@@ -125,11 +125,10 @@ void CPaneImage::SetItem(CImageItem* item, int index)
 void CPaneImage::SetBitmap(KitBitmap& loaded, int page, int pageCount)
 {
     ++m_version;
-    KitFreeBitmap(&m_source);
-    KitFreeBitmap(&m_adjusted);
-    KitFreeBitmap(&m_zoomed);
+    m_adjusted.Reset();
+    m_zoomed.Reset();
     m_slideZoom = 100;
-    KitMoveBitmap(&m_source, &loaded);
+    KitMoveBitmap(m_source.ReleaseAndGetRecord(), &loaded);
     m_page = std::max(1, page);
     m_pageCount = std::max(1, pageCount);
     m_scroll = POINT { 0, 0 };
@@ -138,23 +137,23 @@ void CPaneImage::SetBitmap(KitBitmap& loaded, int page, int pageCount)
 void CPaneImage::MakeAdjusted(BOOL on)
 {
     ++m_version;
-    KitFreeBitmap(&m_adjusted);
-    KitFreeBitmap(&m_zoomed);
+    m_adjusted.Reset();
+    m_zoomed.Reset();
     m_slideZoom = 100;
-    if (!on || !m_item || !m_source.Allocated || m_item->m_adjust.IsEmpty())
+    if (!on || !m_item || !Held(m_source) || m_item->m_adjust.IsEmpty())
         return;
-    if (KitCopyBitmap(&m_adjusted, &m_source) != KIT_SUCCESS) {
-        KitFreeBitmap(&m_adjusted);
+    if (KitCopyBitmap(m_adjusted.ReleaseAndGetRecord(), m_source.Get()) != KIT_SUCCESS) {
+        m_adjusted.Reset();
         return;
     }
-    m_item->m_adjust.Apply(&m_adjusted);
+    m_item->m_adjust.Apply(m_adjusted.Get());
 }
 
 const KitBitmap* CPaneImage::GetUnzoomedBitmap() const
 {
-    if (m_adjusted.Allocated)
-        return &m_adjusted;
-    return m_source.Allocated ? &m_source : nullptr;
+    if (const KitBitmap* adjusted = Held(m_adjusted))
+        return adjusted;
+    return Held(m_source);
 }
 
 BOOL CPaneImage::ApplySlideZoom(const SlideZoomPlan& plan)
@@ -164,19 +163,16 @@ BOOL CPaneImage::ApplySlideZoom(const SlideZoomPlan& plan)
     const LONG partHeight = plan.part.bottom - plan.part.top;
     if (!shown || plan.size.cx <= 0 || plan.size.cy <= 0 || partWidth <= 0 || partHeight <= 0)
         return FALSE;
-    KitBitmap zoomed {};
-    if (KitCopyBitmap(&zoomed, shown) != KIT_SUCCESS
-        || ((partWidth != zoomed.Width || partHeight != zoomed.Height)
-            && KitTrimBitmap(&zoomed, plan.part.left, plan.part.top, partWidth, partHeight)
+    KitBitmapPtr zoomed = KitBitmapPtr::New();
+    if (KitCopyBitmap(zoomed.Get(), shown) != KIT_SUCCESS
+        || ((partWidth != zoomed->Width || partHeight != zoomed->Height)
+            && KitTrimBitmap(zoomed.Get(), plan.part.left, plan.part.top, partWidth, partHeight)
                 != KIT_SUCCESS)
-        || KitResampleBitmap(&zoomed, plan.size.cx, plan.size.cy) != KIT_SUCCESS) {
-        KitFreeBitmap(&zoomed);
+        || KitResampleBitmap(zoomed.Get(), plan.size.cx, plan.size.cy) != KIT_SUCCESS)
         return FALSE;
-    }
     ++m_version;
-    KitFreeBitmap(&m_zoomed);
-    KitFreeBitmap(&m_resampled);
-    KitMoveBitmap(&m_zoomed, &zoomed);
+    m_resampled.Reset();
+    m_zoomed = std::move(zoomed);
     m_slideZoom = plan.percent;
     m_scroll = POINT { 0, 0 };
     return TRUE;
@@ -184,7 +180,9 @@ BOOL CPaneImage::ApplySlideZoom(const SlideZoomPlan& plan)
 
 const KitBitmap* CPaneImage::GetDisplayBitmap() const
 {
-    return m_zoomed.Allocated ? &m_zoomed : GetUnzoomedBitmap();
+    if (const KitBitmap* zoomed = Held(m_zoomed))
+        return zoomed;
+    return GetUnzoomedBitmap();
 }
 
 // ---- zoom --------------------------------------------------------------------------------------
@@ -233,21 +231,21 @@ const KitBitmap* CPaneImage::GetResampled(const RECT& source, const RECT& dest)
     const LONG sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
     if (!shown || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return nullptr;
-    if (m_resampled.Allocated && m_resampledVersion == m_version
-        && EqualRect(&m_resampledSource, &source) && m_resampled.Width == width
-        && m_resampled.Height == height)
-        return &m_resampled;
-    KitFreeBitmap(&m_resampled);
-    if (KitCopyBitmap(&m_resampled, shown) != KIT_SUCCESS
-        || KitTrimBitmap(&m_resampled, source.left, source.top, sourceWidth, sourceHeight)
+    if (Held(m_resampled) && m_resampledVersion == m_version
+        && EqualRect(&m_resampledSource, &source) && m_resampled->Width == width
+        && m_resampled->Height == height)
+        return m_resampled.Get();
+    KitBitmap* resampled = m_resampled.ReleaseAndGetRecord();
+    if (KitCopyBitmap(resampled, shown) != KIT_SUCCESS
+        || KitTrimBitmap(resampled, source.left, source.top, sourceWidth, sourceHeight)
             != KIT_SUCCESS
-        || KitResampleBitmap(&m_resampled, width, height) != KIT_SUCCESS) {
-        KitFreeBitmap(&m_resampled);
+        || KitResampleBitmap(resampled, width, height) != KIT_SUCCESS) {
+        m_resampled.Reset();
         return nullptr;
     }
     m_resampledVersion = m_version;
     m_resampledSource = source;
-    return &m_resampled;
+    return resampled;
 }
 
 int CPaneImage::GetZoomPercent(const RECT& client) const

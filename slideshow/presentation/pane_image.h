@@ -86,8 +86,8 @@ public:
     const KitBitmap* GetDisplayBitmap() const;
     // The adjusted copy when there is one, else the loaded picture: what the zoom starts from.
     const KitBitmap* GetUnzoomedBitmap() const;
-    const KitBitmap* GetSourceBitmap() const { return m_source.Allocated ? &m_source : nullptr; }
-    BOOL HasAdjusted() const { return m_adjusted.Allocated; }
+    const KitBitmap* GetSourceBitmap() const { return Held(m_source); }
+    BOOL HasAdjusted() const { return Held(m_adjusted) != nullptr; }
     const CSlideShowProfile* GetItemSettings() const { return m_itemSettings.get(); }
 
     // ---- zoom and panning; client is the pane's cell with its origin at 0, 0
@@ -123,6 +123,11 @@ public:
     const KitBitmap* GetResampled(const RECT& source, const RECT& dest);
 
 private:
+    // The picture an owner holds, or null when it holds none.
+    static const KitBitmap* Held(const KitBitmapPtr& bitmap)
+    {
+        return bitmap && bitmap->Allocated ? bitmap.Get() : nullptr;
+    }
     CImageZoom ZoomFor() const;
     SIZE ScaledSize(const RECT& client) const;
     void ClampScroll(const RECT& client);
@@ -131,11 +136,11 @@ private:
     int m_index = -1; // in the player's list; -1 empty
     int m_page = 1; // 1-based
     int m_pageCount = 1;
-    KitBitmap m_source {};
-    KitBitmap m_adjusted {}; // the display adjustments applied, or empty
-    KitBitmap m_zoomed {}; // the slideshow's zoom of the picture shown, or empty
+    KitBitmapPtr m_source;
+    KitBitmapPtr m_adjusted; // the display adjustments applied, or empty
+    KitBitmapPtr m_zoomed; // the slideshow's zoom of the picture shown, or empty
     int m_slideZoom = 100;
-    KitBitmap m_resampled {}; // GetResampled's copy, or empty
+    KitBitmapPtr m_resampled; // GetResampled's copy, or empty
     unsigned m_resampledVersion = 0; // m_version when m_resampled was made
     RECT m_resampledSource {}; // the part of the picture it holds
     std::unique_ptr<CSlideShowProfile> m_itemSettings; // the item's own, if any

@@ -53,19 +53,16 @@ BOOL LoadSlidePage(LPCTSTR path, int page, KitBitmap* bitmap, int* pageCount)
     if (attributes == INVALID_FILE_ATTRIBUTES
         || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
         return FALSE;
-    KitBitmap loaded {};
+    const KitBitmapPtr loaded = KitBitmapPtr::New();
     KitFileInfo info {};
     KitLoadOptions options {};
     options.Page = std::max(1, page);
-    if (KitLoadFile(path, &loaded, 24, KIT_ORDER_BGR, KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr,
-            nullptr, &options, &info)
+    if (KitLoadFile(path, loaded.Get(), 24, KIT_ORDER_BGR, KIT_LOAD_ALLOCATE | KIT_LOAD_STORE,
+            nullptr, nullptr, &options, &info)
             != KIT_SUCCESS
-        || !loaded.Allocated) {
-        KitFreeBitmap(&loaded);
+        || !loaded->Allocated)
         return FALSE;
-    }
-    KitFreeBitmap(bitmap);
-    KitMoveBitmap(bitmap, &loaded);
+    KitMoveBitmap(bitmap, loaded.Get());
     if (pageCount)
         *pageCount = std::max(1, info.TotalPages);
     return TRUE;
@@ -320,10 +317,8 @@ BOOL CSlideShowPlayer::LoadBitmap(CImageItem* item, int page, KitBitmap& bitmap,
     const CString path = ResolvedPath(item);
     if (GetCustomMediaKind(path, nullptr) == 2) {
         // A movie's slide is a still frame of it.
-        if (KitBitmap* frame = ExtractMovieFrame(path, 0, 0)) {
-            KitFreeBitmap(&bitmap);
-            KitMoveBitmap(&bitmap, frame);
-            FreeBitmap(frame);
+        if (const KitBitmapPtr frame = KitBitmapPtr::Adopt(ExtractMovieFrame(path, 0, 0))) {
+            KitMoveBitmap(&bitmap, frame.Get());
             return TRUE;
         }
     } else if (LoadSlidePage(path, page, &bitmap, &pageCount)) {
