@@ -279,7 +279,8 @@ void AcquireClipboardIntoFolder(HWND owner, LPCTSTR folder)
     char path[MAX_PATH] = {};
     if (folder && *folder)
         std::strncpy(path, CombinePath(folder, ""), MAX_PATH - 1);
-    KitBitmapPtr::Adopt(AcquireFromClipboard(owner, path, 0, FALSE));
+    // Saved into the folder: the file is what was wanted, the picture goes.
+    const KitBitmapPtr saved = KitBitmapPtr::Adopt(AcquireFromClipboard(owner, path, 0, FALSE));
 }
 
 // --- Ratios and transforms ---------------------------------------------------------------------
