@@ -347,16 +347,14 @@ std::uint32_t Directory::Lookup(std::uint32_t storage, const std::u16string& key
     return FindInIndex(storage, key);
 }
 
-std::shared_ptr<Entry> Directory::Make(
-    std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const
+std::shared_ptr<Entry> Directory::EntryOfRecord(std::uint32_t id, const BYTE* rec,
+    const std::shared_ptr<Directory>& self, std::uint64_t* size) const
 {
-    if (onDemand)
-        return MakeOnDemand(id, self, parent);
-    const BYTE* rec = Record(id);
     auto e = std::make_shared<Entry>();
     e->diskId = id;
     e->diskGen = generation;
     ReadFields(rec, *e);
+    *size = 0;
     if (e->type == STGTY_STORAGE) {
         auto count = childCount.find(id);
         e->diskChildren = count == childCount.end() ? 0 : count->second;
@@ -365,12 +363,22 @@ std::shared_ptr<Entry> Directory::Make(
         return e;
     }
     // Version 3 writers may leave rubbish in the high half of the size.
-    const std::uint64_t size
-        = version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
-    if (size == 0) {
+    *size = version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
+    if (*size == 0)
         e->content = Content::InMemory();
+    return e;
+}
+
+std::shared_ptr<Entry> Directory::Make(
+    std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const
+{
+    if (onDemand)
+        return MakeOnDemand(id, self, parent);
+    const BYTE* rec = Record(id);
+    std::uint64_t size = 0;
+    auto e = EntryOfRecord(id, rec, self, &size);
+    if (e->type == STGTY_STORAGE || size == 0)
         return e;
-    }
     // The chain was walked and found whole at opening; walking it again cannot go astray,
     // but stays bounded all the same.
     const bool mini = size < kMiniCutoff;

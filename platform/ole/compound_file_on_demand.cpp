@@ -194,24 +194,14 @@ std::shared_ptr<Entry> Directory::MakeOnDemand(
         if (rec[66] == 1 && depth > kMaxDepth)
             Damaged();
     }
-    auto e = std::make_shared<Entry>();
-    e->diskId = id;
-    e->diskGen = generation;
-    ReadFields(rec, *e);
+    std::uint64_t size = 0;
+    auto e = EntryOfRecord(id, rec, self, &size);
     if (e->type == STGTY_STORAGE) {
-        auto count = childCount.find(id);
-        e->diskChildren = count == childCount.end() ? 0 : count->second;
-        if (byte_order::LoadLE32(rec + 76) != kNoStream)
-            e->SetUnread(self);
         m_depth[id] = depth;
         m_made[id] = true;
         return e;
     }
-    // Version 3 writers may leave rubbish in the high half of the size.
-    const std::uint64_t size
-        = version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
     if (size == 0) {
-        e->content = Content::InMemory();
         m_made[id] = true;
         return e;
     }

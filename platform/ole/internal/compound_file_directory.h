@@ -126,6 +126,10 @@ private:
     const std::uint32_t* TableSector(bool mini, std::size_t k) const;
     std::shared_ptr<Entry> MakeOnDemand(
         std::uint32_t id, const std::shared_ptr<Directory>& self, std::uint32_t parent) const;
+    // The entry of record rec with its fields: a storage with its child count, left unread
+    // where it has children; a stream with its size in *size, an empty one with its content.
+    std::shared_ptr<Entry> EntryOfRecord(std::uint32_t id, const BYTE* rec,
+        const std::shared_ptr<Directory>& self, std::uint64_t* size) const;
 
     // Entries read again a block at a time: making the elements of a storage's children in
     // the order of their ids, or finding them one by one in that order, reads each block once.
