@@ -522,7 +522,10 @@ BOOL TranslateMessage(const MSG* lpMsg)
     if (!ch)
         return FALSE;
     UINT charMsg = lpMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    return PostMessage(lpMsg->hwnd, charMsg, ch, lpMsg->lParam);
+    // The character keeps its key's time, which type-ahead and double keys are judged by.
+    const MSG character { lpMsg->hwnd, charMsg, ch, lpMsg->lParam, lpMsg->time, lpMsg->pt };
+    return glimmora::user::PostTogether(lpMsg->hwnd, { character })
+        || PostMessage(lpMsg->hwnd, charMsg, ch, lpMsg->lParam);
 }
 
 LRESULT DispatchMessage(const MSG* lpMsg)

@@ -29,7 +29,9 @@ bool TypeAhead::Add(UINT ch)
 {
     if (ch < 0x20 || ch == 0x7F || GetKeyState(VK_CONTROL) < 0)
         return false; // control characters and Ctrl+letter commands are keys, not a name
-    const DWORD now = GetTickCount();
+    // When the key was typed, not when the view got to it: a busy window still joins keys
+    // typed together into one name.
+    const DWORD now = static_cast<DWORD>(GetMessageTime());
     const bool paused = m_keys == 0 || now - m_typedAt > kTypingPause;
     if (ch == ' ' && paused)
         return false; // a space on its own selects (WM_KEYDOWN); inside a name it is part of it

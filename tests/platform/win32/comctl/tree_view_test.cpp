@@ -308,6 +308,33 @@ TEST_F(TreeTest, TypingANameSelectsTheNextRowShownThatStartsWithIt)
     }
 }
 
+// Keys typed together make one name however late the view reads them: a window busy between
+// two of them (a second and more here) must not split the name in two.
+LRESULT CALLBACK BusyWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP)
+        Sleep(1300);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(TreeTest, KeysTypedTogetherMakeOneNameThoughTheViewReadsThemLate)
+{
+    Insert(TVI_ROOT, TVI_LAST, "Beach");
+    WNDCLASS wc {};
+    wc.lpfnWndProc = BusyWindowProc;
+    wc.lpszClassName = "TreeTestBusy";
+    RegisterClass(&wc);
+    HWND busy = CreateWindowEx(0, "TreeTestBusy", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+        nullptr, nullptr);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_TRUE(glimmora::automation::Type(tree, "b"));
+    PostMessage(busy, WM_APP, 0, 0);
+    ASSERT_TRUE(glimmora::automation::Type(tree, "e"));
+    glimmora::test::DispatchQueued();
+    EXPECT_EQ(Text(Next(TVGN_CARET)), "Beach");
+    DestroyWindow(busy);
+}
+
 TEST_F(TreeTest, DeletionsNoticeEveryItemAndStaleHandlesFail)
 {
     std::vector<LPARAM> deleted;
