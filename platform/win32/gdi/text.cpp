@@ -571,7 +571,9 @@ size_t glimmora::gdi::GlyphCacheBytes()
 // leak checker of sanitizer builds cannot follow: fontconfig what it parsed from its
 // configuration files (losing a few bytes on the way), and GIO the MIME database the shell
 // layer reads; so does the OpenMP runtime under the imaging kit's ImageMagick reader (its
-// state for the threads it made). A program has one list, so it is kept here, where every program
+// state for the threads it made), and MagickCore itself (its registries of coders and
+// resources, which a process exiting beside that reader's threads can leave unreachable). A
+// program has one list, so it is kept here, where every program
 // with windows links it. (libcrypto needs no line: what it keeps for a thread, such as the update
 // check's worker, is freed when the thread ends, and a thread's object is signalled only after
 // that.) Ordinary builds never call this.
@@ -580,5 +582,6 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\n"
            "leak:libgio-2.0.so\n"
            "leak:libomp.so\n"
-           "leak:libgomp.so\n";
+           "leak:libgomp.so\n"
+           "leak:libMagickCore-6.Q16.so\n";
 }
