@@ -7,7 +7,7 @@
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
 #include "batch/scenario_function.h"
-#include "platform/win32/user/message_box.h"
+#include "platform/win32/user/user.h"
 
 #include <memory>
 
