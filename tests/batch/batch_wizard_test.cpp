@@ -29,6 +29,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
+#include "tests/batch/batch_wizard_support.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"

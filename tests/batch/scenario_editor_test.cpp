@@ -13,6 +13,7 @@
 #include "album/album_storage_sharing.h"
 #include "batch/scenario_dialogs.h"
 #include "batch/scenario_store.h"
+#include "core/dialogs/check_tree.h"
 #include "core/frame/ui_threads.h"
 #include "core/settings.h"
 #include "imagefile/image_saving.h"

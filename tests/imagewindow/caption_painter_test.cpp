@@ -8,6 +8,7 @@
 
 #include "core/options.h"
 
+#include "platform/ole/com_ptr.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
