@@ -401,15 +401,28 @@ int MnemonicItem(const Level& level, char ch)
     return -1;
 }
 
+// The pop-up the arrow keys walk: the deepest one with a highlighted item. A sub-menu that
+// the pointer opened by resting on its item has none until the keys go into it (Right), so
+// the keys go on in the menu whose item the person sees highlighted.
+size_t KeysDepth(const Tracker& t)
+{
+    size_t depth = t.levels.size() - 1;
+    while (depth > 0 && t.levels[depth].selected < 0)
+        --depth;
+    return depth;
+}
+
 void MoveSelection(Tracker& t, int step)
 {
-    const size_t depth = t.levels.size() - 1;
+    const size_t depth = KeysDepth(t);
     Level& level = t.levels[depth];
     const int count = static_cast<int>(level.items.size());
     int index = level.selected;
     for (int tries = 0; tries < count; ++tries) {
         index = index < 0 ? (step > 0 ? 0 : count - 1) : (index + step + count) % count;
         if (!Separator(level.items[static_cast<size_t>(index)])) {
+            // The sub-menu of the item left behind goes with it.
+            CloseLevelsFrom(t, depth + 1);
             Select(t, depth, index);
             return;
         }
@@ -418,7 +431,11 @@ void MoveSelection(Tracker& t, int step)
 
 void HandleKey(Tracker& t, const MSG& msg)
 {
-    const size_t depth = t.levels.size() - 1;
+    // A key takes over from the pointer: a rest the pointer began no longer opens anything.
+    for (const Level& open : t.levels)
+        KillTimer(open.popup, kRestTimer);
+    const bool arrow = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const size_t depth = arrow && msg.wParam != VK_ESCAPE ? KeysDepth(t) : t.levels.size() - 1;
     Level& level = t.levels[depth];
     if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
         const char ch = static_cast<char>(msg.wParam);
@@ -649,6 +666,9 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         POINT screen = p;
         ClientToScreen(hwnd, &screen);
         const bool moved = screen.x != t.mouse.x || screen.y != t.mouse.y;
+        // A pointer that has not moved leaves the highlight where the keys put it.
+        if (msg == WM_MOUSEMOVE && !moved)
+            return 0;
         t.mouse = screen;
         if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN
             || (msg == WM_MOUSEMOVE && (screen.x != t.openedAt.x || screen.y != t.openedAt.y)))
