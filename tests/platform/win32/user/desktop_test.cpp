@@ -140,6 +140,16 @@ bool OpenFileMenu(HWND window)
         && WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit);
 }
 
+// The pointer brought onto item index of the pop-up and a little further, as a hand comes to
+// rest; false when the item is not there or the pointer did not move.
+bool RestOnItem(HWND popup, int index)
+{
+    RECT item {};
+    return automation::PopupMenuItemRect(popup, index, &item)
+        && Desk().MoveTo(item.left + 10, Centre(item).y)
+        && Desk().MoveTo(item.left + 14, Centre(item).y);
+}
+
 bool MenusClosed()
 {
     return WaitUntil([] { return ShownPopups().empty(); }, kWaitLimit);
@@ -166,17 +176,10 @@ TEST_F(DesktopTest, ASubMenuOpensWhenThePointerRestsOnItsItem)
     ASSERT_NE(ShownOnScreen("Album"), 0u);
     ASSERT_TRUE(OpenFileMenu(ui.Window()));
     const HWND file = ShownPopups().front();
-    RECT recent {};
-    RECT close {};
-    ASSERT_TRUE(automation::PopupMenuItemRect(file, 1, &recent));
-    ASSERT_TRUE(automation::PopupMenuItemRect(file, 2, &close));
-    // Into the item and a little further, as a hand comes to rest.
-    ASSERT_TRUE(Desk().MoveTo(recent.left + 10, Centre(recent).y));
-    ASSERT_TRUE(Desk().MoveTo(recent.left + 14, Centre(recent).y));
+    ASSERT_TRUE(RestOnItem(file, 1)); // "Recent"
     EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit))
         << "the sub-menu did not open";
-    ASSERT_TRUE(Desk().MoveTo(close.left + 10, Centre(close).y));
-    ASSERT_TRUE(Desk().MoveTo(close.left + 14, Centre(close).y));
+    ASSERT_TRUE(RestOnItem(file, 2)); // "Close"
     EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit))
         << "the sub-menu stayed open over another item";
     Desk().Key("Escape");
@@ -195,11 +198,7 @@ TEST_F(DesktopTest, TheKeysWalkTheMenuWhileThePointerRestsOverIt)
     UiThread ui([&] { return MakeWindow("Walk", RGB(150, 80, 60), 140, 130, &behaviour); });
     ASSERT_NE(ShownOnScreen("Walk"), 0u);
     ASSERT_TRUE(OpenFileMenu(ui.Window()));
-    const HWND file = ShownPopups().front();
-    RECT recent {};
-    ASSERT_TRUE(automation::PopupMenuItemRect(file, 1, &recent));
-    ASSERT_TRUE(Desk().MoveTo(recent.left + 10, Centre(recent).y));
-    ASSERT_TRUE(Desk().MoveTo(recent.left + 14, Centre(recent).y));
+    ASSERT_TRUE(RestOnItem(ShownPopups().front(), 1)); // "Recent"
     ASSERT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit))
         << "resting on the item did not open its sub-menu";
 
