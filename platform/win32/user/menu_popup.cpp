@@ -431,11 +431,10 @@ void MoveSelection(Tracker& t, int step)
 
 void HandleKey(Tracker& t, const MSG& msg)
 {
-    // A key takes over from the pointer: a rest the pointer began no longer opens anything.
-    for (const Level& open : t.levels)
-        KillTimer(open.popup, kRestTimer);
-    const bool arrow = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-    const size_t depth = arrow && msg.wParam != VK_ESCAPE ? KeysDepth(t) : t.levels.size() - 1;
+    // Esc closes the innermost pop-up, whatever opened it; the arrows and Enter work where the
+    // highlight is; a mnemonic goes to the innermost pop-up.
+    const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const size_t depth = keyDown && msg.wParam != VK_ESCAPE ? KeysDepth(t) : t.levels.size() - 1;
     Level& level = t.levels[depth];
     if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
         const char ch = static_cast<char>(msg.wParam);
@@ -666,9 +665,6 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         POINT screen = p;
         ClientToScreen(hwnd, &screen);
         const bool moved = screen.x != t.mouse.x || screen.y != t.mouse.y;
-        // A pointer that has not moved leaves the highlight where the keys put it.
-        if (msg == WM_MOUSEMOVE && !moved)
-            return 0;
         t.mouse = screen;
         if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN
             || (msg == WM_MOUSEMOVE && (screen.x != t.openedAt.x || screen.y != t.openedAt.y)))
