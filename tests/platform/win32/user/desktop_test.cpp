@@ -202,18 +202,23 @@ TEST_F(DesktopTest, TheKeysWalkTheMenuWhileThePointerRestsOverIt)
     ASSERT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit))
         << "resting on the item did not open its sub-menu";
 
-    ASSERT_TRUE(Desk().Key("Down"));
-    EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit))
-        << "Down went into the sub-menu the pointer opened";
-    ASSERT_TRUE(Desk().Key("Up"));
-    ASSERT_TRUE(Desk().Key("Right"));
-    EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit))
-        << "Right on \"Recent\" did not open its sub-menu";
-    ASSERT_TRUE(Desk().Key("Left"));
-    EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit))
-        << "Left did not close the sub-menu";
-    ASSERT_TRUE(Desk().Key("Right"));
-    ASSERT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit));
+    struct Step {
+        const char* key; // as xdotool names it
+        size_t popups; // shown after it
+        const char* otherwise;
+    };
+    const Step kSteps[] = {
+        { "Down", 1, "Down went into the sub-menu the pointer opened" },
+        { "Up", 1, "Up did not stay in the menu" },
+        { "Right", 2, "Right on \"Recent\" did not open its sub-menu" },
+        { "Left", 1, "Left did not close the sub-menu" },
+        { "Right", 2, "Right did not open the sub-menu again" },
+    };
+    for (const Step& step : kSteps) {
+        ASSERT_TRUE(Desk().Key(step.key));
+        EXPECT_TRUE(WaitUntil([&] { return ShownPopups().size() == step.popups; }, kWaitLimit))
+            << step.otherwise;
+    }
     ASSERT_TRUE(Desk().Key("Return"));
     ASSERT_TRUE(MenusClosed());
     std::vector<WPARAM> chosen;
