@@ -358,7 +358,8 @@ void CPrintPreviewDlg::SaveSettings()
     WriteSettingDword(kPrintPreviewSection, "Default", m_default ? 1 : 0);
     WriteSettingDword(kPrintPreviewSection, "Maximized", ::IsZoomed(m_hWnd) ? 1 : 0);
     // A one-page job never showed the choice: what was stored stays.
-    WriteSettingDword(kPrintPreviewSection, "TwoPages", m_single ? m_storedTwoPages : m_twoPages);
+    WriteSettingDword(
+        kPrintPreviewSection, "TwoPages", m_single || m_onePage ? m_storedTwoPages : m_twoPages);
 }
 
 BOOL CPrintPreviewDlg::OnInitDialog()
@@ -460,6 +461,14 @@ void CPrintPreviewDlg::Prepare()
                                       : "Preview is completed. Click the left mouse button to "
                                         "zoom, the right button to adjust the position.");
     RefreshPages(nullptr);
+    // A job that came out as one page has no second page to show beside it, and nothing to
+    // switch between.
+    m_onePage = m_state == kCompleted && PageCount() == 1;
+    if (m_onePage) {
+        if (m_twoPages)
+            ShowTwoPages(FALSE);
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PPV_ONE_TWO), FALSE);
+    }
     UpdateNavigation();
 }
 
@@ -616,9 +625,14 @@ void CPrintPreviewDlg::OnGoto()
 
 void CPrintPreviewDlg::OnOneTwo()
 {
-    if (m_single)
+    if (m_single || m_onePage)
         return;
-    m_twoPages = !m_twoPages;
+    ShowTwoPages(!m_twoPages);
+}
+
+void CPrintPreviewDlg::ShowTwoPages(BOOL two)
+{
+    m_twoPages = two;
     RECT rects[2] {};
     PageRects(rects);
     if (!m_twoPages) {

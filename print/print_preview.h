@@ -86,6 +86,7 @@ protected:
     void OnBack();
     void OnGoto();
     void OnOneTwo();
+    void ShowTwoPages(BOOL two);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -111,6 +112,7 @@ private:
     State m_state = kNotStarted;
     BOOL m_stop = FALSE; // PumpDialogMessages watches it while preparing
     BOOL m_single = FALSE; // the source lays out one page: no navigation, no second page
+    BOOL m_onePage = FALSE; // the completed job has one page: shown alone, no switching
     int m_first = 0;
     int m_current = 0; // the page on the left, from 0
     BOOL m_twoPages = FALSE;

@@ -1719,6 +1719,70 @@ TEST_F(ImageWindowTest, TheMagnifierFollowsTheFrameCursorAtItsZoom)
     CloseZoomFrame();
 }
 
+// The zoom slider sits in a band of the rebar: however it is moved (a click on its track,
+// a key, a drag of its thumb), the power, the band's label and the captured part follow.
+TEST_F(ImageWindowTest, EveryWayOfMovingTheMagnifiersSliderChangesItsPower)
+{
+    CZoomFrame* zoom = ShowZoomFrame(FALSE);
+    ASSERT_NE(zoom, nullptr);
+    const HWND window = zoom->m_hWnd;
+    const HWND slider = glimmora::automation::FindWindowByControlId(window, 1338);
+    ASSERT_NE(slider, nullptr);
+    const HWND rebar = ::GetParent(slider);
+    auto label = [&] {
+        char text[16] = {};
+        REBARBANDINFO band {};
+        band.cbSize = sizeof band;
+        band.fMask = RBBIM_TEXT;
+        band.lpText = text;
+        band.cch = sizeof text;
+        ::SendMessage(rebar, RB_GETBANDINFO, 0, reinterpret_cast<LPARAM>(&band));
+        return std::string(text);
+    };
+    auto thumbMiddle = [&] {
+        RECT thumb {};
+        ::SendMessage(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        return POINT { (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2 };
+    };
+    ASSERT_EQ(zoom->GetZoom(), 4);
+    ASSERT_EQ(label(), "4x");
+    RECT client {};
+    ::GetClientRect(slider, &client);
+    struct Move {
+        const char* how;
+        std::function<void()> move;
+    };
+    const Move kMoves[] = {
+        { "a click on the track right of the thumb",
+            [&] { glimmora::automation::ClickAt(slider, client.right - 3, client.bottom / 2); } },
+        { "the Left key", [&] { glimmora::automation::PressKey(slider, VK_LEFT); } },
+        { "a drag of the thumb to the left end",
+            [&] {
+                const POINT from = thumbMiddle();
+                ::PostMessage(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+                ::PostMessage(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, from.y));
+                ::PostMessage(slider, WM_LBUTTONUP, 0, MAKELPARAM(0, from.y));
+            } },
+    };
+    for (const Move& m : kMoves) {
+        SCOPED_TRACE(m.how);
+        const int before = zoom->GetZoom();
+        m.move();
+        const bool moved = PumpUntil([&] {
+            return ::SendMessage(slider, TBM_GETPOS, 0, 0) != before && zoom->GetZoom() != before;
+        });
+        EXPECT_TRUE(moved) << "the thumb at " << ::SendMessage(slider, TBM_GETPOS, 0, 0)
+                           << ", the power " << zoom->GetZoom();
+        EXPECT_EQ(zoom->GetZoom(), ::SendMessage(slider, TBM_GETPOS, 0, 0));
+        EXPECT_EQ(label(), std::to_string(zoom->GetZoom()) + "x");
+        const RECT area = zoom->PictureArea();
+        const RECT capture = zoom->CaptureRect();
+        EXPECT_EQ(capture.right - capture.left, (area.right - area.left) / zoom->GetZoom());
+    }
+    EXPECT_EQ(zoom->GetZoom(), 1);
+    CloseZoomFrame();
+}
+
 TEST_F(ImageWindowTest, PagesAreAddedDeletedMovedAndReplaced)
 {
     mkdir(HomePath("book").c_str(), 0755);

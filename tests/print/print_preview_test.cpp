@@ -247,6 +247,28 @@ TEST_F(PrintPreviewTest, AOnePageJobOffersNoNavigationAndKeepsTheStoredMode)
     EXPECT_EQ(ReadSettingDword("PrintPreview", "TwoPages", 9), 1u);
 }
 
+// A source that may lay out many pages but gives one: the two-page view shows that page
+// alone, with nothing to move to and no empty page beside it, and the stored mode stays.
+TEST_F(PrintPreviewTest, AJobThatComesOutAsOnePageShowsItAlone)
+{
+    WriteSettingDword("PrintPreview", "TwoPages", 1);
+    auto source = ComPtr<NumberedPagesSource>::Adopt(new NumberedPagesSource);
+    source->count = 1;
+    RunPreview(source.Get(), [&](const Running& run) {
+        ASSERT_TRUE(run.Prepared());
+        EXPECT_EQ(run.Shown(), std::make_pair(0, -1));
+        EXPECT_EQ(run.preview.GetPageWindow(1), nullptr) << "an empty second page is shown";
+        for (int id : { IDC_PPV_BACK, IDC_PPV_NEXT, IDC_PPV_FIRST, IDC_PPV_LAST, IDC_PPV_GOTO,
+                 IDC_PPV_ONE_TWO })
+            EXPECT_FALSE(run.Enabled(id)) << id;
+        Press(run.hwnd, IDC_PPV_NEXT);
+        Press(run.hwnd, IDC_PPV_ONE_TWO);
+        EXPECT_EQ(run.Shown(), std::make_pair(0, -1));
+        EXPECT_EQ(run.preview.GetPageWindow(1), nullptr);
+    });
+    EXPECT_EQ(ReadSettingDword("PrintPreview", "TwoPages", 9), 1u);
+}
+
 TEST_F(PrintPreviewTest, StopLeavesContinueWhichStartsOverAndPrintEndsWithOne)
 {
     auto source = ComPtr<NumberedPagesSource>::Adopt(new NumberedPagesSource);

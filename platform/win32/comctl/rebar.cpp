@@ -113,6 +113,8 @@ public:
             return 0;
         case WM_NOTIFY:
         case WM_COMMAND:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
         case WM_DRAWITEM:
         case WM_MEASUREITEM:
         case WM_DELETEITEM:
@@ -122,7 +124,7 @@ public:
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:
             // A band's child talks to the rebar's parent, where the handlers are: its
-            // notices, the drawing of an owner-drawn child and its colours.
+            // notices, a slider's moves, the drawing of an owner-drawn child and its colours.
             return SendMessage(GetParent(m_hwnd), msg, wParam, lParam);
         default:
             return DefaultMessage(msg, wParam, lParam);

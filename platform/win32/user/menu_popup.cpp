@@ -401,15 +401,28 @@ int MnemonicItem(const Level& level, char ch)
     return -1;
 }
 
+// The pop-up the arrow keys walk: the deepest one with a highlighted item. A sub-menu that
+// the pointer opened by resting on its item has none until the keys go into it (Right), so
+// the keys go on in the menu whose item the person sees highlighted.
+size_t KeysDepth(const Tracker& t)
+{
+    size_t depth = t.levels.size() - 1;
+    while (depth > 0 && t.levels[depth].selected < 0)
+        --depth;
+    return depth;
+}
+
 void MoveSelection(Tracker& t, int step)
 {
-    const size_t depth = t.levels.size() - 1;
+    const size_t depth = KeysDepth(t);
     Level& level = t.levels[depth];
     const int count = static_cast<int>(level.items.size());
     int index = level.selected;
     for (int tries = 0; tries < count; ++tries) {
         index = index < 0 ? (step > 0 ? 0 : count - 1) : (index + step + count) % count;
         if (!Separator(level.items[static_cast<size_t>(index)])) {
+            // The sub-menu of the item left behind goes with it.
+            CloseLevelsFrom(t, depth + 1);
             Select(t, depth, index);
             return;
         }
@@ -418,7 +431,10 @@ void MoveSelection(Tracker& t, int step)
 
 void HandleKey(Tracker& t, const MSG& msg)
 {
-    const size_t depth = t.levels.size() - 1;
+    // Esc closes the innermost pop-up, whatever opened it; the arrows and Enter work where the
+    // highlight is; a mnemonic goes to the innermost pop-up.
+    const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    const size_t depth = keyDown && msg.wParam != VK_ESCAPE ? KeysDepth(t) : t.levels.size() - 1;
     Level& level = t.levels[depth];
     if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
         const char ch = static_cast<char>(msg.wParam);

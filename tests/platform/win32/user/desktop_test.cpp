@@ -2,10 +2,10 @@
 //
 // The window layer on a person's desktop: a private Xvfb managed by openbox, the windows on
 // threads of their own as the product's frames are, and xdotool as the person's mouse and keys.
-// A sub-menu opens when the pointer rests on its item; keys after a menu closed with Esc reach
-// the window; a question asked by a window behind another of the program's comes to the front
-// and keeps its owner's input; a window put in the work area's corner keeps its title bar on
-// the screen. Every wait is bounded.
+// A sub-menu opens when the pointer rests on its item; the keys walk the menu while the pointer
+// rests over it; keys after a menu closed with Esc reach the window; a question asked by a window
+// behind another of the program's comes to the front and keeps its owner's input; a window put in
+// the work area's corner keeps its title bar on the screen. Every wait is bounded.
 #include "tests/platform/win32/user/test_window.h"
 
 #include "platform/win32/gdi/gdi.h"
@@ -140,6 +140,16 @@ bool OpenFileMenu(HWND window)
         && WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit);
 }
 
+// The pointer brought onto item index of the pop-up and a little further, as a hand comes to
+// rest; false when the item is not there or the pointer did not move.
+bool RestOnItem(HWND popup, int index)
+{
+    RECT item {};
+    return automation::PopupMenuItemRect(popup, index, &item)
+        && Desk().MoveTo(item.left + 10, Centre(item).y)
+        && Desk().MoveTo(item.left + 14, Centre(item).y);
+}
+
 bool MenusClosed()
 {
     return WaitUntil([] { return ShownPopups().empty(); }, kWaitLimit);
@@ -166,23 +176,61 @@ TEST_F(DesktopTest, ASubMenuOpensWhenThePointerRestsOnItsItem)
     ASSERT_NE(ShownOnScreen("Album"), 0u);
     ASSERT_TRUE(OpenFileMenu(ui.Window()));
     const HWND file = ShownPopups().front();
-    RECT recent {};
-    RECT close {};
-    ASSERT_TRUE(automation::PopupMenuItemRect(file, 1, &recent));
-    ASSERT_TRUE(automation::PopupMenuItemRect(file, 2, &close));
-    // Into the item and a little further, as a hand comes to rest.
-    ASSERT_TRUE(Desk().MoveTo(recent.left + 10, Centre(recent).y));
-    ASSERT_TRUE(Desk().MoveTo(recent.left + 14, Centre(recent).y));
+    ASSERT_TRUE(RestOnItem(file, 1)); // "Recent"
     EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit))
         << "the sub-menu did not open";
-    ASSERT_TRUE(Desk().MoveTo(close.left + 10, Centre(close).y));
-    ASSERT_TRUE(Desk().MoveTo(close.left + 14, Centre(close).y));
+    ASSERT_TRUE(RestOnItem(file, 2)); // "Close"
     EXPECT_TRUE(WaitUntil([] { return ShownPopups().size() == 1; }, kWaitLimit))
         << "the sub-menu stayed open over another item";
     Desk().Key("Escape");
     Desk().Key("Escape");
     EXPECT_TRUE(MenusClosed());
     EXPECT_TRUE(MessageLog::Get().Only({ WM_COMMAND }, ui.Window()).empty());
+}
+
+// The pointer rests on "Recent" and its sub-menu opens, but the person walks the menu with
+// the keys: Down goes on to "Close" in the menu they see highlighted (not into the sub-menu
+// the pointer opened), Up comes back to "Recent", Right opens its sub-menu at its first
+// album, Left closes it again and Right and Enter choose that album.
+TEST_F(DesktopTest, TheKeysWalkTheMenuWhileThePointerRestsOverIt)
+{
+    TestWindow behaviour;
+    UiThread ui([&] { return MakeWindow("Walk", RGB(150, 80, 60), 140, 130, &behaviour); });
+    ASSERT_NE(ShownOnScreen("Walk"), 0u);
+    ASSERT_TRUE(OpenFileMenu(ui.Window()));
+    ASSERT_TRUE(RestOnItem(ShownPopups().front(), 1)); // "Recent"
+    ASSERT_TRUE(WaitUntil([] { return ShownPopups().size() == 2; }, kWaitLimit))
+        << "resting on the item did not open its sub-menu";
+
+    struct Step {
+        const char* key; // as xdotool names it
+        size_t popups; // shown after it
+        const char* otherwise;
+    };
+    const Step kSteps[] = {
+        { "Down", 1, "Down went into the sub-menu the pointer opened" },
+        { "Up", 1, "Up did not stay in the menu" },
+        { "Right", 2, "Right on \"Recent\" did not open its sub-menu" },
+        { "Left", 1, "Left did not close the sub-menu" },
+        { "Right", 2, "Right did not open the sub-menu again" },
+    };
+    for (const Step& step : kSteps) {
+        ASSERT_TRUE(Desk().Key(step.key));
+        EXPECT_TRUE(WaitUntil([&] { return ShownPopups().size() == step.popups; }, kWaitLimit))
+            << step.otherwise;
+    }
+    ASSERT_TRUE(Desk().Key("Return"));
+    ASSERT_TRUE(MenusClosed());
+    std::vector<WPARAM> chosen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            chosen.clear();
+            for (const auto& m : MessageLog::Get().Only({ WM_COMMAND }, ui.Window()))
+                chosen.push_back(LOWORD(m.wParam));
+            return !chosen.empty();
+        },
+        kWaitLimit));
+    EXPECT_EQ(chosen, std::vector<WPARAM> { kDeskRecent1 });
 }
 
 // A menu opened with a click and closed with Esc leaves the bar selected; the keys a person
