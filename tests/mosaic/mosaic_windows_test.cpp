@@ -775,20 +775,22 @@ TEST(MosaicWindow, APhotoTurnedInTheFolderWindowTurnsInTheAlbumThatHoldsIt)
         ASSERT_TRUE(app.PumpUntil(Sparingly([&] {
             runs = ThumbnailRuns(target, shot, 0, colours[0]);
             return runs.cx > runs.cy && runs.cy > 0;
-        }))) << runs.cx << " x " << runs.cy;
+        }))) << runs.cx
+             << " x " << runs.cy;
 
         // Turned in the folder's window: the album's row turns too.
         LVITEM state {};
         state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessage(source, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-            reinterpret_cast<LPARAM>(&state));
+        SendMessage(
+            source, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
         state.state = LVIS_SELECTED | LVIS_FOCUSED;
         SendMessage(source, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
         SendMessage(folderFrame, WM_COMMAND, ID_ROTATE_RIGHT, 0);
         EXPECT_TRUE(app.PumpUntil(Sparingly([&] {
             runs = ThumbnailRuns(target, shot, 0, colours[0]);
             return runs.cy > runs.cx;
-        }))) << "the album still shows " << runs.cx << " x " << runs.cy;
+        }))) << "the album still shows "
+             << runs.cx << " x " << runs.cy;
         EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     }
 
@@ -803,6 +805,7 @@ TEST(MosaicWindow, APhotoTurnedInTheFolderWindowTurnsInTheAlbumThatHoldsIt)
     EXPECT_TRUE(app.PumpUntil(Sparingly([&] {
         runs = ThumbnailRuns(target, shot, 0, colours[0]);
         return runs.cy > runs.cx;
-    }))) << "reopened, the album shows " << runs.cx << " x " << runs.cy;
+    }))) << "reopened, the album shows "
+         << runs.cx << " x " << runs.cy;
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
