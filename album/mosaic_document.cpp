@@ -1122,8 +1122,10 @@ BOOL CMosaicDoc::GetStoragePath(CString& out)
 void CMosaicDoc::UpdateTitle(LPCTSTR name)
 {
     CString title = LoadResString(IsBrowser() ? 59712 : 59713);
-    title += " - ";
-    title += name ? name : "";
+    if (name && *name) {
+        title += " - ";
+        title += name;
+    }
     SetTitle(title);
 }
 

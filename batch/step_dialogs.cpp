@@ -418,7 +418,9 @@ BOOL CSaveFormatDlg::OnInitDialog()
     }
     if (m_multipageMode || m_hideMultipage)
         ShowControl(m_hWnd, IDC_FORMAT_MULTIPAGE, FALSE);
-    m_options->InitPassesCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_PROGRESSIVE));
+    HWND passes = ::GetDlgItem(m_hWnd, IDC_FORMAT_PROGRESSIVE);
+    FillPassesCombo(passes);
+    m_options->InitPassesCombo(passes);
     HWND formats = ::GetDlgItem(m_hWnd, IDC_FORMAT_GROUP);
     for (int i = 0; i < list->GetCount(); ++i)
         ::SendMessage(

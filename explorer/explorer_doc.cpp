@@ -196,11 +196,12 @@ void CExplorerDoc::NavigateToFolder(LPCTSTR path)
     }
 }
 
-void CExplorerDoc::ShowFolder(LPCTSTR path)
+void CExplorerDoc::ShowFolder(LPCTSTR path, LPCTSTR place)
 {
     CString folder = path ? path : "";
     if (!folder.IsEmpty() && GetFileAttributes(folder) == INVALID_FILE_ATTRIBUTES)
         folder.Empty();
+    SetDisplayName(folder.IsEmpty() && place ? place : "");
     Notify(nullptr, kHintStopViewWork, 0);
     StopMonitoring();
     if (m_pStorage)

@@ -37,7 +37,9 @@ public:
     void NavigateToFolder(LPCTSTR path);
     // The folder the tree chose (kHintFolderChosen): the one shown is saved and let go, then this
     // one is read and shown; an empty or missing folder leaves the grid empty.
-    void ShowFolder(LPCTSTR path);
+    // place: the tree's name of what is shown, which the title gives for a place that is no
+    // folder (the desktop, the computer).
+    void ShowFolder(LPCTSTR path, LPCTSTR place = nullptr);
     // "&Mosaic": a mosaic window for the document's folder.
     void OnMosaicOfFolder();
     void OnUpdateMosaicOfFolder(CCmdUI* pCmdUI);

@@ -516,7 +516,7 @@ void CDirView::OnFolderSelected(HTREEITEM item)
     if (pidl) {
         doc->Notify(this, kHintFolderChosen, reinterpret_cast<DWORD_PTR>(pidl));
         if (auto* explorer = dynamic_cast<CExplorerDoc*>(doc))
-            explorer->ShowFolder(path);
+            explorer->ShowFolder(path, GetTreeCtrl().GetItemText(item));
     }
     doc->SetBusy(FALSE);
     ILFree(pidl);

@@ -160,3 +160,43 @@ TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
     }
     EXPECT_GT(dialogs, 0);
 }
+
+// A drop-down list that can be opened offers its choices and shows the one in force: an empty
+// enabled list leaves a person nothing to choose and the step's value unseen.
+TEST(StepPages, EveryEnabledDropDownListOffersItsChoicesWithOneShown)
+{
+    int lists = 0;
+    for (DWORD id : StepIds()) {
+        ComPtr<IScenarioFunction> f;
+        if (FAILED(CreateScenarioFunction(f.GetAddressOf(), id)))
+            continue;
+        const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+        int pages = 0;
+        f->GetPageCount(&pages);
+        for (int p = 0; p < pages; ++p) {
+            const std::string what = std::string(f->GetName()) + " page " + std::to_string(p);
+            TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
+            HWND dialog = nullptr;
+            f->CreateSettingsDialog(wizard.page, &dialog, bag.Get(), p);
+            ASSERT_NE(dialog, nullptr) << what;
+            f->SetDialogValues(dialog, bag.Get(), p);
+            glimmora::test::DispatchQueued();
+            for (HWND child = GetWindow(dialog, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                char cls[32] = {};
+                GetClassName(child, cls, sizeof cls);
+                const LONG style = GetWindowLong(child, GWL_STYLE);
+                if (std::string(cls) != "ComboBox" || (style & 3) != CBS_DROPDOWNLIST
+                    || !IsWindowVisible(child) || !IsWindowEnabled(child))
+                    continue;
+                ++lists;
+                EXPECT_GT(SendMessage(child, CB_GETCOUNT, 0, 0), 0)
+                    << what << ": list " << GetDlgCtrlID(child) << " is empty";
+                EXPECT_GE(SendMessage(child, CB_GETCURSEL, 0, 0), 0)
+                    << what << ": list " << GetDlgCtrlID(child) << " shows no choice";
+            }
+            f->DestroySettingsDialog(dialog, p);
+        }
+    }
+    EXPECT_GT(lists, 0);
+}

@@ -156,6 +156,31 @@ std::string Canonical(const std::string& path)
     return fs::canonical(path).string();
 }
 
+// A place of the tree that is no folder (the computer, a desktop that was never made) is named
+// in the title as the tree names it, never left as a bare "Explorer - ".
+TEST(FolderTree, TheTitleNamesAPlaceThatIsNoFolder)
+{
+    ImageFiles imageFiles;
+    ExplorerWindow window(Canonical(HomePath("")));
+    ASSERT_NE(window.tree, nullptr);
+    const auto root
+        = reinterpret_cast<HTREEITEM>(SendMessage(window.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    ASSERT_NE(root, nullptr);
+    SendMessage(window.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+    HTREEITEM computer = window.Child(root, "Computer");
+    ASSERT_NE(computer, nullptr);
+    SendMessage(window.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(computer));
+    EXPECT_TRUE(window.app.PumpUntil([&] {
+        return window.Title() == "Glimmora Explorer - Computer";
+    })) << window.Title();
+    SendMessage(window.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+    EXPECT_TRUE(window.app.PumpUntil([&] {
+        const std::string title = window.Title();
+        return title == "Glimmora Explorer - " + window.Text(root)
+            || title.rfind("Glimmora Explorer - /", 0) == 0;
+    })) << window.Title();
+}
+
 TEST(FolderTree, TheExplorerShowsTheTreeBesideTheGridOfTheChosenFolder)
 {
     ImageFiles imageFiles;

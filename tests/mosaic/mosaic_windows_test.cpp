@@ -697,3 +697,115 @@ TEST(MosaicWindow, ADockedWindowStoresItsUndockedLayoutAndDocksAgain)
 }
 
 } // namespace
+
+namespace {
+
+// How far the photo's colour runs across and down through the point of the cell that
+// CellShows looks at: a landscape thumbnail is wider than tall, a portrait one taller.
+SIZE ThumbnailRuns(HWND grid, const std::string& shot, int index, COLORREF colour)
+{
+    UpdateWindow(grid);
+    auto picture
+        = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
+    RECT r {};
+    r.left = LVIR_BOUNDS;
+    if (!picture
+        || !SendMessage(
+            grid, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+        return SIZE {};
+    const int x = (r.left + r.right) / 2, y = r.top + (r.bottom - r.top) * 2 / 5;
+    auto shows = [&](int px, int py) {
+        return px >= r.left && px < r.right && py >= r.top && py < r.bottom && px >= 0 && py >= 0
+            && px < picture->Width() && py < picture->Height()
+            && Near(picture->Pixel(px, py), colour);
+    };
+    if (!shows(x, y))
+        return SIZE {};
+    SIZE runs { 1, 1 };
+    for (int px = x - 1; shows(px, y); --px)
+        ++runs.cx;
+    for (int px = x + 1; shows(px, y); ++px)
+        ++runs.cx;
+    for (int py = y - 1; shows(x, py); --py)
+        ++runs.cy;
+    for (int py = y + 1; shows(x, py); ++py)
+        ++runs.cy;
+    return runs;
+}
+
+} // namespace
+
+// A photo turned in a folder's window turns in an album's window that holds it too, and stays
+// turned when the album is opened again: the album's stored thumbnail is made anew.
+TEST(MosaicWindow, APhotoTurnedInTheFolderWindowTurnsInTheAlbumThatHoldsIt)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Source");
+    const std::vector<COLORREF> colours = MakePhotoFolder(folder, 2);
+    const std::string album = HomePath("Albums/Trip.kda");
+    std::filesystem::create_directories(HomePath("Albums"));
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    const std::string shot = HomePath("album.png");
+
+    {
+        MasterOnTestThread app;
+        StartMosaicWindow(folder.c_str(), nullptr);
+        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+        StartAlbumWindow(album.c_str(), nullptr);
+        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
+        app.Barrier();
+        HWND folderFrame = app.Frames()[0], albumFrame = app.Frames()[1];
+        if (automation::WindowText(folderFrame).find("Album") != std::string::npos)
+            std::swap(folderFrame, albumFrame);
+        const HWND source = GridOf(folderFrame), target = GridOf(albumFrame);
+        ASSERT_TRUE(app.PumpUntil([&] { return RowCount(source) == 2; }));
+
+        // The album links the two photos where they are, and shows them landscape.
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        SetClipboardDropEffect(4);
+        CStringArray paths;
+        for (int i = 0; i < 2; ++i)
+            paths.Add((folder + "/photo 0" + std::to_string(i) + ".jpg").c_str());
+        SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
+        CloseClipboard();
+        SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
+        ASSERT_TRUE(app.PumpUntil([&] { return RowCount(target) == 2; }));
+        SIZE runs {};
+        ASSERT_TRUE(app.PumpUntil(Sparingly([&] {
+            runs = ThumbnailRuns(target, shot, 0, colours[0]);
+            return runs.cx > runs.cy && runs.cy > 0;
+        }))) << runs.cx
+             << " x " << runs.cy;
+
+        // Turned in the folder's window: the album's row turns too.
+        LVITEM state {};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(
+            source, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(source, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+        SendMessage(folderFrame, WM_COMMAND, ID_ROTATE_RIGHT, 0);
+        EXPECT_TRUE(app.PumpUntil(Sparingly([&] {
+            runs = ThumbnailRuns(target, shot, 0, colours[0]);
+            return runs.cy > runs.cx;
+        }))) << "the album still shows "
+             << runs.cx << " x " << runs.cy;
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+
+    // Opened again, the album shows what its file holds now.
+    MasterOnTestThread app;
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+    app.Barrier();
+    const HWND target = GridOf(app.Frames()[0]);
+    ASSERT_TRUE(app.PumpUntil([&] { return RowCount(target) == 2; }));
+    SIZE runs {};
+    EXPECT_TRUE(app.PumpUntil(Sparingly([&] {
+        runs = ThumbnailRuns(target, shot, 0, colours[0]);
+        return runs.cy > runs.cx;
+    }))) << "reopened, the album shows "
+         << runs.cx << " x " << runs.cy;
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}

@@ -178,6 +178,8 @@ bool IsPaintFormat(int format);
 // (width and height pairs, smallest first, as KitLoadOptions::PcdResolution numbers them).
 bool IsMagickFormat(int format);
 int MagickStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);
+// How long one read through ImageMagick may take (120 seconds unless set); a read past it fails.
+void SetMagickReadSeconds(double seconds);
 
 // Headerless CCITT data (raw fax, IOCA) decoded through libtiff (kit_tiff.cpp) into a 1-bit
 // bitmap, index 1 white. A height of 0: as many rows as the data holds.

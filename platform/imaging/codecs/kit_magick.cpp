@@ -4,9 +4,9 @@
 // PICT, Photo CD, CALS raster, raw Group 3 fax and Windows metafiles (libwmf inside
 // MagickCore). Each read names its coder, so the bytes never choose another one; a security
 // policy allows reading by these coders alone (and by the ones they hand embedded pictures
-// to), with no delegate programs; resource limits bound the size, memory, disk, time and
-// threads of every read. Pictures come out as the kit's 1-bit (bilevel formats), 8-bit grey,
-// 24-bit or 32-bit (with alpha) bitmaps.
+// to), with no delegate programs; resource limits bound the size, memory, disk and threads of
+// every read, and a deadline its time. Pictures come out as the kit's 1-bit (bilevel formats),
+// 8-bit grey, 24-bit or 32-bit (with alpha) bitmaps.
 //
 // The bytes tell Photoshop (8BPS), Sun raster (0x59A66A95), Photo CD (PCD_IPI at 2048), CALS
 // (its text header), PICT (a version opcode after the 512-byte header) and metafiles
@@ -16,6 +16,8 @@
 #include "platform/imaging/codecs/magick_imports.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -129,7 +131,9 @@ bool StartMagick()
         SetMagickResourceLimit(DiskResource, MagickSizeType(2) << 30);
         SetMagickResourceLimit(ListLengthResource, 64);
         SetMagickResourceLimit(ThreadResource, 1);
-        SetMagickResourceLimit(TimeResource, 120); // seconds
+        // Not the library's time limit: it counts from the first read of the process, not of
+        // each read, and once passed it ends the whole process at its next read. Each read
+        // has a deadline of its own instead (ReadDeadline).
         // Without its policy the library would read whatever the bytes name: not started.
         started = policy;
     });
@@ -200,6 +204,24 @@ LONG DpiOf(const Image* image, double resolution)
     return LONG(resolution + 0.5);
 }
 
+std::atomic<double> g_readSeconds { 120 };
+
+// How long one read may take. The coders report their progress row by row; past the deadline
+// the answer stops the coder, and the read fails rather than give part of a picture.
+struct ReadDeadline {
+    std::chrono::steady_clock::time_point end;
+    bool passed = false;
+};
+
+MagickBooleanType OnReadProgress(
+    const char*, const MagickOffsetType, const MagickSizeType, void* data)
+{
+    auto* deadline = static_cast<ReadDeadline*>(data);
+    if (std::chrono::steady_clock::now() >= deadline->end)
+        deadline->passed = true;
+    return deadline->passed ? MagickFalse : MagickTrue;
+}
+
 // Reads the picture (ping: only its description) of the bytes with the format's coder.
 int ReadMagick(const MagickFormat& f, const LoadRequest& req, bool ping, ImageOwner* out)
 {
@@ -208,8 +230,15 @@ int ReadMagick(const MagickFormat& f, const LoadRequest& req, bool ping, ImageOw
     std::lock_guard guard(MagickLock());
     ReadSetup setup;
     Prepare(setup, f, req);
+    ReadDeadline deadline;
+    deadline.end = std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(g_readSeconds.load()));
+    SetImageInfoProgressMonitor(setup.info, OnReadProgress, &deadline);
     out->image = ping ? PingBlob(setup.info, req.data, req.size, setup.exception)
                       : BlobToImage(setup.info, req.data, req.size, setup.exception);
+    if (deadline.passed)
+        return KIT_ERROR_FILE_READ;
     if (!out->image)
         return setup.exception->severity == ResourceLimitError ? KIT_ERROR_NO_MEMORY
                                                                : KIT_ERROR_FILE_FORMAT;
@@ -362,6 +391,11 @@ int MagickLoad(LoadRequest& req, KitBitmap* bitmap)
 }
 
 } // namespace
+
+void SetMagickReadSeconds(double seconds)
+{
+    g_readSeconds = seconds;
+}
 
 bool IsMagickFormat(int format)
 {

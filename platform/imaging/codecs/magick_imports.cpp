@@ -43,6 +43,10 @@ DELAY_LOAD_FUNCTION(MagickLibrary(), Image*, PingBlob,
     (info, blob, length, exception))
 DELAY_LOAD_FUNCTION(MagickLibrary(), MagickBooleanType, SetMagickResourceLimit,
     (const ResourceType type, const MagickSizeType limit), (type, limit))
+DELAY_LOAD_FUNCTION(
+    MagickLibrary(), MagickSizeType, GetMagickResourceLimit, (const ResourceType type), (type))
+DELAY_LOAD_FUNCTION(MagickLibrary(), MagickProgressMonitor, SetImageInfoProgressMonitor,
+    (ImageInfo * info, const MagickProgressMonitor monitor, void* data), (info, monitor, data))
 DELAY_LOAD_FUNCTION(MagickLibrary(), MagickBooleanType, SetMagickSecurityPolicy,
     (const char* policy, ExceptionInfo* exception), (policy, exception))
 DELAY_LOAD_FUNCTION(MagickLibrary(), MagickBooleanType, TransformImageColorspace,

@@ -20,6 +20,11 @@ namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kPopTimer = 2;
+// While a tip shows it looks this often whether its tool is still what the pointer is over: a
+// window opened or raised over the tool (a double click that opens a picture) sends the tool
+// no mouse message to relay, and the tip would float over the new window.
+constexpr UINT kCoverCheckMs = 100;
+constexpr UINT_PTR kCoverTimer = 3;
 constexpr int kTooltipMargin = 3; // between the frame and the text
 constexpr int kBelowPointer = 20; // a tip shows this far below the pointer
 
@@ -256,8 +261,13 @@ public:
             if (wParam == kShowTimer) {
                 KillTimer(m_hwnd, kShowTimer);
                 Show();
+                if (m_shown)
+                    SetTimer(m_hwnd, kCoverTimer, kCoverCheckMs, nullptr);
             } else if (wParam == kPopTimer) {
                 Hide();
+            } else if (wParam == kCoverTimer) {
+                if (!PointerOnTool())
+                    Cancel();
             }
             return 0;
         case WM_MOUSEMOVE:
@@ -288,6 +298,7 @@ private:
     {
         return index >= 0 && index < static_cast<int>(m_tools.size()) ? &m_tools[index] : nullptr;
     }
+    const Tool* At(int index) const { return const_cast<Tooltip*>(this)->At(index); }
 
     int Find(HWND hwnd, UINT_PTR id) const
     {
@@ -555,9 +566,22 @@ private:
         SetTimer(m_hwnd, kPopTimer, static_cast<UINT>(std::max(1, m_autopop)), nullptr);
     }
 
+    // Whether the window at the last relayed pointer position is still the current tool's
+    // window (or one inside it).
+    bool PointerOnTool() const
+    {
+        const Tool* t = At(m_current);
+        if (!t)
+            return false;
+        HWND under = WindowFromPoint(m_pointer);
+        HWND tool = t->window();
+        return under == m_hwnd || under == tool || (under && IsChild(tool, under));
+    }
+
     void Hide()
     {
         KillTimer(m_hwnd, kPopTimer);
+        KillTimer(m_hwnd, kCoverTimer);
         if (!m_shown)
             return;
         m_shown = false;

@@ -5,10 +5,14 @@
 // libtiff directly (interlaced 16-bit PNG, 2-bit grey PNG, tiled and planar TIFF).
 #include "tests/platform/imaging/kit_test_util.h"
 
+#include "platform/imaging/codecs/kit_codec.h"
+
 #include "tests/support/temp_home.h"
 
+#include <chrono>
 #include <functional>
 #include <png.h>
+#include <thread>
 #include <tiffio.h>
 
 namespace glimmora::test {
@@ -322,6 +326,62 @@ TEST(KitForeign, DcxPagesArePcxPictures)
     KitLoadOptions third { 3, 0, 0 };
     EXPECT_EQ(
         KitFileInformationMemory(dcx.data(), dcx.size(), &info, &third), KIT_ERROR_PAGE_NOT_FOUND);
+}
+
+// A Sun raster of width x height in 24 bits, each pixel (x * 40, y * 60, 200).
+std::vector<BYTE> SunRaster(int width, int height)
+{
+    std::vector<BYTE> out;
+    auto word = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(BYTE(v >> shift));
+    };
+    const int rowBytes = (width * 3 + 1) & ~1; // rows end on a 16-bit boundary
+    word(0x59A66A95);
+    word(uint32_t(width));
+    word(uint32_t(height));
+    word(24);
+    word(uint32_t(rowBytes * height));
+    word(1); // standard: blue, green, red
+    word(0);
+    word(0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            out.push_back(200);
+            out.push_back(BYTE(y * 60));
+            out.push_back(BYTE(x * 40));
+        }
+        out.resize(out.size() + size_t(rowBytes - width * 3));
+    }
+    return out;
+}
+
+// ImageMagick's own time limit counts from the first read of the process and, once passed, ends
+// the process at its next read. Each read has a deadline of its own: reads go on past the time
+// one read may take, and a read past its deadline fails alone.
+TEST(KitForeign, EachForeignReadHasItsOwnDeadline)
+{
+    const std::vector<BYTE> sun = SunRaster(5, 3);
+    kit::SetMagickReadSeconds(1);
+    {
+        Bitmap b;
+        ASSERT_EQ(Load(sun, &b), KIT_SUCCESS);
+        EXPECT_EQ(KitGetPixelColor(b.get(), 2, 4), RGB(160, 120, 200)); // row, column
+    }
+    // Longer than one read may take: a limit counted from the first read would be past.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    {
+        Bitmap b;
+        EXPECT_EQ(Load(sun, &b), KIT_SUCCESS);
+    }
+    kit::SetMagickReadSeconds(0);
+    {
+        Bitmap b;
+        EXPECT_EQ(Load(sun, &b), KIT_ERROR_FILE_READ) << "a read past its deadline";
+    }
+    kit::SetMagickReadSeconds(120);
+    Bitmap b;
+    EXPECT_EQ(Load(sun, &b), KIT_SUCCESS);
 }
 
 } // namespace

@@ -154,6 +154,31 @@ TEST_F(Tooltips, PressOrLeavingCancelsAWaitingTip)
     DestroyWindow(tip);
 }
 
+// A window opened over the tool (a double click that opens a picture over the grid) sends the
+// tool no mouse message; the tip still goes, and stays while nothing covers the tool.
+TEST_F(Tooltips, AWindowOpenedOverTheToolHidesItsTip)
+{
+    ControlHost host(400, 300, true);
+    HWND tip = MakeTip(host.hwnd);
+    TTTOOLINFO ti = Info(host.hwnd, 1, "p1.jpg", RECT { 0, 0, 200, 200 });
+    ASSERT_TRUE(SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+    Delays(tip, 20, 100000, 10);
+    Relay(tip, host.hwnd, WM_MOUSEMOVE, 50, 50);
+    ASSERT_TRUE(PumpUntil([&] { return Visible(tip); }));
+    EXPECT_FALSE(PumpUntil([&] { return !Visible(tip); }, 400)) << "hidden though uncovered";
+
+    RECT hostRect {};
+    GetWindowRect(host.hwnd, &hostRect);
+    HWND cover = CreateWindowEx(0, "Static", "Image", WS_POPUP | WS_VISIBLE, hostRect.left,
+        hostRect.top, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(cover, nullptr);
+    // Far sooner than the autopop delay.
+    EXPECT_TRUE(PumpUntil([&] { return !Visible(tip); }, 5000));
+    EXPECT_FALSE(SendMessage(tip, TTM_GETCURRENTTOOL, 0, 0));
+    DestroyWindow(cover);
+    DestroyWindow(tip);
+}
+
 TEST_F(Tooltips, MovingToTheNextToolWhileShownUsesTheReshowDelay)
 {
     ControlHost host(400, 300, true);
