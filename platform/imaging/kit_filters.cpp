@@ -183,23 +183,49 @@ struct AverageFilter {
     }
 };
 
+// The median of each channel over the size x size neighbourhood: the level at place n / 2 of
+// the n levels in order. A row at a time, each channel's levels in the window are counted, and
+// the window slides along the row a column out and a column in; the median moves from the
+// last pixel's by the levels that crossed it, instead of the whole neighbourhood being sorted
+// again at every pixel.
 struct MedianFilter {
     LONG size;
-    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    void WholeRow(const Pixels& s, LONG y, BYTE* out) const
     {
         const LONG r = size / 2;
-        // The neighbourhood is found once and read for each channel.
-        const BYTE* window[121];
-        size_t n = 0;
-        for (LONG j = y - r; j < y - r + size; ++j)
-            for (LONG i = x - r; i < x - r + size; ++i)
-                window[n++] = s.At(i, j);
-        BYTE values[121];
-        for (int c = 0; c < 3; ++c) {
-            for (size_t k = 0; k < n; ++k)
-                values[k] = window[k][c];
-            std::nth_element(values, values + n / 2, values + n);
-            out[c] = values[n / 2];
+        const long half = long(size) * size / 2;
+        std::array<std::array<long, 256>, 3> count {};
+        int median[3] = {}; // each channel's median so far
+        long below[3] = {}; // the levels under it in the window
+        auto column = [&](LONG x, long delta) {
+            for (LONG j = y - r; j < y - r + size; ++j) {
+                const BYTE* p = s.At(x, j);
+                for (int c = 0; c < 3; ++c) {
+                    count[size_t(c)][p[c]] += delta;
+                    if (p[c] < median[c])
+                        below[c] += delta;
+                }
+            }
+        };
+        for (LONG i = -r; i < size - r; ++i)
+            column(i, 1);
+        for (LONG x = 0; x < s.w; ++x) {
+            if (x > 0) {
+                column(x - r - 1, -1);
+                column(x - r - 1 + size, 1);
+            }
+            BYTE* o = out + size_t(x) * 4;
+            for (int c = 0; c < 3; ++c) {
+                const std::array<long, 256>& levels = count[size_t(c)];
+                int& m = median[c];
+                long& under = below[c];
+                while (under > half) // too many under it: the median is lower
+                    under -= levels[size_t(--m)];
+                while (under + levels[size_t(m)] <= half) // too few up to it: higher
+                    under += levels[size_t(m++)];
+                o[c] = BYTE(m);
+            }
+            o[3] = s.At(x, y)[3];
         }
     }
 };

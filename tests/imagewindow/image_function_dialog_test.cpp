@@ -314,29 +314,31 @@ TEST_F(ImageFunctionDialogTest, MosaicOfAPhotoKeepsTheWindowsAnsweringAndGivesTh
     automation::ClearDialogResponders();
     EXPECT_LT(watch.Stop(), 5000u) << "milliseconds the windows did not answer";
     EXPECT_EQ(Parameter(f.Get(), PID_MOSAIC_TILE), 40u);
-    ASSERT_NE(m_result, nullptr);
-    ASSERT_EQ(m_source->Size, expected->Size);
-    EXPECT_TRUE(std::equal(m_source->Data, m_source->Data + m_source->Size, expected->Data));
+    EXPECT_NE(m_result, nullptr);
+    EXPECT_TRUE(m_source->Size == expected->Size
+        && std::equal(m_source->Data, m_source->Data + m_source->Size, expected->Data));
     FreeBitmap(expected);
     DestroyWindow(probe);
 }
 
 // A long filter shows its progress after OK; Cancel there (confirmed) stops it within moments
-// and leaves the picture as it was.
+// and leaves the picture as it was. The oil paint of the largest sample on one thread is the
+// longest the menu offers.
 TEST_F(ImageFunctionDialogTest, CancelInTheProgressOfALongFilterLeavesThePicture)
 {
     FreeBitmap(m_source);
     m_source = GrainyPhoto();
     ASSERT_NE(m_source, nullptr);
     KitBitmap* original = CopyBitmap(m_source);
-    auto f = MakeFunction(830);
+    auto f = MakeFunction(870);
+    const int threadsBefore = KitSetProcessingThreads(1);
     const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
     int shownPercent = 0;
     DWORD cancelledAt = 0;
     automation::PushMessageBoxAnswer(IDYES);
     EXPECT_EQ(Run(f.Get(), TRUE,
                   [&](HWND dialog) {
-                      automation::SetText(automation::FindWindowByControlId(dialog, 1859), "11");
+                      automation::SetText(automation::FindWindowByControlId(dialog, 1866), "11");
                       ASSERT_TRUE(Pump([&] {
                           return CImageFunctionDlg::GetStartedRunsForTesting() >= runs + 2;
                       }));
@@ -354,8 +356,10 @@ TEST_F(ImageFunctionDialogTest, CancelInTheProgressOfALongFilterLeavesThePicture
                   }),
         IDCANCEL);
     EXPECT_GT(shownPercent, 0);
-    ASSERT_NE(cancelledAt, 0u) << "no progress was shown";
-    EXPECT_LT(GetTickCount() - cancelledAt, 10000u) << "milliseconds to stop";
+    EXPECT_NE(cancelledAt, 0u) << "no progress was shown";
+    if (cancelledAt)
+        EXPECT_LT(GetTickCount() - cancelledAt, 10000u) << "milliseconds to stop";
+    KitSetProcessingThreads(threadsBefore);
     EXPECT_TRUE(SamePixels(m_source, original));
     FreeBitmap(original);
 }

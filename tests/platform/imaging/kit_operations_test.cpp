@@ -375,7 +375,8 @@ namespace {
 // The neighbourhood filters of photographs (24 and 32 bits) against their formulas on every
 // pixel: the average (sum + n / 2) / n of the size x size neighbourhood, the sharpen
 // p + (p - mean) x change / 1000 with mean (sum + 4) / 9, edges repeating; the mosaic
-// (sum + n / 2) / n of the pixel's tile, tiles cut short at the right and bottom edges. Pictures
+// (sum + n / 2) / n of the pixel's tile, tiles cut short at the right and bottom edges; the
+// median the level at place n / 2 of the neighbourhood's levels in order. Pictures
 // from one pixel up, either row order, both byte orders, the fourth byte of 32-bit pixels kept;
 // then a picture large enough to run in bands of unequal height gives on several threads what it
 // gives on one.
@@ -385,7 +386,8 @@ struct NeighbourhoodFilter {
 };
 const NeighbourhoodFilter kNeighbourhoodFilters[] = { { "average", 3 }, { "average", 4 },
     { "average", 11 }, { "unsharp mask", 1000 }, { "unsharp mask", 333 }, { "unsharp mask", -1000 },
-    { "unsharp mask", -7 }, { "mosaic", 2 }, { "mosaic", 5 }, { "mosaic", 40 } };
+    { "unsharp mask", -7 }, { "mosaic", 2 }, { "mosaic", 5 }, { "mosaic", 40 }, { "median", 3 },
+    { "median", 4 }, { "median", 11 } };
 
 // Bytes that make every difference a sharpen can see.
 void FillWithGrain(KitBitmap* b)
@@ -435,7 +437,8 @@ TEST(KitOperationTable, NeighbourhoodFiltersFollowTheirFormulasOnEveryPixel)
             ASSERT_EQ(KitRunOperation(filter.name, b.get(), &filter.value, 1), KIT_SUCCESS);
             const bool average = std::string(filter.name) == "average";
             const bool mosaic = std::string(filter.name) == "mosaic";
-            const LONG size = average || mosaic ? LONG(filter.value) : 3, r = size / 2;
+            const bool median = std::string(filter.name) == "median";
+            const LONG size = average || mosaic || median ? LONG(filter.value) : 3, r = size / 2;
             for (LONG y = 0; y < shape.h; ++y)
                 for (LONG x = 0; x < shape.w; ++x) {
                     const COLORREF got = KitGetPixelColor(b.get(), y, x);
@@ -447,20 +450,25 @@ TEST(KitOperationTable, NeighbourhoodFiltersFollowTheirFormulasOnEveryPixel)
                     const LONG y1 = mosaic ? std::min(y0 + size, shape.h) : y0 + size;
                     for (int c = 0; c < 3; ++c) {
                         long sum = 0;
+                        std::vector<long> inOrder;
                         for (LONG j = y0; j < y1; ++j)
-                            for (LONG i = x0; i < x1; ++i)
+                            for (LONG i = x0; i < x1; ++i) {
                                 sum += level(i, j, c);
+                                inOrder.push_back(level(i, j, c));
+                            }
+                        std::sort(inOrder.begin(), inOrder.end());
                         const long n = long(x1 - x0) * (y1 - y0), p = level(x, y, c);
-                        const long want = average || mosaic
+                        const long want = median ? inOrder[size_t(n / 2)]
+                            : average || mosaic
                             ? (sum + n / 2) / n
                             : std::clamp<long>(
                                 p + (p - (sum + 4) / 9) * filter.value / 1000, 0, 255);
                         ASSERT_EQ(channels[c], want) << "channel " << c << " at " << x << "," << y;
                     }
                 }
-            // The mosaic writes its rows through the working pixels, which keep the fourth
-            // byte only of pictures with alpha.
-            if (shape.bits == 32 && !mosaic)
+            // The mosaic and the median write their rows through the working pixels, which
+            // keep the fourth byte only of pictures with alpha.
+            if (shape.bits == 32 && !mosaic && !median)
                 for (size_t i = 3; i < b->Size; i += 4)
                     ASSERT_EQ(b->Data[i], src->Data[i]) << "fourth byte " << i / 4;
         }
