@@ -64,25 +64,11 @@ void Copy(benchmark::State& state)
 {
     Run(state, [](KitBitmap*) { return KIT_SUCCESS; });
 }
-void Mosaic(benchmark::State& state)
-{
-    const int tile = int(state.range(0));
-    Run(state, [tile](KitBitmap* b) { return KitMosaicBitmap(b, tile); });
-}
-void Average(benchmark::State& state)
+// The filters of one size (the tile, the sample), the size the benchmark's argument.
+void Sized(benchmark::State& state, int (*filter)(KitBitmap*, int))
 {
     const int size = int(state.range(0));
-    Run(state, [size](KitBitmap* b) { return KitAverageFilterBitmap(b, size); });
-}
-void Median(benchmark::State& state)
-{
-    const int size = int(state.range(0));
-    Run(state, [size](KitBitmap* b) { return KitMedianFilterBitmap(b, size); });
-}
-void Oilify(benchmark::State& state)
-{
-    const int size = int(state.range(0));
-    Run(state, [size](KitBitmap* b) { return KitOilPaintBitmap(b, size); });
+    Run(state, [filter, size](KitBitmap* b) { return filter(b, size); });
 }
 void Sharpen(benchmark::State& state)
 {
@@ -115,10 +101,21 @@ void SpatialCustom(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Copy)->Unit(benchmark::kMillisecond);
-BENCHMARK(Mosaic)->Arg(2)->Arg(8)->Arg(40)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(Average)->Arg(3)->Arg(11)->Unit(benchmark::kMillisecond);
-BENCHMARK(Median)->Arg(3)->Arg(11)->Unit(benchmark::kMillisecond);
-BENCHMARK(Oilify)->Arg(3)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Sized, Mosaic, KitMosaicBitmap)
+    ->Arg(2)
+    ->Arg(8)
+    ->Arg(40)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Sized, Average, KitAverageFilterBitmap)
+    ->Arg(3)
+    ->Arg(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Sized, Median, KitMedianFilterBitmap)
+    ->Arg(3)
+    ->Arg(11)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Sized, Oilify, KitOilPaintBitmap)->Arg(3)->Arg(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sharpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(AddNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(Emboss)->Unit(benchmark::kMillisecond);
