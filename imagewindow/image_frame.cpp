@@ -10,11 +10,13 @@
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 #include "imagewindow/image_doc.h"
+#include "imagewindow/image_view.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_window_resources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -41,12 +43,51 @@ constexpr UINT kStatusBarId = 59393;
 constexpr UINT kImageBarId = 59396;
 constexpr UINT kPaneIdBase = 0xE720; // pane n has the id base + n
 
-// The panes of the image window, in bar order behind the message pane, with their widths.
+// The panes of the image window, in bar order behind the message pane, with their least
+// widths and the widest values they usually show (a, b as SetStatusPane takes them): each
+// pane is made wide enough for that value's text in the bar's font, and grows when it is
+// given a wider one.
 struct PaneRow {
     UINT pane;
     int width;
+    DWORD_PTR widestA;
+    DWORD_PTR widestB;
 };
-constexpr PaneRow kPanes[] = { { 4, 60 }, { 5, 100 }, { 6, 70 }, { 7, 40 }, { 8, 16 } };
+constexpr PaneRow kPanes[] = { { 4, 60, 9999, 9999 }, { 5, 100, 999999999, 0 },
+    { 6, 70, 0xFFFFFFFFu /* 65535 x 65535 */, 0 }, { 7, 40, kZoomMax, 0 }, { 8, 16, 0, 0 } };
+
+// The text pane shows for a and b.
+CString PaneText(UINT pane, DWORD_PTR a, DWORD_PTR b)
+{
+    char text[64] = "";
+    const auto ua = static_cast<unsigned long>(a);
+    const auto ub = static_cast<unsigned long>(b);
+    switch (pane) {
+    case 4:
+        if (b)
+            snprintf(text, sizeof text, "%lu/%lu", ua, ub);
+        break;
+    case 5:
+        snprintf(text, sizeof text, "%s", FormatSizeText(a, TRUE).GetString());
+        break;
+    case 6:
+        if (HIWORD(b) > 1)
+            snprintf(text, sizeof text, "%lux%lu\t\t[%lu/%lu]",
+                static_cast<unsigned long>(LOWORD(a)), static_cast<unsigned long>(HIWORD(a)),
+                static_cast<unsigned long>(LOWORD(b)), static_cast<unsigned long>(HIWORD(b)));
+        else
+            snprintf(text, sizeof text, "%lux%lu", static_cast<unsigned long>(LOWORD(a)),
+                static_cast<unsigned long>(HIWORD(a)));
+        break;
+    case 7:
+        if (a)
+            snprintf(text, sizeof text, "%lu%%", ua);
+        break;
+    default:
+        break;
+    }
+    return CString(text);
+}
 
 } // namespace
 
@@ -80,8 +121,12 @@ BOOL CImageFrame::CreateBars()
         ids[i + 1] = kPaneIdBase + kPanes[i].pane;
     if (!m_statusBar.SetIndicators(ids, static_cast<int>(std::size(ids))))
         return FALSE;
-    for (size_t i = 0; i < std::size(kPanes); ++i)
-        m_statusBar.SetPaneInfo(static_cast<int>(i + 1), ids[i + 1], SBPS_NORMAL, kPanes[i].width);
+    for (size_t i = 0; i < std::size(kPanes); ++i) {
+        const PaneRow& row = kPanes[i];
+        const int fit = m_statusBar.GetWidthForText(PaneText(row.pane, row.widestA, row.widestB));
+        m_statusBar.SetPaneInfo(
+            static_cast<int>(i + 1), ids[i + 1], SBPS_NORMAL, std::max(row.width, fit));
+    }
     if (!m_imageBar.CreateEx(this, TBSTYLE_FLAT,
             WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
             RECT { 2, 2, 2, 2 }, kImageBarId))
@@ -144,33 +189,14 @@ void CImageFrame::SetStatusPane(UINT pane, DWORD_PTR a, DWORD_PTR b)
     const int index = PaneIndex(pane);
     if (index < 0)
         return;
-    char text[64] = "";
-    const auto ua = static_cast<unsigned long>(a);
-    const auto ub = static_cast<unsigned long>(b);
-    switch (pane) {
-    case 4:
-        if (b)
-            snprintf(text, sizeof text, "%lu/%lu", ua, ub);
-        break;
-    case 5:
-        snprintf(text, sizeof text, "%s", FormatSizeText(a, TRUE).GetString());
-        break;
-    case 6:
-        if (HIWORD(b) > 1)
-            snprintf(text, sizeof text, "%lux%lu\t\t[%lu/%lu]",
-                static_cast<unsigned long>(LOWORD(a)), static_cast<unsigned long>(HIWORD(a)),
-                static_cast<unsigned long>(LOWORD(b)), static_cast<unsigned long>(HIWORD(b)));
-        else
-            snprintf(text, sizeof text, "%lux%lu", static_cast<unsigned long>(LOWORD(a)),
-                static_cast<unsigned long>(HIWORD(a)));
-        break;
-    case 7:
-        if (a)
-            snprintf(text, sizeof text, "%lu%%", ua);
-        break;
-    default:
-        break;
-    }
+    const CString text = PaneText(pane, a, b);
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    m_statusBar.GetPaneInfo(index, id, style, width);
+    const int fit = m_statusBar.GetWidthForText(text);
+    if (fit > width)
+        m_statusBar.SetPaneInfo(index, id, style, fit);
     m_statusBar.SetPaneText(index, text);
 }
 

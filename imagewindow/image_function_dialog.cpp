@@ -26,6 +26,8 @@
 namespace {
 
 constexpr ULONGLONG kWaitWithoutProgress = 25000000; // 2.5 s in 100 ns units
+constexpr ULONGLONG kFirstReportGrace = 5000000; // 0.5 s
+constexpr DWORD kEstimateAgainMs = 50;
 
 std::atomic<LONG> g_startedRuns { 0 };
 
@@ -573,21 +575,28 @@ void CImageFunctionDlg::OnCancel()
     CDialog::OnCancel();
 }
 
+BOOL CImageFunctionDlg::EndsSoon()
+{
+    const int reported = GetPercent();
+    const ULONGLONG elapsed = Now() - m_startTime;
+    // Before its first report a run has told nothing of its pace: it gets a moment to.
+    if (reported <= 0 && elapsed < kFirstReportGrace)
+        return TRUE;
+    const auto percent = static_cast<ULONGLONG>(std::clamp(reported, 1, 100));
+    const ULONGLONG remaining = (elapsed * (100 - percent) + percent / 2) / percent;
+    return remaining < kWaitWithoutProgress;
+}
+
 INT_PTR CImageFunctionDlg::DoModal()
 {
     INT_PTR result = CDialog::DoModal();
     if (result == IDOK && m_worker) {
-        // A run whose end was not handled: wait for it when it will end soon, else show the
-        // progress with Cancel.
-        int percent = GetPercent();
-        if (percent <= 0)
-            percent = 1;
-        const ULONGLONG elapsed = Now() - m_startTime;
-        const ULONGLONG remaining = (elapsed * static_cast<ULONGLONG>(100 - std::min(percent, 100))
-                                        + static_cast<ULONGLONG>(percent) / 2)
-            / static_cast<ULONGLONG>(percent);
-        if (remaining < kWaitWithoutProgress) {
-            WaitForSingleObject(m_worker, INFINITE);
+        // A run whose end was not handled: wait for it while it looks to end soon, else show
+        // the progress with Cancel. The estimate is made again as the run reports, so that a
+        // run that only looked short at its start is not waited for to its end unseen.
+        while (!WorkerEnded() && EndsSoon())
+            WaitForSingleObject(m_worker, kEstimateAgainMs);
+        if (WorkerEnded()) {
             FinishComputation(m_runNumber);
         } else {
             CWnd* parent = m_owner ? CWnd::FromHandlePermanent(m_owner) : nullptr;

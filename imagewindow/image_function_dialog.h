@@ -83,6 +83,8 @@ private:
     void TellPanel(WPARAM code, LPARAM lParam = 0);
     static DWORD WINAPI Worker(LPVOID parameter);
     static int Progress(IImageFunction* function, int percent, void* data);
+    // Whether the running computation, at the pace it reported, ends within moments.
+    BOOL EndsSoon();
 
     HWND m_owner;
     IImageFunction* m_function; // the caller's; not AddRef'd

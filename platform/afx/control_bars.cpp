@@ -10,6 +10,7 @@
 #include "platform/afx/win_thread.h"
 
 #include <algorithm>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
@@ -413,6 +414,36 @@ void CStatusBar::UpdateAllPanes(BOOL bUpdateRects, BOOL bUpdateText)
             SendMessage(SB_SETTEXT, i | type, reinterpret_cast<LPARAM>(text));
         }
     }
+}
+
+int CStatusBar::GetWidthForText(LPCTSTR text) const
+{
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc)
+        return 0;
+    auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0));
+    if (!font)
+        font = reinterpret_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = ::SelectObject(dc, font);
+    int width = 0;
+    const std::string whole = text ? text : "";
+    size_t from = 0;
+    for (;;) {
+        const size_t tab = whole.find('\t', from);
+        const std::string piece = whole.substr(from, tab == std::string::npos ? tab : tab - from);
+        SIZE size {};
+        ::GetTextExtentPoint32(dc, piece.c_str(), static_cast<int>(piece.size()), &size);
+        width += size.cx;
+        if (tab == std::string::npos)
+            break;
+        SIZE space {};
+        ::GetTextExtentPoint32(dc, " ", 1, &space);
+        width += piece.empty() ? 0 : space.cx;
+        from = tab + 1;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    return width + 2 * glimmora::comctl::kStatusBarPadding + glimmora::comctl::kStatusBarGap;
 }
 
 SIZE CStatusBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)

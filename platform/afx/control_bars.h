@@ -130,6 +130,9 @@ public:
     void GetPaneText(int nIndex, CString& rString) const { rString = GetPaneText(nIndex); }
     BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate = TRUE);
     int GetCount() const { return static_cast<int>(m_panes.size()); }
+    // The width SetPaneInfo takes for a pane that shows text whole in the bar's font (its
+    // tabs parted by a space, as the pieces they separate may meet).
+    int GetWidthForText(LPCTSTR text) const;
 
     SIZE CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;

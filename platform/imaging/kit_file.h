@@ -39,8 +39,9 @@ struct KitFileInfo {
 };
 
 // --- Status ------------------------------------------------------------------------------------
-// Each thread has its own status callback, which hears the progress (0..100) of the loads made
-// on that thread; an answer other than KIT_SUCCESS stops the load with KIT_ERROR_USER_ABORT.
+// Each thread has its own status callback, which hears the progress (0..100) of the loads and
+// of the operations (kit_operations.h) made on that thread; an answer other than KIT_SUCCESS
+// stops the load or the operation with KIT_ERROR_USER_ABORT.
 // Per thread, so that a callback installed for one thread's work never stops another
 // thread's load. Installing returns the callback it replaces, so a router can put it back.
 using KitStatusCallback = int (*)(int percent);

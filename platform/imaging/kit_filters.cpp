@@ -114,20 +114,56 @@ template <class Filter> int Plan(const KitBitmap* b, Filter f, OperationPlan* pl
 
 // --- Mosaic and the square neighbourhoods -------------------------------------------------------
 
+// Every pixel takes the mean of its tile. The means of a band of tiles are summed once, when
+// its first row is asked for, and serve the band's other rows: summing the tile again for each
+// of its pixels made a picture of 40-pixel tiles cost 1,600 reads a pixel.
 struct MosaicFilter {
-    LONG tile;
-    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    explicit MosaicFilter(LONG size)
+        : tile(size)
     {
-        const LONG x0 = x / tile * tile, y0 = y / tile * tile;
-        const LONG x1 = std::min(x0 + tile, s.w), y1 = std::min(y0 + tile, s.h);
-        long sum[3] = {}, n = 0;
-        for (LONG j = y0; j < y1; ++j)
-            for (LONG i = x0; i < x1; ++i, ++n) {
-                const BYTE* p = s.At(i, j);
-                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+    }
+    LONG tile;
+    LONG band = -1; // the band of tiles whose means are kept
+    std::vector<long> sums; // B, G, R of each tile of the band
+    std::vector<BYTE> means;
+
+    void WholeRow(const Pixels& s, LONG y, BYTE* out)
+    {
+        if (y / tile != band)
+            Average(s, y / tile);
+        const BYTE* row = s.At(0, y);
+        const BYTE* mean = means.data();
+        for (LONG x0 = 0; x0 < s.w; x0 += tile, mean += 3) {
+            const LONG x1 = std::min(x0 + tile, s.w);
+            for (LONG x = x0; x < x1; ++x) {
+                BYTE* o = out + size_t(x) * 4;
+                o[0] = mean[0], o[1] = mean[1], o[2] = mean[2];
+                o[3] = row[size_t(x) * 4 + 3];
             }
-        for (int c = 0; c < 3; ++c)
-            out[c] = BYTE((sum[c] + n / 2) / n);
+        }
+    }
+    void Average(const Pixels& s, LONG b)
+    {
+        const LONG y0 = b * tile, y1 = std::min(y0 + tile, s.h);
+        const size_t tiles = size_t((s.w + tile - 1) / tile);
+        sums.assign(tiles * 3, 0);
+        for (LONG y = y0; y < y1; ++y) {
+            const BYTE* p = s.At(0, y);
+            long* sum = sums.data();
+            for (LONG x0 = 0; x0 < s.w; x0 += tile, sum += 3) {
+                const LONG x1 = std::min(x0 + tile, s.w);
+                for (LONG x = x0; x < x1; ++x, p += 4)
+                    sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+            }
+        }
+        means.resize(tiles * 3);
+        for (size_t t = 0; t < tiles; ++t) {
+            const LONG x0 = LONG(t) * tile;
+            const long n = long(std::min(x0 + tile, s.w) - x0) * long(y1 - y0);
+            for (int c = 0; c < 3; ++c)
+                means[t * 3 + size_t(c)] = BYTE((sums[t * 3 + size_t(c)] + n / 2) / n);
+        }
+        band = b;
     }
 };
 
@@ -147,23 +183,49 @@ struct AverageFilter {
     }
 };
 
+// The median of each channel over the size x size neighbourhood: the level at place n / 2 of
+// the n levels in order. A row at a time, each channel's levels in the window are counted, and
+// the window slides along the row a column out and a column in; the median moves from the
+// last pixel's by the levels that crossed it, instead of the whole neighbourhood being sorted
+// again at every pixel.
 struct MedianFilter {
     LONG size;
-    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    void WholeRow(const Pixels& s, LONG y, BYTE* out) const
     {
         const LONG r = size / 2;
-        // The neighbourhood is found once and read for each channel.
-        const BYTE* window[121];
-        size_t n = 0;
-        for (LONG j = y - r; j < y - r + size; ++j)
-            for (LONG i = x - r; i < x - r + size; ++i)
-                window[n++] = s.At(i, j);
-        BYTE values[121];
-        for (int c = 0; c < 3; ++c) {
-            for (size_t k = 0; k < n; ++k)
-                values[k] = window[k][c];
-            std::nth_element(values, values + n / 2, values + n);
-            out[c] = values[n / 2];
+        const long half = long(size) * size / 2;
+        std::array<std::array<long, 256>, 3> count {};
+        int median[3] = {}; // each channel's median so far
+        long below[3] = {}; // the levels under it in the window
+        auto column = [&](LONG x, long delta) {
+            for (LONG j = y - r; j < y - r + size; ++j) {
+                const BYTE* p = s.At(x, j);
+                for (int c = 0; c < 3; ++c) {
+                    count[size_t(c)][p[c]] += delta;
+                    if (p[c] < median[c])
+                        below[c] += delta;
+                }
+            }
+        };
+        for (LONG i = -r; i < size - r; ++i)
+            column(i, 1);
+        for (LONG x = 0; x < s.w; ++x) {
+            if (x > 0) {
+                column(x - r - 1, -1);
+                column(x - r - 1 + size, 1);
+            }
+            BYTE* o = out + size_t(x) * 4;
+            for (int c = 0; c < 3; ++c) {
+                const std::array<long, 256>& levels = count[size_t(c)];
+                int& m = median[c];
+                long& under = below[c];
+                while (under > half) // too many under it: the median is lower
+                    under -= levels[size_t(--m)];
+                while (under + levels[size_t(m)] <= half) // too few up to it: higher
+                    under += levels[size_t(m++)];
+                o[c] = BYTE(m);
+            }
+            o[3] = s.At(x, y)[3];
         }
     }
 };
@@ -471,7 +533,7 @@ template <class Finish> bool PlanBox(const KitBitmap* b, Finish f, LONG size, Op
 
 int PrepareMosaic(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
-    return Plan(b, MosaicFilter { LONG(v[0]) }, plan);
+    return Plan(b, MosaicFilter(LONG(v[0])), plan);
 }
 int PrepareAverage(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
@@ -534,11 +596,7 @@ int SpatialFilterBitmap(KitBitmap* bitmap, const KitSpatialFilter* filter)
         std::vector<long>(filter->Coefficients, filter->Coefficients + n) };
     OperationPlan plan;
     Plan(bitmap, std::move(c), &plan);
-    plan.kernel->Begin(bitmap);
-    plan.kernel->Band(*bitmap, 0, bitmap->Height);
-    for (LONG y = 0; y < bitmap->Height; ++y)
-        plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
-    return KIT_SUCCESS;
+    return RunInPlace(plan, bitmap);
 }
 
 } // namespace glimmora::kit

@@ -7,11 +7,15 @@
 #include "platform/imaging/kit_operations.h"
 
 #include "platform/imaging/internal/kit_operation_model.h"
+#include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -206,10 +210,48 @@ std::atomic<int> g_threads { 0 }; // KitSetProcessingThreads
 constexpr size_t kBandPixels = size_t(1) << 18;
 constexpr LONG kMinBandRows = 16;
 
+// What the calling thread's status callback hears of the rows: the percent of them made,
+// each time it grows, from the calling thread only (the callback is that thread's). An answer
+// other than KIT_SUCCESS stops every band before its next row.
+class RowProgress {
+public:
+    RowProgress(bool reported, LONG rows)
+        : m_status(reported ? KitGetStatusCallback() : nullptr)
+        , m_rows(std::max<LONG>(rows, 1))
+    {
+    }
+    bool Stopped() const { return m_stop.load(std::memory_order_relaxed); }
+    void RowDone() { m_done.fetch_add(1, std::memory_order_relaxed); }
+    // On the calling thread.
+    void Report()
+    {
+        if (!m_status || Stopped())
+            return;
+        const int percent
+            = int(int64_t(m_done.load(std::memory_order_relaxed)) * 100 / int64_t(m_rows));
+        if (percent == m_reported)
+            return;
+        m_reported = percent;
+        if (m_status(percent) != KIT_SUCCESS)
+            m_stop.store(true, std::memory_order_relaxed);
+    }
+    bool Reported() const { return m_status != nullptr; }
+
+private:
+    KitStatusCallback m_status;
+    LONG m_rows;
+    int m_reported = -1;
+    std::atomic<LONG> m_done { 0 };
+    std::atomic<bool> m_stop { false };
+};
+
 // Rows [0, rows) of target through the kernel (Begin called already): in bands on forks of
 // the kernel when the picture is large and the kernel forks, else in order on this thread.
-void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG rows)
+// With reported, the calling thread's status callback hears the progress and may stop the
+// rows (false: stopped, the rows not made left as they were).
+bool RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG rows, bool reported)
 {
+    RowProgress progress(reported, rows);
     std::vector<std::unique_ptr<RowKernel>> forks;
     const size_t pixels = size_t(rows) * size_t(target->Width);
     const int asked = g_threads.load();
@@ -226,14 +268,19 @@ void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG ro
             forks.push_back(std::move(fork));
         }
     }
-    auto band = [&](RowKernel& k, LONG first, LONG last) {
-        for (LONG y = first; y < last; ++y)
+    // Bands on other threads only count their rows; the calling thread's band reports.
+    auto band = [&](RowKernel& k, LONG first, LONG last, bool reporting) {
+        for (LONG y = first; y < last && !progress.Stopped(); ++y) {
             k.Row(src, RowPtr(target, y), y);
+            progress.RowDone();
+            if (reporting)
+                progress.Report();
+        }
     };
     if (forks.empty()) {
         kernel.Band(src, 0, rows);
-        band(kernel, 0, rows);
-        return;
+        band(kernel, 0, rows, true);
+        return !progress.Stopped();
     }
     const LONG count = LONG(forks.size()) + 1;
     kernel.Band(src, 0, LONG(int64_t(rows) / count));
@@ -242,23 +289,44 @@ void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG ro
             src, LONG(int64_t(rows) * i / count), LONG(int64_t(rows) * (i + 1) / count));
     std::vector<std::thread> workers;
     std::vector<LONG> leftOver; // bands no thread could be started for
+    std::mutex lock;
+    std::condition_variable ended;
+    LONG running = 0;
     for (LONG i = 1; i < count; ++i) {
         const LONG first = LONG(int64_t(rows) * i / count),
                    last = LONG(int64_t(rows) * (i + 1) / count);
         try {
-            workers.emplace_back(band, std::ref(*forks[size_t(i - 1)]), first, last);
+            workers.emplace_back([&, i, first, last] {
+                band(*forks[size_t(i - 1)], first, last, false);
+                std::lock_guard guard(lock);
+                --running;
+                ended.notify_one();
+            });
+            std::lock_guard guard(lock);
+            ++running;
         } catch (...) {
             leftOver.push_back(i);
         }
     }
-    band(kernel, 0, LONG(int64_t(rows) / count));
+    band(kernel, 0, LONG(int64_t(rows) / count), true);
+    // The other bands' rows go on being reported until the last of them ends.
+    if (progress.Reported()) {
+        std::unique_lock guard(lock);
+        while (running > 0) {
+            ended.wait_for(guard, std::chrono::milliseconds(20));
+            guard.unlock();
+            progress.Report();
+            guard.lock();
+        }
+    }
     for (std::thread& w : workers)
         w.join();
     for (LONG i : leftOver)
         band(*forks[size_t(i - 1)], LONG(int64_t(rows) * i / count),
-            LONG(int64_t(rows) * (i + 1) / count));
+            LONG(int64_t(rows) * (i + 1) / count), true);
     for (std::unique_ptr<RowKernel>& fork : forks)
         kernel.Join(*fork);
+    return !progress.Stopped();
 }
 
 } // namespace
@@ -270,7 +338,18 @@ int RunIntoNewOutput(
     if (rc != KIT_SUCCESS)
         return rc;
     plan.kernel->Begin(out);
-    RunRows(*plan.kernel, *src, out, plan.rows < 0 ? out->Height : plan.rows);
+    if (!RunRows(*plan.kernel, *src, out, plan.rows < 0 ? out->Height : plan.rows, true)) {
+        KitFreeBitmap(out);
+        return KIT_ERROR_USER_ABORT;
+    }
+    return KIT_SUCCESS;
+}
+
+int RunInPlace(OperationPlan& plan, KitBitmap* bitmap)
+{
+    plan.kernel->Begin(bitmap);
+    if (!RunRows(*plan.kernel, *bitmap, bitmap, plan.rows < 0 ? bitmap->Height : plan.rows, true))
+        return KIT_ERROR_USER_ABORT;
     return KIT_SUCCESS;
 }
 
@@ -279,7 +358,7 @@ void ReadRows(RowKernel& kernel, const KitBitmap& src)
     // The kernel is handed each row as a writable one, as every kernel is, and leaves it be.
     KitBitmap* rows = const_cast<KitBitmap*>(&src);
     kernel.Begin(rows);
-    RunRows(kernel, src, rows, src.Height);
+    RunRows(kernel, src, rows, src.Height, false);
 }
 
 int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values)
@@ -298,9 +377,7 @@ int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values
     case OperationPlan::kComposite:
         return plan.composite(bitmap, v);
     case OperationPlan::kInPlace: {
-        plan.kernel->Begin(bitmap);
-        RunRows(*plan.kernel, *bitmap, bitmap, plan.rows < 0 ? bitmap->Height : plan.rows);
-        return KIT_SUCCESS;
+        return RunInPlace(plan, bitmap);
     }
     case OperationPlan::kNewOutput: {
         KitBitmap out;

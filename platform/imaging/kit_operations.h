@@ -75,7 +75,10 @@ const KitOperation* KitFindOperation(const char* name);
 // Runs an operation with values (ParameterCount of them; null: the defaults) checked against
 // its declaration, exactly as the operation's own function does: KIT_ERROR_INV_BITMAP, then
 // KIT_ERROR_BITS_PER_PIXEL for a depth it does not take, then the declared Error of the first
-// refused value. A refused call changes nothing.
+// refused value. A refused call changes nothing. The calling thread's status callback
+// (kit_file.h) hears the rows made as a percent; when it stops the operation, the answer is
+// KIT_ERROR_USER_ABORT and a picture changed in place is left part done (callers that may
+// stop work on a copy).
 int KitApplyOperation(const KitOperation* operation, KitBitmap* bitmap, const long* values);
 
 // The registry's entry for dialogs and scenarios: by name, with the value count checked.

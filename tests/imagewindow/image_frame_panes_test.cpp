@@ -115,3 +115,60 @@ TEST_F(ImageFramePanesTest, TheMenuBarIsTheKindsWithTheRunMenuInBothModes)
 }
 
 } // namespace
+
+namespace {
+
+// The width of text drawn in the status bar's font, its tabs taken as spaces.
+int TextWidthInBar(HWND bar, std::string text)
+{
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    text.erase(
+        std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+        text.end());
+    HDC dc = GetDC(bar);
+    auto font = reinterpret_cast<HFONT>(SendMessage(bar, WM_GETFONT, 0, 0));
+    if (!font)
+        font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size {};
+    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(bar, dc);
+    return size.cx;
+}
+
+// Each pane of the status bar shows its text whole, measured in the bar's font, for the
+// values the window shows: a photograph's size in pixels and in bytes, the zoom from 1% to
+// its largest, the place in the folder, and a page of a document of many pages.
+TEST_F(ImageFramePanesTest, StatusPanesShowTheirTextsWhole)
+{
+    ::SetWindowPos(m_frame->m_hWnd, nullptr, 0, 0, 1200, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_frame->RecalcLayout();
+    struct Case {
+        UINT pane;
+        DWORD_PTR a, b;
+    };
+    const Case kCases[] = { { 6, MAKELONG(1600, 1200), MAKELONG(0, 1) },
+        { 6, 0xFFFFFFFFu, MAKELONG(0, 1) }, { 6, MAKELONG(6000, 4000), MAKELONG(12, 345) },
+        { 7, 1, 0 }, { 7, 100, 0 }, { 7, 200, 0 }, { 7, 6000, 0 }, { 5, 1843480, 0 },
+        { 5, 999999999, 0 }, { 5, 4294967295u, 0 }, { 4, 12, 345 }, { 4, 9999, 9999 } };
+    auto* found = dynamic_cast<CStatusBar*>(
+        CWnd::FromHandlePermanent(::GetDlgItem(m_frame->m_hWnd, AFX_IDW_STATUS_BAR)));
+    ASSERT_NE(found, nullptr);
+    CStatusBar& bar = *found;
+    for (const Case& c : kCases) {
+        m_frame->SetStatusPane(c.pane, c.a, c.b);
+        const std::string text = m_frame->GetStatusPaneText(c.pane).GetString();
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(text.empty());
+        RECT part {};
+        const int index = bar.CommandToIndex(0xE720 + c.pane);
+        ASSERT_GT(index, 0);
+        ASSERT_TRUE(SendMessage(
+            bar.m_hWnd, SB_GETRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&part)));
+        const int room = part.right - part.left - 2 * glimmora::comctl::kStatusBarPadding;
+        EXPECT_GE(room, TextWidthInBar(bar.m_hWnd, text));
+    }
+}
+
+} // namespace

@@ -40,11 +40,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -234,6 +236,130 @@ TEST_F(ImageFunctionDialogTest, CancelLeavesThePictureAndDefaultResetsTheParamet
         IDCANCEL);
     EXPECT_EQ(afterDefault, "0.0%");
     EXPECT_EQ(m_result, nullptr);
+    EXPECT_TRUE(SamePixels(m_source, original));
+    FreeBitmap(original);
+}
+
+// A photograph-sized picture with grain in every byte, so that filters change it everywhere.
+KitBitmap* GrainyPhoto()
+{
+    KitBitmap* photo = NewBitmap(1600, 1200, 24, RGB(0, 0, 0), nullptr);
+    uint32_t grain = 2463534242u;
+    for (size_t i = 0; photo && i < photo->Size; ++i) {
+        grain ^= grain << 13, grain ^= grain >> 17, grain ^= grain << 5;
+        photo->Data[i] = BYTE(i % 5 < 3 ? (i / 4099) & 0xFF : grain & 0xFF);
+    }
+    return photo;
+}
+
+// Asks a window of the test's thread, from another thread, whether it answers, again and
+// again until stopped, and keeps the longest wait for an answer.
+class AnswerWatch {
+public:
+    explicit AnswerWatch(HWND window)
+        : m_thread([this, window] {
+            while (!m_stop.load()) {
+                const DWORD start = GetTickCount();
+                DWORD_PTR answer = 0;
+                SendMessageTimeout(window, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &answer);
+                m_longest.store(std::max<DWORD>(m_longest.load(), GetTickCount() - start));
+                Sleep(5);
+            }
+            m_ended.store(true);
+        })
+    {
+    }
+    ~AnswerWatch() { Stop(); }
+    // Pumps while the watch ends, as its last question may be waiting for an answer.
+    DWORD Stop()
+    {
+        m_stop.store(true);
+        Pump([this] { return m_ended.load(); });
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_longest.load();
+    }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_ended { false };
+    std::atomic<DWORD> m_longest { 0 };
+    std::thread m_thread;
+};
+
+// OK while the preview of a large mosaic is still being made: the windows of the thread go on
+// answering while the host finishes it, and the picture becomes the mosaic of the tile typed.
+TEST_F(ImageFunctionDialogTest, MosaicOfAPhotoKeepsTheWindowsAnsweringAndGivesTheMosaic)
+{
+    FreeBitmap(m_source);
+    m_source = GrainyPhoto();
+    ASSERT_NE(m_source, nullptr);
+    KitBitmap* expected = CopyBitmap(m_source);
+    ASSERT_EQ(KitMosaicBitmap(expected, 40), KIT_SUCCESS);
+    HWND probe = NewPage();
+    auto f = MakeFunction(810);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    AnswerWatch watch(probe);
+    EXPECT_EQ(Run(f.Get(), TRUE,
+                  [&](HWND dialog) {
+                      automation::SetText(automation::FindWindowByControlId(dialog, 1864), "40");
+                      ASSERT_TRUE(Pump([&] {
+                          return CImageFunctionDlg::GetStartedRunsForTesting() >= runs + 2;
+                      }));
+                      // The progress may show a moment on a busy machine; it ends itself.
+                      automation::PushDialogResponder([](HWND) {});
+                      automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+                  }),
+        IDOK);
+    automation::ClearDialogResponders();
+    EXPECT_LT(watch.Stop(), 5000u) << "milliseconds the windows did not answer";
+    EXPECT_EQ(Parameter(f.Get(), PID_MOSAIC_TILE), 40u);
+    EXPECT_NE(m_result, nullptr);
+    EXPECT_TRUE(m_source->Size == expected->Size
+        && std::equal(m_source->Data, m_source->Data + m_source->Size, expected->Data));
+    FreeBitmap(expected);
+    DestroyWindow(probe);
+}
+
+// A long filter shows its progress after OK; Cancel there (confirmed) stops it within moments
+// and leaves the picture as it was. The oil paint of the largest sample on one thread is the
+// longest the menu offers.
+TEST_F(ImageFunctionDialogTest, CancelInTheProgressOfALongFilterLeavesThePicture)
+{
+    FreeBitmap(m_source);
+    m_source = GrainyPhoto();
+    ASSERT_NE(m_source, nullptr);
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(870);
+    const int threadsBefore = KitSetProcessingThreads(1);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    int shownPercent = 0;
+    DWORD cancelledAt = 0;
+    automation::PushMessageBoxAnswer(IDYES);
+    EXPECT_EQ(Run(f.Get(), TRUE,
+                  [&](HWND dialog) {
+                      automation::SetText(automation::FindWindowByControlId(dialog, 1866), "11");
+                      ASSERT_TRUE(Pump([&] {
+                          return CImageFunctionDlg::GetStartedRunsForTesting() >= runs + 2;
+                      }));
+                      automation::PushDialogResponder([&](HWND progress) {
+                          HWND bar = automation::FindWindowByControlId(
+                              progress, IDC_FUNCTION_PROGRESS_BAR);
+                          EXPECT_TRUE(Pump([&] {
+                              shownPercent = int(SendMessage(bar, PBM_GETPOS, 0, 0));
+                              return shownPercent > 0;
+                          }));
+                          cancelledAt = GetTickCount();
+                          automation::Click(automation::FindWindowByControlId(progress, IDCANCEL));
+                      });
+                      automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+                  }),
+        IDCANCEL);
+    EXPECT_GT(shownPercent, 0);
+    EXPECT_NE(cancelledAt, 0u) << "no progress was shown";
+    if (cancelledAt)
+        EXPECT_LT(GetTickCount() - cancelledAt, 10000u) << "milliseconds to stop";
+    KitSetProcessingThreads(threadsBefore);
     EXPECT_TRUE(SamePixels(m_source, original));
     FreeBitmap(original);
 }

@@ -97,6 +97,8 @@ inline int ApplyOneValueOperation(const KitOperation& operation, KitBitmap* bitm
 // by row from src (which stays as it was). For work whose output goes to another record.
 int RunIntoNewOutput(
     const KitBitmap* src, const KitShape& shape, OperationPlan& plan, KitBitmap* out);
+// Step 3 of a kInPlace plan on its own, progress reported and stopped as an operation's.
+int RunInPlace(OperationPlan& plan, KitBitmap* bitmap);
 // Runs a kernel that reads and never writes over every picture row of src, in bands on the
 // machine's cores like an operation's rows; the forks are joined back into kernel after.
 void ReadRows(RowKernel& kernel, const KitBitmap& src);

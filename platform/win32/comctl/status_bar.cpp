@@ -17,8 +17,6 @@ namespace {
 constexpr int kMaxParts = 256;
 constexpr int kBorderX = 0; // left of the first part
 constexpr int kBorderY = 2; // above and below the text
-constexpr int kStatusBarGap = 2; // between parts
-constexpr int kStatusBarPadding = 4; // inside a part, before its text
 
 class StatusBar final : public Control {
 public:

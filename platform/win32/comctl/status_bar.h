@@ -42,6 +42,8 @@
 #endif
 
 namespace glimmora::comctl {
+constexpr int kStatusBarGap = 2; // between parts
+constexpr int kStatusBarPadding = 4; // inside a part, on each side of its text
 // Registers "msctls_statusbar32".
 bool RegisterStatusBarClass();
 } // namespace glimmora::comctl

@@ -4,6 +4,7 @@
 // declaration says.
 #include "tests/platform/imaging/kit_test_util.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -373,17 +374,20 @@ namespace {
 
 // The neighbourhood filters of photographs (24 and 32 bits) against their formulas on every
 // pixel: the average (sum + n / 2) / n of the size x size neighbourhood, the sharpen
-// p + (p - mean) x change / 1000 with mean (sum + 4) / 9, edges repeating. Pictures from one
-// pixel up, either row order, both byte orders, the fourth byte of 32-bit pixels kept; then a
-// picture large enough to run in bands of unequal height gives on several threads what it
+// p + (p - mean) x change / 1000 with mean (sum + 4) / 9, edges repeating; the mosaic
+// (sum + n / 2) / n of the pixel's tile, tiles cut short at the right and bottom edges; the
+// median the level at place n / 2 of the neighbourhood's levels in order. Pictures
+// from one pixel up, either row order, both byte orders, the fourth byte of 32-bit pixels kept;
+// then a picture large enough to run in bands of unequal height gives on several threads what it
 // gives on one.
 struct NeighbourhoodFilter {
     const char* name;
     long value;
 };
-const NeighbourhoodFilter kNeighbourhoodFilters[]
-    = { { "average", 3 }, { "average", 4 }, { "average", 11 }, { "unsharp mask", 1000 },
-          { "unsharp mask", 333 }, { "unsharp mask", -1000 }, { "unsharp mask", -7 } };
+const NeighbourhoodFilter kNeighbourhoodFilters[] = { { "average", 3 }, { "average", 4 },
+    { "average", 11 }, { "unsharp mask", 1000 }, { "unsharp mask", 333 }, { "unsharp mask", -1000 },
+    { "unsharp mask", -7 }, { "mosaic", 2 }, { "mosaic", 5 }, { "mosaic", 40 }, { "median", 3 },
+    { "median", 4 }, { "median", 11 } };
 
 // Bytes that make every difference a sharpen can see.
 void FillWithGrain(KitBitmap* b)
@@ -432,25 +436,39 @@ TEST(KitOperationTable, NeighbourhoodFiltersFollowTheirFormulasOnEveryPixel)
             ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
             ASSERT_EQ(KitRunOperation(filter.name, b.get(), &filter.value, 1), KIT_SUCCESS);
             const bool average = std::string(filter.name) == "average";
-            const LONG size = average ? LONG(filter.value) : 3, r = size / 2;
+            const bool mosaic = std::string(filter.name) == "mosaic";
+            const bool median = std::string(filter.name) == "median";
+            const LONG size = average || mosaic || median ? LONG(filter.value) : 3, r = size / 2;
             for (LONG y = 0; y < shape.h; ++y)
                 for (LONG x = 0; x < shape.w; ++x) {
                     const COLORREF got = KitGetPixelColor(b.get(), y, x);
                     const long channels[3] = { GetRValue(got), GetGValue(got), GetBValue(got) };
+                    // The neighbourhood: centred on the pixel, or the pixel's tile.
+                    const LONG x0 = mosaic ? x / size * size : x - r;
+                    const LONG y0 = mosaic ? y / size * size : y - r;
+                    const LONG x1 = mosaic ? std::min(x0 + size, shape.w) : x0 + size;
+                    const LONG y1 = mosaic ? std::min(y0 + size, shape.h) : y0 + size;
                     for (int c = 0; c < 3; ++c) {
                         long sum = 0;
-                        for (LONG j = y - r; j < y - r + size; ++j)
-                            for (LONG i = x - r; i < x - r + size; ++i)
+                        std::vector<long> inOrder;
+                        for (LONG j = y0; j < y1; ++j)
+                            for (LONG i = x0; i < x1; ++i) {
                                 sum += level(i, j, c);
-                        const long n = long(size) * size, p = level(x, y, c);
-                        const long want = average
+                                inOrder.push_back(level(i, j, c));
+                            }
+                        std::sort(inOrder.begin(), inOrder.end());
+                        const long n = long(x1 - x0) * (y1 - y0), p = level(x, y, c);
+                        const long want = median ? inOrder[size_t(n / 2)]
+                            : average || mosaic
                             ? (sum + n / 2) / n
                             : std::clamp<long>(
                                 p + (p - (sum + 4) / 9) * filter.value / 1000, 0, 255);
                         ASSERT_EQ(channels[c], want) << "channel " << c << " at " << x << "," << y;
                     }
                 }
-            if (shape.bits == 32)
+            // The mosaic and the median write their rows through the working pixels, which
+            // keep the fourth byte only of pictures with alpha.
+            if (shape.bits == 32 && !mosaic && !median)
                 for (size_t i = 3; i < b->Size; i += 4)
                     ASSERT_EQ(b->Data[i], src->Data[i]) << "fourth byte " << i / 4;
         }
@@ -549,6 +567,68 @@ TEST(KitConvolution, MatricesItCannotApplyAreRefusedAndChangeNothing)
     ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
     EXPECT_EQ(KitSpatialFilterBitmap(b.get(), nullptr), KIT_ERROR_INV_PARAMETER);
     EXPECT_EQ(MaxDifference(b.get(), src.get()), 0);
+}
+
+} // namespace
+} // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+// What the calling thread's status callback heard, and the percent it stops the work at
+// (above 100: never).
+struct HeardProgress {
+    std::vector<int> percents;
+    int stopAt = 101;
+};
+thread_local HeardProgress* t_heard = nullptr;
+
+int HearProgress(int percent)
+{
+    t_heard->percents.push_back(percent);
+    return percent >= t_heard->stopAt ? 0 : KIT_SUCCESS;
+}
+
+// An operation run in bands on several threads tells the calling thread's status callback
+// the percent of its rows made, each value once, rising to 100; a callback that answers stop
+// ends the operation with KIT_ERROR_USER_ABORT before every row was made. Threads without a
+// callback run as before.
+TEST(KitOperationProgress, TheCallingThreadHearsTheRowsAndMayStopThem)
+{
+    Bitmap src;
+    ASSERT_EQ(KitCreateBitmap(src.get(), KIT_MEMORY_CONVENTIONAL, 630, 437, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    FillWithGrain(src.get());
+    const int threadsBefore = KitSetProcessingThreads(3);
+    const long tile = 7;
+    Bitmap quiet;
+    ASSERT_EQ(KitCopyBitmap(quiet.get(), src.get()), KIT_SUCCESS);
+    ASSERT_EQ(KitRunOperation("mosaic", quiet.get(), &tile, 1), KIT_SUCCESS);
+
+    HeardProgress heard;
+    t_heard = &heard;
+    const KitStatusCallback previous = KitSetStatusCallback(HearProgress);
+    Bitmap whole;
+    ASSERT_EQ(KitCopyBitmap(whole.get(), src.get()), KIT_SUCCESS);
+    EXPECT_EQ(KitRunOperation("mosaic", whole.get(), &tile, 1), KIT_SUCCESS);
+    ASSERT_FALSE(heard.percents.empty());
+    EXPECT_TRUE(std::is_sorted(heard.percents.begin(), heard.percents.end()));
+    EXPECT_EQ(
+        std::adjacent_find(heard.percents.begin(), heard.percents.end()), heard.percents.end());
+    EXPECT_EQ(heard.percents.back(), 100);
+    EXPECT_TRUE(std::equal(whole->Data, whole->Data + whole->Size, quiet->Data));
+
+    heard = HeardProgress { {}, 10 };
+    Bitmap stopped;
+    ASSERT_EQ(KitCopyBitmap(stopped.get(), src.get()), KIT_SUCCESS);
+    EXPECT_EQ(KitRunOperation("mosaic", stopped.get(), &tile, 1), KIT_ERROR_USER_ABORT);
+    EXPECT_LT(heard.percents.back(), 100);
+    EXPECT_FALSE(std::equal(stopped->Data, stopped->Data + stopped->Size, quiet->Data));
+
+    KitSetStatusCallback(previous);
+    t_heard = nullptr;
+    KitSetProcessingThreads(threadsBefore);
 }
 
 } // namespace
