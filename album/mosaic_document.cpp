@@ -847,7 +847,9 @@ BOOL CMosaicDoc::OnFolderChangeNotice()
 
 void CMosaicDoc::StartMonitoring()
 {
-    if (m_strPathName.IsEmpty() || IsBrowser())
+    // A browser watches the folder it shows like any folder window: files deleted, pasted or
+    // made there by others come and go in its grid.
+    if (m_strPathName.IsEmpty())
         return;
     m_folderWatch.SetMonitorNotify(m_monitorNotify != 0);
     m_folderWatch.StartMonitoring(m_strPathName, GetFrameWindow());
