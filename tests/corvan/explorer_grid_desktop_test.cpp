@@ -174,3 +174,180 @@ TEST_F(ExplorerGridOnDesktopTest, EveryStyleDrawsTheGridAfterAFilterWasTakenOff)
             << "style " << style << ": the grid drew nothing";
     }
 }
+
+namespace {
+
+// The text of the tip that shows, once one does; empty when none came.
+std::string ShownTipText()
+{
+    std::string text;
+    WaitUntil(
+        [&] {
+            for (HWND h : AllTopWindows()) {
+                if (!IsWindowVisible(h) || automation::WindowClassName(h) != TOOLTIPS_CLASS)
+                    continue;
+                TOOLINFO tool {};
+                tool.cbSize = sizeof tool;
+                if (!SendMessage(h, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&tool)))
+                    continue;
+                char buffer[1024] = {};
+                tool.lpszText = buffer;
+                SendMessage(h, TTM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(&tool));
+                text = buffer;
+                return !text.empty();
+            }
+            return false;
+        },
+        kWaitLimit);
+    return text;
+}
+
+// The text of a status pane of the frame's status bar.
+std::string StatusPaneText(HWND frame, int pane)
+{
+    const HWND status = automation::FindWindowByClass(STATUSCLASSNAME, frame);
+    char text[256] = {};
+    if (status)
+        SendMessage(status, SB_GETTEXT, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// A question box of the frame that shows, or null when none came.
+HWND ShownQuestion(HWND frame)
+{
+    HWND question = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND h : ShownTopWindows())
+                if (GetWindow(h, GW_OWNER) == frame && automation::WindowClassName(h) == "#32770")
+                    question = h;
+            return question != nullptr;
+        },
+        kWaitLimit);
+    return question;
+}
+
+// Whether any child of the window shows the text.
+bool ShowsText(HWND window, const std::string& part)
+{
+    struct Search {
+        const std::string* part;
+        bool found;
+    } search { &part, false };
+    EnumChildWindows(
+        window,
+        [](HWND h, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            s->found = automation::WindowText(h).find(*s->part) != std::string::npos;
+            return !s->found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace
+
+// The pointer rests on a thumbnail: its tip is the tip template's, every field filled: the
+// colour resolution between the dimensions and the closing bracket, the format on a line of
+// its own.
+TEST_F(ExplorerGridOnDesktopTest, TheThumbnailTipFillsEveryFieldOfItsTemplate)
+{
+    Start();
+    const POINT at = RowOnScreen(m_grid, 0);
+    ASSERT_TRUE(Desk().MoveTo(at.x - 2, at.y));
+    ASSERT_TRUE(Desk().MoveTo(at.x, at.y));
+    const std::string tip = ShownTipText();
+    ASSERT_FALSE(tip.empty()) << "no tip";
+    EXPECT_NE(tip.find("photo 0.jpg (320 x 240 pixels 24 bits per pixel"), std::string::npos)
+        << tip;
+    EXPECT_EQ(tip.find("pixels )"), std::string::npos) << tip;
+    const size_t lineBreak = tip.find('\n');
+    ASSERT_NE(lineBreak, std::string::npos) << "no format line: " << tip;
+    EXPECT_NE(tip.find("JPEG", lineBreak), std::string::npos) << tip;
+}
+
+// The status bar counts the folder's pictures as soon as it shows them, and the selected ones
+// as a click and Ctrl+A in the grid change them; Ctrl+A selects every picture.
+TEST_F(ExplorerGridOnDesktopTest, TheStatusBarCountsThePicturesAndCtrlASelectsThemAll)
+{
+    Start();
+    const std::string total = "Total " + std::to_string(kPhotos);
+    EXPECT_TRUE(WaitUntil([&] { return StatusPaneText(m_frame, 1) == total; }, kWaitLimit))
+        << "'" << StatusPaneText(m_frame, 1) << "'";
+    ClickRow(1);
+    EXPECT_TRUE(WaitUntil([&] { return StatusPaneText(m_frame, 2) == "Sel 1"; }, kWaitLimit))
+        << "'" << StatusPaneText(m_frame, 2) << "'";
+    ASSERT_TRUE(Desk().Key("ctrl+a"));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SendMessage(m_grid, LVM_GETSELECTEDCOUNT, 0, 0) == kPhotos; }, kWaitLimit))
+        << "Ctrl+A selected " << SendMessage(m_grid, LVM_GETSELECTEDCOUNT, 0, 0);
+    const std::string all = "Sel " + std::to_string(kPhotos);
+    EXPECT_TRUE(WaitUntil([&] { return StatusPaneText(m_frame, 2) == all; }, kWaitLimit))
+        << "'" << StatusPaneText(m_frame, 2) << "'";
+}
+
+// Del on a picture asks first; No keeps it, Yes deletes it and the grid lets its row go at once.
+TEST_F(ExplorerGridOnDesktopTest, DeleteAsksFirstAndTheGridDropsTheDeletedPicture)
+{
+    // Deleted for good, so that no test fills a trash.
+    WriteSettingDword("General", "UseRB", 0);
+    Start();
+    const std::string victim = m_folder + "/photo 1.jpg";
+    ClickRow(1);
+    ASSERT_TRUE(Desk().Key("Delete"));
+    HWND question = ShownQuestion(m_frame);
+    ASSERT_NE(question, nullptr) << "Del asked nothing";
+    EXPECT_TRUE(ShowsText(question, "photo 1.jpg"));
+    ASSERT_TRUE(Desk().Key("n")); // No
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }, kWaitLimit));
+    EXPECT_TRUE(fs::exists(victim)) << "No deleted the picture";
+
+    ASSERT_TRUE(Desk().Key("Delete"));
+    question = ShownQuestion(m_frame);
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(Desk().Key("Return")); // Yes, the default
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(victim); }, kWaitLimit));
+    EXPECT_TRUE(WaitUntil([&] { return GridOf(m_frame, kPhotos - 1) != nullptr; }, kWaitLimit))
+        << "the grid kept the deleted picture";
+}
+
+// Ctrl+C on a picture, then Ctrl+V in a folder that holds a file of that name: the person is
+// asked what to do with it, and Cancel leaves that file as it was.
+TEST_F(ExplorerGridOnDesktopTest, PastingOntoANameThatExistsAsks)
+{
+    const std::string other = m_folder + "/Other";
+    MakePhotos(other, 1, 160, 120); // "photo 0.jpg" as in the folder above
+    const auto before = fs::file_size(other + "/photo 0.jpg");
+    Start();
+    ClickRow(0);
+    ASSERT_TRUE(Desk().Key("ctrl+c"));
+    // To the subfolder by the folder tree's keys.
+    const HWND tree = automation::FindWindowByClass(WC_TREEVIEW, m_frame);
+    ASSERT_NE(tree, nullptr);
+    RECT r {};
+    *reinterpret_cast<HTREEITEM*>(&r)
+        = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    ASSERT_TRUE(SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+    POINT at { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    ClientToScreen(tree, &at);
+    ASSERT_TRUE(Desk().Click(at.x, at.y));
+    ASSERT_TRUE(Desk().Key("Right"));
+    ASSERT_TRUE(Desk().Key("Down"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return automation::WindowText(m_frame).find("/Other") != std::string::npos; },
+        kWaitLimit))
+        << automation::WindowText(m_frame);
+    ASSERT_TRUE(WaitUntil([&] { return (m_grid = GridOf(m_frame, 1)) != nullptr; }, kWaitLimit));
+    ClickRow(0);
+    ASSERT_TRUE(Desk().Key("ctrl+v"));
+    HWND conflict = nullptr;
+    EXPECT_TRUE(
+        WaitUntil([&] { return (conflict = ShownWindowTitled("File already exists")) != nullptr; },
+            kWaitLimit))
+        << "the paste asked nothing";
+    if (conflict) {
+        PostMessage(conflict, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(conflict); }, kWaitLimit));
+    }
+    EXPECT_EQ(fs::file_size(other + "/photo 0.jpg"), before);
+}
