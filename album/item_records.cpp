@@ -368,6 +368,36 @@ void CBaseItem::Serialize(CArchive& ar)
         LoadFileTime(ar, m_dateAdded);
 }
 
+void CBaseItem::InfoFieldText(int fieldId, CString& out) const
+{
+    const ItemMetadataSource* source = GetItemMetadataSource();
+    if (!m_fileInfo.filled || m_albumFile || !source || !source->infoTexts)
+        return;
+    CString texts[kItemInfoTextCount];
+    if (source->infoTexts(&m_fileInfo, texts) != 1)
+        return;
+    // Only a movie has a length; it stands in the colour's place, without the image's sizes.
+    const BOOL movie = !texts[9].IsEmpty();
+    switch (fieldId) {
+    case 4:
+        out = texts[0];
+        if (!texts[1].IsEmpty())
+            out += ", " + texts[1];
+        break;
+    case 6:
+        if (!movie)
+            out = texts[7];
+        break;
+    case 7:
+        if (!movie)
+            out = texts[6];
+        break;
+    default:
+        out = movie ? texts[9] : texts[5];
+        break;
+    }
+}
+
 int CBaseItem::GetFieldText(int fieldId, CString& out, int mode, const IFieldDocument* doc) const
 {
     out.Empty();
@@ -389,6 +419,12 @@ int CBaseItem::GetFieldText(int fieldId, CString& out, int mode, const IFieldDoc
         if (!albumFileItem)
             out.Format("%lu x %lu pixels", static_cast<unsigned long>(m_fileInfo.width),
                 static_cast<unsigned long>(m_fileInfo.height));
+        break;
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+        InfoFieldText(fieldId, out);
         break;
     case 9:
         out = (!doc || doc->IsAlbumDocument()) ? GetFileFolder(m_path) : doc->GetDocumentFolder();
@@ -449,8 +485,7 @@ int CBaseItem::GetFieldText(int fieldId, CString& out, int mode, const IFieldDoc
         } else if (fieldId >= 48 && fieldId - 48 < m_fields.customValues.GetSize()) {
             out = m_fields.customValues[fieldId - 48];
         }
-        // 3, 13 and 17 are always empty; the format, image size, resolution and colour
-        // texts (4, 6, 7, 8) come from the image-file layer's information texts.
+        // 3, 13 and 17 are always empty.
         break;
     }
     return 1;

@@ -106,7 +106,8 @@ struct ItemSlideShowPart {
 
 // Reading a file's metadata is the image-file layer's work, and that layer sits above the
 // item records: it installs its reader here once (InstallItemMetadataSource). Without one,
-// ReadMetadata reads nothing and ApplyMetadataToTagList changes nothing.
+// ReadMetadata reads nothing, ApplyMetadataToTagList changes nothing and the information
+// fields (format, image size, resolution, colour resolution) are empty.
 struct ItemMetadataValue {
     int id; // metadata id
     CString text;
@@ -115,7 +116,11 @@ struct ItemMetadataSource {
     BOOL (*readFileInfo)(LPCTSTR path, CImageFileInfo* info);
     BOOL (*readMetadata)(LPCTSTR path, DWORD format, std::vector<ItemMetadataValue>& values);
     void (*fieldName)(int metaId, CString& name); // "" for an id without a name
+    // Fills texts[0..9] from the information (format, sub-format and compression,
+    // dimensions, width, height, colour depth, resolution, memory size, pages, movie length).
+    int (*infoTexts)(const CImageFileInfo* info, CString* texts);
 };
+inline constexpr int kItemInfoTextCount = 10;
 void SetItemMetadataSource(const ItemMetadataSource* source);
 const ItemMetadataSource* GetItemMetadataSource();
 
@@ -171,6 +176,9 @@ public:
 
     // Field texts by field id (mode 1: the short size form). Always 1.
     int GetFieldText(int fieldId, CString& out, int mode, const IFieldDocument* doc) const;
+    // The format, image size, resolution and colour resolution fields (4, 6, 7, 8): the
+    // image-file layer's texts of the file information; empty before it is read.
+    void InfoFieldText(int fieldId, CString& out) const;
     void SetFieldText(int fieldId, LPCTSTR text);
     int FindCarriedCustomField(LPCTSTR name) const;
     // name -> id; each carried name the map knows becomes a category id.

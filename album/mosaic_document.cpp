@@ -847,7 +847,14 @@ BOOL CMosaicDoc::OnFolderChangeNotice()
 
 void CMosaicDoc::StartMonitoring()
 {
-    if (m_strPathName.IsEmpty() || IsBrowser())
+    // A browser watches the folder it shows like any folder window: files deleted, pasted or
+    // made there by others come and go in its grid. One that shows a single file (the data
+    // window's record) has no folder to watch.
+    if (m_strPathName.IsEmpty())
+        return;
+    const DWORD attributes = GetFileAttributes(m_strPathName);
+    if (IsBrowser()
+        && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)))
         return;
     m_folderWatch.SetMonitorNotify(m_monitorNotify != 0);
     m_folderWatch.StartMonitoring(m_strPathName, GetFrameWindow());

@@ -1,14 +1,18 @@
 // core/file_operations.cpp
 //
-// File operations over the shell layer and the installed engine, and the replacement of a
-// file that never loses the old one.
+// File operations over the shell layer and the installed engine, the questions the shell asks
+// a person about them, and the replacement of a file that never loses the old one.
 #include "core/file_operations.h"
 
 #include "core/options.h"
 #include "core/path_functions.h"
+#include "core/start_entry.h"
+#include "core/string_resources.h"
 #include "platform/win32/shell/shell.h"
+#include "platform/win32/user/user.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -60,6 +64,83 @@ int ShellTransfer(
         op.fFlags |= FOF_NOCONFIRMATION; // overwrite without asking
     return RunShellOperation(op);
 }
+
+// The shell asks about each item to delete; a person is asked once for all the items of one
+// operation, and that answer stands for the rest of it.
+struct DeleteQuestion {
+    std::mutex lock; // the two fields
+    const SHFILEOPSTRUCT* operation = nullptr; // the one asked about
+    int answer = IDYES;
+};
+
+DeleteQuestion& CurrentDeleteQuestion()
+{
+    static DeleteQuestion* question = new DeleteQuestion;
+    return *question;
+}
+
+int AskToDelete(const glimmora::FileOperationQuestion& question)
+{
+    DeleteQuestion& asked = CurrentDeleteQuestion();
+    {
+        std::lock_guard<std::mutex> guard(asked.lock);
+        // Its first item starts an operation: an earlier one's answer never carries over.
+        if (question.done > 0 && asked.operation == question.operation)
+            return asked.answer;
+    }
+    const BOOL toTrash = (question.operation->fFlags & FOF_ALLOWUNDO) != 0;
+    CString text;
+    if (question.total > 1)
+        text.Format(toTrash ? "Are you sure you want to move these %u items to the Trash?"
+                            : "Are you sure you want to permanently delete these %u items?",
+            question.total);
+    else
+        text.Format(toTrash ? "Are you sure you want to move '%s' to the Trash?"
+                            : "Are you sure you want to permanently delete '%s'?",
+            GetFileName(question.from ? question.from : "").GetString());
+    const int answer = AppMessageBox(question.operation->hwnd, text,
+        MB_YESNO | (toTrash ? MB_ICONQUESTION : MB_ICONEXCLAMATION));
+    std::lock_guard<std::mutex> guard(asked.lock);
+    asked.operation = question.operation;
+    asked.answer = answer;
+    return answer;
+}
+
+// A deletion that failed says so, with the system's reason.
+int ReportFailure(const glimmora::FileOperationQuestion& question)
+{
+    if (question.operation->wFunc != FO_DELETE)
+        return IDOK;
+    CString text;
+    text.Format("Could not delete '%s'.\n", question.from ? question.from : "");
+    AppendErrorMessage(question.error, nullptr, text);
+    AppMessageBox(question.operation->hwnd, text, MB_OK | MB_ICONSTOP);
+    return IDOK;
+}
+
+// The shell's questions put to the person. A copy, move or rename is the explorer's engine's,
+// which asks its own; what the shell still asks about one gets the shell's first answer.
+int AnswerShellQuestion(const glimmora::FileOperationQuestion& question, void*)
+{
+    switch (question.prompt) {
+    case glimmora::FileOperationPrompt::DeleteItem:
+        return AskToDelete(question);
+    case glimmora::FileOperationPrompt::Error:
+        return ReportFailure(question);
+    case glimmora::FileOperationPrompt::Progress:
+        return IDOK;
+    default:
+        return IDYES;
+    }
+}
+
+void InstallShellQuestions()
+{
+    glimmora::SetFileOperationHook(&AnswerShellQuestion, nullptr);
+}
+
+// Runs when the library is loaded: the questions are the product's, asked from its start on.
+const bool registered = (AddSettingsLoader(&InstallShellQuestions), true);
 
 } // namespace
 

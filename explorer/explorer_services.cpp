@@ -19,6 +19,7 @@
 #include "explorer/favorites.h"
 #include "explorer/favorites_commands.h"
 #include "explorer/file_operation.h"
+#include "explorer/file_operation_dialogs.h"
 #include "explorer/mosaic_find.h"
 #include "explorer/record_list.h"
 #include "explorer/search_doc.h"
@@ -28,7 +29,11 @@
 int RunExplorerFileOperation(HWND owner, UINT operation, const CStringArray& sources,
     LPCTSTR destination, CMapStringToString* renames, DWORD flags)
 {
-    CFileOperation run(owner, operation, sources, destination, renames, flags);
+    // A person answers what the run cannot decide alone (a target that exists, a read-only
+    // file) and sees how far it got: without its dialogs those questions end the run unseen.
+    CFileOperationDialogs dialogs;
+    dialogs.SetCopy(operation == kFileOpCopy);
+    CFileOperation run(owner, operation, sources, destination, renames, flags, &dialogs);
     return run.Run();
 }
 

@@ -9,6 +9,7 @@
 #include "mosaic/mosaic_commands.h"
 #include "platform/media/media.h"
 
+#include "core/frame/base_frame.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
@@ -626,8 +627,16 @@ void CMosaicBaseView::OnSelectionChanged(BOOL notifyFocus)
 
 void CMosaicBaseView::UpdateStatusBar()
 {
-    // The frame's status panes belong to the frame family; a frame that has them picks the
-    // counts up from the view (GetSelectedCount, GetItemCount).
+    // Pane 1: the document's count, and the rows shown when a filter shows fewer; pane 2: the
+    // selected rows. A frame without those panes ignores them.
+    CMosaicDoc* doc = GetMosaicDoc();
+    auto* frame = dynamic_cast<CBaseFrame*>(GetParentFrame());
+    if (!doc || !frame || !m_hWnd)
+        return;
+    const auto total = static_cast<DWORD_PTR>(std::max(doc->GetItemCount(), 0));
+    const auto shown = static_cast<DWORD_PTR>(std::max(GetItemCount(), 0));
+    frame->SetStatusPane(1, total, shown < total ? shown : kStatusTotalOnly);
+    frame->SetStatusPane(2, static_cast<DWORD_PTR>(std::max(GetSelectedCount(), 0)), 0);
 }
 
 void CMosaicBaseView::TakeOverSelection(const SelectionReport& report)

@@ -95,9 +95,9 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
                     LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&lvi));
             }
             OnSelectionChanged(TRUE);
-        } else {
-            UpdateStatusBar();
         }
+        // The selection report waits while the document reloads; the counts are due now.
+        UpdateStatusBar();
         StartThumbnailWorker();
         break;
     }

@@ -275,7 +275,9 @@ BOOL ReadItemMetadata(LPCTSTR path, DWORD format, std::vector<ItemMetadataValue>
     return TRUE;
 }
 
-const ItemMetadataSource kSource = { ReadItemFileInfo, ReadItemMetadata, GetExifFieldName };
+const ItemMetadataSource kSource
+    = { ReadItemFileInfo, ReadItemMetadata, GetExifFieldName, FormatImageInfoTexts };
+static_assert(kItemInfoTextCount == kImageInfoTextCount);
 
 BOOL ResolveImageTypeName(LPCTSTR extension, CString& name)
 {

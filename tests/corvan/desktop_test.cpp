@@ -13,6 +13,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
+#include "tests/corvan/product_on_desktop.h"
 #include "tests/support/desktop_session.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
@@ -34,123 +35,6 @@ namespace automation = glimmora::automation;
 namespace fs = std::filesystem;
 
 namespace {
-
-DesktopSession& Desk()
-{
-    return DesktopSession::Get();
-}
-
-std::vector<HWND> AllTopWindows()
-{
-    std::vector<HWND> out;
-    EnumWindows(
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&out));
-    return out;
-}
-
-std::vector<HWND> ShownTopWindows()
-{
-    std::vector<HWND> out;
-    EnumWindows(
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            if (IsWindowVisible(hwnd) && !automation::WindowText(hwnd).empty())
-                reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&out));
-    return out;
-}
-
-HWND ShownWindowTitled(const std::string& text)
-{
-    for (HWND hwnd : ShownTopWindows())
-        if (automation::WindowText(hwnd).find(text) != std::string::npos)
-            return hwnd;
-    return nullptr;
-}
-
-// Photos of width x height in a folder, each of its own colour.
-void MakePhotos(const std::string& folder, int count, int width, int height)
-{
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        KitBitmap bitmap {};
-        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24,
-                      KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT),
-            KIT_SUCCESS);
-        KitFillBitmap(&bitmap, RGB(40 + 60 * i, 160 - 30 * i, 90 + 40 * i));
-        const std::string path = folder + "/photo " + std::to_string(i) + ".jpg";
-        ASSERT_EQ(
-            KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
-            KIT_SUCCESS);
-        KitFreeBitmap(&bitmap);
-    }
-}
-
-// The product started with a command line, as the host starts it; its windows are closed
-// and its end awaited when the test ends.
-class Product {
-public:
-    explicit Product(const std::string& commandLine)
-        : m_commandLine(commandLine)
-    {
-        m_done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-        m_thread = std::thread([this] {
-            m_result = kdxStartCorvan(m_commandLine.c_str());
-            SetEvent(m_done);
-        });
-    }
-    // Whether the product ended by itself within the limit.
-    bool Ended(WaitLimit limit = kWaitLimit) const
-    {
-        return WaitUntil([&] { return WaitForSingleObject(m_done, 0) == WAIT_OBJECT_0; }, limit);
-    }
-    int Result() const { return m_result.load(); }
-    ~Product()
-    {
-        for (int i = 0; i < 8; ++i)
-            automation::PushMessageBoxAnswer(IDNO);
-        const bool ended = WaitUntil([&] {
-            if (WaitForSingleObject(m_done, 0) == WAIT_OBJECT_0)
-                return true;
-            for (HWND hwnd : ShownTopWindows())
-                PostMessage(hwnd, WM_CLOSE, 0, 0);
-            WaitForSingleObject(m_done, 200);
-            return WaitForSingleObject(m_done, 0) == WAIT_OBJECT_0;
-        });
-        automation::ClearMessageBoxResponders();
-        EXPECT_TRUE(ended) << "the product did not end once its windows were closed";
-        if (ended)
-            m_thread.join();
-        else
-            m_thread.detach();
-        CloseHandle(m_done);
-    }
-
-private:
-    std::string m_commandLine;
-    std::atomic<int> m_result { -1 };
-    HANDLE m_done = nullptr;
-    std::thread m_thread;
-};
-
-// The X window of the program's window titled text once the manager shows it; 0 if none came.
-unsigned long OnScreen(const std::string& text)
-{
-    unsigned long xid = 0;
-    WaitUntil(
-        [&] {
-            const auto ids = Desk().WindowsTitled(text);
-            xid = ids.empty() ? 0 : ids.front();
-            return xid != 0;
-        },
-        kWaitLimit);
-    return xid;
-}
 
 // The image window's picture: its view, the frame's first pane.
 HWND PictureView(HWND frame)

@@ -19,6 +19,36 @@
 
 namespace glimmora::user {
 
+namespace {
+
+// Children paint over their parent on the one surface: what the parent repaints under them
+// must be painted again by them. The parent repaints the whole rectangle that holds its areas
+// to update, so a child lying between two of them is painted again too.
+void InvalidateChildrenUnderLocked(Window& w, const RECT& repainted, bool erase)
+{
+    for (HWND c : w.children) {
+        auto child = FindLocked(c);
+        if (!child)
+            continue;
+        RECT inChild { repainted.left - child->rect.left - child->nc.left,
+            repainted.top - child->rect.top - child->nc.top,
+            repainted.right - child->rect.left - child->nc.left,
+            repainted.bottom - child->rect.top - child->nc.top };
+        // Its frame (scroll bars) lies under what the parent repaints too.
+        const bool frame = child->nc.left || child->nc.top || child->nc.right || child->nc.bottom;
+        if (frame && repainted.left < child->rect.right && repainted.right > child->rect.left
+            && repainted.top < child->rect.bottom && repainted.bottom > child->rect.top) {
+            child->ncDirty = true;
+            child->internalPaint = true;
+            if (auto q = QueueOfLocked(*child); q && IsVisibleLocked(*child))
+                PaintPendingLocked(*q);
+        }
+        InvalidateLocked(*child, &inChild, erase);
+    }
+}
+
+} // namespace
+
 void InvalidateLocked(Window& w, const RECT* rect, bool erase)
 {
     SIZE size = ClientSizeLocked(w);
@@ -40,29 +70,7 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
         w.updatePending = true;
     }
     w.erase = w.erase || erase;
-    // Children paint over their parent on the one surface: what the parent repaints under
-    // them must be painted again by them. The parent repaints the whole rectangle that holds
-    // its areas to update, so a child lying between two of them is painted again too.
-    const RECT& repainted = w.update;
-    for (HWND c : w.children) {
-        auto child = FindLocked(c);
-        if (!child)
-            continue;
-        RECT inChild { repainted.left - child->rect.left - child->nc.left,
-            repainted.top - child->rect.top - child->nc.top,
-            repainted.right - child->rect.left - child->nc.left,
-            repainted.bottom - child->rect.top - child->nc.top };
-        // Its frame (scroll bars) lies under what the parent repaints too.
-        const bool frame = child->nc.left || child->nc.top || child->nc.right || child->nc.bottom;
-        if (frame && repainted.left < child->rect.right && repainted.right > child->rect.left
-            && repainted.top < child->rect.bottom && repainted.bottom > child->rect.top) {
-            child->ncDirty = true;
-            child->internalPaint = true;
-            if (auto q = QueueOfLocked(*child); q && IsVisibleLocked(*child))
-                PaintPendingLocked(*q);
-        }
-        InvalidateLocked(*child, &inChild, w.erase);
-    }
+    InvalidateChildrenUnderLocked(w, w.update, w.erase);
     // A visible window with an update region is all a look at every window would find: a
     // tree or list updating its rows one by one would otherwise look at every window of the
     // process for each row.
@@ -236,6 +244,10 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
         if (w->updatePending)
             update = w->update;
         erase = w->erase;
+        // A child may have painted since this window became invalid (a paint asked for the
+        // child alone, as UpdateWindow does): this paint covers it again, so it paints again.
+        if (w->updatePending)
+            InvalidateChildrenUnderLocked(*w, update, erase);
         w->updatePending = false;
         w->internalPaint = false;
         w->erase = false;
