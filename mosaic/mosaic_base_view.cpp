@@ -9,6 +9,7 @@
 #include "mosaic/mosaic_commands.h"
 #include "platform/media/media.h"
 
+#include "core/frame/base_frame.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
@@ -626,8 +627,17 @@ void CMosaicBaseView::OnSelectionChanged(BOOL notifyFocus)
 
 void CMosaicBaseView::UpdateStatusBar()
 {
-    // The frame's status panes belong to the frame family; a frame that has them picks the
-    // counts up from the view (GetSelectedCount, GetItemCount).
+    // Pane 1 says "Total" while the view shows the whole document and "found from" once a
+    // search or filter shows fewer; a frame without these panes ignores them.
+    auto* frame = dynamic_cast<CBaseFrame*>(GetParentFrame());
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!frame || !doc)
+        return;
+    const int shown = GetItemCount();
+    const int total = doc->GetItemCount();
+    frame->SetStatusPane(2, static_cast<DWORD_PTR>(std::max(0, GetSelectedCount())), 0);
+    frame->SetStatusPane(1, static_cast<DWORD_PTR>(std::max(0, total)),
+        shown < total ? static_cast<DWORD_PTR>(std::max(0, shown)) : kStatusTotalOnly);
 }
 
 void CMosaicBaseView::TakeOverSelection(const SelectionReport& report)
