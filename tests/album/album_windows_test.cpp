@@ -47,6 +47,7 @@
 #include "tests/core/master_test_support.h"
 #include "tests/support/control_tips.h"
 #include "tests/support/mrw_writer.h"
+#include "tests/support/status_panes.h"
 #include "tests/support/tab_texts.h"
 #include "tests/support/temp_home.h"
 

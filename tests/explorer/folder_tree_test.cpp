@@ -46,6 +46,7 @@
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
+#include "tests/support/status_panes.h"
 #include "tests/support/temp_home.h"
 
 #include <atomic>
