@@ -15,17 +15,25 @@
 
 namespace glimmora::test {
 
-// The width of one line of text in the control's font, a '&' taken as the underline it is.
-inline int TextWidthIn(HWND control, const std::string& text, UINT format = 0)
+// The rectangle text takes in the control's font (a '&' taken as the underline it is unless
+// format has DT_NOPREFIX); with DT_WORDBREAK, broken into lines of at most width.
+inline RECT MeasureIn(HWND control, const std::string& text, UINT format, int width = 0)
 {
     HDC dc = GetDC(control);
     // A control given no font draws with the dialog font of the layer.
     HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0));
     HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-    RECT r {};
-    DrawText(dc, text.c_str(), -1, &r, format | DT_SINGLELINE | DT_CALCRECT);
+    RECT r { 0, 0, width, 0 };
+    DrawText(dc, text.c_str(), -1, &r, format | DT_CALCRECT);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
+    return r;
+}
+
+// The width of one line of text in the control's font.
+inline int TextWidthIn(HWND control, const std::string& text, UINT format = 0)
+{
+    const RECT r = MeasureIn(control, text, format | DT_SINGLELINE);
     return r.right - r.left;
 }
 
@@ -78,13 +86,7 @@ inline bool LabelFits(HWND control, const std::string& text, int room)
     const UINT prefix = isStatic && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
     if (!wraps)
         return TextWidthIn(control, text, prefix) <= room;
-    HDC dc = GetDC(control);
-    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(control, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-    RECT r { 0, 0, room, 0 };
-    DrawText(dc, text.c_str(), -1, &r, prefix | DT_WORDBREAK | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
+    const RECT r = MeasureIn(control, text, prefix | DT_WORDBREAK, room);
     RECT client {};
     GetClientRect(control, &client);
     return r.right - r.left <= room && r.bottom - r.top <= client.bottom - client.top;
@@ -135,7 +137,8 @@ inline bool ColumnShowsEachRow(HWND list, int column)
         item.iSubItem = column;
         item.pszText = text;
         item.cchTextMax = sizeof text;
-        SendMessage(list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        SendMessage(
+            list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
         // A cell keeps a few pixels on each side of its text.
         if (TextWidthIn(list, text, DT_NOPREFIX) + 12 > width)
             return false;
