@@ -14,12 +14,22 @@
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 namespace {
 
 constexpr UINT kOperationCompleteText = 59717;
+
+CString AddedFilesText(int added)
+{
+    if (added == 0)
+        return "No new files were added to the album.";
+    CString text;
+    text.Format(added == 1 ? "%d file added to the album." : "%d files added to the album.", added);
+    return text;
+}
 
 } // namespace
 
@@ -37,10 +47,16 @@ void CAlbumDoc::OnAddFilesCommand()
     if (dialog.DoModal() != IDOK)
         return;
     m_settings.categoriesFromFolders = dialog.m_categoryPerSubfolder ? 1 : 0;
+    const int before = GetItemCount();
     ScanFolderWithProgress(
         owner, dialog.m_folder, dialog.m_includeSubfolders, dialog.m_filter, &initial);
-    if (!m_settings.cancel)
-        AppMessageBox(owner, LoadResString(kOperationCompleteText), MB_OK | MB_ICONINFORMATION);
+    if (!m_settings.cancel) {
+        // The files already in the album are skipped, so the count is what the album gained.
+        CString message = LoadResString(kOperationCompleteText);
+        message += "\n\n";
+        message += AddedFilesText(std::max(0, GetItemCount() - before));
+        AppMessageBox(owner, message, MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 void CAlbumDoc::OnChangeImagePathCommand()

@@ -34,6 +34,9 @@ constexpr UINT kUpIcon = 355;
 constexpr UINT kDownIcon = 356;
 constexpr UINT kCopyIcon = 709;
 constexpr UINT kPasteIcon = 710;
+constexpr UINT kSetupPagesBrowseTip = 59489;
+constexpr UINT kSetupPagesAddTip = 59545;
+constexpr UINT kSetupPagesDeleteTip = 59546;
 constexpr UINT kDropFolderTitle = 59436;
 constexpr UINT kSoundFolderTitle = 59903;
 constexpr UINT kRemoveThumbsQuestion = 59581;
@@ -211,8 +214,12 @@ BOOL CAlbumGeneralPage::OnInitDialog()
     SetItemHelpId(m_hWnd, IDC_ALBUM_BROWSE, 2204);
     SetItemHelpId(m_hWnd, IDC_ALBUM_DROP_CATEGORIES, 2205);
     SetItemHelpId(m_hWnd, IDC_ALBUM_SAVE_THUMBS, 2206);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE_SOUND, kBrowseIcon, 16, 16);
+    const CString browse = LoadResString(kSetupPagesBrowseTip);
+    const IconButton buttons[] = {
+        { IDC_ALBUM_BROWSE, kBrowseIcon, browse },
+        { IDC_ALBUM_BROWSE_SOUND, kBrowseIcon, browse },
+    };
+    SetIconButtons(m_hWnd, buttons);
     return TRUE;
 }
 
@@ -277,10 +284,15 @@ BOOL CNameListPage::OnInitDialog()
 {
     CWizardPicturePage::OnInitDialog();
     AddWideColumn(List(), FALSE);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_ADD, kAddIcon, 16, 16);
-    SetButtonIcon(m_hWnd, m_deleteId, kDeleteIcon, 16, 16);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_UP, kUpIcon, 16, 16);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_DOWN, kDownIcon, 16, 16);
+    const CString add = LoadResString(kSetupPagesAddTip);
+    const CString remove = LoadResString(kSetupPagesDeleteTip);
+    const IconButton buttons[] = {
+        { IDC_ALBUM_ADD, kAddIcon, add },
+        { m_deleteId, kDeleteIcon, remove },
+        { IDC_ALBUM_UP, kUpIcon, "Move up" },
+        { IDC_ALBUM_DOWN, kDownIcon, "Move down" },
+    };
+    SetIconButtons(m_hWnd, buttons);
     FillRows();
     UpdateButtons();
     return TRUE;
@@ -440,8 +452,11 @@ void CAlbumCategoriesPage::FillRows()
     SetItemHelpId(m_hWnd, IDC_ALBUM_CATEGORY_LIST, 2001);
     SetItemHelpId(m_hWnd, IDC_ALBUM_ADD, 2002);
     SetItemHelpId(m_hWnd, IDC_ALBUM_DELETE, 2003);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_CATEGORY_COPY, kCopyIcon, 16, 16);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_CATEGORY_PASTE, kPasteIcon, 16, 16);
+    const IconButton buttons[] = {
+        { IDC_ALBUM_CATEGORY_COPY, kCopyIcon, "Copy" },
+        { IDC_ALBUM_CATEGORY_PASTE, kPasteIcon, "Paste" },
+    };
+    SetIconButtons(m_hWnd, buttons);
     // The listed names first, in their order; then map entries the list lacks.
     CMapStringToPtr shown;
     for (INT_PTR i = 0; i < m_names->GetSize(); ++i) {
@@ -586,8 +601,12 @@ void CCustomFieldsPage::FillRows()
     // The wizard's page has no Up and Down help: its template buttons come next.
     SetItemHelpId(m_hWnd, IDC_ALBUM_FIELD_LOAD, m_wizard ? 6004 : 2106);
     SetItemHelpId(m_hWnd, IDC_ALBUM_FIELD_SAVE, m_wizard ? 6005 : 2107);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_FIELD_LOAD, kBrowseIcon, 16, 16);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_FIELD_SAVE, kSaveIcon, 16, 16);
+    const CString browse = LoadResString(kSetupPagesBrowseTip);
+    const IconButton buttons[] = {
+        { IDC_ALBUM_FIELD_LOAD, kBrowseIcon, browse },
+        { IDC_ALBUM_FIELD_SAVE, kSaveIcon, "Save" },
+    };
+    SetIconButtons(m_hWnd, buttons);
     FillFromNames(*m_names);
 }
 
@@ -720,8 +739,13 @@ void CAlbumSyncForm::Show(HWND dialog, BOOL page)
     Check(dialog, IDC_SYNC_SUBFOLDERS, m_settings->includeSubfolders != 0);
     if (!page)
         return;
-    SetButtonIcon(dialog, IDC_ALBUM_ADD, kAddIcon, 16, 16);
-    SetButtonIcon(dialog, IDC_ALBUM_DELETE, kDeleteIcon, 16, 16);
+    const CString add = LoadResString(kSetupPagesAddTip);
+    const CString remove = LoadResString(kSetupPagesDeleteTip);
+    const IconButton buttons[] = {
+        { IDC_ALBUM_ADD, kAddIcon, add },
+        { IDC_ALBUM_DELETE, kDeleteIcon, remove },
+    };
+    SetIconButtons(dialog, buttons);
     Check(dialog, IDC_SYNC_ON_START, m_settings->onAlbumStart != 0);
     Check(dialog, IDC_SYNC_MONITORING, m_settings->monitoring != 0);
     Check(dialog, IDC_SYNC_PERIODIC, m_settings->periodic != 0);

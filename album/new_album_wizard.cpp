@@ -43,6 +43,7 @@ constexpr UINT kNoSuchFolderText = 59503;
 constexpr UINT kNewAlbumWizardSetupCaption = 59410;
 constexpr UINT kCannotCreateAlbum = 59431;
 constexpr UINT kNewAlbumWizardBrowseIcon = 320;
+constexpr UINT kNewAlbumWizardBrowseTip = 59489;
 constexpr const char* kNewAlbumWizardHistorySection = "AlbumMan";
 
 BOOL IsExistingFolder(LPCTSTR path)
@@ -100,7 +101,9 @@ BOOL CNewAlbumCreatePage::OnInitDialog()
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_NAME, 6201);
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_FOLDER, 6202);
     SetItemHelpId(m_hWnd, IDC_ALBUM_BROWSE, 6202);
-    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kNewAlbumWizardBrowseIcon, 16, 16);
+    const CString browse = LoadResString(kNewAlbumWizardBrowseTip);
+    const IconButton buttons[] = { { IDC_ALBUM_BROWSE, kNewAlbumWizardBrowseIcon, browse } };
+    SetIconButtons(m_hWnd, buttons);
     LoadComboHistory(::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FOLDER), kNewAlbumWizardHistorySection,
         "LRUCreateFolder", FALSE);
     CWizardPicturePage::OnInitDialog();
@@ -202,8 +205,13 @@ BOOL CNewAlbumGeneralPage::OnInitDialog()
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_CATEGORY_PER_FOLDER, 6104);
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_SAVE_THUMBS, 2206);
     SetItemHelpId(m_hWnd, IDC_NEW_ALBUM_FILTER, 2606);
-    for (int id : { IDC_ALBUM_BROWSE, IDC_NEW_ALBUM_SCAN_BROWSE, IDC_ALBUM_BROWSE_SOUND })
-        SetButtonIcon(m_hWnd, id, kNewAlbumWizardBrowseIcon, 16, 16);
+    const CString browse = LoadResString(kNewAlbumWizardBrowseTip);
+    const IconButton buttons[] = {
+        { IDC_ALBUM_BROWSE, kNewAlbumWizardBrowseIcon, browse },
+        { IDC_NEW_ALBUM_SCAN_BROWSE, kNewAlbumWizardBrowseIcon, browse },
+        { IDC_ALBUM_BROWSE_SOUND, kNewAlbumWizardBrowseIcon, browse },
+    };
+    SetIconButtons(m_hWnd, buttons);
     HWND filter = ::GetDlgItem(m_hWnd, IDC_NEW_ALBUM_FILTER);
     LoadComboHistory(filter, kNewAlbumWizardHistorySection, "ScanFilter", TRUE);
     if (!m_filter.IsEmpty()

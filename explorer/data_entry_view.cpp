@@ -37,6 +37,7 @@ IMPLEMENT_DYNCREATE(CDataEntryView, CFormView)
 namespace {
 
 constexpr int kFirstCustomField = 48;
+constexpr int kNameColumnWidth = 120; // the name column of a field list, at least
 constexpr int kFieldName = 0;
 constexpr int kFieldKeywords = 12;
 constexpr int kFieldSound = 14;
@@ -317,6 +318,7 @@ void CEntryForm::Build()
     HWND groupList = nullptr;
     int groupKind = 0; // 1 custom fields, 2 metadata
     std::vector<int> fields;
+    std::vector<HWND> unsizedNames; // field lists whose name column has no kept width
     for (INT_PTR i = 0; i < list.GetSize(); ++i) {
         const int id = static_cast<int>(list[i]);
         if (!ShowsField(id))
@@ -343,7 +345,9 @@ void CEntryForm::Build()
                 m_doc->GetDataEntryLayout(ListKind(kind == 1), labelWidth, dataWidth);
                 LVCOLUMN column {};
                 column.mask = LVCF_TEXT | LVCF_WIDTH;
-                column.cx = labelWidth ? static_cast<int>(labelWidth) : 120;
+                column.cx = labelWidth ? static_cast<int>(labelWidth) : kNameColumnWidth;
+                if (!labelWidth)
+                    unsizedNames.push_back(groupList);
                 column.pszText = const_cast<LPSTR>("Field");
                 ::SendMessage(groupList, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
                 column.cx = dataWidth ? static_cast<int>(dataWidth) : 200;
@@ -437,6 +441,13 @@ void CEntryForm::Build()
         }
         m_records.push_back(record);
         fields.push_back(id);
+    }
+    // A name column nobody sized yet shows its longest name whole (the metadata names, such
+    // as "Shutter speed value (APEX)", are longer than the usual width takes).
+    for (HWND names : unsizedNames) {
+        ::SendMessage(names, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
+        if (::SendMessage(names, LVM_GETCOLUMNWIDTH, 0, 0) < kNameColumnWidth)
+            ::SendMessage(names, LVM_SETCOLUMNWIDTH, 0, kNameColumnWidth);
     }
     // Each field list is as tall as its rows.
     for (Record& record : m_records)

@@ -38,9 +38,10 @@ int CSearchFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (CBaseFrame::OnCreate(lpcs) == -1)
         return -1;
-    static const UINT indicators[] = { ID_SEPARATOR };
-    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 1))
+    // The message pane shows the folder being searched; the counts follow the results.
+    if (!CreateStatusBar())
         return -1;
+    SetStatusPanes({ 1, 2 });
     BuildFrameMenu({});
     m_hAccelTable = ::LoadAccelerators(FrameResourceModule(), MAKEINTRESOURCE(GetResourceId()));
     RecalcLayout();
@@ -106,8 +107,8 @@ LRESULT CSearchFrame::OnSearchAction(WPARAM wParam, LPARAM lParam)
         return 0;
     switch (wParam) {
     case kSearchActionPath:
-        m_wndStatusBar.SetPaneText(0, doc->TakeQueuedPath(), TRUE);
-        m_wndStatusBar.UpdateWindow();
+        GetStatusBar().SetPaneText(0, doc->TakeQueuedPath(), TRUE);
+        GetStatusBar().UpdateWindow();
         break;
     case kSearchActionFolderResults:
     case kSearchActionAlbumResults:
@@ -117,8 +118,8 @@ LRESULT CSearchFrame::OnSearchAction(WPARAM wParam, LPARAM lParam)
         doc->Notify(nullptr, kHintSearchState, static_cast<DWORD_PTR>(lParam));
         break;
     case kSearchActionFinished:
-        m_wndStatusBar.SetPaneText(0, "", TRUE);
-        m_wndStatusBar.UpdateWindow();
+        GetStatusBar().SetPaneText(0, "", TRUE);
+        GetStatusBar().UpdateWindow();
         doc->StopSearch();
         doc->FlushResults();
         doc->EndResultsBatch();

@@ -33,11 +33,9 @@ public:
     // "Sa&ve As..." saves the results whichever pane is active; "F&ile Attributes..." acts on
     // the chosen results (window_commands.cpp).
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
-    CStatusBar& GetStatusBar() { return m_wndStatusBar; }
     CSplitterWnd& GetSplitter() { return m_wndSplitter; }
 
 protected:
-    CStatusBar m_wndStatusBar;
     CSplitterWnd m_wndSplitter;
     DWORD m_extra = 0;
 

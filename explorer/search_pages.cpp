@@ -79,6 +79,13 @@ void SetupCheckList(HWND list)
     ::SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
 }
 
+// The one column of a check list as wide as its longest row and at least as the list, so
+// that scrolling sideways shows each name whole.
+void FitCheckListColumn(HWND list)
+{
+    ::SendMessage(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
+}
+
 int ListCount(HWND list)
 {
     return static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
@@ -771,6 +778,7 @@ BOOL CTextCriteriaPage::OnInitDialog()
             if (m_pDocumentNames)
                 for (INT_PTR i = 0; i < m_pDocumentNames->GetSize(); ++i)
                     InsertRow(custom, (*m_pDocumentNames)[i], static_cast<LPARAM>(i));
+            FitCheckListColumn(custom);
         }
     }
     CMetaTagList fields;
@@ -784,6 +792,7 @@ BOOL CTextCriteriaPage::OnInitDialog()
         m_exifIds.Add(static_cast<DWORD>(MetaFieldIndex(record.id)));
         InsertRow(Item(IDC_TEXT_EXIF_LIST), name, static_cast<LPARAM>(m_exifIds.GetSize() - 1));
     }
+    FitCheckListColumn(Item(IDC_TEXT_EXIF_LIST));
     fields.RemoveAll();
     return CSearchPageBase::OnInitDialog();
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -50,6 +51,27 @@ void ShowBandText(HWND rebar, int zoom)
     band.fMask = RBBIM_TEXT;
     band.lpText = text;
     ::SendMessage(rebar, RB_SETBANDINFO, 0, reinterpret_cast<LPARAM>(&band));
+}
+
+// The width at which the window manager shows the whole title: it centres the title in bold
+// and keeps it clear of the three caption buttons, so the title needs their room on both sides.
+int WholeCaptionWidth(HWND hwnd)
+{
+    char title[256] = {};
+    ::GetWindowText(hwnd, title, sizeof title);
+    LOGFONT lf {};
+    ::GetObject(::GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfWeight = FW_BOLD;
+    HFONT bold = ::CreateFontIndirect(&lf);
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ old = ::SelectObject(dc, bold);
+    SIZE text {};
+    ::GetTextExtentPoint32(dc, title, static_cast<int>(strlen(title)), &text);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(hwnd, dc);
+    ::DeleteObject(bold);
+    const int buttons = 3 * (::GetSystemMetrics(SM_CXSIZE) + 4);
+    return text.cx + 2 * buttons + 2 * ::GetSystemMetrics(SM_CXFRAME);
 }
 
 } // namespace
@@ -83,7 +105,7 @@ int CZoomFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (CBaseFrame::OnCreate(lpcs) == -1)
         return -1;
     // The placement saved last time, else a square of a sixth of the screen's width in the
-    // bottom-right corner.
+    // bottom-right corner, made wider where that cuts the title.
     int v[10] {};
     const CString saved = ReadSettingString(kZoomFrameSection, "WindowPos", "");
     if (sscanf(saved, "%d:%d:%d:%d:%d:%d:%d:%d:%d:%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
@@ -93,7 +115,7 @@ int CZoomFrame::OnCreate(LPCREATESTRUCT lpcs)
     } else {
         const int screenW = GetSystemMetrics(SM_CXSCREEN);
         const int screenH = GetSystemMetrics(SM_CYSCREEN);
-        const int side = screenW / 6;
+        const int side = std::max(screenW / 6, WholeCaptionWidth(m_hWnd));
         RECT r { screenW - 10 - side, screenH - 10 - side, screenW - 10, screenH - 10 };
         FitRectToWorkArea(&r, TRUE);
         ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);

@@ -71,6 +71,7 @@ const Column kColumns[] = {
     { 59805, LVCFMT_RIGHT, "SizeCX", 100 },
     { 59806, LVCFMT_LEFT, "FNameCX", 150 },
 };
+constexpr int kDateColumn = 1;
 
 AlbumRow* RowData(HWND list, int row)
 {
@@ -262,6 +263,7 @@ void CAlbumManView::OnInitialUpdate()
     if (m_mode == 1)
         ApplyColumnWidths();
     FillList();
+    FitDateColumn();
     // The first album that can be shown is in the other panes from the start.
     const int rows = static_cast<int>(::SendMessage(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
     int first = 0;
@@ -291,11 +293,27 @@ void CAlbumManView::ApplyColumnWidths()
         return;
     m_columnsApplied = TRUE;
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-        const DWORD width
-            = ReadSettingDword(kSection, kColumns[i].widthValue, kColumns[i].defaultWidth);
+        DWORD width = ReadSettingDword(kSection, kColumns[i].widthValue, 0);
+        if (width == 0) {
+            width = kColumns[i].defaultWidth;
+            m_fitDateColumn = m_fitDateColumn || i == kDateColumn;
+        }
         ::SendMessage(
             m_hWnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), static_cast<LPARAM>(width));
     }
+}
+
+void CAlbumManView::FitDateColumn()
+{
+    // A date and time takes more than the usual width in some fonts; cut, it loses its time.
+    if (!m_fitDateColumn)
+        return;
+    m_fitDateColumn = FALSE;
+    ::SendMessage(m_hWnd, LVM_SETCOLUMNWIDTH, kDateColumn, LVSCW_AUTOSIZE_USEHEADER);
+    const LRESULT width = ::SendMessage(m_hWnd, LVM_GETCOLUMNWIDTH, kDateColumn, 0);
+    if (width < static_cast<LRESULT>(kColumns[kDateColumn].defaultWidth))
+        ::SendMessage(m_hWnd, LVM_SETCOLUMNWIDTH, kDateColumn,
+            static_cast<LPARAM>(kColumns[kDateColumn].defaultWidth));
 }
 
 void CAlbumManView::OnDestroy()
@@ -705,8 +723,10 @@ void CAlbumManView::OnViewMode(UINT nID)
     const LONG style = ::GetWindowLong(m_hWnd, GWL_STYLE);
     ::SetWindowLong(
         m_hWnd, GWL_STYLE, (style & ~static_cast<LONG>(LVS_TYPEMASK)) | static_cast<LONG>(mode));
-    if (mode == 1)
+    if (mode == 1) {
         ApplyColumnWidths();
+        FitDateColumn();
+    }
     ::SendMessage(m_hWnd, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }

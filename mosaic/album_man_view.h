@@ -141,6 +141,7 @@ protected:
 
     void InsertColumns();
     void ApplyColumnWidths();
+    void FitDateColumn();
     // Inserts a row for the entry (the row takes it) at index, or at the end with -1.
     int InsertEntry(CAlbumListEntry* entry, int index);
     // The document shows the focused row's album (none when it cannot be shown).
@@ -154,6 +155,7 @@ protected:
     DWORD m_mode = 1; // 0 large icons, 1 details, 2 small icons, 3 list
     DWORD m_paneBit = 0; // answered to kHintQueryPane, set by kHintSetPane
     BOOL m_columnsApplied = FALSE;
+    BOOL m_fitDateColumn = FALSE; // no width kept for the date column: it fits its dates
     BOOL m_filling = FALSE; // rows come and go: no focus reaches the document
     HACCEL m_savedAccel = nullptr; // the frame's keys while a label is edited
     BOOL m_internalDrag = FALSE; // a drag that started in this list runs

@@ -12,6 +12,7 @@
 #include "platform/win32/registry/registry.h"
 
 #include <cstdarg>
+#include <vector>
 
 namespace {
 
@@ -277,6 +278,19 @@ HWND AddControlTips(HWND dialog, const ControlTip* tips, size_t count)
         SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
     }
     return tip;
+}
+
+HWND SetIconButtons(HWND dialog, const IconButton* buttons, size_t count)
+{
+    if (!dialog || !buttons)
+        return nullptr;
+    std::vector<ControlTip> tips;
+    tips.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        SetButtonIcon(dialog, buttons[i].id, buttons[i].iconId, 16, 16);
+        tips.push_back({ buttons[i].id, buttons[i].tip });
+    }
+    return AddControlTips(dialog, tips.data(), tips.size());
 }
 
 LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure)

@@ -79,6 +79,19 @@ template <size_t N> HWND AddControlTips(HWND dialog, const ControlTip (&tips)[N]
 {
     return AddControlTips(dialog, tips, N);
 }
+// A small button whose picture stands for its text, and the tip that names it.
+struct IconButton {
+    int id;
+    UINT iconId;
+    LPCSTR tip;
+};
+// Gives each listed button of the dialog its 16 x 16 icon and its tip together, so that no
+// picture button is left without a name; the tool-tip window as AddControlTips makes it.
+HWND SetIconButtons(HWND dialog, const IconButton* buttons, size_t count);
+template <size_t N> HWND SetIconButtons(HWND dialog, const IconButton (&buttons)[N])
+{
+    return SetIconButtons(dialog, buttons, N);
+}
 
 // Registers a window class of the library (double clicks, global, arrow cursor, the
 // brush) unless one of that name exists. The name, or null on failure or a missing argument.

@@ -158,6 +158,8 @@ public:
     // where the kind has them, docked on one row; FALSE when one cannot be made or loaded
     // (the caller then fails its creation).
     BOOL CreateBars(UINT resourceId);
+    // The status bar alone, with only the message pane, for a kind without tool bars.
+    BOOL CreateStatusBar();
     CStatusBar& GetStatusBar() { return m_statusBar; }
     CToolBar& GetMainBar() { return m_mainBar; }
     CToolBar& GetImageBar() { return m_imageBar; }

@@ -185,12 +185,19 @@ void CBaseFrame::DockRightOf(CToolBar& bar, CToolBar& neighbour)
     DockControlBar(&bar, dockBar, &place);
 }
 
-BOOL CBaseFrame::CreateBars(UINT resourceId)
+BOOL CBaseFrame::CreateStatusBar()
 {
-    RegisterFrameBarResources(FrameResourceModule());
     if (!m_statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kBaseStatusBarId))
         return FALSE;
     m_statusBar.SendMessage(SB_SETMINHEIGHT, 20);
+    return TRUE;
+}
+
+BOOL CBaseFrame::CreateBars(UINT resourceId)
+{
+    RegisterFrameBarResources(FrameResourceModule());
+    if (!CreateStatusBar())
+        return FALSE;
     EnableDocking(CBRS_ALIGN_ANY);
 
     // The tool bars whose pictures the menus show, in the painter's order.

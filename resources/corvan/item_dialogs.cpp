@@ -71,9 +71,9 @@ const DLGTEMPLATE kCrop = { kPopup, 0, "JPEG Transform", 8, "MS Sans Serif", 0, 
 // ---- item pages ---------------------------------------------------------------------------------
 
 #define ROW(y, text, id)                                                                           \
-    { "Static", text, 0xFFFF, kLabel, 0, 14, y, 70, 8 },                                           \
+    { "Static", text, 0xFFFF, kLabel, 0, 14, y, 60, 8 },                                           \
     {                                                                                              \
-        "Static", "", id, kValue, 0, 88, y, 150, 8                                                 \
+        "Static", "", id, kValue, 0, 78, y, 180, 8                                                 \
     }
 
 // A frame is made before what it holds (it is painted first); the page edit and its spin lie
@@ -81,31 +81,31 @@ const DLGTEMPLATE kCrop = { kPopup, 0, "JPEG Transform", 8, "MS Sans Serif", 0, 
 #define IMAGE_ROWS                                                                                 \
     ROW(8, "Name:", IDC_ITEM_NAME), ROW(20, "File size:", IDC_ITEM_FILE_SIZE),                     \
         ROW(32, "Modified:", IDC_ITEM_MODIFIED),                                                   \
-        { "Button", "Image", IDC_ITEM_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 7, 46, 238, 112 },       \
+        { "Button", "Image", IDC_ITEM_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 7, 46, 256, 112 },       \
         ROW(60, "Format:", IDC_ITEM_FORMAT), ROW(72, "Sub-format:", IDC_ITEM_SUBFORMAT),           \
         ROW(84, "Width:", IDC_ITEM_WIDTH), ROW(96, "Height:", IDC_ITEM_HEIGHT),                    \
         ROW(108, "Colors:", IDC_ITEM_COLORS), ROW(120, "Resolution:", IDC_ITEM_RESOLUTION),        \
         ROW(132, "Size:", IDC_ITEM_SIZE), ROW(144, "Total pages:", IDC_ITEM_PAGES),                \
-        { "Static", "Page:", IDC_ITEM_PAGE_LABEL, kLabel, 0, 14, 166, 70, 8 },                     \
-        { "Edit", "", IDC_ITEM_PAGE, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 88, 164,  \
+        { "Static", "Page:", IDC_ITEM_PAGE_LABEL, kLabel, 0, 14, 166, 60, 8 },                     \
+        { "Edit", "", IDC_ITEM_PAGE, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 78, 164,  \
             40, 12 },                                                                              \
     {                                                                                              \
         "msctls_updown32", "", IDC_ITEM_PAGE_SPIN,                                                 \
-            WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_AUTOBUDDY, 0, 128, \
+            WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_AUTOBUDDY, 0, 118, \
             164, 10, 12                                                                            \
     }
 
 const DLGITEMTEMPLATE kImageItems[] = { IMAGE_ROWS };
-const DLGTEMPLATE kImagePage = { kPage, 0, "Image", 8, "MS Sans Serif", 0, 0, 252, 218, kImageItems,
+const DLGTEMPLATE kImagePage = { kPage, 0, "Image", 8, "MS Sans Serif", 0, 0, 270, 218, kImageItems,
     static_cast<WORD>(std::size(kImageItems)) };
 
 const DLGITEMTEMPLATE kImageVolumeItems[] = {
     IMAGE_ROWS,
-    { "Button", "Volume", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 7, 182, 238, 34 },
+    { "Button", "Volume", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 7, 182, 256, 34 },
     ROW(194, "Serial number:", IDC_ITEM_VOLUME_SERIAL),
     ROW(204, "Label:", IDC_ITEM_VOLUME_LABEL),
 };
-const DLGTEMPLATE kImageVolumePage = { kPage, 0, "Image", 8, "MS Sans Serif", 0, 0, 252, 218,
+const DLGTEMPLATE kImageVolumePage = { kPage, 0, "Image", 8, "MS Sans Serif", 0, 0, 270, 218,
     kImageVolumeItems, static_cast<WORD>(std::size(kImageVolumeItems)) };
 
 const DLGITEMTEMPLATE kAlbumItems[] = {
@@ -114,7 +114,7 @@ const DLGITEMTEMPLATE kAlbumItems[] = {
     ROW(32, "File size:", IDC_ITEM_FILE_SIZE),
     ROW(44, "Created:", IDC_ITEM_MODIFIED),
 };
-const DLGTEMPLATE kAlbumPage = { kPage, 0, "Album", 8, "MS Sans Serif", 0, 0, 252, 218, kAlbumItems,
+const DLGTEMPLATE kAlbumPage = { kPage, 0, "Album", 8, "MS Sans Serif", 0, 0, 270, 218, kAlbumItems,
     static_cast<WORD>(std::size(kAlbumItems)) };
 
 const DLGITEMTEMPLATE kMovieItems[] = {
@@ -126,7 +126,7 @@ const DLGITEMTEMPLATE kMovieItems[] = {
     ROW(74, "Size:", IDC_ITEM_MOVIE_SIZE),
     ROW(86, "Length:", IDC_ITEM_MOVIE_LENGTH),
 };
-const DLGTEMPLATE kMoviePage = { kPage, 0, "Movie", 8, "MS Sans Serif", 0, 0, 252, 218, kMovieItems,
+const DLGTEMPLATE kMoviePage = { kPage, 0, "Movie", 8, "MS Sans Serif", 0, 0, 270, 218, kMovieItems,
     static_cast<WORD>(std::size(kMovieItems)) };
 
 #undef IMAGE_ROWS
@@ -134,10 +134,10 @@ const DLGTEMPLATE kMoviePage = { kPage, 0, "Movie", 8, "MS Sans Serif", 0, 0, 25
 
 const DLGITEMTEMPLATE kCommentsItems[] = {
     { "SysListView32", "", IDC_ITEM_COMMENTS_LIST,
-        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 0, 7, 7, 238, 184 },
+        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 0, 7, 7, 256, 184 },
     { "Button", "&Copy All", IDC_ITEM_COPY_ALL, kButton, 0, 195, 196, 50, 14 },
 };
-const DLGTEMPLATE kCommentsPage = { kPage, 0, "File comments", 8, "MS Sans Serif", 0, 0, 252, 218,
+const DLGTEMPLATE kCommentsPage = { kPage, 0, "File comments", 8, "MS Sans Serif", 0, 0, 270, 218,
     kCommentsItems, static_cast<WORD>(std::size(kCommentsItems)) };
 
 struct Row {

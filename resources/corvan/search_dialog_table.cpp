@@ -160,10 +160,10 @@ const DLGITEMTEMPLATE kTextFormItems[] = {
     { "SysListView32", "", IDC_TEXT_CUSTOM_LIST,
         kTab | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL
             | LVS_SORTASCENDING | LVS_EDITLABELS,
-        0, 134, 98, 96, 52 },
-    { "Button", "Add new", IDC_ADD_NEW, kPush, 0, 134, 154, 30, 14 },
-    { "Button", "Delete", IDC_LIST_DELETE, kPush, 0, 167, 154, 30, 14 },
-    { "Button", "From album", IDC_FROM_ALBUM, kPush | WS_DISABLED, 0, 200, 154, 30, 14 },
+        0, 134, 98, 96, 38 },
+    { "Button", "Add new", IDC_ADD_NEW, kPush, 0, 134, 139, 47, 14 },
+    { "Button", "Delete", IDC_LIST_DELETE, kPush, 0, 183, 139, 47, 14 },
+    { "Button", "From album", IDC_FROM_ALBUM, kPush | WS_DISABLED, 0, 134, 155, 96, 14 },
 };
 const DLGTEMPLATE kTextForm
     = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kTextFormItems, Count(kTextFormItems) };
@@ -173,8 +173,8 @@ const DLGTEMPLATE kTextForm
 // The album's: its custom fields as a check list and the keyword list button.
 const DLGITEMTEMPLATE kTextAlbumItems[] = {
     { "Static", "&Find what:", IDC_TEXT_FIND_LABEL, kVisible, 0, 6, 8, 40, 8 },
-    { "ComboBox", "", IDC_TEXT_FIND, kHistoryCombo, 0, 48, 6, 150, 80 },
-    { "Button", "Keywords", IDC_TEXT_KEYWORD_LIST, kPush, 0, 202, 5, 34, 14 },
+    { "ComboBox", "", IDC_TEXT_FIND, kHistoryCombo, 0, 48, 6, 144, 80 },
+    { "Button", "Keywords", IDC_TEXT_KEYWORD_LIST, kPush, 0, 196, 5, 40, 14 },
     { "Button", "Exac&t phrase", IDC_TEXT_EXACT_PHRASE, kRadio | WS_GROUP, 0, 6, 24, 62, 10 },
     { "Button", "A&LL words", IDC_TEXT_ALL_WORDS, kRadio, 0, 6, 36, 62, 10 },
     { "Button", "AN&Y word", IDC_TEXT_ANY_WORD, kRadio, 0, 6, 48, 62, 10 },
@@ -237,8 +237,8 @@ const DLGITEMTEMPLATE kLooksLikeItems[] = {
     { "Static", "Much the same", kStatic, kVisible | SS_CENTER, 0, 150, 70, 50, 8 },
     { "Static", "Looks like", kStatic, kVisible | SS_RIGHT, 0, 200, 70, 36, 8 },
     { "Button", "&More careful (slower)", IDC_LOOKS_CAREFUL, kCheck, 0, 124, 90, 112, 10 },
-    { "Button", "&Find horizontally flipped images", IDC_LOOKS_FLIPPED, kCheck, 0, 124, 104, 112,
-        18 },
+    { "Button", "&Find horizontally flipped images", IDC_LOOKS_FLIPPED, kCheck | BS_MULTILINE, 0,
+        124, 104, 112, 18 },
 };
 const DLGTEMPLATE kLooksLike
     = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kLooksLikeItems, Count(kLooksLikeItems) };
@@ -252,12 +252,13 @@ const DLGITEMTEMPLATE kCategoriesFormItems[] = {
     { "Button", "Add new", IDC_ADD_NEW, kPush, 0, 152, 6, 84, 14 },
     { "Button", "Delete", IDC_LIST_DELETE, kPush | WS_DISABLED, 0, 152, 24, 84, 14 },
     { "Button", "From album", IDC_FROM_ALBUM, kPush, 0, 152, 42, 84, 14 },
-    { "Button", "Image must have", IDC_CATEGORY_GROUP, kGroup, 0, 152, 64, 84, 44 },
+    { "Button", "Image must have", IDC_CATEGORY_GROUP, kGroup, 0, 152, 64, 84, 50 },
     { "Button", "&All categories found in album", IDC_CATEGORY_ALL,
         kRadio | WS_GROUP | BS_MULTILINE, 0, 156, 74, 78, 16 },
-    { "Button", "A&t least one category", IDC_CATEGORY_ANY, kRadio, 0, 156, 92, 78, 10 },
+    { "Button", "A&t least one category", IDC_CATEGORY_ANY, kRadio | BS_MULTILINE, 0, 156, 92, 78,
+        16 },
     { "Button", "Without specified categories", IDC_CATEGORY_WITHOUT,
-        kCheck | WS_GROUP | BS_MULTILINE, 0, 152, 114, 84, 18 },
+        kCheck | WS_GROUP | BS_MULTILINE, 0, 152, 120, 84, 18 },
 };
 const DLGTEMPLATE kCategoriesForm = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kCategoriesFormItems,
     Count(kCategoriesFormItems) };

@@ -45,7 +45,9 @@
 #include "tests/album/fake_album_doc.h"
 #include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/control_tips.h"
 #include "tests/support/mrw_writer.h"
+#include "tests/support/status_panes.h"
 #include "tests/support/tab_texts.h"
 #include "tests/support/temp_home.h"
 
@@ -249,6 +251,54 @@ std::vector<automation::MessageBoxRecord> RunDialogCommand(MasterOnTestThread& a
 }
 
 } // namespace
+
+// Every picture button of the new-album wizard's pages names what it does in a tip, as its
+// text would have.
+TEST(AlbumWindows, TheWizardsPictureButtonsHaveTips)
+{
+    RegisterMosaicWindowKinds();
+    LoadExplorerSettings();
+    MasterOnTestThread app;
+    StartExplorerWindow(nullptr, nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+    app.Barrier();
+    const HWND explorer = app.Frames()[0];
+
+    std::map<std::string, std::vector<int>> bare; // page title -> buttons without a tip
+    std::vector<std::string> tips;
+    std::atomic<bool> finished { false };
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDYES); // the folder is made
+    automation::PushDialogResponder([&](HWND sheet) {
+        Pump(sheet);
+        HWND page = CurrentPage(sheet);
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), "Tips");
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_FOLDER), HomePath("Tip albums"));
+        for (int step = 0; step < 4; ++step) {
+            page = CurrentPage(sheet);
+            bare[automation::WindowText(page)] = PictureButtonsWithoutTips(page);
+            if (step == 2)
+                for (int id : { IDC_ALBUM_ADD, IDC_ALBUM_DELETE, IDC_ALBUM_UP, IDC_ALBUM_DOWN,
+                         IDC_ALBUM_CATEGORY_COPY, IDC_ALBUM_CATEGORY_PASTE })
+                    tips.push_back(TipOf(page, ::GetDlgItem(page, id)));
+            if (step < 3)
+                Press(sheet, PSBTN_NEXT);
+        }
+        Press(sheet, PSBTN_CANCEL);
+        finished = true;
+    });
+    ASSERT_TRUE(automation::ChooseMenuPath(explorer, { "File", "New Album..." }));
+    ASSERT_TRUE(app.PumpUntil([&] { return finished.load(); }));
+    app.Barrier();
+
+    ASSERT_EQ(bare.size(), 4u);
+    for (const auto& [title, buttons] : bare)
+        EXPECT_TRUE(buttons.empty()) << title << ": " << buttons.size() << " without a tip";
+    EXPECT_EQ(tips,
+        (std::vector<std::string> {
+            "Add new", "Delete", "Move up", "Move down", "Copy", "Paste" }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
 
 TEST(AlbumWindows, TheWizardFromTheExplorerMakesAnAlbumFilledFromAFolder)
 {
@@ -1408,6 +1458,46 @@ TEST(AlbumWindows, SynchronizeTakesInFilesAddedRenamedAndDeletedOnDisk)
     }
 }
 
+// Add Files says how many files the album gained, and the status bar counts them; a folder
+// whose files are all in the album already adds none, and the message says so.
+TEST(AlbumWindows, AddFilesCountsTheFilesItAdded)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    const std::string album = MakeFilledAlbum("Counted.kda", HomePath("Counted"), 3);
+    const std::string more = HomePath("Counted more");
+    MakePhotoFolder(more, 2);
+    MasterOnTestThread app;
+    const HWND frame = AlbumWindowsOpenAlbumWindow(app, album, 3);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(app.PumpUntil([&] { return StatusBarShows(frame, "Total 3"); }))
+        << ::testing::PrintToString(StatusPaneTexts(frame));
+
+    struct Run {
+        const char* what;
+        const char* message;
+        const char* total;
+    };
+    const Run kRuns[] = {
+        { "two new files", "Operation complete.\n\n2 files added to the album.", "Total 5" },
+        { "the same folder again", "Operation complete.\n\nNo new files were added to the album.",
+            "Total 5" },
+    };
+    for (const Run& run : kRuns) {
+        const auto shown = RunDialogCommand(app, frame, { "File", "Add Files..." },
+            [&](HWND dialog) {
+                automation::SetText(::GetDlgItem(dialog, IDC_SCAN_FOLDER), more);
+                ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            },
+            { IDOK });
+        ASSERT_EQ(shown.size(), 1u) << run.what;
+        EXPECT_EQ(shown[0].text, run.message) << run.what;
+        EXPECT_TRUE(app.PumpUntil([&] { return StatusBarShows(frame, run.total); }))
+            << run.what << ": " << ::testing::PrintToString(StatusPaneTexts(frame));
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 // Keywords typed into the album window's data form and not yet saved when Add Files runs: the
 // reload after the add keeps them, and they reach the album file when the window closes.
 TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
@@ -1467,7 +1557,7 @@ TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
         },
         { IDOK });
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Operation complete.");
+    EXPECT_EQ(shown[0].text, "Operation complete.\n\n2 files added to the album.");
     ASSERT_TRUE(app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 5; }));
     app.Barrier();
     // The photo chosen again: the form shows what was typed for it.

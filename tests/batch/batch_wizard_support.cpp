@@ -12,6 +12,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/imaging/kit_file.h"
 #include "resources/corvan/batch_dialogs.h"
+#include "tests/support/control_tips.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
@@ -167,34 +168,7 @@ void SelectTreeItem(HWND tree, HTREEITEM item)
 
 std::string TipOf(HWND dialog, int id)
 {
-    struct Search {
-        HWND dialog;
-        HWND control;
-        std::string text;
-    } search { dialog, GetDlgItem(dialog, id), "(no tip)" };
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            char name[64] = {};
-            GetClassName(window, name, sizeof name);
-            if (std::string(name) != TOOLTIPS_CLASS)
-                return TRUE;
-            char text[256] = {};
-            TOOLINFO tool {};
-            tool.cbSize = sizeof tool;
-            tool.uFlags = TTF_IDISHWND;
-            tool.hwnd = s->dialog;
-            tool.uId = reinterpret_cast<UINT_PTR>(s->control);
-            tool.lpszText = text;
-            if (!SendMessage(window, TTM_GETTOOLINFO, 0, reinterpret_cast<LPARAM>(&tool)))
-                return TRUE;
-            tool.lpszText = text;
-            SendMessage(window, TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&tool));
-            s->text = text;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.text;
+    return glimmora::test::TipOf(dialog, GetDlgItem(dialog, id));
 }
 
 // ---- The scenario editor ------------------------------------------------------------------------

@@ -46,6 +46,7 @@
 #include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -889,6 +890,10 @@ TEST_F(DataWindowTest, TheExifTabListsTheCamerasFields)
     }
     EXPECT_EQ(shown["Make"], "Testmaker");
     EXPECT_EQ(shown["Model"], "Box");
+    // The field names are whole, the long ones ("Shutter speed value (APEX)") too.
+    EXPECT_NE(shown.find("Shutter speed value (APEX)"), shown.end());
+    EXPECT_TRUE(glimmora::test::ColumnShowsEachRow(list, 0))
+        << ::SendMessage(list, LVM_GETCOLUMNWIDTH, 0, 0) << " pixels";
 }
 
 TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)

@@ -46,6 +46,7 @@
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
+#include "tests/support/status_panes.h"
 #include "tests/support/temp_home.h"
 
 #include <atomic>
@@ -1626,6 +1627,7 @@ TEST_F(FolderTreeTest, FindOpensTheSearchDialogAndTheGridShowsWhatItFound)
     Open(folder);
     const HWND grid = m_frame->GetMosaicView()->m_hWnd;
     ASSERT_TRUE(Pump([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 4; }));
+    EXPECT_TRUE(Pump([&] { return StatusBarShows(m_frame->m_hWnd, "Total 4"); }));
     int dialogs = 0;
     automation::PushDialogResponder([&](HWND dialog) {
         ++dialogs;
@@ -1638,6 +1640,9 @@ TEST_F(FolderTreeTest, FindOpensTheSearchDialogAndTheGridShowsWhatItFound)
     Drain();
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(Pump([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 1; }));
+    // The status bar counts what the search found among what the folder holds.
+    EXPECT_TRUE(Pump([&] { return StatusBarShows(m_frame->m_hWnd, "1 found from 4"); }))
+        << ::testing::PrintToString(StatusPaneTexts(m_frame->m_hWnd));
     std::string kept;
     automation::PushDialogResponder([&](HWND dialog) {
         kept = automation::WindowText(automation::FindWindowByControlId(dialog, IDC_ATTR_NAMES));

@@ -17,14 +17,17 @@
 #include "resources/corvan/search_dialog_table.h"
 #include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace automation = glimmora::automation;
+using glimmora::test::CutLabels;
 using glimmora::test::HomePath;
 
 namespace {
@@ -243,4 +246,28 @@ TEST_F(SearchDialogTest, AlbumDialogLooksAsKept)
     ASSERT_TRUE(saved);
     explorer_test::ExpectPictureAsKept(
         shot, "search_dialog.png", "GLIMMORA_KEEP_SEARCH_DIALOG_PNG", 0.01);
+}
+
+// The labels of every tab of an album's Search dialog fit their controls ("Keywords" beside
+// the text box among them).
+TEST_F(SearchDialogTest, EveryTabsLabelsFitTheirControls)
+{
+    CStringArray customNames;
+    customNames.Add("Place");
+    CStringArray categories;
+    categories.Add("Beach");
+    CSearchParams criteria;
+    CSearchDlg dialog(TRUE, criteria, &customNames, TRUE, nullptr, &categories, nullptr);
+    std::map<int, std::vector<std::string>> cut; // tab -> labels cut
+    automation::PushDialogResponder([&](HWND hwnd) {
+        for (int tab = 0; tab < dialog.GetTabCount(); ++tab) {
+            dialog.SelectTab(tab);
+            cut[tab] = CutLabels(hwnd);
+        }
+        automation::Click(Control(hwnd, IDCANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(cut.size(), 4u);
+    for (const auto& [tab, labels] : cut)
+        EXPECT_EQ(labels, std::vector<std::string> {}) << "tab " << tab;
 }

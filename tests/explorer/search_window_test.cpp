@@ -26,7 +26,9 @@
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
+#include "tests/support/status_panes.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,10 @@
 
 namespace automation = glimmora::automation;
 using explorer_test::WritePicture;
+using glimmora::test::CutLabels;
 using glimmora::test::HomePath;
+using glimmora::test::StatusBarShows;
+using glimmora::test::StatusPaneTexts;
 
 namespace {
 
@@ -167,6 +172,9 @@ TEST_F(SearchWindowTest, FolderSearchFromTheFormFillsTheMosaicAndTheWindowLooksA
         return automation::IsEnabled(Control(IDC_SEARCH_START))
             && !automation::IsEnabled(Control(IDC_SEARCH_STOP));
     }));
+    // The status bar counts the results.
+    EXPECT_TRUE(Pump([&] { return StatusBarShows(m_frame->m_hWnd, "Total 3"); }))
+        << ::testing::PrintToString(StatusPaneTexts(m_frame->m_hWnd));
     // The folder typed was stored as typed: the file system tells names apart by case.
     EXPECT_EQ(std::string(m_view->GetCriteria().m_folders), folder);
 
@@ -199,6 +207,21 @@ TEST_F(SearchWindowTest, FolderSearchFromTheFormFillsTheMosaicAndTheWindowLooksA
     ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
     EXPECT_EQ(automation::ShownMessageBoxes()[0].text,
         "Would you like to save search results as a new permanent album?");
+}
+
+// The labels on each tab of the form fit their controls ("Add new" and "From album" below the
+// custom fields among them).
+TEST_F(SearchWindowTest, EveryTabsLabelsFitTheirControls)
+{
+    Open();
+    std::map<int, std::vector<std::string>> cut; // tab -> labels cut
+    for (int tab = 0; tab < m_view->GetTabCount(); ++tab) {
+        m_view->SelectTab(tab);
+        cut[tab] = CutLabels(m_view->m_hWnd);
+    }
+    ASSERT_EQ(cut.size(), 4u);
+    for (const auto& [tab, labels] : cut)
+        EXPECT_EQ(labels, std::vector<std::string> {}) << "tab " << tab;
 }
 
 TEST_F(SearchWindowTest, UseBoxesFollowTheTabUnlessSetByHand)

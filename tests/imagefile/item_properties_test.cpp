@@ -16,6 +16,7 @@
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,24 @@ TEST_F(ItemProperties, OnePageHidesThePageControlsAndSeveralAreSteppedThrough)
     EXPECT_NE(widths[1].find("30"), std::string::npos) << widths[1];
     EXPECT_EQ(widths[2], widths[1]);
     EXPECT_EQ(group, "Page: 3");
+}
+
+// A JPEG's sub-format ("YUV ... color space, compression: JPEG") is the longest value the sheet
+// shows; it and every other text fit their boxes.
+TEST_F(ItemProperties, EveryTextOfTheSheetFitsItsBox)
+{
+    const std::string jpeg = HomePath("whole.jpg");
+    SaveBitmap(jpeg, MakeBitmap(48, 32, RGB(200, 20, 20)).get(), KIT_FMT_JFIF);
+    std::string subformat;
+    std::vector<std::string> cut;
+    automation::PushDialogResponder([&](HWND sheet) {
+        subformat = Text(sheet, IDC_ITEM_SUBFORMAT);
+        cut = CutLabels(sheet);
+        automation::Click(automation::FindWindowByControlId(sheet, IDCANCEL));
+    });
+    ShowItemProperties(nullptr, Item(jpeg), nullptr, 0);
+    EXPECT_NE(subformat.find("compression"), std::string::npos) << subformat;
+    EXPECT_EQ(cut, std::vector<std::string> {});
 }
 
 // A resolution the file states in inches or centimetres is shown in dots per inch; one whose

@@ -1657,12 +1657,14 @@ TEST_F(ImageWindowTest, TheMagnifierFollowsTheFrameCursorAtItsZoom)
     EXPECT_EQ(ShowZoomFrame(FALSE), zoom) << "one magnifier per process";
     HWND window = zoom->m_hWnd;
     EXPECT_EQ(glimmora::automation::WindowText(window), "Glimmora Zoom ");
-    // First start: a square of a sixth of the screen's width in the bottom-right corner.
+    // First start: a square of a sixth of the screen's width in the bottom-right corner, or
+    // wider where the title needs it.
     RECT placed {};
     ::GetWindowRect(window, &placed);
     RECT work {};
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_EQ(placed.right - placed.left, GetSystemMetrics(SM_CXSCREEN) / 6);
+    EXPECT_GE(placed.right - placed.left, GetSystemMetrics(SM_CXSCREEN) / 6);
+    EXPECT_EQ(placed.bottom - placed.top, placed.right - placed.left);
     EXPECT_LE(placed.right, work.right);
     EXPECT_LE(placed.bottom, work.bottom);
     EXPECT_TRUE(zoom->IsOnTop());

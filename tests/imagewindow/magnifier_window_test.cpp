@@ -9,6 +9,7 @@
 #include "core/open_request.h"
 #include "imagewindow/zoom_frame.h"
 #include "mosaic/mosaic_windows.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/core/master_test_support.h"
@@ -60,6 +61,26 @@ TEST(MagnifierWindow, RunZoomAndTheSwitchOpenOneMagnifierOnItsOwnThread)
     ASSERT_TRUE(app.PumpUntil([&] { return MagnifierAmong(app.Frames()) != nullptr; }));
     const HWND zoom = MagnifierAmong(app.Frames());
     app.Barrier();
+    // The first window leaves the window manager room for the whole title: the title in bold,
+    // clear of three caption buttons on either side, as a centred title is kept.
+    {
+        LOGFONT lf {};
+        GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        lf.lfWeight = FW_BOLD;
+        HFONT bold = CreateFontIndirect(&lf);
+        HDC dc = GetDC(zoom);
+        HGDIOBJ old = SelectObject(dc, bold);
+        const std::string title = automation::WindowText(zoom);
+        SIZE text {};
+        GetTextExtentPoint32(dc, title.c_str(), static_cast<int>(title.size()), &text);
+        SelectObject(dc, old);
+        ReleaseDC(zoom, dc);
+        DeleteObject(bold);
+        RECT r {};
+        GetWindowRect(zoom, &r);
+        EXPECT_GE(r.right - r.left, text.cx + 2 * 3 * (GetSystemMetrics(SM_CXSIZE) + 4))
+            << "title " << text.cx << " pixels";
+    }
     EXPECT_NE(
         GetWindowThreadProcessId(zoom, nullptr), GetWindowThreadProcessId(folderWindow, nullptr));
     ASSERT_NE(GetZoomFrame(), nullptr);

@@ -28,6 +28,7 @@
 #include "tests/core/master_test_support.h"
 #include "tests/mosaic/mosaic_window_support.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/text_fit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -188,6 +189,10 @@ TEST(AlbumManager, RunMenuOpensTheManagerWhichOpensRenamesAndTrashesAlbums)
         size >= 1024 ? std::to_string(size / 1024) + " KB" : std::to_string(size) + " bytes");
     EXPECT_NE(CellText(list, tornRow, 1).find("Damaged"), std::string::npos);
     EXPECT_NE(CellText(list, goneRow, 1).find("Missing"), std::string::npos);
+    // The dates show whole, with their times ("12/17/2026 9:46 PM").
+    EXPECT_TRUE(glimmora::test::ColumnShowsEachRow(list, 1))
+        << CellText(list, lakeRow, 1) << " in " << SendMessage(list, LVM_GETCOLUMNWIDTH, 1, 0)
+        << " pixels";
     // Sorted by name: "(no name)" of the two without one first, then City, then Lake.
     EXPECT_EQ(CellText(list, 2, 0), "City");
     EXPECT_EQ(CellText(list, 3, 0), "Lake");

@@ -109,7 +109,7 @@ TEST(DialogCommands, AnAlbumAddsAFolderThroughAddFilesAndAsksBeforeChangingPaths
     EXPECT_TRUE(refused.load());
     const auto boxes = automation::ShownMessageBoxes();
     EXPECT_EQ(boxes[0].text, "Please specify the start folder!");
-    EXPECT_EQ(boxes[1].text, "Operation complete.");
+    EXPECT_EQ(boxes[1].text, "Operation complete.\n\n3 files added to the album.");
     EXPECT_TRUE(
         app.PumpUntil([&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 3; }));
     // The folder went into the history.

@@ -22,6 +22,7 @@
 #include "resources/corvan/contact_sheet_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/text_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+using glimmora::test::CutLabels;
+using glimmora::test::EditShowsItsText;
 using glimmora::test::FilesIn;
 using glimmora::test::HomePath;
 namespace automation = glimmora::automation;
@@ -106,6 +109,20 @@ protected:
     HWND m_host = nullptr;
     ComPtr<CParamBag> m_bag;
 };
+
+// The layout page's labels and values fit their boxes: "Bottom:" beside its margin and the
+// spacing "10 pix" beside its spin buttons among them.
+TEST_F(PagesTest, TheLayoutPagesTextsFitTheirBoxes)
+{
+    ComPtr<CContactSheetFunction> step = NewStep();
+    HWND layout = Show(step, 1);
+    EXPECT_EQ(CutLabels(layout), std::vector<std::string> {});
+    for (int id : { IDC_CS_MARGIN_LEFT, IDC_CS_MARGIN_TOP, IDC_CS_MARGIN_RIGHT,
+             IDC_CS_MARGIN_BOTTOM, IDC_CS_SPACING_X, IDC_CS_SPACING_Y }) {
+        HWND edit = Control(layout, id);
+        EXPECT_TRUE(EditShowsItsText(edit)) << id << " '" << automation::WindowText(edit) << "'";
+    }
+}
 
 // What a person reads off the five pages: every check box, list and text the pages hold.
 struct Reading {

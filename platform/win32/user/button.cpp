@@ -142,12 +142,14 @@ void PaintPush(
     } else {
         FrameSolid(hdc, r, GetSysColor(enabled ? COLOR_BTNSHADOW : COLOR_3DLIGHT));
     }
-    RECT text = client;
-    InflateRect(&text, -4, -2);
-    if (s.pushed)
-        OffsetRect(&text, 1, 1);
     const LONG style = GetWindowLong(hwnd, GWL_STYLE);
     HICON icon = static_cast<HICON>(s.image);
+    // A label alone may use all but the frame and a pixel beside it: templates size their
+    // buttons to the label's width, and a wider inset cuts the label's first and last letters.
+    RECT text = client;
+    InflateRect(&text, IsLayerIcon(icon) ? -4 : -2, -2);
+    if (s.pushed)
+        OffsetRect(&text, 1, 1);
     if (IsLayerIcon(icon)) {
         // The icon alone in the middle (BS_ICON, or no text), else before the text.
         int cx = 0;
