@@ -313,7 +313,15 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         hr = CheckEveryEntryLinked();
     if (FAILED(hr))
         return hr;
-    d.layout = LayoutKeepable() ? MakeLayout() : nullptr;
+    if (LayoutKeepable()) {
+        // Sectors the FAT holds that no chain reaches (a commit in place cut short leaves
+        // them, its new sectors taken where the file's version reads nothing) are free for
+        // the commits of this open.
+        for (std::size_t s = 0; s < m_fat.size(); ++s)
+            if (m_fat[s] != kFreeSect && (s >= m_owned.size() || !m_owned[s]))
+                m_fat[s] = kFreeSect;
+        d.layout = MakeLayout();
+    }
     d.fat = std::move(m_fat);
     d.miniFat = std::move(m_miniFat);
     root = d.Make(0, m_directory);
