@@ -438,9 +438,12 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
 TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
 {
     const std::string path = HomePath("kill.stg");
-    const Tree before = BaseTree();
-    Build(path, before);
-    const std::string original = ReadFileBytes(path);
+    // A file of a few hundred sectors, and one whose FAT sectors past the header's are written
+    // where they lie (a DIFAT).
+    Tree large = BaseTree();
+    for (int i = 0; i < 8; ++i)
+        large["mb" + std::to_string(i)] = Pattern(1u << 20, 700 + static_cast<unsigned>(i));
+    const Tree bases[] = { BaseTree(), large };
     const bool gsf = RunToolForData({ "gsf", "--version" }) == 0;
     auto sizes = [](const Tree& t) {
         std::map<std::string, size_t> out;
@@ -448,10 +451,16 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
             out[name] = bytes.size();
         return out;
     };
-    for (const auto& change : kChanges) {
-        SCOPED_TRACE(change.what);
-        Tree after = before;
-        change.expect(after);
+    for (size_t row = 0; row < 4; ++row) {
+        const Tree* const before = &bases[row / 2];
+        const Change* const change = &kChanges[row % 2];
+        SCOPED_TRACE(change->what);
+        SCOPED_TRACE(before == &bases[1] ? "a file with a DIFAT" : "a small file");
+        Build(path, *before);
+        const std::string original = ReadFileBytes(path);
+        ASSERT_EQ(FileTables(original).fatSectors.size() > 109, before == &bases[1]);
+        Tree after = *before;
+        change->expect(after);
         int sawOld = 0, sawNew = 0;
         bool finished = false;
         for (int n = 1; n < 400 && !finished; ++n) {
@@ -461,7 +470,7 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
                 ComPtr<IStorage> root;
                 if (Open(path, kTransactedRW, root) != S_OK)
                     return 2;
-                if (change.apply(root.Get()) != S_OK)
+                if (change->apply(root.Get()) != S_OK)
                     return 3;
                 auto& calls = glimmora::os::Calls();
                 g_storageJournalReal = calls;
@@ -482,12 +491,19 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
             EXPECT_FALSE(Exists(JournalOf(path)));
             if (gsf) {
                 const std::map<std::string, size_t> listed = GsfList(path);
-                EXPECT_TRUE(listed == sizes(before) || listed == sizes(after));
+                EXPECT_TRUE(listed == sizes(*before) || listed == sizes(after));
             }
             const Tree got = TreeOf(path);
-            if (got == before) {
+            if (got == *before) {
                 ++sawOld;
                 EXPECT_FALSE(finished);
+                // The file as the kill left it takes the same commit.
+                ComPtr<IStorage> root;
+                ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+                ASSERT_EQ(change->apply(root.Get()), S_OK);
+                ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+                root.Reset();
+                EXPECT_TRUE(TreeOf(path) == after);
             } else {
                 EXPECT_TRUE(got == after);
                 ++sawNew;
