@@ -316,9 +316,19 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     if (LayoutKeepable()) {
         // Sectors the FAT holds that no chain reaches (a commit in place cut short leaves
         // them, its new sectors taken where the file's version reads nothing) are free for
-        // the commits of this open.
+        // the commits of this open; but for those a chain in use links on to past its size
+        // (another writer's), which stay as they are.
+        const auto owned = [&](std::size_t s) { return s < m_owned.size() && m_owned[s]; };
+        std::vector<bool> linked(m_fat.size(), false);
+        for (std::size_t s = 0; s < m_fat.size(); ++s) {
+            if (!owned(s))
+                continue;
+            for (std::uint32_t next = m_fat[s];
+                 next < m_fat.size() && !owned(next) && !linked[next]; next = m_fat[next])
+                linked[next] = true;
+        }
         for (std::size_t s = 0; s < m_fat.size(); ++s)
-            if (m_fat[s] != kFreeSect && (s >= m_owned.size() || !m_owned[s]))
+            if (m_fat[s] != kFreeSect && !owned(s) && !linked[s])
                 m_fat[s] = kFreeSect;
         d.layout = MakeLayout();
     }

@@ -1569,3 +1569,29 @@ TEST(StorageJournal, RepeatedCommitsReuseWhatTheyFree)
     EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
     EXPECT_TRUE(TreeOf(path) == tree);
 }
+
+// A sector the FAT holds that no chain reaches (what a commit cut short leaves) is taken back
+// by the next open's commits: the file again holds every sector free or in one chain.
+TEST(StorageJournal, SectorsNoChainReachesAreTakenBack)
+{
+    const std::string path = HomePath("orphan.stg");
+    Tree tree = ItemsTree(8u << 20);
+    Build(path, tree);
+    std::string file = ReadFileBytes(path);
+    const FileTables t(file);
+    ASSERT_GT(t.fatSectors.size(), 109u);
+    ASSERT_EQ(t.fat[0], 0xFFFFFFFFu) << "a new file with a DIFAT begins with free sectors";
+    const uint32_t end = 0xFFFFFFFEu;
+    std::memcpy(file.data() + (size_t { t.fatSectors[0] } + 1) * 512, &end, 4);
+    WriteFileBytes(path, file);
+    ASSERT_NE(SectorFaults(file), "");
+    ASSERT_TRUE(TreeOf(path) == tree);
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        ASSERT_EQ(AddItemTo(root.Get(), 300, tree), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+    EXPECT_TRUE(TreeOf(path) == tree);
+}
