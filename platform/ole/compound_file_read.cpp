@@ -319,17 +319,23 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         // the commits of this open; but for those a chain in use links on to past its size
         // (another writer's), which stay as they are.
         const auto owned = [&](std::size_t s) { return s < m_owned.size() && m_owned[s]; };
-        std::vector<bool> linked(m_fat.size(), false);
-        for (std::size_t s = 0; s < m_fat.size(); ++s) {
-            if (!owned(s))
-                continue;
-            for (std::uint32_t next = m_fat[s];
-                 next < m_fat.size() && !owned(next) && !linked[next]; next = m_fat[next])
-                linked[next] = true;
-        }
+        std::vector<std::uint32_t> unreached;
         for (std::size_t s = 0; s < m_fat.size(); ++s)
-            if (m_fat[s] != kFreeSect && !owned(s) && !linked[s])
-                m_fat[s] = kFreeSect;
+            if (m_fat[s] != kFreeSect && !owned(s))
+                unreached.push_back(static_cast<std::uint32_t>(s));
+        if (!unreached.empty()) {
+            std::vector<bool> linked(m_fat.size(), false);
+            for (std::size_t s = 0; s < m_fat.size(); ++s) {
+                if (!owned(s))
+                    continue;
+                for (std::uint32_t next = m_fat[s];
+                     next < m_fat.size() && !owned(next) && !linked[next]; next = m_fat[next])
+                    linked[next] = true;
+            }
+            for (std::uint32_t s : unreached)
+                if (!linked[s])
+                    m_fat[s] = kFreeSect;
+        }
         d.layout = MakeLayout();
     }
     d.fat = std::move(m_fat);
