@@ -3,18 +3,21 @@
 // The planner and writer of one commit in place: the full planner, the writing of what it
 // planned, and the commit's run.
 //
-// A commit in place never writes where the file as it stands has something: new stream bytes
-// go to sectors its FAT calls free (or past its end), new mini streams to mini sectors its
-// mini FAT calls free, and every table sector that changes (FAT, DIFAT, mini FAT, directory)
-// to a sector free in the file (compound_file_commit_tables.cpp). Only the header names where
-// the tables begin, so it is written last, once the rest is on the disk:
+// A commit in place never changes what the file as it stands reads: new stream bytes go to
+// sectors its FAT calls free (or past its end), new mini streams to mini sectors its mini FAT
+// calls free, and every table sector that changes (FAT, DIFAT, mini FAT, directory) to a
+// sector free in the file, but for FAT and DIFAT sectors past the header's that change only
+// where the file's version reads nothing (compound_file_commit_tables.cpp). Only the header
+// names where the tables begin, so it is written last, once the rest is on the disk:
 //
 //   1. the new sectors are written and flushed: the old version is still whole, and any
 //      reader (another program, a copy, a backup) reads it; a crash here leaves it so;
-//   2. the header is written (one sector, written whole) and flushed: the new version is.
+//   2. the header is written (one sector, written whole) and flushed: the new version is;
+//   3. the FAT entries of the sectors freed, where they lie, not waited for.
 //
 // Nothing needs rolling back after a crash, and no journal is written; the sectors a crash
-// left written are free in the file, and the next commit writes over them. Journals left by
+// left written are free in the file, or held by FAT entries no chain reaches, which the next
+// open calls free; the next commit writes over them. Journals left by
 // earlier versions, which overwrote tables in place, are still rolled back at the open
 // (compound_file_journal.cpp). A header that cannot be written puts the old one back; one
 // whose fate is not known leaves the file to be written anew at the next commit.
@@ -206,6 +209,11 @@ void InPlace::Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::u
 bool InPlace::Plan()
 {
     m_new = m_old;
+    // This planner frees sectors and entries anywhere: the searches start over.
+    m_new.freeSectorHint = 0;
+    m_new.freeMiniHint = 0;
+    m_new.freeIdHint = 1;
+    m_new.freeHighHint = 0;
     // Past the FAT nothing is in use (a chain ends below it): a commit cut short may have
     // left sectors there, which the next one writes over.
     m_end = static_cast<std::uint32_t>(m_old.fat.size());
@@ -423,13 +431,16 @@ void InPlace::AddSector(std::uint32_t sector, const BYTE* bytes)
 // FAT-like table sectors: compared as numbers, encoded only where written. A sector left where
 // the file has it is unchanged (PlaceTables moved every one that changed).
 void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain,
-    const std::vector<std::uint32_t>& oldChain, const SectorTable& now, const SectorTable& before)
+    const std::vector<std::uint32_t>& oldChain, const SectorTable& now, const SectorTable& before,
+    const std::set<std::size_t>* inPlace)
 {
     constexpr std::size_t per = kPage / 4;
     BYTE bytes[kPage];
     for (std::size_t i = 0; i < chain.size(); ++i) {
         const std::uint32_t* n = now.data() + i * per;
         if (i < oldChain.size() && chain[i] == oldChain[i]) {
+            if (inPlace && inPlace->count(i))
+                continue; // AddInPlaceFatSectors
             GLIMMORA_ASSERT(std::equal(n, n + per, before.data() + i * per));
             continue;
         }
@@ -568,19 +579,28 @@ HRESULT InPlace::WriteCommit()
     // The header reaches the disk after what it points at, never before.
     if (SUCCEEDED(hr) && wrote && os::Fdatasync(fd) != 0)
         hr = STG_E_WRITEFAULT;
-    if (FAILED(hr) || std::memcmp(m_new.header, m_old.header, kPage) == 0)
+    if (FAILED(hr))
         return hr;
-    hr = put(0, m_new.header, kPage);
-    if (SUCCEEDED(hr) && os::Fdatasync(fd) != 0)
-        hr = STG_E_WRITEFAULT;
-    if (FAILED(hr)) {
-        // Whether the new header is on the disk is not known: the old one goes back. A file
-        // that cannot even be told that may hold either version, and takes no more commits in
-        // place (the tables this open knows may not be the file's).
-        if (FAILED(put(0, m_old.header, kPage)) || os::Fdatasync(fd) != 0)
-            m_unsure = true;
+    if (std::memcmp(m_new.header, m_old.header, kPage) != 0) {
+        hr = put(0, m_new.header, kPage);
+        if (SUCCEEDED(hr) && os::Fdatasync(fd) != 0)
+            hr = STG_E_WRITEFAULT;
+        if (FAILED(hr)) {
+            // Whether the new header is on the disk is not known: the old one goes back. A
+            // file that cannot even be told that may hold either version, and takes no more
+            // commits in place (the tables this open knows may not be the file's).
+            if (FAILED(put(0, m_old.header, kPage)) || os::Fdatasync(fd) != 0)
+                m_unsure = true;
+            return hr;
+        }
     }
-    return hr;
+    // The sectors this commit freed are read by no version the header names any more. Until
+    // their entries say so the file only holds them needlessly (a crash here leaves that, and
+    // the next open takes them back), so these writes are not waited for, and one that fails
+    // fails nothing: the tables this open keeps call them free all the same.
+    for (const Piece& p : m_after)
+        (void)put(p.offset, p.bytes.data(), p.bytes.size());
+    return S_OK;
 }
 
 HRESULT InPlace::Run(bool& declined)
@@ -609,13 +629,22 @@ HRESULT InPlace::Run(bool& declined)
             return S_OK;
         if (Overwrites())
             return S_OK;
-        AddTableSectors(m_new.fatSectors, m_old.fatSectors, m_new.fat, m_old.fat);
+        AddTableSectors(m_new.fatSectors, m_old.fatSectors, m_new.fat, m_old.fat, &m_inPlaceFat);
         AddTableSectors(m_new.miniFatChain, m_old.miniFatChain, m_new.miniFat, m_old.miniFat);
         AddTableSectors(m_new.dirChain, m_old.dirChain, m_new.dir.data(), m_old.dir.data());
     }
+    AddInPlaceFatSectors();
+    // DIFAT sectors that stay where they lie changed only in slots past the file's FAT count
+    // (DifatSectorMoves), which its version does not read.
     const std::vector<BYTE> newDifat = DifatBytes(m_new.fatSectors, m_new.difatSectors);
     const std::vector<BYTE> oldDifat = DifatBytes(m_old.fatSectors, m_old.difatSectors);
-    AddTableSectors(m_new.difatSectors, m_old.difatSectors, newDifat.data(), oldDifat.data());
+    for (std::size_t d = 0; d < m_new.difatSectors.size(); ++d) {
+        const BYTE* b = newDifat.data() + d * kPage;
+        if (d < m_old.difatSectors.size() && m_new.difatSectors[d] == m_old.difatSectors[d]
+            && std::memcmp(b, oldDifat.data() + d * kPage, kPage) == 0)
+            continue;
+        AddSector(m_new.difatSectors[d], b);
+    }
     declined = false;
     HRESULT hr = WriteCommit();
     if (FAILED(hr))

@@ -204,10 +204,15 @@ std::uint32_t InPlace::TakeFree(const SectorTable& table,
 }
 
 // A sector free in the file as it stands, and read by no content that is still held.
-std::uint32_t InPlace::TakeSector()
+std::uint32_t InPlace::TakeSector(bool fresh)
 {
-    const std::uint32_t s
-        = TakeFree(m_old.fat, m_fatSet, m_heldSectors, m_cursor, m_end, m_lowSector);
+    std::uint32_t s;
+    if (fresh && m_old.fatSectors.size() > kHeaderFatSlots) {
+        m_highCursor = std::max(m_highCursor, std::max(kHeaderCovered, m_old.freeHighHint));
+        s = TakeFree(m_old.fat, m_fatSet, m_heldSectors, m_highCursor, m_end, m_lowHigh);
+    } else {
+        s = TakeFree(m_old.fat, m_fatSet, m_heldSectors, m_cursor, m_end, m_lowSector);
+    }
     if (s >= kMaxRegSect - 1) {
         m_tooLarge = true;
         return 0;
@@ -341,11 +346,14 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
             }
         }
         auto kept = [&](std::size_t k) { return k < ns.kept.size() && ns.kept[k]; };
+        // A stream rewritten in part is likely rewritten again: its new sectors stay among the
+        // ones the header's FAT sectors cover, where relinking and freeing them is cheap.
+        const bool fresh = oldUnits.empty();
         for (std::uint64_t k = 0; k < count && !m_tooLarge; ++k) {
             if (kept(static_cast<std::size_t>(k))) {
                 ns.units.push_back(oldUnits[k]);
             } else {
-                ns.units.push_back(ns.mini ? TakeMini() : TakeSector());
+                ns.units.push_back(ns.mini ? TakeMini() : TakeSector(fresh));
                 m_newBytes += unit;
             }
         }
@@ -553,6 +561,8 @@ void InPlace::AddChangedTableSectors()
                       byte_order::StoreLE32(
                           bytes + 4 * j, Table(set, base, static_cast<std::uint32_t>(k * per + j)));
                   if (k < oldChain.size() && chain[k] == oldChain[k]) {
+                      if (&set == &m_fatSet && m_inPlaceFat.count(k))
+                          continue; // AddInPlaceFatSectors
                       for (std::size_t j = 0; j < per; ++j)
                           GLIMMORA_ASSERT(byte_order::LoadLE32(bytes + 4 * j) == base[k * per + j]);
                       continue;
@@ -605,6 +615,16 @@ void InPlace::ApplyChanges()
     l.miniStreamChain = std::move(m_new.miniStreamChain);
     l.miniStreamSize = m_new.miniStreamSize;
     l.freeSectorHint = std::min(m_cursor, m_lowSector);
+    std::uint32_t high = std::min(m_lowHigh,
+        m_highCursor >= kHeaderCovered ? m_highCursor : std::max(kHeaderCovered, l.freeHighHint));
+    for (auto it = m_fatSet.lower_bound(kHeaderCovered); it != m_fatSet.end(); ++it)
+        if (it->second == kFreeSect) {
+            high = std::min(high, it->first);
+            break;
+        }
+    if (m_lowSector >= kHeaderCovered)
+        high = std::min(high, m_lowSector);
+    l.freeHighHint = high;
     l.freeMiniHint = std::min(m_miniCursor, m_lowMini);
     l.freeIdHint = m_idCursor;
     for (const auto& [e, id] : m_visited) {

@@ -9,7 +9,13 @@
 // first sector, points at the new version. Moving a sector changes FAT entries (its new place,
 // its old one, the link to it), which may change another FAT sector in turn; that one moves
 // too, once. A FAT sector past the header's 109 is named in a DIFAT sector, which moves with
-// every DIFAT sector before it: each names the next.
+// every DIFAT sector before it: each names the next. So such a FAT sector moves only when an
+// entry both versions read changes in it (a link of a chain both hold); one whose changes are
+// all in entries of sectors the commit takes (free in the file) or frees (read by the new
+// version no more) stays where it lies, written with the taken ones before the header and
+// with the freed ones after it: at every moment each version reads in it what it wrote. Its
+// DIFAT sector changes then only in slots past the file's FAT count, which that version does
+// not read either.
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/win32/kernel/byte_order.h"
@@ -113,25 +119,32 @@ void InPlace::Move(std::vector<std::uint32_t>& chain, std::size_t k)
     chain[k] = to;
 }
 
-bool InPlace::FatSectorChanged(std::size_t k) const
+InPlace::FatChange InPlace::FatSectorChange(std::size_t k) const
 {
+    FatChange change = FatChange::None;
     for (std::size_t j = 0; j < kPerFatSector; ++j) {
         const std::size_t i = k * kPerFatSector + j;
         const std::uint32_t before = i < m_old.fat.size() ? m_old.fat[i] : kFreeSect;
-        if (FatAt(static_cast<std::uint32_t>(i)) != before)
-            return true;
+        const std::uint32_t now = FatAt(static_cast<std::uint32_t>(i));
+        if (now == before)
+            continue;
+        if (before != kFreeSect && now != kFreeSect)
+            return FatChange::Read;
+        change = FatChange::Unread;
     }
-    return false;
+    return change;
 }
 
-bool InPlace::DifatSectorChanged(std::size_t d) const
+bool InPlace::DifatSectorMoves(std::size_t d) const
 {
     auto slot = [](const std::vector<std::uint32_t>& list, std::size_t n, std::uint32_t none) {
         return n < list.size() ? list[n] : none;
     };
+    // Slots past the file's FAT sector count are read by no one while the header names that
+    // count: filled in where they lie.
     for (std::size_t j = 0; j < kPerDifatSector; ++j) {
         const std::size_t n = kHeaderFatSlots + d * kPerDifatSector + j;
-        if (slot(m_new.fatSectors, n, kFreeSect) != slot(m_old.fatSectors, n, kFreeSect))
+        if (n < m_old.fatSectors.size() && m_new.fatSectors[n] != m_old.fatSectors[n])
             return true;
     }
     return slot(m_new.difatSectors, d + 1, kEndOfChain)
@@ -172,12 +185,22 @@ bool InPlace::PlaceTables(
             }
             break;
         }
-        // The file's FAT sectors whose entries changed, until none is left.
+        // The file's FAT sectors whose entries changed, until none is left. One the DIFAT
+        // lists stays where it lies while no entry the old version reads changes in it: moving
+        // it would move every DIFAT sector up to the one that names it.
         while (!m_dirtyFat.empty() && !m_tooLarge) {
             const std::size_t k = *m_dirtyFat.begin();
             m_dirtyFat.erase(m_dirtyFat.begin());
-            if (k >= oldFat || movedFat[k] || !FatSectorChanged(k))
+            if (k >= oldFat || movedFat[k])
                 continue;
+            const FatChange change = FatSectorChange(k);
+            m_inPlaceFat.erase(k);
+            if (change == FatChange::None)
+                continue;
+            if (change == FatChange::Unread && k >= kHeaderFatSlots) {
+                m_inPlaceFat.insert(k);
+                continue;
+            }
             const std::uint32_t to = NewSector();
             if (m_tooLarge)
                 break;
@@ -187,10 +210,10 @@ bool InPlace::PlaceTables(
             movedFat[k] = true;
             again = true;
         }
-        // The file's DIFAT sectors up to the last one that changed.
+        // The file's DIFAT sectors up to the last one that moves (each names the next).
         std::size_t reach = movedDifat;
         for (std::size_t d = m_old.difatSectors.size(); d > movedDifat && reach == movedDifat; --d)
-            if (DifatSectorChanged(d - 1))
+            if (DifatSectorMoves(d - 1))
                 reach = d;
         for (; movedDifat < reach && !m_tooLarge; ++movedDifat) {
             const std::uint32_t to = NewSector();
@@ -208,6 +231,31 @@ bool InPlace::PlaceTables(
         m_new.fat.resize(m_new.fatSectors.size() * kPerFatSector, kFreeSect);
     StoreTablePlaces(m_new);
     return true;
+}
+
+void InPlace::AddInPlaceFatSectors()
+{
+    BYTE before[kPage], after[kPage];
+    for (std::size_t k : m_inPlaceFat) {
+        bool taken = false, freed = false;
+        for (std::size_t j = 0; j < kPerFatSector; ++j) {
+            const std::size_t i = k * kPerFatSector + j;
+            const std::uint32_t old = m_old.fat[i];
+            const std::uint32_t now = FatAt(static_cast<std::uint32_t>(i));
+            // A freed sector keeps its old entry until the header no longer names the version
+            // that reads it.
+            const std::uint32_t first = old == kFreeSect ? now : old;
+            taken = taken || first != old;
+            freed = freed || now != first;
+            byte_order::StoreLE32(before + 4 * j, first);
+            byte_order::StoreLE32(after + 4 * j, now);
+        }
+        const std::uint64_t at = (std::uint64_t { m_old.fatSectors[k] } + 1) * kPage;
+        if (taken)
+            m_fresh.push_back({ at, std::vector<BYTE>(before, before + kPage) });
+        if (freed)
+            m_after.push_back({ at, std::vector<BYTE>(after, after + kPage) });
+    }
 }
 
 } // namespace glimmora::cfb

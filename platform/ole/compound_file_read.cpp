@@ -313,7 +313,31 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         hr = CheckEveryEntryLinked();
     if (FAILED(hr))
         return hr;
-    d.layout = LayoutKeepable() ? MakeLayout() : nullptr;
+    if (LayoutKeepable()) {
+        // Sectors the FAT holds that no chain reaches (a commit in place cut short leaves
+        // them, its new sectors taken where the file's version reads nothing) are free for
+        // the commits of this open; but for those a chain in use links on to past its size
+        // (another writer's), which stay as they are.
+        const auto owned = [&](std::size_t s) { return s < m_owned.size() && m_owned[s]; };
+        std::vector<std::uint32_t> unreached;
+        for (std::size_t s = 0; s < m_fat.size(); ++s)
+            if (m_fat[s] != kFreeSect && !owned(s))
+                unreached.push_back(static_cast<std::uint32_t>(s));
+        if (!unreached.empty()) {
+            std::vector<bool> linked(m_fat.size(), false);
+            for (std::size_t s = 0; s < m_fat.size(); ++s) {
+                if (!owned(s))
+                    continue;
+                for (std::uint32_t next = m_fat[s];
+                     next < m_fat.size() && !owned(next) && !linked[next]; next = m_fat[next])
+                    linked[next] = true;
+            }
+            for (std::uint32_t s : unreached)
+                if (!linked[s])
+                    m_fat[s] = kFreeSect;
+        }
+        d.layout = MakeLayout();
+    }
     d.fat = std::move(m_fat);
     d.miniFat = std::move(m_miniFat);
     root = d.Make(0, m_directory);

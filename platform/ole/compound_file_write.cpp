@@ -17,6 +17,10 @@ namespace glimmora::cfb {
 
 namespace {
 
+// The most sectors a new file keeps free at its start (4 MB): about as many adds of an item to
+// an album of any size as sectors, before the tables' growth has filled them.
+constexpr std::uint64_t kRoomMost = 8192;
+
 // Sequential output in large pieces.
 class Output {
 public:
@@ -240,7 +244,8 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
     constexpr std::uint32_t ss = 512;
     Flatten();
 
-    // Sector plan: big streams, mini stream, mini FAT, directory, FAT, DIFAT.
+    // Sector plan: big streams, mini stream, mini FAT, directory, FAT, DIFAT (a large file:
+    // free sectors, mini FAT, directory, mini stream, big streams, FAT, DIFAT).
     SectorTable fat;
     SectorTable miniFat;
     auto chain = [](SectorTable& table, std::uint32_t start, std::uint32_t n) {
@@ -248,17 +253,14 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
             table.push_back(i + 1 < n ? start + i + 1 : kEndOfChain);
     };
     std::vector<std::uint32_t> bigStreams, miniStreams;
+    std::uint64_t bigSectors = 0;
     for (std::uint32_t id = 1; id < m_dir.size(); ++id) {
         DirRecord& r = m_dir[id];
         if (r.entry->type != STGTY_STREAM || !r.entry->content || r.entry->content->Size() == 0)
             continue;
         r.size = r.entry->content->Size();
         if (r.size >= kMiniCutoff) {
-            const std::uint64_t n = (r.size + ss - 1) / ss;
-            if (fat.size() + n >= kMaxRegSect)
-                return STG_E_DOCFILETOOLARGE;
-            r.start = static_cast<std::uint32_t>(fat.size());
-            chain(fat, r.start, static_cast<std::uint32_t>(n));
+            bigSectors += (r.size + ss - 1) / ss;
             bigStreams.push_back(id);
         } else {
             const std::uint32_t n = static_cast<std::uint32_t>((r.size + 63) / 64);
@@ -270,16 +272,56 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
     const std::uint64_t miniStreamSize = static_cast<std::uint64_t>(miniFat.size()) * 64;
     const std::uint32_t miniStreamSectors
         = static_cast<std::uint32_t>((miniStreamSize + ss - 1) / ss);
-    const std::uint32_t miniStreamStart
-        = miniStreamSectors ? static_cast<std::uint32_t>(fat.size()) : kEndOfChain;
-    chain(fat, static_cast<std::uint32_t>(fat.size()), miniStreamSectors);
     const std::uint32_t miniFatSectors = static_cast<std::uint32_t>((miniFat.size() + 127) / 128);
-    const std::uint32_t miniFatStart
-        = miniFatSectors ? static_cast<std::uint32_t>(fat.size()) : kEndOfChain;
-    chain(fat, static_cast<std::uint32_t>(fat.size()), miniFatSectors);
     const std::uint32_t dirSectors = static_cast<std::uint32_t>((m_dir.size() + 3) / 4);
-    const std::uint32_t dirStart = static_cast<std::uint32_t>(fat.size());
-    chain(fat, dirStart, dirSectors);
+    // A file whose FAT outgrows the header's 109 sectors begins with free sectors and then its
+    // tables, the mini FAT, the directory and the mini stream, before the big streams. Commits in
+    // place put the sectors they rewrite in the free ones, and relink the tables' sectors,
+    // close to where the header's own FAT sectors cover them: changing an entry a DIFAT sector
+    // covers moves every DIFAT sector up to that one (each names the next).
+    const std::uint64_t tableSectors
+        = std::uint64_t { miniStreamSectors } + miniFatSectors + dirSectors;
+    const bool tablesFirst = (bigSectors + tableSectors) / 128 > kHeaderFatSlots;
+    const std::uint64_t room
+        = tablesFirst ? std::clamp<std::uint64_t>(tableSectors / 8, 64, kRoomMost) : 0;
+    if (room + bigSectors + tableSectors >= kMaxRegSect)
+        return STG_E_DOCFILETOOLARGE;
+    fat.assign(static_cast<std::size_t>(room), kFreeSect);
+    std::uint32_t miniStreamStart = kEndOfChain, miniFatStart = kEndOfChain, dirStart = 0;
+    // Tables first: the mini FAT, the directory, the mini stream (which only ever changes at its
+    // end); else the mini stream, the mini FAT, the directory.
+    auto placeMiniStream = [&] {
+        if (miniStreamSectors) {
+            miniStreamStart = static_cast<std::uint32_t>(fat.size());
+            chain(fat, miniStreamStart, miniStreamSectors);
+        }
+    };
+    auto placeTables = [&] {
+        if (!tablesFirst)
+            placeMiniStream();
+        if (miniFatSectors) {
+            miniFatStart = static_cast<std::uint32_t>(fat.size());
+            chain(fat, miniFatStart, miniFatSectors);
+        }
+        dirStart = static_cast<std::uint32_t>(fat.size());
+        chain(fat, dirStart, dirSectors);
+        if (tablesFirst)
+            placeMiniStream();
+    };
+    auto placeBig = [&] {
+        for (std::uint32_t id : bigStreams) {
+            DirRecord& r = m_dir[id];
+            r.start = static_cast<std::uint32_t>(fat.size());
+            chain(fat, r.start, static_cast<std::uint32_t>((r.size + ss - 1) / ss));
+        }
+    };
+    if (tablesFirst) {
+        placeTables();
+        placeBig();
+    } else {
+        placeBig();
+        placeTables();
+    }
     m_dir[0].start = miniStreamStart;
     m_dir[0].size = miniStreamSize;
 
@@ -323,29 +365,46 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
         byte_order::StoreLE32(header + 76 + 4 * i,
             i < fatSectors ? fatStart + static_cast<std::uint32_t>(i) : kFreeSect);
     HRESULT hr = m_out.Put(header, sizeof header);
-
-    // Streams.
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < bigStreams.size(); ++i) {
-        const DirRecord& r = m_dir[bigStreams[i]];
-        hr = PutContent(*r.entry->content, (r.size + ss - 1) / ss * ss);
-    }
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < miniStreams.size(); ++i) {
-        const DirRecord& r = m_dir[miniStreams[i]];
-        hr = PutContent(*r.entry->content, (r.size + 63) / 64 * 64);
-    }
     if (SUCCEEDED(hr))
-        hr = m_out.Zeros(static_cast<std::size_t>(
-            static_cast<std::uint64_t>(miniStreamSectors) * ss - miniStreamSize));
-    if (SUCCEEDED(hr))
-        hr = PutFatLike(miniFat, miniFatSectors);
+        hr = m_out.Zeros(static_cast<std::size_t>(room * ss));
 
-    // Directory.
     ByteBuffer dirBytes(static_cast<std::size_t>(dirSectors) * ss, 0);
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < static_cast<std::size_t>(dirSectors) * 4; ++i) {
-        BYTE* rec = dirBytes.data() + i * kEntrySize;
-        EncodeRecord(rec, i, i < m_dir.size() ? &m_dir[i] : nullptr);
-        hr = m_out.Put(rec, kEntrySize);
-    }
+    auto putMiniStream = [&] {
+        HRESULT result = S_OK;
+        for (std::size_t i = 0; SUCCEEDED(result) && i < miniStreams.size(); ++i) {
+            const DirRecord& r = m_dir[miniStreams[i]];
+            result = PutContent(*r.entry->content, (r.size + 63) / 64 * 64);
+        }
+        if (SUCCEEDED(result))
+            result = m_out.Zeros(static_cast<std::size_t>(
+                static_cast<std::uint64_t>(miniStreamSectors) * ss - miniStreamSize));
+        return result;
+    };
+    auto putTables = [&] {
+        HRESULT result = tablesFirst ? S_OK : putMiniStream();
+        if (SUCCEEDED(result))
+            result = PutFatLike(miniFat, miniFatSectors);
+        for (std::size_t i = 0; SUCCEEDED(result) && i < std::size_t { dirSectors } * 4; ++i) {
+            BYTE* rec = dirBytes.data() + i * kEntrySize;
+            EncodeRecord(rec, i, i < m_dir.size() ? &m_dir[i] : nullptr);
+            result = m_out.Put(rec, kEntrySize);
+        }
+        if (SUCCEEDED(result) && tablesFirst)
+            result = putMiniStream();
+        return result;
+    };
+    auto putBig = [&] {
+        HRESULT result = S_OK;
+        for (std::size_t i = 0; SUCCEEDED(result) && i < bigStreams.size(); ++i) {
+            const DirRecord& r = m_dir[bigStreams[i]];
+            result = PutContent(*r.entry->content, (r.size + ss - 1) / ss * ss);
+        }
+        return result;
+    };
+    if (SUCCEEDED(hr))
+        hr = tablesFirst ? putTables() : putBig();
+    if (SUCCEEDED(hr))
+        hr = tablesFirst ? putBig() : putTables();
 
     // FAT, then DIFAT (entries past the header's 109, 127 per sector and a link).
     if (SUCCEEDED(hr))

@@ -19,6 +19,8 @@
 //   76      436   the first 109 FAT sector numbers
 //
 //   sectors: [streams of 4096 bytes or more][mini stream][mini FAT][directory][FAT][DIFAT]
+//   or, when the FAT outgrows the header's 109 sectors (a DIFAT):
+//            [free][mini FAT][directory][mini stream][streams of 4096 bytes or more][FAT][DIFAT]
 //
 // Directory entries are 128 bytes (UTF-16 name of up to 31 characters, its byte length with
 // the terminator, type, red-black colour, left/right/child ids, CLSID, state bits, creation
@@ -124,6 +126,9 @@ struct Layout {
     std::uint32_t freeSectorHint = 0;
     std::uint32_t freeMiniHint = 0;
     std::uint32_t freeIdHint = 1;
+    // Below this, at or past the sectors the header's FAT sectors cover, nothing is free:
+    // where a new stream's sectors are looked for in a file that has a DIFAT.
+    std::uint32_t freeHighHint = 0;
 };
 
 // A new, never used layout generation.

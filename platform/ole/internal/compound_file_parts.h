@@ -24,6 +24,9 @@ namespace glimmora::cfb {
 inline constexpr BYTE kSignature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
 inline constexpr std::size_t kEntrySize = 128;
 inline constexpr std::size_t kHeaderFatSlots = 109;
+// The sectors whose FAT entries lie in the FAT sectors the header lists. A commit that changes
+// entries only there, or only entries no version of the file reads, changes no DIFAT sector.
+inline constexpr std::uint32_t kHeaderCovered = kHeaderFatSlots * 128;
 
 char16_t Upper(char16_t c);
 // The name a directory record holds, upper-cased when folded, into out (room for 32
@@ -181,7 +184,7 @@ private:
         const std::vector<std::uint32_t>& oldChain, const BYTE* newBytes, const BYTE* oldBytes);
     void AddTableSectors(const std::vector<std::uint32_t>& chain,
         const std::vector<std::uint32_t>& oldChain, const SectorTable& now,
-        const SectorTable& before);
+        const SectorTable& before, const std::set<std::size_t>* inPlace = nullptr);
     void AddSector(std::uint32_t sector, const BYTE* bytes);
     bool Overwrites() const;
     // Hands every byte the commit writes before its header, in file order, to
@@ -190,7 +193,8 @@ private:
     using Put = std::function<HRESULT(std::uint64_t, const BYTE*, std::size_t)>;
     HRESULT WriteStreams(const Put& put);
     // Writes the new sectors, then the header, each flushed; puts the old header back when
-    // writing the new one fails.
+    // writing the new one fails. Then the FAT entries of the sectors the commit freed, where
+    // the FAT sectors lie (m_after).
     HRESULT WriteCommit();
 
     // Where the tables go (compound_file_commit_tables.cpp): every table sector the commit
@@ -203,8 +207,17 @@ private:
     void FreeSector(std::uint32_t s);
     // Moves position k of a table's chain (the directory's, the mini FAT's) to a new sector.
     void Move(std::vector<std::uint32_t>& chain, std::size_t k);
-    bool FatSectorChanged(std::size_t k) const;
-    bool DifatSectorChanged(std::size_t d) const;
+    // How FAT sector k of the file changes: not at all; only in entries that one of the two
+    // versions does not read (sectors free in the file and taken now, or freed now); or in an
+    // entry both versions read (a link of a chain both hold).
+    enum class FatChange { None, Unread, Read };
+    FatChange FatSectorChange(std::size_t k) const;
+    // Whether DIFAT sector d changes a slot the file's version reads (the place of one of its
+    // FAT sectors), or its link.
+    bool DifatSectorMoves(std::size_t d) const;
+    // The FAT sectors PlaceTables left where they lie: written there in two steps, the entries
+    // of the sectors taken before the header, those of the sectors freed after it.
+    void AddInPlaceFatSectors();
     // After a planner: moves the changed directory and mini FAT sectors (positions of their
     // chains), grows the FAT and the DIFAT until they cover every sector, moves the changed
     // FAT and DIFAT sectors until none the file has is changed where it lies, and writes the
@@ -225,8 +238,12 @@ private:
     std::vector<bool> m_allocated, m_allocatedMini;
     std::uint32_t m_cursor = 0, m_end = 0, m_miniCursor = 0, m_miniEnd = 0;
     std::uint64_t m_newBytes = 0, m_liveBytes = 0;
-    std::vector<Piece> m_fresh; // table sectors, all where the old version has nothing
+    // Table sectors written before the header: where the old version has nothing, or (a FAT or
+    // DIFAT sector left in place) changed only where the old version reads nothing.
+    std::vector<Piece> m_fresh;
+    std::vector<Piece> m_after; // FAT sectors left in place, as they are once the header is
     std::set<std::size_t> m_dirtyFat; // FAT sectors the file has whose entries may differ
+    std::set<std::size_t> m_inPlaceFat; // of those, the ones written where they lie
     bool m_tooLarge = false;
     std::vector<std::pair<std::uint32_t, bool>> m_freedStarts; // chains freed: start, mini
     // The directory sectors read so far, by their index in its chain (see OldRec).
@@ -249,7 +266,9 @@ private:
     std::uint32_t TakeFree(const SectorTable& table, std::map<std::uint32_t, std::uint32_t>& set,
         const std::unordered_set<std::uint32_t>& held, std::uint32_t& cursor, std::uint32_t& end,
         std::uint32_t& low);
-    std::uint32_t TakeSector();
+    // A new stream's sectors (fresh) go past the ones the header's FAT sectors cover: what a
+    // commit rewrites, frees or relinks stays there, where it changes no DIFAT sector.
+    std::uint32_t TakeSector(bool fresh = false);
     std::uint32_t TakeMini();
     std::uint32_t TakeId();
     void FreeOld(std::uint32_t start, std::uint64_t size);
@@ -274,6 +293,7 @@ private:
     std::unordered_set<std::uint32_t> m_heldSectors, m_heldMini;
     std::uint32_t m_idCursor = 1, m_idEnd = 0;
     std::uint32_t m_lowSector = kFreeSect, m_lowMini = kFreeSect; // lowest freed or passed over
+    std::uint32_t m_highCursor = 0, m_lowHigh = kFreeSect; // the same for fresh sectors
     std::uint32_t m_topMini = 0; // mini sectors in use after this commit
 };
 

@@ -438,9 +438,12 @@ TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
 TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
 {
     const std::string path = HomePath("kill.stg");
-    const Tree before = BaseTree();
-    Build(path, before);
-    const std::string original = ReadFileBytes(path);
+    // A file of a few hundred sectors, and one whose FAT sectors past the header's are written
+    // where they lie (a DIFAT).
+    Tree large = BaseTree();
+    for (int i = 0; i < 8; ++i)
+        large["mb" + std::to_string(i)] = Pattern(1u << 20, 700 + static_cast<unsigned>(i));
+    const Tree bases[] = { BaseTree(), large };
     const bool gsf = RunToolForData({ "gsf", "--version" }) == 0;
     auto sizes = [](const Tree& t) {
         std::map<std::string, size_t> out;
@@ -448,10 +451,16 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
             out[name] = bytes.size();
         return out;
     };
-    for (const auto& change : kChanges) {
-        SCOPED_TRACE(change.what);
-        Tree after = before;
-        change.expect(after);
+    for (size_t row = 0; row < 4; ++row) {
+        const Tree* const before = &bases[row / 2];
+        const Change* const change = &kChanges[row % 2];
+        SCOPED_TRACE(change->what);
+        SCOPED_TRACE(before == &bases[1] ? "a file with a DIFAT" : "a small file");
+        Build(path, *before);
+        const std::string original = ReadFileBytes(path);
+        ASSERT_EQ(FileTables(original).fatSectors.size() > 109, before == &bases[1]);
+        Tree after = *before;
+        change->expect(after);
         int sawOld = 0, sawNew = 0;
         bool finished = false;
         for (int n = 1; n < 400 && !finished; ++n) {
@@ -461,7 +470,7 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
                 ComPtr<IStorage> root;
                 if (Open(path, kTransactedRW, root) != S_OK)
                     return 2;
-                if (change.apply(root.Get()) != S_OK)
+                if (change->apply(root.Get()) != S_OK)
                     return 3;
                 auto& calls = glimmora::os::Calls();
                 g_storageJournalReal = calls;
@@ -482,12 +491,19 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
             EXPECT_FALSE(Exists(JournalOf(path)));
             if (gsf) {
                 const std::map<std::string, size_t> listed = GsfList(path);
-                EXPECT_TRUE(listed == sizes(before) || listed == sizes(after));
+                EXPECT_TRUE(listed == sizes(*before) || listed == sizes(after));
             }
             const Tree got = TreeOf(path);
-            if (got == before) {
+            if (got == *before) {
                 ++sawOld;
                 EXPECT_FALSE(finished);
+                // The file as the kill left it takes the same commit.
+                ComPtr<IStorage> root;
+                ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+                ASSERT_EQ(change->apply(root.Get()), S_OK);
+                ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+                root.Reset();
+                EXPECT_TRUE(TreeOf(path) == after);
             } else {
                 EXPECT_TRUE(got == after);
                 ++sawNew;
@@ -506,6 +522,7 @@ namespace {
 struct FileCall {
     bool flush;
     uint64_t at, n; // a write's
+    std::string bytes; // what it wrote
 };
 std::vector<FileCall> g_fileCalls;
 std::string g_noted; // the file whose calls are noted
@@ -513,7 +530,8 @@ ssize_t NotingPWrite(int fd, const void* buf, size_t n, off_t at)
 {
     const ssize_t done = g_storageJournalReal.pwrite(fd, buf, n, at);
     if (PathOfFd(fd) == g_noted)
-        g_fileCalls.push_back({ false, static_cast<uint64_t>(at), n });
+        g_fileCalls.push_back(
+            { false, static_cast<uint64_t>(at), n, std::string(static_cast<const char*>(buf), n) });
     if (done > 0)
         g_written[PathOfFd(fd)] += static_cast<uint64_t>(done);
     return done;
@@ -521,22 +539,24 @@ ssize_t NotingPWrite(int fd, const void* buf, size_t n, off_t at)
 int NotingFsync(int fd)
 {
     if (PathOfFd(fd) == g_noted)
-        g_fileCalls.push_back({ true, 0, 0 });
+        g_fileCalls.push_back({ true, 0, 0, {} });
     return g_storageJournalReal.fsync(fd);
 }
 int NotingFdatasync(int fd)
 {
     if (PathOfFd(fd) == g_noted)
-        g_fileCalls.push_back({ true, 0, 0 });
+        g_fileCalls.push_back({ true, 0, 0, {} });
     return g_storageJournalReal.fdatasync(fd);
 }
 
 } // namespace
 
-// What the file as it stands uses is never written by a commit in place: every write before
-// the header lands where the file has nothing, then comes a flush, then the header, whole, and
-// its flush; nothing else is written, no journal either. Rows: a change, and the file it is
-// made to (one of over 109 FAT sectors has a DIFAT, which moves with the FAT sectors it names).
+// What the file as it stands reads is never changed by a commit in place: every write before
+// the header lands where the file has nothing, or (a file of over 109 FAT sectors, whose DIFAT
+// moves with the FAT sectors it names) in a FAT sector past the header's, changing only
+// entries of sectors the file calls free; then comes a flush, then the header, whole, and its
+// flush; after it only entries of sectors freed are written, where they lie in the FAT. No
+// other file is written, no journal either. Rows: a change, and the file it is made to.
 TEST(StorageJournal, NothingTheFileUsesIsWrittenBeforeItsHeader)
 {
     Tree large = BaseTree();
@@ -579,20 +599,53 @@ TEST(StorageJournal, NothingTheFileUsesIsWrittenBeforeItsHeader)
         root.Reset();
         EXPECT_EQ(g_written.size(), 1u) << "no other file was written";
         EXPECT_FALSE(Exists(JournalOf(path)));
-        // [writes where the file has nothing] flush, header, flush.
-        ASSERT_GE(g_fileCalls.size(), 4u);
-        const size_t last = g_fileCalls.size() - 1;
-        EXPECT_TRUE(g_fileCalls[last].flush);
-        EXPECT_FALSE(g_fileCalls[last - 1].flush);
-        EXPECT_EQ(g_fileCalls[last - 1].at, 0u);
-        EXPECT_EQ(g_fileCalls[last - 1].n, 512u);
-        EXPECT_TRUE(g_fileCalls[last - 2].flush);
-        for (size_t i = 0; i + 2 < last; ++i) {
+        // [writes the file does not read] flush, header, flush [freed entries].
+        size_t header = 0;
+        while (header < g_fileCalls.size()
+            && (g_fileCalls[header].flush || g_fileCalls[header].at != 0))
+            ++header;
+        ASSERT_LT(header + 1, g_fileCalls.size());
+        ASSERT_GE(header, 2u);
+        EXPECT_EQ(g_fileCalls[header].n, 512u);
+        EXPECT_TRUE(g_fileCalls[header - 1].flush);
+        EXPECT_TRUE(g_fileCalls[header + 1].flush);
+        const FileTables now(ReadFileBytes(path));
+        // Whether sector s is one of a version's FAT sectors past the header's, and where.
+        auto fatIndex = [](const FileTables& t, uint64_t s) {
+            for (size_t k = 109; k < t.fatSectors.size(); ++k)
+                if (t.fatSectors[k] == s)
+                    return k;
+            return size_t { 0 };
+        };
+        for (size_t i = 0; i < g_fileCalls.size(); ++i) {
             const FileCall& call = g_fileCalls[i];
-            EXPECT_FALSE(call.flush) << "call " << i;
-            if (!call.flush)
-                EXPECT_TRUE(old.Unused(call.at, call.n))
-                    << "a write of " << call.n << " bytes at " << call.at;
+            if (call.flush)
+                EXPECT_TRUE(i + 1 == header || i == header + 1) << "a flush at call " << i;
+            if (call.flush || i == header)
+                continue;
+            for (uint64_t at = call.at; at < call.at + call.n; at += 512) {
+                const uint64_t s = at / 512 - 1;
+                const FileTables& in = i < header ? old : now;
+                const size_t k = fatIndex(in, s);
+                if (i < header && old.Unused(at, 512))
+                    continue;
+                ASSERT_NE(k, 0u) << "a write at " << at << (i < header ? " before" : " after")
+                                 << " the header";
+                for (size_t e = 0; e < 128; ++e) {
+                    uint32_t v;
+                    std::memcpy(&v, call.bytes.data() + (at - call.at) + 4 * e, 4);
+                    const uint32_t was = old.fat[k * 128 + e];
+                    if (v == was)
+                        continue;
+                    // Before the header: only sectors free in the file are taken; after it:
+                    // only sectors freed are called free (the taken ones written again).
+                    if (i < header)
+                        EXPECT_EQ(was, 0xFFFFFFFFu) << "entry " << k * 128 + e << " was in use";
+                    else
+                        EXPECT_TRUE(v == 0xFFFFFFFFu || was == 0xFFFFFFFFu)
+                            << "entry " << k * 128 + e << " relinked after the header";
+                }
+            }
         }
         EXPECT_TRUE(TreeOf(path) == after);
         if (RunToolForData({ "gsf", "--version" }) == 0) {
@@ -1330,4 +1383,215 @@ TEST(StorageJournal, StreamChangedInPlaceCommitsWhatChanged)
     std::string out;
     ASSERT_EQ(RunToolForData({ "gsf", "cat", path, "list" }, &out), 0);
     EXPECT_TRUE(out == tree["list"]);
+}
+
+namespace {
+
+// What is wrong with how the file's sectors are held, or "" when every sector is free or in
+// exactly one of: a stream's chain, the mini stream's, the directory's, the mini FAT's, the
+// FAT sectors, the DIFAT sectors; and each chain is as long as it needs.
+std::string SectorFaults(const std::string& file)
+{
+    const FileTables t(file);
+    const uint64_t sectors = file.size() / 512 - 1;
+    std::vector<int> uses(std::max<size_t>(t.fat.size(), sectors), 0);
+    std::ostringstream faults;
+    auto use = [&](uint32_t s, const char* what) {
+        if (s >= sectors)
+            faults << what << " uses sector " << s << " past the end; ";
+        else
+            ++uses[s];
+    };
+    auto chain = [&](uint32_t start, uint64_t need, const char* what) {
+        uint64_t n = 0;
+        for (uint32_t s = start; s != 0xFFFFFFFEu; s = t.fat[s], ++n) {
+            if (s >= t.fat.size() || n > t.fat.size()) {
+                faults << what << " runs off the FAT at " << s << "; ";
+                return;
+            }
+            use(s, what);
+        }
+        if (need && n != need)
+            faults << what << " holds " << n << " sectors for " << need << "; ";
+    };
+    for (uint32_t s : t.fatSectors) {
+        use(s, "the FAT");
+        if (s < t.fat.size() && t.fat[s] != 0xFFFFFFFDu)
+            faults << "FAT sector " << s << " not marked; ";
+    }
+    uint32_t d = t.Get32(68);
+    for (uint32_t k = 0; k < t.Get32(72) && d < t.fat.size();
+         ++k, d = t.Get32((size_t { d } + 1) * 512 + 508)) {
+        use(d, "the DIFAT");
+        if (t.fat[d] != 0xFFFFFFFCu)
+            faults << "DIFAT sector " << d << " not marked; ";
+    }
+    chain(t.Get32(48), 0, "the directory");
+    if (t.Get32(64) > 0)
+        chain(t.Get32(60), t.Get32(64), "the mini FAT");
+    for (uint32_t s : t.Chain(t.Get32(48)))
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t at = (size_t { s } + 1) * 512 + k * 128;
+            const uint8_t type = static_cast<uint8_t>(file[at + 66]);
+            const uint32_t size = t.Get32(at + 120);
+            if ((type == 5 && size > 0) || (type == 2 && size >= 4096))
+                chain(t.Get32(at + 116), (size + 511) / 512,
+                    type == 5 ? "the mini stream" : "a stream");
+        }
+    for (size_t s = 0; s < uses.size(); ++s) {
+        const bool free = s >= t.fat.size() || t.fat[s] == 0xFFFFFFFFu;
+        if (s >= sectors ? !free : (uses[s] > 1 || (uses[s] == 0) != free))
+            faults << "sector " << s << " (" << (free ? "free" : "in use") << ") in " << uses[s]
+                   << " chains; ";
+    }
+    return faults.str();
+}
+
+// The change adding an item makes to an album: a thumbnail and a record, new streams, and the
+// list of items, its count at its start and the new id at its end.
+HRESULT AddItemTo(IStorage* root, int i, Tree& tree)
+{
+    const std::string n = std::to_string(i);
+    HRESULT hr = PutStream(root, "t" + n, Pattern(6000, 900 + static_cast<unsigned>(i)));
+    if (SUCCEEDED(hr))
+        hr = PutStream(root, "r" + n, Pattern(300, 1900 + static_cast<unsigned>(i)));
+    ComPtr<IStream> ids;
+    if (SUCCEEDED(hr))
+        hr = root->OpenStream(u"ids", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+            ids.ReleaseAndGetAddressOf());
+    std::string& list = tree["ids"];
+    const uint32_t count = static_cast<uint32_t>(list.size() / 4);
+    const char* id = reinterpret_cast<const char*>(&count);
+    list.append(id, 4);
+    std::memcpy(list.data(), id, 4);
+    if (SUCCEEDED(hr))
+        hr = ids->Write(id, 4, nullptr);
+    if (SUCCEEDED(hr))
+        hr = ids->Seek(Li(static_cast<LONGLONG>(list.size()) - 4), STREAM_SEEK_SET, nullptr);
+    if (SUCCEEDED(hr))
+        hr = ids->Write(id, 4, nullptr);
+    tree["t" + n] = Pattern(6000, 900 + static_cast<unsigned>(i));
+    tree["r" + n] = Pattern(300, 1900 + static_cast<unsigned>(i));
+    return hr;
+}
+
+// An album's items (thumbnails, records, the list of ids) beside a filler stream of that many
+// bytes, which makes the file as large as the case needs.
+Tree ItemsTree(size_t filler)
+{
+    Tree tree;
+    std::string ids;
+    for (uint32_t i = 0; i < 2000; ++i)
+        ids.append(reinterpret_cast<const char*>(&i), 4);
+    tree["ids"] = ids;
+    for (int i = 0; i < 300; ++i) {
+        tree["t" + std::to_string(i)] = Pattern(6000, 900 + static_cast<unsigned>(i));
+        tree["r" + std::to_string(i)] = Pattern(300, 1900 + static_cast<unsigned>(i));
+    }
+    tree["zfiller"] = Pattern(filler, 5);
+    return tree;
+}
+
+} // namespace
+
+// What a commit of one item added writes does not grow with the file: an album whose FAT is
+// listed by the header alone, and one whose DIFAT has several sectors (each names the next,
+// so changing the one that names the FAT sector at the file's end would move them all).
+TEST(StorageJournal, CommitWritesAsMuchIntoALargeFileAsIntoASmallOne)
+{
+    struct Case {
+        const char* what;
+        size_t filler;
+        size_t difat; // sectors the new file's DIFAT holds
+    };
+    const Case cases[] = {
+        { "no DIFAT", 1u << 20, 0 },
+        { "a DIFAT of 6 sectors", 48u << 20, 6 },
+    };
+    double perCommit[2] = {};
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(cases[c].what);
+        const std::string path = HomePath("items.stg");
+        Tree tree = ItemsTree(cases[c].filler);
+        Build(path, tree);
+        ASSERT_EQ(FileTables(ReadFileBytes(path)).Get32(72), cases[c].difat);
+        const std::string canonical = std::filesystem::canonical(path).string();
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        // The first commit after the open moves what it first changes.
+        ASSERT_EQ(AddItemTo(root.Get(), 300, tree), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        uint64_t written = 0;
+        const int rounds = 12;
+        for (int i = 301; i < 301 + rounds; ++i) {
+            ASSERT_EQ(AddItemTo(root.Get(), i, tree), S_OK);
+            ASSERT_EQ(CommitCountingWrites(root.Get()), S_OK);
+            written += g_written[canonical];
+        }
+        perCommit[c] = static_cast<double>(written) / rounds;
+        root.Reset();
+        const std::string file = ReadFileBytes(path);
+        EXPECT_EQ(SectorFaults(file), "");
+        EXPECT_TRUE(TreeOf(path) == tree);
+    }
+    // Each adds 6,000 bytes of thumbnail: the tables it changes cost about the same.
+    EXPECT_LE(perCommit[1], perCommit[0] + 1024) << "small file: " << perCommit[0];
+}
+
+// The same change committed again and again reuses the sectors the commits before it freed:
+// the file stops growing, and every sector stays free or in exactly one chain, after each
+// commit and after the file is closed.
+TEST(StorageJournal, RepeatedCommitsReuseWhatTheyFree)
+{
+    const std::string path = HomePath("again.stg");
+    Tree tree = ItemsTree(24u << 20);
+    Build(path, tree);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    uint64_t sizeAt10 = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const std::string bytes = Pattern(6000 + 512 * (round % 3), 4000 + round);
+        ASSERT_EQ(PutStream(root.Get(), "t7", bytes), S_OK);
+        tree["t7"] = bytes;
+        std::string& list = tree["ids"];
+        list[static_cast<size_t>(round) * 4] ^= 0x11;
+        list[list.size() - 1] ^= 0x22;
+        ASSERT_EQ(PutStream(root.Get(), "ids", list), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        if (round % 13 == 0)
+            EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+        if (round == 10)
+            sizeAt10 = std::filesystem::file_size(path);
+    }
+    EXPECT_LE(std::filesystem::file_size(path), sizeAt10 + 16 * 512);
+    root.Reset();
+    EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+    EXPECT_TRUE(TreeOf(path) == tree);
+}
+
+// A sector the FAT holds that no chain reaches (what a commit cut short leaves) is taken back
+// by the next open's commits: the file again holds every sector free or in one chain.
+TEST(StorageJournal, SectorsNoChainReachesAreTakenBack)
+{
+    const std::string path = HomePath("orphan.stg");
+    Tree tree = ItemsTree(8u << 20);
+    Build(path, tree);
+    std::string file = ReadFileBytes(path);
+    const FileTables t(file);
+    ASSERT_GT(t.fatSectors.size(), 109u);
+    ASSERT_EQ(t.fat[0], 0xFFFFFFFFu) << "a new file with a DIFAT begins with free sectors";
+    const uint32_t end = 0xFFFFFFFEu;
+    std::memcpy(file.data() + (size_t { t.fatSectors[0] } + 1) * 512, &end, 4);
+    WriteFileBytes(path, file);
+    ASSERT_NE(SectorFaults(file), "");
+    ASSERT_TRUE(TreeOf(path) == tree);
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        ASSERT_EQ(AddItemTo(root.Get(), 300, tree), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+    EXPECT_TRUE(TreeOf(path) == tree);
 }
