@@ -7,6 +7,7 @@
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
 #include "core/corva_doc.h"
+#include "core/internet/internet_access.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "imagefile/bitmap_helpers.h"
@@ -332,28 +333,11 @@ CString MakeImageMapLink(LPCTSTR mapFolder, LPCTSTR picture)
 namespace {
 
 // A file name as the text of an attribute.
-CString HtmlAttributeText(LPCTSTR text)
+CString HtmlAttributeText(const CString& text)
 {
-    CString out;
-    for (LPCTSTR c = text; c && *c; ++c) {
-        switch (*c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += *c;
-        }
-    }
-    return out;
+    std::vector<char> escaped(static_cast<size_t>(text.GetLength()) * 6 + 1);
+    HtmlEscape(text, escaped.data());
+    return CString(escaped.data());
 }
 
 } // namespace

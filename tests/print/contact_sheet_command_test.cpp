@@ -93,16 +93,36 @@ void WalkToFinish(HWND sheet, const std::function<void(HWND page)>& act)
     ADD_FAILURE() << "the wizard never offered Finish";
 }
 
-TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets)
+// The batch commands, their settings and the contact sheet step, as the start installs them.
+void InstallContactSheetCommand()
 {
-    if (!glimmora::test::HaveTool("pdfinfo"))
-        GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
     automation::ClearDialogResponders();
     InstallBatchCommands();
     LoadBatchSettings();
     LoadImageFileSettings();
     RegisterMosaicWindowKinds();
     RegisterContactSheetFunction();
+}
+
+// A thumbnail window on the folder, once it lists its photos; null when it never does.
+HWND OpenPhotosWindow(
+    glimmora::test::MasterOnTestThread& app, const std::string& folder, int photos)
+{
+    StartMosaicWindow(folder.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == 1; }, 120000))
+        return nullptr;
+    app.Barrier();
+    const HWND frame = app.Frames().back();
+    const bool listed = app.PumpUntil(
+        [&] { return ::SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == photos; }, 120000);
+    return listed ? frame : nullptr;
+}
+
+TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets)
+{
+    if (!glimmora::test::HaveTool("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
+    InstallContactSheetCommand();
     // The sheets print to the PDF printer into a file.
     PrinterList list;
     list.Enumerate();
@@ -130,13 +150,8 @@ TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets
     }
     {
         glimmora::test::MasterOnTestThread app;
-        StartMosaicWindow(folder.c_str(), nullptr);
-        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, 120000));
-        app.Barrier();
-        const HWND frame = app.Frames().back();
-        ASSERT_TRUE(app.PumpUntil(
-            [&] { return ::SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == kPhotos; },
-            120000));
+        const HWND frame = OpenPhotosWindow(app, folder, kPhotos);
+        ASSERT_NE(frame, nullptr);
 
         std::vector<std::string> titles;
         std::atomic<bool> done { false };
@@ -197,12 +212,7 @@ TEST(ContactSheetCommand, TheFirstSheetOpensAfterTheResultAndTheMapLeadsToThePho
     ::setenv("XDG_CONFIG_HOME", (desktop + "/config").c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", (desktop + "/config").c_str(), 1);
     ::unsetenv("XDG_CURRENT_DESKTOP");
-    automation::ClearDialogResponders();
-    InstallBatchCommands();
-    LoadBatchSettings();
-    LoadImageFileSettings();
-    RegisterMosaicWindowKinds();
-    RegisterContactSheetFunction();
+    InstallContactSheetCommand();
 
     constexpr int kPhotos = 3;
     const std::string folder = HomePath("Photos/Mine"), sheets = HomePath("contact");
@@ -215,13 +225,8 @@ TEST(ContactSheetCommand, TheFirstSheetOpensAfterTheResultAndTheMapLeadsToThePho
     }
     {
         glimmora::test::MasterOnTestThread app;
-        StartMosaicWindow(folder.c_str(), nullptr);
-        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, 120000));
-        app.Barrier();
-        const HWND frame = app.Frames().back();
-        ASSERT_TRUE(app.PumpUntil(
-            [&] { return ::SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == kPhotos; },
-            120000));
+        const HWND frame = OpenPhotosWindow(app, folder, kPhotos);
+        ASSERT_NE(frame, nullptr);
 
         std::atomic<bool> boxShown { false }, openedUnderBox { false }, done { false };
         std::string note;
