@@ -121,10 +121,11 @@ void CAcquireSheetBase::ShowResults(CBatchProcessor& processor, BOOL show)
     report.logFileName = logFile;
     report.result = result;
     SetLastBatchRunReport(report);
-    if (!show)
-        return;
-    CBatchResultDlg done(m_parent, processed, errors, "", logFile, result);
-    done.DoModal();
+    if (show) {
+        CBatchResultDlg done(m_parent, processed, errors, "", logFile, result);
+        done.DoModal();
+    }
+    processor.OpenWindowsAfterRun();
 }
 
 LRESULT CAcquireSheetBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -7,6 +7,7 @@
 #include "batch/internal/batch_texts.h"
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
+#include "core/open_request.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "platform/win32/user/user.h"
@@ -560,4 +561,17 @@ bool CBatchProcessor::StageResults(CStringArray& results)
             break;
     }
     return m_result != kBatchFatal && m_result != kBatchStopped;
+}
+
+void CBatchProcessor::OpenWindowAfterRun(int kind, LPCTSTR path)
+{
+    m_windowsAfterRun.emplace_back(kind, CString(path));
+}
+
+void CBatchProcessor::OpenWindowsAfterRun()
+{
+    const auto windows = std::move(m_windowsAfterRun);
+    m_windowsAfterRun.clear();
+    for (const auto& [kind, path] : windows)
+        RequestOpenWindow(kind, path, nullptr, 0);
 }

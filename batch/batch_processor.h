@@ -23,6 +23,9 @@
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <utility>
+#include <vector>
+
 class CBatchItem;
 class CParamBag;
 class CScenario;
@@ -83,6 +86,11 @@ public:
     // the files it wrote); the result dialog shows it in place of the run's own line.
     void SetRunNote(LPCTSTR note) { m_runNote = note ? note : ""; }
     const CString& GetRunNote() const { return m_runNote; }
+    // A window a step asks for (a kind of RequestOpenWindow and its path) is opened only when
+    // the person has seen the run's result: opened under the modal result box it would cover
+    // the box and leave the owner window looking frozen.
+    void OpenWindowAfterRun(int kind, LPCTSTR path);
+    void OpenWindowsAfterRun();
 
     // The "For every image" list for one item (also used item by item by the acquisition
     // wizards); the result is an outcome code, 1 when a stop came inside the item.
@@ -115,6 +123,7 @@ private:
     HANDLE m_log = nullptr;
     int m_result = 0;
     CString m_runNote; // written by the worker, read after it
+    std::vector<std::pair<int, CString>> m_windowsAfterRun; // likewise
     CScenario* m_scenario = nullptr;
     HWND m_progressWindow = nullptr;
     DWORD m_increment = 0;

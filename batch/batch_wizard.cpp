@@ -395,6 +395,7 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
             CBatchResultDlg done(m_parent, report.processed, report.errors, processor.GetRunNote(),
                 report.logFileName, report.result);
             done.DoModal();
+            processor.OpenWindowsAfterRun();
         }
         if (!items)
             DeleteBatchItems(&ownItems);

@@ -53,6 +53,26 @@ BOOL WriteWholeFile(LPCTSTR path, const CString& text)
     return TRUE;
 }
 
+// The desktop's browser shows the map; when none starts, the person is told where it is.
+void OpenImageMap(const CString& path, CBatchProcessor* processor, CString* message)
+{
+    const INT_PTR started = reinterpret_cast<INT_PTR>(
+        ShellExecute(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL));
+    if (started > 32)
+        return;
+    const CString why = started == SE_ERR_NOASSOC
+        ? CString("no application is set up to open web pages")
+        : CString("the web browser could not be started");
+    const CString note = CString("The image map was written, but it could not be opened: ") + why
+        + ". Open \"" + path + "\" yourself.";
+    if (processor) {
+        processor->WriteLogText(note + "\r\n");
+        processor->SetRunNote(note);
+    }
+    if (message)
+        *message += note + "\r\n";
+}
+
 } // namespace
 
 CString WriteImageMapFile(LPCTSTR path, DWORD existing, LPCTSTR imageName,
@@ -68,7 +88,7 @@ CString WriteImageMapFile(LPCTSTR path, DWORD existing, LPCTSTR imageName,
             return CString();
     }
     CString text;
-    if (!BuildImageMap(imageName, &links, &rects, &text))
+    if (!BuildImageMap(imageName, &links, &rects, &text, GetFileFolder(target)))
         return CString();
     return WriteWholeFile(target, text) ? target : CString();
 }
@@ -474,10 +494,14 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
 
     // 8. After the pages.
     if (!stopped && SUCCEEDED(result)) {
-        if (layout.showFirstPage && !firstPageFile.IsEmpty() && IsExistingFile(firstPageFile))
-            RequestOpenWindow(kOpenImage, firstPageFile, nullptr, 0);
+        if (layout.showFirstPage && !firstPageFile.IsEmpty() && IsExistingFile(firstPageFile)) {
+            if (processor)
+                processor->OpenWindowAfterRun(kOpenImage, firstPageFile);
+            else
+                RequestOpenWindow(kOpenImage, firstPageFile, nullptr, 0);
+        }
         if (layout.openImageMap && !firstMapFile.IsEmpty() && IsExistingFile(firstMapFile))
-            ShellExecute(nullptr, "open", firstMapFile, nullptr, nullptr, SW_SHOWNORMAL);
+            OpenImageMap(firstMapFile, processor, message);
         if (layout.printSheets && results) {
             CPrintImageArray entries;
             std::vector<ComPtr<CImageItem>> records; // the entries' items

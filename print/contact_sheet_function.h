@@ -58,6 +58,7 @@ void RegisterContactSheetFunction();
 
 // Writes the image map of a page beside it (through a temporary file renamed over the
 // target). existing: 0 keep an existing file, 1 replace it, 2 take a free variant of the
-// name. The path written, or empty when nothing was written.
+// name. links: the pictures' paths; each area leads from the map's folder to its picture.
+// The path written, or empty when nothing was written.
 CString WriteImageMapFile(LPCTSTR path, DWORD existing, LPCTSTR imageName,
     const CStringArray& links, const ContactSheetRectList& rects);

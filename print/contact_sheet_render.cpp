@@ -7,6 +7,7 @@
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
 #include "core/corva_doc.h"
+#include "core/internet/internet_access.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "imagefile/bitmap_helpers.h"
@@ -17,6 +18,9 @@
 #include "print/internal/decimal_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -298,8 +302,48 @@ int CountContactSheetPages(const CPtrArray* items, const ContactSheetLayout* lay
     return static_cast<int>(pages);
 }
 
-BOOL BuildImageMap(
-    LPCTSTR imageName, const CStringArray* links, const ContactSheetRectList* rects, CString* out)
+CString MakeImageMapLink(LPCTSTR mapFolder, LPCTSTR picture)
+{
+    namespace fs = std::filesystem;
+    if (!picture || !*picture)
+        return CString();
+    std::error_code error;
+    const fs::path target = fs::absolute(fs::path(picture), error).lexically_normal();
+    const fs::path base
+        = fs::absolute(fs::path(mapFolder ? mapFolder : ""), error).lexically_normal();
+    fs::path relative = error ? fs::path() : target.lexically_relative(base);
+    if (relative.empty())
+        relative = target.filename();
+    // A browser reads the link as a URL: every byte but the unreserved ones and the
+    // separators is escaped, so that spaces, "#", "?", "%" and quotes reach the file as named.
+    const std::string text = relative.generic_string();
+    CString link;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            link += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            link += escaped;
+        }
+    }
+    return link;
+}
+
+namespace {
+
+// A file name as the text of an attribute.
+CString HtmlAttributeText(const CString& text)
+{
+    std::vector<char> escaped(static_cast<size_t>(text.GetLength()) * 6 + 1);
+    HtmlEscape(text, escaped.data());
+    return CString(escaped.data());
+}
+
+} // namespace
+
+BOOL BuildImageMap(LPCTSTR imageName, const CStringArray* links, const ContactSheetRectList* rects,
+    CString* out, LPCTSTR mapFolder)
 {
     if (!imageName || !links || !rects || !out)
         return FALSE;
@@ -313,8 +357,9 @@ BOOL BuildImageMap(
             static_cast<unsigned long>(r.top), static_cast<unsigned long>(r.right),
             static_cast<unsigned long>(r.bottom));
         const CString& link = links->GetAt(static_cast<INT_PTR>(i));
-        *out += CString("<area href=\"") + link + "\" shape=\"rect\" coords=\"" + coords
-            + "\" alt=\"" + GetFileName(link) + "\">\r\n";
+        const CString href = mapFolder ? MakeImageMapLink(mapFolder, link) : link;
+        *out += CString("<area href=\"") + href + "\" shape=\"rect\" coords=\"" + coords
+            + "\" alt=\"" + HtmlAttributeText(GetFileName(link)) + "\">\r\n";
     }
     *out += "</map>";
     return TRUE;
@@ -558,7 +603,7 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
                     if (rects)
                         rects->push_back(fitted);
                     if (links)
-                        links->Add(GetFileName(currentFile));
+                        links->Add(currentFile);
                 }
             }
             if (item && working)

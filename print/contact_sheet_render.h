@@ -27,7 +27,8 @@ using ContactSheetRectList = std::vector<RECT>;
 
 // The page's pixels go into *page (a fresh record the caller frees; 24 bits a pixel).
 // cells null: a preview. values: the page-level template values; the per-cell ones are set
-// here. S_OK; E_FAIL when the run was stopped (*outcome 3000) or the page cannot be made
+// here. rects and links, when given, get each drawn picture's rectangle and the full path of
+// its file. S_OK; E_FAIL when the run was stopped (*outcome 3000) or the page cannot be made
 // (a missing page, layout or values, or a page size the device cannot hold: E_INVALIDARG).
 HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cells, int firstIndex,
     ContactSheetLayout* layout, CCorvaDoc* document, TemplateValueList* values,
@@ -40,9 +41,15 @@ int ContactSheetCellsOf(const CBatchItem* item, const ContactSheetLayout& layout
 CString ContactSheetFolderOf(const CBatchItem* item);
 int CountContactSheetPages(const CPtrArray* items, const ContactSheetLayout* layout);
 
-// Appends the map to *out; FALSE, nothing appended, for a missing argument.
-BOOL BuildImageMap(
-    LPCTSTR imageName, const CStringArray* links, const ContactSheetRectList* rects, CString* out);
+// The href of a picture in a map written into mapFolder: the picture's path relative to that
+// folder ("../Photos/a.jpg"), escaped as a URL.
+CString MakeImageMapLink(LPCTSTR mapFolder, LPCTSTR picture);
+
+// Appends the map to *out; FALSE, nothing appended, for a missing argument. With mapFolder
+// the links are the pictures' paths and each href leads from that folder to its picture;
+// without it the links are written as they are.
+BOOL BuildImageMap(LPCTSTR imageName, const CStringArray* links, const ContactSheetRectList* rects,
+    CString* out, LPCTSTR mapFolder = nullptr);
 
 // Cell width and height of the layout's grid in a content rectangle (0 where there is no
 // room).

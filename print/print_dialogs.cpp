@@ -12,11 +12,13 @@
 #include "core/dialogs/spin_control.h"
 #include "core/log_font.h"
 #include "core/path_functions.h"
+#include "core/string_resources.h"
 #include "core/text_template.h"
 #include "mosaic/show_fields_dialog.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/spool/spool.h"
+#include "print/contact_sheet_layout.h"
 #include "print/print_preview.h"
 #include "print/print_progress_dialog.h"
 #include "resources/corvan/print_dialogs.h"
@@ -97,6 +99,58 @@ void ShowCollectionInfo(HWND dialog, const char* word, int count, int selected,
     }
 }
 
+// Why the printer could not write its file at path, or empty when it can: a read-only
+// folder, or one the printer cannot create a file in.
+CString OutputFileProblem(const CString& path)
+{
+    CString folder = GetFileFolder(path);
+    if (folder.IsEmpty())
+        folder = ".";
+    CString problem;
+    if (IsReadOnlyFolder(folder)) {
+        problem.Format("The folder \"%s\" is read-only: \"%s\" cannot be written there.",
+            static_cast<LPCTSTR>(folder), static_cast<LPCTSTR>(GetFileName(path)));
+        return problem;
+    }
+    char probe[MAX_PATH] = {};
+    if (::GetTempFileName(folder, "glm", 0, probe) != 0) {
+        ::DeleteFile(probe);
+        return problem;
+    }
+    const DWORD error = ::GetLastError();
+    problem.Format("\"%s\" cannot be written in the folder \"%s\": ",
+        static_cast<LPCTSTR>(GetFileName(path)), static_cast<LPCTSTR>(folder));
+    AppendErrorMessage(error, nullptr, problem);
+    return problem;
+}
+
+// The save dialog for the printer's output file, asked again while the chosen place cannot
+// be written: the print would fail only after the print dialog closed, its choices gone.
+// FALSE when the person cancels.
+BOOL ChoosePrinterOutputFile(CWnd* parent, LPCTSTR extension, const CString& name,
+    const CString& folder, LPCTSTR filter, LPCTSTR title, CString& chosen)
+{
+    CString initialName = name;
+    CString initialFolder = folder;
+    for (;;) {
+        CFileDialog chooser(FALSE, extension, initialName,
+            OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter,
+            parent);
+        chooser.m_ofn.lpstrTitle = title;
+        chooser.m_ofn.lpstrInitialDir = initialFolder;
+        if (chooser.DoModal() != IDOK)
+            return FALSE;
+        chosen = chooser.GetPathName();
+        const CString problem = OutputFileProblem(chosen);
+        if (problem.IsEmpty())
+            return TRUE;
+        AppMessageBox(parent ? parent->m_hWnd : nullptr,
+            problem + "\nPlease, choose another folder.", MB_ICONSTOP);
+        initialName = GetFileName(chosen);
+        initialFolder = GetFileFolder(chosen);
+    }
+}
+
 } // namespace
 
 // ---- the base ------------------------------------------------------------------------------
@@ -140,15 +194,11 @@ INT_PTR CPrintDialogBase::DoModal()
             ::GetTempPath(MAX_PATH, temporary);
             folder = temporary;
         }
-        CFileDialog chooser(FALSE, "prn", name,
-            OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-            "Printer files (*.prn)|*.prn||", m_pParentWnd);
-        chooser.m_ofn.lpstrTitle = "Print to file";
-        chooser.m_ofn.lpstrInitialDir = folder;
-        const INT_PTR chosen = chooser.DoModal();
-        if (chosen != IDOK)
+        CString chosen;
+        if (!ChoosePrinterOutputFile(m_pParentWnd, "prn", name, folder,
+                "Printer files (*.prn)|*.prn||", "Print to file", chosen))
             return IDCANCEL;
-        options.fileName = chooser.GetPathName();
+        options.fileName = chosen;
         m_source->SetPrintToFile(options.fileName);
         return IDOK;
     }
@@ -157,15 +207,11 @@ INT_PTR CPrintDialogBase::DoModal()
     // is replaced only when they agree to it.
     PrinterSettings* settings = m_job->PrinterSettingsPtr();
     if (settings && settings->m_deviceName == glimmora::spool::kPdfPrinterName) {
-        const CString folder = GetOutputFolder();
-        CFileDialog chooser(FALSE, "pdf", "Glimmora.pdf",
-            OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-            "PDF files (*.pdf)|*.pdf||", m_pParentWnd);
-        chooser.m_ofn.lpstrTitle = "Save PDF as";
-        chooser.m_ofn.lpstrInitialDir = folder;
-        if (chooser.DoModal() != IDOK)
+        CString chosen;
+        if (!ChoosePrinterOutputFile(m_pParentWnd, "pdf", "Glimmora.pdf", GetOutputFolder(),
+                "PDF files (*.pdf)|*.pdf||", "Save PDF as", chosen))
             return IDCANCEL;
-        m_source->SetDocumentFile(chooser.GetPathName());
+        m_source->SetDocumentFile(chosen);
     }
     return IDOK;
 }

@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -457,6 +458,41 @@ TEST_F(MosaicPrintToPdfTest, ThePdfPrinterAsksWhereAndReplacesOnlyWhenTold)
     EXPECT_EQ(CountFiles(GetOutputFolder().GetString(), ".pdf"), 0);
 }
 
+TEST_F(MosaicPrintToPdfTest, AFolderThatCannotTakeThePdfIsToldAndAnotherChosenWithTheSameChoices)
+{
+    OpenPictures(5, 80, 60, Flat);
+    const std::string locked = HomePath("locked");
+    CreateFolderPath(nullptr, locked.c_str(), FALSE, FALSE);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::string out = HomePath("photos.pdf");
+    // Four photos a page, then the locked folder, told why, then a folder that takes it.
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::Select(Item(dialog, IDC_PRN_ROWS), 1);
+        automation::Select(Item(dialog, IDC_PRN_COLUMNS), 1);
+        Press(dialog, IDOK);
+    });
+    AnswerFileChooser(locked + "/out.pdf");
+    AnswerFileChooser(out);
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK);
+
+    Print(ID_PRINT_PHOTOS);
+
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u) << "the chooser was not asked again";
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(locked), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("read-only"), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+    ASSERT_EQ(ReadFile(out).substr(0, 5), "%PDF-");
+    if (glimmora::test::HaveTool("pdfinfo")) {
+        std::string info;
+        ASSERT_EQ(RunTool({ "pdfinfo", out }, &info), 0) << info;
+        EXPECT_EQ(ToolField(info, "Pages"), "2") << "the print dialog's choices were lost";
+    }
+}
+
 TEST_F(MosaicPrintToPdfTest, CancelWhilePrintingStopsTheJobAndLeavesNoFile)
 {
     OpenPictures(12, 320, 240, PhotoBitmap);
@@ -490,13 +526,11 @@ TEST_F(MosaicPrintToPdfTest, CancelWhilePrintingStopsTheJobAndLeavesNoFile)
     });
     std::vector<std::string> statuses;
     for (int answer : { IDNO, IDYES })
-        automation::PushMessageBoxResponder(
-            [&, answer](const automation::MessageBoxRecord& box) {
-                statuses.push_back(
-                    automation::WindowText(Item(box.owner, IDC_PRN_PROGRESS_TEXT)));
-                saidNo = true;
-                return answer;
-            });
+        automation::PushMessageBoxResponder([&, answer](const automation::MessageBoxRecord& box) {
+            statuses.push_back(automation::WindowText(Item(box.owner, IDC_PRN_PROGRESS_TEXT)));
+            saidNo = true;
+            return answer;
+        });
 
     Print(ID_PRINT_PHOTOS);
     person.join();

@@ -25,10 +25,12 @@
 #include "tests/support/pump_until.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -91,16 +93,36 @@ void WalkToFinish(HWND sheet, const std::function<void(HWND page)>& act)
     ADD_FAILURE() << "the wizard never offered Finish";
 }
 
-TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets)
+// The batch commands, their settings and the contact sheet step, as the start installs them.
+void InstallContactSheetCommand()
 {
-    if (!glimmora::test::HaveTool("pdfinfo"))
-        GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
     automation::ClearDialogResponders();
     InstallBatchCommands();
     LoadBatchSettings();
     LoadImageFileSettings();
     RegisterMosaicWindowKinds();
     RegisterContactSheetFunction();
+}
+
+// A thumbnail window on the folder, once it lists its photos; null when it never does.
+HWND OpenPhotosWindow(
+    glimmora::test::MasterOnTestThread& app, const std::string& folder, int photos)
+{
+    StartMosaicWindow(folder.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == 1; }, 120000))
+        return nullptr;
+    app.Barrier();
+    const HWND frame = app.Frames().back();
+    const bool listed = app.PumpUntil(
+        [&] { return ::SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == photos; }, 120000);
+    return listed ? frame : nullptr;
+}
+
+TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets)
+{
+    if (!glimmora::test::HaveTool("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
+    InstallContactSheetCommand();
     // The sheets print to the PDF printer into a file.
     PrinterList list;
     list.Enumerate();
@@ -128,13 +150,8 @@ TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets
     }
     {
         glimmora::test::MasterOnTestThread app;
-        StartMosaicWindow(folder.c_str(), nullptr);
-        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, 120000));
-        app.Barrier();
-        const HWND frame = app.Frames().back();
-        ASSERT_TRUE(app.PumpUntil(
-            [&] { return ::SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == kPhotos; },
-            120000));
+        const HWND frame = OpenPhotosWindow(app, folder, kPhotos);
+        ASSERT_NE(frame, nullptr);
 
         std::vector<std::string> titles;
         std::atomic<bool> done { false };
@@ -182,6 +199,91 @@ TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets
     std::string info;
     ASSERT_EQ(glimmora::test::RunTool({ "pdfinfo", pdf }, &info), 0) << info;
     EXPECT_EQ(glimmora::test::ToolField(info, "Pages"), std::to_string(kSheets));
+}
+
+TEST(ContactSheetCommand, TheFirstSheetOpensAfterTheResultAndTheMapLeadsToThePhotos)
+{
+    // A desktop without any application for web pages: the map cannot be opened.
+    const std::string desktop = HomePath("desktop");
+    fs::create_directories(desktop + "/data");
+    fs::create_directories(desktop + "/config");
+    ::setenv("XDG_DATA_HOME", (desktop + "/data").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (desktop + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (desktop + "/config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (desktop + "/config").c_str(), 1);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    InstallContactSheetCommand();
+
+    constexpr int kPhotos = 3;
+    const std::string folder = HomePath("Photos/Mine"), sheets = HomePath("contact");
+    fs::create_directories(folder);
+    for (int i = 0; i < kPhotos; ++i) {
+        KitBitmap* b = NewBitmap(48, 36, 24, RGB(40 * i, 200, 120), nullptr);
+        const std::string name = folder + "/p" + std::to_string(i + 1) + ".jpg";
+        ASSERT_EQ(KitSaveFile(name.c_str(), b, KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
+        FreeBitmap(b);
+    }
+    {
+        glimmora::test::MasterOnTestThread app;
+        const HWND frame = OpenPhotosWindow(app, folder, kPhotos);
+        ASSERT_NE(frame, nullptr);
+
+        std::atomic<bool> boxShown { false }, openedUnderBox { false }, done { false };
+        std::string note;
+        automation::PushDialogResponder([&](HWND sheet) {
+            automation::PushDialogResponder([](HWND) {}); // the progress, left to the run
+            automation::PushDialogResponder([&](HWND result) {
+                note = automation::WindowText(GetDlgItem(result, IDC_RESULT_MESSAGE));
+                boxShown = true;
+                // A window that opens while the box is up is seen within this bound.
+                glimmora::test::WaitUntil(
+                    [&] { return openedUnderBox.load(); }, std::chrono::seconds(5));
+                ClickAndRun(GetDlgItem(result, IDOK));
+                done = true;
+            });
+            WalkToFinish(sheet, [&](HWND page) {
+                if (HWND dest = Control(page, IDC_CS_DEST_FOLDER)) {
+                    automation::SetText(dest, sheets);
+                    automation::SetText(Control(page, IDC_CS_PREFIX), "sheet");
+                    Tick(page, IDC_CS_IMAGE_MAP, true);
+                    automation::SetText(Control(page, IDC_CS_MAP_NAME), "map.htm");
+                }
+                if (Control(page, IDC_CS_PRINT_SHEETS)) {
+                    Tick(page, IDC_CS_SHOW_FIRST, true);
+                    Tick(page, IDC_CS_OPEN_MAP, true);
+                    Tick(page, IDC_CS_PRINT_SHEETS, false);
+                }
+            });
+        });
+        ASSERT_TRUE(automation::ChooseMenuCommand(frame, IDM_BATCH_CONTACT_SHEET));
+        ASSERT_TRUE(app.PumpUntil(
+            [&] {
+                if (boxShown && !done && app.Frames().size() > 1)
+                    openedUnderBox = true;
+                return done.load();
+            },
+            600000));
+        EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+        EXPECT_FALSE(openedUnderBox.load()) << "the sheet's window covered the result box";
+        // Once the person has seen the result, the first sheet opens.
+        EXPECT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }, 120000));
+        // The map could not be opened, and the box said why and where it is.
+        EXPECT_NE(note.find("could not be opened"), std::string::npos) << note;
+        EXPECT_NE(note.find(sheets + "/map1.htm"), std::string::npos) << note;
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    SetMosaicBatchHooks(nullptr);
+
+    // Every area of the map leads from the sheet's folder to its photo.
+    const std::string map = glimmora::test::ReadFileBytes(sheets + "/map1.htm");
+    size_t links = 0;
+    for (size_t at = 0; (at = map.find("href=\"", at)) != std::string::npos; ++links) {
+        at += 6;
+        const std::string href = map.substr(at, map.find('"', at) - at);
+        EXPECT_EQ(href.rfind("../Photos/Mine/p", 0), 0u) << href;
+        EXPECT_TRUE(fs::exists(sheets + "/" + href)) << href;
+    }
+    EXPECT_EQ(links, static_cast<size_t>(kPhotos));
 }
 
 } // namespace

@@ -128,7 +128,18 @@ TEST(ContactSheetStep, TwentyPicturesOnAFourByThreeGridMakeTwoPagesWithMaps)
     for (size_t at = 0; (at = map2.find("<area ", at)) != std::string::npos; ++at)
         ++areas;
     EXPECT_EQ(areas, 8u);
-    EXPECT_NE(map2.find("href=\"p22.png\""), std::string::npos);
+    // The pictures are in another folder than the map: every link leads to its picture.
+    EXPECT_NE(map2.find("href=\"../src/p22.png\""), std::string::npos);
+    for (const std::string map : { "map1.htm", "map2.htm" }) {
+        const std::string text = glimmora::test::ReadFileBytes(HomePath("out/" + map));
+        size_t links = 0;
+        for (size_t at = 0; (at = text.find("href=\"", at)) != std::string::npos; ++links) {
+            at += 6;
+            const std::string href = text.substr(at, text.find('"', at) - at);
+            EXPECT_TRUE(IsExistingFile(HomePath("out/" + href).c_str())) << map << ": " << href;
+        }
+        EXPECT_EQ(links, map == "map1.htm" ? 12u : 8u);
+    }
     EXPECT_EQ(map2.rfind("</map>"), map2.size() - 6);
     // The page itself: the first picture of page 2 in the top-left cell.
     KitBitmap* page = LoadImageFile(HomePath("out/sheet2.png").c_str(), nullptr);
@@ -358,9 +369,9 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     };
     const std::string m1 = glimmora::test::ReadFileBytes(HomePath("tenpages/m1.htm"));
     const std::string m2 = glimmora::test::ReadFileBytes(HomePath("tenpages/m2.htm"));
-    EXPECT_EQ(areas(m1, "ten.tif"), 9u);
-    EXPECT_EQ(areas(m2, "ten.tif"), 1u);
-    EXPECT_EQ(areas(m2, "p10.png") + areas(m2, "p11.png"), 2u);
+    EXPECT_EQ(areas(m1, "../src/ten.tif"), 9u);
+    EXPECT_EQ(areas(m2, "../src/ten.tif"), 1u);
+    EXPECT_EQ(areas(m2, "../src/p10.png") + areas(m2, "../src/p11.png"), 2u);
     // The first cell of sheet 2 shows the file's tenth page.
     KitBitmap* page = LoadImageFile(results[1], nullptr);
     ASSERT_NE(page, nullptr);

@@ -326,6 +326,38 @@ TEST(ContactSheetPages, ImageMapLinksEveryPictureInCellOrder)
     EXPECT_EQ(CString(untouched), "x");
 }
 
+TEST(ContactSheetPages, MapLinksLeadFromTheMapsFolderToEachPicture)
+{
+    struct Case {
+        const char* folder;
+        const char* picture;
+        const char* href;
+    };
+    const Case cases[] = {
+        { "/home/u/contact", "/home/u/contact/p2.jpg", "p2.jpg" },
+        { "/home/u/contact", "/home/u/Photos/Mine/p2.jpg", "../Photos/Mine/p2.jpg" },
+        { "/home/u/contact/", "/home/u/contact/sub/p2.jpg", "sub/p2.jpg" },
+        { "/out", "/data/a b#1?.jpg", "../data/a%20b%231%3F.jpg" },
+        { "/out", "/data/50%\"x\".jpg", "../data/50%25%22x%22.jpg" },
+        { "/out", "/data/caf\xC3\xA9.jpg", "../data/caf%C3%A9.jpg" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(MakeImageMapLink(c.folder, c.picture)), c.href) << c.picture;
+    EXPECT_EQ(std::string(MakeImageMapLink("/out", "")), "");
+
+    // Written into a map, the link is the href and the picture's own name its text.
+    CStringArray links;
+    links.Add("/data/a&b \"1\".jpg");
+    ContactSheetRectList rects { { 1, 2, 3, 4 } };
+    CString out;
+    ASSERT_TRUE(BuildImageMap("sheet1.jpg", &links, &rects, &out, "/out"));
+    EXPECT_NE(std::string(out).find(
+                  "<area href=\"../data/a%26b%20%221%22.jpg\" shape=\"rect\" coords=\"1,2,3,4\" "
+                  "alt=\"a&amp;b &quot;1&quot;.jpg\">"),
+        std::string::npos)
+        << (LPCTSTR)out;
+}
+
 // --- Drawing --------------------------------------------------------------------------------
 
 TEST(ContactSheetRender, EveryPictureLandsInItsCellInRowOrder)
@@ -348,7 +380,7 @@ TEST(ContactSheetRender, EveryPictureLandsInItsCellInRowOrder)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Centre(r.page, r.rects[i]), PhotoColour(i)) << i;
         EXPECT_EQ(Centre(r.page, cellsAt[i]), PhotoColour(i)) << i;
-        EXPECT_EQ(std::string(r.links[i]), "pic" + std::to_string(100 + i) + ".png");
+        EXPECT_EQ(std::string(r.links[i]), paths[static_cast<size_t>(i)]);
     }
     // The empty fourth cell, the margins and the gaps stay the background.
     EXPECT_EQ(PixelAt(r.page, 155, 125), 0xFFFFFFu);
