@@ -158,33 +158,6 @@ void CDialog::EndDialog(int nResult)
     ::EndDialog(m_hWnd, nResult);
 }
 
-namespace {
-
-// Where a dialog comes up when its initialisation left it where the template put it: centred
-// over its owner (over the work area when the owner is hidden, minimised or missing), and
-// kept on the work area. A template's position counts from the owner's client corner, which
-// for a full-screen or a large window lies far from where the person is looking.
-void CentreDialogOverOwner(HWND dialog)
-{
-    RECT box {}, screen {};
-    ::GetWindowRect(dialog, &box);
-    if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0))
-        screen = RECT { 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN) };
-    RECT around = screen;
-    const HWND owner = ::GetWindow(dialog, GW_OWNER);
-    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner))
-        ::GetWindowRect(owner, &around);
-    const LONG width = box.right - box.left, height = box.bottom - box.top;
-    LONG x = around.left + (around.right - around.left - width) / 2;
-    LONG y = around.top + (around.bottom - around.top - height) / 2;
-    // A dialog larger than the work area shows its top-left corner, where its caption is.
-    x = std::max(screen.left, std::min(x, screen.right - width));
-    y = std::max(screen.top, std::min(y, screen.bottom - height));
-    ::SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-} // namespace
-
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
 {
     // The hook has done its work: later windows of this thread are not this dialog.
@@ -199,7 +172,7 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
     RECT after {};
     ::GetWindowRect(m_hWnd, &after);
     if (EqualRect(&before, &after))
-        CentreDialogOverOwner(m_hWnd);
+        glimmora::user::CentreDialogOverOwner(m_hWnd);
     return result;
 }
 

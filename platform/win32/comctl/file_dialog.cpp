@@ -152,11 +152,13 @@ std::string Join(const std::string& folder, const std::string& name)
     return Normal(fs::path(folder) / name);
 }
 
-// Names typed into the name box: one name, or several each in double quotes.
+// Names typed into the name box: one name, or several each in double quotes. Only a text that
+// starts with a quote is a list of quoted names: a quote is a letter of a name here, and
+// `my "best" shot.jpg` is one name.
 std::vector<std::string> ParseNames(const std::string& text)
 {
     std::vector<std::string> names;
-    if (text.find('"') == std::string::npos) {
+    if (text.empty() || text.front() != '"') {
         if (!text.empty())
             names.push_back(text);
         return names;
@@ -358,6 +360,8 @@ void FileChooser::MakeChild()
     int growX = std::max(0, cw - static_cast<int>(client.right));
     SetWindowPos(m_dialog, nullptr, 0, 0, outer.right - outer.left + growX,
         outer.bottom - outer.top + ch, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred for its size before the child came: grown, it is centred again, on the screen.
+    user::CentreDialogOverOwner(m_dialog);
     ShowWindow(m_child, SW_SHOWNA);
 }
 

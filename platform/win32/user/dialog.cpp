@@ -451,6 +451,24 @@ void DialogFocusControl(HWND dialog, HWND ctl)
         SetDefaultLook(dialog, info->defaultId ? GetDlgItem(dialog, info->defaultId) : nullptr);
 }
 
+void CentreDialogOverOwner(HWND dialog)
+{
+    RECT box {}, screen {};
+    GetWindowRect(dialog, &box);
+    if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0))
+        screen = RECT { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+    RECT around = screen;
+    const HWND owner = GetWindow(dialog, GW_OWNER);
+    if (owner && IsWindowVisible(owner) && !IsIconic(owner))
+        GetWindowRect(owner, &around);
+    const LONG width = box.right - box.left, height = box.bottom - box.top;
+    LONG x = around.left + (around.right - around.left - width) / 2;
+    LONG y = around.top + (around.bottom - around.top - height) / 2;
+    x = std::max(screen.left, std::min(x, screen.right - width));
+    y = std::max(screen.top, std::min(y, screen.bottom - height));
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace glimmora::user
 
 using namespace glimmora::user;

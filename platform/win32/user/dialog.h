@@ -118,6 +118,10 @@ struct DialogResource {
 BOOL RegisterDialogResources(HINSTANCE module, const DialogResource* rows, size_t count);
 // The template with that id: the module's own first, then any module's; null when none.
 const DLGTEMPLATE* FindDialogResource(HINSTANCE module, LPCSTR name);
+// Puts a dialog centred over its owner (over the work area when the owner is hidden, minimised
+// or missing), kept on the work area; one larger than the work area shows its top-left corner,
+// where its caption is.
+void CentreDialogOverOwner(HWND dialog);
 
 } // namespace glimmora::user
 

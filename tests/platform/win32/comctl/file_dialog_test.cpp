@@ -208,6 +208,68 @@ TEST_F(FileDialogTest, MultipleSelectionReturnsTheFolderAndEachName)
     EXPECT_EQ(m_ofn.nFileOffset, m_folder.size() + 1);
 }
 
+// A quote is a letter of a name on Linux: a typed name that does not start with a quote is
+// one name, in a save, in an open and where several may be chosen.
+TEST_F(FileDialogTest, ANameWithQuotesInItIsOneName)
+{
+    WriteFileBytes(m_folder + "/my \"best\" shot.jpg", "x");
+    struct Case {
+        bool save;
+        DWORD flags;
+        const char* typed;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        { true, 0, "p2 \"edit\".jpg", "p2 \"edit\".jpg" },
+        { false, OFN_FILEMUSTEXIST, "my \"best\" shot.jpg", "my \"best\" shot.jpg" },
+        { false, OFN_ALLOWMULTISELECT, "my \"best\" shot.jpg", "my \"best\" shot.jpg" },
+        { false, 0, "\"a.jpg\"", "a.jpg" }, // a whole name in quotes is that name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::memset(m_file, 0, sizeof m_file);
+        m_ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | c.flags;
+        automation::PushDialogResponder([&](HWND dialog) {
+            automation::PushMessageBoxAnswer(IDOK);
+            automation::SetText(Item(dialog, edt1), c.typed);
+            ClickAndRun(Item(dialog, IDOK));
+            if (IsWindowVisible(dialog)) // refused the name: the test fails below
+                ClickAndRun(Item(dialog, IDCANCEL));
+        });
+        ASSERT_TRUE(c.save ? GetSaveFileName(&m_ofn) : GetOpenFileName(&m_ofn));
+        EXPECT_EQ(std::string(m_file), m_folder + "/" + c.chosen);
+    }
+}
+
+// A caller's template makes the dialog taller than it was when it was centred: grown, it stays
+// on the screen, even over an owner near the screen's bottom.
+TEST_F(FileDialogTest, ADialogGrownByItsTemplateStaysOnTheScreen)
+{
+    static const DLGITEMTEMPLATE kTallItems[] = {
+        { "Static", "Options", 1300, SS_LEFT | WS_VISIBLE, 0, 7, 4, 120, 10 },
+    };
+    static const DLGTEMPLATE kTall { DS_CONTROL | DS_SETFONT | WS_CHILD | WS_CLIPSIBLINGS, 0, "", 8,
+        "MS Shell Dlg", 0, 0, 280, 200, kTallItems, static_cast<WORD>(std::size(kTallItems)) };
+    RECT work {};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    ControlHost owner(600, 200, true);
+    SetWindowPos(
+        owner.hwnd, nullptr, work.left + 40, work.bottom - 220, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    m_ofn.hwndOwner = owner.hwnd;
+    m_ofn.Flags |= OFN_ENABLETEMPLATEHANDLE;
+    m_ofn.hInstance = reinterpret_cast<HINSTANCE>(const_cast<DLGTEMPLATE*>(&kTall));
+    RECT shown {};
+    automation::PushDialogResponder([&](HWND dialog) {
+        GetWindowRect(dialog, &shown);
+        ClickAndRun(Item(dialog, IDCANCEL));
+    });
+    EXPECT_FALSE(GetSaveFileName(&m_ofn));
+    EXPECT_GE(shown.top, work.top);
+    EXPECT_LE(shown.bottom, work.bottom) << "the dialog runs below the screen";
+    EXPECT_GE(shown.left, work.left);
+    EXPECT_LE(shown.right, work.right);
+}
+
 TEST_F(FileDialogTest, TooSmallABufferEndsWithItsErrorAndTheSizeNeeded)
 {
     char small[12] = "";
