@@ -7,7 +7,7 @@
 #include "batch/builtin_functions.h"
 #include "core/settings.h"
 #include "mosaic/mosaic_batch.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "tests/batch/batch_wizard_support.h"
