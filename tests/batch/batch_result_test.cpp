@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace glimmora::test;
 using namespace batch_wizard;
@@ -85,9 +86,17 @@ protected:
     }
 };
 
-// "View log..." as a person clicks it in the completion box; the message boxes it showed.
-std::vector<std::string> ClickViewLog(HWND frame, const std::string& photos, std::string* log)
+// Two photos converted in their folder's window, and "View log..." clicked in the completion
+// box as a person clicks it; the message boxes it showed, and the log the box named.
+std::vector<std::string> ClickViewLog(std::string* log)
 {
+    ImageFiles imageFiles;
+    const std::string photos = HomePath("Photos");
+    MakeLargePhotos(photos, 2, 32, 24);
+    fs::create_directories(photos + "/out");
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, photos, 2);
+    EXPECT_NE(frame, nullptr);
     std::vector<std::string> boxes;
     automation::PushDialogResponder([&](HWND sheet) {
         automation::PushDialogResponder([](HWND) {}); // the progress
@@ -106,8 +115,9 @@ std::vector<std::string> ClickViewLog(HWND frame, const std::string& photos, std
                 automation::SetText(folder, photos + "/out");
         });
     });
-    fs::create_directories(photos + "/out");
-    SendMessage(frame, WM_COMMAND, IDM_BATCH_CONVERT, 0);
+    if (frame)
+        SendMessage(frame, WM_COMMAND, IDM_BATCH_CONVERT, 0);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     return boxes;
 }
 
@@ -158,34 +168,20 @@ TEST_F(BatchResultTest, AReadOnlyDestinationIsNamedAndNothingCountsAsWritten)
 TEST_F(BatchResultTest, ViewLogOpensTheLogWithTheDesktopsTextViewer)
 {
     FakeBrowser viewer;
-    ImageFiles imageFiles;
-    const std::string folder = HomePath("Photos");
-    MakeLargePhotos(folder, 2, 32, 24);
-    MasterOnTestThread app;
-    const HWND frame = OpenFolderWindow(app, folder, 2);
-    ASSERT_NE(frame, nullptr);
     std::string log;
-    const std::vector<std::string> boxes = ClickViewLog(frame, folder, &log);
+    const std::vector<std::string> boxes = ClickViewLog(&log);
     EXPECT_EQ(log, HomePath("run.log"));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(viewer.OpenedPage(), log);
-    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
 // Without one, "View log..." says so and where the log is.
 TEST_F(BatchResultTest, ViewLogWithoutATextViewerSaysWhereTheLogIs)
 {
     FakeBrowser none(false);
-    ImageFiles imageFiles;
-    const std::string folder = HomePath("Photos");
-    MakeLargePhotos(folder, 2, 32, 24);
-    MasterOnTestThread app;
-    const HWND frame = OpenFolderWindow(app, folder, 2);
-    ASSERT_NE(frame, nullptr);
     std::string log;
-    const std::vector<std::string> boxes = ClickViewLog(frame, folder, &log);
+    const std::vector<std::string> boxes = ClickViewLog(&log);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Says(boxes[0], "No program to show the log")) << boxes[0];
     EXPECT_TRUE(Says(boxes[0], HomePath("run.log"))) << boxes[0];
-    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
