@@ -7,17 +7,15 @@
 #include "batch/builtin_functions.h"
 #include "core/settings.h"
 #include "mosaic/mosaic_batch.h"
-#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "resources/corvan/batch_dialogs.h"
+#include "tests/batch/batch_test_util.h"
 #include "tests/batch/batch_wizard_support.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,7 +24,6 @@
 using namespace glimmora::test;
 using namespace batch_wizard;
 namespace fs = std::filesystem;
-namespace os = glimmora::os;
 
 namespace {
 
@@ -34,34 +31,6 @@ bool Says(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
-
-// A read-only mount: nothing under the folder opens for writing.
-std::string g_readOnlyFolder;
-int (*g_realOpen)(const char*, int, mode_t) = nullptr;
-
-int OpenOnReadOnlyMount(const char* path, int flags, mode_t mode)
-{
-    if ((flags & (O_WRONLY | O_RDWR | O_CREAT)) && path
-        && std::string(path).rfind(g_readOnlyFolder + "/", 0) == 0) {
-        errno = EROFS;
-        return -1;
-    }
-    return g_realOpen(path, flags, mode);
-}
-
-struct ReadOnlyMount {
-    explicit ReadOnlyMount(const std::string& folder)
-    {
-        g_readOnlyFolder = folder;
-        g_realOpen = os::Calls().open;
-        os::Calls().open = OpenOnReadOnlyMount;
-    }
-    ~ReadOnlyMount()
-    {
-        os::Calls().open = g_realOpen;
-        g_readOnlyFolder.clear();
-    }
-};
 
 // The Convert command over the folder's photos into target, its pages walked to Finish.
 void ConvertInto(HWND frame, const std::string& target, const std::shared_ptr<WizardLook>& look)
@@ -137,7 +106,7 @@ TEST_F(BatchResultTest, AReadOnlyDestinationIsNamedAndNothingCountsAsWritten)
 
     auto look = std::make_shared<WizardLook>();
     {
-        ReadOnlyMount readOnly(target);
+        batch_test::RefusingDestination readOnly(target, false);
         ConvertInto(frame, target, look);
     }
     ASSERT_TRUE(look->done.load());
