@@ -52,6 +52,9 @@ public:
 
     int GetPageCount() const { return m_pageCount; }
     void SetPageCount(int count) { m_pageCount = count; }
+    // Whether the run found the source unreadable as a picture (logged and counted then).
+    BOOL IsUnreadable() const { return m_unreadable; }
+    void SetUnreadable(BOOL unreadable) { m_unreadable = unreadable; }
 
     DWORD GetVolumeSerial() const;
     CString GetVolumeLabel() const;
@@ -70,6 +73,7 @@ private:
     int m_bitmapPage = -1;
     std::vector<CStringArray> m_results;
     int m_pageCount = 1;
+    BOOL m_unreadable = FALSE;
 };
 
 // Deletes every non-null item of the array and empties it.

@@ -277,13 +277,15 @@ int CBatchProcessor::RunEveryImageWith(
     if (item->GetItemRecord()) {
         KitFileInfo info {};
         const CString source = item->GetSourcePath();
-        if (KitFileInformation(source, &info, nullptr) != KIT_SUCCESS) {
+        const BOOL unreadable = KitFileInformation(source, &info, nullptr) != KIT_SUCCESS;
+        if (unreadable) {
             *message = CString(batch_text::kReading) + source + batch_text::kError
                 + batch_text::kLineEnd;
         } else if (info.TotalPages > 0) {
             pages = info.TotalPages;
         }
         item->SetPageCount(pages);
+        item->SetUnreadable(unreadable);
     }
     ProgressContext context;
     context.processor = this;
@@ -315,6 +317,13 @@ int CBatchProcessor::RunEveryImageWith(
             const CString* current = item->GetResultFile(0, page);
             results->Add(current ? *current : CString());
         }
+    }
+    // A file that could not be read and that no step made anything of failed: its line says
+    // so, and it is counted with the errors.
+    if (result == kOutcomeSuccess && item->IsUnreadable()) {
+        const CString* made = item->GetResultFile(0, 0);
+        if (!made || made->IsEmpty())
+            result = kOutcomeError;
     }
     return result;
 }

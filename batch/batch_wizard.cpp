@@ -54,6 +54,36 @@ namespace {
 
 constexpr int kBatchWizardHeaderImages[] = { 365, 364, 352 };
 
+// Whether a file can be made in folder: tried, as a read-only mount or a folder of another
+// owner shows only then.
+BOOL CanWriteInto(const CString& folder)
+{
+    char probe[MAX_PATH] = {};
+    if (GetTempFileName(folder, "gls", 0, probe) == 0)
+        return FALSE;
+    DeleteFile(probe);
+    return TRUE;
+}
+
+// The completion line of a run that completed with errors: whether anything was written, and
+// the destination that refused every file.
+CString DescribeFailedRun(const BatchRunReport& report, CParamBag* bag)
+{
+    if (report.result == kBatchFatal || report.result == kBatchStopped)
+        return CString();
+    CString line = report.errors >= report.processed ? batch_text::kNothingWritten
+                                                     : batch_text::kCompletedWithErrors;
+    CString folder;
+    const DWORD attributes = bag && bag->GetString(kBagDestFolder, folder) == S_OK
+            && !folder.IsEmpty()
+        ? GetFileAttributes(folder)
+        : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        && !CanWriteInto(folder))
+        line += CString("\n") + batch_text::kCannotWriteDestination + folder;
+    return line;
+}
+
 std::mutex g_reportLock;
 BatchRunReport g_lastReport;
 
@@ -392,8 +422,11 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
                 &report.processed, &report.errors, &report.logFileName, &report.result);
             processor.SetParamBag(nullptr);
             SetLastBatchRunReport(report);
-            CBatchResultDlg done(m_parent, report.processed, report.errors, processor.GetRunNote(),
-                report.logFileName, report.result);
+            CString note = processor.GetRunNote();
+            if (note.IsEmpty() && report.errors > 0)
+                note = DescribeFailedRun(report, m_bag.Get());
+            CBatchResultDlg done(
+                m_parent, report.processed, report.errors, note, report.logFileName, report.result);
             done.DoModal();
             processor.OpenWindowsAfterRun();
         }
@@ -471,14 +504,15 @@ BOOL CBatchResultDlg::OnInitDialog()
     ::SetDlgItemText(m_hWnd, IDC_RESULT_LOG, m_logFileName);
     CString line = m_message;
     if (line.IsEmpty()) {
+        // A run that went through its files ends with its last file's outcome: it completed.
         if (m_result == kBatchFatal)
             line = batch_text::kFatalError;
-        else if (m_result == kBatchCompleted)
+        else if (m_result == kBatchStopped)
+            line = batch_text::kStoppedByUser;
+        else
             line = m_errors   ? batch_text::kCompletedWithErrors
                 : m_processed ? batch_text::kCompleted
                               : batch_text::kNothingProcessed;
-        else if (m_result == kBatchStopped)
-            line = batch_text::kStoppedByUser;
     }
     ::SetDlgItemText(m_hWnd, IDC_RESULT_MESSAGE, line);
     if (!ReadSettingDword("General", "LogToFile", 0))
@@ -493,5 +527,12 @@ BOOL CBatchResultDlg::OnInitDialog()
 void CBatchResultDlg::OnViewLog()
 {
     // The desktop's viewer for text files, as a person opens the log from a file manager.
-    ShellExecute(m_hWnd, "open", m_logFileName, nullptr, nullptr, SW_SHOWNORMAL);
+    const INT_PTR opened = reinterpret_cast<INT_PTR>(
+        ShellExecute(m_hWnd, "open", m_logFileName, nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened > 32)
+        return;
+    const BOOL missing = opened == SE_ERR_FNF || opened == SE_ERR_PNF;
+    AppMessageBox(m_hWnd,
+        CString(missing ? batch_text::kLogMissing : batch_text::kNoLogViewer) + m_logFileName,
+        MB_ICONEXCLAMATION);
 }

@@ -17,6 +17,12 @@ inline constexpr const char* kCompleted = "Completed successfully."; // 59603
 // A run that ended but failed on some files, or had none to process, says so.
 inline constexpr const char* kCompletedWithErrors = "Completed with errors.";
 inline constexpr const char* kNothingProcessed = "No file was processed.";
+inline constexpr const char* kNothingWritten = "Completed with errors: no file was written.";
+inline constexpr const char* kCannotWriteDestination = "The destination folder cannot be written: ";
+// "View log..." when the desktop has no program for text files, or the log is gone.
+inline constexpr const char* kNoLogViewer
+    = "No program to show the log was found. The log is the text file\n";
+inline constexpr const char* kLogMissing = "The log file was not found:\n";
 inline constexpr const char* kAlreadyExists = "File \"%1\" already exists"; // 59607
 inline constexpr const char* kNameChanged = "File name \"%1\" changed to \"%2\""; // 59646
 inline constexpr const char* kCopying = "Copying "; // 59653

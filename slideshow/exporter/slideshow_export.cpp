@@ -234,6 +234,7 @@ private:
     std::set<std::string> m_copied; // lower-cased paths this run wrote into subfolders
     std::vector<BYTE> m_imageBuffer; // lent to each slide in turn
     CString m_nextSource; // the file of the slide after the current one, when known
+    BOOL m_lastSlideHadThumbnail = FALSE;
     SlidePrefetch m_prefetch;
 };
 
@@ -524,12 +525,8 @@ ExportRun::SlideOutcome ExportRun::WriteSlide(
     if (m_options.includeThumbnails && !m_options.createScreenSaver) {
         CCorvaDoc* document = item->GetDocument() ? item->GetDocument() : m_document;
         slide.hasThumbnail = GetItemThumbnailBytes(document, record, slide.thumbnail);
-        if (!slide.hasThumbnail) {
-            CString display;
-            record->GetLabelOrName(display);
-            LogError(Format1("No cached thumbnail for: %1", display));
-        }
     }
+    m_lastSlideHadThumbnail = slide.hasThumbnail;
     return SUCCEEDED(m_writer.AddSlide(slide)) ? SlideOutcome::Written : SlideOutcome::Failed;
 }
 
@@ -575,7 +572,8 @@ void ExportRun::WriteSlides(CPtrArray* items)
     for (INT_PTR i = 0; items && i < items->GetSize(); ++i) {
         auto* item = static_cast<CBatchItem*>(items->GetAt(i));
         CBaseItem* record = SlideRecord(item);
-        if (!record)
+        // A file the run could not read is told in its own line and shows no slide.
+        if (!record || item->IsUnreadable())
             continue;
         int pages = item->GetPageCount();
         for (int page = 0; page < pages; ++page) {
@@ -609,8 +607,15 @@ void ExportRun::WriteSlides(CPtrArray* items)
             if (outcome == SlideOutcome::LeftOut)
                 continue;
             const BOOL saved = outcome == SlideOutcome::Written;
+            // A slide without its thumbnail is still in the show: said on its line, no error.
+            const bool thumbless = saved && m_options.includeThumbnails
+                && !m_options.createScreenSaver && !m_lastSlideHadThumbnail;
             if (CBatchProcessor* p = Processor())
-                p->WriteLog(text + (saved ? ": success.\r\n" : ": failed.\r\n"), saved);
+                p->WriteLog(text
+                        + (!saved         ? ": failed.\r\n"
+                              : thumbless ? ": success, no cached thumbnail.\r\n"
+                                          : ": success.\r\n"),
+                    saved);
             if (!saved)
                 break;
         }

@@ -1,7 +1,8 @@
 // tests/batch/batch_test_util.h
 //
 // What the batch tests share: memory streams and their bytes, small pictures written as
-// files, and a bag with one reference that is released with the test.
+// files, a bag with one reference that is released with the test, and a destination folder
+// that refuses to be written.
 #pragma once
 
 #include "batch/param_bag.h"
@@ -40,6 +41,16 @@ template <class T> struct StepHolder {
     T* operator->() const { return step; }
     ComPtr<IScenarioFunction> held;
     T* step = nullptr; // held's
+};
+
+// For its scope the OS call table refuses writing under folder, as a full disk does (full:
+// every write fails) or a read-only file system (nothing there opens for writing); the
+// folder's neighbours are written as ever.
+struct RefusingDestination {
+    RefusingDestination(const std::string& folder, bool full);
+    ~RefusingDestination();
+    RefusingDestination(const RefusingDestination&) = delete;
+    RefusingDestination& operator=(const RefusingDestination&) = delete;
 };
 
 } // namespace batch_test

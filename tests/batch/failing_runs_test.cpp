@@ -28,69 +28,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace os = glimmora::os;
 using glimmora::test::HomePath;
 
 namespace {
-
-// The folder the fakes below refuse, and what they answer.
-std::string g_refusedFolder;
-
-bool UnderRefusedFolder(const std::string& path)
-{
-    return !g_refusedFolder.empty() && path.rfind(g_refusedFolder + "/", 0) == 0;
-}
-
-std::string PathOfDescriptor(int fd)
-{
-    char link[64], target[PATH_MAX] = {};
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, target, sizeof target - 1);
-    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
-}
-
-ssize_t (*g_realWrite)(int, const void*, size_t) = nullptr;
-int (*g_realOpen)(const char*, int, mode_t) = nullptr;
-
-// A full disk: every write to a file in the folder fails once it has been opened.
-ssize_t WriteToFullDisk(int fd, const void* buf, size_t count)
-{
-    if (UnderRefusedFolder(PathOfDescriptor(fd))) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return g_realWrite(fd, buf, count);
-}
-
-// A read-only file system: nothing in the folder opens for writing.
-int OpenOnReadOnlyDisk(const char* path, int flags, mode_t mode)
-{
-    if ((flags & (O_WRONLY | O_RDWR | O_CREAT)) && UnderRefusedFolder(path)) {
-        errno = EROFS;
-        return -1;
-    }
-    return g_realOpen(path, flags, mode);
-}
-
-// Puts the fake in place for a scope and the real call back after it.
-struct RefusingDestination {
-    RefusingDestination(const std::string& folder, bool full)
-    {
-        g_refusedFolder = folder;
-        g_realWrite = os::Calls().write;
-        g_realOpen = os::Calls().open;
-        if (full)
-            os::Calls().write = WriteToFullDisk;
-        else
-            os::Calls().open = OpenOnReadOnlyDisk;
-    }
-    ~RefusingDestination()
-    {
-        os::Calls().write = g_realWrite;
-        os::Calls().open = g_realOpen;
-        g_refusedFolder.clear();
-    }
-};
 
 // A step that deletes a later item's source while the run is on its way.
 class DeleteSourceStep : public CScenarioFunctionBase {
@@ -206,7 +146,7 @@ TEST(FailingRuns, AFullOrReadOnlyDestinationKeepsItsFilesAndTheLogSaysWhyForEach
 
         RunOutcome run;
         {
-            RefusingDestination refusing(dest, c.full);
+            batch_test::RefusingDestination refusing(dest, c.full);
             run = RunSaveAsPng(sources, dest);
         }
         EXPECT_EQ(run.processed, 3u);

@@ -551,3 +551,47 @@ TEST_F(ScenarioEditorTest, IncludeSubfoldersTakesTheWholeTreeThroughTheWildcard)
             "2019/May/scan.png.png", "2019/May/photo 001.png" }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
+
+// Three of eleven photos selected, "Selected in the current view" left as offered, a step
+// added in the editor and moved first, Finish first without a destination (told), then with
+// one: the run takes the three selected photos and nothing else.
+TEST_F(ScenarioEditorTest, AnAddedStepKeepsTheRunOnTheSelectedPhotos)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos"), target = HomePath("Framed");
+    MakeLargePhotos(folder, 11, 64, 48);
+    fs::create_directories(target);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 11);
+    ASSERT_NE(frame, nullptr);
+    SelectRowsFrom(FirstPane(frame), 2, 3);
+
+    BoxLog boxes;
+    auto look = std::make_shared<WizardLook>();
+    int offered = -1, stillSelected = -1;
+    InEditorWizard(frame, [&](HWND sheet) {
+        HWND general = CurrentPage(sheet);
+        offered = automation::CheckState(Control(general, IDC_GENERAL_SELECTED));
+        ClickAndRun(Control(general, IDC_GENERAL_LOG));
+        HWND editor = GoToEditor(sheet);
+        AddStep(editor, "3D Border");
+        ClickAndRun(GetDlgItem(editor, IDC_EDITOR_UP));
+        ClickAndRun(GetDlgItem(editor, IDC_EDITOR_UP));
+        boxes.Answer(IDOK); // no destination yet
+        ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+        SelectStep(editor, "Destination folder");
+        automation::SetText(Control(editor, IDC_DEST_FOLDER), target);
+        ClickAndRun(Control(editor, IDC_DEST_WARN));
+        stillSelected = automation::CheckState(Control(general, IDC_GENERAL_SELECTED));
+        boxes.Answer(IDNO); // not saved: run it anyway
+        AnswerRunDialogs(look);
+        ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+    });
+    ASSERT_TRUE(look->done.load());
+    EXPECT_EQ(offered, BST_CHECKED);
+    EXPECT_EQ(stillSelected, BST_CHECKED);
+    EXPECT_EQ(look->resultProcessed, "3");
+    EXPECT_EQ(look->resultErrors, "0");
+    EXPECT_EQ(FilesIn(target).size(), 3u);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}

@@ -64,10 +64,11 @@ FakeBrowser::FakeBrowser(bool installed)
     chmod(script.c_str(), 0755);
     WriteFileBytes(data + "/applications/glimmora-test-browser.desktop",
         "[Desktop Entry]\nType=Application\nName=Test browser\nNoDisplay=true\nExec=\"" + script
-            + "\" %f\nMimeType=text/html;application/xhtml+xml;\n");
+            + "\" %f\nMimeType=text/html;application/xhtml+xml;text/plain;\n");
     WriteFileBytes(config + "/mimeapps.list",
         "[Default Applications]\ntext/html=glimmora-test-browser.desktop\n"
-        "application/xhtml+xml=glimmora-test-browser.desktop\n");
+        "application/xhtml+xml=glimmora-test-browser.desktop\n"
+        "text/plain=glimmora-test-browser.desktop\n");
 }
 
 FakeBrowser::~FakeBrowser()

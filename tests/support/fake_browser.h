@@ -1,6 +1,6 @@
 // tests/support/fake_browser.h
 //
-// A desktop whose web browser is a small script. HOME and the XDG folders point into the
+// A desktop whose web browser (its program for text files too) is a small script. HOME and the XDG folders point into the
 // test's home; the system's MIME database is seen (a page is known as a web page) but none of
 // its applications, so the only browser is the one made here, or none at all. The script
 // records the one argument it was started with. GIO reads the default applications once per

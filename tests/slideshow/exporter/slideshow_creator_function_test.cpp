@@ -697,3 +697,56 @@ TEST(SlideshowCreatorStep, ATransitionCheckedOnItsPageIsInTheShow)
     EXPECT_EQ(transitions.entries[0].order, 1u) << "its place in the player's list";
     EXPECT_EQ(transitions.entries[0].delay, 25u);
 }
+
+// A show over two pictures and a file that is no picture, thumbnails asked for and none
+// cached: every file has one line saying what became of it, the file that could not be read
+// shows no slide, and the errors counted are the lines that say error.
+TEST(SlideshowCreatorStep, EachFileHasOneLineAndTheErrorsMatchTheLines)
+{
+    const std::vector<std::string> good
+        = { Picture("a.jpg", RGB(200, 40, 10)), Picture("b.jpg", RGB(10, 200, 40)) };
+    const std::string fake = HomePath("pics/fake.jpg");
+    WriteFileBytes(fake, "this is no picture");
+    const std::string out = Folder("out") + "/mixed.kds";
+    Step step;
+    auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    ASSERT_EQ(step->Prepare(bag.Get(), nullptr), S_OK);
+    bag.Reset();
+    step->exportOptions.outputPath = out.c_str();
+    step->exportOptions.storageMode = kStoreInPackage;
+    step->exportOptions.createExe = FALSE;
+    step->exportOptions.includeThumbnails = TRUE;
+
+    const ScenarioRun run = RunSavedScenario(step.step, { good[0], fake, good[1] });
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < run.log.size();) {
+        const size_t end = run.log.find("\r\n", start);
+        lines.push_back(run.log.substr(start, end - start));
+        start = end == std::string::npos ? run.log.size() : end + 2;
+    }
+    size_t errorLines = 0;
+    for (const std::string& line : lines)
+        if (line.find(" - error.") != std::string::npos || line.find(": failed.") != std::string::npos
+            || line.find("No cached thumbnail") != std::string::npos)
+            ++errorLines;
+    EXPECT_EQ(run.errors, errorLines) << run.log;
+    EXPECT_EQ(run.errors, 1u) << run.log;
+    for (const std::string& file : { good[0], fake, good[1] })
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& line) {
+                          return line.find(GetFileName(file.c_str()).GetString())
+                              != std::string::npos;
+                      }),
+            1)
+            << file << "\n"
+            << run.log;
+    EXPECT_NE(run.log.find("Reading - " + fake + " - error."), std::string::npos) << run.log;
+    for (const std::string& file : good)
+        EXPECT_NE(run.log.find("Processing " + file + ": success"), std::string::npos) << run.log;
+
+    CShowPackageReader reader;
+    ASSERT_EQ(reader.Open(out.c_str()), 0u);
+    std::vector<ShowPackageEntry> slides;
+    ASSERT_TRUE(reader.ReadSlides(slides));
+    EXPECT_EQ(slides.size(), good.size()) << "no slide for the file that is no picture";
+}
