@@ -210,6 +210,11 @@ void CEntryFormValues::SetItems(const std::vector<CBaseItem*>* items)
     SaveChanges(FALSE);
     m_items.clear();
     m_several = FALSE;
+    // Another item's metadata: a file without any (or unreadable) shows none, not the last
+    // item's, which a load keeps only for the items it was read from.
+    for (int id : m_fields)
+        if (IsMetadata(id))
+            m_values.erase(id);
     if (items) {
         for (CBaseItem* item : *items)
             if (item)

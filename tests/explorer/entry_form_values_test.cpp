@@ -366,3 +366,23 @@ TEST(FieldClipboard, PlainTextPiecesAndLineEnds)
     EXPECT_TRUE(table.Lookup(static_cast<DWORD>(-1), v)); // beyond the fields
     EXPECT_EQ(v, CString("e"));
 }
+
+// The Exif of the picture chosen before never stands for the next one's: a file without Exif
+// (or one that cannot be read) shows its metadata fields empty.
+TEST(EntryFormValues, AnotherItemsMetadataIsNeverShownAsTheChosenOnes)
+{
+    constexpr int kMake = -271;
+    FakeDocument doc;
+    CEntryFormValues values(doc, { kMake });
+    ComPtr<CAlbumItem> withExif = ComPtr<CAlbumItem>::Adopt(NewItem("/no/such/p1.jpg", "sea"));
+    withExif->SetMetadataValue(kMake, "TourCam");
+    withExif->SetMetadataRead();
+    ComPtr<CAlbumItem> without = ComPtr<CAlbumItem>::Adopt(NewItem("/no/such/p2.jpg", "sand"));
+
+    std::vector<CBaseItem*> first { withExif.Get() };
+    values.SetItems(&first);
+    EXPECT_EQ(std::string(values.GetFieldText(kMake)), "TourCam");
+    std::vector<CBaseItem*> next { without.Get() };
+    values.SetItems(&next);
+    EXPECT_EQ(std::string(values.GetFieldText(kMake)), "") << "the last picture's Make";
+}
