@@ -225,18 +225,23 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
             if (parent)
                 w->owner = RootLocked(parent)->hwnd;
         }
-        // Default places step down and right from the top left; default sizes are three
-        // quarters of the screen.
+        // Default places step down and right from the work area's top left, where a window
+        // manager's title bar above the window still stays on the screen; default sizes are
+        // three quarters of the screen, kept inside the work area.
         auto& display = glimmora::display::CurrentDisplay();
+        RECT work { 0, 0, display.ScreenWidth(), display.ScreenHeight() };
+        if (!child)
+            SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
         if (!child && X == CW_USEDEFAULT) {
-            X = Y = 26 * (g_cascade % 10);
+            X = work.left + 26 * (g_cascade % 10);
+            Y = work.top + 26 * (g_cascade % 10);
             ++g_cascade;
         } else if (X == CW_USEDEFAULT) {
             X = Y = 0;
         }
         if (nWidth == CW_USEDEFAULT) {
-            nWidth = child ? 0 : display.ScreenWidth() * 3 / 4;
-            nHeight = child ? 0 : display.ScreenHeight() * 3 / 4;
+            nWidth = child ? 0 : std::min<int>(display.ScreenWidth() * 3 / 4, work.right - X);
+            nHeight = child ? 0 : std::min<int>(display.ScreenHeight() * 3 / 4, work.bottom - Y);
         }
         nWidth = std::max(nWidth, 0);
         nHeight = std::max(nHeight, 0);

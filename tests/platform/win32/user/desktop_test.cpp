@@ -385,3 +385,26 @@ TEST_F(DesktopTest, AWindowInTheWorkAreasCornerKeepsItsTitleBarOnTheScreen)
     EXPECT_GE(frame.top, 0) << "the title bar is above the screen";
     EXPECT_GE(frame.left, 0);
 }
+
+// Windows the program lets the system place (the search window) step down from the work
+// area's corner, never from the screen's, where the manager's title bar would go above it; and
+// their default size stays inside the work area.
+TEST_F(DesktopTest, WindowsPlacedByDefaultStayInTheWorkArea)
+{
+    RECT work {};
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    RegisterTestClass("DeskDefault", CreateSolidBrush(RGB(40, 40, 120)));
+    // As many as the steps down take before they start again at the corner.
+    for (int i = 0; i < 10; ++i) {
+        HWND hwnd = CreateWindowEx(0, "DeskDefault", "Default", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        RECT r {};
+        GetWindowRect(hwnd, &r);
+        DestroyWindow(hwnd);
+        EXPECT_GE(r.top, work.top) << "window " << i;
+        EXPECT_GE(r.left, work.left) << "window " << i;
+        EXPECT_LE(r.bottom, work.bottom) << "window " << i;
+        EXPECT_LE(r.right, work.right) << "window " << i;
+    }
+}
