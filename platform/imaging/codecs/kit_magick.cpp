@@ -207,16 +207,21 @@ LONG DpiOf(const Image* image, double resolution)
 std::atomic<double> g_readSeconds { 120 };
 
 // How long one read may take. The coders report their progress row by row; past the deadline
-// the answer stops the coder, and the read fails rather than give part of a picture.
+// the answer stops the coder, and the read fails rather than give part of a picture. The read
+// under way is found here, not through the monitor's data pointer: a coder that reads through
+// another (the Photo CD's) hands the monitor data of its own.
 struct ReadDeadline {
     std::chrono::steady_clock::time_point end;
     bool passed = false;
 };
+ReadDeadline* g_reading = nullptr; // under MagickLock
 
 MagickBooleanType OnReadProgress(
-    const char*, const MagickOffsetType, const MagickSizeType, void* data)
+    const char*, const MagickOffsetType, const MagickSizeType, void*)
 {
-    auto* deadline = static_cast<ReadDeadline*>(data);
+    ReadDeadline* deadline = g_reading;
+    if (!deadline)
+        return MagickTrue;
     if (std::chrono::steady_clock::now() >= deadline->end)
         deadline->passed = true;
     return deadline->passed ? MagickFalse : MagickTrue;
@@ -234,9 +239,11 @@ int ReadMagick(const MagickFormat& f, const LoadRequest& req, bool ping, ImageOw
     deadline.end = std::chrono::steady_clock::now()
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(g_readSeconds.load()));
-    SetImageInfoProgressMonitor(setup.info, OnReadProgress, &deadline);
+    g_reading = &deadline;
+    SetImageInfoProgressMonitor(setup.info, OnReadProgress, nullptr);
     out->image = ping ? PingBlob(setup.info, req.data, req.size, setup.exception)
                       : BlobToImage(setup.info, req.data, req.size, setup.exception);
+    g_reading = nullptr;
     if (deadline.passed)
         return KIT_ERROR_FILE_READ;
     if (!out->image)
