@@ -15,6 +15,8 @@
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "resources/corvan/cursor_pictures.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/setup/slideshow_setup_services.h"
 
 #include "platform/afx/win_thread.h"
 #include "platform/display/display.h"
@@ -101,6 +103,17 @@ std::string LibraryCursorName(UINT id)
     return "glimmora-"
         + std::to_string(reinterpret_cast<ULONG_PTR>(
             ::LoadCursor(AfxGetApp()->m_hInstance, MAKEINTRESOURCE(id))));
+}
+
+// The title of the window that has the screen's keyboard focus.
+std::string ActiveTitle(const DesktopSession& desktop)
+{
+    std::string title;
+    if (desktop.Xdotool({ "getactivewindow", "getwindowname" }, &title) != 0)
+        return {};
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+        title.pop_back();
+    return title;
 }
 
 bool IsRed(std::uint32_t pixel)
@@ -252,6 +265,38 @@ TEST_F(PresentationOnDesktop, EscEndsTheShowInTheMiddleOfATransition)
     }));
     EXPECT_FALSE(wiped) << "the show went on to the end of the wipe";
     EXPECT_TRUE(app.PumpUntil([] { return !ShowRuns(); }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// The setup dialog's Start, clicked with the mouse: the dialog closes, its owner gets the
+// screen's focus back for a moment and the show comes up over it. The show keeps the
+// keyboard, and Esc ends it.
+TEST_F(PresentationOnDesktop, AShowStartedFromTheSetupDialogTakesTheKeys)
+{
+    DesktopSession& desktop = DesktopSession::Get();
+    InstallSlideshowSetupHook();
+    MasterOnTestThread app;
+    const HWND frame = OpenPhotos(app, { { 320, 240, kRed }, { 320, 240, kRed } });
+    ASSERT_NE(frame, nullptr);
+
+    bool clicked = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        // The person clicks once the dialog is on the screen with the keyboard.
+        if (!app.PumpUntil([&] { return ActiveTitle(desktop) == "Slideshow setup"; }))
+            return;
+        RECT start {};
+        GetWindowRect(GetDlgItem(dialog, IDC_SETUP_START), &start);
+        clicked = desktop.Click((start.left + start.right) / 2, (start.top + start.bottom) / 2);
+    });
+    PostMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return ShowRuns(); }));
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(app.PumpUntil([&] { return ActiveTitle(desktop) == "Slideshow"; }));
+    // The focus the dialog's owner got back for a moment must not take the keys from the show.
+    EXPECT_FALSE(app.PumpUntil([&] { return ActiveTitle(desktop) != "Slideshow"; }, 1500))
+        << "the screen's focus went to " << ActiveTitle(desktop);
+    ASSERT_TRUE(desktop.Key("Escape"));
+    EXPECT_TRUE(app.PumpUntil([] { return !ShowRuns(); })) << "Esc did not end the show";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
