@@ -480,6 +480,9 @@ CPlayerMaster* GetPlayerMaster()
 
 namespace {
 
+constexpr char kAlreadyRunningText[]
+    = "Another slideshow player is already running.\nClose it before you play another show.";
+
 HRESULT RunPlayer(CPlayerMaster& master, const std::vector<std::string>& words, FILE* err)
 {
     const int processed = master.ProcessCommandLine(words);
@@ -513,6 +516,12 @@ int PlayerMain(const std::vector<std::string>& words, FILE* out, FILE* err)
         const DWORD error = GetLastError();
         if (mutex && error == ERROR_ALREADY_EXISTS) {
             std::fputs("kdplayer: another player is running\n", err);
+            // Started from a desktop, the program would otherwise end with nothing seen; the
+            // running player is left as it is, and the message comes over it (full screen,
+            // above the other windows).
+            if (CString(glimmora::user::DisplayName()) != "headless")
+                MessageBox(nullptr, kAlreadyRunningText, kPlayerTitle,
+                    MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
             code = kExitAlreadyRunning;
         } else if (!mutex && error != 0) {
             code = HRESULT_FROM_WIN32(error);

@@ -1294,8 +1294,12 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == SlideshowImageChangedMessage()) {
-        if (m_pad)
+        if (m_pad) {
             m_pad->UpdateInfo();
+            // Painted now: the slide's change that follows keeps the thread busy, and the
+            // pad would name the slide going off until it ends.
+            m_pad->UpdateWindow();
+        }
         // The selection frame follows the current pane.
         if (!m_player.IsSlideshow() && m_player.GetPaneCount() > 1) {
             const RECT show = GetShowRect();

@@ -8,6 +8,7 @@
 // magnifier over a zoom rectangle. What the X server shows is read from it: the cursor
 // through XFixes, the pixels through ImageMagick's import.
 #include "slideshow/presentation/present_frame.h"
+#include "slideshow/presentation/present_pad.h"
 #include "slideshow/presentation/presentation_services.h"
 
 #include "core/options.h"
@@ -15,6 +16,8 @@
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "resources/corvan/cursor_pictures.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/setup/slideshow_setup_services.h"
 
 #include "platform/afx/win_thread.h"
 #include "platform/display/display.h"
@@ -33,11 +36,13 @@
 
 // After the test framework, whose names X's macros (None) would otherwise replace.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace glimmora::test;
@@ -46,6 +51,7 @@ namespace automation = glimmora::automation;
 namespace {
 
 constexpr COLORREF kRed = RGB(220, 30, 30);
+constexpr COLORREF kBlue = RGB(30, 30, 220);
 
 struct Photo {
     LONG width, height;
@@ -103,9 +109,41 @@ std::string LibraryCursorName(UINT id)
             ::LoadCursor(AfxGetApp()->m_hInstance, MAKEINTRESOURCE(id))));
 }
 
+// The title of the window that has the screen's keyboard focus.
+std::string ActiveTitle(const DesktopSession& desktop)
+{
+    std::string title;
+    if (desktop.Xdotool({ "getactivewindow", "getwindowname" }, &title) != 0)
+        return {};
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+        title.pop_back();
+    return title;
+}
+
 bool IsRed(std::uint32_t pixel)
 {
     return pixel != 0xFFFFFFFFu && ((pixel >> 16) & 0xFF) > 150 && ((pixel >> 8) & 0xFF) < 90;
+}
+
+bool IsBlue(std::uint32_t pixel)
+{
+    return pixel != 0xFFFFFFFFu && (pixel & 0xFF) > 150 && ((pixel >> 16) & 0xFF) < 90;
+}
+
+// The pixels of a part of the screen as the server shows it; empty when it cannot be read.
+std::string ScreenArea(::Display* x, const RECT& r)
+{
+    std::string pixels;
+    XImage* image = XGetImage(x, DefaultRootWindow(x), r.left, r.top,
+        static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top), AllPlanes,
+        ZPixmap);
+    if (!image)
+        return pixels;
+    for (int row = 0; row < image->height; ++row)
+        for (int col = 0; col < image->width; ++col)
+            pixels += std::to_string(XGetPixel(image, col, row)) + ",";
+    XDestroyImage(image);
+    return pixels;
 }
 
 class PresentationOnDesktop : public ::testing::Test {
@@ -252,6 +290,76 @@ TEST_F(PresentationOnDesktop, EscEndsTheShowInTheMiddleOfATransition)
     }));
     EXPECT_FALSE(wiped) << "the show went on to the end of the wipe";
     EXPECT_TRUE(app.PumpUntil([] { return !ShowRuns(); }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// The pad's line names the slide that comes on: while the next slide is wiped on over the
+// last one, the line on the screen already names the next, as the slide's own caption does.
+TEST_F(PresentationOnDesktop, ThePadNamesTheSlideBeingWipedOn)
+{
+    DesktopSession& desktop = DesktopSession::Get();
+    UseSlowWipe(SlideShowDefaultProfile);
+    MasterOnTestThread app;
+    const HWND frame = OpenPhotos(app, { { 320, 240, kRed }, { 320, 240, kBlue } });
+    ASSERT_NE(frame, nullptr);
+
+    ASSERT_TRUE(ClickToolBarButton(frame, ID_SLIDESHOW));
+    ASSERT_TRUE(app.PumpUntil([] { return ShowRuns(); }));
+    const int y = desktop.Height() / 2;
+    const int left = desktop.Width() / 2 - 140, right = desktop.Width() / 2 + 150;
+    ASSERT_TRUE(app.PumpUntil([&] { return IsRed(desktop.ScreenPixel(right, y)); }))
+        << "the first slide is wiped on whole";
+    const HWND show = CPresentFrame::GetActiveWindow();
+    const HWND info = automation::FindWindowByControlId(show, IDC_PAD_INFO);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return automation::WindowText(info).find("photo 0") == 0; }));
+    RECT line {};
+    GetWindowRect(info, &line);
+    std::string first;
+    // The line as the screen shows it once it has settled.
+    ASSERT_TRUE(app.PumpUntil([&] {
+        const std::string now = ScreenArea(m_x, line);
+        return !now.empty() && std::exchange(first, now) == now;
+    }));
+
+    PostMessage(show, WM_COMMAND, ID_PRESENT_NEXT, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return IsBlue(desktop.ScreenPixel(left, y)); }));
+    ASSERT_TRUE(IsRed(desktop.ScreenPixel(right, y))) << "the wipe came on at once";
+    EXPECT_TRUE(ScreenArea(m_x, line) != first) << "the pad still names the slide going off";
+    ASSERT_TRUE(desktop.Key("Escape"));
+    EXPECT_TRUE(app.PumpUntil([] { return !ShowRuns(); }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// The setup dialog's Start, clicked with the mouse: the dialog closes, its owner gets the
+// screen's focus back for a moment and the show comes up over it. The show keeps the
+// keyboard, and Esc ends it.
+TEST_F(PresentationOnDesktop, AShowStartedFromTheSetupDialogTakesTheKeys)
+{
+    DesktopSession& desktop = DesktopSession::Get();
+    InstallSlideshowSetupHook();
+    MasterOnTestThread app;
+    const HWND frame = OpenPhotos(app, { { 320, 240, kRed }, { 320, 240, kRed } });
+    ASSERT_NE(frame, nullptr);
+
+    bool clicked = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        // The person clicks once the dialog is on the screen with the keyboard.
+        if (!app.PumpUntil([&] { return ActiveTitle(desktop) == "Slideshow setup"; }))
+            return;
+        RECT start {};
+        GetWindowRect(GetDlgItem(dialog, IDC_SETUP_START), &start);
+        clicked = desktop.Click((start.left + start.right) / 2, (start.top + start.bottom) / 2);
+    });
+    PostMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return ShowRuns(); }));
+    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(app.PumpUntil([&] { return ActiveTitle(desktop) == "Slideshow"; }));
+    // The focus the dialog's owner got back for a moment must not take the keys from the show.
+    EXPECT_FALSE(app.PumpUntil([&] { return ActiveTitle(desktop) != "Slideshow"; }, 1500))
+        << "the screen's focus went to " << ActiveTitle(desktop);
+    ASSERT_TRUE(desktop.Key("Escape"));
+    EXPECT_TRUE(app.PumpUntil([] { return !ShowRuns(); })) << "Esc did not end the show";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 

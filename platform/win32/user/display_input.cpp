@@ -53,6 +53,10 @@ POINT UnpackPoint(LPARAM lp)
         static_cast<LONG>(static_cast<std::int32_t>(v >> 32)) };
 }
 
+// The window the screen gave the keyboard to last (0 once it took it away), kept by the
+// display's thread as the focus moves.
+std::atomic<std::uint32_t> g_screenFocus { 0 };
+
 void Report(std::uint32_t windowId, std::uint64_t wParam, LPARAM lParam)
 {
     PostMessage(
@@ -335,7 +339,17 @@ void InstallDisplayInput(display::InputSink& sink)
                 pack(x) | (pack(y) << 16) | (pack(width) << 32) | (pack(height) << 48)));
     };
     sink.focus = [](std::uint32_t id, bool gained) {
-        Report(id, kReportFocus | (static_cast<unsigned>(gained) << 8), 0);
+        if (gained)
+            g_screenFocus = id;
+        else
+            g_screenFocus.compare_exchange_strong(id, 0);
+        std::uint64_t changes = 0;
+        {
+            auto lock = Lock();
+            changes = UserState().foregroundChanges;
+        }
+        Report(id, kReportFocus | (static_cast<unsigned>(gained) << 8),
+            static_cast<LPARAM>(changes));
     };
     sink.stateChanged = [](std::uint32_t id, unsigned state) {
         Report(id, kReportState | (static_cast<std::uint64_t>(state & 0xFF) << 8), 0);
@@ -444,9 +458,25 @@ LRESULT DispatchDisplayReport(const MSG& msg)
             static_cast<std::uint16_t>(part(3)), SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     }
-    case kReportFocus:
-        DeliverFocus(root, (w >> 8) & 1);
+    case kReportFocus: {
+        // A window's thread may hear that the screen gave it the keyboard only after the
+        // screen passed it on, or after the program brought another window forward (a dialog's
+        // owner got the focus back while its thread was starting a full-screen show): acting on
+        // the late news would take the keyboard from the window that has it now.
+        const bool gained = (w >> 8) & 1;
+        if (gained) {
+            if (g_screenFocus != HandleToDword(root))
+                break;
+            auto lock = Lock();
+            const bool overtaken = UserState().foregroundChanges
+                    != static_cast<std::uint64_t>(msg.lParam)
+                && UserState().foreground && UserState().foreground != root;
+            if (overtaken)
+                break;
+        }
+        DeliverFocus(root, gained);
         break;
+    }
     case kReportDrop:
         DeliverDrop(root, reinterpret_cast<HANDLE>(msg.lParam));
         break;

@@ -115,6 +115,7 @@ void BringForwardLocked(const std::shared_ptr<Window>& w)
 {
     HWND hWnd = w->hwnd;
     UserState().foreground = hWnd;
+    ++UserState().foregroundChanges;
     RemoveFrom(UserState().topLevel, hWnd);
     if (!w->messageOnly)
         UserState().topLevel.insert(UserState().topLevel.begin(), hWnd);

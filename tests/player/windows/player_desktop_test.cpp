@@ -221,3 +221,52 @@ TEST_F(PlayerDesktop, AKeyOrAClickDuringAFadeEndsItAtTheNewSlide)
 }
 
 } // namespace
+
+// A second player started while one plays full screen says so over the running player, with
+// the keyboard: the person sees why nothing more plays and closes the message with Enter;
+// the first plays on.
+TEST_F(PlayerDesktop, ASecondPlayerSaysOverTheRunningOneThatItRuns)
+{
+    DesktopSession& desktop = DesktopSession::Get();
+    TestShow show;
+    const std::string path = WriteTestShow(HomePath("harbour.kds"), show);
+    glimmora::test::ProgramOnDisplay first(
+        glimmora::test::BuiltFile("kdplayer"), desktop.Name(), { path }, HomePath("first.err"));
+    int x = 0, y = 0;
+    ASSERT_TRUE(FindFirstSlide(first, &x, &y)) << first.Errors();
+
+    glimmora::test::ProgramOnDisplay second(
+        glimmora::test::BuiltFile("kdplayer"), desktop.Name(), { path }, HomePath("second.err"));
+    std::string box;
+    EXPECT_TRUE(WaitUntil([&] {
+        box.clear();
+        return second.Ended()
+            || desktop.Xdotool({ "search", "--onlyvisible", "--pid", std::to_string(second.Pid()) },
+                   &box)
+            == 0;
+    })) << second.Errors();
+    ASSERT_FALSE(second.Ended()) << "it ended with nothing on screen: " << second.Errors();
+    const unsigned long boxWindow = std::strtoul(box.c_str(), nullptr, 10);
+    ASSERT_NE(boxWindow, 0ul);
+    // The message has the keyboard and lies over the player: its face is on the screen.
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string active;
+        return desktop.Xdotool({ "getactivewindow" }, &active) == 0
+            && std::strtoul(active.c_str(), nullptr, 10) == boxWindow;
+    })) << "the running player kept the keyboard";
+    XWindowAttributes a {};
+    ASSERT_TRUE(XGetWindowAttributes(m_dpy, boxWindow, &a));
+    Window child = 0;
+    int left = 0, top = 0;
+    XTranslateCoordinates(
+        m_dpy, boxWindow, DefaultRootWindow(m_dpy), 0, 0, &left, &top, &child);
+    EXPECT_EQ(ScreenPixel(left + a.width / 2, top + a.height - 4), 0xF0F0F0ul)
+        << "the message lies under the player";
+    ASSERT_TRUE(desktop.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return second.Ended(); })) << second.Errors();
+    EXPECT_EQ(second.Code(), 0xB7); // the low byte of HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)
+
+    EXPECT_FALSE(first.Ended()) << first.Errors();
+    ASSERT_TRUE(desktop.Key("Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return first.Ended(); })) << first.Errors();
+}

@@ -12,6 +12,8 @@
 
 #include "slideshow/export/show_export_options.h"
 
+#include "platform/win32/kernel/kernel.h"
+
 #include "tests/support/build_folders.h"
 #include "tests/support/private_xvfb.h"
 #include "tests/support/temp_home.h"
@@ -162,6 +164,33 @@ TEST_F(PlayerOnScreen, ClosingThePlayersWindowEndsTheProgram)
         ASSERT_TRUE(WaitUntil([&] { return player.Ended(); })) << player.Errors();
         EXPECT_EQ(player.Code(), 0) << player.Errors();
     }
+}
+
+// A second player started while one runs says so on the screen (a person who started it
+// from a desktop sees why nothing plays) and ends with ERROR_ALREADY_EXISTS's code once the
+// message is closed.
+TEST_F(PlayerOnScreen, ASecondPlayerSaysOnScreenThatOneIsRunning)
+{
+    TestShow show;
+    const std::string path = WriteTestShow(HomePath("harbour.kds"), show);
+    // The running player's lock, held here.
+    HANDLE running = CreateMutex(nullptr, FALSE, "GlimmoraPlayer");
+    ASSERT_TRUE(running);
+    glimmora::test::ProgramOnDisplay player(
+        glimmora::test::BuiltFile("kdplayer"), m_xvfb.Name(), { path }, HomePath("player.err"));
+    std::vector<Window> shown;
+    EXPECT_TRUE(WaitUntil([&] {
+        shown = ShownWindowsOf(player.Pid());
+        return player.Ended() || !shown.empty();
+    })) << player.Errors();
+    EXPECT_FALSE(player.Ended()) << "it ended with nothing on screen: " << player.Errors();
+    ASSERT_EQ(shown.size(), 1u) << "one message, no player's window";
+    EXPECT_NE(SmallerOf(shown), 0u) << "a message box, not a full-screen player";
+    AskToClose(shown[0]);
+    ASSERT_TRUE(WaitUntil([&] { return player.Ended(); })) << player.Errors();
+    EXPECT_EQ(player.Code(), 0xB7); // the low byte of HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)
+    EXPECT_NE(player.Errors().find("another player is running"), std::string::npos);
+    CloseHandle(running);
 }
 
 TEST_F(PlayerOnScreen, TheScreenSaverEndsOnAMoveWithItsMasterNeverShown)

@@ -109,6 +109,7 @@ struct State {
     DWORD nextLocal = 1; // low word of the next window handle
     ATOM nextAtom = 0xC000;
     HWND foreground = nullptr;
+    std::uint64_t foregroundChanges = 0; // counts the program's own changes of foreground
     std::vector<std::pair<HHOOK, DWORD>> hookOwners; // hook handle -> thread
     DWORD nextHook = 0x10;
 };
