@@ -56,6 +56,7 @@ ON_UPDATE_COMMAND_UI(ID_DIR_RENAME_FOLDER, OnUpdateRenameFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_UP_ONE_LEVEL, OnUpdateUpOneLevel)
 ON_UPDATE_COMMAND_UI(ID_DIR_CREATE_ALBUM, OnUpdateCreateAlbumByFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_EXPLORE, OnUpdateExplore)
+ON_UPDATE_COMMAND_UI(ID_DIR_PASTE, OnUpdatePaste)
 ON_COMMAND(ID_FOLDER_BACK, OnBack)
 ON_COMMAND(ID_FOLDER_FORWARD, OnForward)
 ON_UPDATE_COMMAND_UI(ID_FOLDER_BACK, OnUpdateBack)
@@ -929,12 +930,27 @@ void CDirView::OnExplore()
     ILFree(pidl);
 }
 
+namespace {
+
+CMosaicBaseView* FrameMosaicView(CWnd* tree)
+{
+    auto* base = dynamic_cast<CBaseFrame*>(tree->GetParentFrame());
+    return base ? dynamic_cast<CMosaicBaseView*>(base->GetMosaicView()) : nullptr;
+}
+
+} // namespace
+
 void CDirView::OnPaste()
 {
-    CFrameWnd* frame = GetParentFrame();
-    auto* base = dynamic_cast<CBaseFrame*>(frame);
-    if (auto* view = base ? dynamic_cast<CMosaicBaseView*>(base->GetMosaicView()) : nullptr)
+    if (CMosaicBaseView* view = FrameMosaicView(this))
         view->PasteFromClipboard();
+}
+
+// The grid's own rule would grey the command for a folder it cannot write to; pasted from the
+// tree, the copy runs and says why it could not be made.
+void CDirView::OnUpdatePaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(FrameMosaicView(this) != nullptr);
 }
 
 void CDirView::OnUpdateCreateNewFolder(CCmdUI* pCmdUI)

@@ -83,6 +83,7 @@ public:
     void OnExplore();
     void OnRescan();
     void OnPaste();
+    void OnUpdatePaste(CCmdUI* pCmdUI);
     void OnUpdateCreateNewFolder(CCmdUI* pCmdUI);
     void OnUpdateDeleteFolder(CCmdUI* pCmdUI);
     void OnUpdateRenameFolder(CCmdUI* pCmdUI);
