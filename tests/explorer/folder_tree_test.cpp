@@ -10,6 +10,7 @@
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
+#include "album/mosaic_frame.h"
 #include "album/thumbnails/thumbnail_format.h"
 #include "core/broadcast_codes.h"
 #include "core/clipboard_formats.h"
@@ -1783,4 +1784,41 @@ TEST_F(FolderTreeTest, PasteIntoAFolderThatCannotBeWrittenSaysWhy)
     EXPECT_TRUE(fs::is_empty(m_top + "/Locked"));
     EXPECT_TRUE(fs::exists(folder + "/p2.jpg"));
     EXPECT_TRUE(Shown(m_top + "/Locked/p2.jpg\n"));
+}
+
+// View > Layout > Top builds the window's panes anew as a strip, and Custom again: the tree
+// comes back on the folder shown, with its Back and Forward history.
+TEST_F(FolderTreeTest, ALayoutChangeKeepsTheTreesFolderAndHistory)
+{
+    const std::string folder = m_top + "/Docked";
+    for (const char* name : { "A", "B" })
+        fs::create_directories(folder + "/" + name);
+    Open(folder);
+    for (const char* name : { "A", "B" })
+        m_doc->NavigateToFolder((folder + "/" + name).c_str());
+    Drain();
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
+    Drain();
+    ASSERT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_DOCK_TOP));
+    Drain();
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_DOCK_CUSTOM));
+    Drain();
+    m_tree = automation::FindWindowByClass(WC_TREEVIEW, m_frame->m_hWnd);
+    ASSERT_NE(m_tree, nullptr);
+    m_view = dynamic_cast<CDirView*>(CWnd::FromHandlePermanent(m_tree));
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
+
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_FORWARD));
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "B");
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
+    Drain();
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Docked");
 }
