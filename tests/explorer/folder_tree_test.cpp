@@ -1797,14 +1797,15 @@ TEST_F(FolderTreeTest, ALayoutChangeKeepsTheTreesFolderAndHistory)
     for (const char* name : { "A", "B" })
         m_doc->NavigateToFolder((folder + "/" + name).c_str());
     Drain();
-    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
-    Drain();
+    auto choose = [&](UINT id) {
+        ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, id)) << id;
+        Drain();
+    };
+    choose(ID_FOLDER_BACK);
     ASSERT_EQ(std::string(Tree().GetItemText(Selected())), "A");
 
-    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_DOCK_TOP));
-    Drain();
-    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_DOCK_CUSTOM));
-    Drain();
+    choose(ID_DOCK_TOP);
+    choose(ID_DOCK_CUSTOM);
     m_tree = automation::FindWindowByClass(WC_TREEVIEW, m_frame->m_hWnd);
     ASSERT_NE(m_tree, nullptr);
     m_view = dynamic_cast<CDirView*>(CWnd::FromHandlePermanent(m_tree));
@@ -1813,12 +1814,9 @@ TEST_F(FolderTreeTest, ALayoutChangeKeepsTheTreesFolderAndHistory)
     EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
 
-    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_FORWARD));
-    Drain();
+    choose(ID_FOLDER_FORWARD);
     EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "B");
-    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
-    Drain();
-    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
-    Drain();
+    choose(ID_FOLDER_BACK);
+    choose(ID_FOLDER_BACK);
     EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Docked");
 }
