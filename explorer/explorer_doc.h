@@ -44,6 +44,12 @@ public:
     void OnMosaicOfFolder();
     void OnUpdateMosaicOfFolder(CCmdUI* pCmdUI);
 
+    // The folder history of a tree that goes while the window stays (its panes are built
+    // anew), for the tree that takes its place; position -1 while none is kept.
+    CStringArray m_keptHistory;
+    INT_PTR m_keptHistoryPosition = -1;
+    BOOL m_keptHistoryRecording = FALSE;
+
 protected:
     const KindSettings& GetKindSettings() const override;
 

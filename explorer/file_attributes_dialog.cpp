@@ -163,6 +163,10 @@ BOOL CFileAttributesDlg::OnInitDialog()
             EndDialog(IDCANCEL);
             return FALSE;
         }
+        // One file's attributes are known: a third, undecided state would only let Apply
+        // leave the file as it was.
+        for (const AttributeBox& box : kAttributes)
+            ::SendDlgItemMessage(m_hWnd, box.id, BM_SETSTYLE, BS_AUTOCHECKBOX, FALSE);
     } else {
         for (const AttributeBox& box : kAttributes)
             ::CheckDlgButton(m_hWnd, box.id, BST_INDETERMINATE);
@@ -209,26 +213,32 @@ BOOL CFileAttributesDlg::ReportFailure(const CString& path, DWORD error, BOOL la
 }
 
 BOOL CFileAttributesDlg::ForEachFile(
-    const std::function<DWORD(const CString& path, DWORD attributes)>& change, LPCTSTR success)
+    const std::function<DWORD(const CString& path, DWORD attributes, BOOL& changed)>& change,
+    LPCTSTR success, LPCTSTR unchanged)
 {
     CWaitCursor wait;
     BOOL allDone = TRUE;
+    BOOL anyChanged = FALSE;
     const INT_PTR count = m_pItems->GetSize();
     for (INT_PTR i = 0; i < count; ++i) {
         auto* item = static_cast<CBaseItem*>(m_pItems->GetAt(i));
         const CString path = GetItemFullPath(item);
         DWORD attributes = INVALID_FILE_ATTRIBUTES;
         DWORD error = ReadAttributes(item, path, attributes);
+        BOOL changed = FALSE;
         if (!error)
-            error = change(path, attributes);
+            error = change(path, attributes, changed);
+        anyChanged = anyChanged || (!error && changed);
         if (error) {
             allDone = FALSE;
             if (!ReportFailure(path, error, i == count - 1))
                 return FALSE;
         }
     }
+    // Files that already had what was asked for took nothing: saying they were changed would
+    // hide that the boxes did not say what the user meant.
     if (allDone)
-        AppMessageBox(m_hWnd, success, MB_OK | MB_ICONINFORMATION);
+        AppMessageBox(m_hWnd, anyChanged ? success : unchanged, MB_OK | MB_ICONINFORMATION);
     return allDone;
 }
 
@@ -238,7 +248,8 @@ BOOL CFileAttributesDlg::ApplyAttributes()
     for (const AttributeBox& box : kAttributes)
         allClear = allClear && ::IsDlgButtonChecked(m_hWnd, box.id) == BST_UNCHECKED;
     return ForEachFile(
-        [&](const CString& path, DWORD attributes) -> DWORD {
+        [&](const CString& path, const DWORD before, BOOL& changed) -> DWORD {
+            DWORD attributes = before;
             for (const AttributeBox& box : kAttributes) {
                 const UINT state = ::IsDlgButtonChecked(m_hWnd, box.id);
                 if (state == BST_CHECKED)
@@ -248,9 +259,14 @@ BOOL CFileAttributesDlg::ApplyAttributes()
             }
             if (allClear)
                 attributes = FILE_ATTRIBUTE_NORMAL;
-            return SetFileAttributes(path, attributes) ? 0 : GetLastError();
+            if (!SetFileAttributes(path, attributes))
+                return GetLastError();
+            // Hidden and system cannot be written here, so what the file holds now is the
+            // measure of what changed.
+            changed = GetFileAttributes(path) != before;
+            return 0;
         },
-        "File attributes were changed successfully.");
+        "File attributes were changed successfully.", "No file attributes were changed.");
 }
 
 BOOL CFileAttributesDlg::ApplyTimes()
@@ -278,8 +294,9 @@ BOOL CFileAttributesDlg::ApplyTimes()
     if (!any)
         return FALSE;
     return ForEachFile(
-        [&](const CString& path, DWORD attributes) -> DWORD {
+        [&](const CString& path, DWORD attributes, BOOL& changed) -> DWORD {
             DWORD error = 0;
+            changed = TRUE;
             // A read-only file is writable for the change and read-only again afterwards.
             const BOOL readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
             if (readOnly && !SetFileAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY))
@@ -298,7 +315,7 @@ BOOL CFileAttributesDlg::ApplyTimes()
                 error = GetLastError();
             return error;
         },
-        "File date/time were changed successfully.");
+        "File date/time were changed successfully.", "File date/time were changed successfully.");
 }
 
 BOOL CFileAttributesDlg::OnCommand(WPARAM wParam, LPARAM lParam)

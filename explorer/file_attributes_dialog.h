@@ -42,9 +42,11 @@ protected:
     BOOL ReadOneFile();
     // Runs change on each item's file (its path and attributes) in array order; a failure
     // (change's error code, or a file out of reach) is reported and the user decides whether
-    // to go on; success is announced when every file took the change.
+    // to go on. When every file took the change, success is announced if change marked at
+    // least one file changed, unchanged otherwise.
     BOOL ForEachFile(
-        const std::function<DWORD(const CString& path, DWORD attributes)>& change, LPCTSTR success);
+        const std::function<DWORD(const CString& path, DWORD attributes, BOOL& changed)>& change,
+        LPCTSTR success, LPCTSTR unchanged);
 
     CPtrArray* m_pItems;
     CMosaicDoc* m_pDocument;

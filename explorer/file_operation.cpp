@@ -251,7 +251,8 @@ DWORD CFileOperation::WorkerThread(LPVOID self)
 
 int CFileOperation::ReportError(DWORD error, LPCTSTR path)
 {
-    CString text;
+    // The reason alone does not tell which of several files it was about.
+    CString text = path && *path ? CString(path) + "\n" : CString();
     AppendErrorMessage(error, nullptr, text);
     const UINT flags
         = error == ERROR_WRITE_PROTECT ? (MB_RETRYCANCEL | MB_ICONEXCLAMATION) : MB_ICONHAND;

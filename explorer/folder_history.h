@@ -58,6 +58,14 @@ public:
 
     const CStringArray& GetHistory() const { return m_history; }
     INT_PTR GetPosition() const { return m_position; }
+    // What a tree built anew in the same window takes over from the one it replaces.
+    void Restore(const CStringArray& history, INT_PTR position, BOOL recording)
+    {
+        m_history.Copy(history);
+        m_position = position;
+        m_recording = recording;
+    }
+    BOOL IsRecording() const { return m_recording; }
 
 private:
     void Step(INT_PTR delta);

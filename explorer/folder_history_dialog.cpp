@@ -74,6 +74,8 @@ BOOL CFolderHistoryDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 void CDirView::OnHistory()
 {
     CFolderHistoryDlg dialog(&m_history.GetHistory(), m_history.GetPosition(), this);
-    if (dialog.DoModal() == IDOK)
+    if (dialog.DoModal() == IDOK) {
         m_history.SelectChosenPath(dialog.m_chosen);
+        KeepHistory();
+    }
 }

@@ -56,6 +56,7 @@ ON_UPDATE_COMMAND_UI(ID_DIR_RENAME_FOLDER, OnUpdateRenameFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_UP_ONE_LEVEL, OnUpdateUpOneLevel)
 ON_UPDATE_COMMAND_UI(ID_DIR_CREATE_ALBUM, OnUpdateCreateAlbumByFolder)
 ON_UPDATE_COMMAND_UI(ID_DIR_EXPLORE, OnUpdateExplore)
+ON_UPDATE_COMMAND_UI(ID_DIR_PASTE, OnUpdatePaste)
 ON_COMMAND(ID_FOLDER_BACK, OnBack)
 ON_COMMAND(ID_FOLDER_FORWARD, OnForward)
 ON_UPDATE_COMMAND_UI(ID_FOLDER_BACK, OnUpdateBack)
@@ -504,6 +505,18 @@ void CDirView::OnSelChanged(NMHDR* pNotify, LRESULT* pResult)
     if (!m_rebuilding)
         OnFolderSelected(nm->itemNew.hItem);
     m_history.RecordSelection(GetItemPath(nm->itemNew.hItem));
+    KeepHistory();
+}
+
+void CDirView::KeepHistory()
+{
+    // The document outlives this tree when the window's panes are built anew; by the time the
+    // tree goes it is no longer the document's view, so the history is kept as it changes.
+    if (auto* explorer = dynamic_cast<CExplorerDoc*>(GetMosaicDoc())) {
+        explorer->m_keptHistory.Copy(m_history.GetHistory());
+        explorer->m_keptHistoryPosition = m_history.GetPosition();
+        explorer->m_keptHistoryRecording = m_history.IsRecording();
+    }
 }
 
 void CDirView::OnFolderSelected(HTREEITEM item)
@@ -570,6 +583,7 @@ void CDirView::OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult)
             m_rebuilding = wasRebuilding;
         }
         m_history.RenameHistoryEntry(oldPath, GetItemPath(item));
+        KeepHistory();
         OnFolderSelected(item);
     }
     if (*pResult == 0)
@@ -734,6 +748,20 @@ void CDirView::OnInitialUpdate()
         m_hWnd, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(SmallPlaceIcons()));
     if (!GetTreeCtrl().GetRootItem())
         FillChildren(nullptr, TRUE);
+    // A tree built anew in a window that already shows a folder (its layout changed) shows
+    // that folder again and goes on with the history of the tree it replaces.
+    if (auto* explorer = dynamic_cast<CExplorerDoc*>(GetMosaicDoc());
+        explorer && explorer->m_keptHistoryPosition >= 0) {
+        CStringArray history;
+        history.Copy(explorer->m_keptHistory);
+        const INT_PTR position = explorer->m_keptHistoryPosition;
+        const BOOL recording = explorer->m_keptHistoryRecording;
+        const CString folder = explorer->GetPathName();
+        if (!folder.IsEmpty())
+            SelectFolderByPath(folder);
+        m_history.Restore(history, position, recording);
+        KeepHistory();
+    }
     SetFocus();
     // The tree takes the files other programs drop on it, and the program's own drags.
     ::SetWindowLong(m_hWnd, GWL_EXSTYLE, ::GetWindowLong(m_hWnd, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
@@ -929,12 +957,27 @@ void CDirView::OnExplore()
     ILFree(pidl);
 }
 
+namespace {
+
+CMosaicBaseView* FrameMosaicView(CWnd* tree)
+{
+    auto* base = dynamic_cast<CBaseFrame*>(tree->GetParentFrame());
+    return base ? dynamic_cast<CMosaicBaseView*>(base->GetMosaicView()) : nullptr;
+}
+
+} // namespace
+
 void CDirView::OnPaste()
 {
-    CFrameWnd* frame = GetParentFrame();
-    auto* base = dynamic_cast<CBaseFrame*>(frame);
-    if (auto* view = base ? dynamic_cast<CMosaicBaseView*>(base->GetMosaicView()) : nullptr)
+    if (CMosaicBaseView* view = FrameMosaicView(this))
         view->PasteFromClipboard();
+}
+
+// The grid's own rule would grey the command for a folder it cannot write to; pasted from the
+// tree, the copy runs and says why it could not be made.
+void CDirView::OnUpdatePaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(FrameMosaicView(this) != nullptr);
 }
 
 void CDirView::OnUpdateCreateNewFolder(CCmdUI* pCmdUI)
@@ -970,11 +1013,13 @@ void CDirView::OnUpdateExplore(CCmdUI* pCmdUI)
 void CDirView::OnBack()
 {
     m_history.OnBack();
+    KeepHistory();
 }
 
 void CDirView::OnForward()
 {
     m_history.OnForward();
+    KeepHistory();
 }
 
 void CDirView::OnUpdateBack(CCmdUI* pCmdUI)
@@ -990,6 +1035,7 @@ void CDirView::OnUpdateForward(CCmdUI* pCmdUI)
 void CDirView::OnHistoryMenuCommand(UINT id)
 {
     m_history.OnHistoryMenuCommand(id);
+    KeepHistory();
 }
 
 // ---- rebuilding --------------------------------------------------------------------------------

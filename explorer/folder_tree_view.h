@@ -83,6 +83,9 @@ public:
     void OnExplore();
     void OnRescan();
     void OnPaste();
+    void OnUpdatePaste(CCmdUI* pCmdUI);
+    // Copies the folder history into the explorer document, for a tree built anew.
+    void KeepHistory();
     void OnUpdateCreateNewFolder(CCmdUI* pCmdUI);
     void OnUpdateDeleteFolder(CCmdUI* pCmdUI);
     void OnUpdateRenameFolder(CCmdUI* pCmdUI);

@@ -126,6 +126,13 @@ void CMosaicBaseView::OnInvertSelection()
     const int n = GetItemCount();
     for (int i = 0; i < n; ++i)
         SetItemSelected(i, !IsItemSelected(i));
+    // Nothing left selected: the focused row lets go of its mark too, or the selection report
+    // would select it again.
+    if (const int focus = GetFocusedItem(); focus >= 0 && GetSelectedCount() == 0) {
+        LVITEM lvi {};
+        lvi.stateMask = LVIS_FOCUSED;
+        SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(focus), reinterpret_cast<LPARAM>(&lvi));
+    }
     if (top >= 0)
         EnsureVisible(top);
     m_bFilling = FALSE;

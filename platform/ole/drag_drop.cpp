@@ -344,6 +344,24 @@ public:
                                                                                   : MK_LBUTTON;
         m_modifiers = ModifierState();
         GetCursorPos(&m_at);
+        // The mouse belongs to the drag wherever it goes: over another top-level window the
+        // display would otherwise hand the moves and the release to that window's thread,
+        // and the loop would never see the pointer reach it.
+        HWND holder = GetCapture();
+        if (!holder)
+            holder = GetFocus();
+        if (!holder)
+            holder = GetActiveWindow();
+        if (holder && GetCapture() != holder)
+            SetCapture(holder);
+        struct CaptureEnd {
+            HWND holder;
+            ~CaptureEnd()
+            {
+                if (holder && GetCapture() == holder)
+                    ReleaseCapture();
+            }
+        } end { holder };
         MSG msg;
         for (;;) {
             if (!GetMessage(&msg, nullptr, 0, 0)) {

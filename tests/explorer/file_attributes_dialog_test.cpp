@@ -117,6 +117,26 @@ TEST_F(FileAttributesTest, SeveralFilesOpenUndecidedAndABoxSetAppliesToEach)
     EXPECT_EQ(shown[0].text, "File attributes were changed successfully.");
 }
 
+// One file's boxes have two states: a click on a ticked "Read only" clears it, and Apply then
+// makes the file writable. An Apply that leaves the file as it was does not claim a change.
+TEST_F(FileAttributesTest, OneFilesBoxesHaveTwoStatesAndApplySaysWhatChanged)
+{
+    const std::string path = AddFile("single.jpg", true);
+    UINT afterClick = 0;
+    Run([&](HWND hwnd) {
+        Click(::GetDlgItem(hwnd, IDC_ATTRIB_READ_ONLY));
+        afterClick = ::IsDlgButtonChecked(hwnd, IDC_ATTRIB_READ_ONLY);
+        Click(::GetDlgItem(hwnd, IDC_ATTRIB_APPLY));
+        Click(::GetDlgItem(hwnd, IDC_ATTRIB_APPLY)); // again: nothing left to change
+    });
+    EXPECT_EQ(afterClick, static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_FALSE(IsReadOnly(path));
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "File attributes were changed successfully.");
+    EXPECT_EQ(shown[1].text, "No file attributes were changed.");
+}
+
 TEST_F(FileAttributesTest, ReadOnlyFileTakesANewModifiedTimeAndStaysReadOnly)
 {
     const std::string path = AddFile("locked.jpg", true);

@@ -10,6 +10,7 @@
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
+#include "album/mosaic_frame.h"
 #include "album/thumbnails/thumbnail_format.h"
 #include "core/broadcast_codes.h"
 #include "core/clipboard_formats.h"
@@ -54,7 +55,10 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace glimmora::test;
 namespace automation = glimmora::automation;
@@ -1708,4 +1712,111 @@ TEST_F(FolderTreeTest, TypingTheFirstLettersOfAFolderChoosesIt)
     Drain();
     EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Prague");
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Prague");
+}
+
+namespace {
+
+// A folder nothing can be written into, even by root (whom permission bits do not stop): a
+// read-only bind mount of itself, undone at the end; without root, a folder without write
+// permission.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string& path)
+        : m_path(path)
+    {
+        fs::create_directories(path);
+        if (geteuid() != 0) {
+            m_ready = chmod(path.c_str(), 0555) == 0;
+            return;
+        }
+        m_mounted = mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        m_ready = m_mounted
+            && mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+                == 0;
+    }
+    ~UnwritableFolder()
+    {
+        if (m_mounted)
+            umount2(m_path.c_str(), MNT_DETACH);
+        chmod(m_path.c_str(), 0755);
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+    bool m_ready = false;
+};
+
+} // namespace
+
+// Copied in the grid, pasted on a folder of the tree that cannot take it: the paste runs and
+// says which file could not be made, and the folder stays empty.
+TEST_F(FolderTreeTest, PasteIntoAFolderThatCannotBeWrittenSaysWhy)
+{
+    const std::string folder = m_top + "/Trip";
+    fs::create_directories(folder);
+    WriteFileBytes(folder + "/p2.jpg", std::string(80, 'p'));
+    UnwritableFolder locked(m_top + "/Locked");
+    if (!locked.Ready())
+        GTEST_SKIP() << "no folder could be made unwritable here";
+    Open(folder);
+    const HWND grid = automation::FindWindowByClass(WC_LISTVIEW, m_frame->m_hWnd);
+    ASSERT_NE(grid, nullptr);
+    Pump([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) >= 1; });
+    LVITEM lvi {};
+    lvi.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    lvi.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessage(grid, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&lvi));
+    SendMessage(grid, WM_COMMAND, ID_EDIT_COPY, 0);
+    Drain();
+
+    const HTREEITEM lockedItem = Child(Tree().GetParentItem(Selected()), "Locked");
+    ASSERT_NE(lockedItem, nullptr);
+    Tree().SelectItem(lockedItem);
+    Drain();
+    ASSERT_EQ(std::string(m_doc->GetPathName()), m_top + "/Locked");
+    m_frame->SetActiveView(m_view, FALSE);
+    automation::ClearShownMessageBoxes();
+    SendMessage(m_frame->m_hWnd, WM_COMMAND, ID_DIR_PASTE, 0); // Ctrl+V, as the frame gets it
+    Drain();
+
+    EXPECT_TRUE(fs::is_empty(m_top + "/Locked"));
+    EXPECT_TRUE(fs::exists(folder + "/p2.jpg"));
+    EXPECT_TRUE(Shown(m_top + "/Locked/p2.jpg\n"));
+}
+
+// View > Layout > Top builds the window's panes anew as a strip, and Custom again: the tree
+// comes back on the folder shown, with its Back and Forward history.
+TEST_F(FolderTreeTest, ALayoutChangeKeepsTheTreesFolderAndHistory)
+{
+    const std::string folder = m_top + "/Docked";
+    for (const char* name : { "A", "B" })
+        fs::create_directories(folder + "/" + name);
+    Open(folder);
+    for (const char* name : { "A", "B" })
+        m_doc->NavigateToFolder((folder + "/" + name).c_str());
+    Drain();
+    auto choose = [&](UINT id) {
+        ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, id)) << id;
+        Drain();
+    };
+    choose(ID_FOLDER_BACK);
+    ASSERT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+
+    choose(ID_DOCK_TOP);
+    choose(ID_DOCK_CUSTOM);
+    m_tree = automation::FindWindowByClass(WC_TREEVIEW, m_frame->m_hWnd);
+    ASSERT_NE(m_tree, nullptr);
+    m_view = dynamic_cast<CDirView*>(CWnd::FromHandlePermanent(m_tree));
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_NE(Selected(), nullptr);
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
+
+    choose(ID_FOLDER_FORWARD);
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "B");
+    choose(ID_FOLDER_BACK);
+    choose(ID_FOLDER_BACK);
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Docked");
 }

@@ -280,6 +280,13 @@ TEST_F(MosaicCommandsTest, SelectAllInvertAndFlaggedRows)
     EXPECT_EQ(Selected().size(), 8u);
     Command(ID_INVERT_SELECTION);
     EXPECT_TRUE(Selected().empty());
+    // The same with a focused row, as after a click: it does not stay selected.
+    ClickWith(4, 0);
+    Command(ID_EDIT_SELECT_ALL);
+    Command(ID_INVERT_SELECTION);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_FALSE(PumpUntil([&] { return !Selected().empty(); }, 300))
+        << "the delayed selection report selected a row again";
     view->SetItemSelected(2, TRUE);
     view->SetItemSelected(5, TRUE);
     Command(ID_INVERT_SELECTION);

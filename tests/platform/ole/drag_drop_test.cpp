@@ -10,6 +10,7 @@
 #include "platform/win32/user/user.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -49,6 +50,8 @@ public:
     {
         threads.push_back(GetCurrentThreadId());
         log.push_back(Line("enter", keys, pt));
+        if (onEnter)
+            onEnter();
         m_allowed = *effect;
         sawData = data != nullptr;
         *effect = EffectForKeys(keys, m_allowed, m_preferred);
@@ -76,6 +79,7 @@ public:
         return S_OK;
     }
 
+    std::function<void()> onEnter; // runs as the pointer comes in
     std::vector<std::string> log;
     std::vector<DWORD> threads; // the thread of each call
     bool sawData = false;
@@ -225,6 +229,22 @@ TEST_F(DragDropTest, TheKeysHeldAtTheDropGiveTheEffect)
         EXPECT_EQ(TextOf(rightTarget->dropped), c.expected ? "beach.jpg" : "(none)");
     }
     EXPECT_TRUE(rightTarget->sawData);
+}
+
+// The drag holds the mouse for the window it started in, so that moves over other top-level
+// windows still reach the loop; the capture goes when the drag ends.
+TEST_F(DragDropTest, TheDragHoldsTheMouseUntilItEnds)
+{
+    SetFocus(source);
+    ASSERT_EQ(GetCapture(), nullptr);
+    HWND held = nullptr;
+    rightTarget->onEnter = [&] { held = GetCapture(); };
+    Mouse(WM_MOUSEMOVE, kRightX + 20, 30, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, kRightX + 20, 30, 0);
+    DWORD effect = 0;
+    EXPECT_EQ(Drag(DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(held, source);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(DragDropTest, AKeyPressedWhileThePointerRestsChangesTheEffect)
