@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,11 +105,12 @@ struct TemplateHost {
     HWND page = nullptr;
 };
 
-} // namespace
-
-TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
+// Calls visit(step, its bag, page, "<step> page <n>") for each page of each step made here;
+// name: "<step id>-<page>".
+using StepPageVisit = std::function<void(
+    IScenarioFunction*, CParamBag*, int, const std::string& what, const std::string& name)>;
+void ForEachStepPage(const StepPageVisit& visit)
 {
-    int dialogs = 0;
     for (DWORD id : StepIds()) {
         ComPtr<IScenarioFunction> f;
         if (FAILED(CreateScenarioFunction(f.GetAddressOf(), id)))
@@ -116,48 +118,55 @@ TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
         const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
         int pages = 0;
         f->GetPageCount(&pages);
-        for (int p = 0; p < pages; ++p) {
-            const std::string what = std::string(f->GetName()) + " page " + std::to_string(p);
-            {
-                TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
-                ASSERT_NE(wizard.page, nullptr);
-                HWND dialog = nullptr;
-                EXPECT_EQ(f->CreateSettingsDialog(wizard.page, &dialog, bag.Get(), p), S_OK)
-                    << what;
-                if (!dialog) {
-                    ADD_FAILURE() << what << ": no dialog";
-                    continue;
-                }
-                ++dialogs;
-                f->SetDialogValues(dialog, bag.Get(), p);
-                PlaceStepDialogOnPage(wizard.page, dialog);
-                RECT page {};
-                GetClientRect(wizard.page, &page);
-                ExpectControlsInside(wizard.page, dialog, page, what + " on a wizard page");
-                KeepPicture(wizard.host, "page-" + std::to_string(id) + "-" + std::to_string(p));
-                f->DestroySettingsDialog(dialog, p);
-            }
-            {
-                TemplateHost editor(IDD_BATCH_EDITOR_PAGE);
-                // As the editor shows a step: the placeholder text gives way.
-                ShowWindow(GetDlgItem(editor.page, IDC_EDITOR_NOT_SELECTED), SW_HIDE);
-                HWND dialog = nullptr;
-                f->CreateSettingsDialog(editor.page, &dialog, bag.Get(), p);
-                ASSERT_NE(dialog, nullptr) << what;
-                f->SetDialogValues(dialog, bag.Get(), p);
-                PlaceStepDialogInEditor(editor.page, dialog);
-                RECT group = RectIn(editor.page, GetDlgItem(editor.page, IDC_EDITOR_PROPERTY));
-                InflateRect(&group, -1, -1); // inside the frame line
-                EXPECT_TRUE(Inside(RectIn(editor.page, dialog), group))
-                    << what << " at " << Show(RectIn(editor.page, dialog)) << " covers the frame "
-                    << Show(group);
-                ExpectControlsInside(
-                    editor.page, dialog, RectIn(editor.page, dialog), what + " in the editor");
-                KeepPicture(editor.host, "editor-" + std::to_string(id) + "-" + std::to_string(p));
-                f->DestroySettingsDialog(dialog, p);
-            }
-        }
+        for (int p = 0; p < pages; ++p)
+            visit(f.Get(), bag.Get(), p, std::string(f->GetName()) + " page " + std::to_string(p),
+                std::to_string(id) + "-" + std::to_string(p));
     }
+}
+
+} // namespace
+
+TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
+{
+    int dialogs = 0;
+    ForEachStepPage([&](IScenarioFunction* f, CParamBag* bag, int p, const std::string& what,
+                        const std::string& name) {
+        {
+            TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
+            ASSERT_NE(wizard.page, nullptr);
+            HWND dialog = nullptr;
+            EXPECT_EQ(f->CreateSettingsDialog(wizard.page, &dialog, bag, p), S_OK) << what;
+            if (!dialog) {
+                ADD_FAILURE() << what << ": no dialog";
+                return;
+            }
+            ++dialogs;
+            f->SetDialogValues(dialog, bag, p);
+            PlaceStepDialogOnPage(wizard.page, dialog);
+            RECT page {};
+            GetClientRect(wizard.page, &page);
+            ExpectControlsInside(wizard.page, dialog, page, what + " on a wizard page");
+            KeepPicture(wizard.host, "page-" + name);
+            f->DestroySettingsDialog(dialog, p);
+        }
+        TemplateHost editor(IDD_BATCH_EDITOR_PAGE);
+        // As the editor shows a step: the placeholder text gives way.
+        ShowWindow(GetDlgItem(editor.page, IDC_EDITOR_NOT_SELECTED), SW_HIDE);
+        HWND dialog = nullptr;
+        f->CreateSettingsDialog(editor.page, &dialog, bag, p);
+        ASSERT_NE(dialog, nullptr) << what;
+        f->SetDialogValues(dialog, bag, p);
+        PlaceStepDialogInEditor(editor.page, dialog);
+        RECT group = RectIn(editor.page, GetDlgItem(editor.page, IDC_EDITOR_PROPERTY));
+        InflateRect(&group, -1, -1); // inside the frame line
+        EXPECT_TRUE(Inside(RectIn(editor.page, dialog), group))
+            << what << " at " << Show(RectIn(editor.page, dialog)) << " covers the frame "
+            << Show(group);
+        ExpectControlsInside(
+            editor.page, dialog, RectIn(editor.page, dialog), what + " in the editor");
+        KeepPicture(editor.host, "editor-" + name);
+        f->DestroySettingsDialog(dialog, p);
+    });
     EXPECT_GT(dialogs, 0);
 }
 
@@ -166,37 +175,29 @@ TEST(StepPages, EveryStepsDialogFitsItsWizardPageAndTheEditorsPropertyGroup)
 TEST(StepPages, EveryEnabledDropDownListOffersItsChoicesWithOneShown)
 {
     int lists = 0;
-    for (DWORD id : StepIds()) {
-        ComPtr<IScenarioFunction> f;
-        if (FAILED(CreateScenarioFunction(f.GetAddressOf(), id)))
-            continue;
-        const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
-        int pages = 0;
-        f->GetPageCount(&pages);
-        for (int p = 0; p < pages; ++p) {
-            const std::string what = std::string(f->GetName()) + " page " + std::to_string(p);
-            TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
-            HWND dialog = nullptr;
-            f->CreateSettingsDialog(wizard.page, &dialog, bag.Get(), p);
-            ASSERT_NE(dialog, nullptr) << what;
-            f->SetDialogValues(dialog, bag.Get(), p);
-            glimmora::test::DispatchQueued();
-            for (HWND child = GetWindow(dialog, GW_CHILD); child;
-                 child = GetWindow(child, GW_HWNDNEXT)) {
-                char cls[32] = {};
-                GetClassName(child, cls, sizeof cls);
-                const LONG style = GetWindowLong(child, GWL_STYLE);
-                if (std::string(cls) != "ComboBox" || (style & 3) != CBS_DROPDOWNLIST
-                    || !IsWindowVisible(child) || !IsWindowEnabled(child))
-                    continue;
-                ++lists;
-                EXPECT_GT(SendMessage(child, CB_GETCOUNT, 0, 0), 0)
-                    << what << ": list " << GetDlgCtrlID(child) << " is empty";
-                EXPECT_GE(SendMessage(child, CB_GETCURSEL, 0, 0), 0)
-                    << what << ": list " << GetDlgCtrlID(child) << " shows no choice";
-            }
-            f->DestroySettingsDialog(dialog, p);
+    ForEachStepPage([&](IScenarioFunction* f, CParamBag* bag, int p, const std::string& what,
+                        const std::string&) {
+        TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
+        HWND dialog = nullptr;
+        f->CreateSettingsDialog(wizard.page, &dialog, bag, p);
+        ASSERT_NE(dialog, nullptr) << what;
+        f->SetDialogValues(dialog, bag, p);
+        glimmora::test::DispatchQueued();
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            char cls[32] = {};
+            GetClassName(child, cls, sizeof cls);
+            const LONG style = GetWindowLong(child, GWL_STYLE);
+            if (std::string(cls) != "ComboBox" || (style & 3) != CBS_DROPDOWNLIST
+                || !IsWindowVisible(child) || !IsWindowEnabled(child))
+                continue;
+            ++lists;
+            EXPECT_GT(SendMessage(child, CB_GETCOUNT, 0, 0), 0)
+                << what << ": list " << GetDlgCtrlID(child) << " is empty";
+            EXPECT_GE(SendMessage(child, CB_GETCURSEL, 0, 0), 0)
+                << what << ": list " << GetDlgCtrlID(child) << " shows no choice";
         }
-    }
+        f->DestroySettingsDialog(dialog, p);
+    });
     EXPECT_GT(lists, 0);
 }

@@ -290,6 +290,33 @@ TEST(MosaicWindow, AFolderOfThreeHundredPhotosFillsInToItsEnd)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+// The folder's window and the album's, opened in that order, each frame told apart by its title.
+void OpenFolderAndAlbum(MasterOnTestThread& app, const std::string& folder,
+    const std::string& album, HWND* folderFrame, HWND* albumFrame)
+{
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
+    app.Barrier();
+    *folderFrame = app.Frames()[0];
+    *albumFrame = app.Frames()[1];
+    if (automation::WindowText(*folderFrame).find("Album") != std::string::npos)
+        std::swap(*folderFrame, *albumFrame);
+}
+
+// Files on the clipboard offered for linking, as a file manager offers them.
+void OfferForLinking(const std::vector<std::string>& files)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    SetClipboardDropEffect(4);
+    CStringArray paths;
+    for (const std::string& file : files)
+        paths.Add(file.c_str());
+    SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
+    CloseClipboard();
+}
+
 TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
 {
     RegisterMosaicWindowKinds();
@@ -301,14 +328,8 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
     ASSERT_TRUE(MakeEmptyAlbum(album));
 
     MasterOnTestThread app;
-    StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
-    StartAlbumWindow(album.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
-    app.Barrier();
-    HWND folderFrame = app.Frames()[0], albumFrame = app.Frames()[1];
-    if (automation::WindowText(folderFrame).find("Album") != std::string::npos)
-        std::swap(folderFrame, albumFrame);
+    HWND folderFrame = nullptr, albumFrame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenFolderAndAlbum(app, folder, album, &folderFrame, &albumFrame));
     const HWND source = GridOf(folderFrame), target = GridOf(albumFrame);
     ASSERT_EQ(RowCount(source), 3);
     ASSERT_EQ(RowCount(target), 0);
@@ -335,12 +356,7 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
     // Files from outside the program, offered for linking: recorded where they are.
     const std::string outside = HomePath("Elsewhere");
     MakePhotoFolder(outside, 1);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    SetClipboardDropEffect(4);
-    CStringArray paths;
-    paths.Add((outside + "/photo 00.jpg").c_str());
-    SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
-    CloseClipboard();
+    ASSERT_NO_FATAL_FAILURE(OfferForLinking({ outside + "/photo 00.jpg" }));
     SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
     EXPECT_TRUE(app.PumpUntil([&] { return RowCount(target) == 4; }));
     // Linked, not copied: the album's folder holds the album and the three copies only.
@@ -397,13 +413,8 @@ TEST(MosaicWindow, ThumbnailsDraggedIntoAnotherAlbumsWindowAreCopiedOrMovedThere
     const HWND source = GridOf(oneFrame), target = GridOf(twoFrame);
 
     // The first album links the three photos where they are.
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    SetClipboardDropEffect(4);
-    CStringArray paths;
-    for (int i = 0; i < 3; ++i)
-        paths.Add((folder + "/photo 0" + std::to_string(i) + ".jpg").c_str());
-    SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
-    CloseClipboard();
+    ASSERT_NO_FATAL_FAILURE(OfferForLinking(
+        { folder + "/photo 00.jpg", folder + "/photo 01.jpg", folder + "/photo 02.jpg" }));
     SendMessage(oneFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
     ASSERT_TRUE(app.PumpUntil([&] { return RowCount(source) == 3; }));
     ASSERT_EQ(RowCount(target), 0);
@@ -750,25 +761,15 @@ TEST(MosaicWindow, APhotoTurnedInTheFolderWindowTurnsInTheAlbumThatHoldsIt)
 
     {
         MasterOnTestThread app;
-        StartMosaicWindow(folder.c_str(), nullptr);
-        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
-        StartAlbumWindow(album.c_str(), nullptr);
-        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
-        app.Barrier();
-        HWND folderFrame = app.Frames()[0], albumFrame = app.Frames()[1];
-        if (automation::WindowText(folderFrame).find("Album") != std::string::npos)
-            std::swap(folderFrame, albumFrame);
+        HWND folderFrame = nullptr, albumFrame = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenFolderAndAlbum(app, folder, album, &folderFrame, &albumFrame));
         const HWND source = GridOf(folderFrame), target = GridOf(albumFrame);
         ASSERT_TRUE(app.PumpUntil([&] { return RowCount(source) == 2; }));
 
         // The album links the two photos where they are, and shows them landscape.
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        SetClipboardDropEffect(4);
-        CStringArray paths;
-        for (int i = 0; i < 2; ++i)
-            paths.Add((folder + "/photo 0" + std::to_string(i) + ".jpg").c_str());
-        SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
-        CloseClipboard();
+        ASSERT_NO_FATAL_FAILURE(
+            OfferForLinking({ folder + "/photo 00.jpg", folder + "/photo 01.jpg" }));
         SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
         ASSERT_TRUE(app.PumpUntil([&] { return RowCount(target) == 2; }));
         SIZE runs {};
