@@ -75,6 +75,7 @@ struct Tracker {
     POINT openedAt {}; // the cursor's screen point when the pop-up opened
     POINT mouse {}; // the screen point of the last mouse message the menu saw
     HWND focusRoot = nullptr; // the top-level window that had the focus when the loop began
+    HWND resting = nullptr; // the pop-up timing the pointer's rest on its selected item
 };
 
 // The pointer resting on an item for the desktop's menu delay opens the item's sub-menu (or
@@ -82,6 +83,15 @@ struct Tracker {
 constexpr UINT_PTR kRestTimer = 1;
 
 thread_local Tracker* t_tracker = nullptr;
+
+// A click, a key or a pop-up closing ends the pointer's rest: its time coming later (a busy
+// machine can read the keys first) must not open again a sub-menu that Esc just closed.
+void EndRest(Tracker& t)
+{
+    if (t.resting)
+        KillTimer(t.resting, kRestTimer);
+    t.resting = nullptr;
+}
 
 std::vector<MenuPopupItem> ReadItems(HMENU menu)
 {
@@ -294,6 +304,8 @@ void Select(Tracker& t, size_t depth, int index)
 
 void CloseLevelsFrom(Tracker& t, size_t depth)
 {
+    if (t.levels.size() > depth)
+        EndRest(t);
     while (t.levels.size() > depth) {
         Level level = std::move(t.levels.back());
         t.levels.pop_back();
@@ -434,6 +446,8 @@ void HandleKey(Tracker& t, const MSG& msg)
     // Esc closes the innermost pop-up, whatever opened it; the arrows and Enter work where the
     // highlight is; a mnemonic goes to the innermost pop-up.
     const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (keyDown)
+        EndRest(t); // the keys have taken over from the pointer
     const size_t depth = keyDown && msg.wParam != VK_ESCAPE ? KeysDepth(t) : t.levels.size() - 1;
     Level& level = t.levels[depth];
     if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
@@ -679,13 +693,15 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             for (size_t i = 0; i < above.items.size(); ++i)
                 if (above.items[i].sub == t.levels[up].menu)
                     Select(t, up - 1, static_cast<int>(i));
-            KillTimer(above.popup, kRestTimer);
+            if (t.resting == above.popup)
+                EndRest(t);
         }
         Select(t, depth, index);
         if (msg == WM_MOUSEMOVE && moved) {
             DWORD delay = 400;
             SystemParametersInfo(SPI_GETMENUSHOWDELAY, 0, &delay, 0);
             SetTimer(hwnd, kRestTimer, delay, nullptr);
+            t.resting = hwnd;
         }
         const bool release
             = msg == WM_LBUTTONUP || (msg == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
@@ -697,7 +713,10 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (wParam != kRestTimer)
             return 0;
         KillTimer(hwnd, kRestTimer);
-        if (Level* level = LevelOf(hwnd); level && t_tracker)
+        if (!t_tracker || t_tracker->resting != hwnd)
+            return 0; // a late tick of a rest that has ended
+        t_tracker->resting = nullptr;
+        if (Level* level = LevelOf(hwnd))
             PointerRested(*t_tracker, static_cast<size_t>(level - t_tracker->levels.data()));
         return 0;
     }

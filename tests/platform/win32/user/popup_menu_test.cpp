@@ -259,6 +259,37 @@ TEST_F(PopupMenuTest, ACommandNobodyHandlesDoesNoHarm)
     DestroyMenu(menu);
 }
 
+// The pointer moves onto Recent and clicks it, then Esc closes the sub-menu. The pointer's
+// rest on Recent was still being timed: its tick coming after the Esc (a busy machine reads
+// the keys first) must not open the sub-menu again, so that the next Esc leaves the menu.
+TEST_F(PopupMenuTest, ASubMenuClosedByEscStaysClosedWhenThePointersRestEndsLate)
+{
+    constexpr UINT_PTR kRestTimer = 1;
+    automation::PushPopupInputResponder([](HWND popup) {
+        RECT recent {};
+        if (!automation::PopupMenuItemRect(popup, 3, &recent)) {
+            PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+            return;
+        }
+        POINT at { (recent.left + recent.right) / 2, (recent.top + recent.bottom) / 2 };
+        ScreenToClient(popup, &at);
+        PostMessage(popup, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+        PostMessage(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessage(popup, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessage(popup, WM_TIMER, kRestTimer, 0);
+        PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    EXPECT_EQ(TrackPopupMenu(m_file, TPM_RETURNCMD, 40, 60, 0, m_owner, nullptr), 0);
+    Drain();
+    size_t recentShown = 0;
+    for (const auto& m : MessageLog::Get().Only({ WM_INITMENUPOPUP }, m_owner))
+        recentShown += m.wParam == reinterpret_cast<WPARAM>(m_recent);
+    EXPECT_EQ(recentShown, 1u) << "the sub-menu opened again after Esc closed it";
+    EXPECT_EQ(MessageLog::Get().Count(m_owner, WM_INITMENUPOPUP),
+        MessageLog::Get().Count(m_owner, WM_UNINITMENUPOPUP));
+}
+
 // The window, its menu bar and an open pop-up, put together as they stand on the screen.
 TEST_F(PopupMenuTest, AWindowWithAnOpenMenuLooksAsExpected)
 {
