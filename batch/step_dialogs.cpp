@@ -788,13 +788,20 @@ void COutputNameDlg::OnTest()
     if (sample.IsEmpty())
         sample = "FILENAME";
     UpdateDataWithCheck(TRUE, FALSE);
-    for (CNameRuleChild* child : m_children)
-        if (child->m_hWnd)
-            child->UpdateDataWithCheck(TRUE, FALSE);
     for (int i = 0; i < 3; ++i)
         if (::SendDlgItemMessage(m_hWnd, IDC_NAME_PREFIX_SUFFIX + i, BM_GETCHECK, 0, 0)
             == BST_CHECKED)
             m_rule->mode = static_cast<DWORD>(i);
+    // The rule in use is checked as Next checks it: a name Next would refuse is no result.
+    bool refused = false;
+    for (int i = 0; i < 3; ++i)
+        if (m_children[i]->m_hWnd
+            && !m_children[i]->UpdateDataWithCheck(TRUE, i == static_cast<int>(m_rule->mode)))
+            refused = true;
+    if (refused) {
+        ::SetDlgItemText(m_hWnd, IDC_NAME_RESULT, "");
+        return;
+    }
     CString name = sample;
     ::SetDlgItemText(m_hWnd, IDC_NAME_RESULT,
         ApplyOutputNameRule(name, *m_rule, nullptr) ? name.GetString() : "");

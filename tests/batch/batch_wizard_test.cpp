@@ -692,6 +692,62 @@ TEST_F(BatchWizardTest, RenamedFilesKeepTheirRecordsInTheAlbum)
             { folder + "/renamed photo 001.jpg", "Caption photo 001.jpg" } }));
 }
 
+// The name page's Test shows what a file would be called. A prefix that Next refuses (a path
+// in it) is refused by Test in the same words, with no result shown as if it were fine.
+TEST_F(BatchWizardTest, TestRefusesTheNamesNextRefuses)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos");
+    MakeLargePhotos(folder, 2, 32, 24);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 2);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* prefix;
+        const char* result; // empty: refused
+    };
+    const Case kCases[] = { { "../evil_", "" }, { "a/b", "" }, { "web_", "web_p5.jpg" } };
+    std::vector<std::string> boxes;
+    std::vector<std::string> results;
+    bool namePageFound = false;
+    automation::PushDialogResponder([&](HWND sheet) {
+        for (int guard = 0; guard < 10 && !Control(CurrentPage(sheet), IDC_NAME_PREFIX); ++guard)
+            ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+        HWND page = CurrentPage(sheet);
+        namePageFound = Control(page, IDC_NAME_PREFIX) != nullptr;
+        if (namePageFound) {
+            automation::SetText(Control(page, IDC_NAME_SAMPLE), "p5.jpg");
+            for (const Case& c : kCases) {
+                automation::PushMessageBoxResponder(
+                    [&boxes](const automation::MessageBoxRecord& box) {
+                        boxes.push_back(box.text);
+                        return IDOK;
+                    });
+                automation::SetText(Control(page, IDC_NAME_PREFIX), c.prefix);
+                ClickAndRun(Control(page, IDC_NAME_TEST));
+                results.push_back(automation::WindowText(Control(page, IDC_NAME_RESULT)));
+            }
+            automation::ClearMessageBoxResponders();
+        }
+        ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, IDM_BATCH_RENAME));
+    EXPECT_TRUE(
+        app.PumpUntil([&] { return namePageFound && ::IsWindowEnabled(frame); }, kWindowGuardMs));
+    automation::ClearDialogResponders();
+    ASSERT_EQ(results.size(), std::size(kCases));
+    size_t refused = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(kCases[i].prefix);
+        EXPECT_EQ(results[i], kCases[i].result);
+        refused += *kCases[i].result == 0;
+    }
+    ASSERT_EQ(boxes.size(), refused) << "each refusal says why, and only a refusal";
+    for (const std::string& box : boxes)
+        EXPECT_NE(box.find("A filename cannot contain"), std::string::npos) << box;
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 // The "Batch Scenarios" popup of a folder's window: with photos shown every entry is enabled
 // and opens its wizard under its scenario's name; over an empty folder only the scenario
 // editor is offered (the album and explorer windows carry the same popup over the same view).
