@@ -162,7 +162,7 @@ int PerformFileOperation(HWND owner, UINT operation, const CStringArray& sources
         op.pFrom = from.c_str();
         if (g_UseRB)
             op.fFlags |= FOF_ALLOWUNDO;
-        if (g_NoConfirm)
+        if (g_NoConfirm || (flags & FOF_NOCONFIRMATION))
             op.fFlags |= FOF_NOCONFIRMATION;
         return RunShellOperation(op);
     }

@@ -32,9 +32,10 @@ using FileOperationEngine = int (*)(HWND owner, UINT operation, const CStringArr
 void SetFileOperationEngine(FileOperationEngine engine);
 
 // 1 when the operation ran, 2 when it was refused, failed or cancelled. Delete: the options
-// UseRB (to the trash) and NoConfirm decide; a list of only empty paths gives 2 and does
-// nothing. flags 0 lets the option OnCollision decide what a copy or move does with a target
-// that exists; any other value gives such a file a new name.
+// UseRB (to the trash) and NoConfirm decide, and FOF_NOCONFIRMATION in flags asks nothing
+// (the caller asked already); a list of only empty paths gives 2 and does nothing. flags 0 lets the
+// option OnCollision decide what a copy or move does with a target that exists; any other value
+// gives such a file a new name.
 int PerformFileOperation(HWND owner, UINT operation, const CStringArray& sources,
     LPCTSTR destination, CMapStringToString* renames, DWORD flags);
 int PerformFileOperationOne(HWND owner, UINT operation, LPCTSTR source, LPCTSTR destination,

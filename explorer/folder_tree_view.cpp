@@ -900,7 +900,9 @@ void CDirView::OnDeleteFolder()
             MB_ICONEXCLAMATION);
         return;
     }
-    if (FolderHoldsEntries(path)
+    // A person who said yes to deleting what the folder holds is not asked again.
+    const bool holds = FolderHoldsEntries(path);
+    if (holds
         && AppMessageBox(owner,
                "The folder you are about to delete contains some files. Proceed anyway?",
                MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
@@ -914,7 +916,9 @@ void CDirView::OnDeleteFolder()
     doc->ReleaseStorage();
     CStringArray subfolders;
     CollectSubfolders(path, subfolders);
-    if (PerformFileOperationOne(owner, kFileOpDelete, path, nullptr, nullptr, 0) != 1) {
+    if (PerformFileOperationOne(
+            owner, kFileOpDelete, path, nullptr, nullptr, holds ? FOF_NOCONFIRMATION : 0)
+        != 1) {
         OnFolderSelected(item);
         return;
     }

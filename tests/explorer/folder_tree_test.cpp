@@ -39,6 +39,7 @@
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/shell/file_operation.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/explorer_dialogs.h"
@@ -913,10 +914,22 @@ TEST_F(FolderTreeTest, TheContextMenuChoosesTheFolderUnderTheCursorAndRunsItsCom
     EXPECT_TRUE(made);
 }
 
-TEST_F(FolderTreeTest, DeletingAFolderAsksOnlyWhenItHoldsSomething)
+// With the option to confirm deletions on: an empty folder gets the delete's own question
+// only; a folder that holds something gets its own question, and the person who said yes to
+// it is not asked a second time.
+TEST_F(FolderTreeTest, DeletingAFolderAsksOnce)
 {
     g_UseRB = FALSE; // straight away, not into the user's trash
-    g_NoConfirm = TRUE;
+    g_NoConfirm = FALSE;
+    // The delete's own questions, answered yes.
+    static int deleteQuestions;
+    deleteQuestions = 0;
+    glimmora::SetFileOperationHook(
+        [](const glimmora::FileOperationQuestion& question, void*) {
+            deleteQuestions += question.prompt == glimmora::FileOperationPrompt::DeleteItem;
+            return question.prompt == glimmora::FileOperationPrompt::Error ? IDOK : IDYES;
+        },
+        nullptr);
     const std::string folder = m_top + "/Old";
     fs::create_directories(folder + "/Empty");
     fs::create_directories(folder + "/Holder/Inside");
@@ -924,25 +937,32 @@ TEST_F(FolderTreeTest, DeletingAFolderAsksOnlyWhenItHoldsSomething)
     HTREEITEM old = Selected();
     Tree().Expand(old, TVE_EXPAND);
 
-    // An empty folder goes without a question; its item goes too.
+    // An empty folder: the delete's question alone; its item goes with it.
     automation::ClearShownMessageBoxes();
     Tree().SelectItem(Child(old, "Empty"));
     m_view->OnDeleteFolder();
     EXPECT_FALSE(fs::exists(folder + "/Empty"));
     EXPECT_EQ(Child(old, "Empty"), nullptr);
-    EXPECT_FALSE(Shown("The folder you are about to delete"));
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    EXPECT_EQ(deleteQuestions, 1);
 
-    // A folder holding only an empty folder asks; No keeps it.
+    // A folder holding only an empty folder asks whether to go on; No keeps it.
+    deleteQuestions = 0;
     Tree().SelectItem(Child(old, "Holder"));
     automation::PushMessageBoxAnswer(IDNO);
     m_view->OnDeleteFolder();
     EXPECT_TRUE(Shown("The folder you are about to delete contains some files."));
+    EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u);
     EXPECT_TRUE(fs::exists(folder + "/Holder/Inside"));
+    // Yes deletes it with no second question.
+    automation::ClearShownMessageBoxes();
     automation::PushMessageBoxAnswer(IDYES);
     m_view->OnDeleteFolder();
+    EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(deleteQuestions, 0);
     EXPECT_FALSE(fs::exists(folder + "/Holder"));
     EXPECT_TRUE(Children(old).empty());
-    g_NoConfirm = FALSE;
+    glimmora::SetFileOperationHook(nullptr, nullptr);
     g_UseRB = TRUE;
 }
 
