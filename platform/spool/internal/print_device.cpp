@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -179,6 +180,24 @@ bool IsDiskFull(int error)
     return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
 
+// The process's file creation mask, read rather than set: setting it to learn it would leave
+// another thread's new file open to all for that moment.
+mode_t ProcessUmask()
+{
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        std::fclose(f);
+    }
+    return mask;
+}
+
 // stem + ".pdf", or stem + " (n).pdf" with the first n from 2 that names no file yet.
 std::string FreeOutputPath(const std::string& stem)
 {
@@ -331,6 +350,19 @@ public:
         }
         m_temporary = path.data();
         m_writeError = 0;
+        // mkstemp makes the file its owner's alone; a document the person prints to a file
+        // is an ordinary file: a replaced one keeps its permissions, a new one gets what the
+        // umask leaves of read and write for all.
+        if (!m_destination.empty()) {
+            struct stat existing { };
+            mode_t mode = 0;
+            if (stat(m_destination.c_str(), &existing) == 0) {
+                mode = existing.st_mode & 07777;
+            } else {
+                mode = 0666 & ~ProcessUmask();
+            }
+            fchmod(m_fd, mode);
+        }
         if (!CairoLibrary().Available()) {
             Drop();
             SetLastError(ERROR_MOD_NOT_FOUND);

@@ -179,6 +179,23 @@ TEST(PrinterDc, FilePrinterWritesPostScriptOnlyToANamedFile)
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     EXPECT_EQ(glimmora::test::ReadFileBytes(out).rfind("%!PS", 0), 0u);
+    // An ordinary file: readable by others as the umask allows, not its owner's alone.
+    const mode_t mask = umask(022);
+    struct stat st { };
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(0644)) << std::oct << st.st_mode;
+    // Printed again over a file the person made private, the file stays private.
+    ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+    dc = CreateDCA(nullptr, glimmora::spool::kFilePrinterName, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(0600)) << std::oct << st.st_mode;
+    umask(mask);
 }
 
 TEST(PrinterDc, AbortedDocumentsLeaveNoFile)
