@@ -419,6 +419,7 @@ LRESULT CZoomFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // a second press soon after the first is a press all the same
         ::SetFocus(m_hWnd);
         BeginTrack();
         return 0;

@@ -1699,6 +1699,11 @@ TEST_F(ImageWindowTest, TheMagnifierFollowsTheFrameCursorAtItsZoom)
     ::SendMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(zoom->IsTracking());
     EXPECT_EQ(zoom->GetOrigin().x, 100 - 25 / 2);
+    // A press soon after the last one reaches the window as a double-click: it drags as well.
+    ::SendMessage(window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(zoom->IsTracking());
+    ::SendMessage(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_FALSE(zoom->IsTracking());
 
     // Copy puts the enlarged picture on the clipboard; Always on Top switches.
     ::SendMessage(window, WM_COMMAND, ID_VIEW_COPY, 0);
