@@ -669,15 +669,17 @@ void X11Display::Apply(Command& c)
     case Command::Kind::TakeInput: {
         // With owner_events, what happens over the program's own windows still goes to them;
         // the rest comes to this one. The server ends the grabs itself when it is unmapped.
-        const auto it = m_windows.find(c.windowId);
+        // Asked before the window is shown, the grabs follow its map at once, so that no press
+        // comes between the two.
         if (!c.visible) {
+            if (const auto it = m_windows.find(c.windowId); it != m_windows.end())
+                it->second.takesInput = false;
             XUngrabPointer(m_dpy, CurrentTime);
             XUngrabKeyboard(m_dpy, CurrentTime);
-        } else if (it != m_windows.end() && it->second.xid && it->second.mapped) {
-            XGrabPointer(m_dpy, it->second.xid, True,
-                ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                GrabModeAsync, None, None, CurrentTime);
-            XGrabKeyboard(m_dpy, it->second.xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        } else {
+            XWin& w = m_windows[c.windowId];
+            w.takesInput = true;
+            TakeInput(w);
         }
         break;
     }
@@ -810,8 +812,18 @@ void X11Display::Show(const Command& c)
         WriteNetState(w);
         XMapWindow(m_dpy, w.xid);
         w.mapped = true;
+        TakeInput(w);
     }
     w.AddDirty(0, 0, g.width, g.height);
+}
+
+void X11Display::TakeInput(const XWin& w)
+{
+    if (!w.takesInput || !w.xid || !w.mapped)
+        return;
+    XGrabPointer(m_dpy, w.xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+        GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    XGrabKeyboard(m_dpy, w.xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
 }
 
 Geometry X11Display::FirstGeometry(const XWin& w, const Geometry& g)

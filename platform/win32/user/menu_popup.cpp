@@ -350,6 +350,11 @@ bool OpenLevel(Tracker& t, HMENU menu, int x, int y, int position)
         return false;
     }
     t.levels.back().popup = popup;
+    // The person's press elsewhere or Escape reaches the menu even when no window of this
+    // program has the focus (a notification icon's menu): the menu holds the mouse and keys
+    // from the moment it shows, so that no press comes between.
+    if (t.levels.size() == 1)
+        display::CurrentDisplay().WindowTakesInput(HandleToDword(popup), true);
     ShowWindow(popup, SW_SHOWNOACTIVATE);
     UpdateWindow(popup);
     return true;
@@ -784,6 +789,7 @@ void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirs
     t.focusRoot = FocusRoot();
     t_tracker = &t;
     if (OpenLevel(t, menu, x, y, position)) {
+        const DWORD shown = HandleToDword(t.levels.front().popup);
         if (t.fromBar)
             MoveSelection(t, 1); // a menu opened from the bar starts at its first item
         MSG waiting {};
@@ -795,14 +801,9 @@ void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirs
             if (!track)
                 t.chosen = answer;
         }
-        if (track) {
-            // The person's press elsewhere or Escape reaches the menu even when no window of
-            // this program has the focus (a notification icon's menu).
-            const DWORD shown = HandleToDword(t.levels.front().popup);
-            display::CurrentDisplay().WindowTakesInput(shown, true);
+        if (track)
             RunLoop(t);
-            display::CurrentDisplay().WindowTakesInput(shown, false);
-        }
+        display::CurrentDisplay().WindowTakesInput(shown, false);
     }
     CloseLevelsFrom(t, 0);
     t_tracker = nullptr;

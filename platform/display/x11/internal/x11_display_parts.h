@@ -194,6 +194,7 @@ struct XWin {
     std::optional<Geometry> answered; // the report the user layer took last, until a request
     std::deque<Geometry> asked; // geometries asked of the server whose events have not come
     bool mapped = false; // asked to be on the screen (an iconified window under a manager too)
+    bool takesInput = false; // holds the mouse and keys while it is on the screen
     unsigned state = 0; // kState* bits as last asked or reported
     // Where the window layer restores it while it is minimised or maximised (empty: not told):
     // the size and place the X window is made with when it is first shown in such a state.
@@ -413,6 +414,8 @@ private:
     // Where a window shown for the first time is made: its normal place when it comes up
     // maximised or minimised under a window manager, else g (its surface where it stands).
     Geometry FirstGeometry(const XWin& w, const Geometry& g);
+    // The grabs of a window that takes the input, once it is on the screen.
+    void TakeInput(const XWin& w);
 
     // --- Activation ----------------------------------------------------------------------------
 
