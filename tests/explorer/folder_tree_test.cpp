@@ -39,7 +39,7 @@
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
 #include "platform/win32/comctl/comctl.h"
-#include "platform/win32/shell/file_operation.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/explorer_dialogs.h"
