@@ -1621,6 +1621,10 @@ TEST(StorageJournal, FileGrownByCommitsInPlaceTakesASmallChangeForWhatASmallOneD
 
     const double perItem = perChange(path, root.Get(), tree, "r" + std::to_string(next - 1));
     EXPECT_LE(perItem, small + 1024) << "small file: " << small;
+    // The same change again: the file takes what the commits before freed.
+    const auto size = std::filesystem::file_size(path);
+    perChange(path, root.Get(), tree, "r" + std::to_string(next - 1));
+    EXPECT_LE(std::filesystem::file_size(path), size + 4 * 512);
     root.Reset();
     EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
     EXPECT_TRUE(TreeOf(path) == tree);
