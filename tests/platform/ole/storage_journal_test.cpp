@@ -518,6 +518,55 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
 
 namespace {
 
+// Every write of a file's header fails; the others are made.
+ssize_t HeaderFailingPWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    if (at == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return g_storageJournalReal.pwrite(fd, buf, n, at);
+}
+
+} // namespace
+
+// A stream added into a file with a DIFAT that runs on past the sectors its FAT covers, the
+// header failing to be written: the file as it was, with the new sectors written where it has
+// nothing, is whole for gsf, which checks every entry of the FAT the header names against that
+// FAT's length (a link from a sector taken below its end to one past it must not be written
+// into one of those FAT sectors before the header).
+TEST(StorageJournal, StreamRunningPastTheFatLeavesTheOldFileWholeUntilTheHeader)
+{
+    if (RunToolForData({ "gsf", "--version" }) != 0)
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    const std::string path = HomePath("past.stg");
+    Tree before = BaseTree();
+    for (int i = 0; i < 8; ++i)
+        before["mb" + std::to_string(i)] = Pattern(1u << 20, 700 + static_cast<unsigned>(i));
+    Build(path, before);
+    const size_t fatEnd = FileTables(ReadFileBytes(path)).fat.size();
+    ASSERT_GT(fatEnd, std::filesystem::file_size(path) / 512) << "room left in the last FAT sector";
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "added", Pattern(200000, 77)), S_OK);
+        auto& calls = glimmora::os::Calls();
+        g_storageJournalReal = calls;
+        calls.pwrite = HeaderFailingPWrite;
+        const HRESULT hr = root->Commit(STGC_DEFAULT);
+        calls = g_storageJournalReal;
+        EXPECT_EQ(hr, STG_E_WRITEFAULT);
+    }
+    EXPECT_GT(std::filesystem::file_size(path) / 512, fatEnd) << "written past the FAT's end";
+    std::map<std::string, size_t> sizes;
+    for (const auto& [name, bytes] : before)
+        sizes[name] = bytes.size();
+    EXPECT_EQ(GsfList(path), sizes);
+    EXPECT_TRUE(TreeOf(path) == before);
+}
+
+namespace {
+
 // A commit of one root whose every write to the file, and flush of it, is noted in order.
 struct FileCall {
     bool flush;
