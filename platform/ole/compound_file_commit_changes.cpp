@@ -346,6 +346,21 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
             }
         }
         auto kept = [&](std::size_t k) { return k < ns.kept.size() && ns.kept[k]; };
+        // A kept sector whose link changes where a DIFAT sector names its FAT sector is written
+        // anew below, and so on back to one whose link costs no DIFAT sector: a list that grows
+        // at its end is relinked there at every commit. Only as far as there is room below
+        // (the tables this commit moves need theirs): the commits after it go on from there.
+        if (!oldUnits.empty() && m_old.fatSectors.size() > kHeaderFatSlots) {
+            constexpr std::uint32_t kForTables = 512;
+            for (std::size_t k = std::min<std::size_t>(ns.kept.size(), oldUnits.size());
+                 k-- > 0 && m_roomBelow > kForTables;) {
+                const bool sameLink = k + 1 < count ? kept(k + 1) : k + 1 == oldUnits.size();
+                if (kept(k) && !sameLink && oldUnits[k] >= kHeaderCovered) {
+                    ns.kept[k] = false;
+                    --m_roomBelow;
+                }
+            }
+        }
         // A stream rewritten in part is likely rewritten again: its new sectors stay among the
         // ones the header's FAT sectors cover, where relinking and freeing them is cheap.
         const bool fresh = oldUnits.empty();
@@ -485,6 +500,8 @@ bool InPlace::PlanChanges()
         for (std::uint32_t u : h.units)
             (h.mini ? m_heldMini : m_heldSectors).insert(u);
 
+    if (m_old.fatSectors.size() > kHeaderFatSlots)
+        m_roomBelow = RoomBelowDifat();
     std::vector<std::pair<Entry*, std::uint32_t>> pending { { &m_root, 0 } };
     while (!pending.empty()) {
         const auto [e, id] = pending.back();
@@ -532,6 +549,9 @@ bool InPlace::PlanChanges()
         if (v != m_old.miniFat[i])
             miniFatMoves.push_back(k);
     }
+    MoveAheadOfChanges(dirMoves, m_old.dirChain, m_dirCopied);
+    MoveAheadOfChanges(miniFatMoves, m_old.miniFatChain, m_miniFatCopied);
+    MakeRoomBelowDifat(dirMoves, miniFatMoves);
     for (const auto& [i, v] : m_fatSet)
         m_dirtyFat.insert(i / 128);
     return PlaceTables(dirMoves, miniFatMoves);
@@ -545,8 +565,9 @@ void InPlace::AddChangedTableSectors()
     BYTE bytes[kPage];
     auto fatLike
         = [&](const std::map<std::uint32_t, std::uint32_t>& set, const SectorTable& base,
-              const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& oldChain) {
-              std::vector<std::size_t> pages;
+              const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& oldChain,
+              const std::vector<std::size_t>& movedOut) {
+              std::vector<std::size_t> pages(movedOut);
               for (const auto& [i, v] : set)
                   if (pages.empty() || pages.back() != i / per)
                       pages.push_back(i / per);
@@ -570,9 +591,9 @@ void InPlace::AddChangedTableSectors()
                   AddSector(chain[k], bytes);
               }
           };
-    fatLike(m_fatSet, m_old.fat, m_new.fatSectors, m_old.fatSectors);
-    fatLike(m_miniFatSet, m_old.miniFat, m_new.miniFatChain, m_old.miniFatChain);
-    std::vector<std::size_t> pages;
+    fatLike(m_fatSet, m_old.fat, m_new.fatSectors, m_old.fatSectors, {});
+    fatLike(m_miniFatSet, m_old.miniFat, m_new.miniFatChain, m_old.miniFatChain, m_miniFatCopied);
+    std::vector<std::size_t> pages(m_dirCopied);
     for (const auto& [id, rec] : m_recSet)
         if (pages.empty() || pages.back() != id / 4)
             pages.push_back(id / 4);

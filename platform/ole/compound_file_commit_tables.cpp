@@ -19,8 +19,11 @@
 #include "platform/ole/internal/compound_file_parts.h"
 
 #include "platform/win32/kernel/byte_order.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace glimmora::cfb {
 
@@ -28,6 +31,13 @@ namespace {
 
 constexpr std::size_t kPerFatSector = kPage / 4;
 constexpr std::size_t kPerDifatSector = kPerFatSector - 1;
+// Free sectors below the DIFAT's reach under which a commit makes more (enough for the tables
+// of a commit of a few items), and how many it then moves out: a batch costs its copy once,
+// spread over the many commits that use the room it made.
+constexpr std::uint32_t kRoomWanted = 4096;
+constexpr std::uint32_t kRoomBatch = 8192;
+// The last positions of a table's chain, where it grows and changes most: never moved out.
+constexpr std::size_t kHotEnd = 16;
 
 } // namespace
 
@@ -106,10 +116,10 @@ void InPlace::FreeSector(std::uint32_t s)
         m_lowSector = std::min(m_lowSector, s);
 }
 
-void InPlace::Move(std::vector<std::uint32_t>& chain, std::size_t k)
+void InPlace::Move(std::vector<std::uint32_t>& chain, std::size_t k, bool out)
 {
     const std::uint32_t from = chain[k];
-    const std::uint32_t to = NewSector();
+    const std::uint32_t to = out ? TakeSector(true) : NewSector();
     if (m_tooLarge)
         return;
     SetFat(to, k + 1 < chain.size() ? chain[k + 1] : kEndOfChain);
@@ -129,6 +139,11 @@ InPlace::FatChange InPlace::FatSectorChange(std::size_t k) const
         if (now == before)
             continue;
         if (before != kFreeSect && now != kFreeSect)
+            return FatChange::Read;
+        // A sector taken that links past the FAT the file's header counts: readers that check
+        // every entry of that FAT against its length would refuse the file until the header
+        // is written.
+        if (now >= m_old.fat.size() && now < kDifSect)
             return FatChange::Read;
         change = FatChange::Unread;
     }
@@ -255,6 +270,153 @@ void InPlace::AddInPlaceFatSectors()
             m_fresh.push_back({ at, std::vector<BYTE>(before, before + kPage) });
         if (freed)
             m_after.push_back({ at, std::vector<BYTE>(after, after + kPage) });
+    }
+}
+
+void InPlace::MoveAheadOfChanges(std::vector<std::size_t>& moves,
+    const std::vector<std::uint32_t>& chain, std::vector<std::size_t>& copied) const
+{
+    if (m_old.fatSectors.size() <= kHeaderFatSlots)
+        return;
+    const std::size_t changed = moves.size();
+    for (std::size_t i = 0; i < changed; ++i) {
+        const std::size_t k = moves[i];
+        if (k == 0 || chain[k - 1] < kHeaderCovered || (i > 0 && moves[i - 1] == k - 1))
+            continue;
+        moves.push_back(k - 1);
+        copied.push_back(k - 1);
+    }
+    std::sort(moves.begin(), moves.end());
+}
+
+std::uint32_t InPlace::RoomBelowDifat() const
+{
+    const auto top
+        = static_cast<std::uint32_t>(std::min<std::size_t>(kHeaderCovered, m_old.fat.size()));
+    // Counted over the table, then the few this commit took or holds taken off: a lookup per
+    // free sector cost as much as the rest of a small commit.
+    std::uint32_t room = 0;
+    for (std::uint32_t s = 0; s < top; ++s)
+        room += m_old.fat[s] == kFreeSect ? 1 : 0;
+    for (auto it = m_fatSet.begin(); it != m_fatSet.end() && it->first < top; ++it)
+        room -= m_old.fat[it->first] == kFreeSect ? 1 : 0;
+    for (std::uint32_t s : m_heldSectors)
+        room -= s < top && m_old.fat[s] == kFreeSect && !m_fatSet.count(s) ? 1 : 0;
+    return room;
+}
+
+void InPlace::CopySector(std::uint32_t from, std::uint32_t to)
+{
+    std::vector<BYTE> bytes(kPage);
+    const ssize_t got = os::PReadAll(
+        m_image->fd, bytes.data(), kPage, static_cast<off_t>((std::uint64_t { from } + 1) * kPage));
+    if (got < 0)
+        throw std::bad_alloc(); // nothing written yet: the commit fails as a failed read does
+    m_fresh.push_back({ (std::uint64_t { to } + 1) * kPage, std::move(bytes) });
+}
+
+void InPlace::MakeRoomBelowDifat(
+    const std::vector<std::size_t>& dirMoves, const std::vector<std::size_t>& miniFatMoves)
+{
+    if (!m_fast || m_old.fatSectors.size() <= kHeaderFatSlots || m_tooLarge)
+        return;
+    if (RoomBelowDifat() >= kRoomWanted)
+        return;
+    const auto top
+        = static_cast<std::uint32_t>(std::min<std::size_t>(kHeaderCovered, m_old.fat.size()));
+
+    // What each sector of the region is, for moving it out.
+    enum : BYTE { kStays, kStream, kDir, kMiniFat, kMini };
+    std::vector<BYTE> kind(top, kStream);
+    std::vector<std::uint32_t> position(top, 0);
+    auto table = [&](const std::vector<std::uint32_t>& chain, const std::vector<std::uint32_t>& old,
+                     BYTE what, std::size_t firstOut, const std::vector<std::size_t>& moving) {
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            if (chain[k] >= top)
+                continue;
+            // Nor a sector ahead of one this commit changes: relinked at every change of it.
+            const bool out = k >= firstOut && k + kHotEnd < chain.size() && k < old.size()
+                && chain[k] == old[k] && !std::binary_search(moving.begin(), moving.end(), k)
+                && !std::binary_search(moving.begin(), moving.end(), k + 1);
+            kind[chain[k]] = out ? what : kStays;
+            position[chain[k]] = static_cast<std::uint32_t>(k);
+        }
+    };
+    table(m_new.dirChain, m_old.dirChain, kDir, 0, dirMoves);
+    table(m_new.miniFatChain, m_old.miniFatChain, kMiniFat, 0, miniFatMoves);
+    // The mini stream's sectors this commit writes mini sectors into stay; so does its first,
+    // which the root's entry names.
+    std::vector<std::size_t> miniWritten;
+    for (const NewStream& ns : m_streams)
+        if (ns.mini)
+            for (std::uint32_t u : ns.units)
+                miniWritten.push_back(std::uint64_t { u } * kMiniSectorSize / kPage);
+    std::sort(miniWritten.begin(), miniWritten.end());
+    table(m_new.miniStreamChain, m_old.miniStreamChain, kMini, 1, miniWritten);
+    // Sectors still read through a content, or that this commit writes or relinks.
+    auto stays = [&](std::uint32_t s) {
+        if (s < top)
+            kind[s] = kStays;
+    };
+    for (const auto& weak : m_image->onDisk)
+        if (const auto c = weak.lock(); c && !c->IsMini())
+            for (std::uint32_t u : c->Units())
+                stays(u);
+    for (const NewStream& ns : m_streams)
+        if (!ns.mini)
+            for (std::uint32_t u : ns.units)
+                stays(u);
+    for (const auto& [s, v] : m_fatSet)
+        stays(s);
+    // A stream's sector moves only with the sector before it in the region, whose link then
+    // changes where no DIFAT sector is concerned; a stream's first sector has none.
+    std::vector<std::uint32_t> before(top, kFreeSect);
+    for (std::uint32_t s = 0; s < top; ++s) {
+        const std::uint32_t next = FatAt(s);
+        if (next < top)
+            before[next] = s;
+    }
+    std::vector<std::uint32_t> movedTo(top, kFreeSect);
+    auto now = [&](std::uint32_t s) { return s < top && movedTo[s] != kFreeSect ? movedTo[s] : s; };
+    // Streams' sectors first: a table's sector moved out may yet change, and its move then
+    // relinks the one before it, out of the region too.
+    std::uint32_t moved = 0;
+    for (std::uint32_t i = 0; i < 2 * top && moved < kRoomBatch && !m_tooLarge; ++i) {
+        const std::uint32_t s = i % top;
+        const BYTE what = kind[s];
+        if (what == kStays || (what == kStream) != (i < top))
+            continue;
+        if (what != kStream) {
+            auto& chain = what == kDir ? m_new.dirChain
+                : what == kMiniFat     ? m_new.miniFatChain
+                                       : m_new.miniStreamChain;
+            const std::size_t k = position[s];
+            // The sector before it is relinked: below the DIFAT's reach, or taken now.
+            if (k > 0 && chain[k - 1] >= top && chain[k - 1] < m_old.fat.size()
+                && m_old.fat[chain[k - 1]] != kFreeSect)
+                continue;
+            Move(chain, k, true);
+            if (m_tooLarge)
+                break;
+            if (what == kMini)
+                CopySector(s, chain[k]);
+            else
+                (what == kDir ? m_dirCopied : m_miniFatCopied).push_back(k);
+        } else {
+            const std::uint32_t next = FatAt(s);
+            if (before[s] == kFreeSect || kind[before[s]] == kStays || next == kFreeSect
+                || (next > kMaxRegSect && next != kEndOfChain))
+                continue;
+            const std::uint32_t to = TakeSector(true);
+            if (m_tooLarge)
+                break;
+            SetFat(to, next);
+            SetFat(now(before[s]), to);
+            FreeSector(s);
+            movedTo[s] = to;
+            CopySector(s, to);
+        }
+        ++moved;
     }
 }
 

@@ -205,8 +205,9 @@ private:
     std::size_t FatEntries() const;
     std::uint32_t NewSector();
     void FreeSector(std::uint32_t s);
-    // Moves position k of a table's chain (the directory's, the mini FAT's) to a new sector.
-    void Move(std::vector<std::uint32_t>& chain, std::size_t k);
+    // Moves position k of a table's chain (the directory's, the mini FAT's) to a new sector;
+    // out: past the sectors the header's FAT sectors cover (see MakeRoomBelowDifat).
+    void Move(std::vector<std::uint32_t>& chain, std::size_t k, bool out = false);
     // How FAT sector k of the file changes: not at all; only in entries that one of the two
     // versions does not read (sectors free in the file and taken now, or freed now); or in an
     // entry both versions read (a link of a chain both hold).
@@ -218,6 +219,25 @@ private:
     // The FAT sectors PlaceTables left where they lie: written there in two steps, the entries
     // of the sectors taken before the header, those of the sectors freed after it.
     void AddInPlaceFatSectors();
+    // In a file with a DIFAT, what commits move (the tables, the ends of chains that grow)
+    // stays among the sectors the header's FAT sectors cover: a change there changes no DIFAT
+    // sector. When that region is nearly full, a batch of the sectors no commit is likely to
+    // touch (the middle of streams, the directory's and the mini stream's sectors before
+    // their ends) moves past it, to be free from the next commit on. Not the first sector of
+    // a stream (its directory entry would change), nor a sector a content still reads or
+    // this commit changes. Moved sectors are copied where the file has nothing, relinked in
+    // the new FAT only, like every other change of a commit in place. (Planner for changes.)
+    void MakeRoomBelowDifat(
+        const std::vector<std::size_t>& dirMoves, const std::vector<std::size_t>& miniFatMoves);
+    // Adds to moves (positions of a table's chain that change) the position before each,
+    // when a DIFAT sector names that one's FAT sector: it moves below, unchanged (noted in
+    // copied), so that relinking it costs no DIFAT sector at the next commits either.
+    void MoveAheadOfChanges(std::vector<std::size_t>& moves,
+        const std::vector<std::uint32_t>& chain, std::vector<std::size_t>& copied) const;
+    // Free sectors below the DIFAT's reach that this commit may take.
+    std::uint32_t RoomBelowDifat() const;
+    // Copies sector from to sector to, before the header.
+    void CopySector(std::uint32_t from, std::uint32_t to);
     // After a planner: moves the changed directory and mini FAT sectors (positions of their
     // chains), grows the FAT and the DIFAT until they cover every sector, moves the changed
     // FAT and DIFAT sectors until none the file has is changed where it lies, and writes the
@@ -245,6 +265,12 @@ private:
     std::set<std::size_t> m_dirtyFat; // FAT sectors the file has whose entries may differ
     std::set<std::size_t> m_inPlaceFat; // of those, the ones written where they lie
     bool m_tooLarge = false;
+    // Free sectors below the DIFAT's reach this commit may still take for sectors written anew
+    // there rather than kept (PlaceStream).
+    std::uint32_t m_roomBelow = 0;
+    // Positions of the directory's and the mini FAT's chains moved with no change (by
+    // MakeRoomBelowDifat, or ahead of a changed one), written as they are in their new places.
+    std::vector<std::size_t> m_dirCopied, m_miniFatCopied;
     std::vector<std::pair<std::uint32_t, bool>> m_freedStarts; // chains freed: start, mini
     // The directory sectors read so far, by their index in its chain (see OldRec).
     mutable std::unordered_map<std::uint32_t, std::array<BYTE, kPage>> m_oldSectors;

@@ -518,6 +518,55 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
 
 namespace {
 
+// Every write of a file's header fails; the others are made.
+ssize_t HeaderFailingPWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    if (at == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return g_storageJournalReal.pwrite(fd, buf, n, at);
+}
+
+} // namespace
+
+// A stream added into a file with a DIFAT that runs on past the sectors its FAT covers, the
+// header failing to be written: the file as it was, with the new sectors written where it has
+// nothing, is whole for gsf, which checks every entry of the FAT the header names against that
+// FAT's length (a link from a sector taken below its end to one past it must not be written
+// into one of those FAT sectors before the header).
+TEST(StorageJournal, StreamRunningPastTheFatLeavesTheOldFileWholeUntilTheHeader)
+{
+    if (RunToolForData({ "gsf", "--version" }) != 0)
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    const std::string path = HomePath("past.stg");
+    Tree before = BaseTree();
+    for (int i = 0; i < 8; ++i)
+        before["mb" + std::to_string(i)] = Pattern(1u << 20, 700 + static_cast<unsigned>(i));
+    Build(path, before);
+    const size_t fatEnd = FileTables(ReadFileBytes(path)).fat.size();
+    ASSERT_GT(fatEnd, std::filesystem::file_size(path) / 512) << "room left in the last FAT sector";
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "added", Pattern(200000, 77)), S_OK);
+        auto& calls = glimmora::os::Calls();
+        g_storageJournalReal = calls;
+        calls.pwrite = HeaderFailingPWrite;
+        const HRESULT hr = root->Commit(STGC_DEFAULT);
+        calls = g_storageJournalReal;
+        EXPECT_EQ(hr, STG_E_WRITEFAULT);
+    }
+    EXPECT_GT(std::filesystem::file_size(path) / 512, fatEnd) << "written past the FAT's end";
+    std::map<std::string, size_t> sizes;
+    for (const auto& [name, bytes] : before)
+        sizes[name] = bytes.size();
+    EXPECT_EQ(GsfList(path), sizes);
+    EXPECT_TRUE(TreeOf(path) == before);
+}
+
+namespace {
+
 // A commit of one root whose every write to the file, and flush of it, is noted in order.
 struct FileCall {
     bool flush;
@@ -617,6 +666,15 @@ TEST(StorageJournal, NothingTheFileUsesIsWrittenBeforeItsHeader)
                     return k;
             return size_t { 0 };
         };
+        // Where sector s stands in the file's DIFAT chain, or -1.
+        auto difatIndex = [](const FileTables& t, uint64_t s) {
+            uint32_t d = t.Get32(68);
+            for (long k = 0; k < static_cast<long>(t.Get32(72)) && d < t.fat.size();
+                 ++k, d = t.Get32((size_t { d } + 1) * 512 + 508))
+                if (d == s)
+                    return k;
+            return -1L;
+        };
         for (size_t i = 0; i < g_fileCalls.size(); ++i) {
             const FileCall& call = g_fileCalls[i];
             if (call.flush)
@@ -629,6 +687,18 @@ TEST(StorageJournal, NothingTheFileUsesIsWrittenBeforeItsHeader)
                 const size_t k = fatIndex(in, s);
                 if (i < header && old.Unused(at, 512))
                     continue;
+                // One of the file's DIFAT sectors, changed only in slots past its FAT count.
+                if (const long d = difatIndex(old, s); i < header && d >= 0) {
+                    for (size_t e = 0; e < 128; ++e) {
+                        const size_t slot = 109 + static_cast<size_t>(d) * 127 + e;
+                        if (e < 127 && slot >= old.fatSectors.size())
+                            continue;
+                        uint32_t v;
+                        std::memcpy(&v, call.bytes.data() + (at - call.at) + 4 * e, 4);
+                        EXPECT_EQ(v, old.Get32(at + 4 * e)) << "DIFAT sector " << d << " at " << e;
+                    }
+                    continue;
+                }
                 ASSERT_NE(k, 0u) << "a write at " << at << (i < header ? " before" : " after")
                                  << " the header";
                 for (size_t e = 0; e < 128; ++e) {
@@ -1492,6 +1562,24 @@ Tree ItemsTree(size_t filler)
     return tree;
 }
 
+// The bytes a commit of one item added writes into the file at path, root open on it, on
+// average over a dozen such commits; the first commit after the open, which moves what it
+// first changes, is not counted.
+double WrittenPerItem(const std::string& path, IStorage* root, Tree& tree, int& next)
+{
+    const std::string canonical = std::filesystem::canonical(path).string();
+    EXPECT_EQ(AddItemTo(root, next++, tree), S_OK);
+    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    uint64_t written = 0;
+    const int rounds = 12;
+    for (int i = 0; i < rounds; ++i) {
+        EXPECT_EQ(AddItemTo(root, next++, tree), S_OK);
+        EXPECT_EQ(CommitCountingWrites(root), S_OK);
+        written += g_written[canonical];
+    }
+    return static_cast<double>(written) / rounds;
+}
+
 } // namespace
 
 // What a commit of one item added writes does not grow with the file: an album whose FAT is
@@ -1515,20 +1603,10 @@ TEST(StorageJournal, CommitWritesAsMuchIntoALargeFileAsIntoASmallOne)
         Tree tree = ItemsTree(cases[c].filler);
         Build(path, tree);
         ASSERT_EQ(FileTables(ReadFileBytes(path)).Get32(72), cases[c].difat);
-        const std::string canonical = std::filesystem::canonical(path).string();
         ComPtr<IStorage> root;
         ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
-        // The first commit after the open moves what it first changes.
-        ASSERT_EQ(AddItemTo(root.Get(), 300, tree), S_OK);
-        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-        uint64_t written = 0;
-        const int rounds = 12;
-        for (int i = 301; i < 301 + rounds; ++i) {
-            ASSERT_EQ(AddItemTo(root.Get(), i, tree), S_OK);
-            ASSERT_EQ(CommitCountingWrites(root.Get()), S_OK);
-            written += g_written[canonical];
-        }
-        perCommit[c] = static_cast<double>(written) / rounds;
+        int next = 300;
+        perCommit[c] = WrittenPerItem(path, root.Get(), tree, next);
         root.Reset();
         const std::string file = ReadFileBytes(path);
         EXPECT_EQ(SectorFaults(file), "");
@@ -1536,6 +1614,69 @@ TEST(StorageJournal, CommitWritesAsMuchIntoALargeFileAsIntoASmallOne)
     }
     // Each adds 6,000 bytes of thumbnail: the tables it changes cost about the same.
     EXPECT_LE(perCommit[1], perCommit[0] + 1024) << "small file: " << perCommit[0];
+}
+
+// A file grown by commits in place from a small one past the sectors the header's FAT sectors
+// cover, items added as it grew, so that the ends of its directory, mini stream and mini FAT lie
+// where the file ended then: a commit of a small change to the item added last writes about
+// what the same commit writes into a small file, and every sector stays free or in one chain.
+TEST(StorageJournal, FileGrownByCommitsInPlaceTakesASmallChangeForWhatASmallOneDoes)
+{
+    // Bytes written by a commit of one record rewritten, on average over a dozen after the
+    // first two (which move what they first change).
+    auto perChange
+        = [](const std::string& path, IStorage* root, Tree& tree, const std::string& name) {
+              const std::string canonical = std::filesystem::canonical(path).string();
+              uint64_t written = 0;
+              for (unsigned i = 0; i < 14; ++i) {
+                  tree[name] = Pattern(300, 5000 + i);
+                  EXPECT_EQ(PutStream(root, name, tree[name]), S_OK);
+                  EXPECT_EQ(CommitCountingWrites(root), S_OK);
+                  written += i >= 2 ? g_written[canonical] : 0;
+              }
+              return static_cast<double>(written) / 12;
+          };
+    double small = 0;
+    {
+        const std::string path = HomePath("small.stg");
+        Tree tree = ItemsTree(1u << 20);
+        Build(path, tree);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        small = perChange(path, root.Get(), tree, "r299");
+    }
+    const std::string path = HomePath("grown.stg");
+    Tree tree = ItemsTree(1u << 20);
+    Build(path, tree);
+    struct stat before { };
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    int next = 300;
+    // A third of the file at a time (a commit mostly new writes a new file instead).
+    for (unsigned round = 0; std::filesystem::file_size(path) < (24u << 20); ++round) {
+        const std::string name = "bulk" + std::to_string(round);
+        tree[name] = Pattern(std::filesystem::file_size(path) / 3, 7000 + round);
+        ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
+        for (int k = 0; k < 20; ++k)
+            ASSERT_EQ(AddItemTo(root.Get(), next++, tree), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    struct stat grown { };
+    ASSERT_EQ(stat(path.c_str(), &grown), 0);
+    ASSERT_EQ(grown.st_ino, before.st_ino) << "grown in place, not written anew";
+    ASSERT_GE(FileTables(ReadFileBytes(path)).Get32(72), 2u) << "DIFAT sectors";
+    EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+
+    const double perItem = perChange(path, root.Get(), tree, "r" + std::to_string(next - 1));
+    EXPECT_LE(perItem, small + 1024) << "small file: " << small;
+    // The same change again: the file takes what the commits before freed.
+    const auto size = std::filesystem::file_size(path);
+    perChange(path, root.Get(), tree, "r" + std::to_string(next - 1));
+    EXPECT_LE(std::filesystem::file_size(path), size + 4 * 512);
+    root.Reset();
+    EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+    EXPECT_TRUE(TreeOf(path) == tree);
 }
 
 // The same change committed again and again reuses the sectors the commits before it freed:
