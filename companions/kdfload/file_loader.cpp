@@ -80,7 +80,8 @@ int Serve(DWORD id)
         || GetLoaderField(request, kLoaderIdAt) != id || !*path || page == 0)
         return kLoaderBadRequest;
 
-    const KitLoadOptions options { int(page), 0, 0 };
+    KitLoadOptions options {};
+    options.Page = int(page);
     KitFileInfo info {};
     if (KitFileInformation(path, &info, &options) != KIT_SUCCESS)
         return kLoaderNoInformation;

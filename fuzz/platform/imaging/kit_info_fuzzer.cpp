@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (uint64_t(info.Width) * uint64_t(info.Height) > (16u << 20))
         return 0;
     KitBitmap b {};
-    KitLoadOptions options { info.TotalPages > 1 ? 2 : 1, 0, 0 };
+    KitLoadOptions options {};
+    options.Page = info.TotalPages > 1 ? 2 : 1;
     if (KitLoadMemory(data, size, &b, 8, KIT_ORDER_RGB, 0, nullptr, nullptr, &options, nullptr)
             == KIT_SUCCESS
         && b.BitsPerPixel != 8)

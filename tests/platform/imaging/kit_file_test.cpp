@@ -360,7 +360,8 @@ TEST(KitFile, TiffPagesByArgumentAlsoFromTwoThreads)
     ThreePageTiff(path);
     const LONG widths[] = { 8, 12, 4 };
     for (int page = 1; page <= 3; ++page) {
-        KitLoadOptions options { page, 0, 0 };
+        KitLoadOptions options {};
+        options.Page = page;
         KitFileInfo info {};
         ASSERT_EQ(KitFileInformation(path.c_str(), &info, &options), KIT_SUCCESS);
         EXPECT_EQ(info.TotalPages, 3);
@@ -372,7 +373,8 @@ TEST(KitFile, TiffPagesByArgumentAlsoFromTwoThreads)
         MakePattern(expected.get(), widths[page - 1], b->Height, page == 2 ? 8 : 24);
         EXPECT_EQ(MaxDifference(b.get(), expected.get()), 0);
     }
-    KitLoadOptions beyond { 4, 0, 0 };
+    KitLoadOptions beyond {};
+    beyond.Page = 4;
     Bitmap none;
     EXPECT_EQ(KitLoadFile(path.c_str(), none.get(), 0, 0, 0, nullptr, nullptr, &beyond, nullptr),
         KIT_ERROR_PAGE_NOT_FOUND);
@@ -380,7 +382,8 @@ TEST(KitFile, TiffPagesByArgumentAlsoFromTwoThreads)
     // The page is the caller's: two threads asking for different pages never see the other's.
     std::atomic<int> wrong { 0 };
     auto worker = [&](int page) {
-        KitLoadOptions options { page, 0, 0 };
+        KitLoadOptions options {};
+        options.Page = page;
         for (int i = 0; i < 40; ++i) {
             KitBitmap b {};
             if (KitLoadFile(path.c_str(), &b, 0, 0, 0, nullptr, nullptr, &options, nullptr)
@@ -405,7 +408,8 @@ TEST(KitFile, TiffPagesInsertReplaceAndDelete)
     KitSaveOptions insert { KIT_ESO_INSERT_PAGE, 0, 2 };
     ASSERT_EQ(KitSaveFile(path.c_str(), extra.get(), KIT_FMT_TIF, 24, 0, 0, &insert), KIT_SUCCESS);
     auto widthOf = [&](int page) {
-        KitLoadOptions o { page, 0, 0 };
+        KitLoadOptions o {};
+        o.Page = page;
         KitFileInfo info {};
         EXPECT_EQ(KitFileInformation(path.c_str(), &info, &o), KIT_SUCCESS);
         return std::pair { info.Width, info.TotalPages };

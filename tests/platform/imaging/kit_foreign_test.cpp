@@ -268,7 +268,8 @@ TEST(KitForeign, IconPagesAndPngEntries)
     ico.insert(ico.end(), dib.begin() + 22, dib.end());
     ico.insert(ico.end(), png.begin(), png.end());
     KitFileInfo info {};
-    KitLoadOptions second { 2, 0, 0 };
+    KitLoadOptions second {};
+    second.Page = 2;
     ASSERT_EQ(KitFileInformationMemory(ico.data(), ico.size(), &info, &second), KIT_SUCCESS);
     EXPECT_EQ(info.Format, KIT_FMT_WIN_ICO);
     EXPECT_EQ(info.TotalPages, 2);
@@ -309,7 +310,8 @@ TEST(KitForeign, DcxPagesArePcxPictures)
     dcx.insert(dcx.end(), a.begin(), a.end());
     dcx.insert(dcx.end(), b.begin(), b.end());
     KitFileInfo info {};
-    KitLoadOptions second { 2, 0, 0 };
+    KitLoadOptions second {};
+    second.Page = 2;
     ASSERT_EQ(KitFileInformationMemory(dcx.data(), dcx.size(), &info, &second), KIT_SUCCESS);
     EXPECT_EQ(info.Format, KIT_FMT_PCX);
     EXPECT_EQ(info.TotalPages, 2);
@@ -323,7 +325,8 @@ TEST(KitForeign, DcxPagesArePcxPictures)
                   dcx.data(), dcx.size(), last.get(), 0, 0, 0, nullptr, nullptr, &second, nullptr),
         KIT_SUCCESS);
     EXPECT_EQ(MaxDifference(last.get(), two.get()), 0);
-    KitLoadOptions third { 3, 0, 0 };
+    KitLoadOptions third {};
+    third.Page = 3;
     EXPECT_EQ(
         KitFileInformationMemory(dcx.data(), dcx.size(), &info, &third), KIT_ERROR_PAGE_NOT_FOUND);
 }
