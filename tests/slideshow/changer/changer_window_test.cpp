@@ -375,7 +375,9 @@ TEST_F(ChangerWindowTest, ProfilesAreMadeSwitchedToAndDeleted)
     ASSERT_TRUE(m_app.PumpUntil([&] { return titled("Default"); }));
     m_app.Barrier();
     EXPECT_EQ(automation::ListItems(profiles), std::vector<std::string> { "Default" });
-    EXPECT_EQ(GetFileAttributes(WpcProfilePath("Holiday")), INVALID_FILE_ATTRIBUTES);
+    // The file goes just after the title changes, on the changer's thread.
+    EXPECT_TRUE(m_app.PumpUntil(
+        [] { return GetFileAttributes(WpcProfilePath("Holiday")) == INVALID_FILE_ATTRIBUTES; }));
     EXPECT_FALSE(automation::IsEnabled(automation::FindWindowByControlId(changer, IDC_WPC_DELETE)));
 }
 
