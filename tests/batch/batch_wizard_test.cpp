@@ -726,6 +726,7 @@ TEST_F(BatchWizardTest, TestRefusesTheNamesNextRefuses)
                 automation::SetText(Control(page, IDC_NAME_PREFIX), c.prefix);
                 ClickAndRun(Control(page, IDC_NAME_TEST));
                 results.push_back(automation::WindowText(Control(page, IDC_NAME_RESULT)));
+                Shot(sheet, std::string("rename-test-") + (*c.result ? "result" : "refused"));
             }
             automation::ClearMessageBoxResponders();
         }
