@@ -355,13 +355,9 @@ public:
         // umask leaves of read and write for all.
         if (!m_destination.empty()) {
             struct stat existing { };
-            mode_t mode = 0;
-            if (stat(m_destination.c_str(), &existing) == 0) {
-                mode = existing.st_mode & 07777;
-            } else {
-                mode = 0666 & ~ProcessUmask();
-            }
-            fchmod(m_fd, mode);
+            fchmod(m_fd,
+                stat(m_destination.c_str(), &existing) == 0 ? existing.st_mode & 07777
+                                                            : 0666 & ~ProcessUmask());
         }
         if (!CairoLibrary().Available()) {
             Drop();
