@@ -75,6 +75,9 @@ public:
     ItemInitialValues initialValues;
 };
 
+// The slideshow source of an album that plays the settings kept in its own file.
+inline constexpr DWORD kAlbumOwnSlideshow = 1;
+
 class DocumentSettings {
 public:
     explicit DocumentSettings(int maskMode = 0);

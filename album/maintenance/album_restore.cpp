@@ -156,8 +156,9 @@ BOOL CAlbumFileSource::Read(
         storage->LoadCategories(categoryMap, categoryNames);
     storage->LoadFieldNames(customNames);
     haveProfile = storage->LoadSlideshowSettings(profile);
+    // Read always: the source's slideshow choice goes with its slideshow settings.
+    storage->LoadSettings(settings);
     if (settingsAndLayout) {
-        storage->LoadSettings(settings);
         CWindowLayout layout;
         if (storage->LoadWindowLayout(layout))
             layoutBytes = album_archive::StoreToBytes([&](CArchive& ar) { layout.Serialize(ar); });
@@ -387,6 +388,16 @@ BOOL CAlbumRestore::TransferFromAlbumFile(const CRestoreOptions& options, BOOL r
         m_doc.GetSlideShowSettings() = source.profile;
         if (storage)
             storage->SaveSlideshowSettings(m_doc.GetSlideShowSettings());
+        // A source whose show played its own settings hands them over as the album's own:
+        // taken in without that choice they would lie in the file unplayed and unedited.
+        if (source.settings.slideshowSource == kAlbumOwnSlideshow
+            && settings.slideshowSource != kAlbumOwnSlideshow) {
+            settings.slideshowSource = kAlbumOwnSlideshow;
+            settings.profileName = source.settings.profileName;
+            settings.settingsChanged = 1;
+            if (storage)
+                storage->SaveSettings(settings);
+        }
     }
     settings.customFieldNames.Copy(customNames);
     if (storage)

@@ -105,6 +105,20 @@ void LoadDocumentSlideshowProfile(
     LoadProfileFromSource(document, choice.type, choice.name, profile);
 }
 
+void LoadDocumentSlideshowProfileToEdit(
+    CCorvaDoc* document, CSlideShowProfile& profile, BOOL forScreenSaver)
+{
+    CAlbumDoc* album = AsAlbum(document);
+    if (album && album->GetDocumentSettings().slideshowSource == kProfileGlobalDefault
+        && album->GetSlideShowSettings().bytes.empty()) {
+        // The album's own, starting from the default's values: what is set up for it is
+        // stored in its file (and so goes with its backup), not in everyone's default.
+        LoadProfileFromSource(document, kProfileAlbum, nullptr, profile);
+        return;
+    }
+    LoadDocumentSlideshowProfile(document, profile, forScreenSaver);
+}
+
 BOOL SaveDocumentSlideshowProfile(
     CCorvaDoc* document, CSlideShowProfile& profile, BOOL forScreenSaver)
 {

@@ -50,6 +50,14 @@ void LoadProfileFromSource(
 void LoadDocumentSlideshowProfile(
     CCorvaDoc* document, CSlideShowProfile& profile, BOOL forScreenSaver = FALSE);
 
+// The profile the setup dialog starts from: the document's chosen one, except for an album
+// that plays the global default without ever having kept settings of its own (a new album,
+// or one written before albums kept them): it starts on its own profile, a copy of the
+// default, so that confirming stores the settings in the album. Choosing "Default" in the
+// dialog still stores them there.
+void LoadDocumentSlideshowProfileToEdit(
+    CCorvaDoc* document, CSlideShowProfile& profile, BOOL forScreenSaver = FALSE);
+
 // Stores the profile where its type says and records the choice for the document (a window
 // that is not an album: in the screen saver's pair when forScreenSaver is set); FALSE when the
 // profile could not be stored.

@@ -26,7 +26,7 @@ BOOL EditMosaicSlideshowSettings(CMosaicDoc* document, HWND owner, BOOL forScree
 BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner, BOOL forScreenSaver)
 {
     CSlideShowProfile profile(TRUE);
-    LoadDocumentSlideshowProfile(document, profile, forScreenSaver);
+    LoadDocumentSlideshowProfileToEdit(document, profile, forScreenSaver);
     auto* mosaic = dynamic_cast<CMosaicDoc*>(document);
     const BOOL album = document && document->IsAlbum();
     // An old album's music list is moved into the profile when the dialog is confirmed.

@@ -3,9 +3,11 @@
 // The slideshow setup reached as a person reaches it: a folder window's Slideshow Setup
 // command through the frame's WM_COMMAND opens the dialog, and what is confirmed is stored
 // where the window's profile lives; choosing a named profile in the dialog loads it, and
-// confirming stores it under its name and remembers the choice.
+// confirming stores it under its name and remembers the choice. An album's music and texture
+// set up in its window are the album's, and come back from its backup on another machine.
 #include "slideshow/setup/slideshow_setup_services.h"
 
+#include "album/album_document.h"
 #include "album/album_storage.h"
 #include "album/document_settings.h"
 #include "album/saved_settings_files.h"
@@ -15,12 +17,16 @@
 #include "core/registered_messages.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/album_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/model/album_slideshow_media.h"
 #include "slideshow/model/slideshow_profile.h"
+#include "slideshow/model/slideshow_services.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/tab_texts.h"
@@ -32,12 +38,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace automation = glimmora::automation;
 using glimmora::test::HomePath;
 using glimmora::test::MasterOnTestThread;
+using glimmora::test::WriteFileBytes;
 
 namespace {
 
@@ -295,4 +303,198 @@ TEST(SlideshowSetupCommand, AnAlbumKeepsItsOwnProfileInItsFile)
     EXPECT_EQ(own.delayMs, 21000u);
     CString path;
     storage->Release(path);
+}
+
+namespace {
+
+// The window of an album opened from the program, once it is up.
+HWND OpenAlbum(MasterOnTestThread& app, const std::string& album)
+{
+    const size_t before = app.Frames().size();
+    StartAlbumWindow(album.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }, kWindowGuardMs))
+        return nullptr;
+    app.Barrier();
+    return app.Frames().back();
+}
+
+// What an album's Slideshow Setup shows of its background and music.
+struct ShownShow {
+    std::string profile; // the profile chosen in the list
+    bool texture = false; // "Texture:" is chosen
+    std::string textureFile;
+    std::vector<std::string> music;
+};
+
+ShownShow ShownSetup(HWND dialog)
+{
+    ShownShow shown;
+    HWND profiles = automation::FindWindowByControlId(dialog, IDC_GEN_PROFILE);
+    shown.profile = automation::WindowText(profiles);
+    HWND textureBox = automation::FindWindowByControlId(dialog, IDC_GEN_TEXTURE);
+    shown.texture = IsDlgButtonChecked(GetParent(textureBox), IDC_GEN_TEXTURE_RADIO) == BST_CHECKED;
+    shown.textureFile = automation::WindowText(textureBox);
+    if (ShowTabNamed(dialog, "Music"))
+        shown.music
+            = automation::ListItems(automation::FindWindowByControlId(dialog, IDC_MUSIC_LIST));
+    return shown;
+}
+
+// The album's Slideshow Setup, as its View menu opens it, looked at and cancelled.
+ShownShow LookAtSetup(HWND frame)
+{
+    ShownShow shown;
+    automation::PushDialogResponder([&](HWND dialog) {
+        shown = ShownSetup(dialog);
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    return shown;
+}
+
+// Runs one of the album window's File commands whose dialog act answers; waits for the
+// message boxes answers stands ready for (the last is the run's end).
+std::vector<std::string> RunFileCommand(MasterOnTestThread& app, HWND frame, UINT command,
+    std::function<void(HWND)> act, const std::vector<int>& answers,
+    std::function<void(HWND)> then = {})
+{
+    automation::ClearShownMessageBoxes();
+    for (int answer : answers)
+        automation::PushMessageBoxAnswer(answer);
+    automation::PushDialogResponder(std::move(act));
+    if (then)
+        automation::PushDialogResponder(std::move(then));
+    EXPECT_TRUE(automation::ChooseMenuCommand(frame, command));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return automation::ShownMessageBoxes().size() >= answers.size(); }, kWindowGuardMs));
+    app.Barrier();
+    std::vector<std::string> texts;
+    for (const auto& box : automation::ShownMessageBoxes())
+        texts.push_back(box.text);
+    return texts;
+}
+
+} // namespace
+
+// Music and a texture chosen in an album's Slideshow Setup are the album's: another album
+// does not show them, the album's backup carries them, and a restore on a machine that never
+// saw them (another home, the files gone) brings back the files and the settings that name
+// them, which the restored album's setup shows.
+TEST(SlideshowSetupCommand, AnAlbumsMusicAndTextureAreItsOwnAndComeBackFromItsBackup)
+{
+    RegisterMosaicWindowKinds();
+    SetMosaicPresentationHooks(nullptr);
+    InstallSlideshowSetupHook();
+    InstallAlbumSlideShowMedia();
+    CSlideShowProfile savedDefault(FALSE);
+    savedDefault = SlideShowDefaultProfile;
+    const std::string media = HomePath("Media");
+    std::filesystem::create_directories(media);
+    const std::string song = media + "/theme.ogg";
+    const std::string texture = media + "/linen.jpg";
+    WriteFileBytes(song, "the theme's bytes");
+    WriteFileBytes(texture, "the texture's bytes");
+    std::filesystem::create_directories(HomePath("Albums"));
+    std::filesystem::create_directories(HomePath("Backups"));
+    const std::string trip = HomePath("Albums/Trip.kda");
+    const std::string other = HomePath("Albums/Other.kda");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, trip.c_str()));
+    ASSERT_TRUE(CreateAlbumFile(nullptr, other.c_str()));
+    const std::string backup = HomePath("Backups/trip.kdb");
+
+    ShownShow otherShown;
+    {
+        MasterOnTestThread app;
+        const HWND frame = OpenAlbum(app, trip);
+        ASSERT_TRUE(frame);
+        // The texture on the General tab, the song through the Music tab's Add and its chooser.
+        automation::PushDialogResponder([&](HWND dialog) {
+            HWND textureBox = automation::FindWindowByControlId(dialog, IDC_GEN_TEXTURE);
+            HWND general = GetParent(textureBox);
+            HWND radio = GetDlgItem(general, IDC_GEN_TEXTURE_RADIO);
+            CheckRadioButton(
+                general, IDC_GEN_COLOR_RADIO, IDC_GEN_TEXTURE_RADIO, IDC_GEN_TEXTURE_RADIO);
+            SendMessage(general, WM_COMMAND, MAKEWPARAM(IDC_GEN_TEXTURE_RADIO, BN_CLICKED),
+                reinterpret_cast<LPARAM>(radio));
+            automation::SetText(textureBox, texture);
+            ASSERT_TRUE(ShowTabNamed(dialog, "Music"));
+            HWND page = GetParent(automation::FindWindowByControlId(dialog, IDC_MUSIC_LIST));
+            HWND add = GetDlgItem(page, IDC_MUSIC_ADD);
+            SendMessage(page, WM_COMMAND, MAKEWPARAM(IDC_MUSIC_ADD, BN_CLICKED),
+                reinterpret_cast<LPARAM>(add));
+            SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        });
+        automation::PushDialogResponder([&](HWND chooser) {
+            automation::SetText(GetDlgItem(chooser, edt1), song);
+            SendMessage(chooser, WM_COMMAND, IDOK, 0);
+        });
+        SendMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+        EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+
+        const std::vector<std::string> said = RunFileCommand(app, frame, kCommandBackup,
+            [&](HWND dialog) {
+                automation::SetText(GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+                CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_CHECKED);
+                CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+                SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            },
+            { IDOK });
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "Operation complete.");
+
+        const HWND second = OpenAlbum(app, other);
+        ASSERT_TRUE(second);
+        otherShown = LookAtSetup(second);
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    EXPECT_FALSE(otherShown.texture) << "another album keeps its own background";
+    EXPECT_NE(otherShown.textureFile, texture);
+    EXPECT_TRUE(otherShown.music.empty());
+    EXPECT_TRUE(SlideShowDefaultProfile.settings.musicFiles.empty()) << "the default stays";
+
+    // Another machine: a home of its own, where the program starts with its own default,
+    // and none of the show's files.
+    std::filesystem::remove_all(media);
+    const std::string elsewhere = HomePath("Elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    setenv("GLIMMORA_HOME", elsewhere.c_str(), 1);
+    SlideShowDefaultProfile = CSlideShowProfile(FALSE);
+    LoadSlideshowSettings();
+    const std::string pictures = elsewhere + "/Pictures";
+    const std::string sounds = elsewhere + "/Sounds";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(sounds);
+    const std::string restored = elsewhere + "/Trip.kda";
+    ASSERT_TRUE(CreateAlbumFile(nullptr, restored.c_str()));
+    ShownShow restoredShown;
+    {
+        MasterOnTestThread app;
+        const HWND frame = OpenAlbum(app, restored);
+        ASSERT_TRUE(frame);
+        const std::vector<std::string> said = RunFileCommand(
+            app, frame, kCommandRestore,
+            [&](HWND dialog) {
+                automation::SetText(GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+                CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_CHECKED);
+                CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
+                automation::SetText(GetDlgItem(dialog, IDC_MAINT_IMAGE_FOLDER), pictures);
+                automation::SetText(GetDlgItem(dialog, IDC_MAINT_SOUND_FOLDER), sounds);
+                SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            },
+            { IDOK }, [](HWND mapping) { SendMessage(mapping, WM_COMMAND, IDOK, 0); });
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "Operation complete.");
+        restoredShown = LookAtSetup(frame);
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    setenv("GLIMMORA_HOME", glimmora::test::TempHome().c_str(), 1);
+    SlideShowDefaultProfile = savedDefault;
+    SetMosaicPresentationHooks(nullptr);
+
+    EXPECT_EQ(restoredShown.profile, "Default for this album");
+    EXPECT_TRUE(restoredShown.texture);
+    EXPECT_EQ(restoredShown.textureFile, pictures + "/linen.jpg");
+    EXPECT_EQ(restoredShown.music, std::vector<std::string> { sounds + "/theme.ogg" });
+    EXPECT_EQ(glimmora::test::ReadFileBytes(pictures + "/linen.jpg"), "the texture's bytes");
+    EXPECT_EQ(glimmora::test::ReadFileBytes(sounds + "/theme.ogg"), "the theme's bytes");
 }
