@@ -7,6 +7,7 @@
 #include "platform/display/input_sink_store.h"
 #include "platform/display/x11/x11_display.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,14 +23,24 @@ std::shared_ptr<const InputSink>* g_sink = nullptr; // never destroyed: reports 
 class HeadlessDisplay final : public Display {
 public:
     const char* Name() const override { return "headless"; }
-    int ScreenWidth() const override { return 1280; }
-    int ScreenHeight() const override { return 1024; }
+    int ScreenWidth() const override { return m_width.load(); }
+    int ScreenHeight() const override { return m_height.load(); }
+    void SetScreenSize(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+    }
 
     void WindowShown(std::uint32_t, const std::shared_ptr<Surface>&, int, int, bool) override { }
     void WindowGone(std::uint32_t) override { }
     void SurfaceChanged(std::uint32_t, int, int, int, int) override { }
 
     void SetInputSink(InputSink sink) override { StoreInputSink(std::move(sink)); }
+
+private:
+    // Read by any thread that asks for the screen's metrics.
+    std::atomic<int> m_width { 1280 };
+    std::atomic<int> m_height { 1024 };
 };
 
 Display* Choose()
@@ -93,6 +104,15 @@ Display& CurrentDisplay()
     // Never destroyed: windows of detached threads may still report while the process exits.
     static Display* display = Choose();
     return *display;
+}
+
+bool SetHeadlessScreenSize(int width, int height)
+{
+    auto* headless = dynamic_cast<HeadlessDisplay*>(&CurrentDisplay());
+    if (!headless || width < 1 || height < 1)
+        return false;
+    headless->SetScreenSize(width, height);
+    return true;
 }
 
 bool ReportKeyPress(unsigned modifiers, unsigned virtualKey)

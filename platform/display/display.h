@@ -321,6 +321,11 @@ public:
 // reached the reason goes to stderr and the headless display stands in.
 Display& CurrentDisplay();
 
+// The headless display's screen size (1280 x 1024 until set), for tests that need a screen of
+// another shape; the windows already made keep their places. False, changing nothing, on a
+// display that shows a real screen, or for a side below 1.
+bool SetHeadlessScreenSize(int width, int height);
+
 // Input made by automation: hands a key press to the installed sink as a real display would.
 // Returns false when no sink is installed.
 bool ReportKeyPress(unsigned modifiers, unsigned virtualKey);

@@ -16,12 +16,15 @@
 #include "album/item_records.h"
 #include "core/options.h"
 #include "core/settings.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_loading.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "imagewindow/caption_painter.h"
 
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_paint.h"
+#include "platform/win32/gdi/memory_bitmap.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
@@ -357,6 +360,51 @@ CSlidePainter::CSlidePainter(CSlideShowPlayer& player)
 CSlidePainter::~CSlidePainter()
 {
     KitFreeBitmap(&m_kitPicture);
+    for (auto& [path, brush] : m_textures)
+        if (brush)
+            DeleteObject(brush);
+}
+
+HBRUSH CSlidePainter::TextureBrush(const CString& path)
+{
+    if (path.IsEmpty())
+        return nullptr;
+    const std::string key(path.GetString());
+    const auto known = m_textures.find(key);
+    if (known != m_textures.end())
+        return known->second;
+    // Loaded once per show: the slides' backgrounds are filled at every change.
+    HBRUSH brush = nullptr;
+    if (KitBitmap* picture = LoadImageFile(path, nullptr)) {
+        glimmora::gdi::MemoryBitmap tile;
+        const RECT all { 0, 0, picture->Width, picture->Height };
+        if (tile.Create(picture->Width, picture->Height)
+            && KitPaintDC(tile.Dc(), picture, nullptr, nullptr, &all, nullptr, SRCCOPY)
+                == KIT_SUCCESS)
+            brush = CreatePatternBrush(tile.Bitmap());
+        FreeBitmap(picture);
+    }
+    m_textures.emplace(key, brush);
+    return brush;
+}
+
+void CSlidePainter::FillBackground(HDC dc, const RECT& rect, int pane)
+{
+    const CSlideShowProfile& profile = m_player.GetProfile();
+    const bool show = pane == kShowBackground;
+    CString texture;
+    if (!show)
+        texture = m_player.GetSlideTexture(pane);
+    else if (profile.settings.backgroundUseTexture)
+        texture = profile.settings.backgroundTexture;
+    if (HBRUSH brush = TextureBrush(texture)) {
+        FillRect(dc, &rect, brush);
+        return;
+    }
+    HBRUSH colour
+        = CreateSolidBrush(show ? profile.backgroundColor : m_player.GetSlideBackground(pane));
+    FillRect(dc, &rect, colour);
+    DeleteObject(colour);
 }
 
 void CSlidePainter::Prepare(const RECT& rect)
@@ -566,11 +614,8 @@ bool CSlidePainter::DrawPicture(HDC dc, const RECT& slide, int pane)
         // Without a background of its own the slide lies over the transition's fill.
         const CSlideTransition* transition = m_player.GetSlideTransition(pane);
         if (profile.fillBackground || !transition || !TransitionHasFill(*transition)
-            || PaintTransitionFill(dc, *transition, slide, nullptr) != KIT_SUCCESS) {
-            HBRUSH background = CreateSolidBrush(m_player.GetSlideBackground(pane));
-            FillRect(dc, &slide, background);
-            DeleteObject(background);
-        }
+            || PaintTransitionFill(dc, *transition, slide, nullptr) != KIT_SUCCESS)
+            FillBackground(dc, slide, pane);
         if (resampled || (bitmap && dest.right > dest.left && dest.bottom > dest.top))
             KitPaintDC(dc, drawn, &from, nullptr, &dest, nullptr, SRCCOPY);
     }
@@ -672,10 +717,8 @@ BOOL CSlidePainter::PaintSlide(HDC dc, const RECT& rect, int pane, const EffectS
             || kept.surface.Height() != height)
         && kept.surface.Create(width, height)) {
         ++m_transition->keptEdits;
-        HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
         const RECT all { 0, 0, width, height };
-        FillRect(kept.surface.GetDC(), &all, background);
-        DeleteObject(background);
+        FillBackground(kept.surface.GetDC(), all, kShowBackground);
     }
     const CSlideShowProfile& profile = m_player.GetProfile();
     // A fill cut short by the user brings the slide on plainly.
@@ -719,10 +762,8 @@ BOOL CSlidePainter::PaintScreen(HDC dc, const RECT& show, const EffectStatus& st
     // The screen as it is (the panes' kept slides) and as it becomes (every pane composed
     // anew), each whole, so that one effect goes from the one to the other.
     const RECT origin { 0, 0, width, height };
-    HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
-    FillRect(from.GetDC(), &origin, background);
-    FillRect(m_next.GetDC(), &origin, background);
-    DeleteObject(background);
+    FillBackground(from.GetDC(), origin, kShowBackground);
+    FillBackground(m_next.GetDC(), origin, kShowBackground);
     const int count = std::max(1, m_player.GetPaneCount());
     for (int pane = 0; pane < count; ++pane) {
         const RECT cell = GetPaneCell(origin, count, pane);
@@ -760,13 +801,12 @@ BOOL CSlidePainter::PaintScreen(HDC dc, const RECT& show, const EffectStatus& st
 void CSlidePainter::PaintPlain(HDC dc, const RECT& show)
 {
     const int count = std::max(1, m_player.GetPaneCount());
-    HBRUSH background = CreateSolidBrush(m_player.GetProfile().backgroundColor);
     // What the cells leave uncovered at the right and the bottom.
     const RECT last = GetPaneCell(show, count, count - 1);
     const RECT right { last.right, show.top, show.right, show.bottom };
     const RECT bottom { show.left, last.bottom, last.right, show.bottom };
-    FillRect(dc, &right, background);
-    FillRect(dc, &bottom, background);
+    FillBackground(dc, right, kShowBackground);
+    FillBackground(dc, bottom, kShowBackground);
     for (int pane = 0; pane < count; ++pane) {
         const RECT cell = GetPaneCell(show, count, pane);
         const LONG width = cell.right - cell.left, height = cell.bottom - cell.top;
@@ -787,9 +827,8 @@ void CSlidePainter::PaintPlain(HDC dc, const RECT& show)
         if (kept.surface.IsValid())
             BitBlt(dc, cell.left, cell.top, width, height, kept.surface.GetDC(), 0, 0, SRCCOPY);
         else
-            FillRect(dc, &cell, background);
+            FillBackground(dc, cell, kShowBackground);
     }
-    DeleteObject(background);
 }
 
 void CSlidePainter::DrawCaptions(HDC dc, const RECT& slide, int pane, BOOL force)

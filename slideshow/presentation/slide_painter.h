@@ -28,7 +28,9 @@
 
 #include "platform/win32/gdi/gdi.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CSlideShowPlayer;
@@ -134,6 +136,14 @@ private:
     // half), onto dc at slide (origin 0, 0); the same answer.
     bool DrawPicture(HDC dc, const RECT& slide, int pane);
     SlideTexts Texts(int pane) const;
+    // Fills rect of dc with the background of pane's slide: its texture tiled from the DC's
+    // origin where its settings choose one that loads, else its colour. kShowBackground: the
+    // profile's background, for what lies between and around the panes.
+    static constexpr int kShowBackground = -100;
+    void FillBackground(HDC dc, const RECT& rect, int pane);
+    // A pattern brush of the picture in that file, made at its first use and kept with the
+    // painter; null for an empty path or a file that does not load (asked once).
+    HBRUSH TextureBrush(const CString& path);
     // The next slide composed ahead for a change at a slide rectangle of rect's size.
     void ComposeAhead(const RECT& rect);
     // Whether the slide of pane at width x height is the one composed ahead, unchanged.
@@ -162,6 +172,7 @@ private:
     // The slide a kit effect paints, in the kit's form; made once for the slides of a size.
     KitBitmap m_kitPicture {};
     CSlideSurface m_next; // the slide being brought on
+    std::map<std::string, HBRUSH> m_textures; // texture file -> its brush (null: not loaded)
     AheadSlide m_ahead;
     bool m_kitHoldsNext = false; // m_kitPicture holds m_next, the slide composed ahead
     int m_pane = 0; // the pane being painted

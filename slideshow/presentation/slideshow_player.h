@@ -319,6 +319,10 @@ public:
     DWORD GetSlideDelay() const;
     // The slide's background colour: the item's own where it overrides the profile's.
     COLORREF GetSlideBackground(int pane = -1) const;
+    // The picture file the slide's background is tiled with, from the same settings as its
+    // colour; empty where those settings choose the colour. A texture that does not load
+    // leaves the colour.
+    CString GetSlideTexture(int pane = -1) const;
     // The pad's information line: "name  (n of m)", with the page of a multi-page file
     // ("page 2 of 3") and "paused" while paused.
     CString GetInfoText(int pane = -1) const;

@@ -191,6 +191,14 @@ COLORREF CSlideShowPlayer::GetSlideBackground(int pane) const
     return m_profile.backgroundColor;
 }
 
+CString CSlideShowPlayer::GetSlideTexture(int pane) const
+{
+    const CSlideShowProfile* own = GetItemSettings(pane);
+    const CSlideShowSettings& s
+        = own && own->settings.itemUsePreferred ? own->settings : m_profile.settings;
+    return s.backgroundUseTexture ? s.backgroundTexture : CString();
+}
+
 CString CSlideShowPlayer::GetTitleText(int pane) const
 {
     const CTextBlock* slideTitle = GetSlideTitle(pane);

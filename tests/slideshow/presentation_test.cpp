@@ -34,6 +34,7 @@
 #include "show/transitions.h"
 
 #include "platform/afx/doc_template.h"
+#include "platform/display/display.h"
 
 #include "platform/imaging/kit.h"
 #include "platform/media/media.h"
@@ -3820,6 +3821,96 @@ TEST_F(Presentation, AnAlbumsSlideshowPlaysTheProfileTheAlbumChose)
         EXPECT_EQ(
             StoredSource(HomePath("Albums/Chosen" + std::to_string(&c - cases) + ".kda")), c.source)
             << c.what << ": the album's choice is left alone";
+}
+
+// The background texture chosen for a show fills what a picture leaves of the screen: a 4:3
+// photo on a wide screen stands between bars tiled with the texture's stripes, not black
+// ones, in a folder's show (the default profile) and in an album's (its own settings).
+TEST_F(Presentation, TheBackgroundTextureFillsTheBarsBesideThePicture)
+{
+    // A 16:9 screen for this test alone.
+    struct WideScreen {
+        WideScreen() { EXPECT_TRUE(glimmora::display::SetHeadlessScreenSize(1600, 900)); }
+        ~WideScreen() { glimmora::display::SetHeadlessScreenSize(1280, 1024); }
+    } wide;
+    constexpr COLORREF kGreen = RGB(40, 160, 60), kYellow = RGB(230, 190, 40);
+    const std::string texture = HomePath("stripes.jpg");
+    {
+        // Upright stripes eight pixels wide, green and yellow in turn.
+        KitBitmap tile {};
+        ASSERT_EQ(KitCreateBitmap(&tile, KIT_MEMORY_CONVENTIONAL, 16, 16, 24, KIT_ORDER_BGR,
+                      nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        for (LONG y = 0; y < 16; ++y)
+            for (LONG x = 0; x < 16; ++x) {
+                const COLORREF c = x < 8 ? kGreen : kYellow;
+                BYTE* at = tile.Data + y * tile.BytesPerLine + 3 * x;
+                at[0] = GetBValue(c);
+                at[1] = GetGValue(c);
+                at[2] = GetRValue(c);
+            }
+        ASSERT_EQ(
+            KitSaveFile(texture.c_str(), &tile, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&tile);
+    }
+    const auto textured = [&](CSlideShowProfile& profile) {
+        profile.delayMs = 60000;
+        profile.fillBackground = 1;
+        profile.backgroundColor = RGB(0, 0, 0);
+        profile.settings.backgroundUseTexture = 1;
+        profile.settings.backgroundTexture = texture.c_str();
+    };
+    CSlideShowProfile own(TRUE);
+    textured(own);
+    own.sequentialOrder = 1;
+    own.loop = 0;
+    own.playMusic = 0;
+    own.playItemSounds = 0;
+    struct Case {
+        const char* what;
+        bool album;
+    };
+    const Case cases[] = { { "a folder's show", false }, { "an album's show", true } };
+    MasterOnTestThread app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile kept(FALSE);
+        kept = SlideShowDefaultProfile;
+        SlideShowDefaultProfile.delayMs = 60000;
+        if (!c.album)
+            textured(SlideShowDefaultProfile);
+        const std::string tag = c.album ? "Album" : "Folder";
+        HWND frame = nullptr;
+        if (c.album) {
+            std::filesystem::create_directories(HomePath("Albums"));
+            const std::string album = HomePath("Albums/Textured.kda");
+            AlbumSpec spec;
+            spec.own = &own;
+            MakeShowAlbum(album, HomePath(tag), 1, spec);
+            frame = OpenFolder(app, album, 1, true);
+        } else {
+            MakePhotos(HomePath(tag), 1);
+            frame = OpenFolder(app, HomePath(tag), 1);
+        }
+        ASSERT_NE(frame, nullptr);
+        SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+        ASSERT_TRUE(app.PumpUntil([] { return CentreShows(kColours[0]); }))
+            << "the 320 x 240 photo in the middle";
+        // A run of the left bar's pixels, well away from the picture and the pad.
+        std::vector<POINT> bar;
+        for (LONG x = 100; x < 164; ++x)
+            bar.push_back(POINT { x, 300 });
+        int green = 0, yellow = 0, other = 0;
+        for (COLORREF colour : ShownColours(HomePath("bars.png"), bar))
+            ++(Near(colour, kGreen) ? green : Near(colour, kYellow) ? yellow : other);
+        EXPECT_GE(green, 16) << "green " << green << ", yellow " << yellow << ", other " << other;
+        EXPECT_GE(yellow, 16) << "green " << green << ", yellow " << yellow << ", other " << other;
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+        SlideShowDefaultProfile = kept;
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
 // A caption that names the categories shows the album's names of the slide's categories, in
