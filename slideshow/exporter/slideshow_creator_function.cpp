@@ -9,7 +9,7 @@
 #include "batch/batch_processor.h"
 #include "batch/param_bag.h"
 #include "core/corva_doc.h"
-#include "core/data_folders.h"
+#include "core/default_texture.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/path_functions.h"
 #include "core/start_entry.h"
@@ -163,7 +163,7 @@ HRESULT CSlideshowCreatorFunction::Prepare(CParamBag* bag, const void*)
     s.imageMargin = 6;
     s.imageBorder = 1;
     s.captionText = "<Date>\n<Location>\n<Comment>";
-    s.backgroundTexture = CombinePath(GetClipartFolder(), "texture1.jpg");
+    s.backgroundTexture = GetDefaultTexturePath();
     s.showCaptions = 1;
     s.captionTextColor = kColorWhite;
     s.captionBackColor = kColorBlack;

@@ -195,6 +195,9 @@ TEST(SlideshowCreatorStep, ASavedScenarioRunMakesAPackageThatReadsBack)
     EXPECT_EQ(general.borderSize, 6u);
     EXPECT_EQ(general.borderType, 1u);
     EXPECT_FALSE(general.hasPassword);
+    // The step's default texture goes into the package whole.
+    ASSERT_TRUE(reader.ReadStream("S_TEXTURE", bytes));
+    EXPECT_EQ(bytes, FileBytes(std::string(CombinePath(GetClipartFolder(), "texture1.jpg"))));
 }
 
 TEST(SlideshowCreatorStep, TheBlockRoundTripsWithoutThePassword)
@@ -296,8 +299,32 @@ TEST(SlideshowCreatorStep, ANewStepStartsFromTheShowDefaults)
     EXPECT_EQ(p.settings.imageMargin, 6u);
     EXPECT_EQ(p.settings.imageBorder, 1u);
     EXPECT_EQ(std::string(p.settings.captionText), "<Date>\n<Location>\n<Comment>");
-    EXPECT_EQ(std::string(p.settings.backgroundTexture),
-        std::string(CombinePath(GetClipartFolder(), "texture1.jpg")));
+    const std::string texture = std::string(CombinePath(GetClipartFolder(), "texture1.jpg"));
+    EXPECT_EQ(std::string(p.settings.backgroundTexture), texture);
+    // The default texture is there: a picture whose opposite edges meet, so that tiled it
+    // shows no seams (across an edge it changes about as much as between neighbours inside).
+    KitBitmap tile {};
+    ASSERT_EQ(KitLoadBitmap(texture.c_str(), &tile, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(tile.Width, 128);
+    EXPECT_EQ(tile.Height, 128);
+    const auto change = [&](LONG row, LONG a, LONG b) {
+        const COLORREF x = KitGetPixelColor(&tile, row, a), y = KitGetPixelColor(&tile, row, b);
+        return std::abs(GetRValue(x) - GetRValue(y)) + std::abs(GetGValue(x) - GetGValue(y))
+            + std::abs(GetBValue(x) - GetBValue(y));
+    };
+    double across = 0, inside = 0;
+    long darkest = 255;
+    for (LONG row = 0; row < tile.Height; ++row) {
+        across += change(row, tile.Width - 1, 0);
+        for (LONG col = 1; col < tile.Width; ++col)
+            inside += change(row, col - 1, col);
+        darkest = std::min<long>(darkest, GetGValue(KitGetPixelColor(&tile, row, row)));
+    }
+    across /= tile.Height;
+    inside /= tile.Height * (tile.Width - 1.0);
+    EXPECT_LE(across, 2 * inside + 3) << "across " << across << ", inside " << inside;
+    EXPECT_GT(darkest, 120) << "a light background, not a dark one";
+    KitFreeBitmap(&tile);
     EXPECT_EQ(p.settings.showCaptions, 1u);
     EXPECT_EQ(p.settings.captionTextColor, 0xFFFFFFu);
     EXPECT_EQ(p.settings.captionBackColor, 0u);
