@@ -549,6 +549,11 @@ BOOL CAlbumBackup::PrepareForCD(
     ok = ok && storage->SaveItemIds(directory);
 
     ISlideShowMedia* media = m_doc.GetSlideShowMedia();
+    // The slideshow's texture goes with the pictures, and the copy's slideshow names the copy.
+    CString texture;
+    if (ok && options.GetImages() && media && media->GetTexture(profile, texture)
+        && CopyIntoPackage(texture, imageFolder, options.GetImageDupName()))
+        ok = media->SetTexture(profile, texture) && storage->SaveSlideshowSettings(profile);
     CStringArray music;
     if (ok && options.GetSounds() && media && media->GetMusicList(profile, music)) {
         for (CString& entry : music) {

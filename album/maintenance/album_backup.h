@@ -5,7 +5,8 @@
 // items' records, with optionally their thumbnails and the bytes of their image files,
 // sound annotations, slideshow music and texture), and the CD package (a folder with a
 // read-only copy of the album whose items point to copies of the images and sounds in its
-// "Images" and "Audio" subfolders).
+// "Images" and "Audio" subfolders; the slideshow's texture is copied with the images and its
+// music with the sounds, and the copy's slideshow settings name those copies).
 //
 // The album's own items are never changed: each is copied through its stored form before it
 // is given the copy's id. Both files are written beside their target and put in its place

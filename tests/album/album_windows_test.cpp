@@ -1728,9 +1728,10 @@ TEST(AlbumWindows, TheSlideshowsTextureMusicAndPlaylistsComeBackFromABackup)
     EXPECT_EQ(restored.settings.backgroundUseTexture, 1u); // the rest of the settings as kept
 }
 
-// The CD package carries the music and the playlist's songs in its Audio folder, the copy's
-// slideshow and playlist name those copies; Change Image Path with "Music Files for
-// Slideshow" moves the album's own music list to the folder the files were moved to.
+// The CD package carries the music and the playlist's songs in its Audio folder and the
+// texture with the pictures in its Images folder, the copy's slideshow and playlist name
+// those copies; Change Image Path with "Music Files for Slideshow" moves the album's own
+// music list to the folder the files were moved to.
 TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
 {
     RegisterMosaicWindowKinds();
@@ -1747,12 +1748,16 @@ TEST(AlbumWindows, TheCDPackageAndChangeImagePathTakeTheSlideshowMusicAlong)
     auto shown = RunDialogCommand(app, frame, { "File", "Prepare Package for CD..." },
         [&](HWND dialog) {
             automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), package);
+            ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_CHECKED);
             ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_CHECKED);
             ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
         },
         { IDYES, IDOK });
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().text.rfind("Operation complete!", 0), 0u) << shown.back().text;
+    EXPECT_EQ(ReadFileBytes(package + "/Images/texture.png"), media.bytes.at("texture.png"));
+    EXPECT_STREQ(AlbumShowProfile(package + "/Music.kda").settings.backgroundTexture,
+        (package + "/Images/texture.png").c_str());
     const std::string audio = package + "/Audio";
     for (const char* name : { "theme.mp3", "song one.ogg", "song two.ogg" })
         EXPECT_EQ(ReadFileBytes(audio + "/" + name), media.bytes.at(name)) << name;
