@@ -1,17 +1,16 @@
 // platform/imaging/codecs/kit_magick.cpp
 //
-// The formats whose readers are ImageMagick's (MagickCore): Photoshop, Sun raster, Macintosh
-// PICT, Photo CD, CALS raster, raw Group 3 fax and Windows metafiles (libwmf inside
-// MagickCore). Each read names its coder, so the bytes never choose another one; a security
+// The formats whose readers are ImageMagick's (MagickCore): Photoshop, Macintosh PICT,
+// Photo CD, CALS raster and Windows metafiles (libwmf inside MagickCore). Each read names
+// its coder, so the bytes never choose another one; a security
 // policy allows reading by these coders alone (and by the ones they hand embedded pictures
 // to), with no delegate programs; resource limits bound the size, memory, disk and threads of
 // every read, and a deadline its time. Pictures come out as the kit's 1-bit (bilevel formats),
 // 8-bit grey, 24-bit or 32-bit (with alpha) bitmaps.
 //
-// The bytes tell Photoshop (8BPS), Sun raster (0x59A66A95), Photo CD (PCD_IPI at 2048), CALS
-// (its text header), PICT (a version opcode after the 512-byte header) and metafiles
-// (placeable key or header words); raw fax carries no signature and is read when the caller
-// names the format (KitLoadOptions::Format).
+// The bytes tell Photoshop (8BPS), Photo CD (PCD_IPI at 2048), CALS (its text header), PICT
+// (a version opcode after the 512-byte header) and metafiles (placeable key or header words).
+// Sun raster and raw fax have readers of the kit's own (kit_sun.cpp, kit_g3_fax.cpp).
 #include "platform/imaging/codecs/kit_codec.h"
 #include "platform/imaging/codecs/magick_imports.h"
 
@@ -31,7 +30,7 @@ struct MagickFormat {
     const char* coder;
     const char* compression;
     bool bilevel; // the format holds black and white only: 1-bit bitmaps
-    bool pingable; // its reader tells the size without decoding (the fax reader does not)
+    bool pingable; // its reader tells the size without decoding
     bool (*sniff)(const BYTE* d, size_t n); // null: read only when named
 };
 
@@ -43,10 +42,6 @@ bool At(const BYTE* d, size_t n, size_t at, const char* magic, size_t length)
 bool PsdSniff(const BYTE* d, size_t n)
 {
     return At(d, n, 0, "8BPS", 4) && n >= 26 && d[4] == 0 && (d[5] == 1 || d[5] == 2);
-}
-bool SunSniff(const BYTE* d, size_t n)
-{
-    return At(d, n, 0, "\x59\xA6\x6A\x95", 4) && n >= 32;
 }
 bool PcdSniff(const BYTE* d, size_t n)
 {
@@ -75,12 +70,10 @@ bool WmfSniff(const BYTE* d, size_t n)
 const MagickFormat kMagickFormats[] = {
     // format            coder   compression  bilevel pingable sniff
     { KIT_FMT_PSD, "PSD", "RLE", false, true, PsdSniff },
-    { KIT_FMT_RAS, "SUN", "RLE", false, true, SunSniff },
     { KIT_FMT_PCD, "PCD", "Photo CD", false, true, PcdSniff },
     { KIT_FMT_CALS, "CALS", "CCITT G4", true, true, CalsSniff },
     { KIT_FMT_PCT, "PICT", "PackBits", false, true, PictSniff },
     { KIT_FMT_WMF, "WMF", "Vector", false, true, WmfSniff },
-    { KIT_FMT_FAX_G3_1D, "FAX", "CCITT G3", true, false, nullptr },
 };
 
 const MagickFormat* FindMagickFormat(int format)
@@ -100,12 +93,12 @@ const MagickFormat* SniffMagickFormat(const BYTE* d, size_t n)
 }
 
 // The coders the kit asks for, and those they hand embedded pictures to (PICT and PSD hold
-// JPEG; CALS and the fax readers go through TIFF; the metafile reader draws through MVG).
+// JPEG; CALS goes through TIFF; the metafile reader draws through MVG).
 constexpr const char* kPolicy = R"(<policymap>
   <policy domain="delegate" rights="none" pattern="*"/>
   <policy domain="coder" rights="none" pattern="*"/>
   <policy domain="coder" rights="read"
-          pattern="{PSD,SUN,RAS,PICT,PCT,PCD,CALS,FAX,GROUP4,WMF,JPEG,TIFF,MVG,MIFF,PNG}"/>
+          pattern="{PSD,PICT,PCT,PCD,CALS,GROUP4,WMF,JPEG,TIFF,MVG,MIFF,PNG}"/>
   <policy domain="path" rights="none" pattern="@*"/>
 </policymap>)";
 
