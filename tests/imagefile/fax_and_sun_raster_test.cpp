@@ -4,7 +4,7 @@
 // ImageMagick and loaded through the program's loader (what the image window calls), each
 // compared pixel by pixel with netpbm's own decode (g3topbm, rasttopnm): fax of each paper
 // width and both bit orders, Sun raster of each depth, plain and byte-encoded, with rows of
-// odd width; a Sun header whose data size is absurd.
+// odd width; a Sun header whose data size is absurd; a portrait Photo CD picture.
 #include "imagefile/image_loading.h"
 
 #include "core/settings.h"
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 
 // A namespace of its own: the corpus test beside it, built in the same unit, has helpers of
 // the same names.
@@ -105,6 +106,22 @@ long DifferentPixels(const KitBitmap* b, const Picture& ref)
                 ++different;
         }
     return different;
+}
+
+double Psnr(const KitBitmap* b, const Picture& ref)
+{
+    double sum = 0;
+    for (int y = 0; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x) {
+            const COLORREF c = KitGetPixelColor(b, y, x);
+            const uint32_t r = ref.At(x, y);
+            const int d[3] = { int(GetRValue(c)) - int(r >> 16 & 0xFF),
+                int(GetGValue(c)) - int(r >> 8 & 0xFF), int(GetBValue(c)) - int(r & 0xFF) };
+            for (int k : d)
+                sum += double(k) * k;
+        }
+    const double mse = sum / (3.0 * ref.width * ref.height);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 std::string Pnm(const char* magic, int w, int h, const std::string& samples)
@@ -299,6 +316,51 @@ TEST_F(FaxAndSunRaster, SunHeadersThatLieAreNotBelieved)
     refused.bitmap
         = LoadImageFileEx(bigPath.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     EXPECT_EQ(refused.bitmap, nullptr);
+}
+
+// A portrait Photo CD picture is stored on its side with a quarter turn in its image pack
+// attributes: it is described and loaded upright, at its stored sizes turned.
+TEST_F(FaxAndSunRaster, PortraitPhotoCdLoadsUpright)
+{
+    std::string samples;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 512; ++x) {
+            samples += char(x < 256 ? 220 : 30);
+            samples += char(y < 384 ? 200 : 40);
+            samples += char(y / 3);
+        }
+    const std::string source = HomePath("portrait.ppm");
+    WriteFileBytes(source, Pnm("P6", 512, 768, samples));
+    const std::string pcd = HomePath("portrait.pcd");
+    ASSERT_EQ(RunTool({ "convert", source, pcd }), 0);
+    const std::string bytes = ReadFileBytes(pcd);
+    ASSERT_GT(bytes.size(), 0xE02u);
+    ASSERT_EQ(bytes[0xE02] & 3, 1) << "the writer did not store the picture turned";
+    Picture ref;
+    ASSERT_TRUE(Decode({ "convert", pcd, "ppm:-" }, &ref));
+    ASSERT_EQ(ref.width, 512);
+
+    WriteSettingDword("Image", "PCDResolution", 3);
+    CImageFileInfo info;
+    ASSERT_GT(GetImageFileInfo(pcd.c_str(), &info), 0);
+    EXPECT_EQ(info.width, 512u);
+    EXPECT_EQ(info.height, 768u);
+    BitmapOwner loaded;
+    loaded.bitmap
+        = LoadImageFileEx(pcd.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(loaded.bitmap, nullptr);
+    ASSERT_EQ(loaded.bitmap->Width, 512);
+    ASSERT_EQ(loaded.bitmap->Height, 768);
+    EXPECT_GE(Psnr(loaded.bitmap, ref), 40);
+
+    // Its thumbnail is the stored 192 x 128 size, turned upright too.
+    CImageFileInfo thumbInfo;
+    BitmapOwner thumb;
+    thumb.bitmap
+        = LoadImageFileEx(pcd.c_str(), &thumbInfo, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(thumb.bitmap, nullptr);
+    EXPECT_EQ(thumb.bitmap->Width, 128);
+    EXPECT_EQ(thumb.bitmap->Height, 192);
 }
 
 } // namespace

@@ -47,6 +47,13 @@ bool PcdSniff(const BYTE* d, size_t n)
 {
     return At(d, n, 2048, "PCD_IPI", 7);
 }
+// A portrait Photo CD picture is stored on its side: the low two bits of the image pack
+// attributes (byte 0xE02) tell its turn, 1 and 3 a quarter turn. ImageMagick's decode turns
+// it upright, but its description (a ping) gives the stored, landscape size.
+bool PcdPortrait(const BYTE* d, size_t n)
+{
+    return PcdSniff(d, n) && n > 0xE02 && (d[0xE02] & 1) != 0;
+}
 bool CalsSniff(const BYTE* d, size_t n)
 {
     return At(d, n, 0, "srcdocid:", 9) || At(d, n, 0, "rtype: 1", 8) || At(d, n, 0, "version:", 8);
@@ -287,6 +294,8 @@ int DescribeImage(
     info->Format = f.format;
     info->Width = LONG(image->columns) >> shift;
     info->Height = LONG(image->rows) >> shift;
+    if (f.format == KIT_FMT_PCD && PcdPortrait(req.data, req.size) && info->Width > info->Height)
+        std::swap(info->Width, info->Height);
     info->BitsPerPixel = DepthOf(f, image);
     info->Order = KIT_ORDER_BGR;
     info->XResolution = DpiOf(image, image->x_resolution);
@@ -411,9 +420,11 @@ int MagickStoredSizes(const BYTE* d, size_t n, std::vector<std::pair<LONG, LONG>
     // always, with 4Base and 16Base in the larger packs. The smaller sizes are always there.
     const int pack = n > 0xE02 ? (d[0xE02] >> 2) & 3 : 0;
     const int largest = pack == 0 ? 4 : pack == 1 ? 5 : 6;
+    const bool portrait = PcdPortrait(d, n);
     for (int i = 1; i <= largest; ++i) {
         const LONG scale = i == 1 ? 1 : LONG(1) << (i - 2);
-        sizes->push_back({ (i == 1 ? 96 : 192 * scale), (i == 1 ? 64 : 128 * scale) });
+        const LONG wide = i == 1 ? 96 : 192 * scale, high = i == 1 ? 64 : 128 * scale;
+        sizes->push_back(portrait ? std::make_pair(high, wide) : std::make_pair(wide, high));
     }
     return KIT_SUCCESS;
 }
