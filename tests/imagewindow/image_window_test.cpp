@@ -47,6 +47,7 @@
 #include "tests/support/build_folders.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
@@ -607,6 +608,46 @@ TEST_F(ImageWindowTest, DamagedFilesGiveAClearMessageAndAnEmptyView)
         for (INT_PTR i = 0; i < recent.GetSize(); ++i)
             EXPECT_NE(std::string(recent[i]), path);
     }
+}
+
+// A raw fax as netpbm writes it (1728 pixels across, no header) shows as its page: a black
+// block where the source had one, white beside it, at the fax's own width and height. Bytes
+// named as a fax that are not one give the window's message instead of an empty view.
+TEST_F(ImageWindowTest, ARawFaxFromAnotherProgramShowsItsPage)
+{
+    WriteSettingDword("Image", "ResolutionCorrect", 0);
+    std::string pbm = "P4\n64 24\n";
+    for (int y = 0; y < 24; ++y)
+        for (int b = 0; b < 8; ++b)
+            pbm += char(y >= 8 && y < 16 && b >= 2 && b < 4 ? 0xFF : 0x00);
+    WriteFileBytes(HomePath("page.pbm"), pbm);
+    const std::string fax = HomePath("page.fax");
+    ASSERT_EQ(glimmora::test::RunTool(
+                  { "sh", "-c", "pbmtog3 \"$0\" > \"$1\"", HomePath("page.pbm"), fax }),
+        0);
+    OpenWindow();
+    Show(fax);
+    EXPECT_TRUE(glimmora::automation::ShownMessageBoxes().empty());
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Width, 1728);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Height, 24);
+    EXPECT_EQ(ShownPixel(20, 12), RGB(0, 0, 0));
+    EXPECT_EQ(ShownPixel(5, 12), RGB(255, 255, 255));
+    EXPECT_EQ(ShownPixel(40, 12), RGB(255, 255, 255));
+    EXPECT_EQ(ShownPixel(20, 4), RGB(255, 255, 255));
+    EXPECT_EQ(ShownPixel(1700, 20), RGB(255, 255, 255));
+    DestroyWindow(m_frame);
+    Pump([] { return false; }, 50);
+
+    const std::string other = HomePath("notes.fax");
+    WriteFileBytes(other, "These are notes, not a fax page.\n");
+    glimmora::automation::ClearShownMessageBoxes();
+    OpenWindow();
+    glimmora::automation::PushMessageBoxResponder(
+        [](const glimmora::automation::MessageBoxRecord&) { return IDCANCEL; });
+    m_doc->OpenImage(other.c_str(), nullptr, FALSE);
+    ASSERT_TRUE(Pump([&] { return !glimmora::automation::ShownMessageBoxes().empty(); }));
+    EXPECT_EQ(glimmora::automation::ShownMessageBoxes()[0].text, "Unable to open " + other + "!");
 }
 
 TEST_F(ImageWindowTest, BackgroundLoadStopsWithTheWindowAndWithAnEmptyShow)

@@ -5,7 +5,8 @@
 // Raw fax (66 Group 3 1-D, 67 Group 3 2-D, 68 Group 4): headerless, read only when the caller
 // names the format. The program answers the kit's raw fax question (KitSetRawFaxCallback)
 // with the coding, size and resolution it saved the file with; without an answer the file
-// is read as ImageMagick reads a Group 3 fax (kit_magick.cpp).
+// is Group 3 1-D from another program, whose width and bit order the data tells
+// (kit_g3_fax.cpp).
 //
 // IBM IOCA (71-73 inside MO:DCA, 77-79 bare): structured fields around an image segment.
 //   MO:DCA field: 5A, length:2 (big-endian, from here), id:3 (D3 EE FB image picture data,
@@ -99,8 +100,8 @@ bool AskRawFax(CcittLayout* layout, int* format)
     return true;
 }
 
-// Decodes a raw fax file: as the program saved it when it knows, else as ImageMagick reads a
-// Group 3 fax (the coding alone can not be told from the bits reliably).
+// Decodes a raw fax file: as the program saved it when it knows, else as fax machines and
+// other programs write it (Group 3 1-D, its width and bit order found from the data).
 int DecodeRawFax(LoadRequest& req, KitBitmap* out, int* format, CcittCoding* coding)
 {
     CcittLayout layout;
@@ -108,14 +109,9 @@ int DecodeRawFax(LoadRequest& req, KitBitmap* out, int* format, CcittCoding* cod
         *coding = layout.coding;
         return DecodeCcitt(req.data, req.size, layout, out);
     }
-    LoadRequest magick = req;
-    magick.format = KIT_FMT_FAX_G3_1D;
-    KitFileInfo named {};
-    named.Format = KIT_FMT_FAX_G3_1D;
-    magick.info = &named;
     *format = KIT_FMT_FAX_G3_1D;
     *coding = CcittCoding::Group3OneD;
-    return kMagickCodec.load(magick, out);
+    return DecodeG3Fax(req.data, req.size, out);
 }
 
 // --- IOCA --------------------------------------------------------------------------------------

@@ -162,6 +162,7 @@ extern const Codec kJpegCodec;
 extern const Codec kPngCodec;
 extern const Codec kTiffCodec;
 extern const Codec kMagickCodec;
+extern const Codec kSunCodec;
 extern const Codec kPaintCodec;
 extern const Codec kPostScriptCodec;
 extern const Codec kMetafileCodec;
@@ -197,6 +198,9 @@ int DecodeCcitt(const BYTE* data, size_t size, const CcittLayout& layout, KitBit
 // for the caller to set.
 int CreateBilevel(const CcittLayout& layout, LONG height, KitBitmap* bitmap);
 bool IsCcittFormat(int format); // raw fax and IOCA codes (kit_ccitt.cpp)
+// Raw Group 3 1-D fax of unknown width and bit order, both found from the data
+// (kit_g3_fax.cpp); KIT_ERROR_FILE_FORMAT when it decodes as a fax under neither order.
+int DecodeG3Fax(const BYTE* data, size_t size, KitBitmap* bitmap);
 
 // Whole files, for the entry points: at most limit bytes of path (all when 0), total receiving
 // the file's size; and a replace through a temporary file beside path (created with mode).

@@ -1,17 +1,16 @@
 // platform/imaging/codecs/kit_magick.cpp
 //
-// The formats whose readers are ImageMagick's (MagickCore): Photoshop, Sun raster, Macintosh
-// PICT, Photo CD, CALS raster, raw Group 3 fax and Windows metafiles (libwmf inside
-// MagickCore). Each read names its coder, so the bytes never choose another one; a security
+// The formats whose readers are ImageMagick's (MagickCore): Photoshop, Macintosh PICT,
+// Photo CD, CALS raster and Windows metafiles (libwmf inside MagickCore). Each read names
+// its coder, so the bytes never choose another one; a security
 // policy allows reading by these coders alone (and by the ones they hand embedded pictures
 // to), with no delegate programs; resource limits bound the size, memory, disk and threads of
 // every read, and a deadline its time. Pictures come out as the kit's 1-bit (bilevel formats),
 // 8-bit grey, 24-bit or 32-bit (with alpha) bitmaps.
 //
-// The bytes tell Photoshop (8BPS), Sun raster (0x59A66A95), Photo CD (PCD_IPI at 2048), CALS
-// (its text header), PICT (a version opcode after the 512-byte header) and metafiles
-// (placeable key or header words); raw fax carries no signature and is read when the caller
-// names the format (KitLoadOptions::Format).
+// The bytes tell Photoshop (8BPS), Photo CD (PCD_IPI at 2048), CALS (its text header), PICT
+// (a version opcode after the 512-byte header) and metafiles (placeable key or header words).
+// Sun raster and raw fax have readers of the kit's own (kit_sun.cpp, kit_g3_fax.cpp).
 #include "platform/imaging/codecs/kit_codec.h"
 #include "platform/imaging/codecs/magick_imports.h"
 
@@ -31,7 +30,7 @@ struct MagickFormat {
     const char* coder;
     const char* compression;
     bool bilevel; // the format holds black and white only: 1-bit bitmaps
-    bool pingable; // its reader tells the size without decoding (the fax reader does not)
+    bool pingable; // its reader tells the size without decoding
     bool (*sniff)(const BYTE* d, size_t n); // null: read only when named
 };
 
@@ -44,13 +43,16 @@ bool PsdSniff(const BYTE* d, size_t n)
 {
     return At(d, n, 0, "8BPS", 4) && n >= 26 && d[4] == 0 && (d[5] == 1 || d[5] == 2);
 }
-bool SunSniff(const BYTE* d, size_t n)
-{
-    return At(d, n, 0, "\x59\xA6\x6A\x95", 4) && n >= 32;
-}
 bool PcdSniff(const BYTE* d, size_t n)
 {
     return At(d, n, 2048, "PCD_IPI", 7);
+}
+// A portrait Photo CD picture is stored on its side: the low two bits of the image pack
+// attributes (byte 0xE02) tell its turn, 1 and 3 a quarter turn. ImageMagick's decode turns
+// it upright, but its description (a ping) gives the stored, landscape size.
+bool PcdPortrait(const BYTE* d, size_t n)
+{
+    return PcdSniff(d, n) && n > 0xE02 && (d[0xE02] & 1) != 0;
 }
 bool CalsSniff(const BYTE* d, size_t n)
 {
@@ -75,12 +77,10 @@ bool WmfSniff(const BYTE* d, size_t n)
 const MagickFormat kMagickFormats[] = {
     // format            coder   compression  bilevel pingable sniff
     { KIT_FMT_PSD, "PSD", "RLE", false, true, PsdSniff },
-    { KIT_FMT_RAS, "SUN", "RLE", false, true, SunSniff },
     { KIT_FMT_PCD, "PCD", "Photo CD", false, true, PcdSniff },
     { KIT_FMT_CALS, "CALS", "CCITT G4", true, true, CalsSniff },
     { KIT_FMT_PCT, "PICT", "PackBits", false, true, PictSniff },
     { KIT_FMT_WMF, "WMF", "Vector", false, true, WmfSniff },
-    { KIT_FMT_FAX_G3_1D, "FAX", "CCITT G3", true, false, nullptr },
 };
 
 const MagickFormat* FindMagickFormat(int format)
@@ -100,12 +100,12 @@ const MagickFormat* SniffMagickFormat(const BYTE* d, size_t n)
 }
 
 // The coders the kit asks for, and those they hand embedded pictures to (PICT and PSD hold
-// JPEG; CALS and the fax readers go through TIFF; the metafile reader draws through MVG).
+// JPEG; CALS goes through TIFF; the metafile reader draws through MVG).
 constexpr const char* kPolicy = R"(<policymap>
   <policy domain="delegate" rights="none" pattern="*"/>
   <policy domain="coder" rights="none" pattern="*"/>
   <policy domain="coder" rights="read"
-          pattern="{PSD,SUN,RAS,PICT,PCT,PCD,CALS,FAX,GROUP4,WMF,JPEG,TIFF,MVG,MIFF,PNG}"/>
+          pattern="{PSD,PICT,PCT,PCD,CALS,GROUP4,WMF,JPEG,TIFF,MVG,MIFF,PNG}"/>
   <policy domain="path" rights="none" pattern="@*"/>
 </policymap>)";
 
@@ -294,6 +294,8 @@ int DescribeImage(
     info->Format = f.format;
     info->Width = LONG(image->columns) >> shift;
     info->Height = LONG(image->rows) >> shift;
+    if (f.format == KIT_FMT_PCD && PcdPortrait(req.data, req.size) && info->Width > info->Height)
+        std::swap(info->Width, info->Height);
     info->BitsPerPixel = DepthOf(f, image);
     info->Order = KIT_ORDER_BGR;
     info->XResolution = DpiOf(image, image->x_resolution);
@@ -418,9 +420,11 @@ int MagickStoredSizes(const BYTE* d, size_t n, std::vector<std::pair<LONG, LONG>
     // always, with 4Base and 16Base in the larger packs. The smaller sizes are always there.
     const int pack = n > 0xE02 ? (d[0xE02] >> 2) & 3 : 0;
     const int largest = pack == 0 ? 4 : pack == 1 ? 5 : 6;
+    const bool portrait = PcdPortrait(d, n);
     for (int i = 1; i <= largest; ++i) {
         const LONG scale = i == 1 ? 1 : LONG(1) << (i - 2);
-        sizes->push_back({ (i == 1 ? 96 : 192 * scale), (i == 1 ? 64 : 128 * scale) });
+        const LONG wide = i == 1 ? 96 : 192 * scale, high = i == 1 ? 64 : 128 * scale;
+        sizes->push_back(portrait ? std::make_pair(high, wide) : std::make_pair(wide, high));
     }
     return KIT_SUCCESS;
 }

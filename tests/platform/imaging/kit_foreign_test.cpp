@@ -1,12 +1,14 @@
 // tests/platform/imaging/kit_foreign_test.cpp
 //
 // Files the kit does not write itself but must read: made here byte by byte (PNM text
-// kinds, top-down and bit-field BMPs, run-length TGA, PNG inside an icon) or with libpng and
-// libtiff directly (interlaced 16-bit PNG, 2-bit grey PNG, tiled and planar TIFF).
+// kinds, top-down and bit-field BMPs, run-length TGA, PNG inside an icon), with libpng and
+// libtiff directly (interlaced 16-bit PNG, 2-bit grey PNG, tiled and planar TIFF) or by
+// ImageMagick's convert (a PICT, read back through ImageMagick).
 #include "tests/platform/imaging/kit_test_util.h"
 
 #include "platform/imaging/codecs/kit_codec.h"
 
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <chrono>
@@ -331,32 +333,21 @@ TEST(KitForeign, DcxPagesArePcxPictures)
         KitFileInformationMemory(dcx.data(), dcx.size(), &info, &third), KIT_ERROR_PAGE_NOT_FOUND);
 }
 
-// A Sun raster of width x height in 24 bits, each pixel (x * 40, y * 60, 200).
-std::vector<BYTE> SunRaster(int width, int height)
+// A 5 x 3 Macintosh PICT as ImageMagick writes it, each pixel (x * 40, y * 60, 200): a format
+// the kit reads through ImageMagick.
+std::vector<BYTE> ImageMagickPict()
 {
-    std::vector<BYTE> out;
-    auto word = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(BYTE(v >> shift));
-    };
-    const int rowBytes = (width * 3 + 1) & ~1; // rows end on a 16-bit boundary
-    word(0x59A66A95);
-    word(uint32_t(width));
-    word(uint32_t(height));
-    word(24);
-    word(uint32_t(rowBytes * height));
-    word(1); // standard: blue, green, red
-    word(0);
-    word(0);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            out.push_back(200);
-            out.push_back(BYTE(y * 60));
-            out.push_back(BYTE(x * 40));
+    std::string ppm = "P6\n5 3\n255\n";
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            ppm += char(x * 40);
+            ppm += char(y * 60);
+            ppm += char(200);
         }
-        out.resize(out.size() + size_t(rowBytes - width * 3));
-    }
-    return out;
+    WriteFileBytes(HomePath("source.ppm"), ppm);
+    const std::string pict = HomePath("picture.pct");
+    EXPECT_EQ(RunTool({ "convert", HomePath("source.ppm"), "pict:" + pict }), 0);
+    return Bytes(ReadFileBytes(pict));
 }
 
 // ImageMagick's own time limit counts from the first read of the process and, once passed, ends
@@ -364,27 +355,27 @@ std::vector<BYTE> SunRaster(int width, int height)
 // one read may take, and a read past its deadline fails alone.
 TEST(KitForeign, EachForeignReadHasItsOwnDeadline)
 {
-    const std::vector<BYTE> sun = SunRaster(5, 3);
+    const std::vector<BYTE> pict = ImageMagickPict();
     kit::SetMagickReadSeconds(1);
     {
         Bitmap b;
-        ASSERT_EQ(Load(sun, &b), KIT_SUCCESS);
+        ASSERT_EQ(Load(pict, &b), KIT_SUCCESS);
         EXPECT_EQ(KitGetPixelColor(b.get(), 2, 4), RGB(160, 120, 200)); // row, column
     }
     // Longer than one read may take: a limit counted from the first read would be past.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     {
         Bitmap b;
-        EXPECT_EQ(Load(sun, &b), KIT_SUCCESS);
+        EXPECT_EQ(Load(pict, &b), KIT_SUCCESS);
     }
     kit::SetMagickReadSeconds(0);
     {
         Bitmap b;
-        EXPECT_EQ(Load(sun, &b), KIT_ERROR_FILE_READ) << "a read past its deadline";
+        EXPECT_EQ(Load(pict, &b), KIT_ERROR_FILE_READ) << "a read past its deadline";
     }
     kit::SetMagickReadSeconds(120);
     Bitmap b;
-    EXPECT_EQ(Load(sun, &b), KIT_SUCCESS);
+    EXPECT_EQ(Load(pict, &b), KIT_SUCCESS);
 }
 
 } // namespace
