@@ -3,7 +3,9 @@
 // Album items keep up with their files. A picture renamed in the explorer's grid (F2, the name
 // typed in the grid's edit box, Enter), moved by dropping it onto a folder of the explorer's
 // tree, or whose folder is renamed in the tree takes its album items along, with their fields:
-// in an album open at the time at once, in a closed album when it is next opened.
+// in an album open at the time at once, in a closed album when it is next opened. A picture
+// another program moved is found again by File > Detect Broken Links, under the folder the
+// person names, and relinked with its fields.
 #include "album/album_document.h"
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
@@ -16,9 +18,11 @@
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/album_dialogs.h"
 #include "tests/album/fake_album_doc.h"
 #include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -391,4 +395,72 @@ TEST(AlbumLinks, FilesRenamedAndMovedInTheExplorerTakeTheirAlbumItemsAlong)
         }
         EXPECT_EQ(records.at(top + "/" + c.moved[1]), kFields);
     }
+}
+
+// Files moved by another program: Detect Broken Links counts them, then offers to look for
+// them; under the folder named, one is found by its name, one (renamed too) by its size and
+// time, and Relink gives both items their files back with their fields.
+TEST(AlbumLinks, DetectBrokenLinksFindsFilesAnotherProgramMovedAndRelinksThem)
+{
+    RegisterMosaicWindowKinds();
+    ImageFileSettings imageFiles;
+    fs::create_directories(HomePath("Lost"));
+    const std::string top = fs::canonical(HomePath("Lost")).string();
+    const std::string album = LinksMakeAlbumOf("Lost.kda", top + "/Photos", 3);
+    fs::create_directories(top + "/Elsewhere/Deeper");
+    ASSERT_EQ(RunTool({ "mv", top + "/Photos/photo 1.jpg", top + "/Elsewhere/Deeper/" }), 0);
+    ASSERT_EQ(RunTool({ "mv", top + "/Photos/photo 2.jpg", top + "/Elsewhere/boat.jpg" }), 0);
+    // A copy of another photo, made now, agrees with the missing files on their size at most:
+    // no candidate.
+    fs::copy_file(top + "/Photos/photo 0.jpg", top + "/Elsewhere/unrelated.jpg");
+    {
+        MasterOnTestThread app;
+        const HWND frame = LinksOpenAlbumWindow(app, album, 3);
+        ASSERT_TRUE(frame);
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        std::vector<std::string> before, after;
+        std::string title;
+        std::atomic<bool> answered { false };
+        automation::PushDialogResponder([&](HWND dialog) {
+            title = automation::WindowText(dialog);
+            HWND list = GetDlgItem(dialog, IDC_FIND_MISSING_LIST);
+            for (int i = 0; i < LinksRows(list); ++i)
+                before.push_back(LinksCellText(list, i, 0) + " -> " + LinksCellText(list, i, 1));
+            automation::SetText(GetDlgItem(dialog, IDC_FIND_MISSING_FOLDER), top + "/Elsewhere");
+            SendMessage(dialog, WM_COMMAND, IDC_FIND_MISSING_ADD, 0);
+            SendMessage(dialog, WM_COMMAND, IDC_FIND_MISSING_SEARCH, 0);
+            for (int i = 0; i < LinksRows(list); ++i)
+                after.push_back(LinksCellText(list, i, 0) + " -> " + LinksCellText(list, i, 1)
+                    + " (" + LinksCellText(list, i, 2) + ")");
+            SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            answered = true;
+        });
+        ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Detect Broken Links" }));
+        ASSERT_TRUE(app.PumpUntil([&] { return answered.load(); }));
+        app.Barrier();
+        ASSERT_FALSE(automation::ShownMessageBoxes().empty());
+        EXPECT_EQ(
+            automation::ShownMessageBoxes()[0].text, "Detection complete!\n2 broken links found.");
+        EXPECT_EQ(title, "Find Missing Files");
+        EXPECT_EQ(before,
+            (std::vector<std::string> {
+                top + "/Photos/photo 1.jpg -> ", top + "/Photos/photo 2.jpg -> " }));
+        EXPECT_EQ(after,
+            (std::vector<std::string> { top + "/Photos/photo 1.jpg -> " + top
+                    + "/Elsewhere/Deeper/photo 1.jpg (name, size, time)",
+                top + "/Photos/photo 2.jpg -> " + top + "/Elsewhere/boat.jpg (size, time)" }));
+        // The relinked items open their pictures from where they are now.
+        EXPECT_TRUE(
+            LinksShows(LinksOpenedTitle(app, frame, 1), top + "/Elsewhere/Deeper/photo 1.jpg"));
+        EXPECT_TRUE(LinksShows(LinksOpenedTitle(app, frame, 2), top + "/Elsewhere/boat.jpg"));
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    const auto records = LinksRecords(album);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records.count(top + "/Photos/photo 0.jpg"), 1u);
+    ASSERT_EQ(records.count(top + "/Elsewhere/Deeper/photo 1.jpg"), 1u);
+    EXPECT_EQ(records.at(top + "/Elsewhere/Deeper/photo 1.jpg"), kFields);
+    ASSERT_EQ(records.count(top + "/Elsewhere/boat.jpg"), 1u);
+    EXPECT_EQ(records.at(top + "/Elsewhere/boat.jpg").substr(0, 9), "Caption 2");
 }
