@@ -4,6 +4,8 @@
 // positions, categories from folder names, checking items against their files, the album's
 // settings and title, and linking records of another window into an album file.
 #include "album/album_document.h"
+
+#include "album/maintenance/followed_renames.h"
 #include "album/maintenance/maintenance_dialogs.h"
 
 #include "album/album_storage_sharing.h"
@@ -232,6 +234,9 @@ void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
     LoadStoredItems();
     if (ItemsMissingAtLastLoad() > 0)
         RepairItemList(ItemsMissingAtLastLoad());
+    // Files the program moved while the album was closed: before the files are checked, so
+    // that their items are not taken for missing.
+    FollowRecordedFileRenames();
     if (!noRestart)
         CheckItemFiles(checkFiles);
     if (m_settings.sync && m_settings.sync->onAlbumStart)
@@ -504,6 +509,21 @@ void CAlbumDoc::RemapItem(CImageItem* item, LPCTSTR oldPath)
     const BOOL wasDirty = item->m_dirty;
     MapItem(item);
     item->m_dirty = wasDirty;
+}
+
+void CAlbumDoc::RelinkItem(CImageItem* item, LPCTSTR newPath)
+{
+    if (!item || !newPath || !*newPath)
+        return;
+    item->SetPath(newPath);
+    OnItemPathChanged(item);
+}
+
+int CAlbumDoc::FollowRecordedFileRenames()
+{
+    if (!m_pStorage || IsStorageReadOnly() || IsAlbumManagerDocument())
+        return 0;
+    return FollowRecordedRenames(*this);
 }
 
 void CAlbumDoc::ReloadItems()

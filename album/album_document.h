@@ -174,6 +174,12 @@ public:
     BOOL WriteItem(CImageItem* item) override { return CMosaicDoc::WriteItem(item); }
     using CMosaicDoc::WriteItem;
     void RemapItem(CImageItem* item, LPCTSTR oldPath) override;
+    // The path changes as a relink from the views does (OnItemPathChanged): re-keyed, written,
+    // its mark and thumbnail brought up to date and shown again.
+    void RelinkItem(CImageItem* item, LPCTSTR newPath) override;
+    // The renames the program made since this album last looked (FollowRecordedRenames), when
+    // the album takes edits; how many items changed.
+    int FollowRecordedFileRenames();
     void SaveItemOrder() override { CMosaicDoc::SaveItemOrder(); }
     void Notify(CView* sender, DWORD code, DWORD_PTR param) override
     {

@@ -4,6 +4,8 @@
 // broadcasts, and the parking frame's place and attention flash. See album_frame.h.
 #include "album/album_frame.h"
 
+#include "album/maintenance/followed_renames.h"
+
 #include "album/album_document.h"
 #include "core/frame/master_frame.h"
 #include "platform/ole/com_ptr.h"
@@ -86,6 +88,13 @@ void CAlbumFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
             doc->LoadDocData();
             doc->Notify(nullptr, kHintCustomFieldsChanged, 0);
         }
+        break;
+    case kBroadcastFileRenamed:
+        // The journal holds the rename unless it could not be written (number 0): then the
+        // broadcast's own paths are all there is.
+        if (doc->FollowRecordedFileRenames() == 0 && strings >= 2 && record.values.GetSize() >= 1
+            && record.values[0] == 0 && !doc->IsStorageReadOnly() && !doc->IsAlbumManagerDocument())
+            FollowFileRename(*doc, record.strings[0], record.strings[1]);
         break;
     case kBroadcastAlbumItemRemoved:
         if (strings >= 2 && strcmp(record.strings[0], path) == 0 && record.strings[1][0])

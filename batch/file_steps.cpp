@@ -8,6 +8,7 @@
 #include "batch/internal/batch_texts.h"
 #include "batch/param_bag.h"
 #include "core/file_functions.h"
+#include "core/file_rename_journal.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
@@ -79,6 +80,7 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
             text += CString(batch_text::kRenaming)
                 + batch_text::Inserted(batch_text::kFileTo, source, target);
             if (MoveFile(source, target)) {
+                RecordFileRename(source, target);
                 item->SetResultFile(target, 0, 0);
                 item->SetResultFile(target, slot, 0);
                 text += CString(batch_text::kSuccess) + batch_text::kLineEnd;
@@ -118,8 +120,8 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
                 // The copy lands whole or not at all (a temporary file renamed over the
                 // target), and a move deletes its source only once the copy is complete.
                 if (CopyFile(source, target, existing != 1)) {
-                    if (operation == 1)
-                        DeleteFile(source);
+                    if (operation == 1 && DeleteFile(source))
+                        RecordFileRename(source, target);
                     text += CString(batch_text::kSuccess) + batch_text::kLineEnd;
                     item->SetResultFile(target, 0, 0);
                     item->SetResultFile(target, slot, 0);
@@ -149,6 +151,7 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
         text += CString(batch_text::kRenaming)
             + batch_text::Inserted(batch_text::kFileTo, current, target);
         if (MoveFile(current, target)) {
+            RecordFileRename(current, target);
             item->SetResultFile(target, 0, 0);
             item->SetResultFile(target, slot, 0);
             text += CString(batch_text::kSuccess) + batch_text::kLineEnd;

@@ -62,3 +62,7 @@ inline constexpr DWORD kBroadcastFileChanged = 35;
 inline constexpr DWORD kBroadcastRepaint = 36;
 // The orientation setting changed: image views read their picture again. No payload.
 inline constexpr DWORD kBroadcastRefresh = 37;
+// The program moved or renamed a file or folder (RecordFileRename, core/file_rename_journal.h):
+// album windows give the items of the old path the new one. strings {old path, new path};
+// values {its number in the rename journal, 0 when it could not be written there}.
+inline constexpr DWORD kBroadcastFileRenamed = 38;

@@ -4,6 +4,7 @@
 // a person about them, and the replacement of a file that never loses the old one.
 #include "core/file_operations.h"
 
+#include "core/file_rename_journal.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/start_entry.h"
@@ -62,7 +63,21 @@ int ShellTransfer(
         op.fFlags |= FOF_RENAMEONCOLLISION;
     else if (g_OnCollision == 0)
         op.fFlags |= FOF_NOCONFIRMATION; // overwrite without asking
-    return RunShellOperation(op);
+    const int result = RunShellOperation(op);
+    // The shell tells which files went only by where they are now.
+    if (operation != kFileOpCopy) {
+        for (INT_PTR i = 0; i < sources.GetSize(); ++i) {
+            if (sources[i].IsEmpty())
+                continue;
+            const CString target = operation == kFileOpRename
+                ? CString(destination)
+                : CombinePath(destination, GetFileName(sources[i]));
+            if (GetFileAttributes(sources[i]) == INVALID_FILE_ATTRIBUTES
+                && GetFileAttributes(target) != INVALID_FILE_ATTRIBUTES)
+                RecordFileRename(sources[i], target);
+        }
+    }
+    return result;
 }
 
 // The shell asks about each item to delete; a person is asked once for all the items of one

@@ -3,6 +3,7 @@
 // The file operation's run, its worker and the rename templates.
 #include "explorer/file_operation.h"
 
+#include "core/file_rename_journal.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
@@ -265,6 +266,7 @@ int CFileOperation::RenameInPlace()
     for (;;) {
         if (MoveFile(m_files[0], m_destination)) {
             RecordRename(m_files[0], m_destination);
+            RecordFileRename(m_files[0], m_destination);
             return 1;
         }
         if (ReportError(GetLastError(), m_files[0]) != IDRETRY)
@@ -499,6 +501,8 @@ DWORD CFileOperation::Worker()
             }
             if (!DeleteFile(source))
                 m_result = 2;
+            else
+                RecordFileRename(source, target);
         }
     }
     m_running = 0;

@@ -11,6 +11,7 @@
 #include "album/mosaic_files.h"
 #include "album/new_album_wizard.h"
 #include "core/file_operations.h"
+#include "core/file_rename_journal.h"
 #include "core/frame/base_frame.h"
 #include "core/frame/master_frame.h"
 #include "core/open_request.h"
@@ -564,6 +565,7 @@ void CDirView::OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult)
         if (IsUsableFolderName(nm->item.pszText)
             && GetFileAttributes(newPath) == INVALID_FILE_ATTRIBUTES
             && MoveFile(oldPath, newPath)) {
+            RecordFileRename(oldPath, newPath);
             if (LPITEMIDLIST renamed = ILCreateFromPath(newPath)) {
                 TVITEM tv {};
                 tv.mask = TVIF_PARAM | TVIF_HANDLE;

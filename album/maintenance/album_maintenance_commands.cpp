@@ -8,6 +8,7 @@
 #include "album/album_setup_pages.h"
 #include "album/album_storage.h"
 #include "album/import_command.h"
+#include "album/maintenance/find_missing_dialog.h"
 #include "album/maintenance/maintenance_dialogs.h"
 #include "album/new_album_wizard.h"
 #include "core/dialogs/dialog_functions.h"
@@ -344,7 +345,9 @@ void CAlbumDoc::OnSynchronizeCommand()
 void CAlbumDoc::OnDetectBrokenLinksCommand()
 {
     CScanningProgress progress(GetFrameWindow(), kScanningText);
-    DetectBrokenLinks(&progress);
+    // Files moved by other programs: once the count is told, the person may look for them.
+    if (DetectBrokenLinks(&progress) > 0 && m_pStorage && !IsStorageReadOnly())
+        OfferToFindMissingFiles(GetFrameWindow(), *this);
 }
 
 void CAlbumDoc::OnNewLinkCommand()

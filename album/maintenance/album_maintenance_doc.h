@@ -95,6 +95,10 @@ public:
     virtual BOOL WriteItem(CImageItem* item) = 0;
     // The item's path changed: it moves from the map key of oldPath to that of its path.
     virtual void RemapItem(CImageItem* item, LPCTSTR oldPath) = 0;
+    // The item's file is found at newPath (it was moved or renamed): the item takes the path,
+    // keeps its fields and thumbnail, loses its broken-link mark when the file is there, and
+    // is written. The album document also re-announces it to its views.
+    virtual void RelinkItem(CImageItem* item, LPCTSTR newPath);
     // Writes the item order ("Dir") from the items' order positions.
     virtual void SaveItemOrder() = 0;
     // A hint to every view but the sender (codes of the mosaic views; the document's own

@@ -336,6 +336,27 @@ const DLGITEMTEMPLATE kMappingItems[] = {
     { "Button", "OK", IDOK, kDefPush, 0, 300, 196, 52, 14 },
     { "Button", "Cancel", IDCANCEL, kPush, 0, 358, 196, 52, 14 },
 };
+// The files of items that were moved or renamed, found again under the folders chosen.
+const DLGITEMTEMPLATE kFindMissingItems[] = {
+    { "Static", "Items whose files are missing, and the files found for them:", kStatic, kVisible,
+        0, 7, 7, 366, 8 },
+    { "SysListView32", "", IDC_FIND_MISSING_LIST, kReportList, 0, 7, 18, 366, 110 },
+    { "Static", "&Look in:", kStatic, kVisible, 0, 7, 134, 200, 8 },
+    { "Edit", "", IDC_FIND_MISSING_FOLDER, kEdit, 0, 7, 145, 250, 12 },
+    { "Button", "...", IDC_ALBUM_BROWSE, kPush, 0, 261, 144, 18, 14 },
+    { "Button", "&Add", IDC_FIND_MISSING_ADD, kPush, 0, 283, 144, 52, 14 },
+    { "ListBox", "", IDC_FIND_MISSING_FOLDERS,
+        kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 162, 272, 40 },
+    { "Button", "Re&move", IDC_FIND_MISSING_REMOVE, kPush, 0, 283, 162, 52, 14 },
+    { "Button", "Include &subfolders", IDC_FIND_MISSING_SUBFOLDERS, kCheck, 0, 7, 207, 200, 10 },
+    { "Static", "", IDC_FIND_MISSING_STATUS, kVisible, 0, 7, 221, 366, 8 },
+    { "Button", "&Find", IDC_FIND_MISSING_SEARCH, kPush, 0, 205, 233, 52, 14 },
+    { "Button", "&Relink", IDOK, kDefPush, 0, 263, 233, 52, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 321, 233, 52, 14 },
+};
+const DLGTEMPLATE kFindMissing = { kModal, 0, "Find Missing Files", 8, "MS Sans Serif", 0, 0, 380,
+    254, kFindMissingItems, Count(kFindMissingItems) };
+
 const DLGTEMPLATE kMapping = { kModal, 0, "Fields Mapping", 8, "MS Sans Serif", 0, 0, 417, 217,
     kMappingItems, Count(kMappingItems) };
 
@@ -361,6 +382,7 @@ const Row kDialogs[] = {
     { IDD_DATA_CONFLICT, &kConflict },
     { IDD_FIELDS_MAPPING, &kMapping },
     { IDD_SELECT_DIRECTORY, &kSelectDirectory },
+    { IDD_FIND_MISSING_FILES, &kFindMissing },
 };
 
 } // namespace

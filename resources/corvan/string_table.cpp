@@ -36,6 +36,9 @@ const StringEntry kStrings[] = {
     { 36453, "Does again what Undo took back\nRedo (Ctrl+Y)" },
     { 36539, "Takes back the last change of the picture\nUndo (Ctrl+Z)" },
     { 36540, "Chooses the shape of the selection\nSelection mode" },
+    { 36544,
+        "Marks the items whose files are missing and finds the files again in folders you "
+        "choose\nDetect Broken Links" },
     { 36546, "Fits the whole picture into the window\nBest Fit (*)" },
     { 36547, "Shows the picture at its actual size\nActual Size (/)" },
     { 36750, "Opens the Wallpaper Changer\nWallpaper Changer" },
