@@ -7,6 +7,7 @@
 
 #include "album/document_settings.h"
 #include "album/name_chooser_dialog.h"
+#include "album/scan_folder_dlg.h"
 #include "core/clipboard_formats.h"
 #include "core/default_actions.h"
 #include "core/dialogs/dialog_functions.h"
@@ -581,12 +582,15 @@ BEGIN_MESSAGE_MAP(CCustomFieldsPage, CNameListPage)
 ON_BN_CLICKED(IDC_ALBUM_FIELD_DELETE, OnDelete)
 ON_BN_CLICKED(IDC_ALBUM_FIELD_LOAD, OnLoadTemplate)
 ON_BN_CLICKED(IDC_ALBUM_FIELD_SAVE, OnSaveTemplate)
+ON_BN_CLICKED(IDC_ALBUM_INITIAL_VALUES, OnInitialValues)
 END_MESSAGE_MAP()
 
-CCustomFieldsPage::CCustomFieldsPage(CStringArray* names, BOOL wizard, BOOL dialog)
+CCustomFieldsPage::CCustomFieldsPage(
+    CStringArray* names, BOOL wizard, BOOL dialog, ItemInitialValues* initialValues)
     : CNameListPage(wizard ? IDD_NEW_ALBUM_FIELDS : (dialog ? IDD_CUSTOM_FIELDS : IDD_ALBUM_FIELDS),
         IDC_ALBUM_FIELD_LIST, IDC_ALBUM_FIELD_DELETE, wizard)
     , m_names(names)
+    , m_initialValues(wizard ? initialValues : nullptr)
     , m_dialog(dialog && !wizard)
 {
     m_nIDHelp = wizard ? 6000 : 2100;
@@ -656,9 +660,30 @@ CString CCustomFieldsPage::NewRowName()
     return LoadResString(kNewFieldText);
 }
 
+void CCustomFieldsPage::OnInitialValues()
+{
+    if (!m_initialValues)
+        return;
+    // The values of exactly the fields the rows name now, each with what the record held for
+    // it (a new field starts empty).
+    ItemInitialValues edited;
+    edited.Copy(*m_initialValues);
+    edited.fieldValues.RemoveAll();
+    for (int row = 0; row < RowCount(); ++row) {
+        CString value;
+        m_initialValues->fieldValues.Lookup(RowText(row), value);
+        edited.fieldValues.SetAt(RowText(row), value);
+    }
+    if (EditInitialValues(m_hWnd, &edited))
+        m_initialValues->Copy(edited);
+}
+
 BOOL CCustomFieldsPage::OnSetActive()
 {
     const BOOL result = CContextHelpPage::OnSetActive();
+    // Values for the items of the first scan, so only when the source page asked for one.
+    ::EnableWindow(
+        ::GetDlgItem(m_hWnd, IDC_ALBUM_INITIAL_VALUES), m_initialValues && m_initialValues->scan);
     // The last page of the wizard.
     if (m_wizard && GetSheet())
         GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
@@ -715,6 +740,8 @@ CAlbumSyncForm::CAlbumSyncForm(SyncSettings* settings)
 {
 }
 
+CAlbumSyncForm::~CAlbumSyncForm() = default;
+
 void CAlbumSyncForm::Show(HWND dialog, BOOL page)
 {
     HWND list = ::GetDlgItem(dialog, IDC_SYNC_FOLDERS);
@@ -733,6 +760,8 @@ void CAlbumSyncForm::Show(HWND dialog, BOOL page)
         ::SendMessage(filter, CB_INSERTSTRING, 0,
             reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_settings->filter)));
     SelectOrSetComboText(filter, m_settings->filter);
+    m_initialValues = std::make_unique<ItemInitialValues>();
+    m_initialValues->Copy(m_settings->initialValues);
 
     Check(dialog, IDC_SYNC_MARK_BROKEN, m_settings->markBrokenLinks != 0);
     Check(dialog, IDC_SYNC_BOOKMARK, m_settings->bookmarkNew != 0);
@@ -788,6 +817,8 @@ BOOL CAlbumSyncForm::Save(HWND dialog, BOOL page)
     m_settings->bookmarkNew = IsChecked(dialog, IDC_SYNC_BOOKMARK);
     m_settings->includeSubfolders = IsChecked(dialog, IDC_SYNC_SUBFOLDERS);
     m_settings->filter = GetDlgItemString(dialog, IDC_SYNC_FILTER);
+    if (m_initialValues)
+        m_settings->initialValues.Copy(*m_initialValues);
     if (page) {
         m_settings->onAlbumStart = IsChecked(dialog, IDC_SYNC_ON_START);
         m_settings->monitoring = IsChecked(dialog, IDC_SYNC_MONITORING);
@@ -825,7 +856,14 @@ void CAlbumSyncForm::RemoveFolder(HWND dialog)
         ListViewSelectRow(list, ListCount(list) - 1);
 }
 
+void CAlbumSyncForm::EditInitialValues(HWND dialog)
+{
+    if (m_initialValues)
+        ::EditInitialValues(dialog, m_initialValues.get());
+}
+
 BEGIN_MESSAGE_MAP(CAlbumSyncPage, CContextHelpPage)
+ON_BN_CLICKED(IDC_ALBUM_INITIAL_VALUES, OnInitialValues)
 ON_BN_CLICKED(IDC_ALBUM_ADD, OnAdd)
 ON_BN_CLICKED(IDC_ALBUM_DELETE, OnRemove)
 ON_BN_CLICKED(IDC_SYNC_PERIODIC, OnPeriodic)
@@ -857,6 +895,10 @@ void CAlbumSyncPage::OnOK()
     if (!m_checked)
         m_form.Save(m_hWnd, TRUE);
 }
+
+BEGIN_MESSAGE_MAP(CAlbumSyncDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_ALBUM_INITIAL_VALUES, OnInitialValues)
+END_MESSAGE_MAP()
 
 CAlbumSyncDlg::CAlbumSyncDlg(CWnd* parent, SyncSettings* settings)
     : m_form(settings)

@@ -12,6 +12,8 @@
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 
+#include <memory>
+
 class ItemInitialValues;
 class SyncSettings;
 
@@ -130,7 +132,10 @@ protected:
 // rows and ends with IDOK; its Cancel, Escape and the close box end with IDCANCEL.
 class CCustomFieldsPage : public CNameListPage {
 public:
-    CCustomFieldsPage(CStringArray* names, BOOL wizard = FALSE, BOOL dialog = FALSE);
+    // initialValues: the wizard's record, whose field values "Initial values..." edits (the
+    // button is the wizard page's only, and only with a first scan to give them to).
+    CCustomFieldsPage(CStringArray* names, BOOL wizard = FALSE, BOOL dialog = FALSE,
+        ItemInitialValues* initialValues = nullptr);
 
     void OnOK() override;
     BOOL OnKillActive() override;
@@ -149,10 +154,12 @@ protected:
     void OnSaveTemplate();
     void OnLoadTemplate();
     void FillFromNames(const CStringArray& names);
+    void OnInitialValues();
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     CStringArray* m_names;
+    ItemInitialValues* m_initialValues; // not owned; the wizard's
     DWORD m_nextRowId = 0;
     BOOL m_dialog; // the modal form
 
@@ -164,6 +171,7 @@ protected:
 class CAlbumSyncForm {
 public:
     explicit CAlbumSyncForm(SyncSettings* settings);
+    ~CAlbumSyncForm();
 
     // The controls from the settings' copy; the copy back to the settings, FALSE (the user
     // told) when Monitoring would watch more folders than a watch can.
@@ -172,8 +180,11 @@ public:
     void AddFolder(HWND dialog);
     void RemoveFolder(HWND dialog);
     void UpdatePeriod(HWND dialog);
+    // "Initial values...": edits the form's copy, which Save hands to the settings.
+    void EditInitialValues(HWND dialog);
 
     SyncSettings* m_settings;
+    std::unique_ptr<ItemInitialValues> m_initialValues; // the copy, from Show on
 };
 
 class CAlbumSyncPage : public CContextHelpPage {
@@ -188,6 +199,7 @@ protected:
     void OnAdd() { m_form.AddFolder(m_hWnd); }
     void OnRemove() { m_form.RemoveFolder(m_hWnd); }
     void OnPeriodic() { m_form.UpdatePeriod(m_hWnd); }
+    void OnInitialValues() { m_form.EditInitialValues(m_hWnd); }
 
     CAlbumSyncForm m_form;
     BOOL m_checked = FALSE; // the values passed their check on leaving the page
@@ -203,5 +215,9 @@ public:
     void OnOK() override;
 
 protected:
+    void OnInitialValues() { m_form.EditInitialValues(m_hWnd); }
+
     CAlbumSyncForm m_form;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -353,7 +353,7 @@ BOOL CAlbumDoc::RunNewAlbumWizard(
     general.m_soundFolder = CombinePath(GetAlbumsFolder(), "Sound");
     general.m_saveThumbs = m_settings.saveThumbs != 0;
     CAlbumCategoriesPage categories(&m_categoryMap, &m_categoryNames, &initial, TRUE);
-    CCustomFieldsPage fields(&m_settings.customFieldNames, TRUE);
+    CCustomFieldsPage fields(&m_settings.customFieldNames, TRUE, FALSE, &initial);
 
     CBaseSheet sheet(kSheetNoApply, kNewAlbumWizardSetupCaption, CWnd::FromHandle(owner), 0);
     sheet.SetWizardMode();

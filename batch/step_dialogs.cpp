@@ -389,6 +389,9 @@ ON_CONTROL(CBN_SELENDOK, IDC_FORMAT_GROUP, OnFormatChosen)
 ON_CBN_SELCHANGE(IDC_FORMAT_GROUP, OnFormatChosen)
 ON_CBN_SELCHANGE(IDC_FORMAT_SUBFORMAT, OnSubformatChanged)
 ON_CBN_SELCHANGE(IDC_FORMAT_DEPTH, OnDepthChanged)
+ON_CBN_SELCHANGE(IDC_FORMAT_PALETTE, OnPaletteChanged)
+ON_CBN_SELCHANGE(IDC_FORMAT_DITHERING, OnDitheringChanged)
+ON_BN_CLICKED(IDC_FORMAT_STAMP, OnStamp)
 ON_CBN_SELCHANGE(IDC_FORMAT_PROGRESSIVE, OnPassesChanged)
 ON_EN_KILLFOCUS(IDC_FORMAT_QUALITY, OnQualityEdited)
 ON_WM_HSCROLL()
@@ -448,6 +451,7 @@ void CSaveFormatDlg::Refresh()
 {
     m_options->FillColorDepthCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_DEPTH),
         m_depthChosen ? m_options->m_bitsPerPixel : 24, TRUE);
+    RefillReduction();
     const FormatCodeRow* row = m_options->m_codeRow;
     const BOOL quality = row && (row->flags & kFormatHasQuality);
     for (int id : { IDC_FORMAT_QUALITY_SLIDER, IDC_FORMAT_QUALITY, IDC_FORMAT_QUALITY_SPIN })
@@ -514,8 +518,50 @@ void CSaveFormatDlg::OnDepthChanged()
     if (index == CB_ERR)
         return;
     m_depthChosen = TRUE;
-    m_options->m_bitsPerPixel
+    const WORD bits
         = static_cast<WORD>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    if (bits == m_options->m_bitsPerPixel)
+        return;
+    m_options->m_bitsPerPixel = bits;
+    RefillReduction();
+}
+
+void CSaveFormatDlg::RefillReduction()
+{
+    // A scenario's pictures are not known here: the lists are those for a full-colour picture,
+    // the kind a lower depth reduces.
+    m_options->FillPaletteCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_PALETTE), kAssumedImageDepth);
+    m_options->FillDitheringCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_DITHERING), kAssumedImageDepth);
+    m_options->InitStampCheck(::GetDlgItem(m_hWnd, IDC_FORMAT_STAMP));
+}
+
+void CSaveFormatDlg::OnPaletteChanged()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_FORMAT_PALETTE);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return;
+    const WORD type
+        = static_cast<WORD>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    if (type == m_options->m_paletteType)
+        return;
+    m_options->m_paletteType = type;
+    m_options->FillDitheringCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_DITHERING), kAssumedImageDepth);
+}
+
+void CSaveFormatDlg::OnDitheringChanged()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_FORMAT_DITHERING);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index != CB_ERR)
+        m_options->m_dithering = static_cast<WORD>(
+            ::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
+void CSaveFormatDlg::OnStamp()
+{
+    m_options->m_saveWithStamp
+        = ::IsDlgButtonChecked(m_hWnd, IDC_FORMAT_STAMP) == BST_CHECKED ? 1 : 0;
 }
 
 void CSaveFormatDlg::OnPassesChanged()

@@ -102,11 +102,17 @@ protected:
     void OnFormatChosen();
     void OnSubformatChanged();
     void OnDepthChanged();
+    // The palette and dithering lists and the stamp box, for the depth chosen.
+    void RefillReduction();
+    void OnPaletteChanged();
+    void OnDitheringChanged();
+    void OnStamp();
     void OnPassesChanged();
     void OnQualityEdited();
     void OnHScroll(UINT code, UINT position, CScrollBar* bar);
     DECLARE_MESSAGE_MAP()
 
+    static constexpr DWORD kAssumedImageDepth = 24;
     BOOL m_noFormats = FALSE;
     BOOL m_depthChosen = FALSE;
     BOOL m_showing = FALSE; // the quality controls are being set: their notices are ours

@@ -8,21 +8,28 @@
 #include "album/folder_listing.h"
 #include "core/frame/base_frame.h"
 #include "core/frame/ui_threads.h"
+#include "core/mail_sending.h"
 #include "core/open_request.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "imagefile/image_cache.h"
+#include "imagefile/image_file_dialogs.h"
 #include "imagewindow/image_frame.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CImageDoc, CCorvaDoc)
 
 BEGIN_MESSAGE_MAP(CImageDoc, CCorvaDoc)
 ON_COMMAND(ID_IMAGE_CLOSE_ALL, OnCloseAll)
+ON_COMMAND_RANGE(ID_IMAGE_TILE_HORIZONTALLY, ID_IMAGE_TILE_VERTICALLY, OnTile)
+ON_COMMAND(ID_IMAGE_OPEN_IMAGE, OnOpenImage)
+ON_COMMAND(ID_IMAGE_SEND, OnSend)
+ON_UPDATE_COMMAND_UI(ID_IMAGE_SEND, OnUpdateSend)
 ON_COMMAND(ID_IMAGE_NEXT, OnNext)
 ON_COMMAND(ID_IMAGE_PREVIOUS, OnPrevious)
 ON_COMMAND(ID_IMAGE_FIRST, OnFirst)
@@ -387,6 +394,45 @@ void CImageDoc::ShowListPosition()
 void CImageDoc::OnCloseAll()
 {
     CloseOpenDocuments(kOpenKindImage);
+}
+
+void CImageDoc::OnTile(UINT id)
+{
+    CFrameWnd* frame = GetFrame();
+    TileOpenDocuments(
+        kOpenKindImage, frame ? frame->m_hWnd : nullptr, id == ID_IMAGE_TILE_HORIZONTALLY);
+}
+
+void CImageDoc::OnOpenImage()
+{
+    CFrameWnd* frame = GetFrame();
+    char path[MAX_PATH] = {};
+    if (!m_strPathName.IsEmpty()) {
+        // The folder alone, so that the dialog opens there with no name filled in.
+        CString folder = GetFileFolder(m_strPathName);
+        if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
+            folder += '/';
+        std::strncpy(path, folder, sizeof path - 1);
+    }
+    if (ShowOpenImageDialog(frame ? frame->m_hWnd : nullptr, path) != 1 || !path[0])
+        return;
+    ExecuteAction(kActionDropList);
+    OpenInThisWindow(path, nullptr);
+}
+
+void CImageDoc::OnSend()
+{
+    if (m_strPathName.IsEmpty())
+        return;
+    CStringArray paths;
+    paths.Add(m_strPathName);
+    CFrameWnd* frame = GetFrame();
+    SendFilesByMail(frame ? frame->m_hWnd : nullptr, paths);
+}
+
+void CImageDoc::OnUpdateSend(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_strPathName.IsEmpty());
 }
 
 void CImageDoc::OnNext()

@@ -19,6 +19,10 @@ constexpr UINT ID_IMAGE_PREVIOUS = 32982;
 constexpr UINT ID_IMAGE_FIRST = 36436;
 constexpr UINT ID_IMAGE_LAST = 36437;
 constexpr UINT ID_IMAGE_ALBUM = 36415;
+constexpr UINT ID_IMAGE_TILE_HORIZONTALLY = 57651;
+constexpr UINT ID_IMAGE_TILE_VERTICALLY = 57652;
+constexpr UINT ID_IMAGE_OPEN_IMAGE = 32980;
+constexpr UINT ID_IMAGE_SEND = 36421;
 
 // ExecuteAction codes.
 constexpr DWORD kActionPrevious = 1;
@@ -74,6 +78,13 @@ public:
 
 protected:
     void OnCloseAll();
+    // The image windows side by side (vertically) or one above the other, this one first.
+    void OnTile(UINT id);
+    // Another picture in this window, chosen in the open dialog from this one's folder.
+    void OnOpenImage();
+    // The picture as an attachment of a new message in the mail program.
+    void OnSend();
+    void OnUpdateSend(CCmdUI* pCmdUI);
     void OnNext();
     void OnPrevious();
     void OnFirst();

@@ -245,6 +245,12 @@ public:
     // Writes the edited picture to path beside-and-rename: a failed save leaves the file as
     // it was. FALSE without edits to save or on failure (the user was told).
     BOOL SaveEdited(LPCTSTR path);
+    // The edited picture where and as the person chooses in the save dialog; FALSE when the
+    // dialog was cancelled or the save failed.
+    BOOL SaveEditedAs(LPCTSTR path);
+    // After a save: the view takes the picture as written (page of path) and a history that
+    // starts from it.
+    BOOL ReloadSaved(LPCTSTR path, int page);
     IEditHistory* GetEditHistory() { return m_history.Get(); }
 
     // ---- the selection (edit mode) ------------------------------------------------------------

@@ -588,24 +588,43 @@ BOOL CImageView::SaveEdited(LPCTSTR path)
         return FALSE;
     // The picture goes back in its file's own format (a multi-page file keeps its other
     // pages), written beside the target and renamed over it once whole: a failed save leaves
-    // the original untouched. A format that cannot hold the edited picture is refused.
+    // the original untouched. A format that cannot hold the edited picture unchanged leaves
+    // the choice of another to the person, in the save dialog.
     const CImageFileInfo& info = m_item->m_fileInfo;
+    m_job.LockBitmap();
+    const BOOL fits = CanSaveInOwnFormat(m_bitmap, info);
+    m_job.UnlockBitmap();
+    if (!fits)
+        return SaveEditedAs(path);
     const FILETIME& fileTime = m_item->m_fileTime;
     const bool keepDate
         = g_KeepOrigDateWhileSaving && (fileTime.dwLowDateTime || fileTime.dwHighDateTime);
     m_job.LockBitmap();
-    const int written = CanSaveInOwnFormat(m_bitmap, info)
-        ? SaveEditedImage(path, m_bitmap, info, m_page, keepDate ? &fileTime : nullptr)
-        : 0;
+    const int written
+        = SaveEditedImage(path, m_bitmap, info, m_page, keepDate ? &fileTime : nullptr);
     m_job.UnlockBitmap();
     if (written != 1) {
         AppMessageBox(
             FrameWindow(), FormatResString(kStringCannotSave, path), MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    // The window shows what the file now holds; the edited picture stays when it cannot be
-    // read back.
-    const int page = info.pageCount > 1 ? m_page : 1;
+    return ReloadSaved(path, info.pageCount > 1 ? m_page : 1);
+}
+
+BOOL CImageView::SaveEditedAs(LPCTSTR path)
+{
+    char chosen[MAX_PATH] = {};
+    strncpy(chosen, path, sizeof chosen - 1);
+    const DWORD format = m_item->m_fileInfo.format < 8192 ? m_item->m_fileInfo.format : 0;
+    if (ShowSaveImageDialog(FrameWindow(), chosen, m_bitmap, format, FALSE) != 1)
+        return FALSE;
+    return ReloadSaved(chosen, 1);
+}
+
+BOOL CImageView::ReloadSaved(LPCTSTR path, int page)
+{
+    // The window shows what the file now holds (a format may have reduced the colours); the
+    // edited picture stays when it cannot be read back.
     CImageFileInfo reloadedInfo;
     KitBitmap* reloaded = ReloadSavedImage(path, page, &reloadedInfo);
     if (!reloaded) {
@@ -645,15 +664,14 @@ void CImageView::OnSaveAs()
 {
     if (!m_bitmap || !m_item || IsLoading())
         return;
+    if (m_editMode && m_history) {
+        // The edited picture under a new name: the history is saved there.
+        SaveEditedAs(m_path);
+        return;
+    }
     char path[MAX_PATH] = {};
     strncpy(path, m_path, sizeof path - 1);
     const DWORD format = m_item->m_fileInfo.format < 8192 ? m_item->m_fileInfo.format : 0;
-    if (m_editMode && m_history) {
-        // The edited picture under a new name: the history is saved there.
-        if (ShowSaveImageDialog(FrameWindow(), path, m_bitmap, format, FALSE) == 1)
-            AfterSave(path);
-        return;
-    }
     KitBitmapPtr copy = KitBitmapPtr::Adopt(CopyDisplayBitmap());
     // The shown page with its item: a picture of several pages can be saved whole.
     SaveImageSource source;

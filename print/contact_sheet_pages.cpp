@@ -40,6 +40,11 @@ namespace {
 constexpr LPCTSTR kHistorySection = "Contact Sheet";
 constexpr int kHistoryValues = 10; // "LRUDestFolder0" to "LRUDestFolder9"
 const char* const kKinds[] = { "Color", "Image", "Gradient fill" };
+// The small picture buttons: choose a file or folder, and a gradient's settings.
+constexpr UINT kBrowseIcon = 320;
+constexpr UINT kGradientIcon = 335;
+constexpr UINT kBrowseTip = 59489; // "Browse"
+constexpr UINT kGradientTip = 59692; // "Gradient properties"
 const char* const kAlignments[] = { "Left", "Center", "Right" };
 const char* const kPositions[] = { "Top", "Bottom", "Right", "Left" };
 
@@ -266,6 +271,8 @@ BOOL CContactSheetOutputDlg::OnInitDialog()
     ApplyPageSizeRule();
     OnImageMap();
     ApplyUnitRule();
+    const IconButton buttons[] = { { IDC_CS_BROWSE, kBrowseIcon, LoadResString(kBrowseTip) } };
+    SetIconButtons(m_hWnd, buttons);
     return TRUE;
 }
 
@@ -590,6 +597,14 @@ BOOL CContactSheetBackgroundDlg::OnInitDialog()
     FrameRule();
     BorderRule();
     m_loading = FALSE;
+    const CString browse = LoadResString(kBrowseTip), gradient = LoadResString(kGradientTip);
+    const IconButton buttons[] = {
+        { IDC_CS_BROWSE, kBrowseIcon, browse },
+        { IDC_CS_FRAME_BROWSE, kBrowseIcon, browse },
+        { IDC_CS_PAGE_GRADIENT, kGradientIcon, gradient },
+        { IDC_CS_FRAME_GRADIENT, kGradientIcon, gradient },
+    };
+    SetIconButtons(m_hWnd, buttons);
     return TRUE;
 }
 

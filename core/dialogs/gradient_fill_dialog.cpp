@@ -5,7 +5,9 @@
 #include "core/dialogs/gradient_fill_dialog.h"
 
 #include "core/dialogs/check_tree.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/registered_messages.h"
+#include "core/string_resources.h"
 #include "platform/imaging/kit_fills.h"
 #include "platform/win32/comctl/comctl.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
@@ -126,6 +128,19 @@ BOOL CGradientFillDlg::OnInitDialog()
     }
     ApplyRandomSteps();
     RefreshPreview();
+    // The item dialog has neither the check buttons nor the orders: those tips go unused.
+    const CString checkAll = LoadResString(59687), clearAll = LoadResString(59688),
+                  random = LoadResString(59689), cycle = LoadResString(59690);
+    const ControlTip kTips[] = {
+        { IDC_GRAD_CHECK_ALL, checkAll },
+        { IDC_GRAD_CLEAR_ALL, clearAll },
+        { IDC_GRAD_PAIR, "Select color pair" },
+        { IDC_GRAD_PAIR_RANDOM, random },
+        { IDC_GRAD_RANDOM, random },
+        { IDC_GRAD_PAIR_CYCLE, cycle },
+        { IDC_GRAD_CYCLE, cycle },
+    };
+    AddControlTips(m_hWnd, kTips);
     return TRUE;
 }
 

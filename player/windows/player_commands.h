@@ -6,6 +6,8 @@
 
 #include "platform/win32/user/user.h"
 
+#include <string>
+
 enum : UINT {
     ID_PLAYER_FULLSCREEN = 32786,
     ID_PLAYER_NEXT = 32789,
@@ -31,9 +33,18 @@ struct PlayerCommand {
 extern const PlayerCommand kPlayerMenu[];
 extern const size_t kPlayerMenuCount;
 
-// The tool bar's buttons in order (a separator as 0), each named by its tool tip's text.
+// The tool bar's buttons in order (a separator as 0), each with its picture's name in the
+// desktop's icon themes.
 extern const PlayerCommand kPlayerToolBar[];
 extern const size_t kPlayerToolBarCount;
+
+// A command's help: the status bar's prompt while its menu item is highlighted, a line feed,
+// and the tool tip of its button ("Go to the next image\nNext (Space)"); null for a command
+// the player does not have.
+LPCSTR PlayerCommandHelp(UINT id);
+// The prompt or the tool tip alone; empty for a command without help.
+std::string PlayerCommandPrompt(UINT id);
+std::string PlayerCommandTip(UINT id);
 
 // The menu bar with its one pop-up (the caller destroys it, or the window it is given to).
 HMENU CreatePlayerMenu();

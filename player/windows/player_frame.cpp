@@ -5,6 +5,7 @@
 
 #include "player/windows/about_dialog.h"
 #include "player/windows/option_pages.h"
+#include "player/windows/player_bar_pictures.h"
 #include "player/windows/player_master.h"
 
 #include "player/engine/packaged_show.h"
@@ -13,6 +14,7 @@
 #include "platform/win32/comctl/comctl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -289,26 +291,72 @@ void CPlayerFrame::CreateToolBar()
 {
     m_toolBar = CreateWindowEx(0, TOOLBARCLASSNAME, "",
         WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | CCS_NODIVIDER | CCS_NORESIZE
-            | CCS_NOPARENTALIGN | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT | TBSTYLE_LIST,
+            | CCS_NOPARENTALIGN | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT,
         0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kToolBarId)), nullptr,
         nullptr);
     if (!m_toolBar)
         return;
     ::SendMessage(m_toolBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    // The buttons carry their names: the player has no button pictures.
+    const std::vector<DWORD> pictures = MakePlayerBarPictures();
+    const int count = static_cast<int>(pictures.size() / (kPlayerBarPicture * kPlayerBarPicture));
+    HBITMAP strip
+        = CreateBitmap(kPlayerBarPicture * count, kPlayerBarPicture, 1, 32, pictures.data());
+    m_toolBarImages
+        = ImageList_Create(kPlayerBarPicture, kPlayerBarPicture, ILC_COLOR32 | ILC_MASK, count, 0);
+    if (strip && m_toolBarImages)
+        ImageList_AddMasked(m_toolBarImages, strip, RGB(255, 0, 255));
+    if (strip)
+        DeleteObject(strip);
+    ::SendMessage(m_toolBar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_toolBarImages));
+    ::SendMessage(m_toolBar, TB_SETBITMAPSIZE, 0, MAKELPARAM(kPlayerBarPicture, kPlayerBarPicture));
+    ::SendMessage(
+        m_toolBar, TB_SETBUTTONSIZE, 0, MAKELPARAM(kPlayerBarPicture + 7, kPlayerBarPicture + 7));
+    // Pictures only: what a button does is in its tool tip (OnNotify).
+    int image = 0;
     for (size_t i = 0; i < kPlayerToolBarCount; ++i) {
         const PlayerCommand& command = kPlayerToolBar[i];
         TBBUTTON button {};
-        button.iBitmap = command.id ? I_IMAGENONE : 0;
+        button.iBitmap = command.id ? image++ : 0;
         button.idCommand = static_cast<int>(command.id);
         button.fsState = TBSTATE_ENABLED;
-        button.fsStyle = static_cast<BYTE>(command.id ? BTNS_BUTTON | BTNS_AUTOSIZE : BTNS_SEP);
-        button.iString = reinterpret_cast<INT_PTR>(command.text);
+        button.fsStyle = static_cast<BYTE>(command.id ? BTNS_BUTTON : BTNS_SEP);
         ::SendMessage(m_toolBar, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button));
         if (command.id)
             UIAddCommand(command.id, UPDUI_TOOLBAR);
     }
     UIAddToolBar(m_toolBar);
+}
+
+LRESULT CPlayerFrame::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header || header->code != TTN_GETDISPINFO) {
+        handled = FALSE;
+        return 0;
+    }
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(lParam);
+    const std::string tip = PlayerCommandTip(static_cast<UINT>(header->idFrom));
+    std::snprintf(info->szText, sizeof info->szText, "%s", tip.c_str());
+    info->lpszText = info->szText;
+    return 0;
+}
+
+LRESULT CPlayerFrame::OnMenuSelect(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    const UINT flags = HIWORD(wParam);
+    if (flags == 0xFFFF && !lParam) {
+        // The menu has closed: the slide's own text comes back.
+        m_showingPrompt = FALSE;
+        if (m_status)
+            ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(m_statusText.c_str()));
+        return 0;
+    }
+    const std::string prompt
+        = flags & (MF_POPUP | MF_SEPARATOR) ? std::string() : PlayerCommandPrompt(LOWORD(wParam));
+    m_showingPrompt = TRUE;
+    if (m_status)
+        ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(prompt.c_str()));
+    return 0;
 }
 
 int CPlayerFrame::ToolBarHeight() const
@@ -560,7 +608,9 @@ void CPlayerFrame::UpdateStatusText()
 
 void CPlayerFrame::SetStatusText(LPCSTR text)
 {
-    if (m_status)
+    // A slide shown while a menu is open waits for the menu's end (OnMenuSelect).
+    m_statusText = text ? text : "";
+    if (m_status && !m_showingPrompt)
         ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
     if (m_info)
         ::SetWindowText(m_info, text ? text : "");
@@ -809,6 +859,12 @@ LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (m_source)
         m_source->Stop();
     m_source.Reset();
+    if (m_toolBarImages) {
+        // The bar keeps no list of its own: it goes with the window, the list with us.
+        ::SendMessage(m_toolBar, TB_SETIMAGELIST, 0, 0);
+        ImageList_Destroy(m_toolBarImages);
+        m_toolBarImages = nullptr;
+    }
     // The window destroys the menu bar it carries; full screen had taken it off.
     if (m_fullScreen && m_menu)
         DestroyMenu(m_menu);

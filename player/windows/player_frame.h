@@ -38,8 +38,10 @@
 #include "player/engine/show_source.h"
 
 #include "platform/ole/ref_counted.h"
+#include "platform/win32/comctl/comctl.h"
 
 #include <mutex>
+#include <string>
 
 class CPlayerFrame final : public CRefCounted<Implements<IFrameThread, IID_IFrameThread>>,
                            public CWindowImpl<CPlayerFrame>,
@@ -138,6 +140,8 @@ public:
     COMMAND_ID_HANDLER(ID_PLAYER_SETUP, OnSetup)
     COMMAND_RANGE_HANDLER(ID_PLAYER_NEXT, ID_PLAYER_CAPTIONS, OnPlayerCommand)
     MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
+    MESSAGE_HANDLER(WM_MENUSELECT, OnMenuSelect)
+    MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
     MESSAGE_HANDLER(WM_CONTEXTMENU, OnContextMenu)
     MESSAGE_HANDLER(WM_SYSCOMMAND, OnSysCommand)
@@ -169,6 +173,11 @@ private:
     BOOL OpenShowAt(LPCSTR path);
     LRESULT OnPlayerCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnInitMenuPopup(UINT, WPARAM, LPARAM, BOOL&);
+    // The highlighted menu item's prompt in the status bar; the slide's text when the menu
+    // closes.
+    LRESULT OnMenuSelect(UINT, WPARAM, LPARAM, BOOL&);
+    // The tool tips of the bar's buttons.
+    LRESULT OnNotify(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnMouseWheel(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnContextMenu(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysCommand(UINT, WPARAM, LPARAM, BOOL&);
@@ -196,6 +205,9 @@ private:
     CPlayerListView m_list;
     HWND m_status = nullptr;
     HWND m_toolBar = nullptr;
+    HIMAGELIST m_toolBarImages = nullptr; // the bar's pictures
+    BOOL m_showingPrompt = FALSE; // a menu item's prompt is in the status bar
+    std::string m_statusText; // the slide's, shown when no prompt is
     DWORD m_toolbarMode = 2;
     BYTE m_toolbarAlpha = 255;
     HWND m_info = nullptr;

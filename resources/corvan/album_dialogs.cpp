@@ -99,6 +99,7 @@ const DLGITEMTEMPLATE kNewFieldsItems[] = {
     NAME_LIST_BUTTONS(266, IDC_ALBUM_FIELD_DELETE),
     { "Button", "&Load...", IDC_ALBUM_FIELD_LOAD, kPush, 0, 266, 96, 44, 14 },
     { "Button", "&Save...", IDC_ALBUM_FIELD_SAVE, kPush, 0, 266, 114, 44, 14 },
+    { "Button", "Initial values...", IDC_ALBUM_INITIAL_VALUES, kPush, 0, 246, 165, 64, 14 },
 };
 const DLGTEMPLATE kNewFields = { kPage, 0, "New album - Custom fields", 8, "MS Sans Serif", 0, 0,
     kWizardW, kWizardH, kNewFieldsItems, Count(kNewFieldsItems) };
@@ -177,6 +178,7 @@ const DLGITEMTEMPLATE kSyncPageItems[] = {
     { "Button", "&Remove", IDC_ALBUM_DELETE, kPush, 0, 219, 36, 44, 14 },
     { "Static", "&Filter:", kStatic, kVisible, 0, 7, 106, 30, 8 },
     { "ComboBox", "", IDC_SYNC_FILTER, kDropDown, 0, 40, 104, 100, 90 },
+    { "Button", "Initial values...", IDC_ALBUM_INITIAL_VALUES, kPush, 0, 150, 103, 64, 14 },
     { "Button", "Mark B&roken links", IDC_SYNC_MARK_BROKEN, kCheck, 0, 7, 124, 125, 10 },
     { "Button", "&Bookmark new images", IDC_SYNC_BOOKMARK, kCheck, 0, 7, 137, 125, 10 },
     { "Button", "&Include subfolders", IDC_SYNC_SUBFOLDERS, kCheck, 0, 7, 150, 125, 10 },
@@ -196,6 +198,7 @@ const DLGITEMTEMPLATE kSyncItems[] = {
     { "SysListView32", "", IDC_SYNC_FOLDERS, kFolderList, 0, 7, 18, 256, 80 },
     { "Static", "&Filter:", kStatic, kVisible, 0, 7, 106, 30, 8 },
     { "ComboBox", "", IDC_SYNC_FILTER, kDropDown, 0, 40, 104, 100, 90 },
+    { "Button", "Initial values...", IDC_ALBUM_INITIAL_VALUES, kPush, 0, 150, 103, 64, 14 },
     { "Button", "Mark B&roken links", IDC_SYNC_MARK_BROKEN, kCheck, 0, 7, 124, 256, 10 },
     { "Button", "&Bookmark new images", IDC_SYNC_BOOKMARK, kCheck, 0, 7, 137, 256, 10 },
     { "Button", "&Include subfolders", IDC_SYNC_SUBFOLDERS, kCheck, 0, 7, 150, 256, 10 },

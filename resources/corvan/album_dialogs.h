@@ -83,6 +83,8 @@ enum : WORD {
     IDC_SYNC_PERIOD = 2853,
     IDC_SYNC_PERIOD_SPIN = 2854,
     IDC_SYNC_MINUTES = 2855,
+    // "Initial values..." of the synchronise page and dialog and the wizard's custom fields.
+    IDC_ALBUM_INITIAL_VALUES = 2730,
     // backup, CD package, restore, merge
     IDC_MAINT_FILE = 1174,
     IDC_MAINT_SELECTED_ONLY = 2210,

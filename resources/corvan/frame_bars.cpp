@@ -72,9 +72,6 @@ const BarIconNames kIconNames[] = {
     { 37112, { "document-print" } }, // Print > Photos
 };
 
-// Pixels of a theme's picture lighter than this are left to the button face.
-constexpr std::uint32_t kMinAlpha = 40;
-
 // The colour of a command's group and the mark of its kind.
 struct Look {
     DWORD tile;
@@ -231,30 +228,6 @@ void DrawButton(std::vector<DWORD>& strip, int width, int index, int side, UINT 
     PutCentred(strip, width, index, side, tile);
 }
 
-// A theme's picture over the button face: the strip keeps no opacity, so the edges are mixed
-// with the face here and the clear parts are left to show through.
-void PutThemePicture(std::vector<DWORD>& strip, int width, int index, int side,
-    const std::vector<std::uint32_t>& icon, COLORREF face)
-{
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const std::uint32_t p = icon[static_cast<size_t>(y * side + x)];
-            const std::uint32_t a = p >> 24;
-            DWORD& out = strip[static_cast<size_t>(y * width + index * side + x)];
-            if (a < kMinAlpha) {
-                out = kClear;
-                continue;
-            }
-            auto mix = [&](int shift, unsigned under) {
-                const unsigned over = (p >> shift) & 0xFF;
-                return static_cast<DWORD>((over * a + under * (255 - a) + 127) / 255) << shift;
-            };
-            out = mix(16, GetRValue(face)) | mix(8, GetGValue(face)) | mix(0, GetBValue(face));
-            if (out == kClear)
-                out = 0x00FE00FEu; // a picture's own magenta is not a hole
-        }
-}
-
 // The theme's picture of one of the command's names (with suffix: "-symbolic" asks for the
 // monochrome form); false when no theme has any of them.
 bool PutIcon(std::vector<DWORD>& strip, int width, int index, const BarPictureSet& set,
@@ -268,7 +241,11 @@ bool PutIcon(std::vector<DWORD>& strip, int width, int index, const BarPictureSe
         for (const char* name : row.names) {
             std::vector<std::uint32_t> icon;
             if (name && icons.Load(std::string(name) + suffix, set.side, &icon, sizes)) {
-                PutThemePicture(strip, width, index, set.side, icon, GetSysColor(COLOR_BTNFACE));
+                const COLORREF face = GetSysColor(COLOR_BTNFACE);
+                glimmora::comctl::PutIconOverFace(icon, set.side,
+                    RGB(GetBValue(face), GetGValue(face), GetRValue(face)), kClear,
+                    reinterpret_cast<std::uint32_t*>(&strip[static_cast<size_t>(index * set.side)]),
+                    width);
                 return true;
             }
         }

@@ -70,8 +70,10 @@ constexpr std::array<MenuTemplateItem, N + std::size(kViewAndHelpMenus)> WithVie
 
 constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_POPUP, 0, "&File" },
+    { MF_STRING, 32980, "Open &Image..." },
     { MF_STRING, 33415, "Sa&ve As..." },
     { MF_STRING, 33436, "&Print...\tCtrl+P" },
+    { MF_STRING, 36421, "&Send..." },
     { MF_STRING, 32833, "&Refresh\tF5" },
     { MF_STRING, 32917, "&Explorer" },
     { MF_SEPARATOR, 0, nullptr },
@@ -80,7 +82,8 @@ constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 33420, "&Preferences..." },
     { MF_SEPARATOR, 0, nullptr },
-    { MF_END, 33446, "&Close" },
+    { MF_STRING, 33446, "&Close" },
+    { MF_END, 32773, "Close &All" },
     { MF_POPUP, 0, "&Edit" },
     { MF_STRING, 57634, "&Copy\tCtrl+C" },
     { MF_END, 57637, "&Paste\tCtrl+V" },
@@ -100,6 +103,9 @@ constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_STRING, 36890, "&Move Forward" },
     { MF_END, 36891, "Move &Backward" },
     { MF_END, 32965, "Pla&y\tCtrl+M" },
+    { MF_POPUP, 0, "&Window" },
+    { MF_STRING, 57651, "Tile &Horizontally" },
+    { MF_END, 57652, "Tile &Vertically" },
 };
 
 constexpr MenuTemplateItem kEditorOwn[] = {

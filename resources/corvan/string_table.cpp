@@ -221,6 +221,7 @@ const StringEntry kStrings[] = {
     { 59688, "Clear all checkmarks" },
     { 59689, "Random" },
     { 59690, "Cycle" },
+    { 59692, "Gradient properties" },
     { 59694, "Cancel" },
     { 59695, "Ok" },
     { 59698, "Cannot use name \"%1\"!\nPlease, enter another name." },

@@ -6,6 +6,7 @@
 // on a wizard page and in the editor's property group. With GLIMMORA_KEEP_BATCH_PNG naming a
 // folder, each is kept there as a picture to look at.
 #include "batch/batch_wizard.h"
+#include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
 #include "batch/scenario_editor_page.h"
 #include "batch/scenario_function.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -200,4 +202,71 @@ TEST(StepPages, EveryEnabledDropDownListOffersItsChoicesWithOneShown)
         f->DestroySettingsDialog(dialog, p);
     });
     EXPECT_GT(lists, 0);
+}
+
+namespace {
+
+// Chooses the item of a drop-down list whose data is value, as a click in its list does.
+bool ChooseByData(HWND dialog, int id, LRESULT value)
+{
+    HWND combo = GetDlgItem(dialog, id);
+    for (int i = 0; i < static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0)); ++i)
+        if (SendMessage(combo, CB_GETITEMDATA, i, 0) == value)
+            return automation::Select(combo, i);
+    return false;
+}
+
+} // namespace
+
+// The save step offers what a lower colour depth needs (the palette and how to dither into
+// it) and the stamp, as Save As does, and what is chosen reaches the step's options.
+TEST(StepPages, TheSaveStepChoosesPaletteDitheringAndStamp)
+{
+    ComPtr<IScenarioFunction> f;
+    ASSERT_EQ(CreateScenarioFunction(f.GetAddressOf(), kFuncSaveFormat), S_OK);
+    auto* save = static_cast<CSaveFormatFunction*>(f.Get());
+    const auto bag = ComPtr<CParamBag>::Adopt(CParamBag::Create());
+    TemplateHost wizard(IDD_BATCH_FUNCTION_PAGE);
+    HWND dialog = nullptr;
+    ASSERT_EQ(f->CreateSettingsDialog(wizard.page, &dialog, bag.Get(), 0), S_OK);
+    f->SetDialogValues(dialog, bag.Get(), 0);
+    glimmora::test::DispatchQueued();
+    for (int id : { IDC_FORMAT_PALETTE, IDC_FORMAT_DITHERING, IDC_FORMAT_STAMP })
+        ASSERT_TRUE(automation::IsVisible(GetDlgItem(dialog, id))) << id;
+
+    // JPEG at full colour: nothing to reduce, and a stamp it can carry.
+    EXPECT_FALSE(automation::IsEnabled(GetDlgItem(dialog, IDC_FORMAT_PALETTE)));
+    HWND stamp = GetDlgItem(dialog, IDC_FORMAT_STAMP);
+    ASSERT_TRUE(automation::IsEnabled(stamp));
+    automation::Click(stamp);
+    glimmora::test::DispatchQueued();
+    EXPECT_EQ(save->saveOptions.m_saveWithStamp, 1u);
+
+    // PNG at 8 bits: a palette and a dithering to choose.
+    HWND formats = GetDlgItem(dialog, IDC_FORMAT_GROUP);
+    const std::vector<std::string> names = automation::ListItems(formats);
+    const auto png = std::find(names.begin(), names.end(), "Portable Network Graphics");
+    ASSERT_NE(png, names.end());
+    automation::Select(formats, static_cast<int>(png - names.begin()));
+    glimmora::test::DispatchQueued();
+    ASSERT_TRUE(ChooseByData(dialog, IDC_FORMAT_DEPTH, 8));
+    glimmora::test::DispatchQueued();
+    HWND palette = GetDlgItem(dialog, IDC_FORMAT_PALETTE);
+    HWND dithering = GetDlgItem(dialog, IDC_FORMAT_DITHERING);
+    ASSERT_TRUE(automation::IsEnabled(palette));
+    ASSERT_GT(SendMessage(palette, CB_GETCOUNT, 0, 0), 1);
+    const auto lastPalette = static_cast<WORD>(
+        SendMessage(palette, CB_GETITEMDATA, SendMessage(palette, CB_GETCOUNT, 0, 0) - 1, 0));
+    ASSERT_TRUE(ChooseByData(dialog, IDC_FORMAT_PALETTE, lastPalette));
+    glimmora::test::DispatchQueued();
+    EXPECT_EQ(save->saveOptions.m_paletteType, lastPalette);
+    if (automation::IsEnabled(dithering) && SendMessage(dithering, CB_GETCOUNT, 0, 0) > 1) {
+        const auto lastDithering = static_cast<WORD>(SendMessage(
+            dithering, CB_GETITEMDATA, SendMessage(dithering, CB_GETCOUNT, 0, 0) - 1, 0));
+        ASSERT_TRUE(ChooseByData(dialog, IDC_FORMAT_DITHERING, lastDithering));
+        glimmora::test::DispatchQueued();
+        EXPECT_EQ(save->saveOptions.m_dithering, lastDithering);
+    }
+    EXPECT_EQ(save->saveOptions.m_bitsPerPixel, 8);
+    f->DestroySettingsDialog(dialog, 0);
 }

@@ -12,6 +12,8 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
+#include "tests/support/control_tips.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -249,6 +251,41 @@ TEST(GradientFillDialog, EveryValueComesBackAndChangesGoIn)
     EXPECT_EQ(edited.states.at(5002), 0u);
     EXPECT_EQ(edited.randomSteps, 0u);
     EXPECT_EQ(edited.steps, 64u);
+}
+
+// The buttons say what they do when the pointer rests on them, in both forms (the item form
+// has only the pair button).
+TEST(GradientFillDialog, ItsButtonsHaveTips)
+{
+    ColorPairList pairs = TwoPairs();
+    CDWordArray checked;
+    const struct {
+        int id;
+        const char* tip;
+        bool inItemForm;
+    } kTips[] = {
+        { IDC_GRAD_CHECK_ALL, "Check all", false },
+        { IDC_GRAD_CLEAR_ALL, "Clear all checkmarks", false },
+        { IDC_GRAD_PAIR, "Select color pair", true },
+        { IDC_GRAD_PAIR_RANDOM, "Random", false },
+        { IDC_GRAD_RANDOM, "Random", false },
+        { IDC_GRAD_PAIR_CYCLE, "Cycle", false },
+        { IDC_GRAD_CYCLE, "Cycle", false },
+    };
+    for (CDWordArray* form : { static_cast<CDWordArray*>(nullptr), &checked }) {
+        GradientFillValues values;
+        RunGradient(values, pairs, form, [&](HWND d, CGradientFillDlg&) {
+            for (const auto& c : kTips) {
+                SCOPED_TRACE(c.tip);
+                HWND control = GetDlgItem(d, c.id);
+                if (!form && !c.inItemForm && !IsWindowVisible(control))
+                    continue;
+                ASSERT_NE(control, nullptr);
+                EXPECT_EQ(glimmora::test::TipOf(d, control), c.tip);
+            }
+            SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+        });
+    }
 }
 
 TEST(GradientFillDialog, StepsOutOfRangeAreBroughtInOrRefused)

@@ -8,6 +8,7 @@
 #include "core/default_actions.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/ui_threads.h"
+#include "core/mail_sending.h"
 #include "core/options.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
@@ -58,6 +59,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -551,6 +553,53 @@ TEST_F(ImageWindowTest, EditsWithUndoAndRedoAndSavesGuarded)
     EXPECT_NE(stat((path + ".saving").c_str(), &st), 0) << "no temporary file is left";
 }
 
+// An edit its own file's format cannot hold (one bit a pixel in a JPEG) opens the save dialog
+// instead of an error: cancelled, nothing changes; saved elsewhere, the window shows what was
+// written there, with a history that starts from it, and the JPEG is left as it was.
+TEST_F(ImageWindowTest, AnEditItsFormatCannotHoldOpensTheSaveDialog)
+{
+    const std::string path = HomePath("halftone.jpg");
+    WritePicture(path, 64, 48, KIT_FMT_JFIF);
+    const std::string original = ReadFileBytes(path);
+    OpenWindow();
+    Show(path);
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(1200, TRUE)); // Halftone
+    ASSERT_EQ(m_view->GetDisplayBitmap()->BitsPerPixel, 1);
+
+    std::string title;
+    glimmora::automation::PushDialogResponder([&](HWND chooser) {
+        title = glimmora::automation::WindowText(chooser);
+        glimmora::automation::Click(GetDlgItem(chooser, IDCANCEL));
+        glimmora::test::DispatchQueued();
+    });
+    EXPECT_FALSE(m_view->SaveEdited(path.c_str()));
+    EXPECT_EQ(title, "Save image file");
+    EXPECT_TRUE(glimmora::automation::ShownMessageBoxes().empty());
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_TRUE(m_view->IsModified());
+
+    const std::string png = HomePath("halftone.png");
+    glimmora::automation::PushDialogResponder([&](HWND chooser) {
+        glimmora::automation::SetText(GetDlgItem(chooser, edt1), png);
+        glimmora::automation::Click(GetDlgItem(chooser, IDOK));
+        glimmora::test::DispatchQueued();
+    });
+    EXPECT_TRUE(m_view->SaveEdited(path.c_str()));
+    EXPECT_EQ(glimmora::automation::PendingDialogResponders(), 0u);
+    EXPECT_FALSE(m_view->IsModified());
+    EXPECT_EQ(std::string(m_view->GetShownPath()), png);
+    EXPECT_EQ(ReadFileBytes(path), original);
+    KitBitmap written {};
+    ASSERT_EQ(KitLoadBitmap(png.c_str(), &written, 0, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->BitsPerPixel, written.BitsPerPixel)
+        << "the window shows the picture as written";
+    for (LONG y : { 0L, 23L, 47L })
+        for (LONG x : { 0L, 31L, 63L })
+            EXPECT_EQ(ShownPixel(x, y), KitGetPixelColor(&written, y, x)) << x << "," << y;
+    KitFreeBitmap(&written);
+}
+
 TEST_F(ImageWindowTest, LeavingUnsavedEditsAsksFirst)
 {
     const std::string path = HomePath("ask.png");
@@ -929,6 +978,55 @@ void ExpectEveryButtonHasItsOwnPicture(CToolBar& bar)
     DeleteObject(canvas);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
+}
+
+// File > Open Image... offers the shown picture's folder and shows the chosen picture in this
+// window; File > Send... hands the shown picture to the mail program.
+TEST_F(ImageWindowTest, OpenImageAndSendFromTheFileMenu)
+{
+    mkdir(HomePath("open").c_str(), 0755);
+    for (const char* name : { "a.png", "b.png" })
+        WritePicture(HomePath(std::string("open/") + name), 120, 80);
+    OpenWindow();
+    EXPECT_FALSE(MenuItemEnabled(ID_IMAGE_SEND)) << "nothing shown, nothing to send";
+    Show(HomePath("open/a.png"));
+
+    // The name alone: the dialog opens in a.png's folder.
+    WriteSettingString("FileDialog", "OpenPath", HomePath("").c_str());
+    glimmora::automation::PushDialogResponder([&](HWND chooser) {
+        glimmora::automation::SetText(GetDlgItem(chooser, edt1), "b.png");
+        glimmora::automation::Click(GetDlgItem(chooser, IDOK));
+        glimmora::test::DispatchQueued();
+    });
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_IMAGE_OPEN_IMAGE));
+    glimmora::test::DispatchQueued(DeliverAsTheWindowThread);
+    ASSERT_TRUE(Pump([&] {
+        return !m_view->IsLoading()
+            && std::string(m_view->GetShownPath()) == HomePath("open/b.png");
+    }));
+    EXPECT_EQ(glimmora::automation::PendingDialogResponders(), 0u);
+
+    // A mail program that writes down its arguments.
+    const std::string program = HomePath("fake-mail");
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    }
+    chmod(program.c_str(), 0755);
+    SetMailProgram(program.c_str());
+    EXPECT_TRUE(MenuItemEnabled(ID_IMAGE_SEND));
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_IMAGE_SEND));
+    glimmora::test::DispatchQueued(DeliverAsTheWindowThread);
+    std::vector<std::string> args;
+    EXPECT_TRUE(Pump([&] {
+        args.clear();
+        std::ifstream in(program + ".args");
+        for (std::string line; std::getline(in, line);)
+            args.push_back(line);
+        return args.size() == 2;
+    }));
+    EXPECT_EQ(args, (std::vector<std::string> { "--attach", HomePath("open/b.png") }));
+    SetMailProgram(nullptr);
 }
 
 TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)

@@ -1,13 +1,15 @@
 // tests/mosaic/initial_values_dlg_test.cpp
 //
-// "Initial values" reached from the scan-folder dialog's button: the record's keywords,
-// categories and custom field values shown, edited and taken back on OK (a value typed and
-// not yet confirmed included); Cancel changes nothing; without a record or an editor the
-// button is greyed.
+// "Initial values" reached from the scan-folder dialog's button, the synchronise dialog and
+// page, and the new-album wizard's custom fields: the record's keywords, categories and custom
+// field values shown, edited and taken back on OK (a value typed and not yet confirmed
+// included); Cancel changes nothing; without a record or an editor the button is greyed.
 #include "mosaic/initial_values_dlg.h"
 
+#include "album/album_setup_pages.h"
 #include "album/document_settings.h"
 #include "album/scan_folder_dlg.h"
+#include "resources/corvan/album_dialogs.h"
 #include "resources/corvan/shared_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace automation = glimmora::automation;
 
@@ -183,4 +186,102 @@ TEST_F(InitialValuesTest, CancelChangesNothingAndTheButtonNeedsARecordAndAnEdito
     EXPECT_FALSE(RunFromScanDialog(
         &values, [](HWND) {}, IDOK, nullptr))
         << "no editor";
+}
+
+namespace {
+
+// Clicks "Initial values..." in form, types keywords into the dialog it opens and ends that
+// with button; what the dialog listed as fields comes back in fields.
+void EditFromForm(HWND form, const char* keywords, int button, std::vector<std::string>* fields)
+{
+    automation::PushDialogResponder([&](HWND dialog) {
+        if (fields) {
+            HWND list = ::GetDlgItem(dialog, IDC_INIT_FIELDS);
+            for (int row = 0; row < static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+                 ++row)
+                fields->push_back(RowText(list, row));
+        }
+        automation::SetText(::GetDlgItem(dialog, IDC_INIT_KEYWORDS), keywords);
+        Pump(dialog);
+        automation::Click(::GetDlgItem(dialog, button));
+    });
+    HWND open = ::GetDlgItem(form, IDC_ALBUM_INITIAL_VALUES);
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(automation::IsEnabled(open));
+    automation::Click(open);
+    Pump(form);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u) << "the button opened no dialog";
+}
+
+} // namespace
+
+// The Synchronize command's dialog and the setup sheet's Synchronize page set the values that
+// synchronisation gives the items it adds: kept on the form's OK, dropped on its Cancel.
+TEST_F(InitialValuesTest, TheSynchronizeFormsSetTheValuesOfAddedItems)
+{
+    for (const bool ok : { true, false }) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        SyncSettings dialogSettings;
+        FillRecord(dialogSettings.initialValues);
+        automation::PushDialogResponder([&](HWND form) {
+            EditFromForm(form, "from the dialog", IDOK, nullptr);
+            automation::Click(::GetDlgItem(form, ok ? IDOK : IDCANCEL));
+        });
+        CAlbumSyncDlg dialog(nullptr, &dialogSettings);
+        dialog.DoModal();
+        EXPECT_EQ(dialogSettings.initialValues.keywords, ok ? "from the dialog" : "old words");
+
+        SyncSettings pageSettings;
+        FillRecord(pageSettings.initialValues);
+        CAlbumSyncPage page(&pageSettings);
+        CBaseSheet sheet(kSheetNoApply, 0, nullptr, 0);
+        sheet.AddPage(&page);
+        automation::PushDialogResponder([&](HWND hwnd) {
+            EditFromForm(page.m_hWnd, "from the page", IDOK, nullptr);
+            ::SendMessage(hwnd, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+        });
+        sheet.DoModal();
+        EXPECT_EQ(pageSettings.initialValues.keywords, ok ? "from the page" : "old words");
+    }
+}
+
+// The new-album wizard's last page sets the values of the items its first scan adds, for the
+// fields its rows name now; with no scan asked for there is nothing to give them to.
+TEST_F(InitialValuesTest, TheWizardsFieldsPageSetsTheValuesOfTheFirstScan)
+{
+    for (const DWORD scan : { 1u, 0u }) {
+        SCOPED_TRACE(scan ? "with a first scan" : "without a scan");
+        ItemInitialValues values;
+        FillRecord(values);
+        values.fieldValues.SetAt("Gone", "a field no row names");
+        values.scan = scan;
+        CStringArray names;
+        names.Add("Place");
+        names.Add("Who");
+        CCustomFieldsPage fields(&names, TRUE, FALSE, &values);
+        CBaseSheet sheet(kSheetNoApply, 0, nullptr, 0);
+        sheet.SetWizardMode();
+        sheet.AddPage(&fields);
+        std::vector<std::string> listed;
+        bool enabled = true;
+        automation::PushDialogResponder([&](HWND hwnd) {
+            enabled = automation::IsEnabled(::GetDlgItem(fields.m_hWnd, IDC_ALBUM_INITIAL_VALUES));
+            if (enabled)
+                EditFromForm(fields.m_hWnd, "first scan", IDOK, &listed);
+            ::SendMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+        });
+        sheet.DoModal();
+        EXPECT_EQ(enabled, scan != 0);
+        if (!scan) {
+            EXPECT_EQ(values.keywords, "old words");
+            continue;
+        }
+        EXPECT_EQ(listed, (std::vector<std::string> { "Place", "Who" }));
+        EXPECT_EQ(values.keywords, "first scan");
+        CString value;
+        EXPECT_TRUE(values.fieldValues.Lookup("Place", value));
+        EXPECT_EQ(value, "Rome");
+        EXPECT_TRUE(values.fieldValues.Lookup("Who", value));
+        EXPECT_FALSE(values.fieldValues.Lookup("Gone", value));
+    }
 }

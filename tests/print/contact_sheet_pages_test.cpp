@@ -21,6 +21,7 @@
 #include "print/contact_sheet_pages.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
+#include "tests/support/control_tips.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/text_fit.h"
 
@@ -365,6 +366,29 @@ void ChooseIn(HWND dialog, int id, int index)
 }
 
 } // namespace
+
+// The small picture buttons say what they do when the pointer rests on them.
+TEST_F(PagesTest, ThePictureButtonsHaveTips)
+{
+    ComPtr<CContactSheetFunction> step = NewStep();
+    const struct {
+        int page;
+        int id;
+        const char* tip;
+    } kTips[] = {
+        { 0, IDC_CS_BROWSE, "Browse" },
+        { 2, IDC_CS_BROWSE, "Browse" },
+        { 2, IDC_CS_FRAME_BROWSE, "Browse" },
+        { 2, IDC_CS_PAGE_GRADIENT, "Gradient properties" },
+        { 2, IDC_CS_FRAME_GRADIENT, "Gradient properties" },
+    };
+    for (const auto& c : kTips) {
+        HWND page = Show(step, c.page);
+        EXPECT_EQ(glimmora::test::TipOf(page, Control(page, c.id)), c.tip)
+            << "page " << c.page << " control " << c.id;
+        EXPECT_TRUE(glimmora::test::PictureButtonsWithoutTips(page).empty()) << c.page;
+    }
+}
 
 TEST_F(PagesTest, TheBackgroundButtonsOpenTheFillDialogsAndWhatIsChosenReachesTheSheet)
 {

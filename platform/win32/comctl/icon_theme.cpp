@@ -465,4 +465,30 @@ bool LoadIconFile(const std::string& path, int size, std::vector<std::uint32_t>*
     return std::any_of(pixels->begin(), pixels->end(), [](std::uint32_t p) { return p >> 24; });
 }
 
+void PutIconOverFace(const std::vector<std::uint32_t>& icon, int side, std::uint32_t face,
+    std::uint32_t key, std::uint32_t* out, int stride)
+{
+    // Pixels lighter than this are left to the button face.
+    constexpr std::uint32_t kMinAlpha = 40;
+    if (side <= 0 || icon.size() < static_cast<size_t>(side) * static_cast<size_t>(side))
+        return;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::uint32_t p = icon[static_cast<size_t>(y * side + x)];
+            const std::uint32_t a = p >> 24;
+            std::uint32_t& to = out[static_cast<size_t>(y) * static_cast<size_t>(stride) + x];
+            if (a < kMinAlpha) {
+                to = key;
+                continue;
+            }
+            auto mix = [&](int shift) {
+                const std::uint32_t over = (p >> shift) & 0xFF, under = (face >> shift) & 0xFF;
+                return ((over * a + under * (255 - a) + 127) / 255) << shift;
+            };
+            to = mix(16) | mix(8) | mix(0);
+            if (to == key)
+                to ^= 0x00010001u;
+        }
+}
+
 } // namespace glimmora::comctl

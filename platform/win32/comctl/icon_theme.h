@@ -66,4 +66,11 @@ private:
 // Reads a PNG or SVG file (by its extension) into size x size pixels as IconLookup::Load does.
 bool LoadIconFile(const std::string& path, int size, std::vector<std::uint32_t>* pixels);
 
+// A tool bar's picture strip keeps no opacity, only one colour that lets the button show
+// through (key, 0x00RRGGBB). An icon from Load (side x side) is put into the strip at out
+// (stride pixels a row): pixels nearly clear become key, the rest are mixed with the button's
+// face (0x00RRGGBB) at their edges; a picture's own key colour is moved off it by one step.
+void PutIconOverFace(const std::vector<std::uint32_t>& icon, int side, std::uint32_t face,
+    std::uint32_t key, std::uint32_t* out, int stride);
+
 } // namespace glimmora::comctl

@@ -845,6 +845,78 @@ TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
         0u);
 }
 
+// Each command tells what it does: its prompt in the status bar while its menu item is
+// highlighted (the slide's text comes back when the menu closes, even a slide shown meanwhile),
+// and its tool tip over its button, which shows a picture and no label.
+TEST_F(PlayerFrameTest, CommandsExplainThemselvesInTheStatusBarAndTheirTips)
+{
+    Remember(false);
+    Open(PlayerFrameWriteShow(2));
+    const std::string slide = Status();
+    ASSERT_NE(slide.find("[1 of 2]"), std::string::npos) << slide;
+    HMENU popup = GetSubMenu(GetMenu(m_frame.m_hWnd), 0);
+    ASSERT_NE(popup, nullptr);
+    const struct {
+        UINT id;
+        const char* prompt;
+        const char* tip;
+    } kCases[] = {
+        { ID_PLAYER_OPEN, "Opens a slideshow", "Open (Ctrl+O)" },
+        { ID_PLAYER_NEXT, "Go to the next image", "Next (Space)" },
+        { ID_PLAYER_PAUSE, "Pauses or continues the slideshow", "Pause (Pause)" },
+        { ID_PLAYER_PREVIOUS, "Go to the previous image", "Previous (Left Arrow)" },
+        { ID_PLAYER_RESTART, "Starts the slideshow from the beginning", "Restart (Ctrl+S)" },
+        { ID_PLAYER_FULLSCREEN, "Toggles full screen mode", "Full screen (Alt+Enter)" },
+        { ID_PLAYER_CAPTIONS, "Shows or hides captions", "Captions (Ctrl+C)" },
+        { ID_PLAYER_THUMBNAILS, "Shows or hides list of thumbnails", "Thumbnails (Ctrl+T)" },
+        { ID_PLAYER_MUTE, "Enables or disables audio", "Mute (Ctrl+M)" },
+        { ID_PLAYER_NEXTTRACK, "Plays the next sound track", "Next track (Ctrl+F)" },
+        { ID_PLAYER_SETUP, "Displays the Setup dialog", "Setup" },
+        { ID_PLAYER_ABOUT, "Displays information about the slideshow and program", "About" },
+        { ID_APP_EXIT, "Exits the application", "Exit (Esc)" },
+    };
+    const HWND bar = m_frame.ToolBar();
+    ASSERT_NE(bar, nullptr);
+    const HWND tips = reinterpret_cast<HWND>(SendMessage(bar, TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tips, nullptr);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tip);
+        // What the menu loop sends as the item is highlighted.
+        SendMessage(m_frame.m_hWnd, WM_MENUSELECT, MAKEWPARAM(c.id, MF_HILITE),
+            reinterpret_cast<LPARAM>(popup));
+        EXPECT_EQ(Status(), c.prompt);
+        // What a button's tip asks its bar, which asks the frame.
+        NMTTDISPINFO info {};
+        info.hdr.hwndFrom = tips;
+        info.hdr.idFrom = c.id;
+        info.hdr.code = TTN_GETDISPINFO;
+        SendMessage(bar, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_STREQ(info.lpszText ? info.lpszText : "", c.tip);
+    }
+    // A slide shown under the open menu waits for its end.
+    Key(VK_RIGHT);
+    EXPECT_EQ(Status(), "Exits the application");
+    SendMessage(m_frame.m_hWnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_NE(Status(), slide);
+    EXPECT_NE(Status().find("[2 of 2]"), std::string::npos) << Status();
+
+    // Every button a picture of its own, none a label.
+    const auto images = reinterpret_cast<HIMAGELIST>(SendMessage(bar, TB_GETIMAGELIST, 0, 0));
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(images), 9);
+    std::vector<int> pictures;
+    for (int i = 0; i < static_cast<int>(SendMessage(bar, TB_BUTTONCOUNT, 0, 0)); ++i) {
+        TBBUTTON button {};
+        ASSERT_TRUE(SendMessage(bar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button)));
+        if (button.fsStyle & BTNS_SEP)
+            continue;
+        EXPECT_LE(SendMessage(bar, TB_GETBUTTONTEXT, button.idCommand, 0), 0) << button.idCommand;
+        pictures.push_back(button.iBitmap);
+    }
+    EXPECT_EQ(pictures, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
+    m_frame.DestroyWindow();
+}
+
 // The window as a person sees it: caption, menu bar, the slide fitted into the view on the
 // show's background with its caption, the status bar naming the slide.
 TEST_F(PlayerFrameTest, FrameWithASlideLooksAsKept)
