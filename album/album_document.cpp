@@ -60,6 +60,8 @@ ON_COMMAND(kCommandBackup, OnBackupCommand)
 ON_COMMAND(kCommandPrepareCD, OnPrepareCDCommand)
 ON_COMMAND(kCommandRestore, OnRestoreCommand)
 ON_COMMAND(kCommandMerge, OnMergeCommand)
+ON_UPDATE_COMMAND_UI(kCommandRepairAlbum, OnUpdateRepair)
+ON_COMMAND(kCommandRepairAlbum, OnRepairCommand)
 END_MESSAGE_MAP()
 
 namespace {
@@ -187,6 +189,8 @@ BOOL CAlbumDoc::LoadContents()
     const BOOL got = CMosaicDoc::LoadContents();
     if (!got && !m_noStoredContents)
         ReportOpenFailure();
+    if (got && m_pStorage && m_pStorage->GetDamage() != 0)
+        ReportDamage();
     m_slideShow = CStoredBlob();
     if (got && m_pStorage)
         m_pStorage->LoadSlideshowSettings(m_slideShow);
@@ -202,6 +206,59 @@ void CAlbumDoc::ReportOpenFailure()
         text += "\nThe album file is damaged: its parts do not hold together, and reading it"
                 " could show items that are not what was saved. It was left as it is.";
     AppMessageBox(GetFrameWindow(), text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAlbumDoc::ReportDamage()
+{
+    const DWORD damage = m_pStorage ? m_pStorage->GetDamage() : 0;
+    CString what;
+    const auto add = [&what](LPCTSTR part) {
+        if (!what.IsEmpty())
+            what += "; ";
+        what += part;
+    };
+    if (damage & kAlbumDamageChains)
+        add("the data of a part of the file runs on into other data");
+    if (damage & kAlbumDamageNames)
+        add("two of its records have the same name");
+    if (damage & kAlbumDamageIds)
+        add("its list of items holds item numbers that cannot be right");
+    CString text;
+    text.Format("This album is damaged: %s. It was opened read-only, so that nothing is written"
+                " through the damage. Choose File > Repair to write the album anew with every"
+                " record that can still be read.",
+        LPCTSTR(what));
+    AppMessageBox(GetFrameWindow(), text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAlbumDoc::OnUpdateRepair(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pStorage && m_pStorage->GetDamage() != 0 && !m_pStorage->IsFileReadOnly());
+}
+
+void CAlbumDoc::OnRepairCommand()
+{
+    if (!m_pStorage || m_pStorage->GetDamage() == 0 || m_pStorage->IsFileReadOnly())
+        return;
+    const HWND frame = GetFrameWindow();
+    DWORD kept = 0, lost = 0;
+    BeginWaitCursor();
+    const BOOL repaired = m_pStorage->Repair(&kept, &lost);
+    EndWaitCursor();
+    if (!repaired) {
+        AppMessageBox(frame,
+            "The album could not be repaired. It was left as it was, and stays open read-only.",
+            MB_OK | MB_ICONSTOP);
+        return;
+    }
+    // The items, the title and the commands follow the album as it now is.
+    Reload(FALSE, 0, TRUE);
+    UpdateTitle(GetTitleName());
+    CString text;
+    text.Format("The album was repaired.\nItem records kept: %lu.\nItem records that could not be"
+                " kept: %lu.",
+        static_cast<unsigned long>(kept), static_cast<unsigned long>(lost));
+    AppMessageBox(frame, text, MB_OK | MB_ICONINFORMATION);
 }
 
 void CAlbumDoc::RepairItemList(INT_PTR missing)
@@ -232,7 +289,8 @@ void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
 {
     m_currentRoot = GetPathRoot(m_strPathName);
     LoadStoredItems();
-    if (ItemsMissingAtLastLoad() > 0)
+    // A damaged album says so once at its open, and File > Repair mends its list.
+    if (ItemsMissingAtLastLoad() > 0 && !(m_pStorage && m_pStorage->GetDamage() != 0))
         RepairItemList(ItemsMissingAtLastLoad());
     // Files the program moved while the album was closed: before the files are checked, so
     // that their items are not taken for missing.

@@ -216,6 +216,10 @@ public:
     void OnPrepareCDCommand();
     void OnRestoreCommand();
     void OnMergeCommand();
+    // File > Repair: enabled while the album is open read-only for damage (CAlbumStorage::
+    // GetDamage); writes it anew and says how many records it kept and could not keep.
+    void OnUpdateRepair(CCmdUI* pCmdUI);
+    void OnRepairCommand();
 
     // ---- the new-album wizard ---------------------------------------------------------------
     // The wizard on this document (its categories and custom fields are the wizard's); on
@@ -304,6 +308,8 @@ protected:
     BOOL AddListedFiles(const CStringArray& paths, const std::vector<ListedFile>* listedFiles,
         const ItemInitialValues* initial, CDWordArray* listed, LPCTSTR categoryBase);
     void ReportOpenFailure();
+    // After an open that found the album damaged: says what, and that it is read-only.
+    void ReportDamage();
     // After a load that found ids of the stored list without a record: the list is saved
     // without them (unless the album is read-only) and the person told how many were lost.
     void RepairItemList(INT_PTR missing);
@@ -343,6 +349,7 @@ constexpr UINT kCommandSynchronize = 37145;
 constexpr UINT kCommandBackup = 36641;
 constexpr UINT kCommandPrepareCD = 36643;
 constexpr UINT kCommandNewAlbum = 32874;
+constexpr UINT kCommandRepairAlbum = 37190;
 
 // An album document outside any window (reference count 1; release it).
 CAlbumDoc* NewAlbumDoc();

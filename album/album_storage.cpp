@@ -147,6 +147,7 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
     m_readOnly = m_removable = m_cdrom = m_network = m_folderWritable = FALSE;
     m_serial = 0;
     m_writeBlocked = FALSE;
+    m_damage = 0;
     GetPathProperties(
         working, &m_readOnly, &m_removable, &m_cdrom, &m_network, &m_serial, &m_folderWritable);
 
@@ -161,6 +162,27 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
                                             : (m_transacted ? STG_MODE_TRANSACTED : 0);
             HRESULT hr = S_OK;
             m_pRead.Attach(OpenStorageFileEx(working, mode, &hr));
+            // Damage a write would go through or spread: the album is read as far as it can
+            // be, and nothing is written into it until it is repaired.
+            if (!m_pRead && hr == STG_E_DOCFILECORRUPT && !readOnlyOpen && !parking) {
+                m_pRead.Attach(OpenStorageFileEx(working, STG_MODE_READONLY, nullptr));
+                if (m_pRead) {
+                    DWORD found = 0;
+                    StgGetDamage(m_pRead.Get(), &found);
+                    m_damage = (found & STGDAMAGE_DUPLICATENAME) ? kAlbumDamageNames : 0;
+                    if ((found & STGDAMAGE_CHAIN) || !m_damage)
+                        m_damage |= kAlbumDamageChains;
+                }
+            }
+            if (m_pRead && !readOnlyOpen && !parking && !m_damage) {
+                CDWordArray listed;
+                LoadItemIds(listed);
+                if (!ListedIdsSound(m_pRead.Get(), listed)) {
+                    m_damage = kAlbumDamageIds;
+                    m_pRead.Reset();
+                    m_pRead.Attach(OpenStorageFileEx(working, STG_MODE_READONLY, &hr));
+                }
+            }
             if (!m_pRead && parking && IsExistingFile(working) && hr != STG_E_SHAREVIOLATION
                 && hr != STG_E_LOCKVIOLATION) {
                 // A parking album that cannot be read is kept beside the new one, so that
@@ -172,7 +194,7 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
                 m_openResult = FAILED(hr) ? hr : E_FAIL;
                 return FALSE;
             }
-            m_writeBlocked = readOnlyOpen;
+            m_writeBlocked = readOnlyOpen || m_damage != 0;
         } else {
             m_pRead.Attach(OpenStorageFileEx(working, STG_MODE_READONLY, nullptr));
             if (m_pRead) {
@@ -392,6 +414,22 @@ BOOL CAlbumStorage::IdTaken(IStorage* root, DWORD id)
     auto thumbs = ComPtr<IStorage>::Adopt(OpenSubStorageEx(root, kThumbs, STG_MODE_READONLY));
     return thumbs
         && ComPtr<IStream>::Adopt(OpenStorageStreamById(thumbs.Get(), id, STG_MODE_READONLY));
+}
+
+BOOL CAlbumStorage::ListedIdsSound(IStorage* root, const CDWordArray& ids)
+{
+    const DWORD bound = HighestIdHandedOut(ReadItemCounter(root), ids.GetSize());
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        const DWORD id = ids[i];
+        if (id > kMaxItemId)
+            return FALSE;
+        // Past that bound only an id whose record the file holds: one looked up by name, and
+        // only for such ids.
+        if (id > bound
+            && !ComPtr<IStream>::Adopt(OpenStorageStreamById(root, id, STG_MODE_READONLY)))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 void CAlbumStorage::NoteIdsInUse(const CDWordArray& ids)

@@ -60,6 +60,26 @@ protected:
     ~IItemCreator() = default;
 };
 
+// What an open found damaged in an album file that a write would go through or spread
+// (CAlbumStorage::GetDamage): such an album opens for reading only, until it is repaired.
+enum AlbumDamage : DWORD {
+    kAlbumDamageChains = 1, // a stream's sectors run on past its end, into itself or another's
+    kAlbumDamageNames = 2, // two elements of one storage have one name
+    kAlbumDamageIds = 4, // the item list names ids no counter could have handed out
+};
+// The highest item id an album hands out: the counter stays far from wrapping round to 0 and
+// -1, the ids that mean "none" and "failed".
+constexpr DWORD kMaxItemId = 0x7FFFFFFF;
+// The highest id an album's list of count ids can name without its record, when its counter
+// says counter: a change half written (its list saved, its counter not) leaves the counter
+// behind by at most the ids that change handed out, which the list names; an id further on
+// was never handed out (the list's bytes were written over).
+inline DWORD HighestIdHandedOut(DWORD counter, INT_PTR count)
+{
+    const std::uint64_t bound = std::uint64_t { counter } + static_cast<std::uint64_t>(count);
+    return static_cast<DWORD>(std::min<std::uint64_t>(bound, kMaxItemId));
+}
+
 class CAlbumStorage {
 public:
     CAlbumStorage();
@@ -91,6 +111,15 @@ public:
     BOOL IsAlbum() const { return m_album; }
     BOOL HasStorage() const { return m_pRead != nullptr; }
     HRESULT GetOpenResult() const { return m_openResult; }
+    // AlbumDamage bits: what the last open found damaged (the album is then read-only).
+    DWORD GetDamage() const { return m_damage; }
+    // Writes a damaged album anew, beside it and renamed over it once whole: every record that
+    // can still be read, the item list without the ids it cannot trust or that have no
+    // record and with the records it lost, the counter above the ids kept; then opens it
+    // again (for writing). *kept: the records the list names now; *lost: the items the
+    // counter handed out that the list names but whose records could not be kept. FALSE, the
+    // file left as it is, when it could not be done.
+    BOOL Repair(DWORD* kept, DWORD* lost);
     LONG GetRefCount() const { return m_refCount.load(); }
     void SetSaveThumbnails(BOOL on) { m_saveThumbs = on; }
     void EnsureFolderMarker();
@@ -216,6 +245,9 @@ private:
     // Whether the file has a record or a thumbnail of that id.
     BOOL IdTaken(IStorage* root, DWORD id);
     BOOL OldMosaicCarriedOver();
+    // Whether every id of the item list is one the album's counter could have handed out
+    // (HighestIdHandedOut, or further on where the file has its record).
+    BOOL ListedIdsSound(IStorage* root, const CDWordArray& ids);
 
     // The keyword-to-items index: the hooks of the item writers and readers, and its streams.
     struct KeywordItemsState;
@@ -257,6 +289,7 @@ private:
     BOOL m_oldMosaic = FALSE;
     CString m_oldMosaicPath;
     HRESULT m_openResult = S_OK;
+    DWORD m_damage = 0; // AlbumDamage bits found by the last open
     // New items stored since the last commit of the root, whose commit waits for the item
     // list; at most kMaxUnlisted of them, so that adding many items holds bounded memory.
     std::set<DWORD> m_unlisted;

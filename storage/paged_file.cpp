@@ -9,10 +9,11 @@
 
 #include "storage/internal/file_factory.h"
 
-#include "platform/win32/kernel/stub.h"
-
 #include <algorithm>
 #include <cstring>
+
+const IID IID_IStgPage
+    = { 0x5A1C8D10, 0x7E2B, 0x4F4C, { 0x9C, 0x1D, 0x3B, 0x6E, 0x2A, 0x9F, 0x0D, 0x41 } };
 
 // --- CPagedFile ------------------------------------------------------------------------------
 
@@ -542,8 +543,16 @@ STDMETHODIMP_(ULONGLONG) CPagedFile::GetFirstPageNumber()
 
 STDMETHODIMP CPagedFile::LoadFirstPage(IStgPage** page)
 {
-    // Page objects stay inside the engine.
-    return GLIMMORA_STUB();
+    if (!page)
+        return E_POINTER;
+    *page = nullptr;
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        if (m_firstPage == 0 || m_destroyed)
+            return E_FAIL;
+        *page = new CStgPage(m_registry, Pages().LoadPage(m_firstPage));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CPagedFile::AddReader()
@@ -614,9 +623,33 @@ STDMETHODIMP CPagedFile::DestroyChain()
     });
 }
 
-STDMETHODIMP CPagedFile::SetFirstPage(IStgPage*)
+STDMETHODIMP CPagedFile::SetFirstPage(IStgPage* page)
 {
-    return GLIMMORA_STUB();
+    if (!page)
+        return E_POINTER;
+    // Only a page of this file, handed out by LoadFirstPage.
+    auto* own = dynamic_cast<CStgPage*>(page);
+    if (!own || own->Registry() != m_registry)
+        return E_INVALIDARG;
+    auto lock = m_registry->Lock();
+    if (m_destroyed)
+        return E_FAIL;
+    const ULONGLONG to = own->Page()->Number();
+    if (to == m_firstPage)
+        return S_OK;
+    // One object per chain: a chain another paged file stands for is not taken over.
+    if (!m_registry->Restart(this, to))
+        return E_FAIL;
+    return StgGuard([&] {
+        // The page just left behind keeps what was written into it.
+        if (m_cur)
+            WriteCurrent();
+        m_firstPage = to;
+        m_cur = nullptr;
+        m_inPage = 0;
+        m_position = 0;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CPagedFile::TouchFirstPage()
@@ -817,6 +850,21 @@ void CElementRegistry::Forget(CPagedFile* file)
         m_files.erase(it);
     // A chain is forgotten when destroyed, and again when its object goes.
     GLIMMORA_ASSERT(m_files.count(file->FirstPage()) == 0 || m_files[file->FirstPage()] != file);
+}
+
+bool CElementRegistry::Restart(CPagedFile* file, ULONGLONG to)
+{
+    auto there = m_files.find(to);
+    if (there != m_files.end() && there->second != file)
+        return false;
+    auto it = m_files.find(file->FirstPage());
+    if (it != m_files.end() && it->second == file) {
+        m_files.erase(it);
+        m_files[to] = file;
+    }
+    Touch(file->FirstPage());
+    Touch(to);
+    return true;
 }
 
 ComPtr<CPagedFile> CElementRegistry::Open(ULONGLONG firstPage)

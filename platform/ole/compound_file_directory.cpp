@@ -328,6 +328,7 @@ const std::vector<Directory::Key>& Directory::IndexOf(
         for (std::uint32_t id : ids)
             keys.push_back({ HashOf(id), id });
         KeepFirstOfEachName(keys);
+        droppedNames += static_cast<std::uint32_t>(ids.size() - keys.size());
         if (onDemand && !ids.empty())
             childCount[storage] = static_cast<std::uint32_t>(ids.size());
     } else if (onDemand) {

@@ -6,7 +6,13 @@
 // reachable from the root (its type, its name, where its children are), every entry in use
 // reachable (a file whose directory was written over in part is refused, not read as what it
 // seems), every chain (no loop, no sector past the file, none in two chains), the header's
-// count of mini FAT sectors against their chain, sizes against the file. What it keeps is
+// count of mini FAT sectors against their chain, sizes against the file. Two kinds of damage
+// reading passes over are noted instead (FileImage::damage), because a commit would go
+// through them: a stream's chain that links on past its size (into itself or another chain,
+// which a commit would free with it) and two children of one name in a storage (all but the
+// first are never reached). The opens that can write refuse such a file. Both checks are
+// linear: one look at the link after each chain's last sector, and the index of names each
+// storage's children get anyway. What it keeps is
 // those tables and, of each directory entry, only what finding the others takes (class
 // Directory): its links to its siblings and children, its type and a hash of its name. The
 // directory itself is read through a buffer of a megabyte and not kept (memory new to a
@@ -53,9 +59,10 @@ namespace {
 
 class Reader {
 public:
-    Reader(const std::shared_ptr<FileImage>& image, bool onDemand)
+    Reader(const std::shared_ptr<FileImage>& image, bool onDemand, bool trim)
         : m_image(image)
         , m_onDemand(onDemand)
+        , m_trim(trim)
     {
     }
 
@@ -119,10 +126,17 @@ private:
         std::uint32_t sizeLow, sizeHigh; // halves: twelve bytes an entry, not sixteen
         std::uint64_t size() const { return std::uint64_t { sizeHigh } << 32 | sizeLow; }
     };
+    // Checks a stream's chain: exactly as long as its size needs (no loop, no sector claimed
+    // before) and ending there; a chain that links on past its size is damage a reader passes
+    // over (kDamageChainRunsOn).
     HRESULT CheckStream(const Chain& chain);
+    // Cuts off the file's sectors past those the FAT describes (see Load's trim).
+    HRESULT TrimUndescribed();
 
     std::shared_ptr<FileImage> m_image;
     bool m_onDemand;
+    bool m_trim;
+    std::uint32_t m_lastWalked = kEndOfChain; // the last sector (mini sector) Walk claimed
     std::uint32_t m_ss = 512;
     std::uint32_t m_sectors = 0; // whole or partial sectors after the header
     int m_version = 3;
@@ -199,6 +213,7 @@ HRESULT Reader::Walk(
         ownedAt[cur] = true;
         if (out)
             out->push_back(cur);
+        m_lastWalked = cur;
         cur = links[cur];
     }
     return S_OK;
@@ -313,6 +328,13 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         hr = CheckEveryEntryLinked();
     if (FAILED(hr))
         return hr;
+    if (d.droppedNames > 0)
+        m_image->damage |= kDamageDuplicateName;
+    if (m_trim && m_image->damage == 0) {
+        hr = TrimUndescribed();
+        if (FAILED(hr))
+            return hr;
+    }
     if (LayoutKeepable()) {
         // Sectors the FAT holds that no chain reaches (a commit in place cut short leaves
         // them, its new sectors taken where the file's version reads nothing) are free for
@@ -530,11 +552,39 @@ HRESULT Reader::CheckStream(const Chain& chain)
         const std::size_t need = static_cast<std::size_t>((size + 63) / 64);
         if (need > m_miniUnits)
             return STG_E_DOCFILECORRUPT;
-        return Walk(true, start, need, nullptr);
+        const HRESULT hr = Walk(true, start, need, nullptr);
+        if (SUCCEEDED(hr) && m_lastWalked < m_miniFat.size()
+            && m_miniFat[m_lastWalked] <= kMaxRegSect)
+            m_image->damage |= kDamageChainRunsOn;
+        return hr;
     }
     if (size > static_cast<std::uint64_t>(m_sectors) * m_ss)
         return STG_E_DOCFILECORRUPT;
-    return Walk(false, start, static_cast<std::size_t>((size + m_ss - 1) / m_ss), nullptr);
+    const HRESULT hr
+        = Walk(false, start, static_cast<std::size_t>((size + m_ss - 1) / m_ss), nullptr);
+    if (SUCCEEDED(hr) && m_lastWalked < m_fat.size() && m_fat[m_lastWalked] <= kMaxRegSect)
+        m_image->damage |= kDamageChainRunsOn;
+    return hr;
+}
+
+HRESULT Reader::TrimUndescribed()
+{
+    const std::uint32_t described
+        = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_fat.size(), m_sectors));
+    if (described >= m_sectors)
+        return S_OK;
+    // Nothing the file's version reads lies there (a table sector would, which the checks
+    // above let pass only where the FAT does not call it one; it stays).
+    for (std::uint32_t s = described; s < m_sectors; ++s)
+        if (m_owned[s])
+            return S_OK;
+    const std::uint64_t size = (std::uint64_t { described } + 1) * m_ss;
+    if (os::Ftruncate(m_image->fd, static_cast<off_t>(size)) != 0 || os::Fsync(m_image->fd) != 0)
+        return STG_E_WRITEFAULT;
+    m_image->fileSize = size;
+    m_sectors = described;
+    m_owned.resize(m_sectors);
+    return S_OK;
 }
 
 HRESULT Reader::CheckTree()
@@ -582,11 +632,15 @@ HRESULT Reader::CheckTree()
         }
         if (!order.empty())
             d.childCount.emplace(id, static_cast<std::uint32_t>(order.size()));
+        if (order.size() < 2 && !storageChild)
+            continue;
+        // Which storages count: the first child of each name (the index made for that is the
+        // storage's own, kept for finding its children by name). A name given twice is
+        // counted (Directory::droppedNames) in a storage of streams alone too.
+        const std::vector<Directory::Key>& index = d.IndexOf(id, &order);
         if (!storageChild)
             continue;
-        // Which storages count: the first child of each name. The index made for that is
-        // the storage's own, kept for finding its children by name.
-        for (const Directory::Key& k : d.IndexOf(id, &order))
+        for (const Directory::Key& k : index)
             if (d.types[k.id] == 1)
                 storages.push_back({ k.id, depth + 1 });
     }
@@ -638,10 +692,11 @@ HRESULT Reader::CheckEveryEntryLinked()
 namespace {
 
 HRESULT LoadWith(
-    const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root, bool onDemand)
+    const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root, bool onDemand, bool trim)
 {
     try {
-        Reader reader(image, onDemand);
+        image->damage = 0;
+        Reader reader(image, onDemand, trim);
         std::shared_ptr<Entry> tree;
         const HRESULT hr = reader.Run(tree);
         if (SUCCEEDED(hr))
@@ -654,14 +709,14 @@ HRESULT LoadWith(
 
 } // namespace
 
-HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root)
+HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root, bool trim)
 {
-    return LoadWith(image, root, false);
+    return LoadWith(image, root, false, trim);
 }
 
 HRESULT LoadOnDemand(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root)
 {
-    return LoadWith(image, root, true);
+    return LoadWith(image, root, true, false);
 }
 
 } // namespace glimmora::cfb

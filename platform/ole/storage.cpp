@@ -841,7 +841,21 @@ HRESULT OpenFile(const OLECHAR* pwcsName, DWORD grfMode, bool onDemand, IStorage
     if (FAILED(hr))
         return hr;
     std::shared_ptr<Entry> root;
-    hr = onDemand ? cfb::LoadOnDemand(image, root) : cfb::Load(image, root);
+    if (onDemand) {
+        hr = cfb::LoadOnDemand(image, root);
+    } else if (CanWrite(grfMode)) {
+        // Under the guard, so that no commit of another open adds sectors while the ones the
+        // FAT does not describe are cut off; only when this open has the file alone.
+        const bool guarded = TakeGuard(image->fd);
+        hr = cfb::Load(image, root, guarded && Alone(image->fd));
+        if (guarded)
+            os::Flock(image->fd, LOCK_UN);
+        // A write would go through what reading passes over: the file opens for reading only.
+        if (SUCCEEDED(hr) && image->damage != 0)
+            hr = STG_E_DOCFILECORRUPT;
+    } else {
+        hr = cfb::Load(image, root);
+    }
     if (FAILED(hr))
         return hr;
     file->onDemand = onDemand;
@@ -911,6 +925,24 @@ HRESULT StgOpenStorageOnMemory(const BYTE* data, size_t size, IStorage** ppstgOp
     }
     os::Close(fd);
     return hr;
+}
+
+HRESULT StgGetDamage(IStorage* pstg, DWORD* pdwDamage)
+{
+    if (!pdwDamage)
+        return STG_E_INVALIDPOINTER;
+    *pdwDamage = 0;
+    auto* storage = dynamic_cast<CStorage*>(pstg);
+    if (!storage)
+        return STG_E_INVALIDPARAMETER;
+    const std::shared_ptr<FileCtx>& file = storage->File();
+    std::lock_guard guard(file->mu);
+    const std::uint32_t damage = file->image ? file->image->damage : 0;
+    if (damage & cfb::kDamageChainRunsOn)
+        *pdwDamage |= STGDAMAGE_CHAIN;
+    if (damage & cfb::kDamageDuplicateName)
+        *pdwDamage |= STGDAMAGE_DUPLICATENAME;
+    return S_OK;
 }
 
 HRESULT StgIsStorageFile(const OLECHAR* pwcsName)

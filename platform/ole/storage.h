@@ -8,9 +8,13 @@
 //
 // Behaviour worth knowing:
 // - A file is read when opened (header, FAT, DIFAT, directory, mini FAT, every chain) and
-//   any damage found then fails the open with STG_E_DOCFILECORRUPT; a file that does not
+//   any damage found then fails the open with STG_E_DOCFILECORRUPT (for reading, damage that
+//   reading passes over does not: see StgGetDamage); a file that does not
 //   start with the compound-file signature gives STG_E_FILEALREADYEXISTS, a missing one
 //   STG_E_FILENOTFOUND. StgOpenStorageOnDemand, for reading only, reads as it is asked instead.
+// - An open for writing that has the file alone cuts off the sectors past those its FAT
+//   describes (a commit cut short before its header switch leaves them; readers pass over
+//   them), so that the FAT describes every sector of the file again.
 // - Every commit (the root's Commit, or the last Release of a direct-mode root that was
 //   changed) either writes what changed into the file where it has nothing and then its
 //   header, or writes a whole new image of the file beside it and renames it over the old
@@ -134,6 +138,15 @@ HRESULT StgOpenStorageOnDemand(const OLECHAR* pwcsName, DWORD grfMode, IStorage*
 // The same for a compound file held in memory (a copy of the bytes is taken): reading only,
 // as a file opened STGM_READ | STGM_SHARE_EXCLUSIVE.
 HRESULT StgOpenStorageOnMemory(const BYTE* data, size_t size, IStorage** ppstgOpen);
+
+// What StgOpenStorage finds damaged in a file that reading passes over but a write would go
+// through. Such a file opens for reading (each element as far as its size and the first of
+// two of one name), and an open for writing refuses it with STG_E_DOCFILECORRUPT.
+#define STGDAMAGE_CHAIN 1u // a stream's chain runs on past its size (into itself or another's)
+#define STGDAMAGE_DUPLICATENAME 2u // two elements of one storage have one name
+// The STGDAMAGE_ bits of the file behind a root opened with StgOpenStorage (0 when sound, and
+// for a file read on demand, which is not checked so far).
+HRESULT StgGetDamage(IStorage* pstg, DWORD* pdwDamage);
 
 // S_OK when the file starts with the compound-file signature, S_FALSE when it does not
 // (or is shorter than it), STG_E_FILENOTFOUND when there is no such file.

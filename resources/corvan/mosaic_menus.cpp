@@ -69,6 +69,7 @@ constexpr MenuTemplateItem kFileAlbum[] = {
     { MF_STRING, 36430, "&Change Image Path..." },
     { MF_STRING, 36544, "&Detect Broken Links" },
     { MF_STRING, 36545, "New L&ink" },
+    { MF_STRING, 37190, "Re&pair" },
     { MF_STRING, 33434, "&Main Item" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 36641, "&Backup..." },

@@ -53,6 +53,9 @@ const StringEntry kStrings[] = {
     { 37117, "Link to parking window\nLink to parking" },
     { 37146, "Goes forward to the folder left with Back\nForward" },
     { 37147, "Goes back to the folder shown before\nBack" },
+    { 37190,
+        "Writes a damaged album anew with every record that can still be read\nRepair the "
+        "album" },
     { 57346, "Error writing to the file \"%1\"!" },
     { 57347, "Cannot create the file \"%1\"!" },
     { 57349, "File \"%1\" already exists!\nWould you like to overwrite it?" },

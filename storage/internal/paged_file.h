@@ -31,6 +31,35 @@ struct ChildEntryRecord {
 class CElementRegistry;
 using RegistryPtr = std::shared_ptr<CElementRegistry>;
 
+// A page of a chain handed from one paged file to another (LoadFirstPage, SetFirstPage):
+// engine-internal, so that a page object never leaves the file it was read from.
+// {5A1C8D10-7E2B-4F4C-9C1D-3B6E2A9F0D41}
+extern const IID IID_IStgPage;
+struct IStgPage : public IUnknown {
+    STDMETHOD_(ULONGLONG, GetNumber)() PURE;
+
+protected:
+    ~IStgPage() = default;
+};
+template <> inline constexpr const IID* kInterfaceId<IStgPage> = &IID_IStgPage;
+
+class CStgPage final : public CRefCounted<Implements<IStgPage, IID_IStgPage>> {
+public:
+    CStgPage(RegistryPtr registry, PagePtr page)
+        : m_registry(std::move(registry))
+        , m_page(std::move(page))
+    {
+    }
+    const RegistryPtr& Registry() const { return m_registry; }
+    const PagePtr& Page() const { return m_page; }
+    STDMETHODIMP_(ULONGLONG) GetNumber() override { return m_page->Number(); }
+
+private:
+    ~CStgPage() = default;
+    RegistryPtr m_registry;
+    PagePtr m_page;
+};
+
 class CPagedFile final : public CRefCounted<Implements<IPageStream, IID_IPageStream>,
                              Implements<IPagedFile, IID_IPagedFile>> {
 public:
@@ -194,6 +223,9 @@ public:
     ULONGLONG NewElementId(); // throws when the counter cannot be stored
 
     void Forget(CPagedFile* file); // the paged file goes or its chain was freed
+    // A registered paged file's chain now starts at page to: it is found by that page from
+    // here on. False, nothing changed, when another paged file is registered there.
+    bool Restart(CPagedFile* file, ULONGLONG to);
 
     // Every change to a chain counts up its version, so that what was read from a chain
     // (a bucket's entries) can be kept while the chain stays the same.

@@ -165,6 +165,9 @@ struct FileImage {
     // still have children it has not made yet (see Directory). Its tables become the layout
     // at the first commit (Settle); until then layout is null.
     std::shared_ptr<Directory> unread;
+    // What Load found that reading passes over but a write would go through (kDamage...
+    // bits): a file with any of it is opened for reading only.
+    std::uint32_t damage = 0;
 
     // The regular sectors of the mini stream. A commit in place replaces the list (it only
     // ever grows at the end) while contents shared with other files may read the old one.
@@ -425,13 +428,24 @@ void MarkGone(Entry& e);
 // A name the format accepts: 1 to 31 characters, none of '/', '\\', ':', '!'.
 bool IsValidName(const std::u16string& name);
 
+// Damage that reading a file passes over, but that a commit through its tables would spread
+// (FileImage::damage): a stream's chain that links on past its size (back into itself, or into
+// another stream's chain, which a commit then frees with it), and two elements of one name in
+// a storage (the second is never reached by name; a commit would write the first over it).
+constexpr std::uint32_t kDamageChainRunsOn = 1u;
+constexpr std::uint32_t kDamageDuplicateName = 2u;
+
 // Reads and checks the whole file behind image (whose fd and fileSize are set) and gives its
 // tree: the root, whose children (and theirs) are made from the directory as they are first
 // asked for. Every entry reachable from the root and every chain is checked here, so that
 // no damage is found later. STG_E_FILEALREADYEXISTS when it is not a compound file at all,
-// STG_E_DOCFILECORRUPT for any damage, STG_E_READFAULT when the disk fails. Memory used is
-// bounded by the file's size.
-HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root);
+// STG_E_DOCFILECORRUPT for any damage, STG_E_READFAULT when the disk fails; damage reading
+// passes over is set in image->damage. Memory used is bounded by the file's size.
+// trim: image's fd may be written and no other open has the file: sectors past those the FAT
+// describes (a commit cut short between writing its new sectors and switching the header
+// leaves them) are cut off the file, so that the FAT describes every sector again.
+HRESULT Load(
+    const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root, bool trim = false);
 
 // What making elements from a file read on demand (LoadOnDemand) throws when the part of the
 // file they come from turns out damaged (STG_E_DOCFILECORRUPT) or cannot be read

@@ -79,6 +79,8 @@ public:
     // Leaves out of order those entries whose names an earlier one has: first by hash and
     // order, then by name where hashes agree. keys holds (hash, id) in reach order.
     void KeepFirstOfEachName(std::vector<Key>& keys) const;
+    // How many children IndexOf has left out for a name an earlier sibling has.
+    std::uint32_t droppedNames = 0;
     // The directory id of storage's child of folded name key, or kNoStream.
     std::uint32_t Lookup(std::uint32_t storage, const std::u16string& key);
     // A new element for entry id, with its place in the file; a storage's children are made

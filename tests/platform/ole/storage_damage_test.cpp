@@ -595,3 +595,113 @@ TEST(StorageDamage, SecondStorageOfOneNameIsPassedOver)
         (std::map<std::string, std::string> {
             { "aaa/", "" }, { "aaa/s", "x" }, { "aaa/in/", "" }, { "aaa/in/t", "y" } }));
 }
+
+// Damage that reading passes over but a write would go through: a chain that links on past
+// its stream's size (a commit frees the chain with it, or the undamaged chain it runs into)
+// and two elements of one name (a commit writes the one found over the other). The file
+// opens for reading, its elements read as far as their sizes say, the damage named by
+// StgGetDamage; an open for writing refuses it; the file is left as it was.
+TEST(StorageDamage, DamageAWriteWouldSpreadOpensForReadingOnly)
+{
+    const std::string good = SampleFile();
+    const uint32_t fatSector = Get32(good, 76);
+    auto fat = [&](std::string& b, uint32_t i, uint32_t v) {
+        Put32(b, SectorOffset(fatSector) + 4 * i, v);
+    };
+    // The last sector of a chain, and its first, through the FAT.
+    auto chainOf = [&](const std::string& b, uint32_t start) {
+        std::vector<uint32_t> chain;
+        for (uint32_t s = start; s < 0xFFFFFFFAu && chain.size() < 1000; s = FatEntry(b, s))
+            chain.push_back(s);
+        return chain;
+    };
+    const std::vector<uint32_t> big = chainOf(good, Get32(good, EntryOffset(good, u"big") + 116));
+    const std::vector<uint32_t> miniStream
+        = chainOf(good, Get32(good, EntryOffset(good, u"Root Entry") + 116));
+    ASSERT_EQ(big.size(), 10u); // 5000 bytes
+    ASSERT_FALSE(miniStream.empty());
+    const size_t miniFat = SectorOffset(Get32(good, 60));
+    const uint32_t miniStart = Get32(good, EntryOffset(good, u"mini") + 116);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> apply;
+        DWORD damage;
+    };
+    const Case cases[] = {
+        { "last link back to its first sector",
+            [&](std::string& b) { fat(b, big.back(), big.front()); }, STGDAMAGE_CHAIN },
+        { "last link into another chain",
+            [&](std::string& b) { fat(b, big.back(), miniStream.front()); }, STGDAMAGE_CHAIN },
+        { "a mini chain's last link back to its start",
+            [&](std::string& b) { Put32(b, miniFat + 4 * (miniStart + 1), miniStart); },
+            STGDAMAGE_CHAIN },
+        { "two streams of one name",
+            [](std::string& b) {
+                const size_t at = EntryOffset(b, u"mini");
+                const std::u16string name = u"big";
+                std::memset(b.data() + at, 0, 64);
+                std::memcpy(b.data() + at, name.data(), 2 * name.size());
+                b[at + 64] = static_cast<char>(2 * (name.size() + 1));
+            },
+            STGDAMAGE_DUPLICATENAME },
+    };
+    const std::string path = HomePath("spread.stg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        c.apply(bytes);
+        WriteFileBytes(path, bytes);
+        ComPtr<IStorage> stg;
+        EXPECT_EQ(Open(path, kDirectRW, stg), STG_E_DOCFILECORRUPT);
+        EXPECT_FALSE(stg);
+        ASSERT_EQ(Open(path, kReadExcl, stg), S_OK);
+        DWORD damage = 0;
+        EXPECT_EQ(StgGetDamage(stg.Get(), &damage), S_OK);
+        EXPECT_EQ(damage, c.damage);
+        // Each stream reads as far as its size (of two of one name, whichever is found).
+        std::string content;
+        EXPECT_EQ(GetStream(stg.Get(), "big", content), S_OK);
+        EXPECT_TRUE(content == Pattern(5000, 1) || content == Pattern(100, 2));
+        stg.Reset();
+        EXPECT_TRUE(ReadFileBytes(path) == bytes);
+    }
+    // The sound file has none of it.
+    WriteFileBytes(path, good);
+    ComPtr<IStorage> stg;
+    ASSERT_EQ(Open(path, kDirectRW, stg), S_OK);
+    DWORD damage = 1;
+    EXPECT_EQ(StgGetDamage(stg.Get(), &damage), S_OK);
+    EXPECT_EQ(damage, 0u);
+}
+
+// A commit killed between writing its new sectors and switching the header leaves the file
+// longer than its FAT describes. Readers pass over the rest; an open for writing that has
+// the file alone cuts it off, so that the FAT describes every sector again. An open for
+// reading leaves the file as it is.
+TEST(StorageDamage, SectorsPastTheFatAreCutOffAtAnOpenForWriting)
+{
+    const std::string good = SampleFile();
+    const size_t described = (static_cast<size_t>(Get32(good, 44)) * 128 + 1) * 512;
+    ASSERT_LE(good.size(), described);
+    const std::string path = HomePath("long.stg");
+    for (size_t extra : { size_t { 1 }, size_t { 3478 } }) {
+        SCOPED_TRACE(extra);
+        std::string bytes = good;
+        bytes.resize(described, '\0');
+        bytes += Pattern(extra * 512, 9);
+        WriteFileBytes(path, bytes);
+        ComPtr<IStorage> stg;
+        ASSERT_EQ(Open(path, kReadExcl, stg), S_OK);
+        stg.Reset();
+        EXPECT_EQ(ReadFileBytes(path).size(), bytes.size());
+        ASSERT_EQ(Open(path, kDirectRW, stg), S_OK);
+        std::map<std::string, std::string> tree;
+        EXPECT_EQ(ReadTree(stg.Get(), tree), S_OK);
+        EXPECT_EQ(tree.size(), 4u);
+        stg.Reset();
+        const std::string after = ReadFileBytes(path);
+        EXPECT_EQ(after.size(), described);
+        EXPECT_TRUE(after == bytes.substr(0, described));
+    }
+}

@@ -997,9 +997,10 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
 }
 
 // A damaged file the reader takes although two of the root's entries share a name (the first
-// one reached stays): a commit in place must not count the second as still in the tree and
-// hand its id to a new element while the old tree still links to it.
-TEST(StorageJournal, RepeatedNameInTheFileIsDroppedNotRelinked)
+// one reached stays): a commit would write the one found over the other, or hand the second's
+// id to a new element while the old tree still links to it, so no open for writing takes the
+// file, and it stays as it was.
+TEST(StorageJournal, RepeatedNameInTheFileIsNeverWrittenThrough)
 {
     const std::string path = HomePath("twice.stg");
     Tree tree;
@@ -1023,13 +1024,10 @@ TEST(StorageJournal, RepeatedNameInTheFileIsDroppedNotRelinked)
     ASSERT_EQ(damaged.size(), 39u);
 
     ComPtr<IStorage> root;
-    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
-    ASSERT_EQ(PutStream(root.Get(), "new", "n"), S_OK);
-    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-    root.Reset();
-    damaged["new"] = "n";
+    EXPECT_EQ(Open(path, kTransactedRW, root), STG_E_DOCFILECORRUPT);
+    EXPECT_FALSE(root);
+    EXPECT_TRUE(ReadFileBytes(path) == file);
     EXPECT_TRUE(TreeOf(path) == damaged);
-    EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), 40);
 }
 
 // Damaged files the reader takes although a table calls the last sector of a chain free (a

@@ -426,10 +426,10 @@ std::vector<Case> AllCases()
                 EXPECT_EQ(s.chain->Write("after", 5, &written), S_OK);
                 EXPECT_EQ(s.chain->Commit(), S_OK);
             } },
-        { "IPagedFile", "LoadFirstPage (pages stay inside)",
-            [](Session& s) { return s.pagedFile->LoadFirstPage(nullptr); }, E_NOTIMPL },
-        { "IPagedFile", "SetFirstPage (pages stay inside)",
-            [](Session& s) { return s.pagedFile->SetFirstPage(nullptr); }, E_NOTIMPL },
+        { "IPagedFile", "LoadFirstPage without an out-pointer",
+            [](Session& s) { return s.pagedFile->LoadFirstPage(nullptr); }, E_POINTER },
+        { "IPagedFile", "SetFirstPage without a page",
+            [](Session& s) { return s.pagedFile->SetFirstPage(nullptr); }, E_POINTER },
         // IDbTableSource and ITableStorage.
         { "IDbTableSource", "CreateRecord without an out-pointer",
             [](Session& s) { return s.table->CreateRecord(nullptr); }, E_POINTER },

@@ -362,3 +362,51 @@ TEST(StoragePages, AWholePageRunThatCannotBeWrittenLeavesAFileThatReads)
         EXPECT_EQ(WalkFile(path, GENERIC_READ | GENERIC_WRITE).hr, S_OK);
     }
 }
+
+// A chain's first page handed from one paged file to another: LoadFirstPage gives the page
+// object, SetFirstPage makes another paged file start its chain there (its position back at
+// the start, the registry finding it by that page), as long as no other paged file stands
+// for that chain.
+TEST(StoragePages, AChainsFirstPageIsHandedToAnotherPagedFile)
+{
+    const std::string path = HomePath("first.kds");
+    ComPtr<IStgElement> root = MakeFile(path, 124);
+    ASSERT_TRUE(root);
+    auto lock = Lock(root.Get());
+    RegistryPtr registry = Impl(root.Get())->Directory().Registry();
+    ComPtr<CPagedFile> a = registry->CreateElement(1);
+    const ULONGLONG first = a->FirstPage();
+    const std::string bytes(250, 'a'); // three pages of 100 bytes
+    ASSERT_EQ(a->WriteBytes(bytes.data(), 250), 250u);
+    a->CommitHere();
+    ComPtr<CPagedFile> b = registry->CreateElement(1);
+    ASSERT_EQ(b->WriteBytes("bee", 3), 3u);
+    b->CommitHere();
+
+    ComPtr<IStgPage> page;
+    ASSERT_EQ(a->LoadFirstPage(page.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetNumber(), first);
+    // The chain has its paged file: another one does not take it over.
+    EXPECT_EQ(b->SetFirstPage(page.Get()), E_FAIL);
+    EXPECT_EQ(registry->Open(first).Get(), a.Get());
+    a.Reset();
+    const ULONGLONG before = b->FirstPage();
+    EXPECT_EQ(b->SetFirstPage(page.Get()), S_OK);
+    EXPECT_EQ(b->GetFirstPageNumber(), first);
+    EXPECT_EQ(registry->Open(first).Get(), b.Get());
+    EXPECT_FALSE(registry->IsRegistered(before));
+    std::string read(300, '\0');
+    EXPECT_EQ(b->ReadBytes(read.data(), 300), 250u);
+    EXPECT_EQ(read.substr(0, 250), bytes);
+    // Its own page again, and nothing else.
+    ComPtr<IStgPage> own;
+    ASSERT_EQ(b->LoadFirstPage(own.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(b->SetFirstPage(own.Get()), S_OK);
+    EXPECT_EQ(b->SetFirstPage(nullptr), E_POINTER);
+    EXPECT_EQ(b->LoadFirstPage(nullptr), E_POINTER);
+    // A destroyed chain has no first page to give.
+    b->Destroy();
+    EXPECT_EQ(b->LoadFirstPage(own.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_FALSE(own);
+}
