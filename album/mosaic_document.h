@@ -68,7 +68,7 @@ constexpr DWORD kUpdateRawSettings = 1; // bit 0: the MRW and CRW development, a
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
-// "From &TWAIN..." and "&Select TWAIN Source..." of the mosaic and album documents.
+// "From Sca&nner..." and "&Select Scanner..." of the mosaic and album documents.
 constexpr UINT kCommandTwain = 36443;
 constexpr UINT kCommandTwainBatch = 33439;
 constexpr UINT kCommandFromCamera = 37137;
@@ -555,7 +555,7 @@ protected:
     CFolderWatch m_folderWatch;
     std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
 
-    // "From TWAIN...": one scanned picture offered to the save dialog in the document folder.
+    // "From Scanner...": one scanned picture offered to the save dialog in the document folder.
     void OnAcquireOne();
     void OnSelectTwainSource();
     // Both scanner commands wait for the layer that scans.
@@ -579,7 +579,7 @@ struct FolderBatchEntry {
     ComPtr<CMosaicDoc> document;
 };
 
-// The one-image acquisition behind "From TWAIN..." of the mosaic and album documents; the
+// The one-image acquisition behind "From Scanner..." of the mosaic and album documents; the
 // image-file layer, which this layer cannot name, installs it at start.
 struct MosaicAcquireHooks {
     // Scans one picture for owner and, when one came, runs the save dialog on it starting in

@@ -3,6 +3,7 @@
 // Help pages, a dialog's page, the pop-up help of a control, and the window kinds' topics.
 #include "core/dialogs/help_dialog.h"
 
+#include "core/dialogs/help_window.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
@@ -62,11 +63,13 @@ BOOL OpenPageFile(HWND owner, const char* name)
         return FALSE;
     }
     const HINSTANCE result = ::ShellExecute(owner, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(result) <= 32) {
-        AppMessageBox(owner, FormatResString(kNoBrowserText, page), MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    return TRUE;
+    if (reinterpret_cast<INT_PTR>(result) > 32)
+        return TRUE;
+    // No browser on this desktop: the program shows the page itself.
+    if (ShowHelpWindow(owner, page))
+        return TRUE;
+    AppMessageBox(owner, FormatResString(kNoBrowserText, page), MB_ICONEXCLAMATION);
+    return FALSE;
 }
 
 // The control of dialog that holds window (window itself, or the control it is part of: the

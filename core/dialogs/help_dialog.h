@@ -2,11 +2,12 @@
 //
 // The help: its pages are HTML files of one folder (section "General", value `HelpFolder`; by
 // default the folder "help" beside the library), opened in the desktop's browser through the
-// shell's "open" verb; resources/corvan/help_pages.h says which page answers which topic.
-// A help that is not installed, or a desktop without a browser, is said so, never passed over
-// in silence. Also the context help of the library's dialogs: a dialog's own page (F1, the
-// Help button) and the pop-up text of one control (Shift+F1 on it), and CHelpDialog, the
-// dialog base whose help topic is 0x20000 + its help id.
+// shell's "open" verb, or in the program's own help window (help_window.h) on a desktop
+// without a browser; resources/corvan/help_pages.h says which page answers which topic. A
+// help that is not installed is said so, never passed over in silence. Also the context help
+// of the library's dialogs: a dialog's own page (F1, the Help button) and the pop-up text of
+// one control (Shift+F1 on it), and CHelpDialog, the dialog base whose help topic is
+// 0x20000 + its help id.
 #pragma once
 
 #include "platform/afx/dialog.h"
@@ -22,8 +23,8 @@ CString GetHelpFolder();
 // "index.htm" for a topic without a page of its own; empty when the help is not installed
 // (*missing then names what was looked for).
 CString FindHelpPage(DWORD topic, CString* missing = nullptr);
-// Opens the page of a topic, or tells the user that the help is not installed or that no
-// browser is there to show it; FALSE then.
+// Opens the page of a topic, or tells the user that the help is not installed (or that the
+// page could be shown nowhere); FALSE then.
 BOOL ShowHelpTopic(HWND owner, DWORD topic);
 // The same for a page given by its file name in the help folder.
 BOOL ShowHelpPage(HWND owner, LPCSTR pageName);

@@ -7,6 +7,7 @@
 
 #include "core/corva_doc.h"
 #include "core/dialogs/help_dialog.h"
+#include "core/dialogs/help_window.h"
 #include "core/dialogs/options_dialog.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/pane_layout.h"
@@ -374,11 +375,15 @@ void CBaseFrame::OpenWindowRequest(int kind, LPCTSTR path)
 
 void CBaseFrame::OpenAddress(LPCTSTR address)
 {
-    // Without a browser the user hears why nothing opened.
     const HINSTANCE result
         = ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(result) <= 32)
-        AppMessageBox(m_hWnd, FormatResString(kNoBrowserText, address), MB_OK | MB_ICONEXCLAMATION);
+    if (reinterpret_cast<INT_PTR>(result) > 32)
+        return;
+    // Without a browser a help page (a file of ours) shows in the program's own help window;
+    // for anything else the user hears why nothing opened.
+    if (address && address[0] == '/' && ShowHelpWindow(m_hWnd, address))
+        return;
+    AppMessageBox(m_hWnd, FormatResString(kNoBrowserText, address), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CBaseFrame::OnRunCommand(UINT id)

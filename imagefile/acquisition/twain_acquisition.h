@@ -28,7 +28,7 @@ int EnumTwainSources(HWND window, CStringList* list);
 // The stop box "TWAIN error": string 513, then the text on a line of its own when given.
 void ShowTwainError(HWND window, LPCTSTR text);
 
-// "From TWAIN..." of a document: one image, then the save dialog on it starting in folder.
+// "From Scanner..." of a document: one image, then the save dialog on it starting in folder.
 void AcquireOneForDocument(HWND owner, LPCTSTR folder);
 
 // The record as the kit takes it, field by field, and back.

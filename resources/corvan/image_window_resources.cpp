@@ -203,12 +203,20 @@ const glimmora::user::MenuResource kMenus[] = {
 
 constexpr BYTE kKey = FVIRTKEY;
 constexpr BYTE kCtrl = FVIRTKEY | FCONTROL;
+constexpr BYTE kCharacter = 0; // the typed character, from whichever key makes it
 
+// The zoom keys the menu shows as "*", "/", "+" and "-" are the keypad's and the characters
+// of the main keyboard (Shift+8, Shift+= ...): a person presses either.
 const ACCEL kImageWindowKeys[] = {
     { kKey, VK_MULTIPLY, 36546 },
     { kKey, VK_DIVIDE, 36547 },
     { kKey, VK_ADD, 33418 },
     { kKey, VK_SUBTRACT, 33419 },
+    { kCharacter, '*', 36546 },
+    { kCharacter, '/', 36547 },
+    { kCharacter, '+', 33418 },
+    { kCharacter, '-', 33419 },
+    { kKey, VK_F1, 57670 },
     { kKey, VK_SPACE, 32981 },
     { kKey, VK_BACK, 32982 },
     { kKey, VK_HOME, 36436 },
@@ -235,6 +243,11 @@ const ACCEL kEditorKeys[] = {
     { kKey, VK_DIVIDE, 36547 },
     { kKey, VK_ADD, 33418 },
     { kKey, VK_SUBTRACT, 33419 },
+    { kCharacter, '*', 36546 },
+    { kCharacter, '/', 36547 },
+    { kCharacter, '+', 33418 },
+    { kCharacter, '-', 33419 },
+    { kKey, VK_F1, 57670 },
     { kCtrl, 'Z', 36539 },
     { kCtrl, 'Y', 36453 },
     { kCtrl, 'S', 57603 },

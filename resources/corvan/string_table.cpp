@@ -319,7 +319,7 @@ const StringEntry kStrings[] = {
     { 59898, "frei0r effects" },
     { 59903, "Select folder to place newly recorded sounds" },
     { 59904, "Built in" },
-    { 59905, "DirectX" },
+    { 59905, "Transitions" },
     { 59906, "Cannot show Advanced properties dialog!" },
     { 59907, "CustomOrders" },
     { 59909, "(No saved order)" },

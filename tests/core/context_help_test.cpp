@@ -4,11 +4,13 @@
 // beside the programs with every page and picture it links to; every dialog template, and
 // every topic and control context id the sources give a dialog, leads to an installed page or
 // text. Through dialogs: F1 opens the dialog's page in the desktop's browser (a script stands
-// in for it) or says that no browser is there; the Help button of a sheet opens the page
-// showing; Shift+F1 on a control shows its pop-up text, which the next key takes away.
+// in for it) or, with no browser there, in the program's own help window; the Help button of
+// a sheet opens the page showing; Shift+F1 on a control shows its pop-up text, which the next
+// key takes away.
 #include "core/dialogs/base_sheet.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/help_dialog.h"
+#include "core/dialogs/help_window.h"
 #include "core/dialogs/shell_commands_dlg.h"
 #include "core/settings.h"
 #include "resources/corvan/help_pages.h"
@@ -478,21 +480,24 @@ protected:
     }
 };
 
-TEST_F(NoBrowserTest, F1SaysThatNoBrowserIsThereToShowThePage)
+TEST_F(NoBrowserTest, F1ShowsTheDialogsPageInTheProgramsHelpWindow)
 {
-    automation::PushMessageBoxAnswer(IDOK);
+    std::string title;
     automation::PushDialogResponder([&](HWND dialog) {
         PointerAway(dialog);
         automation::PressKeys(dialog, 0, VK_F1);
-        PumpDialogUntil(dialog, [] { return !automation::ShownMessageBoxes().empty(); });
+        HWND help = nullptr;
+        PumpDialogUntil(
+            dialog, [&] { return (help = ::FindWindow(kHelpWindowClass, nullptr)) != nullptr; });
+        title = help ? automation::WindowText(help) : std::string();
+        if (help)
+            ::DestroyWindow(help);
         ::EndDialog(dialog, IDCANCEL);
     });
     CShellCommandsDlg dialog(nullptr);
     dialog.DoModal();
-    const auto texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("No web browser"), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find(HelpFolder() + "/explorer.htm"), std::string::npos) << texts[0];
+    EXPECT_EQ(title, "The Explorer - Glimmora Help");
+    EXPECT_TRUE(BoxTexts().empty()) << "the page shows: nothing to apologise for";
 }
 
 } // namespace

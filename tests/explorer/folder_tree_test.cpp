@@ -14,6 +14,7 @@
 #include "album/thumbnails/thumbnail_format.h"
 #include "core/broadcast_codes.h"
 #include "core/clipboard_formats.h"
+#include "core/dialogs/help_window.h"
 #include "core/frame/master_frame.h"
 #include "core/frame/pane_layout.h"
 #include "core/frame/ui_threads.h"
@@ -48,6 +49,7 @@
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
+#include "tests/support/fake_browser.h"
 #include "tests/support/status_panes.h"
 #include "tests/support/temp_home.h"
 
@@ -1839,4 +1841,71 @@ TEST_F(FolderTreeTest, ALayoutChangeKeepsTheTreesFolderAndHistory)
     choose(ID_FOLDER_BACK);
     choose(ID_FOLDER_BACK);
     EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Docked");
+}
+
+// A desktop with no browser: F1 in the Explorer shows its page in the program's own help
+// window instead of only saying that nothing could show it; a link there leads to another
+// page, Back returns and Close ends the window.
+class ExplorerHelpWithoutBrowserTest : public FolderTreeTest {
+protected:
+    glimmora::test::FakeBrowser m_noBrowser { false };
+};
+
+// The start of the first link's underline on the pane (a run of the links' colour longer
+// than any letter's stroke), or {-1, -1}.
+static POINT FirstLinkPoint(HWND pane)
+{
+    ::UpdateWindow(pane);
+    const std::string png = HomePath("help-pane.png");
+    if (!automation::SaveWindowPng(pane, png))
+        return { -1, -1 };
+    const auto picture = glimmora::display::LoadPng(png);
+    const auto isLink = [&](int x, int y) { return (picture->Pixel(x, y) & 0xFFFFFF) == 0x0033CC; };
+    for (int y = 0; picture && y < picture->Height(); ++y)
+        for (int x = 0; x + 12 < picture->Width(); ++x) {
+            int run = 0;
+            while (run < 12 && isLink(x + run, y))
+                ++run;
+            if (run == 12)
+                return { x, y };
+        }
+    return { -1, -1 };
+}
+
+TEST_F(ExplorerHelpWithoutBrowserTest, F1ShowsTheExplorersPageInTheHelpWindowAndALinkLeadsOn)
+{
+    WriteSettingString("General", "HelpFolder", glimmora::test::BuiltFile("help").c_str());
+    Open(m_top);
+    ASSERT_TRUE(automation::PressKeys(m_frame->m_hWnd, 0, VK_F1));
+    // The keys go through the window's table first, as its thread's loop hands them.
+    HWND help = nullptr;
+    ASSERT_TRUE(glimmora::test::PumpUntil(
+        [&] { return (help = ::FindWindow(kHelpWindowClass, nullptr)) != nullptr; }, kGuardMs,
+        [](MSG& m) {
+            if (!AfxGetApp()->PreTranslateMessage(&m))
+                glimmora::test::TranslateAndDispatch(m);
+        }));
+    EXPECT_EQ(automation::WindowText(help), "The Explorer - Glimmora Help");
+    EXPECT_TRUE(automation::IsVisible(help));
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "no apology when the page shows";
+    const HWND back = ::GetDlgItem(help, kHelpBackId);
+    EXPECT_FALSE(automation::IsEnabled(back)) << "nothing to go back to yet";
+
+    // The page starts with the help's bar of links, the contents first.
+    const HWND pane = ::GetDlgItem(help, kHelpPageId);
+    ASSERT_NE(pane, nullptr);
+    const POINT link = FirstLinkPoint(pane);
+    ASSERT_GE(link.x, 0) << "no link drawn";
+    ASSERT_TRUE(automation::ClickAt(pane, link.x, link.y - 3));
+    EXPECT_TRUE(Pump([&] {
+        return automation::WindowText(help) == "Glimmora Help - Glimmora Help";
+    })) << automation::WindowText(help);
+    EXPECT_TRUE(automation::IsEnabled(back));
+
+    ASSERT_TRUE(automation::Click(back));
+    EXPECT_TRUE(Pump([&] {
+        return automation::WindowText(help) == "The Explorer - Glimmora Help";
+    })) << automation::WindowText(help);
+    ASSERT_TRUE(automation::Click(::GetDlgItem(help, kHelpCloseId)));
+    EXPECT_TRUE(Pump([&] { return !::IsWindow(help); }));
 }

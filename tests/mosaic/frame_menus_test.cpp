@@ -24,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +266,45 @@ TEST(FrameMenus, AlbumAndParkingWindowsHaveTheirOwnMenusAndTheAlbumsPanes)
         EXPECT_EQ(texts[texts.size() - 2], "&Run");
         EXPECT_EQ(texts.back(), "&Help");
     }
+
+    // Acquiring names the devices a person knows, not the other platform's interfaces
+    // behind them; each item keeps its command and a letter of its own.
+    struct AcquireItem {
+        UINT id;
+        const char* text;
+    };
+    const AcquireItem acquire[] = {
+        { 36443, "From Sca&nner..." },
+        { 33439, "From Scanner &Batch..." },
+        { 33441, "&Select Scanner..." },
+        { 37137, "&From Camera..." },
+        { 36880, "From &Clipboard" },
+    };
+    HMENU acquirePopup = FrameMenusOpenPopup(albumFrame, { "&File", "Ac&quire" });
+    ASSERT_NE(acquirePopup, nullptr);
+    std::string letters;
+    for (const AcquireItem& item : acquire) {
+        const int at = PositionOf(acquirePopup, item.id);
+        ASSERT_GE(at, 0) << item.text;
+        const std::string text = ItemText(acquirePopup, at);
+        EXPECT_EQ(text, item.text);
+        const size_t amp = text.find('&');
+        ASSERT_NE(amp, std::string::npos) << text;
+        const char letter = static_cast<char>(std::tolower(text[amp + 1]));
+        EXPECT_EQ(letters.find(letter), std::string::npos) << text << ": a letter twice";
+        letters += letter;
+    }
+    const std::function<void(HMENU)> noForeignNames = [&](HMENU menu) {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            const std::string text = ItemText(menu, i);
+            for (const char* word : { "TWAIN", "WIA", "DirectX" })
+                EXPECT_EQ(text.find(word), std::string::npos) << text;
+            if (HMENU sub = GetSubMenu(menu, i))
+                noForeignNames(sub);
+        }
+    };
+    noForeignNames(GetMenu(albumFrame));
+    noForeignNames(GetMenu(parkFrame));
     if (look) {
         EXPECT_TRUE(SaveWithMenuOpen(app, albumFrame, 'f', "album-file"));
         EXPECT_TRUE(SaveWithMenuOpen(app, parkFrame, 'v', "parking-view"));

@@ -1556,7 +1556,7 @@ TEST(SlideshowSetupItem, TheItemsPictureAndGradientDialogsOfferOneOfEach)
 }
 
 // The installed transitions stand on the transitions page beside the built-in effects, in a
-// node of their catalogue under "DirectX"; Advanced Properties opens the plug-in's dialog,
+// node of their catalogue under "Transitions"; Advanced Properties opens the plug-in's dialog,
 // and what it confirms is kept with the choice.
 TEST(SlideshowSetup, TheTransitionsPageListsTheInstalledTransitionsAndKeepsTheirProperties)
 {
@@ -1579,7 +1579,7 @@ TEST(SlideshowSetup, TheTransitionsPageListsTheInstalledTransitionsAndKeepsTheir
                 ASSERT_NE(time, nullptr);
                 EXPECT_EQ(TreeText(tree, wipe), "test wipe");
                 EXPECT_EQ(TreeText(tree, Parent(tree, wipe)), "frei0r effects");
-                EXPECT_EQ(TreeText(tree, Parent(tree, Parent(tree, wipe))), "DirectX");
+                EXPECT_EQ(TreeText(tree, Parent(tree, Parent(tree, wipe))), "Transitions");
                 EXPECT_NE(page->FindEffectItem(EffectKey::Kit(2000)), nullptr)
                     << "beside the built-in effects";
 
