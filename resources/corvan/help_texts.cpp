@@ -1,8 +1,19 @@
 // resources/corvan/help_texts.cpp
 //
-// The pop-up texts of the context help ids the library's dialogs give their controls. A
-// control without a text here is described by its tool tip or its label (core does that).
+// The pop-up texts of the controls of the library's dialogs: by the context help id a control
+// carries, else by its dialog's template and its control id. A control without a text here is
+// described by its tool tip or its label (core does that).
 #include "resources/corvan/help_texts.h"
+
+#include "resources/corvan/batch_dialogs.h"
+#include "resources/corvan/options_dialogs.h"
+#include "resources/corvan/shared_dialogs.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
+
+// The control ids of these two tables' headers clash with the options table's, and the texts
+// name controls by number, so only their finders are declared here.
+const DLGTEMPLATE* FindAlbumDialog(UINT id);
+const DLGTEMPLATE* FindSlideshowSetupDialog(UINT id);
 
 namespace {
 
@@ -90,6 +101,684 @@ const HelpText kTexts[] = {
     { 6601, "Where the pictures' paths start now: the folder or mount point they were on." },
     { 6602, "Where they start from now on." },
     { 6603, "Chooses a folder." },
+    // Batch: destination folder
+    { 7101,
+        "The folder the processed pictures are saved into. The list holds the last ten folders "
+        "used." },
+    // Batch and saving: the file format
+    { 7701, "The file format the pictures are saved in." },
+    { 4701, "The kind of file within the format, such as its compression." },
+    { 4702,
+        "How many colours the saved picture has, in bits a pixel. Fewer bits make a smaller "
+        "file." },
+    { 4703,
+        "Which colours a picture of 256 colours or fewer is given: the picture's own best colours "
+        "or a fixed set." },
+    { 4704,
+        "How the colours the palette lacks are made: by mixing dots of nearby colours, or by the "
+        "nearest colour alone." },
+    { 4705,
+        "How strongly the picture is compressed, from 2 to 255: a low number keeps the best "
+        "quality and makes a large file, a high number a small file of lower quality." },
+    { 4706, "When checked, the compression is set by a quality level from the list beside it." },
+    { 4707,
+        "How many passes a progressive JPEG file is built of: it shows roughly at once and "
+        "sharpens pass by pass. None saves a plain JPEG file." },
+    { 4708,
+        "When checked, a small picture of the picture is kept inside the file, for quick "
+        "previews." },
+    // Batch: scanner options
+    { 7604,
+        "Opens the scanner's further settings: which scanner, and the area, resolution, colours, "
+        "brightness and contrast of the scan." },
+    // Batch: thumbnail size
+    { 7202, "When checked, the pictures keep their proportions inside the width and height." },
+    { 7203, "The whole picture fits inside the width and height." },
+    { 7204,
+        "When checked, the room the picture leaves inside the width and height is filled with "
+        "the colour beside it, so every result has the same size." },
+    { 7205, "The picture takes the given width; its height follows from its proportions." },
+    { 7206, "The picture takes the given height; its width follows from its proportions." },
+    { 7207, "The size of the results in pixels." },
+    { 7208,
+        "When checked, pictures smaller than the width and height are enlarged to it; otherwise "
+        "they keep their size." },
+    { 7209, "When checked, the pictures are resized smoothly, which takes longer." },
+    { 7211, "Chooses the border and the light and shadow of the thumbnails." },
+};
+
+// A dialog's template by its table and id.
+using TemplateFinder = const DLGTEMPLATE* (*)(UINT id);
+
+struct ControlText {
+    TemplateFinder find;
+    UINT templateId;
+    int control;
+    const char* text;
+};
+
+// The controls that carry no context id: dialog template, control id, text; by dialog.
+const ControlText kControlTexts[] = {
+    // Slideshow setup
+    { FindSlideshowSetupDialog, 544, 1825,
+        "The pages of the slideshow's settings. A page comes and goes with its check box on the "
+        "General page." },
+    { FindSlideshowSetupDialog, 544, 148,
+        "Shows the effect or style chosen on the page showing. Click it to stop a long effect." },
+    { FindSlideshowSetupDialog, 544, 1827,
+        "Plays the chosen effect or style once in the preview beside it." },
+    { FindSlideshowSetupDialog, 544, 1837,
+        "Keeps these settings and starts the slideshow at once." },
+    { FindSlideshowSetupDialog, 544, 57670,
+        "Opens the help page of the slideshow settings in your web browser." },
+    // Slideshow setup: General
+    { FindSlideshowSetupDialog, 546, 1041,
+        "How many seconds each picture stays on the screen before the next one comes, from 1 to "
+        "999." },
+    { FindSlideshowSetupDialog, 546, 2057,
+        "When checked, the next picture comes only when you ask for it (a key, a click or the "
+        "control pad), and the delay is not used." },
+    { FindSlideshowSetupDialog, 546, 1191,
+        "When checked, the pictures come in an order of chance; otherwise in the order of the "
+        "album or folder." },
+    { FindSlideshowSetupDialog, 546, 1470,
+        "When checked, the slideshow starts again from the first picture after the last one, until "
+        "you stop it." },
+    { FindSlideshowSetupDialog, 546, 2820,
+        "When checked, the last picture stays on the screen when the slideshow ends, until you "
+        "close it. Not available while the slideshow loops." },
+    { FindSlideshowSetupDialog, 546, 2821,
+        "When checked, the mouse pointer is hidden while the slideshow runs." },
+    { FindSlideshowSetupDialog, 546, 1015,
+        "When checked, the music files of the Music page play while the slideshow runs." },
+    { FindSlideshowSetupDialog, 546, 1086,
+        "When checked, the sound attached to a picture plays when the picture is shown." },
+    { FindSlideshowSetupDialog, 546, 2822,
+        "When checked, a picture with an attached sound stays until its sound has ended, even past "
+        "its delay." },
+    { FindSlideshowSetupDialog, 546, 1068,
+        "When checked, a small pad with buttons to go back, pause, go on and stop is shown during "
+        "the slideshow." },
+    { FindSlideshowSetupDialog, 546, 1414, "Puts the control pad at the top of the screen." },
+    { FindSlideshowSetupDialog, 546, 1417, "Puts the control pad at the bottom of the screen." },
+    { FindSlideshowSetupDialog, 546, 2634,
+        "When checked, the control pad is half transparent, so the picture shows through it." },
+    { FindSlideshowSetupDialog, 546, 1836,
+        "How many pictures share the screen at a time: one, or a grid of two to nine frames." },
+    { FindSlideshowSetupDialog, 546, 2818,
+        "When checked, each new picture goes into a frame chosen by chance rather than the next "
+        "frame." },
+    { FindSlideshowSetupDialog, 546, 2177,
+        "With several frames, the frames are filled one after another, one picture at each step." },
+    { FindSlideshowSetupDialog, 546, 2178,
+        "With several frames, all frames change together at each step." },
+    { FindSlideshowSetupDialog, 546, 2819,
+        "When checked, each picture is placed at a spot of chance within its frame." },
+    { FindSlideshowSetupDialog, 546, 1845,
+        "When checked, pictures smaller than the screen are enlarged to fill it, up to the "
+        "percentage beside it." },
+    { FindSlideshowSetupDialog, 546, 2323,
+        "The most a small picture is enlarged, in percent of its own size (100 to 1000)." },
+    { FindSlideshowSetupDialog, 546, 1042,
+        "When checked, the name and details of each picture are shown over it." },
+    { FindSlideshowSetupDialog, 546, 1835,
+        "When checked, a caption made from the picture's fields is shown; the Captions page sets "
+        "its text and look." },
+    { FindSlideshowSetupDialog, 546, 1832,
+        "When checked, a coloured fill is painted between two pictures; the Transitions page sets "
+        "how it looks." },
+    { FindSlideshowSetupDialog, 546, 1831,
+        "When checked, each picture comes onto the screen with an effect such as a wipe or a fade; "
+        "the Effects page chooses them." },
+    { FindSlideshowSetupDialog, 546, 1833,
+        "When checked, each picture is shown inside a shape with a border and background; the "
+        "Shapes page chooses them." },
+    { FindSlideshowSetupDialog, 546, 1834,
+        "When checked, a title page opens the slideshow; the Title page sets its text and style." },
+    { FindSlideshowSetupDialog, 546, 1982,
+        "When checked, the screen round the pictures is filled with the colour or texture below; "
+        "otherwise it stays black." },
+    { FindSlideshowSetupDialog, 546, 2705,
+        "Fills the background with one colour, chosen with the button beside it." },
+    { FindSlideshowSetupDialog, 546, 1244, "Chooses the background colour." },
+    { FindSlideshowSetupDialog, 546, 2708,
+        "Fills the background with a picture repeated over the screen, chosen in the box beside "
+        "it." },
+    { FindSlideshowSetupDialog, 546, 2379,
+        "The picture file used as background texture; the list holds the last ten used." },
+    { FindSlideshowSetupDialog, 546, 1014, "Chooses a picture file to use as background texture." },
+    { FindSlideshowSetupDialog, 546, 1187,
+        "The set of saved slideshow settings in use. Choosing another one loads its settings into "
+        "every page." },
+    { FindSlideshowSetupDialog, 546, 1972,
+        "Makes a new profile with these settings under a name you type." },
+    { FindSlideshowSetupDialog, 546, 1252,
+        "Saves the settings of every page into the chosen profile." },
+    { FindSlideshowSetupDialog, 546, 1973,
+        "Deletes the chosen profile. The default profiles cannot be deleted." },
+    // Slideshow setup: Music
+    { FindSlideshowSetupDialog, 550, 1080,
+        "The music files played during the slideshow, from top to bottom." },
+    { FindSlideshowSetupDialog, 550, 1014, "Adds music files to the end of the list." },
+    { FindSlideshowSetupDialog, 550, 1015,
+        "Plays the selected music file, to hear it before the show." },
+    { FindSlideshowSetupDialog, 550, 1084,
+        "Moves the selected file one place earlier in the list." },
+    { FindSlideshowSetupDialog, 550, 1085, "Moves the selected file one place later in the list." },
+    { FindSlideshowSetupDialog, 550, 1027,
+        "Takes the selected file out of the list. The file itself stays on the disc." },
+    // Slideshow setup: Captions
+    { FindSlideshowSetupDialog, 554, 2532,
+        "Edits the caption's text: words of your own and fields of the picture, such as its name "
+        "or date, filled in for each picture." },
+    { FindSlideshowSetupDialog, 554, 1885, "Chooses the typeface, size and style of the caption." },
+    { FindSlideshowSetupDialog, 554, 1523, "Chooses the colour of the caption's letters." },
+    { FindSlideshowSetupDialog, 554, 2649,
+        "When checked, the caption is drawn on a band of the colour beside it." },
+    { FindSlideshowSetupDialog, 554, 1524, "Chooses the colour of the band behind the caption." },
+    { FindSlideshowSetupDialog, 554, 2742,
+        "When checked, the caption has no band behind it and the picture shows round its "
+        "letters." },
+    { FindSlideshowSetupDialog, 554, 1886,
+        "Where the caption goes across the screen: left, centre or right." },
+    { FindSlideshowSetupDialog, 554, 1887,
+        "Where the caption goes down the screen: top, middle or bottom." },
+    { FindSlideshowSetupDialog, 554, 1846,
+        "Shows where the caption goes on the screen. Drag the rectangle or its handles to move or "
+        "size the caption." },
+    { FindSlideshowSetupDialog, 554, 1882,
+        "The left edge of the caption's rectangle, in percent of the screen's width." },
+    { FindSlideshowSetupDialog, 554, 1883,
+        "The top edge of the caption's rectangle, in percent of the screen's height." },
+    { FindSlideshowSetupDialog, 554, 1505,
+        "The width of the caption's rectangle, in percent of the screen's width." },
+    { FindSlideshowSetupDialog, 554, 1506,
+        "The height of the caption's rectangle, in percent of the screen's height." },
+    // Slideshow: one item's settings
+    { FindSlideshowSetupDialog, 688, 2100,
+        "When checked, this picture uses the delay, zoom and background below instead of those of "
+        "the whole slideshow." },
+    { FindSlideshowSetupDialog, 688, 2560, "How many seconds this picture stays on the screen." },
+    { FindSlideshowSetupDialog, 688, 2323,
+        "How much this picture is enlarged, in percent of its own size." },
+    { FindSlideshowSetupDialog, 688, 2710,
+        "When checked, the screen round this picture is filled with the colour or texture below." },
+    { FindSlideshowSetupDialog, 688, 2705,
+        "Fills this picture's background with one colour, chosen with the button beside it." },
+    { FindSlideshowSetupDialog, 688, 1244, "Chooses the background colour of this picture." },
+    { FindSlideshowSetupDialog, 688, 2708,
+        "Fills this picture's background with a picture repeated over the screen." },
+    { FindSlideshowSetupDialog, 688, 2379,
+        "The picture file used as this picture's background texture." },
+    { FindSlideshowSetupDialog, 688, 1014, "Chooses a picture file to use as background texture." },
+    // Slideshow creator: Music and sounds
+    { FindSlideshowSetupDialog, 713, 2662,
+        "When checked, the music files of the list play while the slideshow runs." },
+    { FindSlideshowSetupDialog, 713, 2663,
+        "When checked, the sound attached to a picture plays when the picture is shown." },
+    { FindSlideshowSetupDialog, 713, 1080,
+        "The music files played during the slideshow, from top to bottom." },
+    { FindSlideshowSetupDialog, 713, 1014, "Adds music files to the end of the list." },
+    { FindSlideshowSetupDialog, 713, 1015,
+        "Plays the selected music file, to hear it before the show." },
+    { FindSlideshowSetupDialog, 713, 1084,
+        "Moves the selected file one place earlier in the list." },
+    { FindSlideshowSetupDialog, 713, 1085, "Moves the selected file one place later in the list." },
+    { FindSlideshowSetupDialog, 713, 1027,
+        "Takes the selected file out of the list. The file itself stays on the disc." },
+    // Slideshow creator: Captions
+    { FindSlideshowSetupDialog, 714, 2664,
+        "When checked, each slide of the slideshow carries a caption made from the picture's "
+        "fields." },
+    { FindSlideshowSetupDialog, 714, 2532,
+        "Edits the caption's text: words of your own and fields of the picture, filled in for each "
+        "picture." },
+    { FindSlideshowSetupDialog, 714, 1885, "Chooses the typeface, size and style of the caption." },
+    { FindSlideshowSetupDialog, 714, 1523, "Chooses the colour of the caption's letters." },
+    { FindSlideshowSetupDialog, 714, 2649,
+        "When checked, the caption is drawn on a band of the colour beside it." },
+    { FindSlideshowSetupDialog, 714, 1524, "Chooses the colour of the band behind the caption." },
+    { FindSlideshowSetupDialog, 714, 2742, "When checked, the caption has no band behind it." },
+    { FindSlideshowSetupDialog, 714, 2744,
+        "When checked, the caption is written over the picture; otherwise beside it, where it "
+        "hides nothing." },
+    { FindSlideshowSetupDialog, 714, 2675, "Puts the caption at the top of the slide." },
+    { FindSlideshowSetupDialog, 714, 2676, "Puts the caption at the bottom of the slide." },
+    // Slideshow setup: Effects
+    { FindSlideshowPageDialog, 545, 1829,
+        "The effects a picture may come onto the screen with. Checked effects take part; the "
+        "selected one is shown in the preview and set below." },
+    { FindSlideshowPageDialog, 545, 1839, "Checks every effect of the list." },
+    { FindSlideshowPageDialog, 545, 1407, "Clears every effect of the list." },
+    { FindSlideshowPageDialog, 545, 1045,
+        "The size of the steps of the selected effect: a small grain gives a smooth effect, a "
+        "large one a coarse, quicker one." },
+    { FindSlideshowPageDialog, 545, 1245,
+        "Gives the selected effect its own starting settings back." },
+    { FindSlideshowPageDialog, 545, 1228,
+        "The pause between two steps of the selected effect, in milliseconds: a longer pause makes "
+        "the effect slower." },
+    { FindSlideshowPageDialog, 545, 1238,
+        "The width of the line drawn at the moving edge of the effect, in pixels; 0 draws none." },
+    { FindSlideshowPageDialog, 545, 1243,
+        "Chooses the colour of the line at the moving edge of the effect." },
+    { FindSlideshowPageDialog, 545, 1403,
+        "How many times the selected effect sweeps over the picture." },
+    { FindSlideshowPageDialog, 545, 2379, "The direction the selected effect moves in." },
+    { FindSlideshowPageDialog, 545, 2628, "Opens further settings of the selected effect." },
+    { FindSlideshowPageDialog, 545, 2629,
+        "When checked, the effect covers the whole frame; otherwise only the picture inside it." },
+    { FindSlideshowPageDialog, 545, 2065,
+        "Each picture takes one of the checked effects by chance." },
+    { FindSlideshowPageDialog, 545, 2066,
+        "The pictures take the checked effects in turn, from top to bottom." },
+    // Slideshow setup: Transitions
+    { FindSlideshowPageDialog, 547, 1829,
+        "The effects the fill between two pictures is painted with. Checked effects take part; the "
+        "selected one is set below." },
+    { FindSlideshowPageDialog, 547, 1248, "Checks every effect of the list." },
+    { FindSlideshowPageDialog, 547, 1249, "Clears every effect of the list." },
+    { FindSlideshowPageDialog, 547, 2065,
+        "Each transition takes one of the checked effects by chance." },
+    { FindSlideshowPageDialog, 547, 2066,
+        "The transitions take the checked effects in turn, from top to bottom." },
+    { FindSlideshowPageDialog, 547, 1045,
+        "The size of the steps of the selected effect: a small grain gives a smooth effect, a "
+        "large one a coarse, quicker one." },
+    { FindSlideshowPageDialog, 547, 1228,
+        "The pause between two steps of the selected effect, in milliseconds: a longer pause makes "
+        "the effect slower." },
+    { FindSlideshowPageDialog, 547, 1238,
+        "The width of the line drawn at the moving edge of the effect, in pixels; 0 draws none." },
+    { FindSlideshowPageDialog, 547, 1243,
+        "Chooses the colour of the line at the moving edge of the effect." },
+    { FindSlideshowPageDialog, 547, 1403,
+        "How many times the selected effect sweeps over the screen." },
+    { FindSlideshowPageDialog, 547, 2379, "The direction the selected effect moves in." },
+    { FindSlideshowPageDialog, 547, 1245,
+        "Gives the selected effect its own starting settings back." },
+    { FindSlideshowPageDialog, 547, 2628, "Opens further settings of the selected effect." },
+    { FindSlideshowPageDialog, 547, 1979,
+        "When checked, the fill may also be one of the gradients of the list below it." },
+    { FindSlideshowPageDialog, 547, 1909,
+        "The gradients the fill may take. Checked gradients take part." },
+    { FindSlideshowPageDialog, 547, 1252, "Checks every gradient of the list." },
+    { FindSlideshowPageDialog, 547, 1253, "Clears every gradient of the list." },
+    { FindSlideshowPageDialog, 547, 2069,
+        "Each transition takes one of the checked gradients by chance." },
+    { FindSlideshowPageDialog, 547, 2070, "The transitions take the checked gradients in turn." },
+    { FindSlideshowPageDialog, 547, 1978,
+        "When checked, each fill takes a number of colour steps by chance between the two numbers "
+        "beside it." },
+    { FindSlideshowPageDialog, 547, 1976,
+        "How many colour steps the fill has between its two colours: more steps give a smoother "
+        "fill." },
+    { FindSlideshowPageDialog, 547, 2060,
+        "The most colour steps a fill takes when the steps are chosen by chance." },
+    { FindSlideshowPageDialog, 547, 1908,
+        "The patterns the fill may be painted in. Checked patterns take part." },
+    { FindSlideshowPageDialog, 547, 1250, "Checks every pattern of the list." },
+    { FindSlideshowPageDialog, 547, 1251, "Clears every pattern of the list." },
+    { FindSlideshowPageDialog, 547, 2067,
+        "Each transition takes one of the checked patterns by chance." },
+    { FindSlideshowPageDialog, 547, 2068, "The transitions take the checked patterns in turn." },
+    { FindSlideshowPageDialog, 547, 1970,
+        "The pairs of colours the fill runs between. Click it to choose which pairs take part." },
+    { FindSlideshowPageDialog, 547, 2071,
+        "Each transition takes one of the chosen colour pairs by chance." },
+    { FindSlideshowPageDialog, 547, 2072, "The transitions take the chosen colour pairs in turn." },
+    // Scan folder for images
+    { FindSharedDialog, 290, 2847,
+        "When checked, the pictures this scan adds to the album are bookmarked, so you find them "
+        "again at once." },
+    { FindSharedDialog, 290, 2730,
+        "Edits the keywords, categories and field values that the pictures added by this scan "
+        "receive." },
+    { FindSharedDialog, 290, 1, "Scans the folder and adds its pictures to the album." },
+    // Album setup: General
+    { FindAlbumDialog, 239, 2323,
+        "The folder that sounds you record for this album's pictures are saved into." },
+    { FindAlbumDialog, 239, 1015, "Chooses the folder for recorded sounds." },
+    { FindAlbumDialog, 239, 2636,
+        "Sorting by name uses the file names; the labels of the pictures play no part." },
+    { FindAlbumDialog, 239, 2637,
+        "Sorting by name uses a picture's label where it has one, in place of its file name." },
+    { FindAlbumDialog, 239, 2638,
+        "Sorting by name puts the pictures that have a label together, apart from the others." },
+    // Album setup: Synchronize
+    { FindAlbumDialog, 758, 2701,
+        "The folders the album is kept in step with. Only checked folders take part; their new "
+        "pictures are added to the album." },
+    { FindAlbumDialog, 758, 1017, "Adds a folder to the list." },
+    { FindAlbumDialog, 758, 1027,
+        "Takes the selected folder out of the list. The folder and the pictures already in the "
+        "album stay." },
+    { FindAlbumDialog, 758, 2112,
+        "Which files are taken: patterns such as *.jpg;*.png. Left empty, every picture Glimmora "
+        "reads." },
+    { FindAlbumDialog, 758, 2730,
+        "Edits the keywords, categories and field values that items added by synchronisation "
+        "receive." },
+    { FindAlbumDialog, 758, 2856,
+        "When checked, album items whose file has gone from the folders are marked as broken "
+        "links." },
+    { FindAlbumDialog, 758, 2847,
+        "When checked, the pictures added by synchronisation are bookmarked, so you find them "
+        "again at once." },
+    { FindAlbumDialog, 758, 2857,
+        "When checked, the folders below the listed folders are kept in step too." },
+    { FindAlbumDialog, 758, 2851,
+        "When checked, the album is synchronised each time it is opened." },
+    { FindAlbumDialog, 758, 2862,
+        "When checked, the folders are watched while the album is open, and a change is taken in "
+        "as soon as it happens." },
+    { FindAlbumDialog, 758, 2863,
+        "When checked, the album is synchronised again and again while it is open, after the "
+        "number of minutes beside it." },
+    { FindAlbumDialog, 758, 2853,
+        "How many minutes pass between two synchronisations, from 1 to 1000." },
+    // Synchronize (the album manager's dialog)
+    { FindAlbumDialog, 759, 2701,
+        "The folders the album is kept in step with. Only checked folders take part; their new "
+        "pictures are added to the album." },
+    { FindAlbumDialog, 759, 2112,
+        "Which files are taken: patterns such as *.jpg;*.png. Left empty, every picture Glimmora "
+        "reads." },
+    { FindAlbumDialog, 759, 2730,
+        "Edits the keywords, categories and field values that items added by synchronisation "
+        "receive." },
+    { FindAlbumDialog, 759, 2856,
+        "When checked, album items whose file has gone from the folders are marked as broken "
+        "links." },
+    { FindAlbumDialog, 759, 2847,
+        "When checked, the pictures added by synchronisation are bookmarked, so you find them "
+        "again at once." },
+    { FindAlbumDialog, 759, 2857,
+        "When checked, the folders below the listed folders are kept in step too." },
+    { FindAlbumDialog, 759, 1, "Synchronises the album with the checked folders now." },
+    // New album wizard: custom fields
+    { FindAlbumDialog, 288, 2730,
+        "Edits the keywords, categories and field values that the pictures of the first scan "
+        "receive." },
+    // Options: General
+    { FindOptionsDialog, 334, 1356,
+        "When checked, the folder window opens on the folder you last visited, not on the start "
+        "folder." },
+    { FindOptionsDialog, 334, 1282,
+        "When checked, the first file of a folder is selected as soon as the folder opens." },
+    { FindOptionsDialog, 334, 1347,
+        "When checked, the menus show small pictures beside their commands. It takes effect when "
+        "every Glimmora window has been closed." },
+    { FindOptionsDialog, 334, 1357,
+        "When checked, the Glimmora logo is shown while the program starts." },
+    { FindOptionsDialog, 334, 1453,
+        "When checked, the mouse wheel moves the picture or the list; otherwise it goes to the "
+        "next or previous picture." },
+    { FindOptionsDialog, 334, 2741,
+        "When checked, the lists of recently used files in the menus show the whole path of each "
+        "file, not only its name." },
+    { FindOptionsDialog, 334, 1261,
+        "Marks the list of recently opened albums to be cleared by Clear." },
+    { FindOptionsDialog, 334, 1262,
+        "Marks the list of recently opened pictures to be cleared by Clear." },
+    { FindOptionsDialog, 334, 1263,
+        "Marks the list of recently visited folders to be cleared by Clear." },
+    { FindOptionsDialog, 334, 1266,
+        "Marks the list of recent target folders of Copy To and Move To to be cleared by Clear." },
+    { FindOptionsDialog, 334, 1264,
+        "Empties the recently used lists checked beside it, after asking you." },
+    { FindOptionsDialog, 334, 1362,
+        "What a double click on an item of a list does: open it, show it full screen, edit it, and "
+        "so on." },
+    { FindOptionsDialog, 334, 1352, "What a double click on a picture in the image window does." },
+    { FindOptionsDialog, 334, 1351,
+        "What a double click on a picture in a frame of its own does." },
+    { FindOptionsDialog, 334, 2168,
+        "Opens your favourite folders to rename, reorder or delete them." },
+    { FindOptionsDialog, 334, 2142,
+        "Opens the list of programs you can run on a file from the Shell commands menu, to add, "
+        "change or remove them." },
+    // Options: File operations
+    { FindOptionsDialog, 641, 2301,
+        "When checked, deleted files go to the wastebasket, from where you can get them back; "
+        "otherwise they are removed for good." },
+    { FindOptionsDialog, 641, 2302,
+        "When checked, files are deleted, copied and moved without asking you first." },
+    { FindOptionsDialog, 641, 2303,
+        "When a copied or moved file meets a file of the same name, the old file is replaced." },
+    { FindOptionsDialog, 641, 2304,
+        "When a copied or moved file meets a file of the same name, that file is left out and the "
+        "old one stays." },
+    { FindOptionsDialog, 641, 2305,
+        "When a copied or moved file meets a file of the same name, the new file takes a new name "
+        "made by the template below." },
+    { FindOptionsDialog, 641, 2306,
+        "When a copied or moved file meets a file of the same name, you are asked what to do each "
+        "time." },
+    { FindOptionsDialog, 641, 2755,
+        "The template new names are made by when a file is renamed to avoid a name already in "
+        "use." },
+    { FindOptionsDialog, 641, 2767, "Edits the template of new names." },
+    { FindOptionsDialog, 641, 2409,
+        "When checked, hidden folders are shown in the folder tree and the lists." },
+    { FindOptionsDialog, 641, 2784,
+        "When checked, a picture you save keeps the modified date it had, rather than taking "
+        "today's." },
+    // Options: Thumbnails
+    { FindOptionsDialog, 228, 1057,
+        "When checked, the thumbnails of each folder are kept on the disc, so the folder opens "
+        "quickly next time." },
+    { FindOptionsDialog, 228, 1018,
+        "Removes kept thumbnails of folders that no longer exist and damaged thumbnail files, to "
+        "free disc space." },
+    { FindOptionsDialog, 228, 1465,
+        "When checked, thumbnails are made smoother, which takes a little longer." },
+    { FindOptionsDialog, 228, 2874,
+        "When checked, a thumbnail stored inside a picture file (as cameras store them) is used, "
+        "which is much quicker than reading the whole picture." },
+    { FindOptionsDialog, 228, 1371,
+        "When checked, resting the pointer on a thumbnail shows a tip with the details the "
+        "template below gives." },
+    { FindOptionsDialog, 228, 2755,
+        "The template of the thumbnails' tips: fields such as <Name> or <Size> are filled in for "
+        "each picture." },
+    { FindOptionsDialog, 228, 2753, "Edits the template of the thumbnails' tips." },
+    { FindOptionsDialog, 228, 2754,
+        "Gives the tips their first template back: name, dimensions, colours, size, format and "
+        "comments." },
+    // Options: Image
+    { FindOptionsDialog, 392, 1349,
+        "When checked, a picture is drawn bit by bit as it is read, rather than all at once when "
+        "it is read." },
+    { FindOptionsDialog, 392, 1350,
+        "When checked, a progressive picture is shown roughly at once and sharpens as it is "
+        "read." },
+    { FindOptionsDialog, 392, 2141,
+        "How a picture is sized when it opens: to fit the window, at its actual size, to the "
+        "window's width or height, or as the last picture." },
+    { FindOptionsDialog, 392, 2130,
+        "When checked, the fit modes shrink large pictures but never enlarge small ones." },
+    { FindOptionsDialog, 392, 2167,
+        "When checked, every picture opens in the display mode used last, except pictures shown in "
+        "frames." },
+    { FindOptionsDialog, 392, 1353,
+        "When checked, all pictures open in one image window, each replacing the one before." },
+    { FindOptionsDialog, 392, 1348,
+        "When checked, animated pictures start to play as soon as they open." },
+    { FindOptionsDialog, 392, 1367,
+        "When checked, pictures are not kept in memory after you leave them, which saves memory "
+        "but makes going back slower." },
+    { FindOptionsDialog, 392, 2177,
+        "When checked, the image window keeps its size as you go from picture to picture." },
+    { FindOptionsDialog, 392, 2505,
+        "When checked, a JPEG picture turned or cropped without loss keeps its modified date." },
+    { FindOptionsDialog, 392, 2511,
+        "When checked, the editor's tools start with their default settings each time, not with "
+        "the settings used last." },
+    { FindOptionsDialog, 392, 2800,
+        "When checked, enlarged or shrunk pictures are drawn smoother, which takes longer." },
+    { FindOptionsDialog, 392, 2903,
+        "When checked, a picture is shown turned the way its camera recorded, as its orientation "
+        "tag says." },
+    { FindOptionsDialog, 392, 2951,
+        "When checked, the orientation tag is kept when a picture is saved, rather than reset." },
+    // Options: Full screen
+    { FindOptionsDialog, 633, 1836,
+        "How many pictures share the screen in full screen view: one, or a grid of two to nine "
+        "frames." },
+    { FindOptionsDialog, 633, 1523,
+        "Chooses the colour of the frame round the selected picture when several share the "
+        "screen." },
+    { FindOptionsDialog, 633, 1068,
+        "When checked, a small toolbar to go back, go on and close is shown in full screen view." },
+    { FindOptionsDialog, 633, 1414, "Puts the toolbar at the top of the screen." },
+    { FindOptionsDialog, 633, 1417, "Puts the toolbar at the bottom of the screen." },
+    { FindOptionsDialog, 633, 2591,
+        "When checked, the toolbar is always shown; otherwise only while the pointer is near it." },
+    { FindOptionsDialog, 633, 2634,
+        "When checked, the toolbar is half transparent, so the picture shows through it." },
+    { FindOptionsDialog, 633, 1042,
+        "When checked, the name and details of the picture are shown over it." },
+    { FindOptionsDialog, 633, 2278,
+        "When checked, the right mouse button opens a menu of commands; otherwise it goes to the "
+        "previous picture." },
+    { FindOptionsDialog, 633, 2817,
+        "When checked, each page of a picture file with several pages is shown as a picture of its "
+        "own." },
+    { FindOptionsDialog, 633, 2877,
+        "When checked, a double click with the left mouse button leaves full screen view." },
+    { FindOptionsDialog, 633, 2705,
+        "Fills the screen round the picture with one colour, chosen with the button beside it." },
+    { FindOptionsDialog, 633, 2708,
+        "Fills the screen round the picture with a picture repeated over it, chosen in the box "
+        "beside it." },
+    { FindOptionsDialog, 633, 1244, "Chooses the background colour." },
+    { FindOptionsDialog, 633, 2379,
+        "The picture file used as background texture; the list holds the last ten used." },
+    { FindOptionsDialog, 633, 1014, "Chooses a picture file to use as background texture." },
+    { FindOptionsDialog, 633, 2760,
+        "When checked, enlarged or shrunk pictures are drawn smoother in full screen view, which "
+        "takes longer." },
+    // Batch: destination folder
+    { FindBatchDialog, 447, 2277,
+        "When checked, the results keep the folders below the first folder, made again below the "
+        "destination folder. Only with Include subfolders." },
+    { FindBatchDialog, 447, 1646,
+        "When a result would replace a file already there, you are told and the file is left "
+        "alone." },
+    { FindBatchDialog, 447, 1647,
+        "When a result has the name of a file already there, that file is replaced." },
+    { FindBatchDialog, 447, 1648,
+        "When a result has the name of a file already there, the result is saved under a new "
+        "name." },
+    { FindBatchDialog, 447, 2847,
+        "When checked, the pictures added to the album are bookmarked, so you find them again at "
+        "once." },
+    { FindBatchDialog, 447, 2730,
+        "Edits the keywords, categories and field values that the pictures added to the album "
+        "receive." },
+    // Batch: save format
+    { FindBatchDialog, 448, 2531,
+        "When checked, all results go into one file of several pages, where the format allows "
+        "it." },
+    // Batch: general
+    { FindBatchDialog, 536, 1271,
+        "Processes every picture of the folder or album the scenario starts from." },
+    { FindBatchDialog, 536, 1270, "Processes only the pictures the view's filter shows." },
+    { FindBatchDialog, 536, 1200, "Processes only the pictures selected in the view." },
+    { FindBatchDialog, 536, 1141,
+        "When checked, the pictures of the folders below the folder are processed too." },
+    { FindBatchDialog, 536, 2759,
+        "Which files are processed: patterns such as *.jpg;*.png. Left empty, every picture "
+        "Glimmora reads." },
+    { FindBatchDialog, 536, 1484,
+        "When checked, what the scenario does to each file, and what went wrong, is written to the "
+        "file named below." },
+    { FindBatchDialog, 536, 1485, "The file the log is written to." },
+    { FindBatchDialog, 536, 1136, "Chooses the file the log is written to." },
+    { FindBatchDialog, 536, 1187,
+        "The set of saved settings of the scenario's steps in use. Choosing another one loads its "
+        "settings." },
+    { FindBatchDialog, 536, 1017,
+        "Makes a new profile with these settings under a name you type." },
+    { FindBatchDialog, 536, 1252, "Saves the settings of every step into the chosen profile." },
+    { FindBatchDialog, 536, 1018, "Deletes the chosen profile." },
+    { FindBatchDialog, 536, 2106,
+        "When checked, the wizard starts with the scenario and profile you used last." },
+    // Batch: output file name
+    { FindBatchDialog, 535, 1782,
+        "Makes each new name from the old one with words added before it, after it or both." },
+    { FindBatchDialog, 535, 1783,
+        "Gives the files new names made of a fixed part and a number counting up." },
+    { FindBatchDialog, 535, 1784,
+        "Makes each new name from the old one with a part of it replaced." },
+    { FindBatchDialog, 535, 1803, "A file name to try the rule on. Left empty, FILENAME is used." },
+    { FindBatchDialog, 535, 1804, "The name the rule makes of the sample name above." },
+    { FindBatchDialog, 535, 1802,
+        "Applies the rule to the sample name and shows the result below it." },
+    { FindBatchDialog, 538, 1497,
+        "The words put before each file name. A name cannot hold \\ / : * ? \" < > or |." },
+    { FindBatchDialog, 538, 1517, "The words put after each file name, before its extension." },
+    { FindBatchDialog, 539, 1791, "The fixed part every new name starts with." },
+    { FindBatchDialog, 539, 1793, "How many digits the number has, with zeroes in front." },
+    { FindBatchDialog, 539, 1806,
+        "When checked, the numbers are filled with zeroes in front to the length beside it, so the "
+        "names sort in order." },
+    { FindBatchDialog, 539, 1659,
+        "When checked, the number comes before the fixed part of the name instead of after it." },
+    { FindBatchDialog, 539, 1807,
+        "The number the first file takes; each next file takes one more." },
+    { FindBatchDialog, 540, 1798,
+        "The part of the name to replace; * stands for any letters and ? for any one letter." },
+    { FindBatchDialog, 540, 1800, "What the found part is replaced with." },
+    { FindBatchDialog, 540, 1801,
+        "Puts today's date into the replacement, written as year, month and day." },
+    // Batch: file operation
+    { FindBatchDialog, 543, 1820,
+        "The results are saved as new files; the pictures you started from stay as they were." },
+    { FindBatchDialog, 543, 1821,
+        "The results are saved as new files and the pictures you started from are deleted." },
+    { FindBatchDialog, 543, 1819,
+        "The results replace the pictures you started from, in their own files." },
+    // Batch: thumbnail export
+    { FindBatchDialog, 534, 1502,
+        "Uses the thumbnails Glimmora already keeps, which is quick. Their borders and shadows are "
+        "not drawn." },
+    { FindBatchDialog, 534, 1504,
+        "Makes each thumbnail anew from its picture, with the size and look set on the next "
+        "pages." },
+    // Batch: scanner options
+    { FindBatchDialog, 537, 2162,
+        "When checked, the scanner's own window opens to set the scan, where the scanner offers "
+        "one." },
+    { FindBatchDialog, 537, 2166,
+        "When checked, the scanner shows how far the scan has come, where it can." },
+    { FindBatchDialog, 537, 2163,
+        "When checked, the picture comes from the scanner in one piece through memory, which some "
+        "scanners need." },
+    { FindBatchDialog, 537, 2164,
+        "When checked, the scanner stays ready after a scan, so the next scan starts sooner." },
+    { FindBatchDialog, 537, 2165,
+        "When checked, the scanner's driver stays loaded between scans." },
+    // Batch: multi-page output
+    { FindBatchDialog, 672, 1382, "The file of several pages the pictures are put into." },
+    { FindBatchDialog, 672, 1014, "Chooses the file the pages go into." },
+    { FindBatchDialog, 672, 1647,
+        "When the file exists, its pages are removed and the new pages take their place." },
+    { FindBatchDialog, 672, 2528, "When the file exists, the new pages are added after its own." },
+    { FindBatchDialog, 672, 2529,
+        "When the file exists, nothing is written and the scenario stops." },
+    // Batch: external command
+    { FindBatchDialog, 764, 2875, "The program or command file run for each picture." },
+    { FindBatchDialog, 764, 1014, "Chooses the program or command file to run." },
+    { FindBatchDialog, 764, 2652,
+        "How the program is told the picture to read: the words put before the file name on its "
+        "command line." },
+    { FindBatchDialog, 764, 2653,
+        "How the program is told the file to write: the words put before the output file name on "
+        "its command line." },
+    { FindBatchDialog, 764, 2876,
+        "How the program is told which page of a picture of several pages to use." },
 };
 
 } // namespace
@@ -98,6 +787,16 @@ const char* FindHelpText(DWORD contextId)
 {
     for (const HelpText& row : kTexts)
         if (row.id == contextId)
+            return row.text;
+    return nullptr;
+}
+
+const char* FindControlHelpText(const DLGTEMPLATE* dialogTemplate, int controlId)
+{
+    if (!dialogTemplate)
+        return nullptr;
+    for (const ControlText& row : kControlTexts)
+        if (row.control == controlId && row.find(row.templateId) == dialogTemplate)
             return row.text;
     return nullptr;
 }
