@@ -9,7 +9,10 @@
 #include "core/dialogs/help_dialog.h"
 #include "core/settings.h"
 #include "resources/corvan/batch_dialogs.h"
+#include "resources/corvan/contact_sheet_dialogs.h"
 #include "resources/corvan/help_texts.h"
+#include "resources/corvan/html_gallery_dialogs.h"
+#include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
@@ -98,6 +101,18 @@ const std::vector<DialogCase>& Dialogs()
             { { IDC_TWAINOPT_ADVANCED, 7604 } } },
         { "batch: multi-page output", FindBatchDialog, IDD_BATCH_MULTIPAGE_OUTPUT, {} },
         { "batch: external command", FindBatchDialog, IDD_BATCH_COMMAND, {} },
+        { "saving a picture: its options", FindImageFileDialog, IDD_SAVE_IMAGE_PANEL, {} },
+        { "saving a picture: the preview", FindImageFileDialog, IDD_SAVE_PREVIEW, {} },
+        { "contact sheet: output", FindContactSheetDialog, IDD_CS_OUTPUT, {} },
+        { "contact sheet: background", FindContactSheetDialog, IDD_CS_BACKGROUND, {} },
+        { "contact sheet: text", FindContactSheetDialog, IDD_CS_TEXT, {} },
+        { "contact sheet: layout", FindContactSheetDialog, IDD_CS_LAYOUT, {} },
+        { "contact sheet: when done", FindContactSheetDialog, IDD_CS_ACTION, {} },
+        { "web gallery: kind", FindHtmlGalleryDialog, IDD_HTML_TYPE, {} },
+        { "web gallery: output", FindHtmlGalleryDialog, IDD_HTML_OUTPUT, {} },
+        { "web gallery: pages", FindHtmlGalleryDialog, IDD_HTML_BASE, {} },
+        { "web gallery: table", FindHtmlGalleryDialog, IDD_HTML_TABLE, {} },
+        { "web gallery: slideshow", FindHtmlGalleryDialog, IDD_HTML_SLIDESHOW, {} },
     };
     return dialogs;
 }
