@@ -7,6 +7,7 @@
 
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
+#include "resources/corvan/filter_dialogs.h"
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/options_dialogs.h"
@@ -1532,6 +1533,58 @@ const ControlText kControlTexts[] = {
     { FindSlideshowPageDialog, 549, 2071,
         "The title takes one of the chosen colour pairs by chance." },
     { FindSlideshowPageDialog, 549, 2072, "The title takes the chosen colour pairs in turn." },
+    // Slideshow creator: Transitions
+    { FindSlideshowPageDialog, 716, 1829,
+        "The effects one slide changes into the next with. Checked effects take part; the selected "
+        "one is set below." },
+    { FindSlideshowPageDialog, 716, 1839, "Checks every effect of the list." },
+    { FindSlideshowPageDialog, 716, 1407, "Clears every effect of the list." },
+    { FindSlideshowPageDialog, 716, 1045,
+        "The size of the steps of the selected effect: a small grain gives a smooth effect, a "
+        "large one a coarse, quicker one." },
+    { FindSlideshowPageDialog, 716, 1228,
+        "The pause between two steps of the selected effect, in milliseconds: a longer pause makes "
+        "the effect slower." },
+    { FindSlideshowPageDialog, 716, 1238,
+        "The width of the line drawn at the moving edge of the effect, in pixels; 0 draws none." },
+    { FindSlideshowPageDialog, 716, 1243,
+        "Chooses the colour of the line at the moving edge of the effect." },
+    { FindSlideshowPageDialog, 716, 1403,
+        "How many times the selected effect sweeps over the slide." },
+    { FindSlideshowPageDialog, 716, 1245,
+        "Gives the selected effect its own starting settings back." },
+    { FindSlideshowPageDialog, 716, 2379, "The direction the selected effect moves in." },
+    { FindSlideshowPageDialog, 716, 2628, "Opens further settings of the selected effect." },
+    { FindSlideshowPageDialog, 716, 2065,
+        "Each slide takes one of the checked effects by chance." },
+    { FindSlideshowPageDialog, 716, 2066,
+        "The slides take the checked effects in turn, from top to bottom." },
+    // Batch: the scenario editor
+    { FindBatchDialog, 469, 1010, "The name the scenario is saved under." },
+    { FindBatchDialog, 469, 2103, "Starts a new, empty scenario." },
+    { FindBatchDialog, 469, 1014, "Opens a scenario saved earlier, to change or run it." },
+    { FindBatchDialog, 469, 1252, "Saves the scenario under the name above." },
+    { FindBatchDialog, 469, 2104, "Opens the list of saved scenarios, to rename or delete them." },
+    { FindBatchDialog, 469, 1611,
+        "The steps of the scenario, done to each picture from top to bottom. Select one to set it "
+        "up." },
+    { FindBatchDialog, 469, 1017, "Adds a step chosen from the available functions." },
+    { FindBatchDialog, 469, 1018, "Takes the selected step out of the scenario." },
+    { FindBatchDialog, 469, 1084, "Moves the selected step one place earlier." },
+    { FindBatchDialog, 469, 1085, "Moves the selected step one place later." },
+    { FindBatchDialog, 469, 2105,
+        "The set of saved settings of the steps in use. Choosing another one loads its settings." },
+    // Album import: choose the kind
+    { FindFilterDialog, IDD_SELECT_PLUGIN, 2255,
+        "The kinds of data Glimmora can bring in. The text below tells what the selected one "
+        "reads." },
+    // Data export preferences
+    { FindFilterDialog, IDD_EXPORT_PREFS, 2210,
+        "When checked, only the items selected in the view are exported." },
+    { FindFilterDialog, IDD_EXPORT_PREFS, 2260,
+        "When checked, each exported file name carries its whole path, not only the name." },
+    { FindFilterDialog, IDD_EXPORT_PREFS, 1475,
+        "Chooses which fields are exported, and in what order." },
 };
 
 } // namespace

@@ -8,8 +8,10 @@
 #include "core/dialogs/base_sheet.h"
 #include "core/dialogs/help_dialog.h"
 #include "core/settings.h"
+#include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
+#include "resources/corvan/filter_dialogs.h"
 #include "resources/corvan/help_texts.h"
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "resources/corvan/image_file_dialogs.h"
@@ -155,6 +157,14 @@ const std::vector<DialogCase>& Dialogs()
         { "web gallery: properties", FindHtmlGalleryDialog, IDD_HTML_PROPERTIES, {} },
         { "slideshow setup: Shapes", FindSlideshowPageDialog, 548, {} },
         { "slideshow setup: Title", FindSlideshowPageDialog, 549, {} },
+        { "slideshow creator: Transitions", FindSlideshowPageDialog, 716, {} },
+        { "batch: a step's page", FindBatchDialog, IDD_BATCH_FUNCTION_PAGE, {} },
+        { "batch: the scenario editor", FindBatchDialog, IDD_BATCH_EDITOR_PAGE, {} },
+        { "album import: choose the kind", FindFilterDialog, IDD_SELECT_PLUGIN, {} },
+        { "data export preferences", FindFilterDialog, IDD_EXPORT_PREFS, {} },
+        { "album manager: create albums", FindAlbumManagerDialog, 283,
+            { { 1045, 2601 }, { 1014, 2605 }, { 2112, 2606 }, { 1141, 2602 }, { 1471, 2206 },
+                { 1475, 2603 }, { 1137, 2604 }, { 1135, 2604 }, { 1136, 2605 } } },
     };
     return dialogs;
 }
