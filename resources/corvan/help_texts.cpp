@@ -10,6 +10,7 @@
 #include "resources/corvan/filter_dialogs.h"
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "resources/corvan/image_file_dialogs.h"
+#include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/print_dialogs.h"
 #include "resources/corvan/search_dialog_table.h"
@@ -1585,6 +1586,121 @@ const ControlText kControlTexts[] = {
         "When checked, each exported file name carries its whole path, not only the name." },
     { FindFilterDialog, IDD_EXPORT_PREFS, 1475,
         "Chooses which fields are exported, and in what order." },
+    // Customize (a grid window)
+    { FindMosaicDialog, 223, 2180,
+        "Shows the thumbnails' size; click it to change their width and height." },
+    { FindMosaicDialog, 223, 1059,
+        "How the thumbnails are kept on the disc: compressed as JPEG, which takes less room, or "
+        "without compression, which keeps every detail." },
+    { FindMosaicDialog, 223, 1122,
+        "When checked, new windows of this kind open with these settings." },
+    { FindMosaicDialog, 223, 1107,
+        "The first pane of the window. Click it to set what it shows and how." },
+    { FindMosaicDialog, 223, 1108,
+        "The second pane of the window. Click it to set what it shows and how." },
+    { FindMosaicDialog, 223, 1109,
+        "The third pane of the window. Click it to set what it shows and how." },
+    { FindMosaicDialog, 223, 1325,
+        "The fourth pane of the window. Click it to set what it shows and how." },
+    { FindMosaicDialog, 223, 1326, "How many panes the window is split into, from one to four." },
+    { FindMosaicDialog, 223, 1106,
+        "What the selected pane shows: thumbnails, a list of files or data, the picture, a form "
+        "..." },
+    { FindMosaicDialog, 223, 1342,
+        "The ways the panes can be laid out side by side and one above another. Click one to take "
+        "it." },
+    { FindMosaicDialog, 223, 1312,
+        "When checked, selecting items in one pane selects them in the others too." },
+    // Customize pane, Customize thumbnails
+    { FindMosaicDialog, 224, 1106,
+        "What the pane shows: thumbnails, a list of files or data, the picture, a form ..." },
+    { FindMosaicDialog, 224, 1113,
+        "Chooses the border and the light and shadow of the thumbnails." },
+    { FindMosaicDialog, 224, 1080,
+        "The frame drawn round each thumbnail. The picture beside it shows the chosen one." },
+    { FindMosaicDialog, 224, 1044, "When checked, each thumbnail shows its file name under it." },
+    { FindMosaicDialog, 224, 1043, "When checked, each thumbnail shows its number in the list." },
+    { FindMosaicDialog, 224, 1118, "When checked, lines are drawn between the thumbnails." },
+    { FindMosaicDialog, 224, 1474,
+        "When checked, small marks on each thumbnail tell whether it is bookmarked, has a sound, "
+        "and so on." },
+    { FindMosaicDialog, 224, 1119, "The thumbnails take the desktop's own colours." },
+    { FindMosaicDialog, 224, 1120, "The thumbnails are shown on black, with light text." },
+    { FindMosaicDialog, 224, 2869, "The thumbnails take the colours you choose with Colors." },
+    { FindMosaicDialog, 224, 1117,
+        "Chooses the colours of the background, text, numbers and grid of the thumbnails." },
+    { FindMosaicDialog, 391, 1113,
+        "Chooses the border and the light and shadow of the thumbnails." },
+    { FindMosaicDialog, 391, 1080,
+        "The frame drawn round each thumbnail. The picture beside it shows the chosen one." },
+    { FindMosaicDialog, 391, 1044, "When checked, each thumbnail shows its file name under it." },
+    { FindMosaicDialog, 391, 1043, "When checked, each thumbnail shows its number in the list." },
+    { FindMosaicDialog, 391, 1118, "When checked, lines are drawn between the thumbnails." },
+    { FindMosaicDialog, 391, 1474,
+        "When checked, small marks on each thumbnail tell whether it is bookmarked, has a sound, "
+        "and so on." },
+    { FindMosaicDialog, 391, 1119, "The thumbnails take the desktop's own colours." },
+    { FindMosaicDialog, 391, 1120, "The thumbnails are shown on black, with light text." },
+    { FindMosaicDialog, 391, 2869, "The thumbnails take the colours you choose with Colors." },
+    { FindMosaicDialog, 391, 1117,
+        "Chooses the colours of the background, text, numbers and grid of the thumbnails." },
+    // Show fields
+    { FindMosaicDialog, 324, 1076,
+        "The fields the list shows as columns. Checked fields are shown, in the order of the "
+        "list." },
+    { FindMosaicDialog, 324, 1248, "Checks every field." },
+    { FindMosaicDialog, 324, 1249, "Clears every field." },
+    { FindMosaicDialog, 324, 1341, "Moves the selected field one place earlier." },
+    { FindMosaicDialog, 324, 1342, "Moves the selected field one place later." },
+    { FindMosaicDialog, 324, 2261,
+        "When checked, the camera's fields (exposure, lens, date taken ...) are offered in the "
+        "list too." },
+    { FindMosaicDialog, 324, 2262,
+        "Which camera fields are offered: all of them or a chosen group." },
+    { FindMosaicDialog, 324, 2281,
+        "When checked, the checked camera fields are shown as columns of the list too." },
+    // Thumbnail appearance
+    { FindMosaicDialog, 455, 1080,
+        "The kind of border drawn round each thumbnail: none, raised, sunken and so on." },
+    { FindMosaicDialog, 455, 1534, "The width of the raised or sunken border, in pixels." },
+    { FindMosaicDialog, 455, 1523, "Chooses the colour behind the thumbnails." },
+    { FindMosaicDialog, 455, 1529, "The light falls from the top left corner." },
+    { FindMosaicDialog, 455, 1530, "The light falls from the top right corner." },
+    { FindMosaicDialog, 455, 1531, "The light falls from the bottom right corner." },
+    { FindMosaicDialog, 455, 1532, "The light falls from the bottom left corner." },
+    { FindMosaicDialog, 455, 1184, "Shows a thumbnail with the chosen border and light." },
+    { FindMosaicDialog, 455, 1539,
+        "How much lighter than the background the lit edge of the border is." },
+    { FindMosaicDialog, 455, 1542,
+        "How much lighter than the background the inner lit edge of the border is." },
+    { FindMosaicDialog, 455, 1545,
+        "How much darker than the background the shaded edge of the border is." },
+    { FindMosaicDialog, 455, 1548,
+        "How much darker than the background the inner shaded edge of the border is." },
+    // Thumbnail size
+    { FindMosaicDialog, 600, 148, "Shows a thumbnail at the chosen size." },
+    { FindMosaicDialog, 600, 1882, "The width of the thumbnails, in pixels." },
+    { FindMosaicDialog, 600, 2183, "Drag to change the width of the thumbnails." },
+    { FindMosaicDialog, 600, 1883, "The height of the thumbnails, in pixels." },
+    { FindMosaicDialog, 600, 2182, "Drag to change the height of the thumbnails." },
+    { FindMosaicDialog, 600, 1085, "Makes the height the same as the width." },
+    { FindMosaicDialog, 600, 1084, "Makes the width the same as the height." },
+    // Thumbnail colours
+    { FindMosaicDialog, 760, 2865, "Chooses the colour behind the thumbnails." },
+    { FindMosaicDialog, 760, 2866, "Chooses the colour of the thumbnails' names." },
+    { FindMosaicDialog, 760, 2870, "Chooses the colour of the names of selected thumbnails." },
+    { FindMosaicDialog, 760, 2867, "Chooses the colour of the thumbnails' numbers." },
+    { FindMosaicDialog, 760, 2869, "Chooses the colour of the lines between the thumbnails." },
+    { FindMosaicDialog, 760, 2770, "Gives every colour its default back." },
+    { FindMosaicDialog, 760, 2864, "Sets the colours for a black background with light text." },
+    // Initial values
+    { FindSharedDialog, 744, 2727,
+        "The keywords the new items receive, separated by commas or semicolons." },
+    { FindSharedDialog, 744, 2728,
+        "The categories of the album. The new items are put into the checked ones." },
+    { FindSharedDialog, 744, 2729,
+        "The album's custom fields. Click a value to type what the new items receive in that "
+        "field." },
 };
 
 } // namespace

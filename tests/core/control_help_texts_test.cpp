@@ -15,6 +15,7 @@
 #include "resources/corvan/help_texts.h"
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "resources/corvan/image_file_dialogs.h"
+#include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
@@ -165,6 +166,14 @@ const std::vector<DialogCase>& Dialogs()
         { "album manager: create albums", FindAlbumManagerDialog, 283,
             { { 1045, 2601 }, { 1014, 2605 }, { 2112, 2606 }, { 1141, 2602 }, { 1471, 2206 },
                 { 1475, 2603 }, { 1137, 2604 }, { 1135, 2604 }, { 1136, 2605 } } },
+        { "customize a grid window", FindMosaicDialog, 223, {} },
+        { "customize pane", FindMosaicDialog, 224, {} },
+        { "customize thumbnails", FindMosaicDialog, 391, {} },
+        { "show fields", FindMosaicDialog, 324, {} },
+        { "thumbnail appearance", FindMosaicDialog, 455, {} },
+        { "thumbnail size", FindMosaicDialog, 600, {} },
+        { "thumbnail colours", FindMosaicDialog, 760, {} },
+        { "initial values of new items", FindSharedDialog, IDD_INITIAL_VALUES, {} },
     };
     return dialogs;
 }
