@@ -5,6 +5,7 @@
 // described by its tool tip or its label (core does that).
 #include "resources/corvan/help_texts.h"
 
+#include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
 #include "resources/corvan/filter_dialogs.h"
@@ -1701,6 +1702,15 @@ const ControlText kControlTexts[] = {
     { FindSharedDialog, 744, 2729,
         "The album's custom fields. Click a value to type what the new items receive in that "
         "field." },
+    // Disconnect albums
+    { FindAlbumManagerDialog, 640, 1080,
+        "The albums of the album manager. The checked ones are taken off its list." },
+    { FindAlbumManagerDialog, 640, 1839, "Checks every album of the list." },
+    { FindAlbumManagerDialog, 640, 1407, "Clears every album of the list." },
+    { FindAlbumManagerDialog, 640, 2299,
+        "When checked, the album files stay where they are on the disc; the albums only leave "
+        "the album manager's list." },
+    { FindAlbumManagerDialog, 640, IDOK, "Takes the checked albums off the album manager's list." },
 };
 
 } // namespace

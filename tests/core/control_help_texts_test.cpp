@@ -174,6 +174,7 @@ const std::vector<DialogCase>& Dialogs()
         { "thumbnail size", FindMosaicDialog, 600, {} },
         { "thumbnail colours", FindMosaicDialog, 760, {} },
         { "initial values of new items", FindSharedDialog, IDD_INITIAL_VALUES, {} },
+        { "album manager: disconnect albums", FindAlbumManagerDialog, 640, {} },
     };
     return dialogs;
 }
