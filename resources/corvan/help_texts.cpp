@@ -13,8 +13,6 @@
 #include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
-#include "resources/corvan/print_dialogs.h"
-#include "resources/corvan/search_dialog_table.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
