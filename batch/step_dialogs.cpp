@@ -7,6 +7,7 @@
 #include "batch/internal/batch_texts.h"
 #include "batch/scenario_store.h"
 #include "batch/wizard_messages.h"
+#include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/small_dialogs.h"
 #include "core/file_functions.h"
 #include "core/look_alike_search.h"
@@ -300,6 +301,8 @@ BOOL CDestFolderDlg::OnInitDialog()
             ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder.GetString()));
     }
     CContextHelpDialog::OnInitDialog();
+    SetItemHelpId(m_hWnd, IDC_DEST_FOLDER, 7101);
+    SetItemHelpId(m_hWnd, IDC_DEST_BROWSE, 7101);
     const BOOL values = m_initialValues != nullptr && GetInitialValuesEditor() != nullptr;
     ShowControl(m_hWnd, IDC_DEST_VALUES_LABEL, values);
     ShowControl(m_hWnd, IDC_DEST_VALUES, values);
@@ -407,6 +410,17 @@ CSaveFormatDlg::CSaveFormatDlg(CImageSaveOptions* options, BOOL multipageMode, B
 
 BOOL CSaveFormatDlg::OnInitDialog()
 {
+    SetItemHelpId(m_hWnd, IDC_FORMAT_GROUP, 7701);
+    SetItemHelpId(m_hWnd, IDC_FORMAT_SUBFORMAT, 4701);
+    SetItemHelpId(m_hWnd, IDC_FORMAT_DEPTH, 4702);
+    SetItemHelpId(m_hWnd, 1292, 4703); // palette type
+    SetItemHelpId(m_hWnd, 1294, 4704); // dithering method
+    SetItemHelpId(m_hWnd, IDC_FORMAT_QUALITY_SLIDER, 4705);
+    SetItemHelpId(m_hWnd, IDC_FORMAT_QUALITY, 4705);
+    SetItemHelpId(m_hWnd, 1290, 4706); // quality level instead of the factor
+    SetItemHelpId(m_hWnd, 1291, 4706); // the quality levels
+    SetItemHelpId(m_hWnd, IDC_FORMAT_PROGRESSIVE, 4707);
+    SetItemHelpId(m_hWnd, 1299, 4708); // save with stamp
     HWND slider = ::GetDlgItem(m_hWnd, IDC_FORMAT_QUALITY_SLIDER);
     ::SendMessage(slider, TBM_SETRANGE, TRUE, MAKELPARAM(2, 255));
     ::SendMessage(slider, TBM_SETPAGESIZE, 0, 11);
@@ -942,6 +956,13 @@ CTwainOptionsDlg::CTwainOptionsDlg(TwainSettings* settings)
         m_checks[i] = settings && (settings->flags & kTwainChecks[i].bit) ? 1 : 0;
 }
 
+BOOL CTwainOptionsDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    SetItemHelpId(m_hWnd, IDC_TWAINOPT_ADVANCED, 7604);
+    return TRUE;
+}
+
 void CTwainOptionsDlg::DoDataExchange(CDataExchange* pDX)
 {
     for (size_t i = 0; i < std::size(kTwainChecks); ++i)
@@ -1049,6 +1070,17 @@ CResizeDlg::CResizeDlg(ResizeParams* params)
 BOOL CResizeDlg::OnInitDialog()
 {
     CContextHelpDialog::OnInitDialog();
+    SetItemHelpId(m_hWnd, IDC_RESIZE_KEEP_ASPECT, 7202);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_FIT, 7203);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_FILL, 7204);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_COLOR, 7204);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_BY_WIDTH, 7205);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_BY_HEIGHT, 7206);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_WIDTH, 7207);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_HEIGHT, 7207);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_GROW, 7208);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_HQ, 7209);
+    SetItemHelpId(m_hWnd, IDC_RESIZE_APPEARANCE, 7211);
     for (int spin : { IDC_RESIZE_WIDTH_SPIN, IDC_RESIZE_HEIGHT_SPIN })
         ::SendDlgItemMessage(m_hWnd, spin, UDM_SETRANGE32, 1, 10000);
     ApplyRules();

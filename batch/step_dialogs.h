@@ -243,6 +243,7 @@ public:
     int m_checks[5] = {};
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnAdvanced();
     DECLARE_MESSAGE_MAP()

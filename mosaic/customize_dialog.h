@@ -30,7 +30,7 @@ struct CustomizePane {
     int showStates = 1;
 };
 
-class CCustomizeDlg : public CDialog {
+class CCustomizeDlg : public CContextHelpDialog {
 public:
     explicit CCustomizeDlg(CWnd* parent);
     ~CCustomizeDlg() override;

@@ -7,6 +7,7 @@
 // thumbnail styles and view kinds that these dialogs and the Customize dialog draw.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "core/dialogs/color_button.h"
 #include "platform/afx/dialog.h"
 #include "platform/win32/gdi/gdi.h"
@@ -76,7 +77,7 @@ enum ThumbColor { kColorBackground, kColorText, kColorNumbers, kColorGrid, kColo
 constexpr int kThumbColors = 5;
 constexpr COLORREF kColorNotSet = 0xFFFFFFFF;
 
-class CThumbnailColorsDlg : public CDialog {
+class CThumbnailColorsDlg : public CContextHelpDialog {
 public:
     CThumbnailColorsDlg(CWnd* parent, BOOL listMode);
 
@@ -97,7 +98,7 @@ protected:
 
 // ---- the pane dialog ---------------------------------------------------------------------------
 
-class CCustomizePaneDlg : public CDialog {
+class CCustomizePaneDlg : public CContextHelpDialog {
 public:
     // templateId: "Customize pane" (224) or "Customize thumbnails" (391). windowKind selects
     // the row of the pane-kind table, -1 none (the embedding dialog supplies the view kind).

@@ -9,7 +9,7 @@
 
 #include <strings.h>
 
-BEGIN_MESSAGE_MAP(CDisconnectAlbumsDlg, CDialog)
+BEGIN_MESSAGE_MAP(CDisconnectAlbumsDlg, CContextHelpDialog)
 ON_BN_CLICKED(IDC_DISCONNECT_CHECK_ALL, OnCheckAll)
 ON_BN_CLICKED(IDC_DISCONNECT_CLEAR_ALL, OnClearAll)
 END_MESSAGE_MAP()

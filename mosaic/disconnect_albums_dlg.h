@@ -6,12 +6,13 @@
 #pragma once
 
 #include "core/album_list.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 
 #include <memory>
 #include <vector>
 
-class CDisconnectAlbumsDlg : public CDialog {
+class CDisconnectAlbumsDlg : public CContextHelpDialog {
 public:
     CDisconnectAlbumsDlg(CStringArray* out, LPCTSTR precheck, CWnd* parent);
 

@@ -6,12 +6,13 @@
 // list whose data cells are edited in place.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "mosaic/edit_list_view.h"
 #include "platform/afx/dialog.h"
 
 class ItemInitialValues;
 
-class CInitialValuesDlg : public CDialog {
+class CInitialValuesDlg : public CContextHelpDialog {
 public:
     CInitialValuesDlg(ItemInitialValues* values, CWnd* parent);
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "album/field_mask_set.h"
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 
 #include <utility>
@@ -18,7 +19,7 @@ DWORD ExifSubsetFormat(int subset);
 // The field ids of a subset, in the group's order; those without a name are left out.
 std::vector<int> ExifSubsetFields(int subset);
 
-class CShowFieldsDlg : public CDialog {
+class CShowFieldsDlg : public CContextHelpDialog {
 public:
     // masks and document stay the caller's; document names the custom fields.
     CShowFieldsDlg(CWnd* parent, int use, FieldMaskSet* masks, const IFieldDocument* document);

@@ -7,6 +7,7 @@
 // the image function that draws such a border, where it tells its host of every change.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "core/dialogs/color_button.h"
 #include "platform/afx/dialog.h"
 #include "platform/imaging/kit.h"
@@ -28,7 +29,7 @@ int MinPercentOf(int a, int b, int p);
 // and the error beep sounds.
 BOOL ValidateIntField(HWND dialog, int id, int min, int max, BOOL alert);
 
-class CThumbnailAppearanceDlg : public CDialog {
+class CThumbnailAppearanceDlg : public CContextHelpDialog {
 public:
     CThumbnailAppearanceDlg(BOOL embedded, CWnd* parent, UINT helpId);
     ~CThumbnailAppearanceDlg() override;

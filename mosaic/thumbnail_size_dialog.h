@@ -6,10 +6,11 @@
 // hatched. The Customize dialog runs it with the current size and takes the new one on OK.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 #include "platform/win32/gdi/gdi.h"
 
-class CThumbnailSizeDlg : public CDialog {
+class CThumbnailSizeDlg : public CContextHelpDialog {
 public:
     explicit CThumbnailSizeDlg(CWnd* parent = nullptr);
     ~CThumbnailSizeDlg() override;

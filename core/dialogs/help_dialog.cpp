@@ -10,6 +10,7 @@
 #include "resources/corvan/help_pages.h"
 #include "resources/corvan/help_texts.h"
 
+#include "platform/afx/win_thread.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/shell/shell.h"
 
@@ -170,6 +171,21 @@ const char* StandardButtonText(int id)
     default:
         return nullptr;
     }
+}
+
+// The template the dialog holding control was made from; null when it is not known.
+LPCDLGTEMPLATE TemplateOfDialogOf(HWND control)
+{
+    CDialog* dialog = DYNAMIC_DOWNCAST(CDialog, CWnd::FromHandlePermanent(::GetParent(control)));
+    if (!dialog)
+        return nullptr;
+    if (dialog->m_lpDialogTemplate)
+        return dialog->m_lpDialogTemplate;
+    if (!dialog->m_nIDTemplate)
+        return nullptr;
+    CWinApp* app = AfxGetApp();
+    return glimmora::user::FindDialogResource(
+        app ? app->m_hInstance : nullptr, MAKEINTRESOURCE(dialog->m_nIDTemplate));
 }
 
 // A control that says nothing of itself (an edit, a list) goes by the label before it.
@@ -360,6 +376,10 @@ CString ControlHelpText(HWND control, DWORD contextId)
         return text;
     if (!control)
         return CString();
+    // A control without an id of its own is told by its dialog's template and its control id.
+    if (const char* text
+        = FindControlHelpText(TemplateOfDialogOf(control), ::GetDlgCtrlID(control)))
+        return text;
     CString tip = ToolTipOf(control);
     if (!tip.IsEmpty())
         return tip;

@@ -415,9 +415,10 @@ TEST_F(DialogHelpTest, ShiftF1ShowsAControlsTextAndTheNextKeyTakesItAway)
     } cases[] = {
         { "a control with a context id", IDC_SCAN_SUBFOLDERS, FindHelpText(4903) },
         { "a box with a label before it", IDC_SCAN_FILTER, "Filter" },
-        { "a check box without an id: its caption", IDC_SCAN_BOOKMARK,
-            "Bookmark newly added images" },
-        { "the dialog's OK", IDOK, "Closes the window and keeps what you chose in it." },
+        { "a check box without an id: its dialog's text for it", IDC_SCAN_BOOKMARK,
+            FindControlHelpText(FindSharedDialog(IDD_SCAN_FOLDER), IDC_SCAN_BOOKMARK) },
+        { "the dialog's Cancel", IDCANCEL,
+            "Closes the window and leaves everything as it was before it opened." },
         { "a button that says nothing of itself: its tool tip", IDC_SCAN_BROWSE, "Browse" },
     };
     CTemplateDialog dialog(FindSharedDialog(IDD_SCAN_FOLDER), 4900,

@@ -22,7 +22,9 @@
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/help_texts.h"
 #include "resources/corvan/mosaic_dialog_table.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace automation = glimmora::automation;
@@ -193,6 +196,46 @@ TEST_F(MosaicDialogTest, SizeDialogShowsTheSizeAndItsLimits)
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dialog.m_width, 80u);
     EXPECT_EQ(dialog.m_height, 60u);
+}
+
+// Shift+F1 on a control shows what the control does, not its caption or label again.
+TEST_F(MosaicDialogTest, ShiftF1OnTheSizeDialogsControlsTellsWhatEachDoes)
+{
+    CThumbnailSizeDlg dialog;
+    dialog.m_width = 80;
+    dialog.m_height = 60;
+    const int controls[] = { IDC_SIZE_WIDTH, IDC_SIZE_WIDTH_SLIDER, IDC_SIZE_WIDTH_TO_HEIGHT };
+    std::map<int, std::string> shown;
+    RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            RECT r {};
+            ::GetWindowRect(hwnd, &r);
+            ::SetCursorPos(r.right + 40, r.bottom + 40);
+            const auto popup = [] { return ::FindWindow("GlimmoraHelpPopup", nullptr); };
+            const auto pump = [hwnd](const std::function<bool()>& done) {
+                return glimmora::test::PumpUntil(done, glimmora::test::kWaitLimit, [hwnd](MSG& m) {
+                    if (!::IsDialogMessage(hwnd, &m))
+                        glimmora::test::TranslateAndDispatch(m);
+                });
+            };
+            for (int id : controls) {
+                ::SetFocus(::GetDlgItem(hwnd, id));
+                automation::PressKeys(hwnd, MOD_SHIFT, VK_F1);
+                if (!pump([&] { return popup() != nullptr; }))
+                    continue;
+                shown[id] = automation::WindowText(popup());
+                automation::PressKeys(popup(), 0, VK_ESCAPE);
+                pump([&] { return popup() == nullptr; });
+            }
+        },
+        IDCANCEL);
+    for (int id : controls) {
+        SCOPED_TRACE(id);
+        const char* text = FindControlHelpText(FindMosaicDialog(IDD_THUMBNAIL_SIZE), id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(shown[id], text);
+    }
 }
 
 TEST_F(MosaicDialogTest, SizeDialogKeepsEditsSlidersAndCopiesInStep)
