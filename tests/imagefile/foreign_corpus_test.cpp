@@ -469,6 +469,65 @@ TEST_F(ForeignCorpus, ResolutionCorrectionKeepsToRealRatios)
     EXPECT_FALSE(info.flags & CImageFileInfo::kFlagSizeCorrected);
 }
 
+// Placeable metafiles whose header makes a picture of thousands of inches: a box of 0x7FFF
+// units, or an inch of one unit. The library refused them (and kept what libwmf had allocated
+// for those it sized: the leak check of the test build fails on that). They load drawn
+// smaller, their aspect kept, within 8192 pixels a side and 8 megapixels, as ImageMagick
+// draws the same file at the resolution that gives that size.
+TEST_F(ForeignCorpus, OversizedMetafilesLoadSmallerKeepingTheirAspect)
+{
+    struct Case {
+        const char* what;
+        uint16_t right, bottom, inch; // of the placeable header; the box starts at 0, 0
+    };
+    const Case cases[] = {
+        { "box of 0x7FFF", 0x7FFF, 0x5554, 12 },
+        { "inch of one unit", 1500, 1000, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = WindowsMetafileBytes();
+        auto put = [&](size_t at, uint16_t value) {
+            bytes[at] = char(value & 0xFF);
+            bytes[at + 1] = char(value >> 8);
+        };
+        put(10, c.right);
+        put(12, c.bottom);
+        put(14, c.inch);
+        uint16_t checksum = 0;
+        for (size_t at = 0; at < 20; at += 2)
+            checksum ^= uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+        put(20, checksum);
+        const std::string path = HomePath("oversized.wmf");
+        WriteFileBytes(path, bytes);
+
+        CImageFileInfo info;
+        ASSERT_GT(GetImageFileInfo(path.c_str(), &info), 0);
+        EXPECT_EQ(info.format, 15u);
+        BitmapOwner loaded;
+        loaded.bitmap
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(loaded.bitmap, nullptr);
+        const LONG w = loaded.bitmap->Width, h = loaded.bitmap->Height;
+        EXPECT_EQ(DWORD(w), info.width);
+        EXPECT_EQ(DWORD(h), info.height);
+        // Sides are whole pixels, rounded up: within a row or column of the bounds.
+        EXPECT_LE(std::max(w, h), 8192);
+        EXPECT_LE(double(w - 1) * (h - 1), double(8 << 20));
+        const double aspect = double(c.right) / c.bottom;
+        EXPECT_NEAR(w, h * aspect, aspect + 1);
+
+        // ImageMagick at a resolution a hair under: the same width, the height or a row less.
+        char density[32];
+        std::snprintf(density, sizeof(density), "%.9g", (w - 0.5) * c.inch / c.right);
+        Picture ref;
+        ASSERT_TRUE(Decode({ "convert", "-density", density, path, "ppm:-" }, &ref));
+        ASSERT_EQ(ref.width, w);
+        ASSERT_TRUE(ref.height == h || ref.height == h - 1) << ref.height;
+        EXPECT_GE(Psnr(loaded.bitmap, ref), 18);
+    }
+}
+
 // Enhanced metafiles: no program here writes them, so the file is spelled out record by
 // record (tests/support/metafile_bytes.h) with shapes on known pixels, and loaded through the
 // program's loader at the set metafile resolution.
