@@ -72,8 +72,8 @@ namespace {
 
 // Sniffing order: strong signatures first, TGA (no signature) last.
 const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
-    &kIcoCodec, &kPnmCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec, &kFlashPixCodec,
-    &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
+    &kIcoCodec, &kPnmCodec, &kPsdCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec,
+    &kFlashPixCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
 
 // The codec of the bytes; a format the caller names counts where the bytes have no
 // signature of their own.

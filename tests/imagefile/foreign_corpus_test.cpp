@@ -319,6 +319,17 @@ constexpr const char* kPilGreyAlpha = "import sys; from PIL import Image\n"
                                       "im = Image.merge('LA', (grey, alpha))\n"
                                       "im.save(sys.argv[2], rle=sys.argv[3] == 'rle')\n";
 
+// Adds to a Photoshop file the version information that says it keeps no real composite.
+constexpr const char* kDenyComposite
+    = "import struct, sys\n"
+      "d = open(sys.argv[1], 'rb').read()\n"
+      "at = 30 + struct.unpack('>I', d[26:30])[0]\n"
+      "length = struct.unpack('>I', d[at:at + 4])[0]\n"
+      "block = b'8BIM' + struct.pack('>HHI', 0x0421, 0, 6) + bytes([0, 0, 0, 1, 0, 0])\n"
+      "d = d[:at] + struct.pack('>I', length + len(block)) + d[at + 4:at + 4 + length] + block"
+      " + d[at + 4 + length:]\n"
+      "open(sys.argv[2], 'wb').write(d)\n";
+
 const std::vector<CorpusRow>& Corpus()
 {
     static const std::vector<CorpusRow> rows = {
@@ -364,6 +375,27 @@ const std::vector<CorpusRow>& Corpus()
         { "PCX, 3 planes of 1 bit (netpbm)", "eight.pcx",
             { "ppmtopcx", "-planes=3", "{src:eight.ppm}", "{stdout}" }, { "pcxtoppm", "{out}" }, 1,
             0 },
+        // ImageMagick writes indexed Photoshop files it cannot read back (it wants three
+        // channels of them): PIL decodes them.
+        { "Photoshop indexed (ImageMagick)", "indexed.psd",
+            { "sh", "-c",
+                "convert \"$0\" \"$1.png\" && convert \"$1.png\" -type Palette PSD:\"$1\"",
+                "{src:sixteen.ppm}", "{out}" },
+            { "/usr/bin/python3", "-c", kPilDecode, "{out}" }, 76, 0 },
+        // A file that says its composite is not kept (its version information, resource
+        // 0x0421, added here): the first layer is the picture, not the layers merged.
+        { "Photoshop without its composite (ImageMagick)", "no_composite.psd",
+            { "sh", "-c",
+                "convert \"$1\" \"$2\" \"$3\" -compress RLE \"$4.in.psd\" && "
+                "/usr/bin/python3 -c \"$0\" \"$4.in.psd\" \"$4\"",
+                kDenyComposite, "{src:colour.ppm}", "{src:sixteen.ppm}", "{src:four.ppm}",
+                "{out}" },
+            { "convert", "{out}.in.psd[1]", "ppm:-" }, 76, 0 },
+        // A composite unlike its layers: the composite is the picture.
+        { "Photoshop with layers (ImageMagick)", "layers.psd",
+            { "convert", "{src:colour.ppm}", "(", "{src:sixteen.ppm}", ")", "(", "{src:grey.pgm}",
+                "-type", "TrueColor", ")", "-compress", "RLE", "{out}" },
+            { "convert", "{out}[0]", "ppm:-" }, 76, 0 },
         { "TGA grey with alpha (PIL)", "grey_alpha.tga",
             { "/usr/bin/python3", "-c", kPilGreyAlpha, "{src:grey.pgm}", "{out}", "" },
             { "/usr/bin/python3", "-c", kPilDecode, "{out}" }, 4, 0 },
