@@ -114,7 +114,9 @@ void ReadResources(const ByteReader& r, PsdFile* f)
     }
 }
 
-int ParsePsd(const BYTE* d, size_t n, PsdFile* f)
+// The file's structure; *cut (when asked) tells that the bytes end inside the layers, as the
+// front of a file read for its information does.
+int ParsePsd(const BYTE* d, size_t n, PsdFile* f, bool* cut = nullptr)
 {
     const ByteReader r = BigEndian(d, n);
     if (!PsdSniff(d, n))
@@ -131,11 +133,15 @@ int ParsePsd(const BYTE* d, size_t n, PsdFile* f)
         return KIT_ERROR_INV_RANGE;
     size_t at = 26;
     const bool wide = f->version == 2;
-    if (!NextSection(r, &at, false, &f->palette) || !NextSection(r, &at, false, &f->resources)
-        || !NextSection(r, &at, wide, &f->layers))
+    if (!NextSection(r, &at, false, &f->palette) || !NextSection(r, &at, false, &f->resources))
         return KIT_ERROR_FILE_READ;
-    f->composite = at;
     ReadResources(r, f);
+    if (!NextSection(r, &at, wide, &f->layers)) {
+        if (cut)
+            *cut = r.Has(at, wide ? 8 : 4);
+        return KIT_ERROR_FILE_READ;
+    }
+    f->composite = at;
     return KIT_SUCCESS;
 }
 
@@ -504,7 +510,14 @@ int Describe(const PsdFile& f, const PsdLayer& layer, Source source, KitFileInfo
 int PsdDescribe(LoadRequest& req, KitFileInfo* info)
 {
     PsdFile f;
-    const int rc = ParsePsd(req.data, req.size, &f);
+    bool cut = false;
+    const int rc = ParsePsd(req.data, req.size, &f, &cut);
+    // The kit asks with the front of a file first: the header and the resources tell all the
+    // information says of a composite read here, and the layers (most of a layered file) need
+    // not be read for it.
+    if (cut && OwnPicture(f) && f.realComposite && f.channels == BaseChannels(f.mode))
+        return req.page != 1 ? KIT_ERROR_PAGE_NOT_FOUND
+                             : Describe(f, PsdLayer {}, Source::Composite, info);
     if (rc != KIT_SUCCESS)
         return rc == KIT_ERROR_FILE_FORMAT ? kMagickCodec.describe(req, info) : rc;
     PsdLayer layer;
