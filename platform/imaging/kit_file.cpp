@@ -72,7 +72,7 @@ namespace {
 
 // Sniffing order: strong signatures first, TGA (no signature) last.
 const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
-    &kIcoCodec, &kPnmCodec, &kSunCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec,
+    &kIcoCodec, &kPnmCodec, &kSunCodec, &kPsdCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec,
     &kFlashPixCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
 
 // The codec of the bytes; a format the caller names counts where the bytes have no

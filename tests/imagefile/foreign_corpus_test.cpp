@@ -25,22 +25,66 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
 
 using namespace glimmora::test;
 
-// A decoded reference picture: 0x00RRGGBB per pixel, top row first.
+// A decoded reference picture: 0x00RRGGBB per pixel, top row first; alpha per pixel when the
+// decoder gave it.
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    std::vector<uint8_t> alpha;
 };
 
+// PAM with 8-bit samples (P7: grey, grey and alpha, RGB, RGB and alpha), as the PIL decodes
+// below write it.
+bool ParsePam(const std::string& bytes, Picture* out)
+{
+    const size_t end = bytes.find("ENDHDR\n");
+    if (bytes.rfind("P7\n", 0) != 0 || end == std::string::npos)
+        return false;
+    std::map<std::string, long> fields;
+    std::istringstream header(bytes.substr(3, end - 3));
+    std::string key;
+    long value = 0;
+    while (header >> key) {
+        if (key == "TUPLTYPE") {
+            std::getline(header, key);
+            continue;
+        }
+        if (header >> value)
+            fields[key] = value;
+    }
+    out->width = int(fields["WIDTH"]);
+    out->height = int(fields["HEIGHT"]);
+    const long depth = fields["DEPTH"];
+    const size_t at = end + 7;
+    const size_t count = size_t(out->width) * size_t(out->height);
+    if (out->width <= 0 || out->height <= 0 || depth < 1 || depth > 4 || fields["MAXVAL"] != 255
+        || bytes.size() < at + count * size_t(depth))
+        return false;
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    const bool grey = depth <= 2, withAlpha = depth == 2 || depth == 4;
+    out->pixels.assign(count, 0);
+    out->alpha.assign(withAlpha ? count : 0, 0);
+    for (size_t i = 0; i < count; ++i, d += depth) {
+        out->pixels[i] = grey ? d[0] * 0x010101u : uint32_t(d[0]) << 16 | d[1] << 8 | d[2];
+        if (withAlpha)
+            out->alpha[i] = d[depth - 1];
+    }
+    return true;
+}
+
 // Binary PNM (P4, P5, P6; samples of one or two bytes) as the netpbm and ImageMagick
-// decoders write it.
+// decoders write it, or PAM.
 bool ParsePnm(const std::string& bytes, Picture* out)
 {
+    if (bytes.rfind("P7", 0) == 0)
+        return ParsePam(bytes, out);
     size_t at = 0;
     auto token = [&]() -> long {
         while (at < bytes.size()) {
@@ -114,6 +158,26 @@ double Psnr(const KitBitmap* bitmap, const Picture& ref)
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// The alpha of a pixel: the fourth byte of a 32-bit bitmap that carries alpha, else opaque.
+int AlphaAt(const KitBitmap* bitmap, int y, int x)
+{
+    if (bitmap->BitsPerPixel != 32 || !bitmap->HasAlpha)
+        return 255;
+    const int stored = (bitmap->ViewPerspective & 2) ? bitmap->Height - 1 - y : y;
+    return bitmap->Data[size_t(stored) * size_t(bitmap->BytesPerLine) + size_t(x) * 4 + 3];
+}
+
+// Pixels whose alpha differs from the reference's.
+int AlphaDifferences(const KitBitmap* bitmap, const Picture& ref)
+{
+    int differences = 0;
+    for (int y = 0; y < ref.height; ++y)
+        for (int x = 0; x < ref.width; ++x)
+            differences
+                += AlphaAt(bitmap, y, x) != ref.alpha[size_t(y) * size_t(ref.width) + size_t(x)];
+    return differences;
+}
+
 // The source pictures, made once per test in the test's home.
 std::string Source(const std::string& name)
 {
@@ -124,7 +188,7 @@ void MakeSources()
 {
     const int w = 72, h = 48;
     std::string colour = "P6\n72 48\n255\n", grey = "P5\n72 48\n255\n",
-                sixteen = "P6\n72 48\n255\n";
+                sixteen = "P6\n72 48\n255\n", four = sixteen, eight = sixteen;
     std::string bilevel = "P4\n72 48\n";
     for (int y = 0; y < h; ++y) {
         std::string bits(size_t(w / 8), '\0');
@@ -137,6 +201,13 @@ void MakeSources()
             sixteen += char((i * 53) & 0xFF);
             sixteen += char((i * 97 + 30) & 0xFF);
             sixteen += char((i * 29 + 120) & 0xFF);
+            // The same blocks in 4 and in 8 colours, for writers of fewer planes.
+            for (auto [picture, colours] : { std::pair { &four, 4 }, std::pair { &eight, 8 } }) {
+                const int k = i % colours;
+                *picture += char(k & 1 ? 230 : 20);
+                *picture += char(k & 2 ? 200 : 50);
+                *picture += char(k & 4 ? 210 : 90);
+            }
             const bool black = (x / 6 + y / 6) % 2 == 0 || (x > 30 && x < 40);
             if (black)
                 bits[size_t(x / 8)] = char(bits[size_t(x / 8)] | (0x80 >> (x % 8)));
@@ -146,6 +217,8 @@ void MakeSources()
     WriteFileBytes(Source("colour.ppm"), colour);
     WriteFileBytes(Source("grey.pgm"), grey);
     WriteFileBytes(Source("sixteen.ppm"), sixteen);
+    WriteFileBytes(Source("four.ppm"), four);
+    WriteFileBytes(Source("eight.ppm"), eight);
     WriteFileBytes(Source("bilevel.pbm"), bilevel);
     // A Photo CD holds 768 x 512 pictures.
     std::string base = "P6\n768 512\n255\n";
@@ -227,6 +300,36 @@ bool MakeFile(const CorpusRow& row, const std::string& out)
     return RunTool(argv, &said) == 0;
 }
 
+// PIL's decode of a file as PAM (alpha kept) on standard output.
+constexpr const char* kPilDecode
+    = "import sys; from PIL import Image\n"
+      "im = Image.open(sys.argv[1])\n"
+      "im = im.convert('RGBA' if 'A' in im.mode or 'transparency' in im.info else 'RGB')\n"
+      "depth = len(im.getbands())\n"
+      "sys.stdout.buffer.write(b'P7\\nWIDTH %d\\nHEIGHT %d\\nDEPTH %d\\nMAXVAL 255\\nENDHDR\\n'"
+      " % (im.width, im.height, depth) + im.tobytes())\n";
+
+// A grey picture with an alpha ramp across it ("LA"), saved as TGA by PIL (run-length coded
+// when the third argument says "rle").
+constexpr const char* kPilGreyAlpha = "import sys; from PIL import Image\n"
+                                      "grey = Image.open(sys.argv[1]).convert('L')\n"
+                                      "alpha = Image.new('L', grey.size)\n"
+                                      "alpha.putdata([(x * 7 + y * 3) % 256 for y in "
+                                      "range(grey.height) for x in range(grey.width)])\n"
+                                      "im = Image.merge('LA', (grey, alpha))\n"
+                                      "im.save(sys.argv[2], rle=sys.argv[3] == 'rle')\n";
+
+// Adds to a Photoshop file the version information that says it keeps no real composite.
+constexpr const char* kDenyComposite
+    = "import struct, sys\n"
+      "d = open(sys.argv[1], 'rb').read()\n"
+      "at = 30 + struct.unpack('>I', d[26:30])[0]\n"
+      "length = struct.unpack('>I', d[at:at + 4])[0]\n"
+      "block = b'8BIM' + struct.pack('>HHI', 0x0421, 0, 6) + bytes([0, 0, 0, 1, 0, 0])\n"
+      "d = d[:at] + struct.pack('>I', length + len(block)) + d[at + 4:at + 4 + length] + block"
+      " + d[at + 4 + length:]\n"
+      "open(sys.argv[2], 'wb').write(d)\n";
+
 const std::vector<CorpusRow>& Corpus()
 {
     static const std::vector<CorpusRow> rows = {
@@ -265,6 +368,39 @@ const std::vector<CorpusRow>& Corpus()
         { "PCX, 4-bit single plane (netpbm)", "sixteen.pcx",
             { "ppmtopcx", "-packed", "{src:sixteen.ppm}", "{stdout}" }, { "pcxtoppm", "{out}" }, 1,
             0 },
+        { "PCX, 2 planes of 1 bit (netpbm)", "four.pcx",
+            { "ppmtopcx", "-planes=2", "{src:four.ppm}", "{stdout}" }, { "pcxtoppm", "{out}" }, 1,
+            0 },
+        { "PCX, 3 planes of 1 bit (netpbm)", "eight.pcx",
+            { "ppmtopcx", "-planes=3", "{src:eight.ppm}", "{stdout}" }, { "pcxtoppm", "{out}" }, 1,
+            0 },
+        // ImageMagick writes indexed Photoshop files it cannot read back (it wants three
+        // channels of them): PIL decodes them.
+        { "Photoshop indexed (ImageMagick)", "indexed.psd",
+            { "sh", "-c",
+                "convert \"$0\" \"$1.png\" && convert \"$1.png\" -type Palette PSD:\"$1\"",
+                "{src:sixteen.ppm}", "{out}" },
+            { "/usr/bin/python3", "-c", kPilDecode, "{out}" }, 76, 0 },
+        // A file that says its composite is not kept (its version information, resource
+        // 0x0421, added here): the first layer is the picture, not the layers merged.
+        { "Photoshop without its composite (ImageMagick)", "no_composite.psd",
+            { "sh", "-c",
+                "convert \"$1\" \"$2\" \"$3\" -compress RLE \"$4.in.psd\" && "
+                "/usr/bin/python3 -c \"$0\" \"$4.in.psd\" \"$4\"",
+                kDenyComposite, "{src:colour.ppm}", "{src:sixteen.ppm}", "{src:four.ppm}",
+                "{out}" },
+            { "convert", "{out}.in.psd[1]", "ppm:-" }, 76, 0 },
+        // A composite unlike its layers: the composite is the picture.
+        { "Photoshop with layers (ImageMagick)", "layers.psd",
+            { "convert", "{src:colour.ppm}", "(", "{src:sixteen.ppm}", ")", "(", "{src:grey.pgm}",
+                "-type", "TrueColor", ")", "-compress", "RLE", "{out}" },
+            { "convert", "{out}[0]", "ppm:-" }, 76, 0 },
+        { "TGA grey with alpha (PIL)", "grey_alpha.tga",
+            { "/usr/bin/python3", "-c", kPilGreyAlpha, "{src:grey.pgm}", "{out}", "" },
+            { "/usr/bin/python3", "-c", kPilDecode, "{out}" }, 4, 0 },
+        { "TGA grey with alpha, run-length coded (PIL)", "grey_alpha_rle.tga",
+            { "/usr/bin/python3", "-c", kPilGreyAlpha, "{src:grey.pgm}", "{out}", "rle" },
+            { "/usr/bin/python3", "-c", kPilDecode, "{out}" }, 4, 0 },
         { "BigTIFF (libtiff)", "big.tif",
             { "sh", "-c",
                 "convert \"$0\" -compress lzw \"$1.in.tif\" && tiffcp -8 \"$1.in.tif\" \"$1\"",
@@ -368,6 +504,8 @@ TEST_F(ForeignCorpus, EveryGroupLoadsAsItsWriterDecodesIt)
             EXPECT_EQ(psnr, 99.0) << "not every pixel as the writer decodes it";
         else
             EXPECT_GE(psnr, row.minPsnr);
+        if (!ref.alpha.empty())
+            EXPECT_EQ(AlphaDifferences(loaded.bitmap, ref), 0) << "transparency not as decoded";
 
         // force24 gives 24 bits whatever the file holds.
         BitmapOwner forced;
@@ -466,6 +604,65 @@ TEST_F(ForeignCorpus, ResolutionCorrectionKeepsToRealRatios)
     EXPECT_EQ(info.width, 72u);
     EXPECT_EQ(info.height, 48u);
     EXPECT_FALSE(info.flags & CImageFileInfo::kFlagSizeCorrected);
+}
+
+// Placeable metafiles whose header makes a picture of thousands of inches: a box of 0x7FFF
+// units, or an inch of one unit. The library refused them (and kept what libwmf had allocated
+// for those it sized: the leak check of the test build fails on that). They load drawn
+// smaller, their aspect kept, within 8192 pixels a side and 8 megapixels, as ImageMagick
+// draws the same file at the resolution that gives that size.
+TEST_F(ForeignCorpus, OversizedMetafilesLoadSmallerKeepingTheirAspect)
+{
+    struct Case {
+        const char* what;
+        uint16_t right, bottom, inch; // of the placeable header; the box starts at 0, 0
+    };
+    const Case cases[] = {
+        { "box of 0x7FFF", 0x7FFF, 0x5554, 12 },
+        { "inch of one unit", 1500, 1000, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = WindowsMetafileBytes();
+        auto put = [&](size_t at, uint16_t value) {
+            bytes[at] = char(value & 0xFF);
+            bytes[at + 1] = char(value >> 8);
+        };
+        put(10, c.right);
+        put(12, c.bottom);
+        put(14, c.inch);
+        uint16_t checksum = 0;
+        for (size_t at = 0; at < 20; at += 2)
+            checksum ^= uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+        put(20, checksum);
+        const std::string path = HomePath("oversized.wmf");
+        WriteFileBytes(path, bytes);
+
+        CImageFileInfo info;
+        ASSERT_GT(GetImageFileInfo(path.c_str(), &info), 0);
+        EXPECT_EQ(info.format, 15u);
+        BitmapOwner loaded;
+        loaded.bitmap
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(loaded.bitmap, nullptr);
+        const LONG w = loaded.bitmap->Width, h = loaded.bitmap->Height;
+        EXPECT_EQ(DWORD(w), info.width);
+        EXPECT_EQ(DWORD(h), info.height);
+        // Sides are whole pixels, rounded up: within a row or column of the bounds.
+        EXPECT_LE(std::max(w, h), 8192);
+        EXPECT_LE(double(w - 1) * (h - 1), double(8 << 20));
+        const double aspect = double(c.right) / c.bottom;
+        EXPECT_NEAR(w, h * aspect, aspect + 1);
+
+        // ImageMagick at a resolution a hair under: the same width, the height or a row less.
+        char density[32];
+        std::snprintf(density, sizeof(density), "%.9g", (w - 0.5) * c.inch / c.right);
+        Picture ref;
+        ASSERT_TRUE(Decode({ "convert", "-density", density, path, "ppm:-" }, &ref));
+        ASSERT_EQ(ref.width, w);
+        ASSERT_TRUE(ref.height == h || ref.height == h - 1) << ref.height;
+        EXPECT_GE(Psnr(loaded.bitmap, ref), 18);
+    }
 }
 
 // Enhanced metafiles: no program here writes them, so the file is spelled out record by

@@ -161,6 +161,7 @@ extern const Codec kPnmCodec;
 extern const Codec kJpegCodec;
 extern const Codec kPngCodec;
 extern const Codec kTiffCodec;
+extern const Codec kPsdCodec; // what it does not read goes to kMagickCodec
 extern const Codec kMagickCodec;
 extern const Codec kSunCodec;
 extern const Codec kPaintCodec;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -165,9 +166,15 @@ struct ReadSetup {
     }
 };
 
+// The resolution a metafile is drawn at unless FittedDpi makes it smaller.
+double RequestedDpi(const LoadRequest& req)
+{
+    return req.renderDpi > 0 ? double(req.renderDpi) : 96.0;
+}
+
 // The options a read of this format takes: the coder by name, the first picture, the
-// resolution a drawing is made at, the stored size a Photo CD gives.
-void Prepare(ReadSetup& setup, const MagickFormat& f, const LoadRequest& req)
+// resolution a drawing is made at (dpi), the stored size a Photo CD gives.
+void Prepare(ReadSetup& setup, const MagickFormat& f, const LoadRequest& req, double dpi)
 {
     ImageInfo* info = setup.info;
     std::snprintf(info->filename, sizeof(info->filename), "%s:", f.coder);
@@ -179,9 +186,8 @@ void Prepare(ReadSetup& setup, const MagickFormat& f, const LoadRequest& req)
         info->number_scenes = 1;
     }
     if (f.format == KIT_FMT_WMF) {
-        char density[32];
-        const LONG dpi = req.renderDpi > 0 ? req.renderDpi : 96;
-        std::snprintf(density, sizeof(density), "%ldx%ld", long(dpi), long(dpi));
+        char density[64];
+        std::snprintf(density, sizeof(density), "%.9gx%.9g", dpi, dpi);
         CloneString(&info->density, density);
     }
     if (f.format == KIT_FMT_PCD) {
@@ -227,14 +233,15 @@ MagickBooleanType OnReadProgress(
     return deadline->passed ? MagickFalse : MagickTrue;
 }
 
-// Reads the picture (ping: only its description) of the bytes with the format's coder.
-int ReadMagick(const MagickFormat& f, const LoadRequest& req, bool ping, ImageOwner* out)
+// Reads the picture (ping: only its description) of the bytes with the format's coder, a
+// drawing at dpi.
+int ReadOnce(const MagickFormat& f, const LoadRequest& req, double dpi, bool ping, ImageOwner* out)
 {
     if (!StartMagick())
         return KIT_ERROR_FEATURE_NOT_SUPPORTED;
     std::lock_guard guard(MagickLock());
     ReadSetup setup;
-    Prepare(setup, f, req);
+    Prepare(setup, f, req, dpi);
     ReadDeadline deadline;
     deadline.end = std::chrono::steady_clock::now()
         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -258,6 +265,57 @@ int ReadMagick(const MagickFormat& f, const LoadRequest& req, bool ping, ImageOw
         || image->rows > size_t(kMaxSide))
         return KIT_ERROR_INV_RANGE;
     return KIT_SUCCESS;
+}
+
+// A metafile's size comes from its header: a placeable file's box over its units per inch.
+// Writers put 0x7FFF in the box or 1 in the inch field, which makes pictures of thousands of
+// inches. Those are drawn smaller, the aspect kept, so that the longer side and the area stay
+// within these (the library draws at 8 bytes a pixel, and about a second a megapixel).
+constexpr double kMaxMetafileSide = 8192;
+constexpr double kMaxMetafilePixels = double(8 << 20);
+
+// The resolution a metafile of columns x rows at dpi is drawn at: dpi, or the one at which it
+// fits the bounds above.
+double FittedDpi(double dpi, size_t columns, size_t rows)
+{
+    // Half a pixel under the bound: the library rounds the sides it computes up.
+    const double w = double(columns), h = double(rows), side = kMaxMetafileSide - 0.5;
+    double scale = std::min({ 1.0, side / w, side / h });
+    if (w * h * scale * scale > kMaxMetafilePixels)
+        scale = std::sqrt(kMaxMetafilePixels / (w * h));
+    return dpi * scale;
+}
+
+// The library's metafile reader returns without freeing what libwmf allocated when the
+// picture's size is refused (too large for the limits, or no pixels at all), while its ping
+// frees it on every path. So a metafile's size is always asked first, and the drawing read
+// only at a resolution whose size the limits take.
+int ReadMetafile(const MagickFormat& f, const LoadRequest& req, bool ping, ImageOwner* out)
+{
+    const double asked = RequestedDpi(req);
+    ImageOwner probe;
+    int rc = ReadOnce(f, req, asked, true, &probe);
+    if (rc != KIT_SUCCESS && rc != KIT_ERROR_INV_RANGE)
+        return rc;
+    const size_t columns = probe.image->columns, rows = probe.image->rows;
+    if (columns == 0 || rows == 0)
+        return KIT_ERROR_INV_RANGE;
+    const double dpi = FittedDpi(asked, columns, rows);
+    if (!(dpi >= 0.01))
+        return KIT_ERROR_INV_RANGE;
+    if (ping && dpi == asked) {
+        std::swap(out->image, probe.image);
+        return rc;
+    }
+    return ReadOnce(f, req, dpi, ping, out);
+}
+
+// Reads the picture (ping: only its description) of the bytes with the format's coder.
+int ReadMagick(const MagickFormat& f, const LoadRequest& req, bool ping, ImageOwner* out)
+{
+    if (f.format == KIT_FMT_WMF)
+        return ReadMetafile(f, req, ping, out);
+    return ReadOnce(f, req, RequestedDpi(req), ping, out);
 }
 
 int DepthOf(const MagickFormat& f, const Image* image)

@@ -72,9 +72,10 @@ int ParseHeader(const BYTE* d, size_t n, PcxHeader* h)
     if (h->xdpi == h->width && h->ydpi == h->height)
         h->xdpi = h->ydpi = 0;
     h->lineBytes = r.U16(66);
-    // Planar 1-bit (EGA), packed 2- and 4-bit (CGA and what netpbm and ImageMagick write),
-    // 8-bit indexed and 24/32-bit planar colour.
-    bool known = (h->bits == 1 && (h->planes == 1 || h->planes == 4))
+    // Planar 1-bit (one plane: black and white; two, three or four: 4, 8 or 16 colours of the
+    // header's palette, as EGA cards and netpbm's -planes write them), packed 2- and 4-bit (CGA
+    // and what netpbm and ImageMagick write), 8-bit indexed and 24/32-bit planar colour.
+    bool known = (h->bits == 1 && h->planes >= 1 && h->planes <= 4)
         || ((h->bits == 2 || h->bits == 4) && h->planes == 1)
         || (h->bits == 8 && (h->planes == 1 || h->planes == 3 || h->planes == 4));
     if (!known)
@@ -192,9 +193,10 @@ int PcxLoad(LoadRequest& req, KitBitmap* bitmap)
                 idx[size_t(x)] = BYTE((scan[size_t(x >> 2)] >> (6 - 2 * (x & 3))) & 3);
             PackIndices(idx.data(), d, h.width, 4);
         } else if (b.BitsPerPixel == 4) {
+            // Plane n gives bit n of the palette index.
             for (LONG x = 0; x < h.width; ++x) {
                 BYTE v = 0;
-                for (int pl = 0; pl < 4; ++pl)
+                for (int pl = 0; pl < h.planes; ++pl)
                     v |= BYTE(
                         ((scan[size_t(pl) * h.lineBytes + size_t(x >> 3)] >> (7 - (x & 7))) & 1)
                         << pl);

@@ -1,7 +1,9 @@
 // platform/imaging/codecs/kit_tga.cpp
 //
-// Truevision TGA: colour-mapped, true-colour and grey pictures, plain or run-length coded.
-// TGA has no magic number, so the sniffer checks the header for consistency and runs last.
+// Truevision TGA: colour-mapped, true-colour and grey pictures (grey with alpha too: 16-bit
+// pixels of a grey and an alpha byte, as PIL writes its "LA" pictures), plain or run-length
+// coded. TGA has no magic number, so the sniffer checks the header for consistency and runs
+// last.
 //
 //   0 id length | 1 colour map type | 2 image type (1, 2, 3, 9, 10, 11) | 3 map first:2
 //   length:2 entry bits:1 | 8 x, y origin | 12 width:2 height:2 | 16 pixel bits |
@@ -43,7 +45,7 @@ int KitTgaParseHeader(const BYTE* d, size_t n, TgaHeader* h)
         return KIT_ERROR_FILE_FORMAT;
     if (base == 2 && h->bits != 15 && h->bits != 16 && h->bits != 24 && h->bits != 32)
         return KIT_ERROR_FILE_FORMAT;
-    if (base == 3 && h->bits != 8)
+    if (base == 3 && h->bits != 8 && h->bits != 16)
         return KIT_ERROR_FILE_FORMAT;
     if (h->mapType == 1 && h->mapBits != 15 && h->mapBits != 16 && h->mapBits != 24
         && h->mapBits != 32)
@@ -51,11 +53,24 @@ int KitTgaParseHeader(const BYTE* d, size_t n, TgaHeader* h)
     return KIT_SUCCESS;
 }
 
+bool IsGreyAlpha(const TgaHeader& h)
+{
+    return (h.type & 7) == 3 && h.bits == 16;
+}
+
+// Grey with alpha has no depth of its own in a bitmap: it becomes 32-bit colour with alpha.
 int KitTgaOutBits(const TgaHeader& h)
 {
+    if (IsGreyAlpha(h))
+        return 32;
     if ((h.type & 7) != 2)
         return 8;
     return h.bits == 15 ? 16 : h.bits;
+}
+
+bool HasAlpha(const TgaHeader& h)
+{
+    return h.bits == 32 || IsGreyAlpha(h);
 }
 
 bool TgaSniff(const BYTE* d, size_t n)
@@ -78,9 +93,9 @@ int TgaInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     info->BitsPerPixel = KitTgaOutBits(h);
     info->Order = KIT_ORDER_BGR;
     info->ViewPerspective = (h.descriptor & 0x20) ? KIT_VIEW_TOP_LEFT : KIT_VIEW_BOTTOM_LEFT;
-    if ((h.type & 7) == 3)
+    if ((h.type & 7) == 3 && !IsGreyAlpha(h))
         info->Flags |= KIT_FILEINFO_GRAYSCALE;
-    if (h.bits == 32)
+    if (HasAlpha(h))
         info->Flags |= KIT_FILEINFO_TRANSPARENCY;
     SetCompression(info, (h.type & 8) ? "RLE" : "None");
     info->TotalPages = 1;
@@ -124,7 +139,7 @@ int TgaLoad(LoadRequest& req, KitBitmap* bitmap)
                 MapEntry(d + pos + size_t(i) * entry, h.mapBits, &b.Palette[h.mapFirst + i]);
         pos += entry * size_t(h.mapLength);
     }
-    b.HasAlpha = h.bits == 32;
+    b.HasAlpha = HasAlpha(h);
     const size_t px = size_t((h.bits + 7) / 8);
     const size_t rowBytes = size_t(h.width) * px;
     const size_t total = rowBytes * size_t(h.height);
@@ -169,7 +184,12 @@ int TgaLoad(LoadRequest& req, KitBitmap* bitmap)
     for (LONG y = 0; y < h.height; ++y) {
         BYTE* dst = b.Data + size_t(y) * size_t(b.BytesPerLine);
         const BYTE* src = &pixels[size_t(y) * rowBytes];
-        if (h.bits == 15 || h.bits == 16) {
+        if (IsGreyAlpha(h)) {
+            for (LONG x = 0; x < h.width; ++x) {
+                dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = src[2 * x];
+                dst[4 * x + 3] = src[2 * x + 1];
+            }
+        } else if (h.bits == 15 || h.bits == 16) {
             for (LONG x = 0; x < h.width; ++x) {
                 dst[2 * x] = src[2 * x];
                 dst[2 * x + 1] = src[2 * x + 1] & 0x7F;
