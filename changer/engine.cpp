@@ -817,8 +817,12 @@ HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
     if (FAILED(shown) && m_desktopRefused)
         return KDX_E_WALLPAPER_NOT_SET;
     if (FAILED(shown)) {
-        ReportDamage("No picture of the wallpaper changer's album could be shown; the wallpaper "
-                     "is left as it was.");
+        // Kept like the desktop's refusal, so that the changer window can say it too.
+        const char* problem = "No picture of the wallpaper changer's album could be shown (its "
+                              "files are missing or cannot be read); the wallpaper is left as "
+                              "it was.";
+        KeepWallpaperProblem(problem);
+        ReportDamage(problem);
         return shown;
     }
     return hr;
