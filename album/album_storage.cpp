@@ -703,6 +703,12 @@ BOOL CAlbumStorage::CommitIfTransacted()
     return m_transacted ? CommitRoot() : TRUE;
 }
 
+BOOL CAlbumStorage::CommitToDisk()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return WriteStorage() && CommitRoot();
+}
+
 BOOL CAlbumStorage::CommitRoot()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);

@@ -141,6 +141,10 @@ public:
     BOOL ReadThumbnailData(DWORD id, BYTE** data, DWORD* size);
     BOOL DeleteThumbnail(DWORD id);
     BOOL CommitIfTransacted();
+    // Everything written so far onto the disk, in either mode (a direct-mode file otherwise
+    // reaches it only when it is let go): for a reader in another program while the file stays
+    // open here. FALSE without a write storage or when the write failed.
+    BOOL CommitToDisk();
     // The ids of the list; commits, with the records and thumbnails of new items.
     BOOL SaveItemIds(const CDWordArray& ids);
     BOOL LoadItemIds(CDWordArray& ids);

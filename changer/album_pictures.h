@@ -22,4 +22,22 @@ HRESULT PictureOfChangerAlbum(
 // it cannot be read or written (a half-written file is removed).
 HRESULT ChangerPictureToBmp(const std::string& source, const std::string& destination);
 
+// A profile read by the tray program while the changer window has it open, and so to itself
+// (an album file being written is held by one program alone): a copy of what the window last
+// put on the disk, beside the profile, deleted when this goes. Path() is the profile itself
+// when no copy was asked for or none could be made.
+class ProfileReading {
+public:
+    // A copy is made only when share is set: the caller found the profile held.
+    ProfileReading(const std::string& profile, bool share);
+    ~ProfileReading();
+    ProfileReading(const ProfileReading&) = delete;
+    ProfileReading& operator=(const ProfileReading&) = delete;
+    const std::string& Path() const { return m_copy.empty() ? m_profile : m_copy; }
+
+private:
+    std::string m_profile;
+    std::string m_copy;
+};
+
 } // namespace corvace

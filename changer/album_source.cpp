@@ -15,10 +15,16 @@
 #include "imagefile/image_saving.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace corvace {
 
 namespace {
+
+bool IsHeldElsewhere(HRESULT opened)
+{
+    return opened == STG_E_SHAREVIOLATION || opened == STG_E_LOCKVIOLATION;
+}
 
 class AlbumItemCreator final : public IItemCreator {
 public:
@@ -34,7 +40,14 @@ public:
             return E_FAIL;
         // A storage object of its own, read-only, released before the pictures are used.
         auto* storage = new CAlbumStorage;
-        if (!storage->Open(path.c_str(), TRUE, TRUE, TRUE) || !storage->HasStorage()) {
+        BOOL opened = storage->Open(path.c_str(), TRUE, TRUE, TRUE);
+        std::unique_ptr<ProfileReading> copy;
+        if (!opened && IsHeldElsewhere(storage->GetOpenResult())) {
+            // The changer window has the profile open: what it saved last is read.
+            copy = std::make_unique<ProfileReading>(path, true);
+            opened = storage->Open(copy->Path().c_str(), TRUE, TRUE, TRUE);
+        }
+        if (!opened || !storage->HasStorage()) {
             // CAlbumStorage's own count (no ComPtr holds it): it ends through its Release.
             if (storage->GetRefCount() == 0)
                 storage->AddRef();
@@ -84,6 +97,28 @@ public:
 };
 
 } // namespace
+
+ProfileReading::ProfileReading(const std::string& profile, bool share)
+    : m_profile(profile)
+{
+    if (!share)
+        return;
+    const size_t slash = profile.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : profile.substr(0, slash);
+    char copy[MAX_PATH] = {};
+    if (!GetTempFileName(folder.c_str(), ".chg", 0, copy))
+        return;
+    if (CopyFile(profile.c_str(), copy, FALSE))
+        m_copy = copy;
+    else
+        DeleteFile(copy);
+}
+
+ProfileReading::~ProfileReading()
+{
+    if (!m_copy.empty())
+        DeleteFile(m_copy.c_str());
+}
 
 std::unique_ptr<AlbumPictureSource> MakeChangerAlbumSource()
 {

@@ -82,9 +82,17 @@ constexpr HRESULT KDX_E_WALLPAPER_NOT_SET = static_cast<HRESULT>(0x8004A201u);
 // The settings section of the changer and of its window.
 inline constexpr const char* kChangerSection = "Wallpaper Changer";
 
+// The tray program's window class (a second start finds it and ends), and the message it posts
+// to every top-level window when an event of its engine showed no picture, the first time
+// since one was shown: an open changer window tells the person why
+// (ChangerWallpaperProblem).
+inline constexpr const char* kChangerHostClass = "CorvaChangerMainWnd";
+inline constexpr const char* kChangerProblemMessage = "KDX_CHANGER_PROBLEM_MESSAGE";
+
 // Why the changer cannot show its pictures as the desktop's wallpaper, for a host to tell the
-// person: what the engine met the last time the desktop took no picture, else, when no way
-// to the desktop exists at all, that; "" when nothing stands in the way.
+// person: what the engine met the last time an event showed no picture (the desktop took none,
+// or the album had none to give) until one is shown again, else, when no way to the desktop
+// exists at all, that; "" when nothing stands in the way.
 std::string ChangerWallpaperProblem();
 
 struct IKdxChangerEventProducer;

@@ -211,7 +211,10 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
         }
         case kChangerRestoreWallpaper: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
-            const ChangerOptions restore = m_options;
+            // The user's own picture in the user's own placement, not the changer's.
+            ChangerOptions restore = m_options;
+            restore.dwTile = restore.desktopTile;
+            restore.dwStyle = restore.desktopStyle;
             return ApplyLocked(restore);
         }
         case kChangerTimeChanged: {
@@ -250,10 +253,9 @@ STDMETHODIMP KdxChanger::SetOptions(SKdxChangerOptions* pOptions)
     if (!pOptions)
         return E_INVALIDARG;
     try {
-        ChangerOptions options = OptionsFromRecord(*pOptions);
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
-            m_options = std::move(options);
+            m_options = OptionsFromRecord(*pOptions, m_options);
         }
         UpdateAutostart(pOptions->dwOptions);
         return S_OK;
@@ -287,17 +289,18 @@ STDMETHODIMP KdxChanger::SetOptionsStream(IStream* pStream)
         const HRESULT read = ReadOptionsStream(pStream, options);
         if (FAILED(read))
             options = ChangerOptions {}; // a damaged stream gives the defaults, never a part
-        SKdxChangerOptions record {};
-        HRESULT hr = OptionsToRecord(options, record);
-        if (SUCCEEDED(hr))
-            hr = SetOptions(&record);
-        SysFreeString(record.bstrWallpaper);
-        SysFreeString(record.bstrPattern);
+        const ULONG dwOptions = options.dwOptions;
+        {
+            // Whole, the desktop's own placement too, which the record does not carry.
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            m_options = std::move(options);
+        }
+        UpdateAutostart(dwOptions);
         if (FAILED(read)) {
             ReportDamage("The saved wallpaper changer options are damaged; the defaults are used.");
             return read;
         }
-        return hr;
+        return S_OK;
     } catch (...) {
         return E_OUTOFMEMORY;
     }
@@ -814,8 +817,12 @@ HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
     if (FAILED(shown) && m_desktopRefused)
         return KDX_E_WALLPAPER_NOT_SET;
     if (FAILED(shown)) {
-        ReportDamage("No picture of the wallpaper changer's album could be shown; the wallpaper "
-                     "is left as it was.");
+        // Kept like the desktop's refusal, so that the changer window can say it too.
+        const char* problem = "No picture of the wallpaper changer's album could be shown (its "
+                              "files are missing or cannot be read); the wallpaper is left as "
+                              "it was.";
+        KeepWallpaperProblem(problem);
+        ReportDamage(problem);
         return shown;
     }
     return hr;

@@ -7,9 +7,18 @@
 
 namespace corvace {
 
-ChangerOptions OptionsFromRecord(const SKdxChangerOptions& record)
+namespace {
+
+// The stream's version: 1 added the desktop's own placement after the pattern.
+constexpr ULONG kOptionsVersion = 1;
+
+} // namespace
+
+ChangerOptions OptionsFromRecord(const SKdxChangerOptions& record, const ChangerOptions& keep)
 {
     ChangerOptions options;
+    options.desktopTile = keep.desktopTile;
+    options.desktopStyle = keep.desktopStyle;
     options.dwOptions = record.dwOptions;
     options.dwCaptions = record.dwCaptions;
     options.clrCaptions = record.clrCaptions;
@@ -43,7 +52,7 @@ HRESULT OptionsToRecord(const ChangerOptions& options, SKdxChangerOptions& recor
 
 HRESULT WriteOptionsStream(IStream* stream, const ChangerOptions& options)
 {
-    HRESULT hr = WriteDword(stream, 0);
+    HRESULT hr = WriteDword(stream, kOptionsVersion);
     const ULONG numbers[] = { options.dwOptions, options.dwCaptions, options.clrCaptions,
         options.dwTile, options.dwStyle, static_cast<ULONG>(options.ptOrigin.x),
         static_cast<ULONG>(options.ptOrigin.y) };
@@ -54,6 +63,10 @@ HRESULT WriteOptionsStream(IStream* stream, const ChangerOptions& options)
         hr = WriteText(stream, options.wallpaper);
     if (SUCCEEDED(hr))
         hr = WriteText(stream, options.pattern, true);
+    if (SUCCEEDED(hr))
+        hr = WriteDword(stream, options.desktopTile);
+    if (SUCCEEDED(hr))
+        hr = WriteDword(stream, options.desktopStyle);
     return hr;
 }
 
@@ -73,6 +86,12 @@ HRESULT ReadOptionsStream(IStream* stream, ChangerOptions& options)
         hr = ReadText(stream, read.wallpaper);
     if (SUCCEEDED(hr))
         hr = ReadText(stream, read.pattern);
+    read.desktopTile = read.dwTile;
+    read.desktopStyle = read.dwStyle;
+    if (SUCCEEDED(hr) && version >= 1)
+        hr = ReadDword(stream, read.desktopTile);
+    if (SUCCEEDED(hr) && version >= 1)
+        hr = ReadDword(stream, read.desktopStyle);
     if (FAILED(hr))
         return hr;
     read.ptOrigin = POINT { static_cast<LONG>(x), static_cast<LONG>(y) };

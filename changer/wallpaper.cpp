@@ -79,8 +79,8 @@ bool ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& capture
     if (!current.empty() && current.find(kChangerBitmapName) == std::string::npos) {
         captured.wallpaper = TextFromUtf8(current);
         captured.pattern = TextFromUtf8(ReadEntry(key, "Pattern"));
-        captured.dwTile = static_cast<ULONG>(ReadNumber(key, "TileWallpaper"));
-        captured.dwStyle = static_cast<ULONG>(ReadNumber(key, "WallpaperStyle"));
+        captured.desktopTile = static_cast<ULONG>(ReadNumber(key, "TileWallpaper"));
+        captured.desktopStyle = static_cast<ULONG>(ReadNumber(key, "WallpaperStyle"));
         captured.ptOrigin
             = POINT { ReadNumber(key, "WallpaperOriginX"), ReadNumber(key, "WallpaperOriginY") };
     }

@@ -15,10 +15,10 @@ namespace corvace {
 inline constexpr const char* kChangerBitmapName = "GlimmoraChanger.bmp";
 std::string ChangerBitmapPath();
 
-// Captures the current desktop settings into captured (unless the current wallpaper is empty
-// or the changer's own bitmap), then writes apply's tile, style, origin and pattern and sets
-// apply's wallpaper (none when empty). False, with the last error SystemParametersInfo left,
-// when the desktop took no picture.
+// Captures the current desktop settings into captured's wallpaper, pattern, origin and desktop
+// placement (unless the current wallpaper is empty or the changer's own bitmap), then writes
+// apply's tile, style, origin and pattern and sets apply's wallpaper (none when empty). False,
+// with the last error SystemParametersInfo left, when the desktop took no picture.
 bool ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& captured);
 
 // What the person is told when the desktop took no picture, for SystemParametersInfo's error.

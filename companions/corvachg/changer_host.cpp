@@ -53,7 +53,7 @@ struct Host {
     // would release it at the process's exit, after the module may be gone.
     IKdxChanger* engine = nullptr;
     ChangerStorageEntry storage = nullptr; // null: the main library's export
-    bool toldDesktopRefused = false; // told since a picture was last shown
+    bool toldProblem = false; // told since a picture was last shown
 };
 Host g_host;
 
@@ -208,17 +208,47 @@ void StopEngine()
     ReleaseMutex(g_host.mutex);
 }
 
-// The person hears once that the desktop takes none of the changer's pictures, not at every
-// event that finds it so; once a picture shows again, a new refusal is told again.
-void TellDesktopRefusal(HRESULT hr)
+// The description the engine left for its last failure on this thread, else fallback.
+std::string EngineProblem(const std::string& fallback)
 {
-    if (SUCCEEDED(hr))
-        g_host.toldDesktopRefused = false;
-    if (hr != KDX_E_WALLPAPER_NOT_SET || g_host.toldDesktopRefused)
+    ComPtr<IErrorInfo> info;
+    BSTR text = nullptr;
+    std::string problem = fallback;
+    if (GetErrorInfo(0, info.GetAddressOf()) == S_OK && info
+        && SUCCEEDED(info->GetDescription(&text)) && text) {
+        problem = glimmora::os::Utf8FromWide(reinterpret_cast<const char16_t*>(text));
+        SysFreeString(text);
+    }
+    return problem;
+}
+
+// The person hears once why the changer's pictures do not show (the desktop takes none, or the
+// album has none to give), not at every event that finds it so: as a notice by the icon, and
+// in the changer window when it is open, which the broadcast reaches in its own program. Once
+// a picture shows again, a new failure is told again.
+void TellProblem(HRESULT hr)
+{
+    if (SUCCEEDED(hr)) {
+        g_host.toldProblem = false;
         return;
-    g_host.toldDesktopRefused = true;
-    MessageBox(
-        g_host.window, ChangerWallpaperProblem().c_str(), kTitle, MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (g_host.toldProblem)
+        return;
+    g_host.toldProblem = true;
+    std::string kept = ChangerWallpaperProblem();
+    if (kept.empty())
+        kept = "The wallpaper changer could not show a picture; the wallpaper is left as it was.";
+    const std::string problem = EngineProblem(kept);
+    NOTIFYICONDATA data {};
+    data.cbSize = sizeof data;
+    data.hWnd = g_host.window;
+    data.uID = kChangerIconId;
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_WARNING;
+    std::string(kTitle).copy(data.szInfoTitle, sizeof data.szInfoTitle - 1);
+    problem.copy(data.szInfo, sizeof data.szInfo - 1);
+    Shell_NotifyIcon(NIM_MODIFY, &data);
+    PostMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerProblemMessage), 0, 0);
 }
 
 // ---- the menu
@@ -292,11 +322,11 @@ void OnCommand(HWND window, UINT id)
         break;
     case ID_CHG_RESTORE:
         if (g_host.engine)
-            TellDesktopRefusal(g_host.engine->Action(kChangerRestoreWallpaper));
+            TellProblem(g_host.engine->Action(kChangerRestoreWallpaper));
         break;
     case ID_CHG_CLEAR:
         if (g_host.engine)
-            TellDesktopRefusal(g_host.engine->Action(kChangerClearWallpaper));
+            TellProblem(g_host.engine->Action(kChangerClearWallpaper));
         break;
     case ID_CHG_SETUP:
         RunSetup();
@@ -328,7 +358,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     if (message == m.notifyMenu)
         ShowMenu(window);
     if (message == m.engineEvent && g_host.engine)
-        TellDesktopRefusal(g_host.engine->ProcessNtfMessage(
+        TellProblem(g_host.engine->ProcessNtfMessage(
             static_cast<UINT>(wParam), static_cast<LONG_PTR>(lParam)));
     if (message == m.sync) {
         if (wParam)

@@ -11,8 +11,7 @@
 
 #include "changer/changer.h"
 
-// The host's window class; a second start finds it and ends.
-inline constexpr const char* kChangerHostClass = "CorvaChangerMainWnd";
+// The host's window class is kChangerHostClass (changer.h): a second start finds it and ends.
 inline constexpr UINT kChangerIconId = 149;
 
 // Commands of the menu (resource 102).

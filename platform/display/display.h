@@ -234,6 +234,13 @@ public:
         return false;
     }
     virtual void TrayIconGone(std::uint32_t /*ownerId*/, unsigned /*id*/) { }
+    // A balloon notice by a shown tray icon (empty text: the shown one goes). False when the
+    // desktop shows none (the person then hears it from the program's windows).
+    virtual bool TrayIconBalloon(std::uint32_t /*ownerId*/, unsigned /*id*/,
+        const std::string& /*title*/, const std::string& /*text*/)
+    {
+        return false;
+    }
 
     // Another program's window on this display (an X window's id): its inside size; false
     // when the display has no such window (or no other programs' windows at all).

@@ -17,6 +17,7 @@
 #include "slideshow/changer/wpc_document.h"
 
 #include <atomic>
+#include <memory>
 #include <new>
 
 namespace {
@@ -65,12 +66,21 @@ HRESULT StoreState(IPersistStream* persist, BOOL load)
     CString profile;
     if (!GetCurrentWpcFile(profile))
         return E_FAIL;
-    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(profile, STG_MODE_EXCLUSIVE));
+    HRESULT opened = S_OK;
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(profile, STG_MODE_EXCLUSIVE, &opened));
     if (load) {
+        // The changer window holds the profile while it is open: what it saved last is read.
+        std::unique_ptr<corvace::ProfileReading> copy;
+        if (!file && (opened == STG_E_SHAREVIOLATION || opened == STG_E_LOCKVIOLATION)) {
+            copy = std::make_unique<corvace::ProfileReading>(std::string(profile), true);
+            file = ComPtr<IStorage>::Adopt(
+                OpenStorageFileEx(copy->Path().c_str(), STG_MODE_EXCLUSIVE, nullptr));
+        }
         auto stream = ComPtr<IStream>::Adopt(
             file ? OpenStorageStreamEx(file.Get(), kEngineStream, STG_MODE_EXCLUSIVE) : nullptr);
         return persist->Load(stream.Get()); // none: the default bindings
     }
+    // Held by the changer window: it saves the profile itself once this has stopped.
     auto stream = ComPtr<IStream>::Adopt(
         file ? CreateStorageStreamEx(file.Get(), kEngineStream, STG_MODE_EXCLUSIVE) : nullptr);
     const HRESULT hr = persist->Save(stream.Get(), TRUE); // none: E_INVALIDARG

@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <utility>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CWPCDoc, CAlbumDoc)
@@ -111,10 +112,7 @@ void CWPCDoc::StartEngine()
                           "the profile's pictures only.";
         return;
     }
-    // The tray program saves and stops its engine while it handles this, and lets the mutex go.
-    SendMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerSyncMessage), 1, 0);
-    if (m_syncMutex && WaitForSingleObject(m_syncMutex, INFINITE) == WAIT_OBJECT_0)
-        m_ownsMutex = TRUE;
+    TakeMutexFromTray();
     const HRESULT hr = m_engine->Action(kChangerCreateProducers);
     if (FAILED(hr))
         AddProblem(m_engineProblem,
@@ -128,17 +126,39 @@ void CWPCDoc::StartEngine()
         AddProblem(m_engineProblem, wallpaper.c_str());
 }
 
+void CWPCDoc::TakeMutexFromTray()
+{
+    // The tray program saves and stops its engine while it handles this, and lets the mutex go.
+    SendMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerSyncMessage), 1, 0);
+    if (m_syncMutex && WaitForSingleObject(m_syncMutex, INFINITE) == WAIT_OBJECT_0)
+        m_ownsMutex = TRUE;
+}
+
+void CWPCDoc::LetTrayRun()
+{
+    if (m_ownsMutex)
+        ReleaseMutex(m_syncMutex);
+    m_ownsMutex = FALSE;
+    // The tray program takes its engine up again, loaded from what was saved.
+    SendMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerSyncMessage), 0, 0);
+}
+
 void CWPCDoc::GiveEngineBack()
 {
     if (!m_engine)
         return;
     m_engine->Action(kChangerDropProducers);
     m_engine.Reset();
-    if (m_ownsMutex)
-        ReleaseMutex(m_syncMutex);
-    m_ownsMutex = FALSE;
-    // The tray program takes its engine up again.
-    SendMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerSyncMessage), 0, 0);
+    LetTrayRun();
+}
+
+BOOL CWPCDoc::RunChangerFromProfile()
+{
+    if (!m_engine)
+        return FALSE;
+    m_trayRuns = TRUE;
+    SaveContents();
+    return TRUE;
 }
 
 HRESULT CWPCDoc::GetEngine(IKdxChanger** engine)
@@ -236,6 +256,52 @@ BOOL CWPCDoc::LoadContents()
 
 void CWPCDoc::SaveContents()
 {
+    if (!m_engine || !m_trayRuns) {
+        SaveProfile();
+        return;
+    }
+    // The tray program writes its engine back into the current profile when it stops: it is
+    // stopped first, so that what the window saves is what it runs next.
+    if (!m_ownsMutex) {
+        TakeMutexFromTray();
+        TakeCapturedDesktop();
+    }
+    SaveProfile();
+    // The profile the tray program loads, and the pictures its album producer asks for.
+    if (!m_strPathName.IsEmpty())
+        WriteSettingString(kChangerSection, "CurWPCFile", m_strPathName);
+    LetTrayRun();
+}
+
+void CWPCDoc::TakeCapturedDesktop()
+{
+    // The tray program's engine captured the user's own wallpaper when it showed its first
+    // picture, and wrote it into the options as it stopped; the window's copy of the options
+    // predates that. The person's choices stay the window's.
+    const CString global = CombinePath(GetWpcFolder(), kWpcDocumentGlobalFile);
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(global, STG_MODE_EXCLUSIVE));
+    auto stream = ComPtr<IStream>::Adopt(file
+            ? OpenStorageStreamEx(file.Get(), kWpcDocumentGlobalStream, STG_MODE_EXCLUSIVE)
+            : nullptr);
+    SKdxChangerOptions chosen {};
+    if (!stream || FAILED(m_engine->GetOptions(&chosen)))
+        return;
+    SKdxChangerOptions kept {};
+    if (SUCCEEDED(m_engine->SetOptionsStream(stream.Get()))
+        && SUCCEEDED(m_engine->GetOptions(&kept))) {
+        std::swap(chosen.bstrWallpaper, kept.bstrWallpaper);
+        std::swap(chosen.bstrPattern, kept.bstrPattern);
+        chosen.ptOrigin = kept.ptOrigin;
+    }
+    m_engine->SetOptions(&chosen);
+    for (SKdxChangerOptions* record : { &chosen, &kept }) {
+        SysFreeString(record->bstrWallpaper);
+        SysFreeString(record->bstrPattern);
+    }
+}
+
+void CWPCDoc::SaveProfile()
+{
     CAlbumDoc::SaveContents();
     if (!m_engine)
         return;
@@ -250,16 +316,19 @@ void CWPCDoc::SaveContents()
         CommitStorage(file.Get());
     }
     CAlbumStorage* storage = GetAlbumStorage();
-    const auto persist = m_engine.As<IPersistStream>();
-    if (!storage || !persist)
+    if (!storage)
         return;
     ComPtr<IStream> state;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, state.GetAddressOf()))
-        || FAILED(persist->Save(state.Get(), TRUE)))
-        return;
-    const std::vector<BYTE> bytes = StreamBytes(state.Get());
-    storage->WriteRootBlob(
-        kWpcDocumentEngineStream, bytes.data(), static_cast<DWORD>(bytes.size()));
+    if (const auto persist = m_engine.As<IPersistStream>(); persist
+        && SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, state.GetAddressOf()))
+        && SUCCEEDED(persist->Save(state.Get(), TRUE))) {
+        const std::vector<BYTE> bytes = StreamBytes(state.Get());
+        storage->WriteRootBlob(
+            kWpcDocumentEngineStream, bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
+    // The pictures and the engine's state on the disk now, not when the window lets the file
+    // go: the tray program reads them from there while the window stays open.
+    storage->CommitToDisk();
 }
 
 void CWPCDoc::CloseContents()
@@ -281,6 +350,10 @@ void CWPCDoc::SwitchProfile(LPCTSTR path)
     StopMonitoring();
     Notify(nullptr, kHintStopViewWork, 0);
     ReleaseStorage(); // the profile left is not saved
+    // Nor are its pictures kept: the next save of the new profile would list them among its
+    // own (or in place of them), and the changer would show them.
+    ReleaseAllItems();
+    ClearFoundItems();
     SetPathName(path, FALSE);
     LoadContents();
     Rescan(0, FALSE);
@@ -334,6 +407,15 @@ BOOL CWPCFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
 
 LRESULT CWPCFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    static const UINT problemMessage = RegisterWindowMessage(kChangerProblemMessage);
+    if (message == problemMessage) {
+        // The tray program's engine showed no picture: it says so once, until one is shown
+        // again, and here is where the person set the changer up.
+        const std::string problem = ChangerWallpaperProblem();
+        if (!problem.empty())
+            ::MessageBox(m_hWnd, problem.c_str(), "Wallpaper Changer", MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     if (message == WM_CHANGER_PROBLEM) {
         if (auto* doc = dynamic_cast<CWPCDoc*>(GetActiveDocument()))
             ::MessageBox(

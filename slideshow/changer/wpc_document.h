@@ -5,7 +5,9 @@
 // root stream "ChangerEngine" holding the engine's bindings. The options of the engine are
 // global, in "Global.sav" of the same folder. While the window is open its document owns a
 // changer engine of its own: it takes it over from the tray program with the named mutex and
-// the broadcast, and gives it back when it closes.
+// the broadcast, and gives it back when it closes, or earlier, when the person starts the
+// changer from the window (RunChangerFromProfile): from then on the tray program runs the
+// profile's events while the window edits, and each save of the profile reaches it.
 //
 // CWPCFrame is the album frame under resource 601; CWPCView (wpc_view.h) is the form with the
 // profile list, the options and the engine's own settings page.
@@ -49,8 +51,14 @@ public:
     CString GetTitleName() override;
     // The album, then the global options and the profile's engine state.
     BOOL LoadContents() override;
-    // The album, then the global options and the engine state; failures are skipped.
+    // The album, then the global options and the engine state; failures are skipped. While the
+    // tray program runs the profile, it is stopped for the save (so that it writes nothing
+    // over it) and started again on what was saved.
     void SaveContents() override;
+    // Start Changer: the profile saved and made the current one, and the engine's mutex let go
+    // so that the tray program runs this profile's events now; FALSE when the window had no
+    // engine to save with.
+    BOOL RunChangerFromProfile();
     // The page's edits into the engine, the album closed and saved, "CurWPCFile" written.
     void CloseContents() override;
     // The engine given back to the tray program, then the album document's close.
@@ -73,10 +81,18 @@ protected:
 private:
     void StartEngine();
     void GiveEngineBack();
+    // The tray program told to save and stop its engine, and the mutex taken.
+    void TakeMutexFromTray();
+    // The mutex let go and the tray program told to run its engine again.
+    void LetTrayRun();
+    // The user's own desktop settings as the tray program's engine last captured them.
+    void TakeCapturedDesktop();
+    void SaveProfile();
 
     ComPtr<IKdxChanger> m_engine; // null without an engine
     HANDLE m_syncMutex = nullptr;
     BOOL m_ownsMutex = FALSE;
+    BOOL m_trayRuns = FALSE; // Start Changer let the tray program run the profile's events
     BOOL m_listed = FALSE; // in the open-window list as kind 8 under m_strPathName
     CString m_engineProblem;
 };

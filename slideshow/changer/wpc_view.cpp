@@ -309,12 +309,17 @@ void CWPCView::OnRunAtStartup()
 
 void CWPCView::OnStartChanger()
 {
-    // The tray program beside this one; while this window holds the engine it waits for it.
-    char module[MAX_PATH] = {};
-    GetModuleFileName(nullptr, module, MAX_PATH);
-    const CString program = CombinePath(GetFileFolder(module), "Corvachg");
+    // The page's edits and the pictures go to disk first, and the window lets the engine go:
+    // the tray program runs this profile from now on, not once the window has closed.
+    ExchangePage(2);
+    CWPCDoc* doc = GetWPCDoc();
+    if (doc)
+        doc->RunChangerFromProfile();
+    if (FindWindow(kChangerHostClass, nullptr))
+        return; // it runs already, and took the engine up again as the document let it go
+    // By its name alone: the program search looks beside this program first, then on PATH.
     PROCESS_INFORMATION process {};
-    if (!glimmora::CreateProcessArgv({ std::string(program) }, &process)) {
+    if (!glimmora::CreateProcessArgv({ "Corvachg" }, &process)) {
         ::MessageBox(m_hWnd, "The wallpaper changer program could not be started.",
             "Wallpaper Changer", MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -43,10 +43,9 @@ inline std::string WritePhoto(int i)
     return path;
 }
 
-// A profile of the files, shown by name, made the current one; its path.
-inline std::string MakeProfile(const std::string& name, const std::vector<std::string>& files)
+// A profile of the files at path, shown by name.
+inline void MakeProfileAt(const std::string& path, const std::vector<std::string>& files)
 {
-    const std::string path = glimmora::test::HomePath(name);
     EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
     auto* album = new CAlbumStorage;
     EXPECT_TRUE(album->Open(path.c_str(), TRUE, FALSE, FALSE));
@@ -63,6 +62,13 @@ inline std::string MakeProfile(const std::string& name, const std::vector<std::s
     EXPECT_TRUE(album->SaveSettings(settings));
     CString ignored;
     album->Release(ignored);
+}
+
+// A profile of the files in the test's home, shown by name, made the current one; its path.
+inline std::string MakeProfile(const std::string& name, const std::vector<std::string>& files)
+{
+    const std::string path = glimmora::test::HomePath(name);
+    MakeProfileAt(path, files);
     WriteSettingString("Wallpaper Changer", "CurWPCFile", path.c_str());
     return path;
 }

@@ -280,6 +280,15 @@ TEST_F(ChangerEngine, AnEventShowsTheNextPictureAndRestoreBringsBackTheUsersOwn)
     SetDesktopEntry("WallpaperOriginX", "4");
     SetDesktopEntry("Pattern", "1 2 3");
     m_engine->Action(0);
+    // The changer's pictures are shown centred, as the person chose; the user's own wallpaper
+    // is tiled.
+    SKdxChangerOptions chosen {};
+    m_engine->GetOptions(&chosen);
+    chosen.dwTile = 0;
+    chosen.dwStyle = 0;
+    ASSERT_EQ(m_engine->SetOptions(&chosen), S_OK);
+    SysFreeString(chosen.bstrWallpaper);
+    SysFreeString(chosen.bstrPattern);
 
     ASSERT_EQ(Deliver(0, 1), S_OK);
     const std::string bitmap = ChangerBitmapPath();
@@ -289,16 +298,24 @@ TEST_F(ChangerEngine, AnEventShowsTheNextPictureAndRestoreBringsBackTheUsersOwn)
     m_engine->GetOptions(&captured);
     EXPECT_EQ(Utf8FromText(TextFromBstr(captured.bstrWallpaper)), "/home/me/sea.bmp");
     EXPECT_EQ(Utf8FromText(TextFromBstr(captured.bstrPattern)), "1 2 3");
-    EXPECT_EQ(captured.dwTile, 1u);
     EXPECT_EQ(captured.ptOrigin.x, 4);
+    // The capture keeps the user's tiling to itself: the person's choice stands.
+    EXPECT_EQ(captured.dwTile, 0u);
+    EXPECT_EQ(captured.dwStyle, 0u);
     SysFreeString(captured.bstrWallpaper);
     SysFreeString(captured.bstrPattern);
 
-    // The next event walks on; the album producer's url went into the binding's state.
+    // The next event walks on; the album producer's url went into the binding's state. Every
+    // picture is centred, the first and those after the capture alike.
     ASSERT_EQ(Deliver(0, 1), S_OK);
     EXPECT_EQ(ReadFileText(bitmap), "second picture");
     ASSERT_EQ(Deliver(0, 1), S_OK);
     EXPECT_EQ(ReadFileText(bitmap), "first picture");
+    ASSERT_EQ(m_desktop.writes.size(), 3u);
+    for (const auto& write : m_desktop.writes) {
+        EXPECT_EQ(write.tile, 0u);
+        EXPECT_EQ(write.style, 0u);
+    }
 
     // The changer's own bitmap is never captured; a wallpaper spelled in other case is.
     SKdxChangerOptions still {};
@@ -306,6 +323,12 @@ TEST_F(ChangerEngine, AnEventShowsTheNextPictureAndRestoreBringsBackTheUsersOwn)
     EXPECT_EQ(Utf8FromText(TextFromBstr(still.bstrWallpaper)), "/home/me/sea.bmp");
     SysFreeString(still.bstrWallpaper);
     SysFreeString(still.bstrPattern);
+
+    // Kept with the options: another engine loads the user's tiling with them.
+    auto saved = StreamOf({});
+    ASSERT_EQ(m_engine->GetOptionsStream(saved.Get()), S_OK);
+    auto reread = StreamOf(BytesOf(saved.Get()));
+    ASSERT_EQ(m_engine->SetOptionsStream(reread.Get()), S_OK);
 
     ASSERT_EQ(m_engine->Action(5), S_OK);
     EXPECT_EQ(m_desktop.picture, "/home/me/sea.bmp");

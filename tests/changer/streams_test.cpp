@@ -28,6 +28,8 @@ ChangerOptions SampleOptions()
     o.ptOrigin = POINT { -3, 7 };
     o.wallpaper = u"/p/sea.bmp";
     o.pattern = u"";
+    o.desktopTile = 1;
+    o.desktopStyle = 0;
     return o;
 }
 
@@ -38,7 +40,7 @@ TEST(ChangerStreams, OptionsStreamLayout)
     auto stream = StreamOf({});
     ASSERT_EQ(WriteOptionsStream(stream.Get(), SampleOptions()), S_OK);
     Bytes expected;
-    expected.Dword(0)
+    expected.Dword(1)
         .Dword(1)
         .Dword(2)
         .Dword(0x00A0B0C0)
@@ -47,6 +49,7 @@ TEST(ChangerStreams, OptionsStreamLayout)
         .Dword(0xFFFFFFFDu)
         .Dword(7);
     expected.Text("/p/sea.bmp").Text("");
+    expected.Dword(1).Dword(0); // the desktop's own placement
     EXPECT_EQ(BytesOf(stream.Get()), expected.v);
 
     // No wallpaper: length 0 and no text; no pattern: written as an empty one.
@@ -54,14 +57,32 @@ TEST(ChangerStreams, OptionsStreamLayout)
     auto second = StreamOf({});
     ASSERT_EQ(WriteOptionsStream(second.Get(), bare), S_OK);
     Bytes empty;
-    empty.Dword(0).Dword(0).Dword(0).Dword(0xFFFFFFFFu).Dword(0).Dword(0).Dword(0).Dword(0);
-    empty.Dword(0).Text("");
+    empty.Dword(1).Dword(0).Dword(0).Dword(0xFFFFFFFFu).Dword(0).Dword(0).Dword(0).Dword(0);
+    empty.Dword(0).Text("").Dword(0).Dword(0);
     EXPECT_EQ(BytesOf(second.Get()), empty.v);
 
     ChangerOptions back;
     auto reread = StreamOf(expected.v);
     ASSERT_EQ(ReadOptionsStream(reread.Get(), back), S_OK);
     EXPECT_EQ(back, SampleOptions());
+
+    // A version 0 stream ends after the pattern; its one placement stands for both.
+    Bytes older;
+    older.Dword(0)
+        .Dword(1)
+        .Dword(2)
+        .Dword(0x00A0B0C0)
+        .Dword(1)
+        .Dword(2)
+        .Dword(0xFFFFFFFDu)
+        .Dword(7);
+    older.Text("/p/sea.bmp").Text("");
+    auto old = StreamOf(older.v);
+    ASSERT_EQ(ReadOptionsStream(old.Get(), back), S_OK);
+    EXPECT_EQ(back.dwTile, 1u);
+    EXPECT_EQ(back.dwStyle, 2u);
+    EXPECT_EQ(back.desktopTile, 1u);
+    EXPECT_EQ(back.desktopStyle, 2u);
 }
 
 TEST(ChangerStreams, DamagedOptionsStreamsAreRefusedWhole)

@@ -111,6 +111,7 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
     m_traySelection = XInternAtom(
         dpy, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
     m_trayOpcode = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+    m_trayMessageData = XInternAtom(dpy, "_NET_SYSTEM_TRAY_MESSAGE_DATA", False);
     m_xembedInfo = XInternAtom(dpy, "_XEMBED_INFO", False);
     m_trayPresent = XGetSelectionOwner(dpy, m_traySelection) != None;
     m_netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
@@ -457,6 +458,19 @@ bool X11Display::WindowInside(std::uint32_t windowId, std::uint64_t foreignId)
     return true;
 }
 
+bool X11Display::TrayIconBalloon(
+    std::uint32_t ownerId, unsigned id, const std::string& title, const std::string& text)
+{
+    Command c;
+    c.kind = Command::Kind::TrayBalloon;
+    c.windowId = ownerId;
+    c.x = static_cast<int>(id);
+    // The protocol carries one text: the title is its first line.
+    c.text = text.empty() || title.empty() ? text : title + "\n" + text;
+    Post(std::move(c));
+    return m_trayPresent.load();
+}
+
 void X11Display::TrayIconGone(std::uint32_t ownerId, unsigned id)
 {
     Command c;
@@ -736,6 +750,9 @@ void X11Display::Apply(Command& c)
         break;
     case Command::Kind::Tray:
         Tray(c);
+        break;
+    case Command::Kind::TrayBalloon:
+        TrayBalloon(c);
         break;
     case Command::Kind::Inside:
         m_windows[c.windowId].inside = static_cast<::Window>(c.foreign);

@@ -357,6 +357,48 @@ void X11Display::Tray(const Command& c)
     PaintTray(t);
 }
 
+// A notice by an embedded icon, as the tray's owner shows them (the system tray protocol's
+// balloon messages): the opcode message names its length and id, the text follows in pieces
+// of 20 bytes. An empty text cancels the one shown. Nothing without a tray or its icon.
+void X11Display::TrayBalloon(const Command& c)
+{
+    const auto it = m_trays.find({ c.windowId, static_cast<unsigned>(c.x) });
+    const ::Window owner = XGetSelectionOwner(m_dpy, m_traySelection);
+    if (it == m_trays.end() || !it->second.xid || owner == None)
+        return;
+    TrayWin& t = it->second;
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = t.xid;
+    e.xclient.message_type = m_trayOpcode;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    if (c.text.empty()) {
+        if (!t.balloon)
+            return;
+        e.xclient.data.l[1] = 2; // SYSTEM_TRAY_CANCEL_MESSAGE
+        e.xclient.data.l[2] = t.balloon;
+        t.balloon = 0;
+        XSendEvent(m_dpy, owner, False, NoEventMask, &e);
+        return;
+    }
+    t.balloon = ++m_trayBalloonId;
+    e.xclient.data.l[1] = 1; // SYSTEM_TRAY_BEGIN_MESSAGE
+    e.xclient.data.l[2] = 0; // shown until the person closes it
+    e.xclient.data.l[3] = static_cast<long>(c.text.size());
+    e.xclient.data.l[4] = t.balloon;
+    XSendEvent(m_dpy, owner, False, NoEventMask, &e);
+    for (size_t at = 0; at < c.text.size(); at += 20) {
+        XEvent piece {};
+        piece.xclient.type = ClientMessage;
+        piece.xclient.window = t.xid;
+        piece.xclient.message_type = m_trayMessageData;
+        piece.xclient.format = 8;
+        c.text.copy(piece.xclient.data.b, 20, at);
+        XSendEvent(m_dpy, owner, False, NoEventMask, &piece);
+    }
+}
+
 // The icon scaled to the window's size; its transparent pixels are cut out of the window's
 // shape so that the tray shows through.
 void X11Display::PaintTray(const TrayWin& t)

@@ -177,6 +177,10 @@ struct NotifyIconRecord {
     int width; // of its picture; 0 without one
     int height;
     bool shown; // the display has a tray that shows it
+    // Every balloon notice the icon showed, oldest first ("title\ntext"), and whether the
+    // display showed the last one.
+    std::vector<std::string> balloons;
+    bool balloonShown;
 };
 // The icons the program's windows have in the notification area, oldest first.
 std::vector<NotifyIconRecord> NotifyIcons();

@@ -109,5 +109,10 @@ BOOL SetNotifyIcon(HWND owner, UINT id, bool add, HICON icon, bool setIcon, UINT
     bool setMessage, const char* tip);
 // FALSE when the window has no icon of that id.
 BOOL RemoveNotifyIcon(HWND owner, UINT id);
+// A balloon notice by the icon: the title over the text, with the icon the flags name (the
+// shell's NIIF_ values); an empty text takes it down. The display shows it where its tray
+// shows notices; the layer keeps each one for automation. FALSE when the window has no icon of
+// that id.
+BOOL ShowNotifyIconBalloon(HWND owner, UINT id, const char* title, const char* text, DWORD flags);
 
 } // namespace glimmora::user

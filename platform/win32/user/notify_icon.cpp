@@ -30,6 +30,8 @@ struct NotifyIcon {
     std::string tip;
     display::IconImage image;
     bool shown = false; // the display has a tray that shows it
+    std::vector<std::string> balloons; // "title\ntext", oldest first
+    bool balloonShown = false;
 };
 
 struct NotifyIcons {
@@ -125,6 +127,30 @@ BOOL RemoveNotifyIcon(HWND owner, UINT id)
     return TRUE;
 }
 
+BOOL ShowNotifyIconBalloon(HWND owner, UINT id, const char* title, const char* text, DWORD)
+{
+    const std::string heading = title ? title : "";
+    const std::string body = text ? text : "";
+    {
+        auto& t = NotifyIconIcons();
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = FindIcon(t.icons, owner, id);
+        if (it == t.icons.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if (!body.empty())
+            it->balloons.push_back(heading + "\n" + body);
+    }
+    const bool shown
+        = display::CurrentDisplay().TrayIconBalloon(HandleToDword(owner), id, heading, body);
+    auto& t = NotifyIconIcons();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (auto it = FindIcon(t.icons, owner, id); it != t.icons.end())
+        it->balloonShown = shown && !body.empty();
+    return TRUE;
+}
+
 void DropWindowNotifyIcons(HWND owner)
 {
     std::vector<UINT> gone;
@@ -171,8 +197,8 @@ std::vector<NotifyIconRecord> NotifyIcons()
     auto& t = user::NotifyIconIcons();
     std::lock_guard<std::mutex> guard(t.lock);
     for (const auto& i : t.icons)
-        out.push_back(
-            { i.owner, i.id, i.callbackMessage, i.tip, i.image.width, i.image.height, i.shown });
+        out.push_back({ i.owner, i.id, i.callbackMessage, i.tip, i.image.width, i.image.height,
+            i.shown, i.balloons, i.balloonShown });
     return out;
 }
 

@@ -6,7 +6,8 @@
 // again), a changer window that holds the mutex keeps the host without an engine, and closing
 // saves the engine. A second host ends at once. The end of a picture's music reaches the
 // engine through the host's window, which closes the sound device. A desktop that takes none
-// of the pictures is told once, not at every event, and told again after it took one.
+// of the pictures, or an album whose files are gone, is told once by the icon and to the
+// program's windows, not at every event, and told again after a picture showed.
 #include "companions/corvachg/changer_host.h"
 #include "platform/media/media.h"
 #include "platform/win32/kernel/kernel.h"
@@ -284,57 +285,112 @@ public:
     static inline std::atomic<bool> refuse { true };
 };
 
-} // namespace
+// What the host told: the balloons by its icon, and the broadcasts that reach the program's
+// top-level windows (a changer window among them would tell the person too).
+std::vector<std::string> Balloons(HWND host)
+{
+    for (const auto& icon : automation::NotifyIcons())
+        if (icon.owner == host && icon.id == kChangerIconId)
+            return icon.balloons;
+    return {};
+}
+std::atomic<int> g_problemsHeard { 0 };
+LRESULT CALLBACK ListenerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == RegisterWindowMessage(kChangerProblemMessage))
+        ++g_problemsHeard;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
 
-// A suite of its own: a new host in a new process. "Next" from the icon's menu makes an event,
-// which the host hands to the engine as it does every minute.
-TEST(ChangerHostDesktop, ADesktopThatTakesNoPictureIsToldOnceUntilItTakesOne)
+// Each step: the desktop refuses or takes; whether a picture is had (true) or the event finds
+// none (false); the notices told after it.
+struct ToldStep {
+    bool refuse;
+    bool shown;
+    size_t told;
+};
+
+// The host on a profile of the files, through the steps: the first is the engine's first look
+// (the periodic event fires as the engine starts), each after it "Next" from the icon's menu,
+// which makes an event the host hands to the engine as it does every minute. A failure is
+// told once, as a notice by the icon and a broadcast to the program's windows (a changer
+// window among them tells the person too), not at every event, and told again after a
+// picture was shown; no message box waits for an answer.
+void RunToldSteps(
+    const std::vector<std::string>& album, const std::vector<ToldStep>& steps, const char* says)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     SetChangerStorageEntry(&CountingStorage);
     glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<SwitchedDesktop>());
-    changer_test::MakeProfile("Photos.kdw", { changer_test::WritePhoto(0) });
+    WNDCLASS wc {};
+    wc.lpfnWndProc = &ListenerProc;
+    wc.lpszClassName = "ChangerProblemListener";
+    RegisterClass(&wc);
+    const HWND listener = CreateWindow("ChangerProblemListener", "listener", WS_OVERLAPPEDWINDOW, 0,
+        0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(listener, nullptr);
+    changer_test::MakeProfile("Told.kdw", album);
     automation::ClearShownMessageBoxes();
-    automation::PushMessageBoxAnswer(IDOK);
-    automation::PushMessageBoxAnswer(IDOK);
+    SwitchedDesktop::refuse = steps[0].refuse;
+    int asked = SwitchedDesktop::asked;
     const HWND host = CreateChangerHostWindow();
     ASSERT_NE(host, nullptr);
-    // The engine's first look fires the periodic event at once.
-    ASSERT_TRUE(glimmora::test::PumpUntil([] { return SwitchedDesktop::asked >= 1; }));
-
-    // Each row: whether the desktop refuses, and the messages shown so far after the event.
-    struct Step {
-        const char* what;
-        bool refuse;
-        size_t told;
-    };
-    const Step steps[] = {
-        { "refused again", true, 1 },
-        { "and again", true, 1 },
-        { "taken", false, 1 },
-        { "refused after one was taken", true, 2 },
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const ToldStep& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
         SwitchedDesktop::refuse = step.refuse;
-        const int before = SwitchedDesktop::asked;
-        MenuLook look;
-        ChooseFromMenu(host, ID_CHG_NEXT, look);
-        ASSERT_TRUE(glimmora::test::PumpUntil([&] { return SwitchedDesktop::asked > before; }));
+        if (i > 0) {
+            MenuLook look;
+            ChooseFromMenu(host, ID_CHG_NEXT, look);
+        }
+        // An event that asks the desktop is seen there; one that finds no picture and tells is
+        // seen by its notice; one that tells nothing is seen by the next step that asks, as
+        // the host handles its events in order.
+        const bool asks = step.shown || step.refuse;
+        if (asks)
+            ASSERT_TRUE(glimmora::test::PumpUntil([&] { return SwitchedDesktop::asked > asked; }));
+        else if (step.told > Balloons(host).size())
+            ASSERT_TRUE(
+                glimmora::test::PumpUntil([&] { return Balloons(host).size() >= step.told; }));
+        else
+            continue;
+        asked = SwitchedDesktop::asked;
         glimmora::test::DispatchQueued();
-        const auto told = automation::ShownMessageBoxes();
-        EXPECT_EQ(told.size(), step.told);
+        EXPECT_EQ(Balloons(host).size(), step.told);
     }
-    const auto told = automation::ShownMessageBoxes();
-    ASSERT_EQ(told.size(), 2u);
-    for (const auto& box : told) {
-        EXPECT_EQ(box.caption, "Glimmora Wallpaper Changer");
-        EXPECT_NE(box.text.find("cannot set the desktop's wallpaper"), std::string::npos)
-            << box.text;
-    }
+    const auto told = Balloons(host);
+    ASSERT_EQ(told.size(), steps.back().told);
+    for (const auto& balloon : told)
+        EXPECT_NE(balloon.find(says), std::string::npos) << balloon;
+    EXPECT_EQ(g_problemsHeard.load(), static_cast<int>(told.size()));
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "nothing waits for an answer";
 
     PostMessage(host, WM_CLOSE, 0, 0);
     glimmora::test::PumpUntil([&] { return !IsWindow(host); });
+    DestroyWindow(listener);
     SetChangerStorageEntry(nullptr);
     CoUninitialize();
+}
+
+} // namespace
+
+// A suite of its own: a new host in a new process. The desktop refuses every picture, then
+// takes one, then refuses again.
+TEST(ChangerHostDesktop, ARefusingDesktopIsToldOnceByTheIconUntilItTakesAPicture)
+{
+    RunToldSteps({ changer_test::WritePhoto(0) },
+        { { true, false, 1 }, { true, false, 1 }, { true, false, 1 }, { false, true, 1 },
+            { true, false, 2 } },
+        "cannot set the desktop's wallpaper");
+}
+
+// A suite of its own, for the same reason. The album's two files between its photos are gone.
+TEST(ChangerHostAlbum, MissingFilesAreToldOnceByTheIconUntilAPictureShows)
+{
+    // The album shows its pictures by name: the two gone ones come between the photos.
+    RunToldSteps({ changer_test::WritePhoto(1), glimmora::test::HomePath("photo 01x.jpg"),
+                     glimmora::test::HomePath("photo 01y.jpg"), changer_test::WritePhoto(2) },
+        { { false, true, 0 }, { false, false, 1 }, { false, false, 1 }, { false, true, 1 },
+            { false, true, 1 }, { false, false, 2 } },
+        "No picture of the wallpaper changer's album could be shown");
 }

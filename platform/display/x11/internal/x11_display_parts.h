@@ -105,6 +105,7 @@ struct Command {
         CustomCursor, // x: the key; y, right: the hot spot; icon[0]: the picture
         Icon,
         Tray,
+        TrayBalloon, // windowId, x: the icon; text: the notice
         Inside, // foreign: the other program's window
         DragOut, // x, y; visible: a move; clip: the files
         DragOutLeave,
@@ -181,6 +182,7 @@ struct TrayWin {
     IconImage image;
     std::string tip;
     ::Time lastPress = 0; // of the first click of a possible double click
+    long balloon = 0; // the id of the notice the tray shows by it, 0 for none
 };
 
 constexpr unsigned kTraySide = 22; // until the tray sizes the window
@@ -354,6 +356,8 @@ public:
 
     bool TrayIconShown(std::uint32_t ownerId, unsigned id, const IconImage& image,
         const std::string& tip) override;
+    bool TrayIconBalloon(std::uint32_t ownerId, unsigned id, const std::string& title,
+        const std::string& text) override;
 
     bool ForeignWindowSize(std::uint64_t foreignId, int* width, int* height) override;
     bool ScreenPixel(int x, int y, std::uint32_t* rgb) override;
@@ -521,6 +525,7 @@ private:
     // --- Notification-area icons ----------------------------------------------------------------
 
     void Tray(const Command& c);
+    void TrayBalloon(const Command& c);
 
     void PaintTray(const TrayWin& t);
 
@@ -584,6 +589,8 @@ private:
     Atom m_netWmOpacity = 0;
     Atom m_traySelection = 0;
     Atom m_trayOpcode = 0;
+    Atom m_trayMessageData = 0;
+    long m_trayBalloonId = 0; // the id of the last balloon asked for
     Atom m_xembedInfo = 0;
     std::atomic<bool> m_trayPresent { false }; // a tray's owner was there when last looked
     std::map<std::pair<std::uint32_t, unsigned>, TrayWin> m_trays;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace automation = glimmora::automation;
@@ -141,4 +142,40 @@ TEST(NotifyIcon, AWindowsIconsGoWithItAndBadRecordsAreRefused)
     EXPECT_FALSE(Shell_NotifyIcon(NIM_ADD, &noWindow));
     EXPECT_FALSE(Shell_NotifyIcon(9, &a)) << "an unknown request";
     DestroyWindow(shortRecord.hWnd);
+}
+
+// A balloon notice by an icon: kept for automation with its title, each one told, a text
+// filling its buffer ending at the buffer; an empty text takes the notice down and adds none;
+// an icon that is not there has none.
+TEST(NotifyIcon, BalloonNoticesAreKeptWithTheirTitles)
+{
+    HWND owner = MakeOwner();
+    NOTIFYICONDATA d = Data(owner, 3);
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &d));
+    const auto balloons = [&] {
+        const auto icons = automation::NotifyIcons();
+        return icons.empty() ? std::vector<std::string> {} : icons[0].balloons;
+    };
+
+    NOTIFYICONDATA notice = Data(owner, 3);
+    notice.uFlags = NIF_INFO;
+    notice.dwInfoFlags = NIIF_WARNING;
+    std::strcpy(notice.szInfoTitle, "Changer");
+    std::strcpy(notice.szInfo, "No picture could be shown.");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &notice));
+    std::memset(notice.szInfo, 'y', sizeof notice.szInfo);
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &notice));
+    NOTIFYICONDATA down = Data(owner, 3);
+    down.uFlags = NIF_INFO;
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &down));
+    EXPECT_EQ(balloons(),
+        (std::vector<std::string> { "Changer\nNo picture could be shown.",
+            "Changer\n" + std::string(sizeof notice.szInfo, 'y') }));
+    EXPECT_FALSE(automation::NotifyIcons()[0].balloonShown) << "headless: no tray";
+
+    NOTIFYICONDATA other = Data(owner, 4);
+    other.uFlags = NIF_INFO;
+    std::strcpy(other.szInfo, "nobody's");
+    EXPECT_FALSE(Shell_NotifyIcon(NIM_MODIFY, &other));
+    DestroyWindow(owner);
 }
