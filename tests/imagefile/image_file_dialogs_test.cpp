@@ -113,6 +113,46 @@ TEST(OpenImageDialog, ShowsTheSelectedFilesInformationAndRemembersTheFolder)
     EXPECT_EQ(ShowOpenImageDialog(nullptr, nullptr), -1);
 }
 
+// CMP pictures and WinFax and AWD fax documents are read by nothing here: the open dialog
+// neither names their types nor shows their files under "All image formats", and the file-type
+// table gives their extensions no type name (the explorer lists them as no picture).
+TEST(OpenImageDialog, OffersNoFormatThatIsNotRead)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    mkdir(HomePath("fax").c_str(), 0755);
+    glimmora::test::SaveBitmap(HomePath("fax/photo.png"),
+        glimmora::test::MakeBitmap(12, 8, RGB(10, 200, 30)).get(), KIT_FMT_PNG);
+    const char* const kNotRead[] = { "cmp", "fxs", "fxr", "fxd", "fxm", "awd" };
+    for (const char* extension : kNotRead) {
+        FILE* f = fopen(HomePath(std::string("fax/page.") + extension).c_str(), "wb");
+        fputs("not read", f);
+        fclose(f);
+    }
+    std::vector<std::string> types, files;
+    automation::PushDialogResponder([&](HWND chooser) {
+        glimmora::test::DispatchQueued();
+        types = automation::ListItems(GetDlgItem(chooser, cmb1));
+        files = automation::ListItems(GetDlgItem(chooser, lst1));
+        automation::Click(GetDlgItem(chooser, IDCANCEL));
+        glimmora::test::DispatchQueued();
+    });
+    char path[MAX_PATH] = {};
+    std::strncpy(path, (HomePath("fax") + "/").c_str(), sizeof path - 1);
+    EXPECT_EQ(ShowOpenImageDialog(nullptr, path), 0);
+    ASSERT_FALSE(types.empty());
+    for (const std::string& type : types)
+        for (const char* name : { "CMP", "LEAD", "WinFax", "AWD", "Fax format", "*.fx" })
+            EXPECT_EQ(type.find(name), std::string::npos) << type;
+    EXPECT_EQ(files, std::vector<std::string> { "photo.png" });
+    for (const char* extension : kNotRead) {
+        char name[16] = "?";
+        EXPECT_EQ(GetImageTypeName(extension, name), 0) << extension << " " << name;
+    }
+    char png[16] = {};
+    EXPECT_EQ(GetImageTypeName("png", png), 1);
+}
+
 TEST(ExifEditor, OrientationPreviewTextsAndDates)
 {
     automation::ClearDialogResponders();
