@@ -684,8 +684,10 @@ int KitTwainSelectSource(HWND window)
             14 },
         { "Button", "Cancel", IDCANCEL, kButton, 0, 164, 36, 50, 14 },
     };
-    static const DLGTEMPLATE dialog
-        = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "Select Source", 8,
+    // Centred on its owner, as every dialog is (not at the owner's or the screen's corner).
+    static const DLGTEMPLATE dialog = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
+            | DS_SETFONT | DS_CENTER,
+        0, "Select Source", 8,
               "MS Sans Serif", 0, 0, 221, 105, items, static_cast<WORD>(std::size(items)) };
     // The lock is not held while the dialog runs its message loop.
     const INT_PTR result = DialogBoxIndirectParam(

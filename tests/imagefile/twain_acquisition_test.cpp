@@ -253,6 +253,24 @@ TEST_F(TwainAcquisition, TheSourceChooserListsTheScannersAndKeepsTheChoice)
     DestroyWindow(owner);
 }
 
+// "Select Source" opens centred on the window it was asked from, as every dialog does.
+TEST_F(TwainAcquisition, TheSourceChooserOpensCentredOnItsOwner)
+{
+    HWND owner = CreateWindowEx(0, "Static", "owner", WS_OVERLAPPEDWINDOW, 300, 200, 500, 400,
+        nullptr, nullptr, nullptr, nullptr);
+    RECT around {}, chooser {};
+    GetWindowRect(owner, &around);
+    automation::PushDialogResponder([&](HWND dialog) {
+        GetWindowRect(dialog, &chooser);
+        automation::Click(Control(dialog, IDCANCEL));
+    });
+    EXPECT_EQ(SelectTwainSource(owner), 0);
+    EXPECT_NEAR((chooser.left + chooser.right) / 2, (around.left + around.right) / 2, 2);
+    EXPECT_NEAR((chooser.top + chooser.bottom) / 2, (around.top + around.bottom) / 2, 2);
+    EXPECT_GT(chooser.right - chooser.left, 0);
+    DestroyWindow(owner);
+}
+
 TEST_F(TwainAcquisition, TheAdvancedDialogShowsAndReadsTheRecord)
 {
     TwainSettings settings;
