@@ -814,8 +814,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // the next name starting with "i"); the item chosen may still fit a longer name.
         if (!HasStrings(hwnd) || !s->typeAhead.Add(static_cast<UINT>(wParam)))
             return 0;
+        const std::string& name = s->typeAhead.Name();
         const int after = s->typeAhead.Continued() ? s->caret - 1 : s->caret;
-        int found = ListBoxFind(*s, after, s->typeAhead.Name().c_str(), false);
+        int found = ListBoxFind(*s, after, name.c_str(), false);
+        // One letter typed again and again steps through the items that start with it.
+        if (found < 0 && name.size() > 1
+            && name.find_first_not_of(name[0]) == std::string::npos)
+            found = ListBoxFind(*s, s->caret, name.substr(0, 1).c_str(), false);
         if (found >= 0)
             PersonSelects(hwnd, *s, found, false, KeyboardModifiers());
         return 0;
