@@ -8,6 +8,7 @@
 #include "batch/batch_processor.h"
 #include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
+#include "batch/scenario.h"
 #include "batch_test_util.h"
 #include "core/file_functions.h"
 #include "core/options.h"
@@ -22,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 using batch_test::BagHolder;
