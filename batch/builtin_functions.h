@@ -30,9 +30,11 @@ BOOL FormatSupportsMultiPage(const CImageSaveOptions& options);
 // new one is complete. appendPage adds the bitmap as a further page of an existing file that
 // can take pages, in a copy that replaces the file once the page is in, so a failed append
 // leaves the file as it was. 1 or SaveImageFile's error; reason (optional) gets what went
-// wrong in words.
+// wrong in words. kept (optional): the source's metadata, written as the format's comments,
+// and a JPEG target gets the source's whole Exif block and colour profile.
+class SourceMetadata;
 int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& options,
-    BOOL appendPage, CString* reason = nullptr);
+    BOOL appendPage, CString* reason = nullptr, const SourceMetadata* kept = nullptr);
 
 // Volume prompt answers of the steps turned into outcomes: 1 skipped, 2 aborted, 1000 stays.
 int OutcomeFromLoadAnswer(int answer);

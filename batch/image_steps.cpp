@@ -11,11 +11,13 @@
 #include "batch/resize_params_form.h"
 #include "core/corva_doc.h"
 #include "core/file_functions.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_saving.h"
+#include "imagefile/kept_metadata.h"
 #include "imagefile/kit_results.h"
 #include "imagewindow/image_function.h"
 #include "imagewindow/stamp_frame_functions.h"
@@ -77,7 +79,7 @@ void ExplainSaveFailure(int rc, LPCTSTR path, DWORD systemError, CString* reason
 } // namespace
 
 int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& options,
-    BOOL appendPage, CString* reason)
+    BOOL appendPage, CString* reason, const SourceMetadata* kept)
 {
     if (!target || !*target || !bitmap)
         return kResultMissingArguments;
@@ -86,19 +88,21 @@ int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& o
     if (options.m_bitsPerPixel == 0) {
         ownDepth.CopyFrom(options);
         ownDepth.m_bitsPerPixel = WORD(bitmap->BitsPerPixel);
-        return SaveBatchImage(target, bitmap, ownDepth, appendPage, reason);
+        return SaveBatchImage(target, bitmap, ownDepth, appendPage, reason, kept);
     }
     CString folder = GetFileFolder(target);
     if (folder.IsEmpty())
         folder = ".";
     if (!(appendPage && IsExistingFile(target))) {
         SetLastError(0);
-        const int rc
-            = SaveImageFile(target, bitmap, &options, nullptr, nullptr, nullptr, nullptr, nullptr);
+        const int rc = SaveImageFile(target, bitmap, &options, nullptr,
+            kept ? kept->Records() : nullptr, nullptr, nullptr, nullptr);
         // A system error (a full disk, a read-only one) says more than the saver's code.
         if (rc != 1)
             ExplainSaveFailure(rc, rc == kResultCannotCreate ? LPCTSTR(folder) : target,
                 GetLastError(), reason);
+        else if (kept)
+            kept->KeepIn(target);
         return rc;
     }
     if (!CanAppendImagePages(target)) {
@@ -214,9 +218,11 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
         }
     }
     // A multi-page file made by this run starts from its first page: an older file of that
-    // name is replaced as a whole when the first page is written.
+    // name is replaced as a whole when the first page is written. The camera's data of the
+    // source goes with the picture; its orientation says how the pixels now stand.
     CString reason;
-    const int rc = SaveBatchImage(target, bitmap, saveOptions, appendPage, &reason);
+    const SourceMetadata kept(source, g_Orientation);
+    const int rc = SaveBatchImage(target, bitmap, saveOptions, appendPage, &reason, &kept);
     if (rc == 1) {
         item->SetResultFile(target, 0, page);
         item->SetResultFile(target, slot, page);

@@ -85,6 +85,8 @@ HRESULT ImportFromWiaDevice(
                 sound->item->GetItemType(&soundEntry.itemType);
                 soundEntry.cookie = sound->cookie;
                 soundEntry.fileName = sound->fileName;
+                // The pair names the sound as the camera spells it.
+                job.entries.back().soundName = sound->fileName;
                 job.entries.push_back(soundEntry);
                 break;
             }

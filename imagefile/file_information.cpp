@@ -615,13 +615,18 @@ int FormatImageInfoTexts(const CImageFileInfo* info, CString* texts)
     texts[3] = FormatText("%lu", info->width);
     texts[4] = FormatText("%lu", info->height);
     FormatColorDepthText(texts[5], info->bitsPerPixel, info->grayscale == 1);
-    const unsigned long xdpi = info->xResolution ? info->xResolution : 96;
-    const unsigned long ydpi = info->yResolution ? info->yResolution : 96;
-    if (xdpi == ydpi)
-        std::snprintf(buffer, sizeof(buffer), "%lu dpi", xdpi);
-    else
+    // A file that states no resolution (none at all, or a JFIF, Exif or TIFF one without a
+    // unit, which is only an aspect ratio) shows none: no made-up 96 dpi.
+    const unsigned long xdpi = info->xResolution;
+    const unsigned long ydpi = info->yResolution;
+    if (xdpi == 0 || ydpi == 0)
+        texts[6].Empty();
+    else if (xdpi == ydpi)
+        texts[6] = FormatText("%lu dpi", xdpi);
+    else {
         std::snprintf(buffer, sizeof(buffer), "%lu x %lu dpi", xdpi, ydpi);
-    texts[6] = buffer;
+        texts[6] = buffer;
+    }
     if (info->imageSize)
         texts[7] = FormatSizeText(info->imageSize, FALSE);
     std::snprintf(

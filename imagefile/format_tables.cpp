@@ -28,6 +28,8 @@ constexpr ULONGLONG Depths(std::initializer_list<int> bits)
 
 constexpr ULONGLONG kNone = 0;
 
+// CMP pictures and WinFax and AWD fax documents have class 3: nothing here reads them, so no
+// list offers them; their rows stay for the ids albums and settings hold.
 // clang-format off
 // id, long name, short name, extensions, patterns for all images, class, modules
 const FormatGroupRow kGroups[] = {
@@ -40,7 +42,7 @@ const FormatGroupRow kGroups[] = {
     { 17, "Exif", "Exif", "jpg;tif;exf", "jp*;tif*;exf", 1, "LFCMP10N.DLL;LFTIF10N.DLL;LFFAX10N.DLL" },
     { 6, "TIFF image", "TIFF", "tif;tiff;mpt;gel;sep;cpt", "tif*;mpt", 1, "LFTIF10N.DLL;LFFAX10N.DLL" },
     { 7, "TIFF format with JPEG compression", "JTIF", "jtf;jti;jtif", "jt*", 0, "LFCMP10N.DLL" },
-    { 8, "LEAD compression format", "CMP", "cmp", nullptr, 1, "LFCMP10N.DLL" },
+    { 8, "LEAD compression format", "CMP", "cmp", nullptr, 3, "LFCMP10N.DLL" },
     { 9, "Adobe Photoshop", "PSD", "psd", nullptr, 0, "LFPSD10N.DLL" },
     { 10, "Sun Raster", "RAS", "sun;ras", nullptr, 0, "LFRAS10N.DLL" },
     { 12, "Macintosh Picture", "PCT", "pct;pic;pict", "pct;pic*", 0, "LFPCT10N.DLL" },
@@ -59,8 +61,8 @@ const FormatGroupRow kGroups[] = {
     { 23, "CALS Raster", "CALS", "cal;cals;ras", "cal*", 2, "LFCAL10N.DLL;LFFAX10N.DLL" },
     { 24, "IBM IOCA", "ICA", "ica", nullptr, 2, "LFICA10N.DLL;LFFAX10N.DLL" },
     { 25, "Raw FAX", "FAX", "fax", nullptr, 2, "LFFAX10N.DLL" },
-    { 26, "WinFax", "WinFax", "fxs;fxr;fxd;fxm", "fx*", 2, "LFWFX10N.DLL;LFFAX10N.DLL" },
-    { 27, "Microsoft Fax format", "AWD", "awd;dcx", nullptr, 1, "LFAWD10N.DLL;AWVIEW32.DLL" },
+    { 26, "WinFax", "WinFax", "fxs;fxr;fxd;fxm", "fx*", 3, "LFWFX10N.DLL;LFFAX10N.DLL" },
+    { 27, "Microsoft Fax format", "AWD", "awd;dcx", nullptr, 3, "LFAWD10N.DLL;AWVIEW32.DLL" },
     { 28, "Microsoft Paint", "MSP", "msp", nullptr, 2, "LFMSP10N.DLL" },
     { 29, "MacPaint", "MAC", "mac;pntg", "mac", 2, "LFMAC10N.DLL" },
     { 30, "GEM Image", "IMG", "img;gem", nullptr, 2, "LFIMG10N.DLL" },

@@ -325,6 +325,17 @@ void CSaveImageDlg::ShowQuality()
     ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETPOS, TRUE, q);
     ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY_SPIN, UDM_SETPOS32, 0, q);
     ::SetDlgItemInt(m_hWnd, IDC_SAVE_QUALITY_EDIT, static_cast<UINT>(q), FALSE);
+    ShowWrittenQuality(quality);
+}
+
+// The factor is no quality a person knows (2 is the best, 255 the smallest file): beside it
+// stands the JPEG quality it writes, as a photo program counts it.
+void CSaveImageDlg::ShowWrittenQuality(BOOL quality)
+{
+    CString text;
+    if (quality)
+        text.Format("quality %d", KitQualityOfFactor(std::clamp<int>(m_options.m_qFactor, 2, 255)));
+    ::SetDlgItemText(m_hWnd, IDC_SAVE_QUALITY_SHOWN, text);
 }
 
 void CSaveImageDlg::ApplyControlRules()
@@ -522,6 +533,7 @@ LRESULT CSaveImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_options.m_qFactor
             = static_cast<WORD>(::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_GETPOS, 0, 0));
         ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY_SPIN, UDM_SETPOS32, 0, m_options.m_qFactor);
+        ShowWrittenQuality(TRUE);
         return 0;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDC_SAVE_QUALITY_EDIT

@@ -65,6 +65,7 @@ protected:
 private:
     void Refill();
     void ShowQuality();
+    void ShowWrittenQuality(BOOL quality);
     // Enables the page placement, quality and "Save all pages" controls for the format.
     void ApplyControlRules();
     // The placement, pages, rotation, flips, resolution and date from the controls.

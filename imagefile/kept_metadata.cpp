@@ -159,7 +159,8 @@ int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept)
             out += d.substr(s.at, s.size);
     if (!kept.exif.empty()) {
         std::string exif = kept.exif;
-        SetUpright(exif);
+        if (kept.upright)
+            SetUpright(exif);
         out += exif;
     }
     for (const Segment& s : segments)
@@ -197,12 +198,13 @@ int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept)
     return 1;
 }
 
-SourceMetadata::SourceMetadata(LPCTSTR source)
+SourceMetadata::SourceMetadata(LPCTSTR source, BOOL upright)
 {
     if (!source || !*source || GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES)
         return;
     m_read = SUCCEEDED(ReadImageMetadata(source, static_cast<DWORD>(-1), m_records));
-    if (MetaFieldRecord* orientation = m_records.FindById(kMetaOrientation))
+    if (MetaFieldRecord* orientation = m_records.FindById(kMetaOrientation); orientation && upright)
         orientation->data.clear();
     ReadKeptMetadata(source, &m_kept);
+    m_kept.upright = upright != FALSE;
 }

@@ -23,6 +23,7 @@
 struct KeptMetadata {
     std::string exif; // the whole APP1 segment with its marker, or empty
     std::vector<std::string> icc; // the whole APP2 ICC segments in file order
+    bool upright = true; // the saved pixels are upright: the kept orientation becomes 1
 
     bool IsEmpty() const { return exif.empty() && icc.empty(); }
 };
@@ -32,7 +33,8 @@ struct KeptMetadata {
 BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out);
 
 // Puts kept into the JPEG file at target (replacing the Exif and ICC segments the kit wrote)
-// through a temporary file renamed over it, and sets a kept orientation to 1. 1 done, 0
+// through a temporary file renamed over it, and sets a kept orientation to 1 when the pixels
+// are upright (else it stays the source's, as their order is). 1 done, 0
 // nothing to do (nothing kept, or the target is no JPEG), -1 failure (the target unchanged).
 int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept);
 
@@ -42,7 +44,10 @@ int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept);
 // profile.
 class SourceMetadata {
 public:
-    explicit SourceMetadata(LPCTSTR source);
+    // upright: the pixels saved were turned by the source's orientation (as the loader turns
+    // them when the option says so); otherwise they are in the source's stored order and keep
+    // its orientation tag.
+    explicit SourceMetadata(LPCTSTR source, BOOL upright = TRUE);
     // The records for SaveImageFile, or null when the source had none to read.
     const CMetaTagList* Records() const { return m_read ? &m_records : nullptr; }
     // After a save to path: the Exif block and profile into it (a JPEG only); as

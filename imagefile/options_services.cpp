@@ -4,6 +4,8 @@
 // the load resolutions of PhotoCD, WMF and WPG pictures, the MRW white-balance presets,
 // the open-image dialog, the movie control and the fields documents offer to templates.
 // Installed when the library loads.
+#include "imagefile/options_services.h"
+
 #include "album/field_mask_set.h"
 #include "album/mosaic_document.h"
 #include "core/dialogs/options_dialog.h"
@@ -120,7 +122,9 @@ void FlushImageCache()
     ClearImageCache();
 }
 
-void LoadOptionsServices()
+} // namespace
+
+void LoadImageFileOptionsServices()
 {
     OptionsDialogHooks hooks;
     hooks.flushImageCache = &FlushImageCache;
@@ -139,7 +143,9 @@ void LoadOptionsServices()
     SetTemplateFieldLister(&ListDocumentFields);
 }
 
+namespace {
+
 // Runs when the library is loaded (the main library links this layer whole).
-const bool optionsServicesRegistered = (AddSettingsLoader(&LoadOptionsServices), true);
+const bool optionsServicesRegistered = (AddSettingsLoader(&LoadImageFileOptionsServices), true);
 
 } // namespace

@@ -1,9 +1,11 @@
 // companions/kdfload/file_loader.cpp
 //
 // The loader works on its own copy of the request and writes only the reply fields and the
-// DIB back. The kit here has no format filters to preload or ignore and reads no WMF or Photo
-// CD files, so those request fields have nothing to set; an exception the kit throws while
-// loading is reported in the reply, as the client expects.
+// DIB back. It loads the asked page of any file the kit reads, metafiles and Photo CD
+// pictures among them, with the kit's default metafile resolution and Photo CD size: the
+// client leaves the request's WMF resolution and Photo CD fields at zero. The kit has no format
+// filters to preload or ignore, so those lists have nothing to set; an exception the kit
+// throws while loading is reported in the reply, as the client expects.
 #include "companions/kdfload/file_loader.h"
 
 #include "imagefile/loader_request.h"

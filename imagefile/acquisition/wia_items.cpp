@@ -7,6 +7,7 @@
 #include "platform/win32/gdi/gdi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 
@@ -114,10 +115,9 @@ HRESULT GetWiaItemFileName(IWiaItem* item, CString* name)
     extension.Remove('\\');
     if (stem.IsEmpty() || extension.IsEmpty() || stem == "..")
         return E_INVALIDARG;
-    if (name) {
+    // The camera's own spelling: DSC_0001.JPG arrives as DSC_0001.JPG.
+    if (name)
         *name = stem + "." + extension;
-        name->MakeLower();
-    }
     return S_OK;
 }
 
@@ -132,8 +132,13 @@ BOOL GetAttachedSoundName(IWiaItem* item, CString* name)
         const int dot = file.ReverseFind('.');
         if (dot >= 0)
             file = file.Left(dot);
-        file.Replace("img_", "snd_");
-        *name = file + ".wav";
+        // The sound beside IMG_0012.JPG is SND_0012.WAV, beside img_0012.jpg snd_0012.wav;
+        // the camera's own file is looked for without regard to case.
+        const bool upper
+            = !file.IsEmpty() && std::isupper(static_cast<unsigned char>(file.GetAt(0)));
+        if (file.GetLength() >= 4 && file.Left(4).CompareNoCase("img_") == 0)
+            file = CString(upper ? "SND_" : "snd_") + file.Mid(4);
+        *name = file + (upper ? ".WAV" : ".wav");
     }
     return TRUE;
 }

@@ -40,6 +40,14 @@
 // libjpeg's header wants the standard C declarations before it.
 #include <jpeglib.h>
 
+// The stream below derives from LibRaw's stream base, whose inline constructor and destructor
+// store the base's vtable, which LibRaw itself defines. Optimised builds fold those stores
+// into the derived class's own; an unoptimised build keeps them and would name the library's
+// vtable, which no program links (LibRaw is loaded at the first raw file). The reference is
+// weak instead: nothing virtual is called while only the base part exists, so its value is
+// never used.
+asm(".weak _ZTV26LibRaw_abstract_datastream");
+
 namespace {
 
 constexpr const char* kRawSection = "General\\RAWLoadParam";

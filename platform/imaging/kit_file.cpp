@@ -822,3 +822,8 @@ KitStatusCallback KitGetStatusCallback()
 {
     return glimmora::kit::t_statusCallback;
 }
+
+int KitQualityOfFactor(int qualityFactor)
+{
+    return glimmora::kit::QualityFromFactor(qualityFactor, 0);
+}

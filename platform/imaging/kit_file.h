@@ -134,6 +134,9 @@ struct KitSaveOptions {
 
 // TRUE when the kit writes this format code (at some depth).
 BOOL KitIsSaveFormat(int format);
+// The JPEG quality (1..100) a quality factor writes (as KitSaveFile takes it, without
+// KIT_ESO_PLAIN_QUALITY), or -1 for a factor the kit refuses.
+int KitQualityOfFactor(int qualityFactor);
 
 // Quality factor: 2 (best) .. 255 (smallest), presets -1 .. -9 (-1 best), 0 the default.
 // Files are written beside the target and renamed over it: a failed save leaves the old file.

@@ -286,6 +286,7 @@ private:
 };
 
 constexpr double kMillimetresPerUnit = 25.4 / 1440.0;
+constexpr int kFallbackDpi = 150; // a scan's resolution where the device's own is no resolution
 
 bool IsMode(const std::string& mode, std::initializer_list<const char*> names)
 {
@@ -516,6 +517,21 @@ SANE_Status ScanPage(Device& device, int orientation, KitBitmap* out, int* code)
     return SANE_STATUS_GOOD;
 }
 
+// A scanner whose own resolution lies outside the range it offers (SANE's test backend without
+// its configuration holds 50 as a fixed-point number: 0.0008 dpi) would scan its whole area as
+// one pixel. Such a value is no setting of the person's: the scan takes the kit's usual
+// resolution, brought into the device's range.
+void KeepResolutionInRange(Device& device)
+{
+    double low = 0, high = 0, now = 0;
+    if (!device.GetRange(SANE_NAME_SCAN_RESOLUTION, &low, &high)
+        || !device.GetNumber(SANE_NAME_SCAN_RESOLUTION, &now))
+        return;
+    if (now >= low && now <= high)
+        return;
+    device.SetNumber(SANE_NAME_SCAN_RESOLUTION, std::clamp(double(kFallbackDpi), low, high));
+}
+
 int OpenDevice(TwainState& state, Device& device)
 {
     state.declined = 0;
@@ -528,6 +544,7 @@ int OpenDevice(TwainState& state, Device& device)
     if (status != SANE_STATUS_GOOD)
         return status == SANE_STATUS_INVAL ? KIT_TWAIN_ERROR_NO_SOURCE : CodeOf(status);
     state.declined = state.propertiesSet ? ApplyValues(device, state.properties) : 0;
+    KeepResolutionInRange(device);
     state.used = UsedValues(device);
     return KIT_TWAIN_SUCCESS;
 }
@@ -667,8 +684,10 @@ int KitTwainSelectSource(HWND window)
             14 },
         { "Button", "Cancel", IDCANCEL, kButton, 0, 164, 36, 50, 14 },
     };
-    static const DLGTEMPLATE dialog
-        = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "Select Source", 8,
+    // Centred on its owner, as every dialog is (not at the owner's or the screen's corner).
+    static const DLGTEMPLATE dialog = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME
+            | DS_SETFONT | DS_CENTER,
+        0, "Select Source", 8,
               "MS Sans Serif", 0, 0, 221, 105, items, static_cast<WORD>(std::size(items)) };
     // The lock is not held while the dialog runs its message loop.
     const INT_PTR result = DialogBoxIndirectParam(

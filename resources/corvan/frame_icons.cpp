@@ -120,12 +120,14 @@ const struct {
     UINT id;
     const char* names[2];
 } kDialogButtons[] = {
-    { 320, { "document-open", "folder-open" } }, // Browse, Load scenario
+    // At 16 pixels the themes' document-open reads as a disk and document-save as an arrow
+    // into a tray: an open folder and a floppy disk are what a person reads as Load and Save.
+    { 320, { "folder-open", "document-open" } }, // Browse, Load scenario
     { 327, { "go-up" } }, // Move up
     { 328, { "go-down" } }, // Move down
     { 330, { "list-add" } }, // Add
     { 331, { "list-remove", "edit-delete" } }, // Delete
-    { 332, { "document-save" } }, // Save
+    { 332, { "media-floppy", "document-save" } }, // Save
     { 533, { "document-new" } }, // New scenario (save dialog)
     { 581, { "document-new" } }, // New scenario (editor)
     { 722, { "document-properties", "preferences-system" } }, // Import, export, delete

@@ -46,14 +46,17 @@ const DLGITEMTEMPLATE kSavePanelItems[] = {
     { "ComboBox", "", IDC_SAVE_PALETTE, kList, 0, 70, 36, 210, 100 },
     { "Static", "Dithering:", 0xFFFF, kLabel, 0, 7, 54, 60, 8 },
     { "ComboBox", "", IDC_SAVE_DITHERING, kList, 0, 70, 52, 210, 100 },
-    { "Static", "Quality:", 0xFFFF, kLabel, 0, 7, 71, 60, 8 },
-    { "msctls_trackbar32", "", IDC_SAVE_QUALITY, WS_VISIBLE | WS_TABSTOP, 0, 70, 68, 150, 14 },
-    { "Edit", "", IDC_SAVE_QUALITY_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 224,
-        69, 40, 12 },
+    // The factor runs from 2 (best, at the slider's left) to 255 (smallest file); what it
+    // writes is shown beside it as the JPEG quality.
+    { "Static", "Q factor:", 0xFFFF, kLabel, 0, 7, 71, 60, 8 },
+    { "msctls_trackbar32", "", IDC_SAVE_QUALITY, WS_VISIBLE | WS_TABSTOP, 0, 70, 68, 110, 14 },
+    { "Edit", "", IDC_SAVE_QUALITY_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 182,
+        69, 28, 12 },
     { "msctls_updown32", "", IDC_SAVE_QUALITY_SPIN,
         WS_VISIBLE | 0x0002 /* buddy int */ | 0x0004 /* right */ | 0x0010 /* auto buddy */
             | 0x0020 /* arrow keys */,
-        0, 264, 69, 10, 12 },
+        0, 210, 69, 10, 12 },
+    { "Static", "", IDC_SAVE_QUALITY_SHOWN, kValue, 0, 224, 71, 64, 8 },
     { "Button", "Keep original modif. date", IDC_SAVE_KEEP_DATE,
         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 88, 150, 10 },
     { "Button", "&Reset all options", IDC_SAVE_RESET, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,

@@ -5,19 +5,27 @@
 // multi-page source, the multi-page step's overwrite and add rules, thumbnails, and a stamp
 // that shows the run's running number.
 #include "batch/batch_item.h"
+#include "batch/batch_processor.h"
 #include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
+#include "batch/scenario.h"
 #include "batch_test_util.h"
 #include "core/file_functions.h"
+#include "core/options.h"
 #include "imagefile/image_saving.h"
+#include "imagewindow/geometry_functions.h"
 #include "imagewindow/stamp_frame_functions.h"
 #include "imagewindow/stamp_renderer.h"
 #include "platform/imaging/kit.h"
 #include "property_set/property_set.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 using batch_test::BagHolder;
@@ -350,4 +358,120 @@ TEST(ImageFunctionStep, AStampShowsTheRunsNumber)
     ASSERT_FALSE(numbered.empty());
     EXPECT_EQ(numbered, stamped("X7", holder.bag));
     EXPECT_NE(numbered, stamped("X0", holder.bag));
+}
+
+namespace {
+
+// exiftool's value of each tag (numbers as numbers), by tag name.
+std::map<std::string, std::string> ToolTags(const std::string& path)
+{
+    std::string output;
+    glimmora::test::RunTool({ "exiftool", "-s", "-n", "-Make", "-Model", "-DateTimeOriginal",
+                                "-Orientation", "-ImageWidth", "-ImageHeight", path },
+        &output);
+    std::map<std::string, std::string> tags;
+    size_t at = 0;
+    while (at < output.size()) {
+        const size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string name = line.substr(0, colon), value = line.substr(colon + 1);
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            while (!value.empty() && value.front() == ' ')
+                value.erase(value.begin());
+            tags[name] = value;
+        }
+        at = end + 1;
+    }
+    return tags;
+}
+
+// A resize to 40 pixels wide, as the scenario editor stores it.
+IScenarioFunction* ResizeStep()
+{
+    IScenarioFunction* f = nullptr;
+    EXPECT_EQ(CreateScenarioFunction(&f, 1400), S_OK);
+    ComPtr<IPropertySet> set;
+    EXPECT_EQ(CreatePropertySet(set.GetAddressOf()), S_OK);
+    set->SetUInt32ById(PID_RESIZE_WIDTH, 40);
+    set->SetUInt32ById(PID_RESIZE_HEIGHT, 30);
+    set->SetUInt32ById(PID_RESIZE_ASPECT, 1);
+    set->SetBoolById(PID_RESIZE_PERCENT, FALSE);
+    auto stream = batch_test::NewMemoryStream();
+    set->Save(stream.Get());
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    EXPECT_EQ(f->Load(stream.Get()), S_OK);
+    return f;
+}
+
+} // namespace
+
+// Convert (Save format alone) and Resize then Save format, run as the batch wizard runs them:
+// a JPEG output keeps the camera's Exif data, and its orientation tag says how the written
+// pixels stand (turned upright by the loader when the orientation option is on: 1; left as
+// stored otherwise: the camera's 6).
+TEST(SaveFormat, AJpegOutputKeepsTheCamerasExifWithTheOrientationOfItsPixels)
+{
+    if (!glimmora::test::HaveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string src = HomePath("camera/dsc.jpg");
+    CreateFolderPath(nullptr, HomePath("camera").c_str(), FALSE, FALSE);
+    ASSERT_TRUE(batch_test::WritePicture(src, 80, 60, 0x3366CC, KIT_FMT_JFIF));
+    ASSERT_EQ(glimmora::test::RunTool({ "exiftool", "-q", "-overwrite_original", "-n",
+                  "-Make=Glimmora Optics", "-Model=Test Camera 1",
+                  "-DateTimeOriginal=2024:05:06 07:08:09", "-Orientation=6", src }),
+        0);
+    struct Row {
+        const char* name;
+        bool resize;
+        BOOL upright;
+        const char* orientation;
+        const char* width; // of the written pixels
+    };
+    const Row rows[] = {
+        { "convert", false, TRUE, "1", "60" },
+        { "convert-stored", false, FALSE, "6", "80" },
+        { "resize", true, TRUE, "1", "40" },
+        { "resize-stored", true, FALSE, "6", "40" },
+    };
+    const BOOL option = g_Orientation;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_Orientation = row.upright;
+        const std::string dest = HomePath(std::string("out-") + row.name);
+        CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+        CScenario scenario;
+        if (row.resize)
+            scenario.AddToEveryImage(ResizeStep());
+        IScenarioFunction* save = nullptr;
+        ASSERT_EQ(CreateScenarioFunction(&save, kFuncSaveFormat), S_OK);
+        InitStepSaveOptions(static_cast<CSaveFormatFunction*>(save)->saveOptions, KIT_FMT_JFIF);
+        static_cast<CSaveFormatFunction*>(save)->extension = "jpg";
+        scenario.AddToEveryImage(save);
+        CParamBag* bag = CParamBag::Create();
+        bag->PutString(kBagDestFolder, dest.c_str());
+        bag->PutDword(kBagOverwriteFile, 1);
+        CPtrArray items;
+        items.Add(new CBatchItem(src.c_str()));
+        CBatchProcessor processor;
+        processor.SetParamBag(bag);
+        processor.SetWorkerCount(1);
+        ASSERT_EQ(processor.Start(&items, &scenario), 0);
+        processor.Wait();
+        DWORD processed = 0, errors = 0;
+        processor.GetResults(&processed, &errors, nullptr, nullptr);
+        processor.SetParamBag(nullptr);
+        DeleteBatchItems(&items);
+        EXPECT_EQ(errors, 0u);
+        auto tags = ToolTags(dest + "/dsc.jpg");
+        EXPECT_EQ(tags["Make"], "Glimmora Optics");
+        EXPECT_EQ(tags["Model"], "Test Camera 1");
+        EXPECT_EQ(tags["DateTimeOriginal"], "2024:05:06 07:08:09");
+        EXPECT_EQ(tags["Orientation"], row.orientation);
+        EXPECT_EQ(tags["ImageWidth"], row.width);
+    }
+    g_Orientation = option;
 }

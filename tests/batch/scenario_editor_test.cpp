@@ -19,11 +19,13 @@
 #include "imagefile/image_saving.h"
 #include "mosaic/mosaic_batch.h"
 #include "platform/imaging/kit_file.h"
+#include "platform/win32/comctl/comctl.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "tests/batch/batch_wizard_support.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -384,6 +386,49 @@ TEST_F(ScenarioEditorTest, SaveAndLoadKeepScenariosAndTheirProfiles)
 // Finish on a new scenario asks whether to store it (Cancel stays); on a scenario named like a
 // predefined one it asks whether to make a new one (No runs without storing). Every button of
 // the editor carries its tip.
+namespace {
+
+// The 16 x 16 picture a button shows (its icon's colour pixels as 0xRRGGBB), or none.
+std::vector<std::uint32_t> ButtonPicture(HWND button)
+{
+    auto icon = reinterpret_cast<HICON>(SendMessage(button, BM_GETIMAGE, IMAGE_ICON, 0));
+    ICONINFO info {};
+    if (!icon || !GetIconInfo(icon, &info) || !info.hbmColor)
+        return {};
+    std::vector<std::uint32_t> pixels;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, info.hbmColor);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            pixels.push_back(std::uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c));
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return pixels;
+}
+
+// The same picture, compared where the theme's is opaque.
+bool SamePicture(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& theme)
+{
+    if (shown.size() != theme.size() || shown.empty())
+        return false;
+    int differ = 0, opaque = 0;
+    for (size_t i = 0; i < theme.size(); ++i) {
+        if ((theme[i] >> 24) != 0xFF)
+            continue;
+        ++opaque;
+        if ((shown[i] & 0xFFFFFF) != (theme[i] & 0xFFFFFF))
+            ++differ;
+    }
+    return opaque > 0 && differ * 10 < opaque;
+}
+
+} // namespace
+
 TEST_F(ScenarioEditorTest, FinishAsksAboutUnsavedAndPredefinedNamesAndButtonsHaveTips)
 {
     ImageFiles imageFiles;
@@ -396,6 +441,7 @@ TEST_F(ScenarioEditorTest, FinishAsksAboutUnsavedAndPredefinedNamesAndButtonsHav
 
     BoxLog boxes;
     std::vector<std::string> tips;
+    std::vector<std::uint32_t> loadPicture, savePicture;
     bool stayed = false;
     auto look = std::make_shared<WizardLook>();
     InEditorWizard(frame, [&](HWND sheet) {
@@ -403,6 +449,8 @@ TEST_F(ScenarioEditorTest, FinishAsksAboutUnsavedAndPredefinedNamesAndButtonsHav
         for (int id : { IDC_EDITOR_ADD, IDC_EDITOR_DELETE, IDC_EDITOR_UP, IDC_EDITOR_DOWN,
                  IDC_EDITOR_NEW, IDC_EDITOR_MANAGE, IDC_EDITOR_LOAD, IDC_EDITOR_SAVE })
             tips.push_back(TipOf(editor, id));
+        loadPicture = ButtonPicture(GetDlgItem(editor, IDC_EDITOR_LOAD));
+        savePicture = ButtonPicture(GetDlgItem(editor, IDC_EDITOR_SAVE));
         SelectStep(editor, "Destination folder");
         automation::SetText(Control(editor, IDC_DEST_FOLDER), target);
         boxes.Answer(IDCANCEL);
@@ -426,6 +474,15 @@ TEST_F(ScenarioEditorTest, FinishAsksAboutUnsavedAndPredefinedNamesAndButtonsHav
         (std::vector<std::string> { "Add new function", "Delete selected function", "Move up",
             "Move down", "New scenario", "Import, Export, Delete scenario", "Load scenario",
             "Save" }));
+    // Load shows an open folder and Save a floppy disk, as the desktop's theme draws them
+    // (the themes' document-open and document-save read the other way round at this size).
+    glimmora::comctl::IconLookup theme(
+        glimmora::comctl::DesktopIconThemePaths({ "Tango", "Adwaita" }));
+    std::vector<std::uint32_t> openFolder, floppy;
+    if (theme.Load("folder-open", 16, &openFolder) && theme.Load("media-floppy", 16, &floppy)) {
+        EXPECT_TRUE(SamePicture(loadPicture, openFolder)) << "Load";
+        EXPECT_TRUE(SamePicture(savePicture, floppy)) << "Save";
+    }
     EXPECT_TRUE(stayed);
     ASSERT_EQ(boxes.texts.size(), 2u);
     EXPECT_EQ(boxes.texts[0], "New scenario is not saved.\nWould you like to save it?");

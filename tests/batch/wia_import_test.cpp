@@ -202,6 +202,33 @@ TEST_F(WiaImport, PicturesAndTheirSoundsArriveAsPairsUnderFreeNames)
     EXPECT_EQ(FilesIn(card + "/DCIM").size(), 3u); // nothing deleted
 }
 
+// A camera's names arrive as the camera spells them, its sounds too: DSC_0001.JPG is not
+// turned into dsc_0001.jpg, and IMG_0020.JPG keeps its SND_0020.WAV.
+TEST_F(WiaImport, NamesKeepTheCamerasCase)
+{
+    WritePicture(card + "/DCIM/DSC_0001.JPG", 40, 30, RGB(30, 200, 30), 1700001000);
+    WritePicture(card + "/DCIM/IMG_0020.JPG", 40, 30, RGB(200, 200, 30), 1700001200);
+    glimmora::test::WriteCameraSound(card + "/DCIM/SND_0020.WAV", 1700001200);
+    const std::string dest = HomePath("upper");
+    Import run = RunImport(dest, 2, [&](HWND dialog) {
+        glimmora::test::PumpUntil([&] {
+            return !automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)).empty();
+        });
+        glimmora::test::DispatchQueued();
+        automation::Click(Control(dialog, IDOK));
+    });
+    EXPECT_EQ(run.result, S_OK);
+    EXPECT_EQ(FilesIn(dest),
+        (std::set<std::string> { "DSC_0001.JPG", "IMG_0020.JPG", "SND_0020.WAV", "img_0012.jpg",
+            "img_0013.jpg", "snd_0012.wav" }));
+    std::map<std::string, std::string> sounds;
+    for (const CStringPair& pair : run.pairs)
+        sounds[std::string(pair.first)] = std::string(pair.second);
+    EXPECT_EQ(sounds[dest + "/IMG_0020.JPG"], dest + "/SND_0020.WAV");
+    EXPECT_EQ(sounds[dest + "/DSC_0001.JPG"], "");
+    EXPECT_EQ(sounds[dest + "/img_0012.jpg"], dest + "/snd_0012.wav");
+}
+
 TEST_F(WiaImport, ExistingFilesAreSkippedOrOverwrittenAndTheCameraCanBeEmptied)
 {
     const std::string dest = HomePath("dest");

@@ -1417,12 +1417,16 @@ TEST_F(FolderTreeTest, TheStyleMenuChangesTheGridsViewAndTheTreeKeepsTheFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.viewClass);
+        // The old view is gone after the command, and the new one may take its address: the
+        // class tells them apart (each row's style differs from the one before it).
         CView* before = m_frame->GetMosaicView();
+        const std::string beforeClass = before ? before->GetRuntimeClass()->m_lpszClassName : "";
         ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_STYLE_FIRST + c.style));
         Drain();
         CMosaicBaseView* view = grid();
         ASSERT_NE(view, nullptr);
-        EXPECT_NE(static_cast<CView*>(view), before) << "the pane has a new view";
+        EXPECT_NE(view->GetRuntimeClass()->m_lpszClassName, beforeClass)
+            << "the pane has a new view";
         EXPECT_STREQ(view->GetRuntimeClass()->m_lpszClassName, c.viewClass);
         EXPECT_EQ(view->GetViewStyle(), c.style);
         EXPECT_EQ(

@@ -11,6 +11,7 @@
 #include "core/frame/base_frame.h"
 #include "core/options.h"
 #include "core/start_entry.h"
+#include "imagefile/options_services.h"
 #include "resources/corvan/options_dialogs.h"
 #include "tests/support/temp_home.h"
 
@@ -52,6 +53,10 @@ class OptionsPagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The image-file layer's part of the sheet is what the main library adds to its
+        // start; naming it links it into this program, which links the layer as a library.
+        void (*volatile imageFileOptions)() = &LoadImageFileOptionsServices;
+        ASSERT_NE(imageFileOptions, nullptr);
         ASSERT_TRUE(LoadAllSettings());
         LoadOptions();
         frame = new CBareFrame;

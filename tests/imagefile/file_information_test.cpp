@@ -255,7 +255,7 @@ TEST(FileInformation, Texts)
     FormatImageInfoTexts(&info, texts);
     EXPECT_EQ(texts[0], "Windows bitmap (BMP)");
     EXPECT_EQ(texts[1], "Uncompressed"); // already speaks of compression
-    EXPECT_EQ(texts[6], "96 x 72 dpi");
+    EXPECT_EQ(texts[6], "") << "half a resolution is none: no made-up 96 for the other";
     EXPECT_TRUE(texts[7].IsEmpty());
 
     info.format = 75;

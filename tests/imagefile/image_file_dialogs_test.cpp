@@ -19,6 +19,7 @@
 #include "tests/imagefile/exif_tool.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,46 @@ TEST(OpenImageDialog, ShowsTheSelectedFilesInformationAndRemembersTheFolder)
     EXPECT_EQ(ShowOpenImageDialog(nullptr, nullptr), -1);
 }
 
+// CMP pictures and WinFax and AWD fax documents are read by nothing here: the open dialog
+// neither names their types nor shows their files under "All image formats", and the file-type
+// table gives their extensions no type name (the explorer lists them as no picture).
+TEST(OpenImageDialog, OffersNoFormatThatIsNotRead)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    mkdir(HomePath("fax").c_str(), 0755);
+    glimmora::test::SaveBitmap(HomePath("fax/photo.png"),
+        glimmora::test::MakeBitmap(12, 8, RGB(10, 200, 30)).get(), KIT_FMT_PNG);
+    const char* const kNotRead[] = { "cmp", "fxs", "fxr", "fxd", "fxm", "awd" };
+    for (const char* extension : kNotRead) {
+        FILE* f = fopen(HomePath(std::string("fax/page.") + extension).c_str(), "wb");
+        fputs("not read", f);
+        fclose(f);
+    }
+    std::vector<std::string> types, files;
+    automation::PushDialogResponder([&](HWND chooser) {
+        glimmora::test::DispatchQueued();
+        types = automation::ListItems(GetDlgItem(chooser, cmb1));
+        files = automation::ListItems(GetDlgItem(chooser, lst1));
+        automation::Click(GetDlgItem(chooser, IDCANCEL));
+        glimmora::test::DispatchQueued();
+    });
+    char path[MAX_PATH] = {};
+    std::strncpy(path, (HomePath("fax") + "/").c_str(), sizeof path - 1);
+    EXPECT_EQ(ShowOpenImageDialog(nullptr, path), 0);
+    ASSERT_FALSE(types.empty());
+    for (const std::string& type : types)
+        for (const char* name : { "CMP", "LEAD", "WinFax", "AWD", "Fax format", "*.fx" })
+            EXPECT_EQ(type.find(name), std::string::npos) << type;
+    EXPECT_EQ(files, std::vector<std::string> { "photo.png" });
+    for (const char* extension : kNotRead) {
+        char name[16] = "?";
+        EXPECT_EQ(GetImageTypeName(extension, name), 0) << extension << " " << name;
+    }
+    char png[16] = {};
+    EXPECT_EQ(GetImageTypeName("png", png), 1);
+}
+
 TEST(ExifEditor, OrientationPreviewTextsAndDates)
 {
     automation::ClearDialogResponders();
@@ -199,6 +240,63 @@ TEST(ExifEditor, TheWarningOffersABackupAndCanStayAway)
     EXPECT_EQ(ShowExifWarningDialog(nullptr, &backup, &hide), IDCANCEL);
     EXPECT_TRUE(backup);
     EXPECT_FALSE(hide);
+}
+
+// The Q factor (2 the best, at the slider's left) stands beside the JPEG quality it writes,
+// and the written file has that quality (as ImageMagick estimates it from the tables).
+TEST(SaveImageDialog, TheQualityShownIsTheQualityWritten)
+{
+    if (!glimmora::test::HaveTool("identify"))
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("q").c_str(), 0755);
+    auto picture = glimmora::test::MakePicture(
+        64, 48, [](LONG x, LONG y) { return RGB(x * 4, y * 5, (x * y) & 0xFF); });
+    struct Row {
+        const char* factor;
+        const char* shown;
+        const char* written;
+    };
+    const Row rows[] = { { "10", "quality 97", "97" }, { "128", "quality 51", "51" },
+        { "255", "quality 1", "1" } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.factor);
+        std::string label, shown;
+        LRESULT slider = -1;
+        automation::PushDialogResponder([&](HWND chooser) {
+            HWND types = GetDlgItem(chooser, cmb1);
+            const auto names = automation::ListItems(types);
+            const auto jpeg = std::find_if(names.begin(), names.end(),
+                [](const std::string& r) { return r.find("JPEG") != std::string::npos; });
+            ASSERT_NE(jpeg, names.end());
+            automation::Select(types, static_cast<int>(jpeg - names.begin()));
+            glimmora::test::DispatchQueued();
+            HWND box = automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_EDIT);
+            automation::SetText(box, row.factor);
+            SendMessage(GetParent(box), WM_COMMAND, MAKEWPARAM(IDC_SAVE_QUALITY_EDIT, EN_KILLFOCUS),
+                reinterpret_cast<LPARAM>(box));
+            HWND bar = automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY);
+            slider = SendMessage(bar, TBM_GETPOS, 0, 0);
+            // The label left of the slider names what the number is.
+            label = automation::WindowText(GetWindow(bar, GW_HWNDPREV));
+            shown = automation::WindowText(
+                automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_SHOWN));
+            automation::Click(GetDlgItem(chooser, IDOK));
+            glimmora::test::DispatchQueued();
+        });
+        char path[MAX_PATH] = {};
+        std::strncpy(
+            path, HomePath(std::string("q/") + row.factor + ".png").c_str(), sizeof path - 1);
+        ASSERT_EQ(ShowSaveImageDialog(nullptr, path, picture.get(), KIT_FMT_PNG, FALSE), 1);
+        EXPECT_EQ(label, "Q factor:");
+        EXPECT_EQ(slider, std::atoi(row.factor));
+        EXPECT_EQ(shown, row.shown);
+        std::string written;
+        ASSERT_EQ(glimmora::test::RunTool({ "identify", "-format", "%Q", path }, &written), 0);
+        EXPECT_EQ(written, row.written);
+    }
 }
 
 TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)

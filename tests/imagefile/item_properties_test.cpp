@@ -157,7 +157,7 @@ TEST_F(ItemProperties, EveryTextOfTheSheetFitsItsBox)
 
 // A resolution the file states in inches or centimetres is shown in dots per inch; one whose
 // unit is none (a JFIF or Exif aspect ratio, a TIFF without unit) is no resolution at all and
-// shows as the unknown one, never as its bare number.
+// shows as none: neither its bare number nor a made-up 96 dpi.
 TEST_F(ItemProperties, ResolutionWithoutAUnitIsUnknown)
 {
     REQUIRE_EXIFTOOL();
@@ -171,7 +171,7 @@ TEST_F(ItemProperties, ResolutionWithoutAUnitIsUnknown)
         { "aspect.jpg", KIT_FMT_JFIF,
             { "-JFIF:ResolutionUnit=None", "-JFIF:XResolution=1", "-JFIF:YResolution=1",
                 "-EXIF:ResolutionUnit=None", "-EXIF:XResolution=1", "-EXIF:YResolution=1" },
-            "96 dpi" },
+            "" },
         { "exif72.jpg", KIT_FMT_JFIF,
             { "-JFIF:ResolutionUnit=None", "-JFIF:XResolution=1", "-JFIF:YResolution=1",
                 "-EXIF:ResolutionUnit=inches", "-EXIF:XResolution=72", "-EXIF:YResolution=72" },
@@ -180,7 +180,7 @@ TEST_F(ItemProperties, ResolutionWithoutAUnitIsUnknown)
             { "-JFIF:ResolutionUnit=inches", "-JFIF:XResolution=300", "-JFIF:YResolution=300" },
             "300 dpi" },
         { "aspect.tif", KIT_FMT_TIF, { "-ResolutionUnit=None", "-XResolution=2", "-YResolution=2" },
-            "96 dpi" },
+            "" },
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -111,6 +111,31 @@ TEST_F(TwainAcquisition, ADocumentsScanIsSavedWhereThePersonSays)
     EXPECT_EQ(glimmora::test::FilesIn(folder).size(), 1u);
 }
 
+// A scanner that holds no real resolution of its own (SANE's test backend without one in its
+// configuration answers 0.0008 dpi, its whole area one black pixel) scans at the usual 150
+// dpi: the document's scan offered for saving is the scanner's area, not a single pixel.
+TEST_F(TwainAcquisition, AScannerWithoutAResolutionOfItsOwnScansItsAreaAtTheUsualOne)
+{
+    SaneTestScanner scanner;
+    scanner.resolution = 0;
+    UseSaneTestScanner(scanner);
+    const std::string folder = HomePath("scans");
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    automation::PushDialogResponder([&](HWND chooser) {
+        glimmora::test::DispatchQueued();
+        automation::SetText(GetDlgItem(chooser, edt1), (folder + "/scan.png").c_str());
+        automation::Click(GetDlgItem(chooser, IDOK));
+        glimmora::test::DispatchQueued();
+    });
+    AcquireOneForDocument(nullptr, folder.c_str());
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation((folder + "/scan.png").c_str(), &info, nullptr), KIT_SUCCESS);
+    // 80 x 100 mm at 150 dpi.
+    EXPECT_NEAR(info.Width, 80 / 25.4 * 150, 1.5);
+    EXPECT_NEAR(info.Height, 100 / 25.4 * 150, 1.5);
+    EXPECT_EQ(info.XResolution, 150);
+}
+
 TEST_F(TwainAcquisition, TheAdvancedDialogsChoicesReachTheScannerAndTheSettings)
 {
     automation::PushDialogResponder([](HWND dialog) {
@@ -225,6 +250,24 @@ TEST_F(TwainAcquisition, TheSourceChooserListsTheScannersAndKeepsTheChoice)
         [](HWND dialog) { automation::Click(Control(dialog, IDCANCEL)); });
     EXPECT_EQ(SelectTwainSource(owner), 0);
     EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    DestroyWindow(owner);
+}
+
+// "Select Source" opens centred on the window it was asked from, as every dialog does.
+TEST_F(TwainAcquisition, TheSourceChooserOpensCentredOnItsOwner)
+{
+    HWND owner = CreateWindowEx(0, "Static", "owner", WS_OVERLAPPEDWINDOW, 300, 200, 500, 400,
+        nullptr, nullptr, nullptr, nullptr);
+    RECT around {}, chooser {};
+    GetWindowRect(owner, &around);
+    automation::PushDialogResponder([&](HWND dialog) {
+        GetWindowRect(dialog, &chooser);
+        automation::Click(Control(dialog, IDCANCEL));
+    });
+    EXPECT_EQ(SelectTwainSource(owner), 0);
+    EXPECT_NEAR((chooser.left + chooser.right) / 2, (around.left + around.right) / 2, 2);
+    EXPECT_NEAR((chooser.top + chooser.bottom) / 2, (around.top + around.bottom) / 2, 2);
+    EXPECT_GT(chooser.right - chooser.left, 0);
     DestroyWindow(owner);
 }
 

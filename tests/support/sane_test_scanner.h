@@ -28,7 +28,7 @@ namespace glimmora::test {
 
 struct SaneTestScanner {
     int devices = 2; // 0: no scanner at all
-    int resolution = 50; // dpi
+    int resolution = 50; // dpi; 0: the backend's own default, which is no real resolution
     double widthMm = 80; // the default frame
     double heightMm = 100;
     std::string mode = "Gray";
@@ -63,7 +63,8 @@ inline void UseSaneTestScanner(const SaneTestScanner& scanner)
     conf += "number_of_devices " + std::to_string(scanner.devices) + "\n";
     conf += "mode " + scanner.mode + "\ndepth 8\nhand-scanner false\nthree-pass false\n";
     conf += "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\n";
-    conf += "resolution " + std::to_string(scanner.resolution) + ".0\n";
+    if (scanner.resolution > 0)
+        conf += "resolution " + std::to_string(scanner.resolution) + ".0\n";
     conf += "test-picture \"Color pattern\"\nread-limit false\nread-delay false\n";
     conf += "read-status-code \"" + scanner.readStatus + "\"\n";
     conf += "geometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\n";

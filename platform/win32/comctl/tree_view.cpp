@@ -13,7 +13,7 @@
 
 #include "platform/win32/comctl/internal/control.h"
 #include "platform/win32/comctl/internal/label_edit.h"
-#include "platform/win32/comctl/internal/type_ahead.h"
+#include "platform/win32/user/user.h"
 
 #include <algorithm>
 #include <memory>
@@ -129,7 +129,7 @@ private:
     bool m_editOnUp = false; // the click was on the selected item's label, the tree focused
     TreeNode* m_editPending = nullptr; // edited when kLabelEditTimer fires
     PressFocus m_pressFocus; // whether the tree had the focus before a press
-    TypeAhead m_typeAhead; // the name typed to go to an item
+    glimmora::user::TypeAhead m_typeAhead; // the name typed to go to an item
     HWND m_edit = nullptr;
     TreeNode* m_editNode = nullptr;
     WNDPROC m_editProc = nullptr;

@@ -10,6 +10,7 @@
 // with a horizontal bar drawn along the bottom when WS_HSCROLL is given. The owner hears of
 // every item with data that goes away (WM_DELETEITEM).
 #include "platform/win32/user/internal/controls_internal.h"
+#include "platform/win32/user/type_ahead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +36,7 @@ struct ListState {
     int itemHeight = 0;
     HFONT font = nullptr;
     bool focused = false;
+    TypeAhead typeAhead; // the name typed to go to an item
     bool tracking = false; // the mouse button went down on an item
     int scrollTracking = -1; // SB_* held down on the scroll bar, -1 none
     bool scrollHorizontal = false; // the bar held is the horizontal one
@@ -808,10 +810,17 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ListBoxOnKey(hwnd, *s, static_cast<UINT>(wParam));
         return 0;
     case WM_CHAR: {
-        if (wParam < 0x20 || !HasStrings(hwnd))
+        // Letters typed in quick succession make one name ("pi" goes to "Pictures", not to
+        // the next name starting with "i"); the item chosen may still fit a longer name.
+        if (!HasStrings(hwnd) || !s->typeAhead.Add(static_cast<UINT>(wParam)))
             return 0;
-        char prefix[2] = { static_cast<char>(wParam), '\0' };
-        int found = ListBoxFind(*s, s->caret, prefix, false);
+        const std::string& name = s->typeAhead.Name();
+        const int after = s->typeAhead.Continued() ? s->caret - 1 : s->caret;
+        int found = ListBoxFind(*s, after, name.c_str(), false);
+        // One letter typed again and again steps through the items that start with it.
+        if (found < 0 && name.size() > 1
+            && name.find_first_not_of(name[0]) == std::string::npos)
+            found = ListBoxFind(*s, s->caret, name.substr(0, 1).c_str(), false);
         if (found >= 0)
             PersonSelects(hwnd, *s, found, false, KeyboardModifiers());
         return 0;

@@ -27,6 +27,7 @@
 #include "platform/win32/user/rect.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/timer.h"
+#include "platform/win32/user/type_ahead.h"
 #include "platform/win32/user/user_types.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"

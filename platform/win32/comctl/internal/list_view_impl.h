@@ -18,7 +18,7 @@
 #include "platform/win32/comctl/internal/control.h"
 #include "platform/win32/comctl/internal/index_ranges.h"
 #include "platform/win32/comctl/internal/label_edit.h"
-#include "platform/win32/comctl/internal/type_ahead.h"
+#include "platform/win32/user/user.h"
 #include "platform/win32/comctl/list_view.h"
 
 #include <string>
@@ -209,7 +209,7 @@ private:
     PressFocus m_pressFocus; // whether the list had the focus before a press
     POINT m_downAt {}; // where the button went down on m_clickItem (a drag starts from it)
     bool m_rightDown = false; // the pending click is the right button's
-    TypeAhead m_typeAhead; // the name typed to go to an item
+    glimmora::user::TypeAhead m_typeAhead; // the name typed to go to an item
     char m_dispText[260] {}; // the buffer LVN_GETDISPINFO's parent writes text into
 };
 

@@ -111,6 +111,40 @@ TEST_F(FolderBrowserTest, OpensAFolderGoesUpAndStopsAtTheRoot)
     EXPECT_EQ(automation::ShownDialogs().at(0).title, "Browse for Folder");
 }
 
+// Letters typed in quick succession go to the folder whose name starts with all of them, as
+// in every list: "pho" is "photos", not the next folder starting with "o".
+TEST_F(FolderBrowserTest, TypedLettersTogetherFindTheFolder)
+{
+    for (const char* folder : { "music", "pets", "photos", "pictures", "places" })
+        std::filesystem::create_directories(m_root + "/" + folder);
+    struct Row {
+        const char* typed;
+        const char* chosen;
+    };
+    const Row rows[] = { { "pho", "photos" }, { "pic", "pictures" }, { "pl", "places" },
+        { "m", "music" }, { "pe", "pets" } };
+    std::vector<std::string> chosen;
+    automation::PushDialogResponder([&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_BROWSE_LIST);
+        const std::vector<std::string> names = automation::ListItems(list);
+        for (const Row& row : rows) {
+            // A pause between names: each row starts a name of its own.
+            SendMessage(list, WM_KEYDOWN, VK_HOME, 0);
+            glimmora::test::DispatchQueued();
+            Sleep(1100);
+            EXPECT_TRUE(automation::Type(list, row.typed));
+            glimmora::test::DispatchQueued();
+            const LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+            chosen.push_back(at >= 0 && size_t(at) < names.size() ? names[size_t(at)] : "");
+        }
+        ClickAndRun(GetDlgItem(dialog, IDCANCEL));
+    });
+    Browse();
+    ASSERT_EQ(chosen.size(), std::size(rows));
+    for (size_t i = 0; i < chosen.size(); ++i)
+        EXPECT_EQ(chosen[i], rows[i].chosen) << rows[i].typed;
+}
+
 struct CallbackLog {
     std::string initial;
     std::vector<std::string> selections;

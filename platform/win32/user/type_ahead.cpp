@@ -1,9 +1,12 @@
-// platform/win32/comctl/internal/type_ahead.cpp
+// platform/win32/user/type_ahead.cpp
 //
-// The name typed to go to an item of a list or tree view (type_ahead.h).
-#include "platform/win32/comctl/internal/type_ahead.h"
+// The name typed to go to an item of a list box, list view or tree view (type_ahead.h).
+#include "platform/win32/user/type_ahead.h"
 
-namespace glimmora::comctl {
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/virtual_keys.h"
+
+namespace glimmora::user {
 
 namespace {
 
@@ -45,4 +48,4 @@ bool TypeAhead::Add(UINT ch)
     return true;
 }
 
-} // namespace glimmora::comctl
+} // namespace glimmora::user

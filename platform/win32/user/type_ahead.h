@@ -1,15 +1,16 @@
-// platform/win32/comctl/internal/type_ahead.h
+// platform/win32/user/type_ahead.h
 //
-// The name a person types into a list or tree view to go to an item: keys typed within a
-// second of each other make one name, and the view moves to the next item whose label starts
-// with it. This keeps the name and says what a key does to it; each view finds its own items.
+// The name a person types into a list box, list view or tree view to go to an item: keys
+// typed within a second of each other make one name, and the control moves to the next item
+// whose label starts with it. This keeps the name and says what a key does to it; each
+// control finds its own items.
 #pragma once
 
-#include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <string>
 
-namespace glimmora::comctl {
+namespace glimmora::user {
 
 class TypeAhead {
 public:
@@ -28,4 +29,4 @@ private:
     DWORD m_typedAt = 0; // when the last key came
 };
 
-} // namespace glimmora::comctl
+} // namespace glimmora::user
