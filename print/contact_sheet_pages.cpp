@@ -271,7 +271,8 @@ BOOL CContactSheetOutputDlg::OnInitDialog()
     ApplyPageSizeRule();
     OnImageMap();
     ApplyUnitRule();
-    const IconButton buttons[] = { { IDC_CS_BROWSE, kBrowseIcon, LoadResString(kBrowseTip) } };
+    const CString browse = LoadResString(kBrowseTip); // the tip is copied, the text must live
+    const IconButton buttons[] = { { IDC_CS_BROWSE, kBrowseIcon, browse } };
     SetIconButtons(m_hWnd, buttons);
     return TRUE;
 }

@@ -82,8 +82,7 @@ constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 33420, "&Preferences..." },
     { MF_SEPARATOR, 0, nullptr },
-    { MF_STRING, 33446, "&Close" },
-    { MF_END, 32773, "Close &All" },
+    { MF_END, 33446, "&Close" },
     { MF_POPUP, 0, "&Edit" },
     { MF_STRING, 57634, "&Copy\tCtrl+C" },
     { MF_END, 57637, "&Paste\tCtrl+V" },
@@ -105,7 +104,9 @@ constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_END, 32965, "Pla&y\tCtrl+M" },
     { MF_POPUP, 0, "&Window" },
     { MF_STRING, 57651, "Tile &Horizontally" },
-    { MF_END, 57652, "Tile &Vertically" },
+    { MF_STRING, 57652, "Tile &Vertically" },
+    { MF_SEPARATOR, 0, nullptr },
+    { MF_END, 32773, "Close &All" },
 };
 
 constexpr MenuTemplateItem kEditorOwn[] = {

@@ -84,7 +84,8 @@ TEST_F(ImageFramePanesTest, TheMenuBarIsTheKindsWithTheRunMenuInBothModes)
 {
     const HWND frame = m_frame->m_hWnd;
     EXPECT_EQ(BarTexts(frame),
-        (std::vector<std::string> { "&File", "&Edit", "&Image", "&View", "&Run", "&Help" }));
+        (std::vector<std::string> {
+            "&File", "&Edit", "&Image", "&Window", "&View", "&Run", "&Help" }));
 
     m_frame->SetEditorResources(TRUE);
     std::vector<std::string> editing = BarTexts(frame);
@@ -94,12 +95,13 @@ TEST_F(ImageFramePanesTest, TheMenuBarIsTheKindsWithTheRunMenuInBothModes)
 
     m_frame->SetEditorResources(FALSE);
     EXPECT_EQ(BarTexts(frame),
-        (std::vector<std::string> { "&File", "&Edit", "&Image", "&View", "&Run", "&Help" }));
+        (std::vector<std::string> {
+            "&File", "&Edit", "&Image", "&Window", "&View", "&Run", "&Help" }));
 
     // The "&Run" menu opening: its recent popups take the ids their pictures carry.
-    HMENU run = GetSubMenu(GetMenu(frame), 4);
+    HMENU run = GetSubMenu(GetMenu(frame), 5);
     ASSERT_NE(run, nullptr);
-    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(run), 4);
+    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(run), 5);
     MENUITEMINFO images {};
     images.cbSize = sizeof images;
     images.fMask = MIIM_ID | MIIM_SUBMENU;

@@ -981,8 +981,9 @@ void ExpectEveryButtonHasItsOwnPicture(CToolBar& bar)
 }
 
 // File > Open Image... offers the shown picture's folder and shows the chosen picture in this
-// window; File > Send... hands the shown picture to the mail program.
-TEST_F(ImageWindowTest, OpenImageAndSendFromTheFileMenu)
+// window; File > Send... hands the shown picture to the mail program; the Window menu tiles
+// the image windows and closes them all.
+TEST_F(ImageWindowTest, OpenImageSendTileAndCloseAllFromTheMenus)
 {
     mkdir(HomePath("open").c_str(), 0755);
     for (const char* name : { "a.png", "b.png" })
@@ -1027,6 +1028,19 @@ TEST_F(ImageWindowTest, OpenImageAndSendFromTheFileMenu)
     }));
     EXPECT_EQ(args, (std::vector<std::string> { "--attach", HomePath("open/b.png") }));
     SetMailProgram(nullptr);
+
+    // The Window menu: alone, the window has nothing to tile beside (the beep the tiling
+    // gives); Close All closes it.
+    glimmora::automation::ClearPlayedBeeps();
+    for (UINT tile : { ID_IMAGE_TILE_HORIZONTALLY, ID_IMAGE_TILE_VERTICALLY }) {
+        ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, tile)) << tile;
+        glimmora::test::DispatchQueued(DeliverAsTheWindowThread);
+    }
+    EXPECT_EQ(glimmora::automation::PlayedBeeps(),
+        (std::vector<UINT> { MB_ICONEXCLAMATION, MB_ICONEXCLAMATION }));
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_IMAGE_CLOSE_ALL));
+    glimmora::test::DispatchQueued(DeliverAsTheWindowThread);
+    EXPECT_TRUE(Pump([&] { return !IsWindow(m_frame); }));
 }
 
 TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)

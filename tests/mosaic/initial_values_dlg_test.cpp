@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -276,6 +277,7 @@ TEST_F(InitialValuesTest, TheWizardsFieldsPageSetsTheValuesOfTheFirstScan)
             EXPECT_EQ(values.keywords, "old words");
             continue;
         }
+        std::sort(listed.begin(), listed.end()); // the dialog lists them in its own order
         EXPECT_EQ(listed, (std::vector<std::string> { "Place", "Who" }));
         EXPECT_EQ(values.keywords, "first scan");
         CString value;
