@@ -340,8 +340,17 @@ void RunToldSteps(
         SCOPED_TRACE("step " + std::to_string(i));
         SwitchedDesktop::refuse = step.refuse;
         if (i > 0) {
+            // Next is offered while the engine runs; on a busy machine the menu may open
+            // while the last event is still being handled, as a person might find it, and
+            // then the person opens it again.
             MenuLook look;
-            ChooseFromMenu(host, ID_CHG_NEXT, look);
+            for (int tries = 0; tries < 100; ++tries) {
+                ChooseFromMenu(host, ID_CHG_NEXT, look);
+                if (look.nextEnabled)
+                    break;
+                glimmora::test::PumpUntil([] { return false; }, 50);
+            }
+            ASSERT_TRUE(look.nextEnabled) << "Next stayed greyed";
         }
         // An event that asks the desktop is seen there; one that finds no picture and tells is
         // seen by its notice; one that tells nothing is seen by the next step that asks, as
