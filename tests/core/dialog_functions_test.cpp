@@ -253,7 +253,7 @@ TEST_F(DialogFunctionsTest, ButtonPicturesComeFromTheThemeWhenFirstAskedFor)
     glimmora::comctl::IconLookup theme(
         glimmora::comctl::DesktopIconThemePaths({ "Tango", "Adwaita" }));
     std::vector<std::uint32_t> browse;
-    if (!theme.Load("document-open", 16, &browse) && !theme.Load("folder-open", 16, &browse))
+    if (!theme.Load("folder-open", 16, &browse) && !theme.Load("document-open", 16, &browse))
         GTEST_SKIP() << "no icon theme with the browse picture is installed";
 
     SetButtonIcon(hwnd, IDOK, 320, 16, 16);
