@@ -347,16 +347,23 @@ LRESULT CPlayerFrame::OnMenuSelect(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
     if (flags == 0xFFFF && !lParam) {
         // The menu has closed: the slide's own text comes back.
         m_showingPrompt = FALSE;
-        if (m_status)
-            ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(m_statusText.c_str()));
+        ShowStatusBarText(m_statusText);
         return 0;
     }
-    const std::string prompt
-        = flags & (MF_POPUP | MF_SEPARATOR) ? std::string() : PlayerCommandPrompt(LOWORD(wParam));
     m_showingPrompt = TRUE;
-    if (m_status)
-        ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(prompt.c_str()));
+    ShowStatusBarText(
+        flags & (MF_POPUP | MF_SEPARATOR) ? std::string() : PlayerCommandPrompt(LOWORD(wParam)));
     return 0;
+}
+
+void CPlayerFrame::ShowStatusBarText(const std::string& text)
+{
+    // The menu loop tells the highlighted item again after every message it handles: setting
+    // the same text again would paint the bar again, and that paint is one more message.
+    if (!m_status || text == m_statusBarText)
+        return;
+    m_statusBarText = text;
+    ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 int CPlayerFrame::ToolBarHeight() const
@@ -610,8 +617,8 @@ void CPlayerFrame::SetStatusText(LPCSTR text)
 {
     // A slide shown while a menu is open waits for the menu's end (OnMenuSelect).
     m_statusText = text ? text : "";
-    if (m_status && !m_showingPrompt)
-        ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+    if (!m_showingPrompt)
+        ShowStatusBarText(m_statusText);
     if (m_info)
         ::SetWindowText(m_info, text ? text : "");
 }

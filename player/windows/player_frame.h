@@ -178,6 +178,7 @@ private:
     LRESULT OnMenuSelect(UINT, WPARAM, LPARAM, BOOL&);
     // The tool tips of the bar's buttons.
     LRESULT OnNotify(UINT, WPARAM, LPARAM, BOOL&);
+    void ShowStatusBarText(const std::string& text);
     LRESULT OnMouseWheel(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnContextMenu(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSysCommand(UINT, WPARAM, LPARAM, BOOL&);
@@ -208,6 +209,7 @@ private:
     HIMAGELIST m_toolBarImages = nullptr; // the bar's pictures
     BOOL m_showingPrompt = FALSE; // a menu item's prompt is in the status bar
     std::string m_statusText; // the slide's, shown when no prompt is
+    std::string m_statusBarText; // what the status bar shows
     DWORD m_toolbarMode = 2;
     BYTE m_toolbarAlpha = 255;
     HWND m_info = nullptr;
