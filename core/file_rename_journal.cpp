@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 

@@ -7,6 +7,7 @@
 #include "core/file_functions.h"
 #include "core/look_alike_search.h"
 #include "core/path_functions.h"
+#include "core/string_resources.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/album_dialogs.h"

@@ -394,7 +394,7 @@ TEST_F(ControlHelpThroughWindows, ShiftF1OnAPagesControlsShowsTheirTexts)
 TEST_F(ControlHelpThroughWindows, ShiftF1OnTheScanFolderDialogsControlsShowsTheirTexts)
 {
     const DLGTEMPLATE* scanTemplate = FindSharedDialog(IDD_SCAN_FOLDER);
-    CTemplateDialog dialog({ { 1140, 4903 } });
+    CTemplateDialog dialog(std::map<int, DWORD> { { 1140, 4903 } });
     dialog.InitModalIndirect(scanTemplate, nullptr);
     dialog.m_nIDHelp = 4900;
     std::map<int, std::string> shown;
