@@ -14,30 +14,6 @@
 
 namespace {
 
-void InsertColumn(HWND list, int index, LPCTSTR text, int width)
-{
-    LVCOLUMN column {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = const_cast<LPSTR>(text);
-    column.cx = width;
-    ::SendMessage(
-        list, LVM_INSERTCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
-}
-
-void PutCell(HWND list, int row, int column, LPCTSTR text)
-{
-    LVITEM item {};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.iSubItem = column;
-    item.pszText = const_cast<LPSTR>(text);
-    if (column == 0 && row >= static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0)))
-        ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
-    else
-        ::SendMessage(
-            list, LVM_SETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
 void SetRowChecked(HWND list, int row, bool checked)
 {
     LVITEM item {};
@@ -99,9 +75,9 @@ BOOL CFindMissingFilesDlg::OnInitDialog()
     RECT client {};
     ::GetClientRect(list, &client);
     const int width = client.right - client.left;
-    InsertColumn(list, 0, "Missing file", width * 2 / 5);
-    InsertColumn(list, 1, "Found", width * 2 / 5);
-    InsertColumn(list, 2, "Matched by", width - 2 * (width * 2 / 5));
+    ListViewInsertColumn(list, 0, "Missing file", width * 2 / 5);
+    ListViewInsertColumn(list, 1, "Found", width * 2 / 5);
+    ListViewInsertColumn(list, 2, "Matched by", width - 2 * (width * 2 / 5));
     for (size_t i = 0; i < m_entries.size(); ++i)
         ShowRow(static_cast<int>(i));
     ::CheckDlgButton(m_hWnd, IDC_FIND_MISSING_SUBFOLDERS, BST_CHECKED);
@@ -119,9 +95,9 @@ void CFindMissingFilesDlg::ShowRow(int row)
 {
     HWND list = ::GetDlgItem(m_hWnd, IDC_FIND_MISSING_LIST);
     const MissingFile& entry = m_entries[static_cast<size_t>(row)];
-    PutCell(list, row, 0, entry.missingPath);
-    PutCell(list, row, 1, entry.foundPath);
-    PutCell(list, row, 2, DescribeMatch(entry.matchedBy));
+    ListViewSetCell(list, row, 0, entry.missingPath);
+    ListViewSetCell(list, row, 1, entry.foundPath);
+    ListViewSetCell(list, row, 2, DescribeMatch(entry.matchedBy));
     SetRowChecked(list, row, !entry.foundPath.IsEmpty());
 }
 

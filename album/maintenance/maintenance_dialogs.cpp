@@ -487,32 +487,6 @@ namespace {
 constexpr UINT kFieldColumnText = 59756;
 constexpr UINT kExternalColumnText = 59757;
 
-void AddColumn(HWND list, int index, LPCTSTR text, int width)
-{
-    LVCOLUMN column {};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = const_cast<LPSTR>(text);
-    column.cx = width;
-    ::SendMessage(
-        list, LVM_INSERTCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
-}
-
-void SetCell(HWND list, int row, int column, LPCTSTR text)
-{
-    LVITEM item {};
-    item.iSubItem = column;
-    item.pszText = const_cast<LPSTR>(text);
-    if (column == 0) {
-        item.mask = LVIF_TEXT;
-        item.iItem = row;
-        if (row >= static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0))) {
-            ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
-            return;
-        }
-    }
-    ::SendMessage(list, LVM_SETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
 int ClientWidth(HWND list)
 {
     RECT client {};
@@ -541,11 +515,11 @@ BOOL CFieldsMappingDlg::OnInitDialog()
         ::SendMessage(h, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
             LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     const int half = ClientWidth(list) / 2;
-    AddColumn(list, 0, LoadResString(kFieldColumnText), half);
-    AddColumn(list, 1, LoadResString(kExternalColumnText), half);
-    AddColumn(sources, 0, LoadResString(kFieldColumnText), ClientWidth(sources));
+    ListViewInsertColumn(list, 0, LoadResString(kFieldColumnText), half);
+    ListViewInsertColumn(list, 1, LoadResString(kExternalColumnText), half);
+    ListViewInsertColumn(sources, 0, LoadResString(kFieldColumnText), ClientWidth(sources));
     for (size_t i = 0; i < m_sources.size(); ++i)
-        SetCell(sources, static_cast<int>(i), 0, m_sources[i].name);
+        ListViewSetCell(sources, static_cast<int>(i), 0, m_sources[i].name);
     for (size_t i = 0; i < m_rows.size(); ++i)
         ShowRow(static_cast<int>(i));
     return TRUE;
@@ -555,8 +529,8 @@ void CFieldsMappingDlg::ShowRow(int row)
 {
     HWND list = ::GetDlgItem(m_hWnd, IDC_MAPPING_LIST);
     const CFieldMapping& record = m_rows[static_cast<size_t>(row)];
-    SetCell(list, row, 0, record.targetName);
-    SetCell(list, row, 1,
+    ListViewSetCell(list, row, 0, record.targetName);
+    ListViewSetCell(list, row, 1,
         record.sourceId == CFieldMapping::kNoSourceField ? "" : LPCTSTR(record.sourceName));
 }
 

@@ -222,6 +222,29 @@ void ListViewSelectRow(HWND list, int row)
     SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
+void ListViewInsertColumn(HWND list, int index, LPCTSTR text, int width)
+{
+    LVCOLUMN column {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = const_cast<LPSTR>(text);
+    column.cx = width;
+    SendMessage(
+        list, LVM_INSERTCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+}
+
+void ListViewSetCell(HWND list, int row, int column, LPCTSTR text)
+{
+    LVITEM item {};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.iSubItem = column;
+    item.pszText = const_cast<LPSTR>(text);
+    if (column == 0 && row >= static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0)))
+        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    else
+        SendMessage(list, LVM_SETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
 HWND FirstViewFrame(CDocument& doc)
 {
     POSITION pos = doc.GetFirstViewPosition();

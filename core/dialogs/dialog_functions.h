@@ -57,6 +57,10 @@ int ComboSelectItemData(HWND combo, DWORD_PTR value);
 int ListViewSelectedRow(HWND list);
 // Selects and focuses a list view's row and scrolls it into view.
 void ListViewSelectRow(HWND list, int row);
+// Adds a report-view column of text at index, width pixels wide.
+void ListViewInsertColumn(HWND list, int index, LPCTSTR text, int width);
+// Sets a cell's text; column 0 of a row past the last adds that row.
+void ListViewSetCell(HWND list, int row, int column, LPCTSTR text);
 
 // The frame window of a document's first view, which owns the dialogs of the document's
 // commands; null when it has none.
