@@ -74,6 +74,12 @@ inline constexpr DWORD kFormatPnm = 8207;
 inline constexpr DWORD kFormatSrf = 8208;
 inline constexpr DWORD kFormatCr2 = 8209;
 inline constexpr DWORD kFormatRaf = 8210;
+// Today's photo formats (groups 523 HEIF, 524 AVIF, 525 WebP, 526 JPEG XL).
+inline constexpr DWORD kFormatHeif = 8211;
+inline constexpr DWORD kFormatAvif = 8212;
+inline constexpr DWORD kFormatWebp = 8213; // lossy
+inline constexpr DWORD kFormatWebpLossless = 8214;
+inline constexpr DWORD kFormatJxl = 8215;
 inline constexpr DWORD kFirstOwnFormat = 8192;
 
 // --- The static tables ----------------------------------------------------------------------

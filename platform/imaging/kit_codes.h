@@ -114,3 +114,8 @@ constexpr int KIT_FMT_EXIF_JPEG_411 = 101; // Exif JPEG, 4:2:0
 constexpr int KIT_FMT_EMF = 116;
 // The product's own codes from 8192 on; the kit reads PNM files and reports this one.
 constexpr int KIT_FMT_PNM = 8207;
+constexpr int KIT_FMT_HEIF = 8211;
+constexpr int KIT_FMT_AVIF = 8212;
+constexpr int KIT_FMT_WEBP = 8213; // lossy
+constexpr int KIT_FMT_WEBP_LOSSLESS = 8214;
+constexpr int KIT_FMT_JXL = 8215;

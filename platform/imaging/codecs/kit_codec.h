@@ -121,6 +121,9 @@ struct LoadRequest {
     LONG renderDpi = 0; // drawings (metafiles, PostScript): dots per inch, 0 the default
     int pcdResolution = 0; // Photo CD: KitLoadOptions::PcdResolution
     int fpxResolution = 0; // FlashPix: KitLoadOptions::FpxResolution
+    // Filled by a codec that finds an ICC profile in the file; empty for an untagged picture,
+    // which is shown as sRGB.
+    std::vector<BYTE> iccProfile;
 };
 
 // Reports a band of freshly decoded rows to the caller's callback; KIT_SUCCESS to go on.
