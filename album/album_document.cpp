@@ -265,6 +265,7 @@ void CAlbumDoc::RepairItemList(INT_PTR missing)
 {
     // The items keep their order without the gaps, and the list is saved so at once: the file
     // holds together again before anything is added (NewItemId hands out no id in use).
+    BOOL saved = TRUE;
     if (!IsStorageReadOnly()) {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
         std::vector<CImageItem*> items;
@@ -274,7 +275,7 @@ void CAlbumDoc::RepairItemList(INT_PTR missing)
         });
         for (size_t i = 0; i < items.size(); ++i)
             items[i]->m_orderPosition = static_cast<DWORD>(i);
-        SaveItemOrder();
+        saved = SaveItemOrder();
     }
     CString text;
     text.Format(missing == 1 ? "The album \"%s\" was damaged: 1 item it lists has no record in "
@@ -282,6 +283,8 @@ void CAlbumDoc::RepairItemList(INT_PTR missing)
                              : "The album \"%s\" was damaged: %ld items it lists have no record "
                                "in the file and were removed from the album.",
         LPCTSTR(DisplayablePath(m_strPathName)), static_cast<long>(missing));
+    if (!saved)
+        text += " The mended list could not be written: File > Repair mends the file.";
     AppMessageBox(GetFrameWindow(), text, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -545,14 +548,17 @@ BOOL CAlbumDoc::StoreItem(CImageItem* item)
     if (!item || !CMosaicDoc::StoreItem(static_cast<CBaseItem*>(item)))
         return FALSE;
     auto mapped = ComPtr<CImageItem>::Adopt(CMosaicDoc::FindItem(item->m_path));
+    BOOL listed = TRUE;
     if (mapped.Get() != item) {
         MapItem(item);
         item->m_dirty = 0; // just written
-        SaveItemOrder();
+        // A record the item order does not name is not in the album when it next opens: the
+        // caller counts such an item as not stored.
+        listed = SaveItemOrder();
     }
     // Told once the item is in the map, where the keyword index looks for it.
     m_keywordIndex.ItemsChanged();
-    return TRUE;
+    return listed;
 }
 
 void CAlbumDoc::RemapItem(CImageItem* item, LPCTSTR oldPath)
@@ -1100,7 +1106,7 @@ void LinkItemsToAlbum(HWND owner, LPCTSTR folder, const AlbumCommandMap& command
 
 // ---- removing and checking ----------------------------------------------------------------------
 
-void CAlbumDoc::RemoveFiles(const CStringArray& paths)
+BOOL CAlbumDoc::RemoveFiles(const CStringArray& paths)
 {
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
         auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(FindItem(paths[i])));
@@ -1112,7 +1118,7 @@ void CAlbumDoc::RemoveFiles(const CStringArray& paths)
         }
         UnmapItem(item->m_path);
     }
-    SaveItemOrder();
+    return SaveItemOrder();
 }
 
 void CAlbumDoc::UnmapItem(LPCTSTR path)

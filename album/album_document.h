@@ -180,7 +180,7 @@ public:
     // The renames the program made since this album last looked (FollowRecordedRenames), when
     // the album takes edits; how many items changed.
     int FollowRecordedFileRenames();
-    void SaveItemOrder() override { CMosaicDoc::SaveItemOrder(); }
+    BOOL SaveItemOrder() override { return CMosaicDoc::SaveItemOrder(); }
     void Notify(CView* sender, DWORD code, DWORD_PTR param) override
     {
         CCorvaDoc::Notify(sender, code, param);
@@ -253,7 +253,8 @@ public:
     // Records of another document stored into this album (not mapped); folder, when given,
     // is joined before each source path.
     void AddItemRecords(const CPtrArray& items, LPCTSTR folder);
-    void RemoveFiles(const CStringArray& paths);
+    // FALSE when the shortened item order could not be written.
+    BOOL RemoveFiles(const CStringArray& paths);
     void CheckItemFiles(BOOL check);
     // Categories made from the folder names of the item's path (below, when given: only from
     // those of its folders that lie under below); TRUE when a category was new.

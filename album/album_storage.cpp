@@ -739,8 +739,10 @@ BOOL CAlbumStorage::SaveItemIds(const CDWordArray& ids)
     } else if (ok) {
         m_savedIds.Copy(ids);
     }
-    if (m_transacted)
-        CommitRoot();
+    // A transaction that does not reach the disk leaves the file with the list before: the
+    // list is not saved, whatever the streams took in memory.
+    if (m_transacted && !CommitRoot())
+        ok = FALSE;
     return ok;
 }
 

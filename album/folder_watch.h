@@ -42,8 +42,8 @@ public:
     virtual void UnmapItem(LPCTSTR path) = 0;
     virtual int GetItemCount() = 0;
     virtual void SetLayoutModified() = 0;
-    // Writes the item directory in order-position order.
-    virtual void SaveItemOrder() = 0;
+    // Writes the item directory in order-position order; FALSE when the write failed.
+    virtual BOOL SaveItemOrder() = 0;
     // Writes the item's record into the storage and commits.
     virtual BOOL WriteItem(CImageItem* item) = 0;
     // The shared storage, or NULL.

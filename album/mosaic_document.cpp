@@ -592,55 +592,64 @@ private:
 
 } // namespace
 
-void CMosaicDoc::SaveItemOrder()
+BOOL CMosaicDoc::SaveItemOrder()
 {
     if (!m_pStorage)
-        return;
+        return TRUE; // nothing is kept anywhere to be written
     CDWordArray ids;
     {
         std::lock_guard<std::recursive_mutex> lock(m_docLock);
         ItemOrderList order(ids, m_items.GetCount());
         ForEachItem([&](CImageItem* item) { order.Place(item); });
     }
-    m_pStorage->SaveItemIds(ids);
+    return m_pStorage->SaveItemIds(ids);
 }
 
-void CMosaicDoc::SaveAllItems()
+BOOL CMosaicDoc::SaveAllItems()
 {
     if (m_noStoredContents || !m_pStorage)
-        return;
+        return TRUE;
     if (DeletesEmptyStorage()) {
         const BOOL empty = GetItemCount() == 0;
         m_pStorage->SetDeleteOnRelease(empty);
         if (empty)
-            return;
+            return TRUE;
     }
+    BOOL written = TRUE;
     CDWordArray ids;
     ForEachItem([&](CImageItem* item) {
         if (item->m_id == 0) {
             const DWORD id = m_pStorage->NewItemId();
-            if (id == 0 || id == static_cast<DWORD>(-1))
-                return; // stays in memory, dirty, until a storage takes it
+            if (id == 0 || id == static_cast<DWORD>(-1)) {
+                written = FALSE; // stays in memory, dirty, until a storage takes it
+                return;
+            }
             item->m_id = id;
             item->m_dirty = 1;
             item->m_thumbDirty = 1;
         }
-        if (item->m_dirty && m_pStorage->WriteItem(item, TRUE))
-            item->m_dirty = 0;
+        if (item->m_dirty) {
+            if (m_pStorage->WriteItem(item, TRUE))
+                item->m_dirty = 0;
+            else
+                written = FALSE;
+        }
+        // A thumbnail left unwritten is made again from the file: no loss to report.
         if (item->m_thumbDirty && !IsBrowser() && m_pStorage->SaveThumbnail(item, TRUE))
             item->m_thumbDirty = 0;
         ids.Add(item->m_id);
     });
-    m_pStorage->SaveItemIds(ids);
+    return m_pStorage->SaveItemIds(ids) && written;
 }
 
-void CMosaicDoc::SaveDocData()
+BOOL CMosaicDoc::SaveDocData()
 {
     if (!m_pStorage)
-        return;
-    SaveAllItems();
-    m_pStorage->SaveSettings(m_settings);
+        return TRUE;
+    const BOOL items = SaveAllItems();
+    const BOOL settings = m_pStorage->SaveSettings(m_settings);
     SaveFlaggedStreams(TRUE);
+    return items && settings;
 }
 
 void CMosaicDoc::SaveFlaggedStreams(BOOL withSearch)

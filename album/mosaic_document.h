@@ -166,9 +166,10 @@ public:
     // damaged file): those items are not in the document, and the list it saves next leaves
     // them out.
     INT_PTR ItemsMissingAtLastLoad() const { return m_lastLoadMissing; }
-    void SaveItemOrder() override;
-    void SaveDocData();
-    void SaveAllItems();
+    // Each FALSE when a write failed: the caller tells the person or puts it in its result.
+    BOOL SaveItemOrder() override;
+    BOOL SaveDocData();
+    BOOL SaveAllItems();
 
     // ---- batches and reloads ----------------------------------------------------------------
     void BeginUpdate();

@@ -42,6 +42,7 @@ constexpr UINT kNewAlbumWizardSoundFolderTitle = 59903;
 constexpr UINT kNoSuchFolderText = 59503;
 constexpr UINT kNewAlbumWizardSetupCaption = 59410;
 constexpr UINT kCannotCreateAlbum = 59431;
+constexpr UINT kErrorWritingFile = 57346;
 constexpr UINT kNewAlbumWizardBrowseIcon = 320;
 constexpr UINT kNewAlbumWizardBrowseTip = 59489;
 constexpr const char* kNewAlbumWizardHistorySection = "AlbumMan";
@@ -413,14 +414,18 @@ BOOL MakeAlbumWithWizard(HWND owner, LPCTSTR name, NewAlbumScan& scan, CString& 
                 sync->filter = scan.filter;
             }
             doc->SetWriteCategories(TRUE);
-            doc->SaveDocData();
-            if (!scan.folder.IsEmpty() && sync) {
+            made = doc->SaveDocData();
+            if (made && !scan.folder.IsEmpty() && sync) {
                 CWaitCursor wait;
                 doc->ScanFolder(
                     scan.folder, scan.includeSubfolders, scan.filter, &sync->initialValues);
             }
             doc->ReleaseStorage();
-            made = TRUE;
+            if (!made) {
+                // A file without its settings and list is no album: it goes, and is not listed.
+                DeleteFile(path);
+                AppMessageBox(owner, FormatResString(kErrorWritingFile, path), MB_OK | MB_ICONSTOP);
+            }
         }
     }
     doc = nullptr; // the album's own window opens it afresh

@@ -540,11 +540,10 @@ BOOL CSearchDoc::SaveResultsAsAlbum(LPCTSTR albumPath)
     m_resultsUnsaved = 0;
     BOOL saved = FALSE;
     if (CreateAlbumFile(GetFrameWindow(), albumPath) && OpenStorage(albumPath, FALSE)) {
-        SaveDocData();
+        saved = SaveDocData();
         CDWordArray order;
         m_pStorage->LoadItemIds(order);
         DWORD position = static_cast<DWORD>(order.GetSize());
-        saved = TRUE;
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             CImageItem* item = items[i];
             // The in-memory ids of the results mean nothing to the new album: it gives its own.
@@ -559,7 +558,8 @@ BOOL CSearchDoc::SaveResultsAsAlbum(LPCTSTR albumPath)
                 m_pStorage->SaveThumbnail(item, TRUE);
             order.Add(item->m_id);
         }
-        m_pStorage->SaveItemIds(order);
+        if (!m_pStorage->SaveItemIds(order))
+            saved = FALSE;
         m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
         CMosaicDoc::ReleaseStorage();
         if (ConnectAlbum(GetFrameWindow(), albumPath))

@@ -35,6 +35,7 @@ constexpr UINT kImportText = 59781;
 constexpr UINT kCannotOpenAlbum = 59539;
 constexpr UINT kReadOnlyCannotCompact = 59563;
 constexpr UINT kCannotCompact = 59583;
+constexpr UINT kErrorWritingFile = 57346;
 constexpr DWORD kFirstCustomField = 48;
 constexpr const char* kSection = "Album";
 
@@ -520,8 +521,10 @@ BOOL RestoreIntoNewAlbum(HWND owner, CString& albumPath)
             const BOOL made = CreateAlbumFile(owner, path);
             if (made && doc->OpenStorage(path, FALSE)) {
                 doc->SetWriteCategories(TRUE);
-                doc->SaveDocData();
-                {
+                if (!doc->SaveDocData()) {
+                    AppMessageBox(
+                        owner, FormatResString(kErrorWritingFile, path), MB_OK | MB_ICONSTOP);
+                } else {
                     CScanningProgress progress(owner, kRestoreText);
                     CMappingDialogMapper mapper(owner);
                     CConflictDialogResolver conflicts(
@@ -534,7 +537,10 @@ BOOL RestoreIntoNewAlbum(HWND owner, CString& albumPath)
                     doc->GetSettings().albumName = name;
                     doc->GetSettings().settingsChanged = 1;
                     doc->SetWriteCategories(TRUE);
-                    doc->SaveDocData();
+                    restored = doc->SaveDocData();
+                    if (!restored)
+                        AppMessageBox(
+                            owner, FormatResString(kErrorWritingFile, path), MB_OK | MB_ICONSTOP);
                 }
                 doc->ReleaseStorage();
             }

@@ -99,8 +99,8 @@ public:
     // keeps its fields and thumbnail, loses its broken-link mark when the file is there, and
     // is written. The album document also re-announces it to its views.
     virtual void RelinkItem(CImageItem* item, LPCTSTR newPath);
-    // Writes the item order ("Dir") from the items' order positions.
-    virtual void SaveItemOrder() = 0;
+    // Writes the item order ("Dir") from the items' order positions; FALSE when it failed.
+    virtual BOOL SaveItemOrder() = 0;
     // A hint to every view but the sender (codes of the mosaic views; the document's own
     // Notify) and a broadcast to the other windows.
     virtual void Notify(CView* sender, DWORD code, DWORD_PTR param) = 0;

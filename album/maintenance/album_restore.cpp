@@ -416,7 +416,10 @@ BOOL CAlbumRestore::TransferFromAlbumFile(const CRestoreOptions& options, BOOL r
         if (!TransferItem(item.Get(), sourceId, source, options, mapping, next, TRUE))
             break;
     }
-    m_doc.SaveItemOrder();
+    if (!m_doc.SaveItemOrder() && !m_writeFailed) {
+        Show(FormatResString(57346, m_doc.GetPathName()), MB_ICONERROR);
+        m_writeFailed = TRUE;
+    }
     if (m_owner)
         EnableWindow(m_owner, TRUE);
     m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
@@ -745,7 +748,10 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
     // The end of the records and a record the filter could not read look alike to the loop;
     // the second is a failure, told as such, and what came before it stays imported.
     const BOOL readFailed = !m_stopped && !m_writeFailed && filter.ReadFailed();
-    m_doc.SaveItemOrder();
+    if (!m_doc.SaveItemOrder() && !m_writeFailed) {
+        Show(FormatResString(57346, m_doc.GetPathName()), MB_ICONERROR);
+        m_writeFailed = TRUE;
+    }
     if (!m_stopped && !m_writeFailed)
         m_doc.Notify(nullptr, kHintAlbumSettingsChanged, 0);
     if (m_owner)

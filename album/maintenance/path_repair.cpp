@@ -250,9 +250,8 @@ CImageItem* NewLink(IAlbumMaintenanceDoc& doc)
     GetSystemTimeAsFileTime(&now);
     item->SetDateAdded(now);
     item->m_path.Format(LoadResString(59707), static_cast<unsigned long>(GetTickCount()));
-    if (!doc.StoreItem(item.Get()))
+    if (!doc.StoreItem(item.Get()) || !doc.SaveItemOrder())
         return nullptr;
-    doc.SaveItemOrder();
     doc.Notify(nullptr, kHintNewLink, reinterpret_cast<DWORD_PTR>(item.Get()));
     return item.Detach();
 }

@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/user/automation.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -546,6 +548,30 @@ TEST_F(AlbumDocTest, RemovingAndCheckingItems)
     Close(doc);
 
     const std::vector<std::string> expected = { kept, "/p/gone.jpg" };
+    EXPECT_EQ(StoredOrder(), expected);
+}
+
+// A disk that takes no more writes: the shortened item order is not written, and the caller
+// hears so (the album would otherwise show the removed item again at its next open with no
+// word); once the disk takes writes again the order is saved.
+TEST_F(AlbumDocTest, AnItemOrderThatCannotBeWrittenIsReportedToTheCaller)
+{
+    // Each change committed as it is made, so that the disk's refusal is met at once.
+    WriteSettingDword("General", "Transacted", 1);
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg", "/p/b.jpg", "/p/c.jpg" }), nullptr));
+    {
+        glimmora::os::ScopedFailure full(glimmora::os::Call::Write, 1, ENOSPC, 0);
+        glimmora::os::ScopedFailure fullP(glimmora::os::Call::PWrite, 1, ENOSPC, 0);
+        EXPECT_FALSE(doc->RemoveFiles(Paths({ "/p/b.jpg" })));
+        EXPECT_FALSE(doc->SaveItemOrder());
+        EXPECT_FALSE(doc->SaveAllItems());
+        EXPECT_GT(full.Failures() + fullP.Failures(), 0u);
+    }
+    EXPECT_TRUE(doc->SaveItemOrder());
+    Close(doc);
+
+    const std::vector<std::string> expected = { "/p/a.jpg", "/p/c.jpg" };
     EXPECT_EQ(StoredOrder(), expected);
 }
 

@@ -267,14 +267,14 @@ public:
                 p = item->m_path;
         }
     }
-    void SaveItemOrder() override
+    BOOL SaveItemOrder() override
     {
         CDWordArray ids;
         for (const CString& path : m_order) {
             if (CImageItem* item = Item(std::string(path)))
                 ids.Add(item->m_id);
         }
-        m_storage->SaveItemIds(ids);
+        return m_storage->SaveItemIds(ids);
     }
     void Notify(CView*, DWORD code, DWORD_PTR) override { hints.push_back(code); }
     void PostBroadcast(DWORD code, LPCTSTR) override { broadcasts.push_back(code); }

@@ -108,7 +108,7 @@ public:
     }
     int GetItemCount() override { return static_cast<int>(m_items.size()); }
     void SetLayoutModified() override { layoutModified = TRUE; }
-    void SaveItemOrder() override
+    BOOL SaveItemOrder() override
     {
         ++orderSaves;
         savedOrder.clear();
@@ -124,8 +124,7 @@ public:
                 m_storage->StoreItem(item);
             ids.Add(item->m_id);
         }
-        if (m_storage)
-            m_storage->SaveItemIds(ids);
+        return !m_storage || m_storage->SaveItemIds(ids);
     }
     BOOL WriteItem(CImageItem* item) override
     {

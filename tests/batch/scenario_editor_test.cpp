@@ -79,7 +79,7 @@ protected:
 
 } // namespace
 
-// The brief's scenario: Resize to 300 pixels wide, then a destination folder, over 5 selected
+// A person's first scenario: Resize to 300 pixels wide, then a destination folder, over 5 selected
 // photos. Finish refuses it, naming the step that changes the photos and the save step it
 // lacks, and the wizard stays; with "Save format" added the run writes the five files.
 TEST_F(ScenarioEditorTest, FinishRefusesChangesNeverSavedAndRunsOnceASaveStepIsAdded)
