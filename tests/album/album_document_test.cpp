@@ -21,7 +21,6 @@
 #include "core/settings.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/user/automation.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
