@@ -2,8 +2,10 @@
 //
 // The product's dialogs and question boxes on a person's desktop (Xvfb with openbox, xdotool as
 // the mouse and keys), read back from what the window manager made of them: the buttons their
-// frames offer. Every wait is bounded.
+// frames offer, and a question asked on closing a window, in front with the focus however often
+// the person presses that window's close button. Every wait is bounded.
 #include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/search_dialog_table.h"
 
 #include "tests/corvan/product_on_desktop.h"
 #include "tests/support/temp_home.h"
@@ -27,6 +29,21 @@ namespace {
 bool Holds(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The centre of a window on the screen.
+POINT CentreOf(HWND hwnd)
+{
+    RECT r {};
+    GetWindowRect(hwnd, &r);
+    return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+}
+
+// A click at the centre of a window, as the person's mouse does it.
+bool ClickOn(HWND hwnd)
+{
+    const POINT at = CentreOf(hwnd);
+    return hwnd && Desk().Click(at.x, at.y);
 }
 
 class DialogsOnDesktopTest : public ::testing::Test {
@@ -104,4 +121,100 @@ TEST_F(DialogsOnDesktopTest, ModalDialogsOfferNeitherMinimiseNorMaximise)
     const auto own = frames.AtomNames(m_explorerXid, "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_TRUE(Holds(own, "_NET_WM_ACTION_MINIMIZE"));
     EXPECT_TRUE(Holds(own, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+}
+
+// Global Search from the explorer's tool bar, a search of the folder, then the search window
+// closed with its frame's close button while it holds results nobody kept: the question whether
+// to keep them comes above every window of the program, with the focus, and takes the answer.
+TEST_F(DialogsOnDesktopTest, ClosingTheSearchWindowAsksOnceAboveEveryWindow)
+{
+    automation::ClearShownMessageBoxes();
+    Start();
+    constexpr UINT kGlobalSearch = 32914;
+    HWND bar = nullptr;
+    for (HWND h = automation::FindWindowByClass(TOOLBARCLASSNAME, m_frame); h && !bar;
+         h = GetWindow(h, GW_HWNDNEXT))
+        if (SendMessage(h, TB_COMMANDTOINDEX, kGlobalSearch, 0) >= 0)
+            bar = h;
+    ASSERT_NE(bar, nullptr);
+    RECT button {};
+    SendMessage(bar, TB_GETITEMRECT, SendMessage(bar, TB_COMMANDTOINDEX, kGlobalSearch, 0),
+        reinterpret_cast<LPARAM>(&button));
+    MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&button), 2);
+    ASSERT_TRUE(Desk().Click((button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    const unsigned long searchXid = OnScreen("Global Search");
+    ASSERT_NE(searchXid, 0u);
+    HWND search = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (search = ShownWindowTitled("Global Search")) != nullptr; }, kWaitLimit));
+
+    // Where: the folder, typed into Look in; then Start.
+    HWND folderBox = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            folderBox = automation::FindWindowByControlId(search, IDC_WHERE_FOLDER);
+            return folderBox && IsWindowVisible(folderBox);
+        },
+        kWaitLimit));
+    ASSERT_TRUE(ClickOn(folderBox));
+    const HWND lookIn = automation::FindWindowByControlId(search, IDC_WHERE_FOLDERS);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(lookIn) != FALSE; }, kWaitLimit));
+    RECT lookInRect {};
+    GetWindowRect(lookIn, &lookInRect);
+    ASSERT_TRUE(Desk().Click(lookInRect.left + 40, (lookInRect.top + lookInRect.bottom) / 2));
+    ASSERT_TRUE(Desk().Type(m_folder));
+    ASSERT_TRUE(ClickOn(automation::FindWindowByControlId(search, IDC_SEARCH_START)));
+    const HWND status = automation::FindWindowByClass(STATUSCLASSNAME, search);
+    ASSERT_NE(status, nullptr);
+    const std::string total = "Total " + std::to_string(kPhotos);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int pane = 0; pane < 4; ++pane) {
+                char text[256] = {};
+                SendMessage(status, SB_GETTEXT, pane, reinterpret_cast<LPARAM>(text));
+                if (total == text)
+                    return true;
+            }
+            return false;
+        },
+        kWaitLimit))
+        << "the search found nothing";
+
+    // The close button: the right end of the manager's title bar.
+    DesktopFrames frames(Desk().Name());
+    ScreenFrame outer {};
+    ASSERT_TRUE(frames.FrameOf(searchXid, &outer));
+    RECT inner {};
+    GetWindowRect(search, &inner);
+    ASSERT_TRUE(Desk().Click(outer.right - 11, outer.top + (inner.top - outer.top) / 2));
+    unsigned long question = 0;
+    WaitUntil(
+        [&] {
+            for (unsigned long xid : Desk().WindowsTitled("Glimmora"))
+                if (frames.TransientFor(xid) == searchXid)
+                    question = xid;
+            return question != 0;
+        },
+        kWaitLimit);
+    ASSERT_NE(question, 0u) << "closing the search asked nothing";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return frames.StackedAbove(question, m_explorerXid)
+                && frames.StackedAbove(question, searchXid);
+        },
+        kWaitLimit))
+        << "the question is under another window of the program";
+    EXPECT_TRUE(WaitUntil([&] { return Desk().FocusedWindow() == question; }, kWaitLimit))
+        << "the question has not the focus";
+    // The search window's close button once more, as a person does who sees no answer: the
+    // question stays the one asked, in front, and a single No closes the search window.
+    ASSERT_TRUE(Desk().Click(outer.right - 11, outer.top + (inner.top - outer.top) / 2));
+    EXPECT_TRUE(WaitUntil([&] { return Desk().FocusedWindow() == question; }, kWaitLimit))
+        << "another window took the focus from the question";
+    ASSERT_TRUE(Desk().Key("n"));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ShownWindowTitled("Global Search") == nullptr; }, kWaitLimit))
+        << "the search window stayed";
+    EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u) << "the question was asked again";
+    EXPECT_NE(ShownWindowTitled("Glimmora Explorer"), nullptr);
 }
