@@ -130,6 +130,7 @@ X11Display::X11Display(::Display* dpy, int wakeRead, int wakeWrite)
     m_netWmWindowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
     m_netTypeNormal = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
     m_netTypeDialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    m_netTypeToolbar = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_TOOLBAR", False);
     m_wmState = XInternAtom(dpy, "WM_STATE", False);
     m_netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
     m_netCurrentDesktop = XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False);

@@ -253,9 +253,38 @@ void X11Display::SetKind(const XWin& w)
     // Typed, not left for the manager to guess from the transient hint: a dialog stays above
     // its owner and out of the task bar, and window managers that read only the type (or
     // an owner made after it) still treat it so.
-    Atom type = IsDialog(w) ? m_netTypeDialog : m_netTypeNormal;
+    std::vector<Atom> types { IsDialog(w) ? m_netTypeDialog : m_netTypeNormal };
+    // A manager that gives every dialog minimise and maximise whatever the Motif hints say
+    // takes them away only from the kinds it never minimises: a dialog without either is
+    // named one of those first (managers use the first type of the list they know) and a
+    // dialog after it, for whoever reads on. Only for such a manager: others draw a window
+    // of that kind without its title bar.
+    if (IsDialog(w) && !(w.frame & kFrameMinimize) && ManagerKeepsDialogButtons())
+        types.insert(types.begin(), m_netTypeToolbar);
     XChangeProperty(m_dpy, w.xid, m_netWmWindowType, XA_ATOM, 32, PropModeReplace,
-        reinterpret_cast<unsigned char*>(&type), 1);
+        reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+}
+
+bool X11Display::ManagerKeepsDialogButtons()
+{
+    // The manager names itself on the window its check property points at.
+    const std::vector<long> check = ReadLongs(m_root, m_netSupportingWmCheck, XA_WINDOW);
+    if (check.size() != 1 || check[0] == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(m_dpy, static_cast<::Window>(check[0]), m_netWmName, 0, 64, False,
+            m_utf8, &type, &format, &count, &after, &data)
+            == Success
+        && data && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return name == "Openbox";
 }
 
 bool X11Display::IsDialog(const XWin& w)

@@ -35,6 +35,7 @@ enum ReportKind : unsigned {
     kReportFocus,
     kReportState,
     kReportDrop,
+    kReportClose,
 };
 
 // How long windows get to close after the screen went away before the process ends anyway.
@@ -329,8 +330,7 @@ void InstallDisplayInput(display::InputSink& sink)
                 | (static_cast<std::uint64_t>(static_cast<std::uint16_t>(delta)) << 16),
             PackPoint(x, y));
     };
-    sink.closeRequested
-        = [](std::uint32_t id) { PostMessage(DwordToHandle<HWND>(id), WM_CLOSE, 0, 0); };
+    sink.closeRequested = [](std::uint32_t id) { Report(id, kReportClose, 0); };
     sink.configured = [](std::uint32_t id, int x, int y, int width, int height) {
         // Places fit in 16 bits each, as they do in the platform's own messages.
         auto pack = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(v)); };
@@ -482,6 +482,18 @@ LRESULT DispatchDisplayReport(const MSG& msg)
         break;
     case kReportState:
         ShowStateFromDisplay(root, static_cast<unsigned>((w >> 8) & 0xFF));
+        break;
+    case kReportClose:
+        // The manager's close button stays on an owner a modal dialog holds; closing the
+        // owner under its own question would ask again from inside the first asking and
+        // destroy the window the first one returns to. As a click on the owner does, the
+        // press brings the dialog to the front instead.
+        if (!IsWindowEnabled(root)) {
+            if (HWND over = ModalOver(root))
+                SetForegroundWindow(over);
+            break;
+        }
+        PostMessage(root, WM_CLOSE, 0, 0);
         break;
     default:
         break;

@@ -519,6 +519,9 @@ private:
     // Framed without a sizing border: the window manager is to keep its size.
     static bool FixedSize(const XWin& w);
     static bool IsDialog(const XWin& w);
+    // Whether the window manager keeps the minimise and maximise buttons of every dialog,
+    // whatever its Motif hints say (openbox: it reads only their move and resize functions).
+    bool ManagerKeepsDialogButtons();
     // WM_NORMAL_HINTS for geometry g: the place, the size and, for a fixed size, its bounds.
     void SetSizeHints(const XWin& w, const Geometry& g);
 
@@ -611,6 +614,7 @@ private:
     Atom m_netWmWindowType = 0;
     Atom m_netTypeNormal = 0;
     Atom m_netTypeDialog = 0;
+    Atom m_netTypeToolbar = 0;
     Atom m_wmState = 0;
     Atom m_netWorkArea = 0;
     Atom m_netCurrentDesktop = 0;

@@ -344,8 +344,10 @@ TEST_F(DesktopTest, AQuestionIsTheDialogOfItsOwnerForTheWindowManager)
 
     DesktopFrames frames(Desk().Name());
     EXPECT_EQ(frames.TransientFor(question), askerXid);
-    EXPECT_EQ(frames.AtomNames(question, "_NET_WM_WINDOW_TYPE"),
-        std::vector<std::string> { "_NET_WM_WINDOW_TYPE_DIALOG" });
+    // A dialog whatever comes before it (a kind this manager never minimises).
+    const auto types = frames.AtomNames(question, "_NET_WM_WINDOW_TYPE");
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), "_NET_WM_WINDOW_TYPE_DIALOG");
     const auto states = frames.AtomNames(question, "_NET_WM_STATE");
     EXPECT_TRUE(
         std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") != states.end())
