@@ -1,13 +1,14 @@
 // tests/companions/thumbnailer/desktop_thumbnailer_test.cpp
 //
 // glimmora-thumbnailer started as a desktop starts it ("-s 256 file:///... out.png") over
-// files made here by writers that are not ours (ImageMagick, netpbm, PIL) and by the fixture
-// makers of tests/support: each gives a PNG that PIL reads, of the picture's proportions and at
-// most 256 pixels long, upright by its EXIF orientation. A file it cannot read exits non-zero
-// with one line on stderr and leaves no output behind.
+// files made here by writers that are not ours (ImageMagick, netpbm, PIL, Ghostscript) and by
+// the fixture makers of tests/support: each gives a PNG that PIL reads, of the picture's
+// proportions and at most 256 pixels long, upright by its EXIF orientation. A file it cannot read
+// exits non-zero with one line on stderr and leaves no output behind.
 #include "companions/thumbnailer/desktop_thumbnailer.h"
 
 #include "tests/support/build_folders.h"
+#include "tests/support/metafile_bytes.h"
 #include "tests/support/mrw_writer.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -89,6 +90,8 @@ std::string Expand(const std::string& a, const std::string& out, const std::stri
 {
     if (a == "{out}")
         return out;
+    if (a == "-sOutputFile={out}")
+        return "-sOutputFile=" + out;
     if (a == "{src}")
         return source;
     return a;
@@ -104,7 +107,14 @@ TEST(DesktopThumbnailer, EveryFormatGivesAPngOfItsProportionsAtMostTheAskedSize)
     ASSERT_EQ(
         RunTool({ "convert", "-size", "576x720", "pattern:checkerboard", "-monochrome", bilevel }),
         0);
-    // name, make, upright size
+    // A drawing for Ghostscript's EPS writer, and a Windows metafile made by code.
+    const std::string drawing = HomePath("drawing.ps");
+    WriteFileBytes(drawing,
+        "%!PS\n%%BoundingBox: 0 0 200 100\n"
+        "1 0 0 setrgbcolor 0 0 200 100 rectfill showpage\n");
+    const std::string metafile = HomePath("source.wmf");
+    WriteFileBytes(metafile, WindowsMetafileBytes());
+    // name, make, upright size (0: a drawing, whose size the renderer decides)
     const std::vector<Row> rows = {
         { "photo.jpg", { "convert", "{src}", "{out}" }, 600, 400 },
         { "turned.jpg", { "/usr/bin/python3", "-c", kPilOriented, "{out}", "6" }, 200, 300 },
@@ -123,6 +133,12 @@ TEST(DesktopThumbnailer, EveryFormatGivesAPngOfItsProportionsAtMostTheAskedSize)
         { "bilevel.mac", { "pbmtomacp", bilevel, "{stdout}" }, 576, 720 },
         { "bilevel.img", { "pbmtogem", bilevel, "{stdout}" }, 576, 720 },
         { "bilevel.cal", { "convert", bilevel, "cals:{out}" }, 576, 720 },
+        { "picture.sun", { "convert", "{src}", "{out}" }, 600, 400 },
+        { "drawing.eps",
+            { "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=eps2write",
+                "-sOutputFile={out}", drawing },
+            200, 100 },
+        { "drawing.wmf", { "cp", metafile, "{out}" }, 0, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -151,6 +167,8 @@ TEST(DesktopThumbnailer, EveryFormatGivesAPngOfItsProportionsAtMostTheAskedSize)
         ASSERT_TRUE(made.read) << "PIL does not read the thumbnail";
         const int longer = std::max(made.width, made.height);
         EXPECT_LE(longer, 256);
+        if (row.width == 0)
+            continue;
         if (row.whole)
             EXPECT_EQ(longer, std::min(256, std::max(row.width, row.height)));
         // The proportions, within the rounding of one side.
