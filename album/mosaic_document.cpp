@@ -773,6 +773,7 @@ BOOL CMosaicDoc::MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustEx
     settings.compression = m_settings.compression;
     settings.quality = g_HQThumbs;
     settings.allowPreview = allowPreview && g_InternalThumbs;
+    settings.sharedCache = g_SharedThumbnails && !IsAlbumDocument();
     // The maker writes a new thumbnail into the storage itself; a browser keeps none.
     CThumbnailMaker maker(IsBrowser() ? nullptr : m_pStorage, settings);
     CString path;

@@ -69,6 +69,7 @@ BOOL g_TreatWheelAsMoving = 0;
 DWORD g_Gamma = 100;
 DWORD g_HQThumbs = 1;
 BOOL g_InternalThumbs = 1;
+BOOL g_SharedThumbnails = 1;
 BOOL g_ExifInList = 1;
 DWORD g_LastPage = 0;
 BOOL g_BookMarkNew = 0;
@@ -221,6 +222,8 @@ const OptionRow kOptions[] = {
     { "General", "Gamma", OptionKind::Dword, &g_Gamma, 100, nullptr, OptionRule::ClampGamma },
     { "General", "HQThumbs", OptionKind::Dword, &g_HQThumbs, 1, nullptr, OptionRule::None },
     { "General", "InternalThumbs", OptionKind::Flag, &g_InternalThumbs, 1, nullptr,
+        OptionRule::None },
+    { "General", "SharedThumbnails", OptionKind::Flag, &g_SharedThumbnails, 1, nullptr,
         OptionRule::None },
     { "General", "ExifInList", OptionKind::Flag, &g_ExifInList, 1, nullptr, OptionRule::None },
     { "General", "LastPage", OptionKind::Dword, &g_LastPage, 0, nullptr, OptionRule::None },

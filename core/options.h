@@ -31,6 +31,8 @@ extern BOOL g_TreatWheelAsMoving;
 extern DWORD g_Gamma;
 extern DWORD g_HQThumbs;
 extern BOOL g_InternalThumbs;
+// Folder grids share thumbnails with the desktop's thumbnail cache.
+extern BOOL g_SharedThumbnails;
 extern BOOL g_ExifInList;
 extern DWORD g_LastPage;
 extern BOOL g_BookMarkNew;

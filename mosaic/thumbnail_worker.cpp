@@ -21,6 +21,7 @@
 
 #include "album/document_helpers.h"
 #include "album/thumbnails/thumbnail_maker.h"
+#include "core/options.h"
 #include "core/registered_messages.h"
 #include "platform/afx/win_thread.h"
 
@@ -181,6 +182,8 @@ BOOL CMosaicBaseView::RunWorkerPass()
     settings.cy = static_cast<LONG>(m_workerThumbCY);
     settings.compression = m_workerCompression;
     settings.allowPreview = TRUE;
+    // A folder's pictures are the desktop's too; an album keeps its own thumbnails.
+    settings.sharedCache = g_SharedThumbnails && !doc->IsAlbumDocument();
     LeaveCriticalSection(&m_queueLock);
 
     // Each choice is written by the decoding worker that made it before the maker marks the

@@ -11,7 +11,7 @@ packages=(
     libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
     fonts-dejavu-core
     libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev
-    libglib2.0-dev gsettings-desktop-schemas dmz-cursor-theme
+    libglib2.0-dev gsettings-desktop-schemas dmz-cursor-theme shared-mime-info
     libglib2.0-bin dbus-daemon dconf-service dconf-gsettings-backend
     xvfb xdotool xclip openbox
     tango-icon-theme adwaita-icon-theme librsvg2-dev

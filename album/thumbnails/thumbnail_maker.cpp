@@ -9,6 +9,7 @@
 #include "album/thumbnails/thumbnail_maker.h"
 
 #include "album/album_storage.h"
+#include "album/thumbnails/shared_thumbnail_cache.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "platform/imaging/kit.h"
@@ -154,6 +155,7 @@ BOOL CThumbnailMaker::Make(
     // decode; the last one's picture stays.
     BOOL same = FALSE;
     BOOL albumFile = FALSE;
+    BOOL remaking = FALSE;
     DWORD id = 0;
     CImageFileInfo info;
     {
@@ -167,6 +169,9 @@ BOOL CThumbnailMaker::Make(
         albumFile = item->m_albumFile != 0;
         id = item->m_id;
         info = item->m_fileInfo;
+        // A picture shown already that is to be made again (new thumbnail settings, a file
+        // changed here) comes from the file itself, not from a copy of the old one.
+        remaking = item->GetThumbnailBitmap() != nullptr && !item->m_fromPreview;
     }
     // The stored copy, when the storage has one that decodes.
     auto takeStored = [&]() -> BOOL {
@@ -200,8 +205,31 @@ BOOL CThumbnailMaker::Make(
     }
     const BOOL preview = allowPreview;
     CBaseItem* owner = albumFile ? nullptr : item; // a cover picture is another item's file
-    KitBitmap* bitmap
-        = m_loader(source, &info, m_settings.cx, m_settings.cy, preview, stopEvent, owner);
+    // The desktop's cache first: a thumbnail made of this very file (by this program or
+    // another) saves the decode. What is decoded then covers the cache's size class, so that
+    // the thumbnail written there is as large as the class says.
+    const BOOL shared = m_settings.sharedCache && !albumFile;
+    const CSharedThumbnailCache cache(m_settings.cx, m_settings.cy);
+    LONG wantedX = m_settings.cx, wantedY = m_settings.cy;
+    if (shared && !remaking) {
+        KitBitmap* cached = nullptr;
+        switch (cache.Find(std::string(source), &cached)) {
+        case CSharedThumbnailCache::kHit:
+            *made = FitAndTake(item, cached, FALSE, nullptr);
+            return TRUE;
+        case CSharedThumbnailCache::kFailed: {
+            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+            item->m_thumbFailed = 1;
+            item->m_madeThumbnail = 1;
+            return TRUE;
+        }
+        case CSharedThumbnailCache::kMiss:
+            break;
+        }
+    }
+    if (shared)
+        wantedX = wantedY = std::max({ cache.Pixels(), m_settings.cx, m_settings.cy });
+    KitBitmap* bitmap = m_loader(source, &info, wantedX, wantedY, preview, stopEvent, owner);
     BOOL fromPreview = FALSE;
     if (bitmap && preview) {
         const LONG w = static_cast<LONG>(info.width);
@@ -213,10 +241,15 @@ BOOL CThumbnailMaker::Make(
         // A preview not turned like the image would show the picture on its side.
         if (fromPreview && Landscape(bitmap->Width, bitmap->Height) != Landscape(w, h)) {
             FreeThumbnailBitmap(bitmap);
-            bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, FALSE, stopEvent, owner);
+            bitmap = m_loader(source, &info, wantedX, wantedY, FALSE, stopEvent, owner);
             fromPreview = FALSE;
         }
     }
+    // An embedded preview is smaller than the picture and not always of its proportions: only
+    // a picture decoded from the file itself goes to the desktop's cache.
+    if (bitmap && shared && !fromPreview)
+        cache.Store(std::string(source), bitmap, static_cast<LONG>(info.width),
+            static_cast<LONG>(info.height));
     if (bitmap) {
         *made = FitAndTake(item, bitmap, fromPreview, &info) && !fromPreview;
         return TRUE;
@@ -234,6 +267,8 @@ BOOL CThumbnailMaker::Make(
         return TRUE;
     if (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0)
         return FALSE; // stopped, not failed: the next pass tries again
+    if (shared)
+        cache.StoreFailure(std::string(source));
     std::lock_guard<std::recursive_mutex> guard(item->m_lock);
     item->m_thumbFailed = 1;
     item->m_madeThumbnail = 1;

@@ -46,6 +46,9 @@ public:
         DWORD compression = 0; // the document's Compression
         DWORD quality = 1; // option HQThumbs then: resampled (not 0) or fast scaling
         BOOL allowPreview = FALSE; // with option InternalThumbs: embedded previews may serve
+        // A folder's grid: the desktop's shared thumbnail cache (shared_thumbnail_cache.h)
+        // serves before the picture is decoded, and takes what is decoded. Never for albums.
+        BOOL sharedCache = FALSE;
     };
 
     // storage may be null (nothing is read or written then). An empty loader takes the

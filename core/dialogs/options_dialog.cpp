@@ -272,6 +272,12 @@ public:
     {
         CContextHelpPage::OnInitDialog();
         ShowChecks(m_hWnd, kChecks);
+        // The one choice here that reaches outside the program says so while pointed at.
+        static const ControlTip kTips[] = {
+            { IDC_OPT_SHARED_THUMBS,
+                "Folder thumbnails come from and go to the desktop's thumbnail cache" },
+        };
+        AddControlTips(m_hWnd, kTips);
         ShowTemplate();
         EnableDlgItems(m_hWnd, m_document != nullptr, IDC_OPT_TT_CHANGE, 0);
         EnableDlgItems(
@@ -315,10 +321,11 @@ private:
     CCorvaDoc* m_document;
     BOOL m_album;
     CString m_template;
-    const CheckBinding kChecks[4] = {
+    const CheckBinding kChecks[5] = {
         { IDC_OPT_SAVE_MOSAIC, &g_SaveMosaic, nullptr },
         { IDC_OPT_HQ_THUMBS, nullptr, &g_HQThumbs },
         { IDC_OPT_INTERNAL_THUMBS, &g_InternalThumbs, nullptr },
+        { IDC_OPT_SHARED_THUMBS, &g_SharedThumbnails, nullptr },
         { IDC_OPT_SHOW_TT, &g_ShowTT, nullptr },
     };
 };

@@ -371,7 +371,17 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
         req.existing = existing;
         req.flags = flags | (options ? options->Flags : 0);
         req.page = options ? options->Page : 0;
-        if (options && (options->Flags & KIT_ESO_STAMP) && writer->codec == &kJpegCodec)
+        for (int i = 0; options && options->Texts && i < options->TextCount; ++i) {
+            const KitPngText& t = options->Texts[i];
+            const size_t keyLength = t.Key ? std::strlen(t.Key) : 0;
+            if (keyLength < 1 || keyLength > 79 || !t.Text) {
+                rc = KIT_ERROR_INV_PARAMETER;
+                break;
+            }
+            req.texts.emplace_back(t.Key, t.Text);
+        }
+        if (rc == KIT_SUCCESS && options && (options->Flags & KIT_ESO_STAMP)
+            && writer->codec == &kJpegCodec)
             rc = MakeStamp(source, *options, &req.stamp);
         try {
             if (rc == KIT_SUCCESS)
@@ -717,6 +727,22 @@ int KitDeletePage(const char* path, int page)
     if (rc != KIT_SUCCESS)
         return rc;
     return WriteFileBytes(path, out);
+}
+
+int KitReadPngTextMemory(
+    const BYTE* data, size_t size, const char* key, char* buffer, size_t bufferSize)
+{
+    if (!data || !key || !*key || (!buffer && bufferSize))
+        return KIT_ERROR_INV_PARAMETER;
+    if (Sniff(data, size) != &kPngCodec)
+        return KIT_ERROR_FILE_FORMAT;
+    std::string text;
+    if (!ReadPngText(data, size, key, &text))
+        return 0;
+    const size_t n = std::min(bufferSize, text.size());
+    if (n)
+        std::memcpy(buffer, text.data(), n);
+    return int(std::min<size_t>(n, 0x7FFFFFFF));
 }
 
 int KitReadComment(

@@ -123,6 +123,13 @@ constexpr DWORD KIT_ESO_REPLACE_PAGE = 0x4000;
 
 constexpr DWORD KIT_ESO_STAMP = 0x0080; // JPEG: an EXIF stamp of StampWidth x StampHeight
 
+// A keyword and its value, written as a PNG tEXt chunk (both Latin-1; the keyword 1..79
+// characters). Records such as a shared thumbnail's source URI travel this way.
+struct KitPngText {
+    const char* Key;
+    const char* Text;
+};
+
 struct KitSaveOptions {
     DWORD Flags; // KIT_ESO_*
     int Passes; // progressive JPEG when not 0
@@ -130,6 +137,9 @@ struct KitSaveOptions {
     LONG StampWidth = 0; // the stamp fits in this box (0: 160 x 120), keeping the proportions
     LONG StampHeight = 0;
     int StampBits = 0; // 8 (grey) or 24 (0: 24)
+    // PNG: text chunks written before the pixels, in this order; other formats ignore them.
+    const KitPngText* Texts = nullptr;
+    int TextCount = 0;
 };
 
 // TRUE when the kit writes this format code (at some depth).
@@ -171,6 +181,11 @@ int KitReadComment(
 // Returns the value's byte length, or KIT_ERROR_BAD_TIFF_TAG when absent.
 int KitReadTag(const char* path, WORD tag, WORD* type, DWORD* count, BYTE* buffer, size_t size,
     const KitLoadOptions* options);
+// The value of the first tEXt or uncompressed iTXt chunk named key of a PNG in memory: the
+// byte count (cut to size), 0 when there is none, KIT_ERROR_FILE_FORMAT for bytes that are no
+// PNG.
+int KitReadPngTextMemory(
+    const BYTE* data, size_t size, const char* key, char* buffer, size_t bufferSize);
 // EXIF/TIFF orientation (274 of the first IFD) of a file or block: 1..8, or 0 when absent.
 int KitReadOrientation(const char* path);
 int KitReadOrientationMemory(const BYTE* data, size_t size);

@@ -584,6 +584,10 @@ const ControlText kControlTexts[] = {
     { FindOptionsDialog, 228, 2874,
         "When checked, a thumbnail stored inside a picture file (as cameras store them) is used, "
         "which is much quicker than reading the whole picture." },
+    { FindOptionsDialog, 228, 2878,
+        "When checked, the thumbnails of pictures in folders are taken from and kept in the "
+        "desktop's shared thumbnail cache, which file managers and other viewers use too. "
+        "Albums keep their own thumbnails." },
     { FindOptionsDialog, 228, 1371,
         "When checked, resting the pointer on a thumbnail shows a tip with the details the "
         "template below gives." },

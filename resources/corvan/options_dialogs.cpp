@@ -87,6 +87,8 @@ const DLGITEMTEMPLATE kThumbnailsItems[] = {
     { "Button", "&Use high quality thumbnails", IDC_OPT_HQ_THUMBS, kCheck, 0, 7, 25, 444, 10 },
     { "Button", "&Read thumbnail from image file", IDC_OPT_INTERNAL_THUMBS, kCheck, 0, 7, 37, 248,
         10 },
+    { "Button", "Share folder thumbnails with the &desktop", IDC_OPT_SHARED_THUMBS, kCheck, 0, 260,
+        37, 184, 10 },
     { "Button", "Tool tips", kStatic, kGroup, 0, 7, 52, 444, 104 },
     { "Button", "&Show", IDC_OPT_SHOW_TT, kCheck, 0, 14, 64, 120, 10 },
     { "Edit", "", IDC_OPT_TEMPLATE_TEXT,

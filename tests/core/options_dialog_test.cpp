@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "core/settings.h"
 #include "resources/corvan/options_dialogs.h"
+#include "tests/support/control_tips.h"
 
 #include "platform/afx/win_thread.h"
 #include "platform/imaging/kit_paint.h"
@@ -177,6 +178,8 @@ TEST_F(OptionsDialogTest, EveryPageKeepsAChangeAfterOkAndNothingAfterCancel)
         { kFileOperations, IDC_OPT_SKIP, "General", "OnCollision", [] { return g_OnCollision; } },
         { kThumbnails, IDC_OPT_SHOW_TT, "General", "ShowTT", [] { return DWORD(g_ShowTT); } },
         { kThumbnails, IDC_OPT_HQ_THUMBS, "General", "HQThumbs", [] { return g_HQThumbs; } },
+        { kThumbnails, IDC_OPT_SHARED_THUMBS, "General", "SharedThumbnails",
+            [] { return DWORD(g_SharedThumbnails); } },
         { kImage, IDC_OPT_SINGLE, "Image", "Single", [] { return DWORD(g_Single); } },
         { kImage, IDC_OPT_ORIENTATION, "General", "Orientation",
             [] { return DWORD(g_Orientation); } },
@@ -211,6 +214,26 @@ TEST_F(OptionsDialogTest, EveryPageKeepsAChangeAfterOkAndNothingAfterCancel)
         EXPECT_EQ(ReadSettingDword(c.section, c.value, 0xDEAD), after);
         EXPECT_EQ(c.option(), after);
     }
+}
+
+// The choice that reaches outside the program, the desktop's thumbnail cache, tells so by
+// its tip; it is on at first.
+TEST_F(OptionsDialogTest, TheSharedThumbnailsChoiceHasItsTip)
+{
+    EXPECT_TRUE(g_SharedThumbnails);
+    std::string tip;
+    BOOL checked = FALSE;
+    RunOptions(
+        [&](HWND sheet) {
+            HWND page = ShowPage(sheet, kThumbnails);
+            HWND box = ::GetDlgItem(page, IDC_OPT_SHARED_THUMBS);
+            ASSERT_NE(box, nullptr);
+            checked = ::SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            tip = glimmora::test::TipOf(page, box);
+        },
+        IDCANCEL);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(tip, "Folder thumbnails come from and go to the desktop's thumbnail cache");
 }
 
 TEST_F(OptionsDialogTest, GammaAppliesWhileTheSliderMovesAndCancelPutsItBack)

@@ -141,7 +141,11 @@ struct SaveRequest {
     DWORD flags = 0;
     int page = 0;
     std::vector<BYTE> stamp; // JPEG bytes of the stamp to embed, or empty
+    std::vector<std::pair<std::string, std::string>> texts; // PNG: keyword, value
 };
+
+// The value of the first tEXt or uncompressed iTXt chunk named key of a PNG; false without one.
+bool ReadPngText(const BYTE* data, size_t size, const std::string& key, std::string* text);
 
 struct Codec {
     const char* name;

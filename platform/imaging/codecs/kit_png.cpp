@@ -353,6 +353,10 @@ int PngSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
         st->strings.emplace_back(row->pngKey);
         st->strings.emplace_back(bytes.begin(), bytes.end());
     }
+    for (const auto& [key, value] : req.texts) {
+        st->strings.push_back(key);
+        st->strings.push_back(value);
+    }
     for (size_t i = 0; i + 1 < st->strings.size(); i += 2) {
         png_text t {};
         t.compression = PNG_TEXT_COMPRESSION_NONE;
@@ -379,13 +383,22 @@ int PngSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
 int PngComment(const BYTE* d, size_t n, int page, int number, std::string* text)
 {
     const CommentRow* row = FindCommentRow(number);
-    if (!row)
-        return KIT_SUCCESS;
-    const size_t keyLen = std::strlen(row->pngKey);
+    if (row)
+        ReadPngText(d, n, row->pngKey, text);
+    (void)page;
+    return KIT_SUCCESS;
+}
+
+} // namespace
+
+bool ReadPngText(const BYTE* d, size_t n, const std::string& key, std::string* text)
+{
+    const size_t keyLen = key.size();
+    bool found = false;
     WalkChunks(d, n, [&](const BYTE* type, const BYTE* p, size_t len) {
         const bool tEXt = std::memcmp(type, "tEXt", 4) == 0;
         const bool iTXt = std::memcmp(type, "iTXt", 4) == 0;
-        if ((!tEXt && !iTXt) || len <= keyLen || std::memcmp(p, row->pngKey, keyLen) != 0
+        if ((!tEXt && !iTXt) || len <= keyLen || std::memcmp(p, key.data(), keyLen) != 0
             || p[keyLen] != 0)
             return false;
         size_t i = keyLen + 1;
@@ -403,13 +416,11 @@ int PngComment(const BYTE* d, size_t n, int page, int number, std::string* text)
             }
         }
         text->assign(reinterpret_cast<const char*>(p + i), len - i);
+        found = true;
         return true;
     });
-    (void)page;
-    return KIT_SUCCESS;
+    return found;
 }
-
-} // namespace
 
 const Codec kPngCodec = { "PNG", PngSniff, PngInfo, PngLoad, PngSave, PngComment };
 

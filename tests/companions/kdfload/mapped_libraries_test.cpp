@@ -3,7 +3,7 @@
 // What the programs map when they start: none of the libraries that only some of their work
 // needs (printing to the system's queues, sound and movies, scanners, cameras, camera raw
 // files, PDF pages and themed pictures). Those are loaded at their first use; a program that
-// decodes one JPEG, as the loader program does, never maps them.
+// decodes one JPEG, as the loader program and the desktop's thumbnailer do, never maps them.
 #include "tests/support/build_folders.h"
 #include "tests/support/run_tool.h"
 
@@ -33,7 +33,7 @@ TEST(MappedLibraries, ProgramsStartWithoutTheLibrariesOfWorkTheyMayNeverDo)
 {
     if (!glimmora::test::HaveTool("ldd"))
         GTEST_SKIP() << "ldd is not installed";
-    for (const char* program : { "KdFLoad", "libCorvan.so", "kdplayer", "Corvachg", "CorvaScr" }) {
+    for (const char* program : { "KdFLoad", "glimmora-thumbnailer", "libCorvan.so", "kdplayer", "Corvachg", "CorvaScr" }) {
         std::string listed;
         ASSERT_EQ(
             glimmora::test::RunTool({ "ldd", glimmora::test::BuiltFile(program) }, &listed), 0)

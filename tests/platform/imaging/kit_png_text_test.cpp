@@ -141,5 +141,54 @@ TEST(KitPngText, DamagedOrHugeTextChunksNeitherStopNorSwellTheLoad)
     }
 }
 
+// Keyed text chunks written with a PNG (as a shared thumbnail carries its file's URI and time)
+// come back by keyword, from a tEXt or an uncompressed iTXt chunk; a keyword PNG cannot hold
+// is refused before anything is written.
+TEST(KitPngText, KeyedTextsGoOutAndComeBack)
+{
+    Bitmap b;
+    MakeSmooth(b.get(), 6, 4);
+    const KitPngText texts[] = {
+        { "Thumb::URI", "file:///home/me/caf%C3%A9.jpg" },
+        { "Thumb::MTime", "1766052000" },
+        { "Empty", "" },
+    };
+    KitSaveOptions options {};
+    options.Texts = texts;
+    options.TextCount = 3;
+    BYTE* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(KitSaveMemory(&data, &size, b.get(), KIT_FMT_PNG, 24, 0, &options), KIT_SUCCESS);
+    const std::vector<BYTE> png(data, data + size);
+    KitFreeMemory(data);
+    char value[64];
+    for (const KitPngText& t : texts) {
+        const int n = KitReadPngTextMemory(png.data(), png.size(), t.Key, value, sizeof value);
+        EXPECT_EQ(std::string(value, size_t(std::max(n, 0))), t.Text) << t.Key;
+    }
+    EXPECT_EQ(KitReadPngTextMemory(png.data(), png.size(), "Thumb::Size", value, sizeof value), 0);
+    EXPECT_EQ(KitReadPngTextMemory(png.data(), png.size(), "Thumb::URI", value, 7), 7);
+    const std::string jpeg(1000, 'x');
+    EXPECT_EQ(KitReadPngTextMemory(reinterpret_cast<const BYTE*>(jpeg.data()), jpeg.size(),
+                  "Thumb::URI", value, sizeof value),
+        KIT_ERROR_FILE_FORMAT);
+
+    // An iTXt chunk written by another program reads the same.
+    const std::vector<BYTE> international = PngWith(
+        { { "iTXt", KitPngTextBytes(std::string("Thumb::URI\0\0\0\0\0file:///a.jpg", 28)) } });
+    const int n = KitReadPngTextMemory(
+        international.data(), international.size(), "Thumb::URI", value, sizeof value);
+    EXPECT_EQ(std::string(value, size_t(std::max(n, 0))), "file:///a.jpg");
+
+    const std::string tooLong(80, 'k');
+    for (const char* key : { "", tooLong.c_str() }) {
+        const KitPngText bad[] = { { key, "v" } };
+        options.Texts = bad;
+        options.TextCount = 1;
+        EXPECT_EQ(KitSaveMemory(&data, &size, b.get(), KIT_FMT_PNG, 24, 0, &options),
+            KIT_ERROR_INV_PARAMETER);
+    }
+}
+
 } // namespace
 } // namespace glimmora::test
