@@ -12,11 +12,13 @@
 #pragma once
 
 #include "platform/imaging/kit_bitmap.h"
+#include "platform/imaging/kit_list.h"
 
 // --- File information --------------------------------------------------------------------------
 constexpr DWORD KIT_FILEINFO_INTERLACED = 0x0001;
 constexpr DWORD KIT_FILEINFO_TRANSPARENCY = 0x0002;
 constexpr DWORD KIT_FILEINFO_HAS_STAMP = 0x0004; // an embedded (EXIF) thumbnail
+constexpr DWORD KIT_FILEINFO_ANIMATED = 0x0008; // frames that play (KitLoadAnimationFile)
 constexpr DWORD KIT_FILEINFO_GRAYSCALE = 0x0080; // indexed pixels known to be grey
 
 struct KitFileInfo {
@@ -108,6 +110,15 @@ int KitLoadFileOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bit
 // max are written), or KIT_ERROR_FEATURE_NOT_SUPPORTED for a file with one size.
 int KitFileResolutions(const char* path, SIZE* sizes, int max);
 int KitFileResolutionsMemory(const BYTE* data, size_t size, SIZE* sizes, int max);
+
+// The frames of an animated picture the kit reads (WebP), appended to list for playback: each
+// the whole canvas as composed, 32 bits (HasAlpha when the file has alpha), its Delay in
+// milliseconds, Left and Top 0 and Disposal 2 (it replaces the frame before). KIT_ERROR_IMAGE_TYPE
+// for a still picture or a format without animations here (GIF files are read by their own reader).
+// loopCount, when given, receives the file's loop count (0: for ever).
+int KitLoadAnimationFile(const char* path, HKITBITMAPLIST list, int order, int* loopCount);
+int KitLoadAnimationMemory(
+    const BYTE* data, size_t size, HKITBITMAPLIST list, int order, int* loopCount);
 
 // The embedded stamp (the EXIF thumbnail of a JPEG or TIFF); KIT_ERROR_NO_STAMP without one.
 int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order);

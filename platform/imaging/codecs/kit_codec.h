@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/imaging/internal/kit_internal.h"
+#include "platform/imaging/kit_list.h"
 
 #include <cstdint>
 #include <map>
@@ -172,6 +173,14 @@ extern const Codec kPostScriptCodec;
 extern const Codec kMetafileCodec;
 extern const Codec kCcittCodec;
 extern const Codec kFlashPixCodec;
+extern const Codec kWebpCodec;
+extern const Codec kJxlCodec;
+
+// The composed frames of an animated WebP file (kit_webp.cpp), each the whole canvas as 32-bit
+// pixels with its Delay in milliseconds, appended to list; KIT_ERROR_IMAGE_TYPE for a still
+// picture. loopCount receives the file's loop count (0: for ever).
+int WebpAnimationFrames(
+    const BYTE* data, size_t size, int order, HKITBITMAPLIST list, int* loopCount);
 
 // The resolutions a FlashPix file stores, smallest first (kit_flashpix.cpp).
 int FpxStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);
