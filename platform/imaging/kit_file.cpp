@@ -371,6 +371,7 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
         req.quality = quality;
         req.passes = options ? options->Passes : 0;
         req.comments = PendingComments();
+        req.iccProfile = PendingProfile();
         req.existing = existing;
         req.flags = flags | (options ? options->Flags : 0);
         req.page = options ? options->Page : 0;
@@ -751,6 +752,50 @@ int KitReadComment(
     if (n)
         std::memcpy(buffer, text.data(), n);
     return int(std::min<size_t>(n, 0x7FFFFFFF));
+}
+
+int KitReadProfile(const char* path, std::vector<BYTE>* profile)
+{
+    if (!profile)
+        return KIT_ERROR_INV_PARAMETER;
+    profile->clear();
+    // The signature first: the other formats are not read whole for nothing.
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 16, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (!kJpegCodec.sniff(bytes.data(), bytes.size())
+        && !kWebpCodec.sniff(bytes.data(), bytes.size())
+        && !kJxlCodec.sniff(bytes.data(), bytes.size()))
+        return KIT_ERROR_FILE_FORMAT;
+    rc = ReadFileBytes(path, 0, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    try {
+        if (kJpegCodec.sniff(bytes.data(), bytes.size()))
+            return JpegProfile(bytes.data(), bytes.size(), profile);
+        if (kWebpCodec.sniff(bytes.data(), bytes.size())
+            || kJxlCodec.sniff(bytes.data(), bytes.size())) {
+            // The codecs fill the request's profile as their load begins.
+            LoadRequest req;
+            req.data = bytes.data();
+            req.size = bytes.size();
+            KitFileInfo info {};
+            req.info = &info;
+            req.wantedWidth = req.wantedHeight = 1;
+            KitBitmap b {};
+            const Codec& codec
+                = kWebpCodec.sniff(bytes.data(), bytes.size()) ? kWebpCodec : kJxlCodec;
+            rc = codec.load(req, &b);
+            KitFreeBitmap(&b);
+            *profile = std::move(req.iccProfile);
+            return rc == KIT_SUCCESS ? KIT_SUCCESS : rc;
+        }
+    } catch (const std::bad_alloc&) {
+        profile->clear();
+        return KIT_ERROR_NO_MEMORY;
+    }
+    return KIT_ERROR_FILE_FORMAT;
 }
 
 int KitLoadAnimationMemory(

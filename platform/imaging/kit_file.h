@@ -14,6 +14,8 @@
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/imaging/kit_list.h"
 
+#include <vector>
+
 // --- File information --------------------------------------------------------------------------
 constexpr DWORD KIT_FILEINFO_INTERLACED = 0x0001;
 constexpr DWORD KIT_FILEINFO_TRANSPARENCY = 0x0002;
@@ -173,6 +175,13 @@ int KitDeletePage(const char* path, int page);
 // Sets (data non-null) or clears a comment that every later save of the calling thread
 // writes until it is cleared; size counts the bytes (a terminator is dropped).
 int KitSetComment(int number, const BYTE* data, size_t size);
+// The ICC colour profile the calling thread's next saves embed where the format holds one
+// (WebP, JPEG XL), so that a picture saved from a tagged file keeps its colours; null or 0
+// bytes: none (a JPEG XL file is then tagged sRGB).
+int KitSetSaveProfile(const BYTE* icc, size_t size);
+// The ICC profile a file carries (JPEG APP2 segments, a WebP ICCP chunk, a JPEG XL colour
+// encoding other than sRGB): KIT_SUCCESS with *profile filled, or an error with it emptied.
+int KitReadProfile(const char* path, std::vector<BYTE>* profile);
 // Reads comment `number` of a file into buffer; returns the byte count (0 when absent,
 // cut to size) or a negative code.
 int KitReadComment(

@@ -72,6 +72,8 @@ DELAY_LOAD_FUNCTION(JxlLibrary(), void, JxlColorEncodingSetToSRGB,
     (JxlColorEncoding * encoding, JXL_BOOL grey), (encoding, grey))
 DELAY_LOAD_FUNCTION(JxlLibrary(), JxlEncoderStatus, JxlEncoderSetColorEncoding,
     (JxlEncoder * enc, const JxlColorEncoding* encoding), (enc, encoding))
+DELAY_LOAD_FUNCTION(JxlLibrary(), JxlEncoderStatus, JxlEncoderSetICCProfile,
+    (JxlEncoder * enc, const uint8_t* icc, size_t size), (enc, icc, size))
 DELAY_LOAD_FUNCTION(JxlLibrary(), JxlEncoderFrameSettings*, JxlEncoderFrameSettingsCreate,
     (JxlEncoder * enc, const JxlEncoderFrameSettings* source), (enc, source))
 DELAY_LOAD_FUNCTION(JxlLibrary(), JxlEncoderStatus, JxlEncoderSetFrameLossless,

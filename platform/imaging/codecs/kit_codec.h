@@ -83,6 +83,9 @@ size_t TiffTypeSize(uint16_t type);
 
 // The "Exif\0\0" block of a JPEG (APP1), or empty.
 bool FindJpegExif(const BYTE* data, size_t size, const BYTE** exif, size_t* exifSize);
+// The ICC profile of a JPEG's APP2 "ICC_PROFILE" segments put together in their order;
+// KIT_ERROR_FILE_FORMAT when there is none or the pieces do not add up.
+int JpegProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile);
 // First COM segment of a JPEG.
 bool FindJpegComment(const BYTE* data, size_t size, const BYTE** text, size_t* textSize);
 // The embedded thumbnail of an EXIF block (IFD1, tags 513/514), bounds checked.
@@ -101,6 +104,8 @@ const CommentRow* FindCommentRow(int number);
 const std::vector<CommentRow>& CommentRows();
 // The calling thread's comments set for the next saves.
 const std::map<int, std::vector<BYTE>>& PendingComments();
+// The calling thread's profile set for the next saves (KitSetSaveProfile).
+const std::vector<BYTE>& PendingProfile();
 // Bytes of an "Exif\0\0" APP1 payload holding the given comments and resolution (no
 // orientation); empty when there is nothing to write.
 std::vector<BYTE> BuildExifBlock(const std::map<int, std::vector<BYTE>>& comments, LONG xdpi,
@@ -142,6 +147,7 @@ struct SaveRequest {
     DWORD flags = 0;
     int page = 0;
     std::vector<BYTE> stamp; // JPEG bytes of the stamp to embed, or empty
+    std::vector<BYTE> iccProfile; // the profile to embed (KitSetSaveProfile), or empty
 };
 
 struct Codec {

@@ -8,7 +8,8 @@
 // picture from its DC pass (the 1:8 layer of a lossy file, spread by the decoder to the full
 // size) without decoding the rest; a file with neither is decoded whole. An animation loads
 // as its first frame. Saves write a lossy picture at the quality's distance (100: lossless)
-// with the Exif block the comments make in an "Exif" box.
+// with the Exif block the comments make in an "Exif" box and the profile KitSetSaveProfile sets
+// (else sRGB) as its colour encoding.
 //
 //   bare codestream: FF 0A ...
 //   container:       00 00 00 0C "JXL " 0D 0A 87 0A | boxes {size:4 BE, type:4, data}
@@ -355,9 +356,13 @@ int JxlSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
         return KIT_ERROR_FILE_WRITE;
     if (JxlEncoderSetBasicInfo(enc.get(), &basic) != JXL_ENC_SUCCESS)
         return KIT_ERROR_INV_RANGE;
+    // The picture's own profile when the save was given one, else sRGB.
     JxlColorEncoding srgb;
     JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-    if (JxlEncoderSetColorEncoding(enc.get(), &srgb) != JXL_ENC_SUCCESS)
+    const bool tagged = !req.iccProfile.empty();
+    if ((tagged ? JxlEncoderSetICCProfile(enc.get(), req.iccProfile.data(), req.iccProfile.size())
+                : JxlEncoderSetColorEncoding(enc.get(), &srgb))
+        != JXL_ENC_SUCCESS)
         return KIT_ERROR_FILE_WRITE;
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc.get(), nullptr);
     if (!settings)

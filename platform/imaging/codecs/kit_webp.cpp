@@ -5,7 +5,8 @@
 // decodes straight into the bitmap's rows, scaled down by the decoder when the caller wants a
 // small picture; an animation loads as its first composed frame, and KitLoadWebpAnimation gives
 // every frame for playback. Saves encode lossy or lossless by the format code and put the Exif
-// block the comments make into an EXIF chunk through libwebpmux.
+// block the comments make into an EXIF chunk, and the profile KitSetSaveProfile sets into an
+// ICCP chunk, through libwebpmux.
 //
 //   "RIFF" size:4 LE "WEBP" | chunks {fourcc:4, size:4 LE, data, pad to even}
 //   VP8 (lossy) / VP8L (lossless) / VP8X (extended: ICCP, ANIM+ANMF, ALPH, EXIF, XMP )
@@ -324,10 +325,12 @@ int ImportWebpPixels(const KitBitmap* b, WebPPicture* picture)
     return ok ? KIT_SUCCESS : KIT_ERROR_NO_MEMORY;
 }
 
-// The coded picture with the EXIF chunk added; the bytes unchanged when there is none.
-int AddWebpExifChunk(const std::vector<BYTE>& exif, std::vector<BYTE>* out)
+// The coded picture with the EXIF and ICCP chunks added (libwebpmux writes the VP8X header
+// that announces them); the bytes unchanged when there is neither.
+int AddWebpChunks(
+    const std::vector<BYTE>& exif, const std::vector<BYTE>& icc, std::vector<BYTE>* out)
 {
-    if (exif.size() <= 6)
+    if (exif.size() <= 6 && icc.empty())
         return KIT_SUCCESS;
     if (!WebpMuxLibrary().Available())
         return KIT_ERROR_FEATURE_NOT_SUPPORTED;
@@ -335,12 +338,19 @@ int AddWebpExifChunk(const std::vector<BYTE>& exif, std::vector<BYTE>* out)
     WebPMux* mux = WebPMuxCreate(&image, 0);
     if (!mux)
         return KIT_ERROR_FILE_WRITE;
-    // The chunk holds the TIFF block itself, without the JPEG segment's "Exif\0\0".
-    WebPData chunk { exif.data() + 6, exif.size() - 6 };
+    bool set = true;
+    if (exif.size() > 6) {
+        // The chunk holds the TIFF block itself, without the JPEG segment's "Exif\0\0".
+        WebPData chunk { exif.data() + 6, exif.size() - 6 };
+        set = WebPMuxSetChunk(mux, "EXIF", &chunk, 1) == WEBP_MUX_OK;
+    }
+    if (set && !icc.empty()) {
+        WebPData chunk { icc.data(), icc.size() };
+        set = WebPMuxSetChunk(mux, "ICCP", &chunk, 1) == WEBP_MUX_OK;
+    }
     WebPData assembled { nullptr, 0 };
     int rc = KIT_ERROR_FILE_WRITE;
-    if (WebPMuxSetChunk(mux, "EXIF", &chunk, 1) == WEBP_MUX_OK
-        && WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK) {
+    if (set && WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK) {
         std::vector<BYTE> bytes(assembled.bytes, assembled.bytes + assembled.size);
         out->swap(bytes);
         rc = KIT_SUCCESS;
@@ -384,7 +394,8 @@ int WebpSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
         return picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? KIT_ERROR_NO_MEMORY
                                                                  : KIT_ERROR_FILE_WRITE;
     out->assign(guard.writer.mem, guard.writer.mem + guard.writer.size);
-    return AddWebpExifChunk(BuildExifBlock(req.comments, b->XResolution, b->YResolution), out);
+    return AddWebpChunks(
+        BuildExifBlock(req.comments, b->XResolution, b->YResolution), req.iccProfile, out);
 }
 
 int WebpComment(const BYTE* d, size_t n, int, int number, std::string* text)
