@@ -494,4 +494,30 @@ TEST_F(WebpJxl, CutFilesAreRefusedCleanly)
     }
 }
 
+// Files the fuzzer found: JPEG XL codestreams that announce a preview too small for the
+// thumbnail asked. The decoder then waits for a preview buffer the loader never gives; the
+// loader asks for the preview only where it serves, so each is refused instead of hanging.
+TEST(WebpJxlFound, APreviewTooSmallForTheThumbnailIsNotWaitedForEver)
+{
+    const std::vector<std::vector<unsigned char>> files = {
+        // 14 x 8, preview 1 x 9, cut after its headers
+        { 0xff, 0x0a, 0x41, 0x85, 0x40, 0x00, 0x00, 0x18, 0x94, 0x00, 0x00, 0x00, 0x00, 0x00,
+            0x00 },
+        // 14 x 8 grey, preview 66 x 33, cut inside its first frame
+        { 0xff, 0x0a, 0x41, 0x85, 0x00, 0x0f, 0x40, 0x71, 0x21, 0x08, 0x02, 0x01, 0xf2, 0x00, 0x00,
+            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9c, 0x4c },
+    };
+    const SIZE box { 100, 100 };
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = HomePath("found" + std::to_string(i) + ".jxl");
+        WriteFileBytes(path, std::string(files[i].begin(), files[i].end()));
+        CImageFileInfo info;
+        BitmapOwner loaded;
+        loaded.bitmap = LoadImageFileEx(
+            path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &box);
+        EXPECT_EQ(loaded.bitmap, nullptr);
+    }
+}
+
 } // namespace webp_jxl_test

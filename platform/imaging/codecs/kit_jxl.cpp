@@ -231,15 +231,27 @@ int JxlLoader::GiveBuffer(JxlDecoder* dec, bool preview)
 
 int JxlLoader::Run(KitBitmap* out)
 {
+    // The reduced decodes are asked for only where they serve: a decoder that reports a
+    // preview waits for a buffer for it, whether or not it is wanted.
     int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE;
-    if (m_req.wantedWidth > 0 && m_req.wantedHeight > 0)
-        events |= JXL_DEC_PREVIEW_IMAGE | JXL_DEC_FRAME_PROGRESSION;
+    if (m_req.wantedWidth > 0 && m_req.wantedHeight > 0) {
+        JxlBasicInfo basic {};
+        int rc = ReadJxlBasic(m_req.data, m_req.size, &basic);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        if (JxlPreviewServes(basic, m_req.wantedWidth, m_req.wantedHeight))
+            events |= JXL_DEC_PREVIEW_IMAGE;
+        else if (JxlDcServes(basic, m_req.wantedWidth, m_req.wantedHeight))
+            events |= JXL_DEC_FRAME_PROGRESSION;
+    }
     DecoderPtr dec = OpenJxlDecoder(m_req.data, m_req.size, events);
     if (!dec)
         return KIT_ERROR_NO_MEMORY;
     if (events & JXL_DEC_FRAME_PROGRESSION)
         JxlDecoderSetProgressiveDetail(dec.get(), kDC);
-    for (;;) {
+    // Every event asked for is answered below; a decoder that kept asking without moving on
+    // would be a fault of ours, and the loop ends it with an error rather than hanging.
+    for (int steps = 0; steps < 4096; ++steps) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
         int rc = KIT_SUCCESS;
         switch (status) {
@@ -250,8 +262,7 @@ int JxlLoader::Run(KitBitmap* out)
             ReadJxlProfile(dec.get(), &m_req.iccProfile);
             break;
         case JXL_DEC_NEED_PREVIEW_OUT_BUFFER:
-            if (m_preview)
-                rc = GiveBuffer(dec.get(), true);
+            rc = m_preview ? GiveBuffer(dec.get(), true) : KIT_ERROR_FILE_READ;
             break;
         case JXL_DEC_PREVIEW_IMAGE:
             if (m_preview)
@@ -280,6 +291,8 @@ int JxlLoader::Run(KitBitmap* out)
             return rc;
         }
     }
+    KitFreeBitmap(&m_b);
+    return KIT_ERROR_FILE_READ;
 }
 
 int JxlLoader::Finish(KitBitmap* out)
