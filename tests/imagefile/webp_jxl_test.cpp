@@ -129,7 +129,7 @@ int AlphaDifferences(const KitBitmap* bitmap, const Picture& ref)
 }
 
 // The sources: a colour picture (72 x 48), one of an odd size (33 x 17), one with an alpha
-// ramp (PAM) and a 16-bit one (PNG, made from 16-bit PPM by ImageMagick).
+// ramp (PAM), a 16-bit one (PNG, made from 16-bit PPM by ImageMagick) and a grey one.
 void MakeSources()
 {
     auto colour = [](int w, int h, int channels, int bytes) {
@@ -152,6 +152,7 @@ void MakeSources()
         "P7\nWIDTH 72\nHEIGHT 48\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
             + colour(72, 48, 4, 1));
     WriteFileBytes(HomePath("deep.ppm"), "P6\n72 48\n65535\n" + colour(72, 48, 3, 2));
+    WriteFileBytes(HomePath("grey.pgm"), "P5\n72 48\n255\n" + colour(72, 48, 1, 1));
 }
 
 bool Make(const std::vector<std::string>& argv)
@@ -223,6 +224,8 @@ TEST_F(WebpJxl, FilesOfTheReferenceToolsLoadAsTheToolsDecodeThem)
             { "cjxl", "--quiet", "-d", "1", "{home}/deep.png", "{out}" }, &kDjxl, kFormatJxl, 45 },
         { "JPEG XL with alpha", "alpha.jxl",
             { "cjxl", "--quiet", "-d", "1", "{home}/alpha.pam", "{out}" }, &kDjxl, kFormatJxl, 45 },
+        { "JPEG XL grey", "grey.jxl", { "cjxl", "--quiet", "-d", "1", "{home}/grey.pgm", "{out}" },
+            &kDjxl, kFormatJxl, 45 },
         { "JPEG XL lossless", "lossless.jxl",
             { "cjxl", "--quiet", "-d", "0", "{home}/colour.ppm", "{out}" }, &kDjxl, kFormatJxl, 0 },
     };
