@@ -327,7 +327,7 @@ int ConvertKitFileInfo(const KitFileInfo* kit, CImageFileInfo* info)
     info->kitFlagA = kit->Flags & 1;
     info->kitFlagB = (kit->Flags >> 1) & 1;
     info->flags = (kit->Flags & KIT_FILEINFO_HAS_STAMP) ? CImageFileInfo::kFlagHasStamp : 0;
-    if (info->format == 2 && kit->TotalPages > 1)
+    if ((info->format == 2 && kit->TotalPages > 1) || (kit->Flags & KIT_FILEINFO_ANIMATED))
         info->flags |= CImageFileInfo::kFlagAnimated;
     info->movieLength = 0;
     return 1;

@@ -68,6 +68,15 @@ bool IsCrwSignature(const BYTE* d, size_t n)
 {
     return MagicAt(d, n, "II\x1A\0\0\0HEAPCCDR", 14);
 }
+bool IsWebpSignature(const BYTE* d, size_t n)
+{
+    return MagicAt(d, n, "RIFF", 4) && MagicAt(d, n, "WEBP", 4, 8);
+}
+// A bare JPEG XL codestream, or the container's signature box.
+bool IsJxlSignature(const BYTE* d, size_t n)
+{
+    return MagicAt(d, n, "\xFF\x0A", 2) || MagicAt(d, n, "\0\0\0\x0CJXL \r\n\x87\n", 12);
+}
 bool IsWpgSignature(const BYTE* d, size_t n)
 {
     return MagicAt(d, n, "\xFFWPC", 4) && n >= 10 && d[8] == 1 && d[9] == 22;
@@ -141,6 +150,8 @@ const ImageFormatRule kImageFormatRules[] = {
     { "WPG",             IsWpgSignature,       nullptr,          ImageReader::Handler, kFormatWpgVector },
     { "TIFF",            IsTiffSignature,      nullptr,          ImageReader::Kit,     0 },
     { "BMP",             IsBmpSignature,       nullptr,          ImageReader::Kit,     0 },
+    { "WebP",            IsWebpSignature,      nullptr,          ImageReader::Kit,     0 },
+    { "JPEG XL",         IsJxlSignature,       nullptr,          ImageReader::Kit,     0 },
     // 3. the name alone
     { "TGA",             nullptr,              ".tga",           ImageReader::Kit,     0 },
     { "GIF",             nullptr,              ".gif",           ImageReader::Gif,     0 },

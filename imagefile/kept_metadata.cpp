@@ -6,6 +6,7 @@
 #include "imagefile/kept_metadata.h"
 
 #include "imagefile/metadata/metadata_reading.h"
+#include "platform/imaging/kit.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
@@ -207,4 +208,18 @@ SourceMetadata::SourceMetadata(LPCTSTR source, BOOL upright)
         orientation->data.clear();
     ReadKeptMetadata(source, &m_kept);
     m_kept.upright = upright != FALSE;
+    KitReadProfile(source, &m_profile);
+}
+
+KeptProfileScope::KeptProfileScope(const SourceMetadata* kept)
+{
+    if (!kept || kept->Profile().empty())
+        return;
+    m_set = KitSetSaveProfile(kept->Profile().data(), kept->Profile().size()) == KIT_SUCCESS;
+}
+
+KeptProfileScope::~KeptProfileScope()
+{
+    if (m_set)
+        KitSetSaveProfile(nullptr, 0);
 }

@@ -6,7 +6,8 @@
 // Exif APP1 segment and ICC profile APP2 segments first and puts them, whole, into the file
 // the kit wrote. The pixels a save writes are upright (the loader turned them by the source's
 // orientation, and a chosen rotation is applied to them), so the kept orientation tag is set to
-// "normal".
+// "normal". The source's profile also goes into the WebP and JPEG XL files a save writes
+// (KeptProfileScope): the kit embeds it as it codes them.
 //
 // Segment layout read and written (big-endian lengths that count themselves):
 //   FF D8                        start of image
@@ -54,8 +55,26 @@ public:
     // ApplyKeptMetadata.
     int KeepIn(LPCTSTR path) const { return ApplyKeptMetadata(path, m_kept); }
 
+    // The source's ICC colour profile, or empty.
+    const std::vector<BYTE>& Profile() const { return m_profile; }
+
 private:
     CMetaTagList m_records;
     BOOL m_read = FALSE;
     KeptMetadata m_kept;
+    std::vector<BYTE> m_profile;
+};
+
+// While it lives, the saves of the calling thread embed the source's colour profile where the
+// format holds one and the kit writes it (WebP, JPEG XL; a JPEG gets the source's segments back
+// through KeepIn). Null: nothing is set.
+class KeptProfileScope {
+public:
+    explicit KeptProfileScope(const SourceMetadata* kept);
+    ~KeptProfileScope();
+    KeptProfileScope(const KeptProfileScope&) = delete;
+    KeptProfileScope& operator=(const KeptProfileScope&) = delete;
+
+private:
+    bool m_set = false;
 };

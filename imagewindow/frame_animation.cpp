@@ -173,9 +173,13 @@ void CFrameAnimation::Draw(const KitBitmap& frame)
             if (index >= 0 && index == frame.Transparent)
                 continue; // what lies under it shows through
             BYTE* p = &m_screen[(static_cast<size_t>(sy) * m_width + sx) * 3];
-            p[0] = GetBValue(c);
-            p[1] = GetGValue(c);
-            p[2] = GetRValue(c);
+            // Frames with alpha (WebP) cover what lies under them by their alpha.
+            const int alpha = frame.HasAlpha && frame.BitsPerPixel == 32 ? row[x * 4 + 3] : 255;
+            if (alpha == 0)
+                continue;
+            p[0] = BYTE((GetBValue(c) * alpha + p[0] * (255 - alpha) + 127) / 255);
+            p[1] = BYTE((GetGValue(c) * alpha + p[1] * (255 - alpha) + 127) / 255);
+            p[2] = BYTE((GetRValue(c) * alpha + p[2] * (255 - alpha) + 127) / 255);
         }
     }
 }

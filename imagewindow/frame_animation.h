@@ -39,6 +39,11 @@ public:
     BOOL IsRunning() const { return m_running; }
     LONG GetWidth() const { return m_width; }
     LONG GetHeight() const { return m_height; }
+    // How long frame index stays on show as the file asks (ms), or 0 past the frames.
+    DWORD GetFrameDelay(int index) const
+    {
+        return index >= 0 && index < GetFrameCount() ? m_frames[size_t(index)]->Delay : 0;
+    }
 
     // Steps the current frame while stopped; FALSE at either end or while playing.
     BOOL NextFrame();

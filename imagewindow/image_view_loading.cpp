@@ -60,6 +60,22 @@
 
 using namespace image_view_parts;
 
+// Whether the file's frames play: a GIF (its reader tells one frame from several), or a WebP
+// file the information calls animated. A picture from the cache has no fresh information: a
+// WebP one is asked again.
+static bool PlaysAsAnimation(LPCTSTR path, const CImageFileInfo& info, BOOL fromCache)
+{
+    if (fromCache ? IsGifFile(path) : info.format == KIT_FMT_GIF)
+        return true;
+    if (info.format != KIT_FMT_WEBP && info.format != KIT_FMT_WEBP_LOSSLESS)
+        return false;
+    if (!fromCache)
+        return (info.flags & CImageFileInfo::kFlagAnimated) != 0;
+    KitFileInfo kit {};
+    return KitFileInformation(path, &kit, nullptr) == KIT_SUCCESS
+        && (kit.Flags & KIT_FILEINFO_ANIMATED) != 0;
+}
+
 void CImageView::ShowItem(CImageItem* item, DWORD flags, int page)
 {
     if (!CanLeaveImage(nullptr))
@@ -133,7 +149,8 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
         result = OpenMovie(path) ? KIT_SUCCESS : kResultNoReader;
     } else if (result >= 1 && !fromCache) {
         const int pages = static_cast<int>(std::max<DWORD>(info.pageCount, 1));
-        if (pages > 1 || page > 1 || info.format == KIT_FMT_GIF) {
+        if (pages > 1 || page > 1 || info.format == KIT_FMT_GIF
+            || (info.flags & CImageFileInfo::kFlagAnimated)) {
             // Pages and the first frame of an animation are read at once.
             result = LoadSynchronously(path, page, &file);
         } else {
@@ -163,7 +180,7 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             }
         }
     }
-    if (result >= 1 && page <= 1 && (fromCache ? IsGifFile(path) : info.format == KIT_FMT_GIF))
+    if (result >= 1 && page <= 1 && PlaysAsAnimation(path, info, fromCache))
         LoadAnimation(path, flags);
     if (result >= 1 && movie) {
         UpdateScrollSizes(0, 0);
@@ -355,7 +372,17 @@ void CImageView::Refresh()
 void CImageView::LoadAnimation(LPCTSTR path, DWORD flags)
 {
     GifAnimationInfo gif;
-    if (LoadGifAnimation(path, &gif, GetSysColor(COLOR_BTNFACE)) < 1) {
+    if (!IsGifFile(path)) {
+        // An animated WebP: the kit composes its frames, each the whole canvas.
+        int loops = 0;
+        if (KitCreateBitmapList(&gif.animation) != KIT_SUCCESS)
+            return;
+        if (KitLoadAnimationFile(path, gif.animation, KIT_ORDER_BGR, &loops) != KIT_SUCCESS) {
+            KitDestroyBitmapList(gif.animation);
+            return;
+        }
+        gif.loopCount = WORD(std::clamp(loops, 0, 0xFFFF));
+    } else if (LoadGifAnimation(path, &gif, GetSysColor(COLOR_BTNFACE)) < 1) {
         FreeBitmap(gif.bitmap);
         return;
     }

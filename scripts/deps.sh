@@ -3,11 +3,15 @@
 # Safe to run again: a machine that has them all is left alone and apt is not touched.
 # ImageMagick's MagickCore (with its libwmf reader) and Ghostscript read the image formats the
 # kit has no code of its own for; netpbm and PIL write the test corpus of those formats.
+# libwebp and libjxl read and write WebP and JPEG XL (loaded on first use); their tools (webp:
+# cwebp, dwebp, img2webp, webpmux; libjxl-tools: cjxl, djxl) make the tests' WebP and JPEG XL
+# files and decode them for comparison.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache python3
     libjpeg62-turbo-dev libturbojpeg0-dev libraw-dev libpng-dev libtiff-dev zlib1g-dev
+    libwebp-dev libjxl-dev
     libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
     fonts-dejavu-core
     libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev
@@ -27,6 +31,7 @@ packages=(
     frei0r-plugins frei0r-plugins-dev
     libmagickcore-6.q16-dev ghostscript
     netpbm python3-pil
+    webp libjxl-tools
 )
 # Only the benchmarks link libvips (scripts/bench.sh asks with "bench"): its headers bring in
 # some eighty packages that the build and the tests have no use for.

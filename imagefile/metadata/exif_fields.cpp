@@ -261,7 +261,8 @@ constexpr DWORD kJpegFormats[] = { 10, 23, 21, 5, 2 };
 constexpr int kJpegIds[] = { 3 };
 constexpr DWORD kTiffFormats[] = { 3, 85, 93, 87, 88, 95, 17, 86, 94, 11, 24, 22 };
 constexpr int kTiffIds[] = { 3, 7, 8, 0, 1, 4, 5, 6, 9, 2, 184 };
-constexpr DWORD kExifFormats[] = { 96, 97, 98, 101 };
+// WebP and JPEG XL files keep their Exif block in a chunk or box of their own, as whole as here.
+constexpr DWORD kExifFormats[] = { 96, 97, 98, 101, 8213, 8214, 8215 };
 constexpr int kExifIds[] = { 3, 7, 8, 0, 1, 4, 5, 6, 9, 2, 34, 35, 160, 162, 21, 38, 22, 39, 23, 40,
     24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 36, 37, 158, 159, 161, 164, 165, 167, 168, 169, 170,
     171, 172, 173, 184 };

@@ -345,6 +345,95 @@ BOOL DecodeMakerNoteFromFile(
 
 namespace {
 
+DWORD To32Big(const BYTE* p)
+{
+    return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3];
+}
+
+bool ReadAt(HANDLE file, ULONGLONG at, void* out, DWORD count)
+{
+    LARGE_INTEGER to {};
+    to.QuadPart = static_cast<LONGLONG>(at);
+    DWORD read = 0;
+    return at < (1ull << 62) && SetFilePointerEx(file, to, nullptr, FILE_BEGIN)
+        && ReadFile(file, out, count, &read, nullptr) && read == count;
+}
+
+// The TIFF block of a WebP file's EXIF chunk (some writers start it with "Exif\0\0").
+//   "RIFF" size:4 LE "WEBP" | chunks {fourcc:4, size:4 LE, data, pad to even}
+bool FindWebpExif(HANDLE file, ULONGLONG fileSize, DWORD* base, ULONGLONG* end)
+{
+    BYTE head[12];
+    if (!ReadAt(file, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WEBP", 4) != 0)
+        return false;
+    ULONGLONG at = 12;
+    for (int chunks = 0; chunks < 4096 && at + 8 <= fileSize; ++chunks) {
+        BYTE chunk[8];
+        if (!ReadAt(file, at, chunk, 8))
+            return false;
+        const ULONGLONG size = DWORD(chunk[4]) | DWORD(chunk[5]) << 8 | DWORD(chunk[6]) << 16
+            | DWORD(chunk[7]) << 24;
+        if (std::memcmp(chunk, "EXIF", 4) == 0) {
+            ULONGLONG start = at + 8;
+            BYTE prefix[6];
+            if (size >= 6 && ReadAt(file, start, prefix, 6)
+                && std::memcmp(prefix, "Exif\0\0", 6) == 0)
+                start += 6;
+            if (start > 0xFFFFFFF0ull)
+                return false;
+            *base = static_cast<DWORD>(start);
+            *end = std::min(at + 8 + size, fileSize);
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// The TIFF block of a JPEG XL container's "Exif" box, which starts with the block's offset.
+//   00 00 00 0C "JXL " 0D 0A 87 0A | boxes {size:4 BE (1: size:8 BE follows; 0: to the end),
+//   type:4, data}
+bool FindJxlExif(HANDLE file, ULONGLONG fileSize, DWORD* base, ULONGLONG* end)
+{
+    static const BYTE kSignature[12]
+        = { 0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A };
+    BYTE head[12];
+    if (!ReadAt(file, 0, head, 12) || std::memcmp(head, kSignature, 12) != 0)
+        return false;
+    ULONGLONG at = 12;
+    for (int boxes = 0; boxes < 4096 && at + 8 <= fileSize; ++boxes) {
+        BYTE box[16];
+        if (!ReadAt(file, at, box, 8))
+            return false;
+        ULONGLONG size = To32Big(box);
+        ULONGLONG header = 8;
+        if (size == 1) {
+            if (!ReadAt(file, at + 8, box + 8, 8))
+                return false;
+            size = ULONGLONG(To32Big(box + 8)) << 32 | To32Big(box + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = fileSize - at;
+        }
+        if (size < header || size > fileSize - at)
+            return false;
+        if (std::memcmp(box + 4, "Exif", 4) == 0) {
+            BYTE offset[4];
+            if (size < header + 4 || !ReadAt(file, at + header, offset, 4))
+                return false;
+            const ULONGLONG start = at + header + 4 + To32Big(offset);
+            if (start >= at + size || start > 0xFFFFFFF0ull)
+                return false;
+            *base = static_cast<DWORD>(start);
+            *end = at + size;
+            return true;
+        }
+        at += size;
+    }
+    return false;
+}
+
 HRESULT ReadWith(LPCSTR path, CMetaTagList* list, WORD tag, BYTE* buffer, DWORD bufferSize)
 {
     if (!path || !*path)
@@ -356,6 +445,13 @@ HRESULT ReadWith(LPCSTR path, CMetaTagList* list, WORD tag, BYTE* buffer, DWORD 
     DWORD base = 0;
     ULONGLONG end = 0;
     HRESULT hr = FindTiffHeader(file, &base, nullptr, &end);
+    // WebP and JPEG XL keep the block in a chunk or box of their own. Only read here: the
+    // writer edits JPEG segments and TIFF files in place and leaves these to a save.
+    if (FAILED(hr)) {
+        const ULONGLONG size = SizeOf(file);
+        if (FindWebpExif(file, size, &base, &end) || FindJxlExif(file, size, &base, &end))
+            hr = S_OK;
+    }
     if (SUCCEEDED(hr)) {
         ExifIfdReader reader;
         reader.Attach(file, base, list, end);

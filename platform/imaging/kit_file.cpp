@@ -73,7 +73,7 @@ namespace {
 // Sniffing order: strong signatures first, TGA (no signature) last.
 const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
     &kIcoCodec, &kPnmCodec, &kSunCodec, &kPsdCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec,
-    &kFlashPixCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
+    &kFlashPixCodec, &kWebpCodec, &kJxlCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
 
 // The codec of the bytes; a format the caller names counts where the bytes have no
 // signature of their own.
@@ -154,6 +154,9 @@ const Writer kWriters[] = {
     { KIT_FMT_WIN_ICO, &kIcoCodec, kIndexed | kTrue },
     { KIT_FMT_WIN_CUR, &kIcoCodec, kIndexed | kTrue },
     { KIT_FMT_PNM, &kPnmCodec, DepthBit(1) | DepthBit(8) | DepthBit(24) },
+    { KIT_FMT_WEBP, &kWebpCodec, kTrue },
+    { KIT_FMT_WEBP_LOSSLESS, &kWebpCodec, kTrue },
+    { KIT_FMT_JXL, &kJxlCodec, kTrue },
 };
 
 const Writer* FindWriter(int format)
@@ -368,6 +371,7 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
         req.quality = quality;
         req.passes = options ? options->Passes : 0;
         req.comments = PendingComments();
+        req.iccProfile = PendingProfile();
         req.existing = existing;
         req.flags = flags | (options ? options->Flags : 0);
         req.page = options ? options->Page : 0;
@@ -774,6 +778,73 @@ int KitReadComment(
     if (n)
         std::memcpy(buffer, text.data(), n);
     return int(std::min<size_t>(n, 0x7FFFFFFF));
+}
+
+int KitReadProfile(const char* path, std::vector<BYTE>* profile)
+{
+    if (!profile)
+        return KIT_ERROR_INV_PARAMETER;
+    profile->clear();
+    // The signature first: the other formats are not read whole for nothing.
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 16, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (!kJpegCodec.sniff(bytes.data(), bytes.size())
+        && !kWebpCodec.sniff(bytes.data(), bytes.size())
+        && !kJxlCodec.sniff(bytes.data(), bytes.size()))
+        return KIT_ERROR_FILE_FORMAT;
+    rc = ReadFileBytes(path, 0, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    try {
+        if (kJpegCodec.sniff(bytes.data(), bytes.size()))
+            return JpegProfile(bytes.data(), bytes.size(), profile);
+        if (kWebpCodec.sniff(bytes.data(), bytes.size())
+            || kJxlCodec.sniff(bytes.data(), bytes.size())) {
+            // The codecs fill the request's profile as their load begins.
+            LoadRequest req;
+            req.data = bytes.data();
+            req.size = bytes.size();
+            KitFileInfo info {};
+            req.info = &info;
+            req.wantedWidth = req.wantedHeight = 1;
+            KitBitmap b {};
+            const Codec& codec
+                = kWebpCodec.sniff(bytes.data(), bytes.size()) ? kWebpCodec : kJxlCodec;
+            rc = codec.load(req, &b);
+            KitFreeBitmap(&b);
+            *profile = std::move(req.iccProfile);
+            return rc == KIT_SUCCESS ? KIT_SUCCESS : rc;
+        }
+    } catch (const std::bad_alloc&) {
+        profile->clear();
+        return KIT_ERROR_NO_MEMORY;
+    }
+    return KIT_ERROR_FILE_FORMAT;
+}
+
+int KitLoadAnimationMemory(
+    const BYTE* data, size_t size, HKITBITMAPLIST list, int order, int* loopCount)
+{
+    if (!data || !list)
+        return KIT_ERROR_INV_PARAMETER;
+    if (!kWebpCodec.sniff(data, size))
+        return KIT_ERROR_IMAGE_TYPE;
+    try {
+        return WebpAnimationFrames(data, size, order, list, loopCount);
+    } catch (const std::bad_alloc&) {
+        return KIT_ERROR_NO_MEMORY;
+    }
+}
+
+int KitLoadAnimationFile(const char* path, HKITBITMAPLIST list, int order, int* loopCount)
+{
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 0, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    return KitLoadAnimationMemory(bytes.data(), bytes.size(), list, order, loopCount);
 }
 
 int KitReadTag(const char* path, WORD tag, WORD* type, DWORD* count, BYTE* buffer, size_t size,

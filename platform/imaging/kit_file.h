@@ -12,11 +12,15 @@
 #pragma once
 
 #include "platform/imaging/kit_bitmap.h"
+#include "platform/imaging/kit_list.h"
+
+#include <vector>
 
 // --- File information --------------------------------------------------------------------------
 constexpr DWORD KIT_FILEINFO_INTERLACED = 0x0001;
 constexpr DWORD KIT_FILEINFO_TRANSPARENCY = 0x0002;
 constexpr DWORD KIT_FILEINFO_HAS_STAMP = 0x0004; // an embedded (EXIF) thumbnail
+constexpr DWORD KIT_FILEINFO_ANIMATED = 0x0008; // frames that play (KitLoadAnimationFile)
 constexpr DWORD KIT_FILEINFO_GRAYSCALE = 0x0080; // indexed pixels known to be grey
 
 struct KitFileInfo {
@@ -109,6 +113,15 @@ int KitLoadFileOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bit
 int KitFileResolutions(const char* path, SIZE* sizes, int max);
 int KitFileResolutionsMemory(const BYTE* data, size_t size, SIZE* sizes, int max);
 
+// The frames of an animated picture the kit reads (WebP), appended to list for playback: each
+// the whole canvas as composed, 32 bits (HasAlpha when the file has alpha), its Delay in
+// milliseconds, Left and Top 0 and Disposal 2 (it replaces the frame before). KIT_ERROR_IMAGE_TYPE
+// for a still picture or a format without animations here (GIF files are read by their own reader).
+// loopCount, when given, receives the file's loop count (0: for ever).
+int KitLoadAnimationFile(const char* path, HKITBITMAPLIST list, int order, int* loopCount);
+int KitLoadAnimationMemory(
+    const BYTE* data, size_t size, HKITBITMAPLIST list, int order, int* loopCount);
+
 // The embedded stamp (the EXIF thumbnail of a JPEG or TIFF); KIT_ERROR_NO_STAMP without one.
 int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order);
 int KitLoadStampMemory(
@@ -172,6 +185,13 @@ int KitDeletePage(const char* path, int page);
 // Sets (data non-null) or clears a comment that every later save of the calling thread
 // writes until it is cleared; size counts the bytes (a terminator is dropped).
 int KitSetComment(int number, const BYTE* data, size_t size);
+// The ICC colour profile the calling thread's next saves embed where the format holds one
+// (WebP, JPEG XL), so that a picture saved from a tagged file keeps its colours; null or 0
+// bytes: none (a JPEG XL file is then tagged sRGB).
+int KitSetSaveProfile(const BYTE* icc, size_t size);
+// The ICC profile a file carries (JPEG APP2 segments, a WebP ICCP chunk, a JPEG XL colour
+// encoding other than sRGB): KIT_SUCCESS with *profile filled, or an error with it emptied.
+int KitReadProfile(const char* path, std::vector<BYTE>* profile);
 // Reads comment `number` of a file into buffer; returns the byte count (0 when absent,
 // cut to size) or a negative code.
 int KitReadComment(

@@ -338,6 +338,88 @@ TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
     EXPECT_EQ(ShowSaveImageDialog(nullptr, path, nullptr, 0, FALSE), -2);
 }
 
+// WebP and JPEG XL are offered as file types: lossy WebP and JPEG XL with the quality setting,
+// lossless WebP without it; the file written is of the type and sub-format chosen, and a
+// coarser factor writes a smaller lossy file.
+TEST(SaveImageDialog, WebpAndJpegXlAreOfferedWithTheirQuality)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("modern").c_str(), 0755);
+    auto picture = glimmora::test::MakePicture(
+        64, 48, [](LONG x, LONG y) { return RGB(x * 4, y * 5, (x * y) & 0xFF); });
+    struct Row {
+        const char* type; // in the file type list
+        const char* subformat; // in the sub-format list, or null for the only one
+        const char* factor;
+        bool quality; // the quality controls are offered
+        int format; // what the file written is
+        const char* name;
+    };
+    const Row rows[] = {
+        { "WebP", "Lossy", "10", true, KIT_FMT_WEBP, "fine.webp" },
+        { "WebP", "Lossy", "200", true, KIT_FMT_WEBP, "coarse.webp" },
+        { "WebP", "Lossless", "10", false, KIT_FMT_WEBP_LOSSLESS, "exact.webp" },
+        { "JPEG XL", nullptr, "10", true, KIT_FMT_JXL, "fine.jxl" },
+        { "JPEG XL", nullptr, "200", true, KIT_FMT_JXL, "coarse.jxl" },
+    };
+    std::map<std::string, long> sizes;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool offered = false;
+        std::string shown;
+        automation::PushDialogResponder([&](HWND chooser) {
+            HWND types = GetDlgItem(chooser, cmb1);
+            const auto names = automation::ListItems(types);
+            const auto it = std::find_if(names.begin(), names.end(),
+                [&](const std::string& r) { return r.find(row.type) != std::string::npos; });
+            ASSERT_NE(it, names.end());
+            automation::Select(types, static_cast<int>(it - names.begin()));
+            glimmora::test::DispatchQueued();
+            if (row.subformat) {
+                HWND sub = automation::FindWindowByControlId(chooser, IDC_SAVE_SUBFORMAT);
+                const auto subs = automation::ListItems(sub);
+                const auto at = std::find(subs.begin(), subs.end(), row.subformat);
+                ASSERT_NE(at, subs.end());
+                automation::Select(sub, static_cast<int>(at - subs.begin()));
+                glimmora::test::DispatchQueued();
+            }
+            HWND box = automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_EDIT);
+            offered = IsWindowEnabled(box);
+            if (offered) {
+                automation::SetText(box, row.factor);
+                SendMessage(GetParent(box), WM_COMMAND,
+                    MAKEWPARAM(IDC_SAVE_QUALITY_EDIT, EN_KILLFOCUS), reinterpret_cast<LPARAM>(box));
+                shown = automation::WindowText(
+                    automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_SHOWN));
+            }
+            SetWindowText(GetDlgItem(chooser, edt1), row.name);
+            // GLIMMORA_KEEP_SAVE_DIALOG_PNG=<folder>: the dialog as shown, one file a row.
+            if (const char* keep = getenv("GLIMMORA_KEEP_SAVE_DIALOG_PNG"))
+                automation::SaveWindowPng(chooser, std::string(keep) + "/" + row.name + ".png");
+            automation::Click(GetDlgItem(chooser, IDOK));
+            glimmora::test::DispatchQueued();
+        });
+        char path[MAX_PATH] = {};
+        std::strncpy(path, HomePath("modern/picture.png").c_str(), sizeof path - 1);
+        ASSERT_EQ(ShowSaveImageDialog(nullptr, path, picture.get(), KIT_FMT_PNG, FALSE), 1);
+        EXPECT_EQ(offered, row.quality);
+        if (row.quality)
+            EXPECT_EQ(shown.rfind("quality ", 0), 0u) << shown;
+        EXPECT_EQ(std::string(path), HomePath(std::string("modern/") + row.name));
+        KitFileInfo info {};
+        ASSERT_EQ(KitFileInformation(path, &info, nullptr), KIT_SUCCESS);
+        EXPECT_EQ(info.Format, row.format);
+        EXPECT_EQ(info.Width, 64);
+        struct stat st { };
+        ASSERT_EQ(stat(path, &st), 0);
+        sizes[row.name] = long(st.st_size);
+    }
+    EXPECT_LT(sizes["coarse.webp"], sizes["fine.webp"]);
+    EXPECT_LT(sizes["coarse.jxl"], sizes["fine.jxl"]);
+}
+
 // Save As of a camera's JPEG under a new name keeps what the camera recorded: the Exif block
 // (with the orientation now "normal", as the picture is written upright) and the colour
 // profile.

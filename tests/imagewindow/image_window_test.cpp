@@ -1288,6 +1288,70 @@ TEST_F(ImageWindowTest, PlaysAnimatedPicturesAndStepsThroughStoppedFrames)
     EXPECT_NE(m_view->GetDisplayBitmap(), nullptr);
 }
 
+// An animated WebP made by img2webp plays as a GIF does: its frames at the delays written,
+// alpha showing the window's face colour, and the page commands stepping through them stopped.
+TEST_F(ImageWindowTest, PlaysAnAnimatedWebpAtTheDelaysWritten)
+{
+    if (!glimmora::test::HaveTool("img2webp"))
+        GTEST_SKIP() << "img2webp is missing (scripts/deps.sh installs it)";
+    // Red, then green with its left half transparent, then blue; 40 x 30 each.
+    auto solid = [](int r, int g, int b, bool halfClear) {
+        std::string pam = "P7\nWIDTH 40\nHEIGHT 30\nDEPTH 4\nMAXVAL 255\nTUPLTYPE "
+                          "RGB_ALPHA\nENDHDR\n";
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                pam += char(r);
+                pam += char(g);
+                pam += char(b);
+                pam += char(halfClear && x < 20 ? 0 : 255);
+            }
+        return pam;
+    };
+    WriteFileBytes(HomePath("red.pam"), solid(200, 40, 40, false));
+    WriteFileBytes(HomePath("green.pam"), solid(40, 160, 40, true));
+    WriteFileBytes(HomePath("blue.pam"), solid(40, 40, 200, false));
+    const std::string path = HomePath("moving.webp");
+    std::string said;
+    ASSERT_EQ(glimmora::test::RunTool(
+                  { "img2webp", "-lossless", "-d", "100", HomePath("red.pam"), "-d", "200",
+                      HomePath("green.pam"), "-d", "300", HomePath("blue.pam"), "-o", path },
+                  &said),
+        0)
+        << said;
+    OpenWindow();
+    Show(path);
+    const CFrameAnimation& animation = m_view->GetAnimation();
+    ASSERT_EQ(animation.GetFrameCount(), 3);
+    EXPECT_EQ(animation.GetFrameDelay(0), 100u);
+    EXPECT_EQ(animation.GetFrameDelay(1), 200u);
+    EXPECT_EQ(animation.GetFrameDelay(2), 300u);
+    EXPECT_TRUE(animation.IsRunning());
+    ASSERT_TRUE(Pump([&] { return ShownPixel(30, 5) == RGB(40, 40, 200); })) << "it plays";
+
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PLAY, 0);
+    EXPECT_FALSE(animation.IsRunning());
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    struct Shown {
+        UINT command;
+        int index;
+        COLORREF left, right;
+        const char* pane;
+    };
+    const Shown frames[] = {
+        { 0, 0, RGB(200, 40, 40), RGB(200, 40, 40), "40x30\t\t[1/3]" },
+        { ID_VIEW_NEXT_PAGE, 1, face, RGB(40, 160, 40), "40x30\t\t[2/3]" },
+        { ID_VIEW_NEXT_PAGE, 2, RGB(40, 40, 200), RGB(40, 40, 200), "40x30\t\t[3/3]" },
+    };
+    for (const Shown& f : frames) {
+        if (f.command)
+            ::SendMessage(m_view->m_hWnd, WM_COMMAND, f.command, 0);
+        EXPECT_EQ(animation.GetCurrentIndex(), f.index);
+        EXPECT_EQ(ShownPixel(5, 15), f.left) << f.index;
+        EXPECT_EQ(ShownPixel(30, 15), f.right) << f.index;
+        EXPECT_EQ(std::string(Frame()->GetStatusPaneText(6)), f.pane);
+    }
+}
+
 TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndSaves)
 {
     mkdir(HomePath("album").c_str(), 0755);

@@ -2,9 +2,9 @@
 //
 // One reader of the imaging kit at a time (KIT_FUZZ_CODEC names it): its information of the
 // first two pages, then loads of those pages, whole and (for JPEG) scaled, and its comment
-// reader. Pictures larger than 16 million pixels are only described, so the fuzzer spends
-// its time on parsing, not on allocating; readers that start a program (KIT_FUZZ_DESCRIBE_ONLY)
-// only describe.
+// reader, and (KIT_FUZZ_ANIMATION) the frames of an animation. Pictures larger than 16 million
+// pixels are only described, so the fuzzer spends its time on parsing, not on allocating; readers
+// that start a program (KIT_FUZZ_DESCRIBE_ONLY) only describe.
 #include "platform/imaging/codecs/kit_codec.h"
 
 using namespace glimmora::kit;
@@ -35,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
             KitFreeBitmap(&b);
         }
+#ifdef KIT_FUZZ_ANIMATION
+        HKITBITMAPLIST frames = nullptr;
+        if (KitCreateBitmapList(&frames) == KIT_SUCCESS) {
+            KitLoadAnimationMemory(data, size, frames, KIT_ORDER_BGR, nullptr);
+            KitDestroyBitmapList(frames);
+        }
+#endif
         if (codec.readComment) {
             std::string text;
             codec.readComment(data, size, page, 3, &text);

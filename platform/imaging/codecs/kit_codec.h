@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/imaging/internal/kit_internal.h"
+#include "platform/imaging/kit_list.h"
 
 #include <cstdint>
 #include <map>
@@ -82,6 +83,9 @@ size_t TiffTypeSize(uint16_t type);
 
 // The "Exif\0\0" block of a JPEG (APP1), or empty.
 bool FindJpegExif(const BYTE* data, size_t size, const BYTE** exif, size_t* exifSize);
+// The ICC profile of a JPEG's APP2 "ICC_PROFILE" segments put together in their order;
+// KIT_ERROR_FILE_FORMAT when there is none or the pieces do not add up.
+int JpegProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile);
 // First COM segment of a JPEG.
 bool FindJpegComment(const BYTE* data, size_t size, const BYTE** text, size_t* textSize);
 // The embedded thumbnail of an EXIF block (IFD1, tags 513/514), bounds checked.
@@ -100,6 +104,8 @@ const CommentRow* FindCommentRow(int number);
 const std::vector<CommentRow>& CommentRows();
 // The calling thread's comments set for the next saves.
 const std::map<int, std::vector<BYTE>>& PendingComments();
+// The calling thread's profile set for the next saves (KitSetSaveProfile).
+const std::vector<BYTE>& PendingProfile();
 // Bytes of an "Exif\0\0" APP1 payload holding the given comments and resolution (no
 // orientation); empty when there is nothing to write.
 std::vector<BYTE> BuildExifBlock(const std::map<int, std::vector<BYTE>>& comments, LONG xdpi,
@@ -142,6 +148,7 @@ struct SaveRequest {
     int page = 0;
     std::vector<BYTE> stamp; // JPEG bytes of the stamp to embed, or empty
     std::vector<std::pair<std::string, std::string>> texts; // PNG: keyword, value
+    std::vector<BYTE> iccProfile; // the profile to embed (KitSetSaveProfile), or empty
 };
 
 // The value of the first tEXt or uncompressed iTXt chunk named key of a PNG; false without one.
@@ -176,6 +183,14 @@ extern const Codec kPostScriptCodec;
 extern const Codec kMetafileCodec;
 extern const Codec kCcittCodec;
 extern const Codec kFlashPixCodec;
+extern const Codec kWebpCodec;
+extern const Codec kJxlCodec;
+
+// The composed frames of an animated WebP file (kit_webp.cpp), each the whole canvas as 32-bit
+// pixels with its Delay in milliseconds, appended to list; KIT_ERROR_IMAGE_TYPE for a still
+// picture. loopCount receives the file's loop count (0: for ever).
+int WebpAnimationFrames(
+    const BYTE* data, size_t size, int order, HKITBITMAPLIST list, int* loopCount);
 
 // The resolutions a FlashPix file stores, smallest first (kit_flashpix.cpp).
 int FpxStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);

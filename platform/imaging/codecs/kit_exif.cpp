@@ -171,6 +171,26 @@ bool FindJpegExif(const BYTE* data, size_t size, const BYTE** exif, size_t* exif
     });
 }
 
+int JpegProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile)
+{
+    // "ICC_PROFILE\0", the piece's number from 1, the count of pieces, then the bytes.
+    std::map<int, std::vector<BYTE>> pieces;
+    int count = 0;
+    WalkJpeg(data, size, [&](BYTE marker, const BYTE* p, size_t len) {
+        if (marker == 0xE2 && len > 14 && std::memcmp(p, "ICC_PROFILE\0", 12) == 0) {
+            count = p[13];
+            pieces[p[12]].assign(p + 14, p + len);
+        }
+        return false;
+    });
+    profile->clear();
+    if (pieces.empty() || int(pieces.size()) != count || pieces.begin()->first != 1)
+        return KIT_ERROR_FILE_FORMAT;
+    for (const auto& [number, bytes] : pieces)
+        profile->insert(profile->end(), bytes.begin(), bytes.end());
+    return KIT_SUCCESS;
+}
+
 bool FindJpegComment(const BYTE* data, size_t size, const BYTE** text, size_t* textSize)
 {
     return WalkJpeg(data, size, [&](BYTE marker, const BYTE* p, size_t len) {
@@ -233,6 +253,7 @@ const CommentRow* FindCommentRow(int number)
 
 namespace {
 thread_local std::map<int, std::vector<BYTE>> t_comments;
+thread_local std::vector<BYTE> t_profile;
 
 void Set32(std::vector<BYTE>& v, size_t at, uint32_t x)
 {
@@ -285,6 +306,11 @@ size_t WriteIfd(
 const std::map<int, std::vector<BYTE>>& PendingComments()
 {
     return t_comments;
+}
+
+const std::vector<BYTE>& PendingProfile()
+{
+    return t_profile;
 }
 
 std::vector<BYTE> BuildExifBlock(const std::map<int, std::vector<BYTE>>& comments, LONG xdpi,
@@ -370,6 +396,18 @@ int ApplyOrientation(KitBitmap* bitmap, int orientation)
 } // namespace glimmora::kit
 
 using namespace glimmora::kit;
+
+int KitSetSaveProfile(const BYTE* icc, size_t size)
+{
+    // An ICC profile starts with its own size and "acsp" at offset 36.
+    if (icc && size > 0 && (size < 128 || std::memcmp(icc + 36, "acsp", 4) != 0))
+        return KIT_ERROR_INV_PARAMETER;
+    if (icc && size > 0)
+        t_profile.assign(icc, icc + size);
+    else
+        t_profile.clear();
+    return KIT_SUCCESS;
+}
 
 int KitSetComment(int number, const BYTE* data, size_t size)
 {

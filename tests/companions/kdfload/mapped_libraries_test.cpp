@@ -2,8 +2,9 @@
 //
 // What the programs map when they start: none of the libraries that only some of their work
 // needs (printing to the system's queues, sound and movies, scanners, cameras, camera raw
-// files, PDF pages and themed pictures). Those are loaded at their first use; a program that
-// decodes one JPEG, as the loader program and the desktop's thumbnailer do, never maps them.
+// files, WebP and JPEG XL pictures, PDF pages and themed pictures). Those are loaded at their
+// first use; a program that decodes one JPEG, as the loader program and the desktop's
+// thumbnailer do, never maps them.
 #include "tests/support/build_folders.h"
 #include "tests/support/run_tool.h"
 
@@ -27,6 +28,10 @@ const char* const kLoadedOnFirstUse[] = {
     "libcairo.",
     "librsvg-",
     "libcurl.",
+    "libwebp.",
+    "libwebpdemux.",
+    "libwebpmux.",
+    "libjxl.",
 };
 
 TEST(MappedLibraries, ProgramsStartWithoutTheLibrariesOfWorkTheyMayNeverDo)
