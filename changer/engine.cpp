@@ -52,12 +52,9 @@ void UpdateAutostart(ULONG dwOptions)
             != ERROR_SUCCESS)
         return;
     if (dwOptions & 1u) {
-        char module[MAX_PATH] = {};
-        GetModuleFileName(nullptr, module, MAX_PATH);
-        std::string folder(module);
-        const size_t slash = folder.find_last_of('/');
-        folder = slash == std::string::npos ? std::string("/") : folder.substr(0, slash + 1);
-        const std::string program = folder + "corvachg.exe";
+        // The changer's host is a helper: beside the program when built, in
+        // libexec/glimmora/ when installed.
+        const std::string program = glimmora::ProgramInstallLayout().helpers + "/corvachg.exe";
         RegSetValueEx(key, kAutostartValue, 0, REG_SZ,
             reinterpret_cast<const BYTE*>(program.c_str()), static_cast<DWORD>(program.size() + 1));
     } else {

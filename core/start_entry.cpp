@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,6 +38,34 @@ constexpr DWORD kMasterWaitMs = 5000;
 constexpr DWORD kMasterLookMs = 500;
 
 CMainApp theApp;
+
+// "corva --version": the version, then where this copy takes its parts from (the library,
+// the file loader, the wallpaper changer's host, the help), each marked when it is missing,
+// so that a person or a package check sees at once whether an installation is whole. Nothing
+// else starts: no settings are read or written, no window opens.
+int PrintVersion(const std::string& library)
+{
+    const glimmora::InstallLayout layout
+        = glimmora::InstallLayoutOfAddress(reinterpret_cast<const void*>(&kdxStartCorvan));
+    const struct {
+        const char* what;
+        std::string path;
+    } parts[] = {
+        { "library", library },
+        { "loader", layout.helpers + "/KdFLoad" },
+        { "changer", layout.helpers + "/Corvachg" },
+        { "help", layout.help + "/index.htm" },
+    };
+    std::printf("Glimmora 1.9.4 (%s)\n", layout.installed ? "installed" : "built");
+    bool whole = true;
+    for (const auto& part : parts) {
+        const bool present = GetFileAttributes(part.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        whole = whole && present;
+        std::printf("%-8s %s%s\n", part.what, part.path.c_str(), present ? "" : " (missing)");
+    }
+    std::fflush(stdout);
+    return whole ? 0 : kStartIncomplete;
+}
 
 // The library is loaded: the application object starts.
 struct AppStart {
@@ -231,6 +260,11 @@ extern "C" int kdxStartCorvan(const char* commandLine)
     const HMODULE self
         = glimmora::GetModuleOfAddress(reinterpret_cast<const void*>(&kdxStartCorvan));
     const DWORD length = GetModuleFileName(self, module, sizeof module);
+    {
+        const std::vector<std::string> words = glimmora::SplitCommandLine(commandLine);
+        if (words.size() == 2 && words[1] == "--version")
+            return PrintVersion(length && length < sizeof module ? module : "");
+    }
     theApp.SetHelpFilePath(length && length < sizeof module ? MakeHelpFilePath(module) : CString());
     const CString libraryFolder = GetLibraryFolder();
     theApp.AfxWinInit(commandLine);

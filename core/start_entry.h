@@ -38,6 +38,8 @@ CMainApp& GetMainApp();
 constexpr int kStartNoInstanceEvent = -2;
 constexpr int kStartRequestNotDelivered = -3;
 constexpr int kStartNoMasterFrame = -4;
+// "--version" found a part of the installation missing (it says which).
+constexpr int kStartIncomplete = 3;
 
 // The help-file path for a library file: the file name "libCorvan.so" becomes "corva.hlp";
 // a library of another name keeps its own path.

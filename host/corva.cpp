@@ -1,26 +1,17 @@
 // host/corva.cpp
 //
-// The host program: loads libCorvan.so from its own folder, hands it the command line and
+// The host program: loads libCorvan.so from the product's libraries folder (its own folder
+// when built, lib/glimmora/ of its prefix when installed), hands it the command line and
 // returns what the library returns. Everything the product does happens inside the library;
-// the host only finds it, so it stays free of product code and of the platform layers.
+// the host only finds it, so it stays free of product code and of the platform layers but for
+// the one unit that tells where the product's parts lie.
+#include "platform/win32/kernel/install_layout.h"
+
 #include <cstdio>
 #include <dlfcn.h>
-#include <limits.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string OwnFolder()
-{
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return ".";
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 // The library expects one command-line string; arguments with blanks or quotes are quoted
 // so that it can split them back exactly.
@@ -73,7 +64,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
-    std::string library = OwnFolder() + "/libCorvan.so";
+    const std::string library = glimmora::ProgramInstallLayout().libraries + "/libCorvan.so";
     void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         std::fprintf(stderr, "corva: cannot load %s: %s\n", library.c_str(), dlerror());

@@ -41,17 +41,13 @@ bool ReadStamp(LPCTSTR path, FileStamp* stamp)
     return true;
 }
 
-// The loader program beside the module that holds this code.
+// The loader program of the module that holds this code.
 std::string LoaderBesideThisModule()
 {
-    char module[MAX_PATH] = {};
-    GetModuleFileName(
-        glimmora::GetModuleOfAddress(reinterpret_cast<const void*>(&LoadAwdOutOfProcess)), module,
-        MAX_PATH);
-    std::string folder(module);
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string("./") : folder.substr(0, slash + 1);
-    return folder + "KdFLoad.exe";
+    // A helper: beside the module when built, in libexec/glimmora/ when installed.
+    return glimmora::InstallLayoutOfAddress(reinterpret_cast<const void*>(&LoadAwdOutOfProcess))
+               .helpers
+        + "/KdFLoad.exe";
 }
 
 class MappingHandle {

@@ -32,6 +32,8 @@ packages=(
     libmagickcore-6.q16-dev ghostscript
     netpbm python3-pil
     webp libjxl-tools
+    # scripts/check_install.sh: the validators of the desktop's files and of the package
+    desktop-file-utils appstream lintian
 )
 # Only the benchmarks link libvips (scripts/bench.sh asks with "bench"): its headers bring in
 # some eighty packages that the build and the tests have no use for.

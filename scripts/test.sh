@@ -63,6 +63,11 @@ if [ -n "$unit_check" ]; then
     cat build-asan/check-units.log
     [ "$status" -eq 0 ] || exit 1
 fi
+# The product as installed: cmake --install into a temporary root, the desktop's files
+# validated, the installed programs started, the Debian package checked by lintian.
+if [ $# -eq 0 ]; then
+    bash scripts/check_install.sh build-asan
+fi
 # Each fuzzer runs 3 seconds here, over its seeds and what it finds from them: a reader that a
 # change broke fails on its seeds or in the first few thousand inputs made from them, and on
 # two cores each second more is about half a minute of the run; scripts/fuzz.sh alone runs

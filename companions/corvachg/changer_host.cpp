@@ -297,11 +297,8 @@ void ShowMenu(HWND window)
 // The changer window of the album program beside this one.
 void RunSetup()
 {
-    char module[MAX_PATH] = {};
-    GetModuleFileName(nullptr, module, MAX_PATH);
-    std::string folder(module);
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    // The album program: beside this host when built, in bin/ when installed.
+    const std::string folder = glimmora::ProgramInstallLayout().programs;
     PROCESS_INFORMATION process {};
     if (glimmora::CreateProcessArgv({ folder + "/corva", "-wpc" }, &process)) {
         CloseHandle(process.hThread);

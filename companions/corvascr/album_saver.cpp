@@ -348,9 +348,10 @@ std::string LocateMainLibrary()
     std::string folder = ReadSettingString("General", "Path", "");
     if (!folder.empty())
         return folder + (folder.back() == '/' ? "" : "/") + library;
-    // The system's search for a library is the program's own folder here.
+    // The system's search for a library is the product's libraries folder here: the
+    // program's own when built, lib/glimmora/ when installed.
     const std::string program = ProgramPath();
-    const std::string beside = FolderOf(program) + "/" + library;
+    const std::string beside = glimmora::ProgramInstallLayout().libraries + "/" + library;
     if (GetFileAttributes(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
         return beside;
     return program;

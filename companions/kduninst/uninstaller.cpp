@@ -198,7 +198,8 @@ void UnregisterFileTypes(const std::string& installFolder)
 // The player's own removal of its desktop entry and show type.
 void UninstallPlayer(const std::string& installFolder)
 {
-    const std::string player = Join(installFolder, kPlayer);
+    const std::string player
+        = Join(glimmora::InstallLayoutOfFolder(installFolder).programs, kPlayer);
     if (!Exists(player))
         return;
     PROCESS_INFORMATION process {};
@@ -257,6 +258,8 @@ void RemoveDesktopFiles(UninstallState& state, bool hadPackages)
 void RemoveProductFiles(
     UninstallState& state, const std::function<void(const std::string&)>& status)
 {
+    if (IsPackageInstallation(state.installFolder))
+        return;
     for (const std::string& name : ProductFileNames()) {
         const std::string path = Join(state.installFolder, name);
         if (path == state.programPath || !Exists(path))
@@ -307,11 +310,17 @@ const std::vector<std::string>& ProductDesktopIds()
 bool DetectInstallation(const std::string& programPath, std::string& installFolder)
 {
     installFolder.clear();
-    const std::string folder = FolderOf(programPath);
-    if (!Exists(Join(folder, kMainLibrary)) && !Exists(Join(folder, kMainProgram)))
+    const glimmora::InstallLayout layout = glimmora::InstallLayoutOfFolder(FolderOf(programPath));
+    if (!Exists(Join(layout.libraries, kMainLibrary))
+        && !Exists(Join(layout.programs, kMainProgram)))
         return false;
-    installFolder = folder;
+    installFolder = layout.libraries;
     return true;
+}
+
+bool IsPackageInstallation(const std::string& installFolder)
+{
+    return glimmora::InstallLayoutOfFolder(installFolder).installed;
 }
 
 std::vector<UninstallPart> PlanUninstall(const std::string& installFolder)
@@ -319,6 +328,8 @@ std::vector<UninstallPart> PlanUninstall(const std::string& installFolder)
     using Kind = UninstallPart::Kind;
     std::vector<UninstallPart> parts;
     for (const std::string& name : ProductFileNames()) {
+        if (IsPackageInstallation(installFolder))
+            break; // the package manager's
         const std::string path = Join(installFolder, name);
         if (name != "KDUNINST" && Exists(path))
             parts.push_back({ Kind::ProductFile, path });
@@ -463,8 +474,9 @@ INT_PTR CALLBACK UninstallDialogProc(HWND dialog, UINT message, WPARAM wParam, L
         const HWND list = GetDlgItem(dialog, IDC_UNINST_PARTS);
         for (const UninstallPart& part : g_state->parts)
             SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PartLine(part).c_str()));
-        SendMessage(list, LB_ADDSTRING, 0,
-            reinterpret_cast<LPARAM>(("This uninstaller: " + g_state->programPath).c_str()));
+        if (!IsPackageInstallation(g_state->installFolder))
+            SendMessage(list, LB_ADDSTRING, 0,
+                reinterpret_cast<LPARAM>(("This uninstaller: " + g_state->programPath).c_str()));
         SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetFocus(GetDlgItem(dialog, IDCANCEL));
         return FALSE;
@@ -569,9 +581,12 @@ int RunUninstaller(const std::string& programPath)
 int FinishUninstall(DWORD processId, bool keepRuntime, const std::string& programPath)
 {
     // Only after a run: the product's main files are gone from beside this program. Called by
-    // hand on an installed copy, it removes nothing.
+    // hand on an installed copy, it removes nothing. A package's files stay where they are
+    // (the package manager removes them), so for it there is nothing to tell by.
     std::string installFolder;
-    if (DetectInstallation(programPath, installFolder)) {
+    const bool package
+        = DetectInstallation(programPath, installFolder) && IsPackageInstallation(installFolder);
+    if (!package && !installFolder.empty()) {
         std::fprintf(stderr,
             "KDUNINST: Glimmora is still installed in %s; run KDUNINST without arguments to "
             "remove it. Nothing was removed.\n",
@@ -596,7 +611,7 @@ int FinishUninstall(DWORD processId, bool keepRuntime, const std::string& progra
             status = 1;
         }
     }
-    if (!DeleteFile(programPath.c_str()) && Exists(programPath)) {
+    if (!package && !DeleteFile(programPath.c_str()) && Exists(programPath)) {
         std::fprintf(stderr, "KDUNINST: %s could not be removed: %s\n", programPath.c_str(),
             ErrorText(GetLastError()).c_str());
         status = 1;

@@ -5,7 +5,9 @@
 // person's "Uninstall Glimmora" is the only way to start it. What it removes is what the
 // product's own steps make:
 //
-//   the install folder        the product's programs and libraries (by name, nothing else)
+//   the install folder        the product's programs and libraries (by name, nothing else),
+//                             when it is a build folder; an installed copy (bin/, lib/glimmora/
+//                             ... of a prefix, a package's) leaves them to the package manager
 //   the file associations     the main library's kdxRegisterFileTypes(0) and the player's
 //                             "/uninstall /silent", then the desktop entries and MIME packages
 //                             of the product's ids and their lines in mimeapps.list
@@ -66,9 +68,12 @@ const std::vector<std::string>& ProductFileNames();
 // The desktop ids under which the product's steps write desktop entries and MIME packages.
 const std::vector<std::string>& ProductDesktopIds();
 
-// The install folder: the folder of the program (the products are installed side by side)
-// when it holds the main library or the album program. False when it holds neither.
+// The install folder: the product's libraries folder seen from the program (its own folder
+// when the products lie side by side, lib/glimmora/ of its prefix when installed) when it
+// holds the main library or the programs folder holds the album program. False when neither.
 bool DetectInstallation(const std::string& programPath, std::string& installFolder);
+// Whether the install folder is an installed layout's, whose files a package manager owns.
+bool IsPackageInstallation(const std::string& installFolder);
 
 // Everything the run would remove now, as the dialog lists it.
 std::vector<UninstallPart> PlanUninstall(const std::string& installFolder);

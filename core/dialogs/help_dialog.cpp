@@ -268,8 +268,10 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 CString GetHelpFolder()
 {
-    CString fallback = GetLibraryFolder();
-    fallback = CombinePath(fallback.IsEmpty() ? CString(".") : fallback, "help");
+    // The pages beside the library when built, in share/glimmora/help when installed.
+    const CString fallback
+        = glimmora::InstallLayoutOfAddress(reinterpret_cast<const void*>(&GetHelpFolder))
+              .help.c_str();
     return ReadSettingString("General", "HelpFolder", fallback);
 }
 

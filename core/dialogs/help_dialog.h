@@ -1,11 +1,12 @@
 // core/dialogs/help_dialog.h
 //
 // The help: its pages are HTML files of one folder (section "General", value `HelpFolder`; by
-// default the folder "help" beside the library), opened in the desktop's browser through the
-// shell's "open" verb, or in the program's own help window (help_window.h) on a desktop
-// without a browser; resources/corvan/help_pages.h says which page answers which topic. A
-// help that is not installed is said so, never passed over in silence. Also the context help
-// of the library's dialogs: a dialog's own page (F1, the Help button) and the pop-up text of
+// default the folder "help" beside the library when built, share/glimmora/help when
+// installed), opened in the desktop's browser through the shell's "open" verb, or in the
+// program's own help window (help_window.h) on a desktop without a browser;
+// resources/corvan/help_pages.h says which page answers which topic. A help that is not
+// installed is said so, never passed over in silence. Also the context help of the library's
+// dialogs: a dialog's own page (F1, the Help button) and the pop-up text of
 // one control (Shift+F1 on it), and CHelpDialog, the dialog base whose help topic is
 // 0x20000 + its help id.
 #pragma once

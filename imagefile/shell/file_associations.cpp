@@ -131,12 +131,15 @@ void RestorePreviousVerb(HKEY progId, HKEY shell)
     RegMoveKeyTree(shell, kPreviousVerb, shell, "open");
 }
 
-// The program's path for the desktop: the host beside the library.
+// The program's path for the desktop: the host in the programs folder of the library's
+// layout (beside the library when built, bin/ when installed).
 std::string DesktopProgram(const CString& libraryPath)
 {
-    std::string folder(static_cast<LPCTSTR>(libraryPath));
+    const std::string folder(static_cast<LPCTSTR>(libraryPath));
     const size_t slash = folder.find_last_of('/');
-    return (slash == std::string::npos ? std::string() : folder.substr(0, slash + 1)) + "corva";
+    if (slash == std::string::npos || slash == 0)
+        return folder.substr(0, slash + 1) + "corva";
+    return glimmora::InstallLayoutOfFolder(folder.substr(0, slash)).programs + "/corva";
 }
 
 struct DesktopChoice {
@@ -523,6 +526,13 @@ void GetMainProgramPath(LPCTSTR libraryPath, CString& path)
     CString folder(libraryPath ? libraryPath : "");
     const int slash = std::max(folder.ReverseFind('/'), folder.ReverseFind('\\'));
     path = (slash >= 0 ? folder.Left(slash + 1) : CString()) + "Corva.exe";
+    // Installed, the programs are not beside the library but in bin/ of its prefix.
+    if (slash > 0) {
+        const glimmora::InstallLayout layout
+            = glimmora::InstallLayoutOfFolder(static_cast<LPCTSTR>(folder.Left(slash)));
+        if (layout.installed)
+            path = CString(layout.programs.c_str()) + "/Corva.exe";
+    }
 }
 
 LONG ReadFileTypeSettings(HKEY key, FileTypeSettings& settings)
@@ -585,7 +595,7 @@ extern "C" int kdxRegisterFileTypes(int mode, LPCTSTR folder)
                 if (base.Right(1) != "/" && base.Right(1) != "\\")
                     base += "/";
                 libraryPath = base + "Corvan.dll";
-                programPath = base + "Corva.exe";
+                GetMainProgramPath(libraryPath, programPath);
             } else {
                 char module[MAX_PATH] = {};
                 GetModuleFileName(glimmora::GetModuleOfAddress(

@@ -53,7 +53,8 @@ LONG RegisterAlbumFileType(LPCTSTR programPath, LPCTSTR libraryPath);
 LONG UnregisterAlbumFileType();
 LONG RegisterFolderVerbs(LPCTSTR programPath);
 LONG UnregisterFolderVerbs();
-// The folder of libraryPath with the file name "Corva.exe".
+// The folder of libraryPath with the file name "Corva.exe"; for an installed library
+// (lib/glimmora/ of a prefix) the prefix's programs folder (bin/).
 void GetMainProgramPath(LPCTSTR libraryPath, CString& path);
 
 // A settings record of the FileTypes key: Read/Write on an open key; Load/Save open (or

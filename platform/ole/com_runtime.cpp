@@ -96,12 +96,13 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The folder of the module this runtime is linked into: the program, or the library that
-// carries the runtime.
+// The product's libraries folder seen from the module this runtime is linked into (the
+// program, or the library that carries the runtime): that module's own folder when built,
+// lib/glimmora/ of its prefix when installed.
 std::string RuntimeFolder()
 {
-    return FolderOf(
-        RealPath(glimmora::ModulePathOfAddress(reinterpret_cast<const void*>(&RuntimeFolder))));
+    return glimmora::InstallLayoutOfAddress(reinterpret_cast<const void*>(&RuntimeFolder))
+        .libraries;
 }
 
 std::string ClassKeyName(REFCLSID clsid)

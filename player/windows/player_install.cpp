@@ -120,9 +120,15 @@ HRESULT InstallPlayer(LPCSTR program)
     HRESULT hr = WriteWhole(paths.mimePackage, mime);
     if (FAILED(hr))
         return hr;
+    // TryExec: once the program is gone (its package removed, its build folder deleted) the
+    // desktop passes over the entry, which is in the person's own folder, where neither a
+    // package manager nor anything but the person or the uninstaller may remove it.
+    std::string tryExec;
+    for (const char* p = program; *p; ++p)
+        tryExec += *p == '\\' ? std::string("\\\\") : std::string(1, *p);
     const std::string entry = std::string("[Desktop Entry]\n") + "Type=Application\n"
-        + "Name=Glimmora Player\n" + "Comment=Run Glimmora Slideshow\n"
-        + "Exec=" + std::string(exec) + "\n" + "MimeType=" + kShowMimeType + ";\n"
+        + "Name=Glimmora Player\n" + "Comment=Run Glimmora Slideshow\n" + "TryExec=" + tryExec
+        + "\n" + "Exec=" + std::string(exec) + "\n" + "MimeType=" + kShowMimeType + ";\n"
         + "Terminal=false\n" + "Categories=Graphics;Viewer;\n";
     hr = WriteWhole(paths.desktopEntry, entry);
     if (FAILED(hr))

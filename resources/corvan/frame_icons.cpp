@@ -1,12 +1,13 @@
 // resources/corvan/frame_icons.cpp
 //
-// The icon of the program's windows: a photo print (a white border around a sky, a sun and
-// two hills), drawn here at each size the desktop asks for rather than stored as pixels, with
-// every pixel sampled 4 x 4 times so edges stay smooth at 16 pixels too. Every window kind's
-// resource id carries it, so a frame finds its icon under its own id.
+// The icon of the program's windows: the photo print of icon_drawing.h, drawn at each size
+// the desktop asks for rather than stored as pixels (the desktop's icon files are drawn from
+// the same function). Every window kind's resource id carries it, so a frame finds its icon
+// under its own id.
 #include "resources/corvan/frame_icons.h"
 
 #include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/icon_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,70 +18,6 @@
 #include <vector>
 
 namespace {
-
-struct Colour {
-    double r, g, b, a;
-};
-
-// The picture at a point of the unit square (0..1 both ways, y down).
-Colour PhotoAt(double x, double y)
-{
-    const Colour none { 0, 0, 0, 0 };
-    // The print: a square with rounded corners, its border white, a grey edge outside.
-    const double inset = 0.04;
-    const double radius = 0.08;
-    const double dx = std::max({ inset + radius - x, x - (1 - inset - radius), 0.0 });
-    const double dy = std::max({ inset + radius - y, y - (1 - inset - radius), 0.0 });
-    const double corner = std::hypot(dx, dy);
-    if (corner > radius)
-        return none;
-    if (corner > radius - 0.035)
-        return { 0.45, 0.47, 0.50, 1 };
-    const double border = 0.14;
-    if (x < border || x > 1 - border || y < border || y > 1 - border)
-        return { 1, 1, 1, 1 };
-    // The picture: hills in front of the sun in front of the sky.
-    const double front = 0.80 - 0.07 * std::sin((x - 0.1) * 7.0);
-    if (y > front)
-        return { 0.27, 0.58, 0.25, 1 };
-    const double back = 0.66 - 0.10 * std::cos((x - 0.55) * 5.0);
-    if (y > back)
-        return { 0.45, 0.72, 0.33, 1 };
-    if (std::hypot(x - 0.66, y - 0.36) < 0.11)
-        return { 0.98, 0.80, 0.20, 1 };
-    const double t = (y - border) / (1 - 2 * border);
-    return { 0.36 + 0.30 * t, 0.62 + 0.22 * t, 0.92 + 0.05 * t, 1 };
-}
-
-std::vector<DWORD> DrawPhoto(int side)
-{
-    std::vector<DWORD> out(static_cast<size_t>(side) * side);
-    constexpr int kSamples = 4;
-    for (int py = 0; py < side; ++py)
-        for (int px = 0; px < side; ++px) {
-            double r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const Colour c = PhotoAt(
-                        (px + (sx + 0.5) / kSamples) / side, (py + (sy + 0.5) / kSamples) / side);
-                    r += c.r * c.a;
-                    g += c.g * c.a;
-                    b += c.b * c.a;
-                    a += c.a;
-                }
-            DWORD pixel = 0;
-            if (a > 0) {
-                auto channel = [&](double v) {
-                    return static_cast<DWORD>(std::clamp(v / a * 255.0 + 0.5, 0.0, 255.0));
-                };
-                const DWORD alpha = static_cast<DWORD>(
-                    std::clamp(a / (kSamples * kSamples) * 255.0 + 0.5, 0.0, 255.0));
-                pixel = (alpha << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
-            }
-            out[static_cast<size_t>(py) * side + px] = pixel;
-        }
-    return out;
-}
 
 // The resource ids of the window kinds' templates (image, explorer, album manager, search,
 // folder, album, data, wallpaper changer, parking), and of the notification-area icon shown
@@ -99,7 +36,8 @@ const DWORD* FrameIconPixels(int side)
     for (const auto& [size, pixels] : made)
         if (size == side)
             return pixels.data();
-    made.emplace_back(side, DrawPhoto(side));
+    const std::vector<std::uint32_t> pixels = DrawProductIcon(ProductIcon::Program, side);
+    made.emplace_back(side, std::vector<DWORD>(pixels.begin(), pixels.end()));
     return made.back().second.data();
 }
 

@@ -830,7 +830,9 @@ CString GetShowPlayerFolder()
         if (!g_playerFolder.IsEmpty())
             return g_playerFolder;
     }
-    return GetLibraryFolder();
+    // The players are programs: beside the library when built, in bin/ when installed.
+    return glimmora::InstallLayoutOfAddress(reinterpret_cast<const void*>(&GetShowPlayerFolder))
+        .programs.c_str();
 }
 
 HRESULT BuildSlideShowPackage(CPtrArray* items, CShowExportOptions* options,

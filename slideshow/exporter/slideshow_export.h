@@ -31,8 +31,9 @@ constexpr int kShowExportDiskCancelled = 3000; // at a disk prompt
 inline constexpr const char* kShowPlayerProgram = "kdplayer";
 inline constexpr const char* kShowScreenSaverProgram = "kdplayss";
 
-// The folder the player programs are taken from: the library's own folder unless one is set
-// (an empty or null folder goes back to the library's).
+// The folder the player programs are taken from: the product's programs folder as seen from
+// the library (its own folder when built, bin/ when installed) unless one is set (an empty or
+// null folder goes back to that one).
 void SetShowPlayerFolder(LPCTSTR folder);
 CString GetShowPlayerFolder();
 

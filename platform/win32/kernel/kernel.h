@@ -16,6 +16,7 @@
 #include "platform/win32/kernel/find_file.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/install_layout.h"
 #include "platform/win32/kernel/locale.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/named_object.h"

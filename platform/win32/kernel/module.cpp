@@ -7,6 +7,7 @@
 #include "platform/win32/kernel/module.h"
 
 #include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/install_layout.h"
 #include "platform/win32/kernel/system.h"
 
 #include <climits>
@@ -130,7 +131,8 @@ HMODULE Load(const std::string& name, const void* caller)
     }
     std::string path = name.find('/') != std::string::npos
         ? name
-        : FolderOf(PathOfAddress(caller)) + "/" + LibraryFileName(name);
+        : InstallLayoutOfFolder(FolderOf(PathOfAddress(caller))).libraries + "/"
+            + LibraryFileName(name);
     if (access(path.c_str(), F_OK) != 0) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

@@ -3,12 +3,13 @@
 // Modules: the program itself and the shared libraries it loads. HMODULE values are small
 // numbers from the handle table, stable for as long as the module stays loaded.
 //
-// LoadLibrary("X.dll") and LoadLibrary("X") open "libX.so" from the folder of the module that
-// calls LoadLibrary (deliverables sit side by side, so no search path is involved); a name
-// that already looks like "libX.so" is taken from that folder as it is, and a name with a '/'
-// is a path used as it is. GetProcAddress accepts the stdcall-decorated form of a name
-// ("_kdxGetAlbumsArray@12" finds kdxGetAlbumsArray), because exported entry points here are
-// plain extern "C" names.
+// LoadLibrary("X.dll") and LoadLibrary("X") open "libX.so" from the product's libraries folder
+// as seen from the module that calls LoadLibrary: its own folder when built (deliverables sit
+// side by side), lib/glimmora/ of its prefix when installed (install_layout.h); no search path
+// is involved. A name that already looks like "libX.so" is taken from that folder as it is,
+// and a name with a '/' is a path used as it is. GetProcAddress accepts the stdcall-decorated
+// form of a name ("_kdxGetAlbumsArray@12" finds kdxGetAlbumsArray), because exported entry
+// points here are plain extern "C" names.
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"

@@ -5,6 +5,7 @@
 // process object, and the Windows command-line splitting rules.
 #include "platform/win32/kernel/process.h"
 
+#include "platform/win32/kernel/install_layout.h"
 #include "platform/win32/kernel/system.h"
 #include "platform/win32/kernel/thread.h"
 
@@ -288,9 +289,13 @@ std::string FindProgram(const std::string& name)
         return {};
     if (name.find('/') != std::string::npos)
         return TryIn("", name);
-    std::string own = OwnFolder();
-    if (!own.empty()) {
-        std::string found = TryIn(own, name);
+    // The program's own folder, then the product's programs and helpers as its layout
+    // places them (the same folder when built; bin/ and libexec/glimmora/ when installed).
+    const glimmora::InstallLayout& layout = glimmora::ProgramInstallLayout();
+    for (const std::string& dir : { OwnFolder(), layout.programs, layout.helpers }) {
+        if (dir.empty())
+            continue;
+        std::string found = TryIn(dir, name);
         if (!found.empty())
             return found;
     }

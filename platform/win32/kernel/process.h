@@ -100,7 +100,9 @@ BOOL CreateProcessArgv(const std::vector<std::string>& argv, PROCESS_INFORMATION
 // blank and takes backslashes literally.
 std::vector<std::string> SplitCommandLine(const char* commandLine);
 
-// The path CreateProcess would run for a program name, or "" when none is found.
+// The path CreateProcess would run for a program name, or "" when none is found: a name with
+// a '/' as it is; else the program's own folder, the product's programs and helpers folders
+// (install_layout.h), then PATH. ".exe" may be left off the file's name.
 std::string FindProgram(const std::string& name);
 
 } // namespace glimmora

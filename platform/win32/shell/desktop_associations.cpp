@@ -243,8 +243,18 @@ BOOL InstallDesktopAssociations(const DesktopAssociations& associations)
     std::string types;
     for (const std::string& type : associations.types)
         types += type + ";";
+    // TryExec: once the program is gone (its package removed, its build folder deleted) the
+    // desktop passes over the entry, which stays in the person's own folder until the person
+    // or the uninstaller removes it. A program path with a line break gets none (it would be
+    // a second key); the Exec line quotes such a path on its own.
+    const std::string& program = associations.command.front();
+    std::string tryExec;
+    if (program.find_first_of("\r\n") == std::string::npos)
+        for (char c : program)
+            tryExec += c == '\\' ? std::string("\\\\") : std::string(1, c);
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + associations.name
-        + "\nExec=" + exec + "\nTerminal=false\n";
+        + (tryExec.empty() ? std::string() : "\nTryExec=" + tryExec) + "\nExec=" + exec
+        + "\nTerminal=false\n";
     if (!types.empty())
         entry += "MimeType=" + types + "\n";
     if (!WriteWhole(EntryPath(associations.id), entry))

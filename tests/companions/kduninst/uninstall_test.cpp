@@ -28,6 +28,8 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace automation = glimmora::automation;
 namespace fs = std::filesystem;
@@ -234,6 +236,34 @@ protected:
 
     std::string Uninstaller() const { return m_prefix + "/KDUNINST"; }
 
+    // The product's files as `cmake --install` (or the package) lays them out below a prefix:
+    // programs in bin/, helpers in libexec/glimmora/, libraries in lib/glimmora/, the help in
+    // share/glimmora/help/; links to the built files. The prefix's bin/ is then the folder the
+    // tests install from and run the uninstaller in.
+    void InstallPackageFiles()
+    {
+        const std::string usr = m_root + "/usr";
+        const std::pair<const char*, std::vector<std::string>> folders[] = {
+            { "bin", { "corva", "kdplayer", "kdplayss", "CorvaScr", "Corvarun", "KDUNINST" } },
+            { "libexec/glimmora", { "KdFLoad", "Corvachg" } },
+            { "lib/glimmora",
+                { "libCorvan.so", "libKdStg.so", "libCorvaCnv.so", "libCorvace.so" } },
+        };
+        for (const auto& [folder, names] : folders) {
+            fs::create_directories(usr + "/" + folder);
+            for (const std::string& name : names) {
+                std::error_code error;
+                fs::create_hard_link(
+                    kBuildBin + "/" + name, usr + "/" + folder + "/" + name, error);
+                if (error)
+                    fs::copy_file(kBuildBin + "/" + name, usr + "/" + folder + "/" + name);
+            }
+        }
+        fs::create_directories(usr + "/share/glimmora/help");
+        WriteFileBytes(usr + "/share/glimmora/help/index.htm", "<html></html>");
+        m_prefix = usr + "/bin";
+    }
+
     // Runs the uninstaller with a person who agrees; what the person saw.
     std::string UninstallAsPerson(const std::string& fault = "")
     {
@@ -306,6 +336,37 @@ TEST_F(UninstallTest, RemovesEveryPartTheInstallMadeAndNothingElse)
     EXPECT_TRUE(glimmora::test::WaitUntil([&] { return !fs::exists(Uninstaller()); }))
         << "the uninstaller is still there";
     EXPECT_TRUE(glimmora::test::WaitUntil([&] { return !fs::exists(m_root + "/run/glimmora"); }));
+    ExpectSameTreeAs(before);
+}
+
+TEST_F(UninstallTest, AnInstalledCopyRemovesThePersonsPartsAndLeavesItsFilesToThePackage)
+{
+    InstallPackageFiles();
+    const auto before = ListTree(m_root);
+    // The main library registers the file types from its own folder, as the album program
+    // does; the entries it writes start the installed host.
+    using glimmora::test::StartChildRole;
+    using glimmora::test::WaitForChild;
+    ASSERT_EQ(WaitForChild(StartChildRole("register_file_types", m_root + "/usr/lib/glimmora")), 0);
+    glimmora::test::RunTool({ m_prefix + "/kdplayer", "/install" });
+    ASSERT_EQ(WaitForChild(StartChildRole("run_at_startup_and_make_data", "")), 0);
+    const std::string data = m_home + "/.local/share";
+    const std::string entry = ReadFileBytes(data + "/applications/glimmora.desktop");
+    EXPECT_NE(entry.find("Exec=" + m_root + "/usr/bin/corva "), std::string::npos) << entry;
+    EXPECT_NE(entry.find("TryExec=" + m_root + "/usr/bin/corva\n"), std::string::npos) << entry;
+
+    const std::string seen = UninstallAsPerson();
+    EXPECT_NE(seen.find("part: Desktop registration: " + data + "/applications/glimmora.desktop"),
+        std::string::npos)
+        << seen;
+    // The programs and libraries are the package's: neither listed nor removed.
+    EXPECT_EQ(seen.find("part: Program file:"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("part: This uninstaller:"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("status: Uninstall successfully completed."), std::string::npos) << seen;
+    // The second copy still removes the settings and runtime folders.
+    EXPECT_TRUE(glimmora::test::WaitUntil([&] { return !fs::exists(m_root + "/run/glimmora"); }));
+    EXPECT_TRUE(
+        glimmora::test::WaitUntil([&] { return !fs::exists(m_home + "/.config/glimmora"); }));
     ExpectSameTreeAs(before);
 }
 

@@ -42,8 +42,10 @@ TEST_F(PlayerInstallTest, InstallWritesBothFilesAndUninstallRemovesThem)
     ASSERT_EQ(InstallPlayer("/opt/glimmora/kdplayer"), S_OK);
     const std::string entry = ReadFileBytes(std::string(paths.desktopEntry));
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
+    // TryExec: a player that is gone (its package removed) leaves no entry the desktop offers.
     for (const char* line : { "Type=Application\n", "Exec=\"/opt/glimmora/kdplayer\" %f\n",
-             "MimeType=application/x-glimmora-slideshow;\n", "Name=Glimmora Player\n" })
+             "TryExec=/opt/glimmora/kdplayer\n", "MimeType=application/x-glimmora-slideshow;\n",
+             "Name=Glimmora Player\n" })
         EXPECT_NE(entry.find(line), std::string::npos) << line << " in\n" << entry;
     const std::string mime = ReadFileBytes(std::string(paths.mimePackage));
     EXPECT_NE(
