@@ -128,8 +128,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The product's own libraries are found through the RPATHs, not as packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/glimmora-${PROJECT_VERSION}-Linux/usr/${GLIMMORA_INSTALL_PRIVATE_LIBDIR})
-# The desktop's databases come up to date through these packages' triggers.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+# dpkg-shlibdeps sees only what the programs link; the libraries loaded at their first use
+# (camera raw, TIFF, WebP, JPEG XL, ImageMagick's readers, sound and movies, scanners, cameras,
+# printing, themed pictures, the update check) are named here, by the packages of their sonames.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libraw20, libtiff6, libwebp7, libwebpdemux2, libwebpmux3, \
+libjxl0.7, libmagickcore-6.q16-6, libmagickcore-6.q16-6-extra, libgstreamer1.0-0, \
+libgstreamer-plugins-base1.0-0, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, libsane1, \
+libgphoto2-6, libgphoto2-port12, libcups2, libcairo2, librsvg2-2, libcurl4")
+# The desktop's databases come up to date through these packages' triggers; the clips of phones
+# play through GStreamer's libav and bad plug-ins, and EPS pictures are drawn by Ghostscript.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme, \
+gstreamer1.0-libav, gstreamer1.0-plugins-bad, ghostscript")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Installed programs carry no debugging information (a package made from the checked build,
 # as CI makes one to check it, loses its line tables the same way).
