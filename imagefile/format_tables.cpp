@@ -77,6 +77,8 @@ const FormatGroupRow kGroups[] = {
     { 520, "Sony Digital Camera RAW", "SRF", "srf", nullptr, 1, "" },
     { 521, "Canon EOS 350D RAW", "CR2", "cr2", nullptr, 1, "" },
     { 522, "FUJIFILM Digital Camera RAW", "RAF", "raf", nullptr, 1, "" },
+    { 523, "High Efficiency Image File Format", "HEIF", "heic;heif;hif", "heic;heif;hif", 0, "" },
+    { 524, "AV1 Image File Format", "AVIF", "avif", "avif", 0, "" },
 };
 
 const ULONGLONG kTiffRgb = Depths({1, 2, 3, 4, 5, 6, 7, 8, 16, 24, 32});
@@ -166,6 +168,8 @@ const FormatCodeRow kCodes[] = {
     { 8208, 520, nullptr, nullptr, 0x00, kNone, 0 },
     { 8209, 521, nullptr, nullptr, 0x00, kNone, 0 },
     { 8210, 522, nullptr, nullptr, 0x00, kNone, 0 },
+    { 8211, 523, nullptr, nullptr, 0x01, Depths({24, 32}), 1 },
+    { 8212, 524, nullptr, nullptr, 0x01, Depths({24, 32}), 1 },
     { 8204, 516, nullptr, nullptr, 0x00, kNone, 0 },
     { 8193, 513, nullptr, nullptr, 0x00, kNone, 0 },
     { 8202, 515, nullptr, nullptr, 0x00, kNone, 0 },
@@ -176,8 +180,8 @@ const FormatCodeRow kCodes[] = {
 };
 // clang-format on
 
-static_assert(sizeof(kGroups) / sizeof(kGroups[0]) == 44);
-static_assert(sizeof(kCodes) / sizeof(kCodes[0]) == 90);
+static_assert(sizeof(kGroups) / sizeof(kGroups[0]) == 46);
+static_assert(sizeof(kCodes) / sizeof(kCodes[0]) == 92);
 
 std::vector<CString> SplitList(const char* list)
 {

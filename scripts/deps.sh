@@ -3,6 +3,9 @@
 # Safe to run again: a machine that has them all is left alone and apt is not touched.
 # ImageMagick's MagickCore (with its libwmf reader) and Ghostscript read the image formats the
 # kit has no code of its own for; netpbm and PIL write the test corpus of those formats.
+# libheif reads and writes HEIF and AVIF (with libde265, x265, dav1d and aom, its own
+# dependencies); libheif-examples (heif-enc, heif-convert) and libavif-bin (avifenc, avifdec)
+# write and decode the test corpus of those files.
 set -euo pipefail
 
 packages=(
@@ -27,6 +30,7 @@ packages=(
     frei0r-plugins frei0r-plugins-dev
     libmagickcore-6.q16-dev ghostscript
     netpbm python3-pil
+    libheif-dev libheif-examples libavif-bin
 )
 # Only the benchmarks link libvips (scripts/bench.sh asks with "bench"): its headers bring in
 # some eighty packages that the build and the tests have no use for.

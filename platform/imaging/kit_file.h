@@ -109,7 +109,8 @@ int KitLoadFileOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bit
 int KitFileResolutions(const char* path, SIZE* sizes, int max);
 int KitFileResolutionsMemory(const BYTE* data, size_t size, SIZE* sizes, int max);
 
-// The embedded stamp (the EXIF thumbnail of a JPEG or TIFF); KIT_ERROR_NO_STAMP without one.
+// The embedded stamp (the EXIF thumbnail of a JPEG or TIFF, the thumbnail picture of a HEIF or
+// AVIF file); KIT_ERROR_NO_STAMP without one.
 int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order);
 int KitLoadStampMemory(
     const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order);
@@ -130,6 +131,13 @@ struct KitSaveOptions {
     LONG StampWidth = 0; // the stamp fits in this box (0: 160 x 120), keeping the proportions
     LONG StampHeight = 0;
     int StampBits = 0; // 8 (grey) or 24 (0: 24)
+    // HEIF and AVIF: an ICC profile and a whole EXIF block (TIFF header on, or with the
+    // "Exif\0\0" prefix) to embed, kept from the picture's source; null for none. The
+    // EXIF block takes the place of the comments.
+    const BYTE* IccProfile = nullptr;
+    size_t IccProfileSize = 0;
+    const BYTE* Exif = nullptr;
+    size_t ExifSize = 0;
 };
 
 // TRUE when the kit writes this format code (at some depth).
@@ -171,6 +179,12 @@ int KitReadComment(
 // Returns the value's byte length, or KIT_ERROR_BAD_TIFF_TAG when absent.
 int KitReadTag(const char* path, WORD tag, WORD* type, DWORD* count, BYTE* buffer, size_t size,
     const KitLoadOptions* options);
+// The EXIF block of a HEIF or AVIF file (they keep it as an item of their own, not in a JPEG
+// segment): where its TIFF header lies in the file's bytes and how long it runs, when the
+// file stores it in one piece. KIT_ERROR_BAD_TIFF_TAG when the file has none, the file's
+// error code when it cannot be read.
+int KitFindContainerExif(const BYTE* data, size_t size, size_t* offset, size_t* length);
 // EXIF/TIFF orientation (274 of the first IFD) of a file or block: 1..8, or 0 when absent.
+// HEIF and AVIF files answer 0: their pictures load upright.
 int KitReadOrientation(const char* path);
 int KitReadOrientationMemory(const BYTE* data, size_t size);

@@ -141,6 +141,8 @@ struct SaveRequest {
     DWORD flags = 0;
     int page = 0;
     std::vector<BYTE> stamp; // JPEG bytes of the stamp to embed, or empty
+    std::vector<BYTE> iccProfile; // the profile to embed (HEIF, AVIF), or empty
+    std::vector<BYTE> exif; // a whole EXIF block to embed in place of the comments, or empty
 };
 
 struct Codec {
@@ -172,6 +174,16 @@ extern const Codec kPostScriptCodec;
 extern const Codec kMetafileCodec;
 extern const Codec kCcittCodec;
 extern const Codec kFlashPixCodec;
+extern const Codec kHeifCodec; // HEIF and AVIF
+
+// HEIF and AVIF (kit_heif.cpp): the format codes, whether this system's libheif has an
+// encoder for one, the embedded thumbnail (KIT_ERROR_NO_STAMP without one) and the EXIF
+// block from its TIFF header on (KIT_ERROR_BAD_TIFF_TAG without one).
+bool IsHeifFormat(int format);
+int HeifSniffFormat(const BYTE* data, size_t size); // KIT_FMT_HEIF, KIT_FMT_AVIF or 0
+bool HeifCanWrite(int format);
+int HeifStamp(const BYTE* data, size_t size, int order, KitBitmap* bitmap);
+int HeifExif(const BYTE* data, size_t size, std::vector<BYTE>* tiff);
 
 // The resolutions a FlashPix file stores, smallest first (kit_flashpix.cpp).
 int FpxStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);

@@ -2,8 +2,8 @@
 //
 // What the programs map when they start: none of the libraries that only some of their work
 // needs (printing to the system's queues, sound and movies, scanners, cameras, camera raw
-// files, PDF pages and themed pictures). Those are loaded at their first use; a program that
-// decodes one JPEG, as the loader program does, never maps them.
+// files, HEIF and AVIF pictures, PDF pages and themed pictures). Those are loaded at their first
+// use; a program that decodes one JPEG, as the loader program does, never maps them.
 #include "tests/support/build_folders.h"
 #include "tests/support/run_tool.h"
 
@@ -27,6 +27,9 @@ const char* const kLoadedOnFirstUse[] = {
     "libcairo.",
     "librsvg-",
     "libcurl.",
+    "libheif.",
+    "libde265.",
+    "libdav1d.",
 };
 
 TEST(MappedLibraries, ProgramsStartWithoutTheLibrariesOfWorkTheyMayNeverDo)
