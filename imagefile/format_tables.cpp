@@ -510,10 +510,22 @@ int BuildOpenFilter(CString& filter)
         all += "*." + item;
     };
 
+    // The list holds at most MAX_PATH characters. The groups' own patterns are always listed
+    // (today's photo formats among them); the extensions of groups without patterns fill what
+    // room the patterns of the groups after them leave.
+    int reserved = 0;
+    for (const FormatGroupRow& group : kGroups)
+        if (IsListedGroup(group) && !IsMovieGroup(group.id))
+            for (const CString& pattern : SplitList(group.patterns))
+                reserved += pattern.GetLength() + 3;
+
     for (const FormatGroupRow& group : kGroups) {
         if (!IsListedGroup(group))
             continue;
         const std::vector<CString> extensions = SplitList(group.extensions);
+        if (!IsMovieGroup(group.id))
+            for (const CString& pattern : SplitList(group.patterns))
+                reserved -= pattern.GetLength() + 3;
         Entry* entry = nullptr;
         bool shared = false;
         if (group.id == 0 || group.id == 11) {
@@ -544,7 +556,7 @@ int BuildOpenFilter(CString& filter)
             for (const CString& extension : extensions) {
                 if (seen.count(extension.StdString()))
                     continue;
-                if (all.GetLength() + extension.GetLength() + 3 > MAX_PATH)
+                if (all.GetLength() + extension.GetLength() + 3 + reserved > MAX_PATH)
                     continue;
                 seen.insert(extension.StdString());
                 appendAll(extension);
