@@ -18,8 +18,6 @@ cmake --build "$build" --target fuzz_all
 seconds=${FUZZ_SECONDS:-15}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# Leaks of system libraries no caller can free (fuzz/lsan_suppressions.txt says which).
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan_suppressions.txt:print_suppressions=0}
 results="$build/fuzz-results"
 rm -rf "$results"
 mkdir -p "$results"

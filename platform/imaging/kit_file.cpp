@@ -681,6 +681,26 @@ int KitFindContainerExif(const BYTE* data, size_t size, size_t* offset, size_t* 
     return KIT_SUCCESS;
 }
 
+int KitReadContainerIcc(const BYTE* data, size_t size, BYTE* buffer, size_t bufferSize)
+{
+    if (!data || (!buffer && bufferSize))
+        return KIT_ERROR_INV_PARAMETER;
+    if (!kHeifCodec.sniff(data, size))
+        return KIT_ERROR_FILE_FORMAT;
+    std::vector<BYTE> profile;
+    int rc;
+    try {
+        rc = HeifIcc(data, size, &profile);
+    } catch (const std::bad_alloc&) {
+        rc = KIT_ERROR_NO_MEMORY;
+    }
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (buffer)
+        std::memcpy(buffer, profile.data(), std::min(bufferSize, profile.size()));
+    return int(std::min<size_t>(profile.size(), 0x7FFFFFFF));
+}
+
 int KitLoadStampMemory(
     const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order)
 {

@@ -184,6 +184,10 @@ int KitReadTag(const char* path, WORD tag, WORD* type, DWORD* count, BYTE* buffe
 // file stores it in one piece. KIT_ERROR_BAD_TIFF_TAG when the file has none, the file's
 // error code when it cannot be read.
 int KitFindContainerExif(const BYTE* data, size_t size, size_t* offset, size_t* length);
+// The ICC profile of a HEIF or AVIF file: its length (0 when the file has none, or only colour
+// numbers), up to size bytes of it copied to buffer (may be null); the file's error code when it
+// cannot be read.
+int KitReadContainerIcc(const BYTE* data, size_t size, BYTE* buffer, size_t bufferSize);
 // EXIF/TIFF orientation (274 of the first IFD) of a file or block: 1..8, or 0 when absent.
 // HEIF and AVIF files answer 0: their pictures load upright.
 int KitReadOrientation(const char* path);

@@ -16,6 +16,7 @@
 #include "imagefile/image_saving.h"
 #include "imagefile/metadata/exif_reader.h"
 #include "imagefile/metadata/metadata_reading.h"
+#include "imagefile/save_preview_dialog.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -23,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
 // A namespace of its own: the corpus program is built as one unit with the other corpus
 // tests, whose helpers have the same names.
@@ -404,7 +407,8 @@ class HeifCorpus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : { "heif-enc", "heif-convert", "avifenc", "avifdec", "convert" })
+        for (const char* tool :
+            { "heif-enc", "heif-convert", "avifenc", "avifdec", "convert", "exiftool" })
             if (!HaveTool(tool))
                 GTEST_SKIP() << tool << " is not installed (scripts/deps.sh installs it)";
         // Sizes compare with the writers' own.
@@ -577,8 +581,6 @@ TEST_F(HeifCorpus, QuickThumbnailTakesTheEmbeddedThumbnail)
 // not turn a picture its container already shows upright.
 TEST_F(HeifCorpus, ExifIsReadAndItsOrientationIsNotAppliedAgain)
 {
-    if (!HaveTool("exiftool"))
-        GTEST_SKIP() << "exiftool is not installed";
     const std::string path = HomePath("dated.heic");
     ASSERT_TRUE(RunWriter({ "heif-enc", "-q", "90", "-o", path, SourceFile(Source::Rgb) }));
     ASSERT_TRUE(RunWriter({ "exiftool", "-q", "-overwrite_original",
@@ -595,6 +597,147 @@ TEST_F(HeifCorpus, ExifIsReadAndItsOrientationIsNotAppliedAgain)
     ASSERT_NE(loaded.bitmap, nullptr);
     EXPECT_EQ(loaded.bitmap->Width, 64) << "turned by the EXIF tag";
     EXPECT_EQ(loaded.bitmap->Height, 48);
+}
+
+// Save As offers AVIF, and HEIF where libheif has an HEVC encoder (as here: Debian's has
+// x265), and writes them at the quality chosen, with the picture's dates and texts in the
+// file's EXIF block and its alpha; avifdec, heif-convert and exiftool read what it wrote.
+TEST_F(HeifCorpus, SavedFilesOpenInTheOtherProgramsWithTheirDatesAndAlpha)
+{
+    CString filter;
+    CSaveFormatList list;
+    BuildSaveFormatList(filter, list, FALSE, nullptr);
+    EXPECT_NE(filter.Find("AV1 Image File Format (*.avif)"), -1) << filter.GetString();
+    EXPECT_NE(filter.Find("High Efficiency Image File Format (*.heic)"), -1) << filter.GetString();
+
+    struct Case {
+        const char* file;
+        DWORD format;
+        const char* decoder;
+        bool alpha;
+    };
+    const Case cases[] = {
+        { "saved.avif", kFormatAvif, "avifdec", false },
+        { "saved.heic", kFormatHeif, "heif-convert", false },
+        { "saved-alpha.avif", kFormatAvif, "avifdec", true },
+        { "saved-alpha.heic", kFormatHeif, "heif-convert", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = c.alpha ? SourceFile(Source::Rgba) : SourceFile(Source::Rgb);
+        BitmapOwner picture(LoadImageFile(source.c_str(), nullptr));
+        ASSERT_NE(picture.bitmap, nullptr);
+        const Picture original = PictureOf(picture.bitmap);
+        CMetaTagList metadata;
+        MetaFieldRecord& date = metadata.AddTail();
+        date.id = 22;
+        date.type = kTiffAscii;
+        date.text = "2020:01:02 03:04:05";
+        MetaFieldRecord& artist = metadata.AddTail();
+        artist.id = 0;
+        artist.type = kTiffAscii;
+        artist.text = "Ann Example";
+
+        std::uintmax_t sizes[2] = {};
+        const WORD factors[2] = { 2, 200 }; // the best, then a small file
+        for (int i = 0; i < 2; ++i) {
+            CImageSaveOptions options;
+            options.SelectFormat(c.format, c.alpha ? 32 : 24, nullptr);
+            ASSERT_EQ(options.m_format, c.format);
+            ASSERT_EQ(options.m_bitsPerPixel, c.alpha ? 32 : 24);
+            ASSERT_TRUE(options.m_codeRow && (options.m_codeRow->flags & kFormatHasQuality));
+            options.m_qFactor = factors[i];
+            const std::string path = HomePath(std::to_string(i) + c.file);
+            ASSERT_EQ(SaveImageFile(path.c_str(), picture.bitmap, &options, nullptr, &metadata,
+                          nullptr, nullptr, nullptr),
+                1);
+            sizes[i] = ReadFileBytes(path).size();
+            if (i == 1)
+                continue;
+            const std::string decoded = path + ".png";
+            ASSERT_TRUE(RunWriter({ c.decoder, path, decoded }));
+            Picture ref;
+            ASSERT_TRUE(ReadPng(decoded, &ref));
+            ASSERT_EQ(ref.width, original.width);
+            ASSERT_EQ(ref.height, original.height);
+            EXPECT_GE(Psnr(ref, original), 35.0);
+            EXPECT_EQ(ref.alpha.empty(), !c.alpha);
+            if (c.alpha)
+                EXPECT_LE(MostAlphaDifference(ref, original), 8);
+            std::string said;
+            ASSERT_EQ(
+                RunTool({ "exiftool", "-s3", "-DateTimeOriginal", "-Artist", path }, &said), 0);
+            EXPECT_EQ(said, "2020:01:02 03:04:05\nAnn Example\n");
+            BitmapOwner back(LoadImageFile(path.c_str(), nullptr));
+            ASSERT_NE(back.bitmap, nullptr);
+            EXPECT_EQ(back.bitmap->HasAlpha != FALSE, c.alpha);
+        }
+        EXPECT_GT(sizes[0], sizes[1]) << "the quality chosen makes no difference";
+    }
+}
+
+// Save As keeps the camera's whole EXIF block and colour profile across the formats: a
+// camera JPEG saved as AVIF or HEIF, and a phone's HEIC saved as JPEG, keep the exposure
+// (which no comment of the kit carries) and the profile, with the orientation made normal as
+// the saved pixels are upright.
+TEST_F(HeifCorpus, SaveAsKeepsTheCamerasExifAndProfile)
+{
+    const std::string profile = "/usr/share/color/icc/ghostscript/srgb.icc";
+    if (access(profile.c_str(), R_OK) != 0)
+        GTEST_SKIP() << profile << " is missing (ghostscript installs it)";
+    const std::string camera = HomePath("camera.jpg");
+    BitmapPtr picture
+        = MakePicture(64, 48, [&](LONG x, LONG y) { return SourceColour(x, y, 64, 48); });
+    SaveBitmap(camera, picture.get(), KIT_FMT_JFIF);
+    ASSERT_TRUE(RunWriter({ "exiftool", "-q", "-overwrite_original", "-FNumber=2.8",
+        "-ExposureTime=1/125", "-Make=Example Optics", "-icc_profile<=" + profile, camera }));
+    const std::string phone = HomePath("phone.heic");
+    ASSERT_TRUE(RunWriter({ "heif-enc", "-q", "90", "-o", phone, SourceFile(Source::Rgb) }));
+    ASSERT_TRUE(RunWriter({ "exiftool", "-q", "-overwrite_original", "-FNumber=1.8",
+        "-ExposureTime=1/60", "-Orientation#=6", phone }));
+
+    struct Case {
+        const char* from;
+        const char* to;
+        DWORD format;
+        const char* fnumber;
+        bool profile;
+    };
+    const Case cases[] = {
+        { "camera.jpg", "camera.avif", kFormatAvif, "2.8", true },
+        { "camera.jpg", "camera.heic", kFormatHeif, "2.8", true },
+        { "phone.heic", "phone.jpg", 10, "1.8", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        const std::string from = HomePath(c.from);
+        const std::string to = HomePath(c.to);
+        BitmapOwner loaded(LoadImageFile(from.c_str(), nullptr));
+        ASSERT_NE(loaded.bitmap, nullptr);
+        const SourceMetadata kept(from.c_str(), TRUE);
+        CImageSaveOptions options;
+        options.SelectFormat(c.format, 24, nullptr);
+        ASSERT_EQ(options.m_format, c.format);
+        SaveImageChoices choices;
+        choices.bitmap = loaded.bitmap;
+        choices.options = &options;
+        choices.value = kept.Records();
+        choices.kept = &kept;
+        ASSERT_GE(SaveWithChoices(to.c_str(), choices), 1);
+        std::string said;
+        ASSERT_EQ(
+            RunTool({ "exiftool", "-s3", "-FNumber", "-Orientation#", "-ProfileDescription", to },
+                &said),
+            0);
+        EXPECT_EQ(said.substr(0, said.find('\n')), c.fnumber) << said;
+        EXPECT_EQ(said.find("\n6\n"), std::string::npos) << "turned again: " << said;
+        if (c.profile)
+            EXPECT_NE(said.find("sRGB"), std::string::npos) << said;
+        BitmapOwner back(LoadImageFile(to.c_str(), nullptr));
+        ASSERT_NE(back.bitmap, nullptr);
+        EXPECT_EQ(back.bitmap->Width, 64);
+        EXPECT_EQ(back.bitmap->Height, 48);
+    }
 }
 
 } // namespace heif_corpus

@@ -91,6 +91,8 @@ DELAY_LOAD_FUNCTION(HeifLibrary(), heif_error, heif_encoder_set_lossy_quality,
     (heif_encoder * encoder, int quality), (encoder, quality))
 DELAY_LOAD_FUNCTION(HeifLibrary(), heif_error, heif_encoder_set_parameter_integer,
     (heif_encoder * encoder, const char* name, int value), (encoder, name, value))
+DELAY_LOAD_FUNCTION(HeifLibrary(), heif_error, heif_encoder_set_parameter_string,
+    (heif_encoder * encoder, const char* name, const char* value), (encoder, name, value))
 DELAY_LOAD_FUNCTION(HeifLibrary(), heif_error, heif_image_create,
     (int width, int height, heif_colorspace colorspace, heif_chroma chroma, heif_image** image),
     (width, height, colorspace, chroma, image))

@@ -184,6 +184,7 @@ int HeifSniffFormat(const BYTE* data, size_t size); // KIT_FMT_HEIF, KIT_FMT_AVI
 bool HeifCanWrite(int format);
 int HeifStamp(const BYTE* data, size_t size, int order, KitBitmap* bitmap);
 int HeifExif(const BYTE* data, size_t size, std::vector<BYTE>* tiff);
+int HeifIcc(const BYTE* data, size_t size, std::vector<BYTE>* profile); // empty: none
 
 // The resolutions a FlashPix file stores, smallest first (kit_flashpix.cpp).
 int FpxStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);

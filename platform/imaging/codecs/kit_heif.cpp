@@ -460,10 +460,13 @@ int HeifSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
         heif_encoder_set_lossy_quality(encoder.encoder, std::clamp(req.quality, 1, 100)));
     if (rc != KIT_SUCCESS)
         return KIT_ERROR_QFACTOR;
-    // AV1's default effort takes seconds for a photo; this one is within a few per cent of
-    // its size. Encoders without the parameter ignore it.
-    if (req.format == KIT_FMT_AVIF)
+    // AVIF as avifenc writes it by default: speed 6 (the encoder's slowest settings take many
+    // seconds for a photo) and full chroma, which AV1 decoders all read, so a photo's coloured
+    // edges stay sharp. HEIF keeps 4:2:0, the one phones and viewers decode.
+    if (req.format == KIT_FMT_AVIF) {
         heif_encoder_set_parameter_integer(encoder.encoder, "speed", 6);
+        heif_encoder_set_parameter_string(encoder.encoder, "chroma", "444");
+    }
     HeifImage picture;
     rc = PictureOf(b, &picture.image);
     if (rc != KIT_SUCCESS)
@@ -549,6 +552,16 @@ int HeifExif(const BYTE* d, size_t n, std::vector<BYTE>* tiff)
     if (rc != KIT_SUCCESS)
         return rc;
     return reader.Exif(tiff) ? KIT_SUCCESS : KIT_ERROR_BAD_TIFF_TAG;
+}
+
+int HeifIcc(const BYTE* d, size_t n, std::vector<BYTE>* profile)
+{
+    HeifReader reader;
+    int rc = reader.Open(d, n);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    *profile = reader.IccProfile();
+    return KIT_SUCCESS;
 }
 
 const Codec kHeifCodec = { "HEIF", HeifSniff, HeifInfo, HeifLoad, HeifSave, HeifComment };
