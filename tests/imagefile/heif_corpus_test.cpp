@@ -553,6 +553,40 @@ TEST_F(HeifCorpus, DamagedFilesAreRefusedCleanly)
     }
 }
 
+// A file that says its picture is larger than the kit can hold (40000 x 30000, 3.6 GB of
+// pixels) is refused by its size before anything is decoded or allocated for it.
+TEST_F(HeifCorpus, PicturesTooLargeToHoldAreRefusedByTheirSize)
+{
+    for (const char* name : { "rgb.heic", "rgb.avif" }) {
+        SCOPED_TRACE(name);
+        const HeifRow* row = nullptr;
+        for (const HeifRow& r : Corpus())
+            if (std::strcmp(r.file, name) == 0)
+                row = &r;
+        ASSERT_NE(row, nullptr);
+        const std::string path = HomePath(name);
+        Picture ref;
+        ASSERT_TRUE(Make(*row, path, &ref));
+        std::string bytes = ReadFileBytes(path);
+        // Every size property (heif-enc may write one per item it makes).
+        size_t found = 0;
+        for (size_t ispe = bytes.find("ispe"); ispe != std::string::npos;
+             ispe = bytes.find("ispe", ispe + 4), ++found) {
+            PutBe32(bytes, ispe + 8, 40000);
+            PutBe32(bytes, ispe + 12, 30000);
+        }
+        ASSERT_GT(found, 0u);
+        glimmora::test::WriteFileBytes(path, bytes);
+        KitBitmap b {};
+        EXPECT_EQ(
+            KitLoadFile(path.c_str(), &b, 0, KIT_ORDER_BGR, 0, nullptr, nullptr, nullptr, nullptr),
+            KIT_ERROR_INV_RANGE);
+        KitFreeBitmap(&b);
+        BitmapOwner loaded(LoadImageFile(path.c_str(), nullptr));
+        EXPECT_EQ(loaded.bitmap, nullptr);
+    }
+}
+
 // The grid's quick thumbnail is the file's own thumbnail picture; without previews, the
 // picture itself.
 TEST_F(HeifCorpus, QuickThumbnailTakesTheEmbeddedThumbnail)
