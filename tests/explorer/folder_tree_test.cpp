@@ -558,7 +558,7 @@ TEST(FolderTree, AFolderOfHeicPhotosShowsTheirThumbnails)
     ExplorerWindow window(folder);
     ASSERT_NE(window.grid, nullptr);
     ASSERT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 4; })) << window.Rows();
-    // The photos' red inside the grid: their thumbnails.
+    // The photos' red inside the grid: their four thumbnails (some 80 x 60 pixels each).
     auto gridRed = [&] {
         RECT frame {}, grid {};
         GetWindowRect(window.frame, &frame);
@@ -578,7 +578,7 @@ TEST(FolderTree, AFolderOfHeicPhotosShowsTheirThumbnails)
             }
         return n;
     };
-    EXPECT_TRUE(window.app.PumpUntil([&] { return gridRed() > 4 * 1500; }, 30000))
+    EXPECT_TRUE(window.app.PumpUntil([&] { return gridRed() > 4 * 4000; }, 30000))
         << gridRed() << " pixels of the photos' red in the grid";
 }
 
