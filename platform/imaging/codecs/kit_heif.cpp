@@ -245,24 +245,20 @@ int HeifInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     return KIT_SUCCESS;
 }
 
-// A row of interleaved samples (8 or 16 bits each, RGB or RGBA) into the kit's row.
-// Deeper samples round to 8 bits: v * 255 / max, to the nearest.
+// A row of interleaved samples (8 or 16 bits each, RGB or RGBA) into the kit's row: n =
+// width * channels samples, place[c] the byte of the kit's pixel that sample c goes to. Deeper
+// samples round to 8 bits: v * 255 / max, to the nearest.
 template <typename Sample>
-void ConvertRow(const Sample* __restrict src, BYTE* __restrict dst, LONG width, int channels,
-    uint32_t max, bool bgr)
+void ConvertRow(const Sample* __restrict src, BYTE* __restrict dst, size_t n, int channels,
+    const int* place, uint32_t max)
 {
     const uint32_t half = max / 2;
-    const int r = bgr ? 2 : 0;
-    const int b = bgr ? 0 : 2;
-    for (LONG x = 0; x < width; ++x) {
-        const Sample* s = src + size_t(x) * size_t(channels);
-        BYTE* o = dst + size_t(x) * size_t(channels);
+    for (size_t i = 0; i < n; i += size_t(channels))
         for (int c = 0; c < channels; ++c) {
-            const uint32_t v = std::min<uint32_t>(s[c], max);
-            const int at = c == 0 ? r : c == 2 ? b : c;
-            o[at] = sizeof(Sample) == 1 ? BYTE(v) : BYTE((v * 255 + half) / max);
+            const uint32_t v = std::min<uint32_t>(src[i + size_t(c)], max);
+            dst[i + size_t(place[c])]
+                = sizeof(Sample) == 1 ? BYTE(v) : BYTE((v * 255 + half) / max);
         }
-    }
 }
 
 // Decodes the picture of handle (turned, mirrored and cropped as the file says) into a new
@@ -318,16 +314,19 @@ int DecodeHandle(const heif_image_handle* handle, int order, KitBitmap* out)
         return rc;
     b.HasAlpha = alpha;
     const bool bgr = kitOrder == KIT_ORDER_BGR;
+    const int place[4] = { bgr ? 2 : 0, 1, bgr ? 0 : 2, 3 };
+    const size_t n = size_t(w) * size_t(channels);
+    // Little-endian deep samples, copied out a row at a time so their alignment does not
+    // matter.
+    std::vector<uint16_t> samples(deep ? n : 0);
     for (LONG y = 0; y < h; ++y) {
         const uint8_t* row = plane + size_t(y) * size_t(stride);
         if (deep) {
-            // Little-endian samples, copied out so their alignment does not matter.
-            std::vector<uint16_t> samples(size_t(w) * size_t(channels));
-            for (size_t i = 0; i < samples.size(); ++i)
+            for (size_t i = 0; i < n; ++i)
                 samples[i] = uint16_t(row[2 * i] | row[2 * i + 1] << 8);
-            ConvertRow(samples.data(), RowPtr(&b, y), w, channels, max, bgr);
+            ConvertRow(samples.data(), RowPtr(&b, y), n, channels, place, max);
         } else {
-            ConvertRow(row, RowPtr(&b, y), w, channels, max, bgr);
+            ConvertRow(row, RowPtr(&b, y), n, channels, place, max);
         }
     }
     KitMoveBitmap(out, &b);
