@@ -161,6 +161,21 @@ bool ReadContainerMetadata(const std::string& d, KeptMetadata* out)
     return true;
 }
 
+// Whether the file is a HEIF or AVIF file, told by its first bytes.
+bool LoadsUpright(LPCTSTR path)
+{
+    HANDLE file
+        = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BYTE head[64] = {};
+    DWORD got = 0;
+    const bool read = ReadFile(file, head, sizeof(head), &got, nullptr) != FALSE;
+    CloseHandle(file);
+    const int format = read ? KitSniffFormat(head, got) : 0;
+    return format == KIT_FMT_HEIF || format == KIT_FMT_AVIF;
+}
+
 } // namespace
 
 KeptMetadataSaveScope::KeptMetadataSaveScope(const KeptMetadata* kept)
@@ -280,6 +295,10 @@ SourceMetadata::SourceMetadata(LPCTSTR source, BOOL upright)
 {
     if (!source || !*source || GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES)
         return;
+    // A HEIF or AVIF picture loads upright whatever the orientation option says (the
+    // container turns it): its EXIF orientation never goes on with the pixels.
+    if (LoadsUpright(source))
+        upright = TRUE;
     m_read = SUCCEEDED(ReadImageMetadata(source, static_cast<DWORD>(-1), m_records));
     if (MetaFieldRecord* orientation = m_records.FindById(kMetaOrientation); orientation && upright)
         orientation->data.clear();

@@ -774,4 +774,35 @@ TEST_F(HeifCorpus, SaveAsKeepsTheCamerasExifAndProfile)
     }
 }
 
+// The batch save step keeps the source's records with the orientation option off, as the
+// pixels then stay in the stored order; a HEIC's pixels are upright whatever the option says,
+// so its EXIF orientation must not go into the TIFF the step writes (whose reader would turn it
+// a second time).
+TEST_F(HeifCorpus, AHeicsOrientationIsNotWrittenIntoAFileMadeOfIt)
+{
+    const std::string phone = HomePath("turned-phone.heic");
+    ASSERT_TRUE(RunWriter({ "heif-enc", "-q", "90", "-o", phone, SourceFile(Source::Rgb) }));
+    ASSERT_TRUE(RunWriter({ "exiftool", "-q", "-overwrite_original", "-Orientation#=6", phone }));
+    BitmapOwner loaded(LoadImageFile(phone.c_str(), nullptr));
+    ASSERT_NE(loaded.bitmap, nullptr);
+    const SourceMetadata kept(phone.c_str(), FALSE); // the option off
+    CImageSaveOptions options;
+    options.SelectFormat(3, 24, nullptr);
+    ASSERT_EQ(options.m_format, 3u);
+    const std::string target = HomePath("from-phone.tif");
+    {
+        const KeptMetadataSaveScope scope(kept.Kept());
+        ASSERT_EQ(SaveImageFile(target.c_str(), loaded.bitmap, &options, nullptr, kept.Records(),
+                      nullptr, nullptr, nullptr),
+            1);
+    }
+    kept.KeepIn(target.c_str());
+    std::string said;
+    ASSERT_EQ(RunTool({ "exiftool", "-s3", "-Orientation#", target }, &said), 0);
+    EXPECT_NE(said, "6\n") << "the TIFF would be turned a second time";
+    BitmapOwner back(LoadImageFile(target.c_str(), nullptr));
+    ASSERT_NE(back.bitmap, nullptr);
+    EXPECT_EQ(back.bitmap->Width, 64);
+}
+
 } // namespace heif_corpus
