@@ -51,7 +51,7 @@ std::string JoinCommandLine(int argc, char** argv)
 // The leak checker of sanitizer builds reads its suppressions from the program itself, not
 // from the library it loads: the same list as platform/win32/gdi/text.cpp keeps for programs
 // linked with the layers (fontconfig's, GIO's, OpenMP's, MagickCore's and GLib's quark tables
-// live as long as the process).
+// live as long as the process; x265 and dav1d lose what libheif cannot free).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
@@ -59,7 +59,9 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libomp.so\n"
            "leak:libgomp.so\n"
            "leak:libMagickCore-6.Q16.so\n"
-           "leak:libglib-2.0.so\n";
+           "leak:libglib-2.0.so\n"
+           "leak:libx265.so\n"
+           "leak:libdav1d.so\n";
 }
 
 int main(int argc, char** argv)

@@ -77,6 +77,8 @@ const FormatGroupRow kGroups[] = {
     { 520, "Sony Digital Camera RAW", "SRF", "srf", nullptr, 1, "" },
     { 521, "Canon EOS 350D RAW", "CR2", "cr2", nullptr, 1, "" },
     { 522, "FUJIFILM Digital Camera RAW", "RAF", "raf", nullptr, 1, "" },
+    { 523, "High Efficiency Image File Format", "HEIF", "heic;heif;hif", "heic;heif;hif", 0, "" },
+    { 524, "AV1 Image File Format", "AVIF", "avif", "avif", 0, "" },
     { 525, "WebP", "WebP", "webp", nullptr, 0, "" },
     { 526, "JPEG XL", "JXL", "jxl", nullptr, 0, "" },
 };
@@ -168,6 +170,8 @@ const FormatCodeRow kCodes[] = {
     { 8208, 520, nullptr, nullptr, 0x00, kNone, 0 },
     { 8209, 521, nullptr, nullptr, 0x00, kNone, 0 },
     { 8210, 522, nullptr, nullptr, 0x00, kNone, 0 },
+    { 8211, 523, nullptr, nullptr, 0x01, Depths({24, 32}), 1 },
+    { 8212, 524, nullptr, nullptr, 0x01, Depths({24, 32}), 1 },
     { 8213, 525, "Lossy", nullptr, 0x01, Depths({24, 32}), 1 },
     { 8214, 525, "Lossless", nullptr, 0x00, Depths({24, 32}), 0 },
     { 8215, 526, nullptr, nullptr, 0x01, Depths({24, 32}), 1 },
@@ -181,8 +185,8 @@ const FormatCodeRow kCodes[] = {
 };
 // clang-format on
 
-static_assert(sizeof(kGroups) / sizeof(kGroups[0]) == 46);
-static_assert(sizeof(kCodes) / sizeof(kCodes[0]) == 93);
+static_assert(sizeof(kGroups) / sizeof(kGroups[0]) == 48);
+static_assert(sizeof(kCodes) / sizeof(kCodes[0]) == 95);
 
 std::vector<CString> SplitList(const char* list)
 {
@@ -511,10 +515,22 @@ int BuildOpenFilter(CString& filter)
         all += "*." + item;
     };
 
+    // The list holds at most MAX_PATH characters. The groups' own patterns are always listed
+    // (today's photo formats among them); the extensions of groups without patterns fill what
+    // room the patterns of the groups after them leave.
+    int reserved = 0;
+    for (const FormatGroupRow& group : kGroups)
+        if (IsListedGroup(group) && !IsMovieGroup(group.id))
+            for (const CString& pattern : SplitList(group.patterns))
+                reserved += pattern.GetLength() + 3;
+
     for (const FormatGroupRow& group : kGroups) {
         if (!IsListedGroup(group))
             continue;
         const std::vector<CString> extensions = SplitList(group.extensions);
+        if (!IsMovieGroup(group.id))
+            for (const CString& pattern : SplitList(group.patterns))
+                reserved -= pattern.GetLength() + 3;
         Entry* entry = nullptr;
         bool shared = false;
         if (group.id == 0 || group.id == 11) {
@@ -545,7 +561,7 @@ int BuildOpenFilter(CString& filter)
             for (const CString& extension : extensions) {
                 if (seen.count(extension.StdString()))
                     continue;
-                if (all.GetLength() + extension.GetLength() + 3 > MAX_PATH)
+                if (all.GetLength() + extension.GetLength() + 3 + reserved > MAX_PATH)
                     continue;
                 seen.insert(extension.StdString());
                 appendAll(extension);

@@ -97,6 +97,15 @@ bool IsIconSignature(const BYTE* d, size_t n)
 {
     return KitSniffFormat(d, n) == KIT_FMT_WIN_ICO;
 }
+// HEIF and AVIF: an ftyp box whose brands name them (told apart without their library).
+bool IsHeifSignature(const BYTE* d, size_t n)
+{
+    return KitSniffFormat(d, n) == KIT_FMT_HEIF;
+}
+bool IsAvifSignature(const BYTE* d, size_t n)
+{
+    return KitSniffFormat(d, n) == KIT_FMT_AVIF;
+}
 bool IsAnyKitSignature(const BYTE* d, size_t n)
 {
     return KitSniffFormat(d, n) != 0;
@@ -150,6 +159,8 @@ const ImageFormatRule kImageFormatRules[] = {
     { "WPG",             IsWpgSignature,       nullptr,          ImageReader::Handler, kFormatWpgVector },
     { "TIFF",            IsTiffSignature,      nullptr,          ImageReader::Kit,     0 },
     { "BMP",             IsBmpSignature,       nullptr,          ImageReader::Kit,     0 },
+    { "HEIF",            IsHeifSignature,      nullptr,          ImageReader::Kit,     0 },
+    { "AVIF",            IsAvifSignature,      nullptr,          ImageReader::Kit,     0 },
     { "WebP",            IsWebpSignature,      nullptr,          ImageReader::Kit,     0 },
     { "JPEG XL",         IsJxlSignature,       nullptr,          ImageReader::Kit,     0 },
     // 3. the name alone

@@ -13,6 +13,7 @@
 #include "imagefile/file_information.h"
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/kept_metadata.h"
 #include "imagefile/kit_results.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "imagefile/metadata/exif_writer.h"
@@ -79,6 +80,8 @@ constexpr DWORD kGroupGif = 2;
 constexpr DWORD kGroupAvi = 31;
 constexpr DWORD kGroupTiff = 6;
 constexpr DWORD kGroupJtif = 7;
+constexpr DWORD kGroupHeif = 523;
+constexpr DWORD kGroupAvif = 524;
 constexpr WORD kImageSavingTagOrientation = 274;
 
 // The caller's bitmap until something must change, then a copy of it.
@@ -620,6 +623,20 @@ int SaveImageFile(LPCTSTR path, KitBitmap* bitmap, const CImageSaveOptions* opti
         quality = options->m_kitQFactor;
     else if (flags & kFormatHasQuality)
         quality = options->m_qFactor;
+
+    // A HEIF or AVIF file takes the source's kept Exif block and profile while it is written.
+    std::string keptExif, keptIcc;
+    if ((row->group == kGroupHeif || row->group == kGroupAvif) && KeptMetadataForSave()) {
+        KeptBlocksForContainer(*KeptMetadataForSave(), &keptExif, &keptIcc);
+        if (!keptExif.empty()) {
+            kitOptions.Exif = reinterpret_cast<const BYTE*>(keptExif.data());
+            kitOptions.ExifSize = keptExif.size();
+        }
+        if (!keptIcc.empty()) {
+            kitOptions.IccProfile = reinterpret_cast<const BYTE*>(keptIcc.data());
+            kitOptions.IccProfileSize = keptIcc.size();
+        }
+    }
 
     const int mode = placement ? placement->mode : kPlaceNewFile;
     if (mode != kPlaceNewFile && !(flags & kFormatMultiPage))

@@ -7,6 +7,7 @@
 
 #include "imagefile/metadata/metadata_reading.h"
 #include "platform/imaging/kit.h"
+#include "platform/imaging/kit_file_source.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
@@ -119,7 +120,94 @@ void SetUpright(std::string& exif)
     }
 }
 
+thread_local const KeptMetadata* t_keptForSave = nullptr;
+
+constexpr size_t kMostSegment = 65533; // a segment's payload with its length bytes: 65535
+constexpr size_t kIccHead = 14; // "ICC_PROFILE\0", sequence number, count
+
+std::string SegmentOf(BYTE marker, const std::string& payload)
+{
+    const size_t length = payload.size() + 2;
+    std::string segment = { char(0xFF), char(marker), char(length >> 8), char(length & 0xFF) };
+    return segment + payload;
+}
+
+// A HEIF or AVIF file's EXIF block and profile as a JPEG's segments hold them; false for a
+// file of another kind. A block too large for one segment is left out.
+bool ReadContainerMetadata(const std::string& d, KeptMetadata* out)
+{
+    const auto* bytes = reinterpret_cast<const BYTE*>(d.data());
+    const int format = KitSniffFormat(bytes, d.size());
+    if (format != KIT_FMT_HEIF && format != KIT_FMT_AVIF)
+        return false;
+    size_t offset = 0, length = 0;
+    if (KitFindContainerExif(bytes, d.size(), &offset, &length) == KIT_SUCCESS
+        && length + 6 <= kMostSegment) {
+        out->exif = SegmentOf(0xE1, std::string("Exif\0\0", 6) + d.substr(offset, length));
+        SetUpright(out->exif);
+    }
+    const int iccSize = KitReadContainerIcc(bytes, d.size(), nullptr, 0);
+    if (iccSize > 0) {
+        std::string profile(static_cast<size_t>(iccSize), '\0');
+        KitReadContainerIcc(
+            bytes, d.size(), reinterpret_cast<BYTE*>(profile.data()), profile.size());
+        const size_t chunk = kMostSegment - kIccHead;
+        const size_t count = (profile.size() + chunk - 1) / chunk;
+        for (size_t i = 0; i < count && count <= 255; ++i)
+            out->icc.push_back(SegmentOf(0xE2,
+                std::string("ICC_PROFILE\0", 12) + char(i + 1) + char(count)
+                    + profile.substr(i * chunk, chunk)));
+    }
+    return true;
+}
+
+// Whether the file is a HEIF or AVIF file, told by its first bytes.
+bool LoadsUpright(LPCTSTR path)
+{
+    HANDLE file
+        = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BYTE head[64] = {};
+    DWORD got = 0;
+    const bool read = ReadFile(file, head, sizeof(head), &got, nullptr) != FALSE;
+    CloseHandle(file);
+    const int format = read ? KitSniffFormat(head, got) : 0;
+    return format == KIT_FMT_HEIF || format == KIT_FMT_AVIF;
+}
+
 } // namespace
+
+KeptMetadataSaveScope::KeptMetadataSaveScope(const KeptMetadata* kept)
+    : m_previous(t_keptForSave)
+{
+    t_keptForSave = kept;
+}
+
+KeptMetadataSaveScope::~KeptMetadataSaveScope()
+{
+    t_keptForSave = m_previous;
+}
+
+const KeptMetadata* KeptMetadataForSave()
+{
+    return t_keptForSave;
+}
+
+void KeptBlocksForContainer(const KeptMetadata& kept, std::string* exif, std::string* icc)
+{
+    exif->clear();
+    icc->clear();
+    if (!kept.exif.empty()) {
+        std::string segment = kept.exif;
+        if (kept.upright)
+            SetUpright(segment);
+        *exif = segment.substr(4); // from "Exif\0\0" on
+    }
+    for (const std::string& part : kept.icc)
+        if (part.size() > 4 + kIccHead)
+            *icc += part.substr(4 + kIccHead);
+}
 
 BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out)
 {
@@ -129,7 +217,11 @@ BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out)
     std::string d;
     std::vector<Segment> segments;
     size_t scan = 0;
-    if (!source || !*source || !ReadWhole(source, &d) || !SplitSegments(d, &segments, &scan))
+    if (!source || !*source || !ReadWhole(source, &d))
+        return FALSE;
+    if (ReadContainerMetadata(d, out))
+        return TRUE;
+    if (!SplitSegments(d, &segments, &scan))
         return FALSE;
     for (const Segment& s : segments) {
         if (IsExif(d, s) && out->exif.empty())
@@ -203,6 +295,10 @@ SourceMetadata::SourceMetadata(LPCTSTR source, BOOL upright)
 {
     if (!source || !*source || GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES)
         return;
+    // A HEIF or AVIF picture loads upright whatever the orientation option says (the
+    // container turns it): its EXIF orientation never goes on with the pixels.
+    if (LoadsUpright(source))
+        upright = TRUE;
     m_read = SUCCEEDED(ReadImageMetadata(source, static_cast<DWORD>(-1), m_records));
     if (MetaFieldRecord* orientation = m_records.FindById(kMetaOrientation); orientation && upright)
         orientation->data.clear();

@@ -30,8 +30,30 @@ struct KeptMetadata {
 };
 
 // Reads the segments of a JPEG file; FALSE (and out emptied) for a file that is no JPEG, is
-// damaged before its first scan, or cannot be read.
+// damaged before its first scan, or cannot be read. A HEIF or AVIF file's EXIF block and
+// profile are kept as the segments a JPEG would hold them in (its orientation normal: such
+// pictures load upright by the container's own rotation).
 BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out);
+
+// A HEIF or AVIF file takes its Exif block and profile while it is written, not afterwards as a
+// JPEG's segments are put in: while a scope lives on a thread, the saves of that thread into
+// those formats write the kept ones (orientation as ApplyKeptMetadata sets it). Scopes nest;
+// null keeps nothing.
+class KeptMetadataSaveScope {
+public:
+    explicit KeptMetadataSaveScope(const KeptMetadata* kept);
+    ~KeptMetadataSaveScope();
+    KeptMetadataSaveScope(const KeptMetadataSaveScope&) = delete;
+    KeptMetadataSaveScope& operator=(const KeptMetadataSaveScope&) = delete;
+
+private:
+    const KeptMetadata* m_previous;
+};
+// The innermost scope's kept data on this thread, or null.
+const KeptMetadata* KeptMetadataForSave();
+// kept as a HEIF or AVIF file holds it: the Exif block from "Exif\0\0" on and the profile
+// joined from its segments (either empty when not kept).
+void KeptBlocksForContainer(const KeptMetadata& kept, std::string* exif, std::string* icc);
 
 // Puts kept into the JPEG file at target (replacing the Exif and ICC segments the kit wrote)
 // through a temporary file renamed over it, and sets a kept orientation to 1 when the pixels
@@ -54,6 +76,8 @@ public:
     // After a save to path: the Exif block and profile into it (a JPEG only); as
     // ApplyKeptMetadata.
     int KeepIn(LPCTSTR path) const { return ApplyKeptMetadata(path, m_kept); }
+    // For a KeptMetadataSaveScope around a save into a HEIF or AVIF file.
+    const KeptMetadata* Kept() const { return &m_kept; }
 
     // The source's ICC colour profile, or empty.
     const std::vector<BYTE>& Profile() const { return m_profile; }

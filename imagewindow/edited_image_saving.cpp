@@ -69,8 +69,12 @@ int SaveEditedImage(LPCTSTR path, const KitBitmap* bitmap, const CImageFileInfo&
     if (onePage && !CopyFile(path, temp, FALSE))
         return kSaveFailed;
     const PagePlacement placement { kPlaceReplace, std::max(page, 1) };
-    int result = SaveImageFile(temp, const_cast<KitBitmap*>(bitmap), &options, nullptr, &metadata,
-        onePage ? &placement : nullptr, nullptr, keepTime);
+    int result;
+    {
+        const KeptMetadataSaveScope keptScope(&kept);
+        result = SaveImageFile(temp, const_cast<KitBitmap*>(bitmap), &options, nullptr, &metadata,
+            onePage ? &placement : nullptr, nullptr, keepTime);
+    }
     if (result == 1 && ApplyKeptMetadata(temp, kept) < 0)
         result = kSaveFailed;
     if (result == 1) {

@@ -6,6 +6,9 @@
 # libwebp and libjxl read and write WebP and JPEG XL (loaded on first use); their tools (webp:
 # cwebp, dwebp, img2webp, webpmux; libjxl-tools: cjxl, djxl) make the tests' WebP and JPEG XL
 # files and decode them for comparison.
+# libheif reads and writes HEIF and AVIF (with libde265, x265, dav1d and aom, its own
+# dependencies); libheif-examples (heif-enc, heif-convert) and libavif-bin (avifenc, avifdec)
+# write and decode the test corpus of those files.
 set -euo pipefail
 
 packages=(
@@ -34,6 +37,7 @@ packages=(
     webp libjxl-tools
     # scripts/check_install.sh: the validators of the desktop's files and of the package
     desktop-file-utils appstream lintian
+    libheif-dev libheif-examples libavif-bin
 )
 # Only the benchmarks link libvips (scripts/bench.sh asks with "bench"): its headers bring in
 # some eighty packages that the build and the tests have no use for.

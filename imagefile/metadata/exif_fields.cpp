@@ -266,6 +266,9 @@ constexpr DWORD kExifFormats[] = { 96, 97, 98, 101, 8213, 8214, 8215 };
 constexpr int kExifIds[] = { 3, 7, 8, 0, 1, 4, 5, 6, 9, 2, 34, 35, 160, 162, 21, 38, 22, 39, 23, 40,
     24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 36, 37, 158, 159, 161, 164, 165, 167, 168, 169, 170,
     171, 172, 173, 184 };
+// HEIF and AVIF keep an EXIF block of their own: the texts and dates the kit writes into one.
+constexpr DWORD kHeifFormats[] = { 8211, 8212 };
+constexpr int kHeifIds[] = { 3, 7, 8, 0, 1, 4, 5, 6, 9, 2, 22, 23, 37 };
 
 template <size_t F, size_t I>
 constexpr CommentGroup MakeGroup(const DWORD (&f)[F], const int (&i)[I])
@@ -277,6 +280,7 @@ const CommentGroup kCommentGroups[] = {
     MakeGroup(kJpegFormats, kJpegIds),
     MakeGroup(kTiffFormats, kTiffIds),
     MakeGroup(kExifFormats, kExifIds),
+    MakeGroup(kHeifFormats, kHeifIds),
 };
 
 std::mutex g_registryLock; // the maker-note registry

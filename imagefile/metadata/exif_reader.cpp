@@ -6,10 +6,12 @@
 #include "imagefile/internal/maker_note_trial.h"
 #include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/maker_notes.h"
+#include "platform/imaging/kit.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,38 @@ private:
     LARGE_INTEGER m_at {};
 };
 
+// A HEIF or AVIF file keeps its EXIF block as an item of the container, wherever the writer
+// put it: the kit finds it in the file's bytes. Files of other kinds are not read whole.
+bool FindContainerExif(HANDLE file, DWORD* base, ULONGLONG* end)
+{
+    constexpr ULONGLONG kMostRead = ULONGLONG(512) << 20;
+    const ULONGLONG size = SizeOf(file);
+    if (size < 16 || size > kMostRead)
+        return false;
+    BYTE head[64] = {};
+    LARGE_INTEGER start {};
+    DWORD read = 0;
+    const DWORD headSize = DWORD(std::min<ULONGLONG>(size, sizeof(head)));
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)
+        || !ReadFile(file, head, headSize, &read, nullptr) || read != headSize)
+        return false;
+    const int format = KitSniffFormat(head, read);
+    if (format != KIT_FMT_HEIF && format != KIT_FMT_AVIF)
+        return false;
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)
+        || !ReadFile(file, bytes.data(), DWORD(size), &read, nullptr) || read != size)
+        return false;
+    size_t offset = 0, length = 0;
+    if (KitFindContainerExif(bytes.data(), bytes.size(), &offset, &length) != KIT_SUCCESS
+        || offset > 0xFFFFFFF0u)
+        return false;
+    *base = static_cast<DWORD>(offset);
+    if (end)
+        *end = offset + length;
+    return true;
+}
+
 } // namespace
 
 void NormalizeTiffUnits(BYTE* bytes, DWORD size, DWORD type, BOOL motorola)
@@ -66,7 +100,7 @@ HRESULT FindTiffHeader(HANDLE file, DWORD* base, int* errorWord, ULONGLONG* end)
         return S_OK;
     }
     if (head[0] != 0xFF || head[1] != 0xD8)
-        return fail();
+        return FindContainerExif(file, base, end) ? S_OK : fail();
     ULONGLONG offset = 2;
     for (;;) {
         BYTE marker[4];

@@ -173,7 +173,13 @@ HRESULT CheckRotateInPlace(const CImageFileInfo* info, DWORD* kind)
 BOOL IsExifRotated(LPCTSTR path)
 {
     WORD orientation = 0;
-    return path && SUCCEEDED(ReadExifOrientation(path, &orientation)) && orientation > 1;
+    if (!path || FAILED(ReadExifOrientation(path, &orientation)) || orientation <= 1)
+        return FALSE;
+    // HEIF and AVIF pictures load upright by the container's own rotation: the EXIF tag they
+    // carry beside it turns nothing.
+    KitFileInfo kit = {};
+    return !(KitFileInformation(path, &kit, nullptr) == KIT_SUCCESS
+        && (kit.Format == KIT_FMT_HEIF || kit.Format == KIT_FMT_AVIF));
 }
 
 int JpegCodeForOrientation(int orientation)

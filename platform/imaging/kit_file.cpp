@@ -73,7 +73,8 @@ namespace {
 // Sniffing order: strong signatures first, TGA (no signature) last.
 const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
     &kIcoCodec, &kPnmCodec, &kSunCodec, &kPsdCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec,
-    &kFlashPixCodec, &kWebpCodec, &kJxlCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
+    &kFlashPixCodec, &kHeifCodec, &kWebpCodec, &kJxlCodec, &kPaintCodec, &kPostScriptCodec,
+    &kTgaCodec };
 
 // The codec of the bytes; a format the caller names counts where the bytes have no
 // signature of their own.
@@ -110,6 +111,8 @@ struct Writer {
     int format;
     const Codec* codec;
     uint64_t depths;
+    // Whether this system can write it (an encoder the library may lack); null: always.
+    bool (*available)(int format) = nullptr;
 };
 
 constexpr uint64_t DepthBit(int bits)
@@ -154,6 +157,8 @@ const Writer kWriters[] = {
     { KIT_FMT_WIN_ICO, &kIcoCodec, kIndexed | kTrue },
     { KIT_FMT_WIN_CUR, &kIcoCodec, kIndexed | kTrue },
     { KIT_FMT_PNM, &kPnmCodec, DepthBit(1) | DepthBit(8) | DepthBit(24) },
+    { KIT_FMT_HEIF, &kHeifCodec, kTrue, HeifCanWrite },
+    { KIT_FMT_AVIF, &kHeifCodec, kTrue, HeifCanWrite },
     { KIT_FMT_WEBP, &kWebpCodec, kTrue },
     { KIT_FMT_WEBP_LOSSLESS, &kWebpCodec, kTrue },
     { KIT_FMT_JXL, &kJxlCodec, kTrue },
@@ -163,7 +168,7 @@ const Writer* FindWriter(int format)
 {
     for (const Writer& w : kWriters)
         if (w.format == format)
-            return &w;
+            return w.available && !w.available(format) ? nullptr : &w;
     return nullptr;
 }
 
@@ -268,6 +273,31 @@ int LoadBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order,
 
 int StampBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order)
 {
+    if (d && kHeifCodec.sniff(d, n)) {
+        // The thumbnail is a picture of the file, decoded by the file's own codec; the depth
+        // and order asked are made here as a load makes them.
+        KitBitmap b;
+        std::memset(&b, 0, sizeof(b));
+        int rc;
+        try {
+            rc = HeifStamp(d, n, order, &b);
+            if (rc == KIT_SUCCESS && bits && RoundDepth(bits) != b.BitsPerPixel)
+                rc = KitColorResBitmap(&b, &b, RoundDepth(bits),
+                    KIT_CRF_OPTIMIZED_PALETTE | KIT_CRF_FLOYD_STEIN_DITHERING, nullptr, 0);
+            if (rc == KIT_SUCCESS && b.BitsPerPixel >= 24 && b.Order != order) {
+                SwapRedBlue(&b);
+                b.Order = order;
+            }
+        } catch (const std::bad_alloc&) {
+            rc = KIT_ERROR_NO_MEMORY;
+        }
+        if (rc != KIT_SUCCESS) {
+            KitFreeBitmap(&b);
+            return rc;
+        }
+        KitMoveBitmap(bitmap, &b);
+        return KIT_SUCCESS;
+    }
     const BYTE* exif;
     size_t exifSize;
     const BYTE* stamp;
@@ -384,6 +414,11 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
             }
             req.texts.emplace_back(t.Key, t.Text);
         }
+        if (options && options->IccProfile && options->IccProfileSize)
+            req.iccProfile.assign(
+                options->IccProfile, options->IccProfile + options->IccProfileSize);
+        if (options && options->Exif && options->ExifSize)
+            req.exif.assign(options->Exif, options->Exif + options->ExifSize);
         if (rc == KIT_SUCCESS && options && (options->Flags & KIT_ESO_STAMP)
             && writer->codec == &kJpegCodec)
             rc = MakeStamp(source, *options, &req.stamp);
@@ -570,12 +605,18 @@ int KitLoadStampSource(KitFileSource& source, KitBitmap* bitmap, int bitsPerPixe
     // The EXIF segment (64 KiB at most, stamp included) comes before the picture's data,
     // nearly always first: the information's prefix holds it, a longer one when other
     // segments come before it.
+    // A HEIF or AVIF thumbnail lies among the pictures' data, wherever the writer put it.
     constexpr size_t kPrefixes[] = { 64u << 10, 1u << 20 };
     int rc = KIT_ERROR_NO_STAMP;
     for (size_t prefix : kPrefixes) {
         rc = source.Ensure(prefix);
         if (rc != KIT_SUCCESS)
             return rc;
+        if (!source.IsWhole() && kHeifCodec.sniff(source.Data(), source.Available())) {
+            rc = source.Ensure(0);
+            if (rc != KIT_SUCCESS)
+                return rc;
+        }
         rc = StampBytes(source.Data(), source.Available(), bitmap, bitsPerPixel, order);
         if (rc == KIT_SUCCESS || source.IsWhole())
             break;
@@ -626,7 +667,53 @@ int KitSniffFormat(const BYTE* data, size_t size)
     for (const Family& family : kFamilies)
         if (family.codec->sniff(data, size))
             return family.format;
-    return 0;
+    // HEIF and AVIF share the box signature; their brands tell which (without the library).
+    return HeifSniffFormat(data, size);
+}
+
+int KitFindContainerExif(const BYTE* data, size_t size, size_t* offset, size_t* length)
+{
+    if (!data || !offset || !length)
+        return KIT_ERROR_INV_PARAMETER;
+    if (!kHeifCodec.sniff(data, size))
+        return KIT_ERROR_FILE_FORMAT;
+    std::vector<BYTE> tiff;
+    int rc;
+    try {
+        rc = HeifExif(data, size, &tiff);
+    } catch (const std::bad_alloc&) {
+        rc = KIT_ERROR_NO_MEMORY;
+    }
+    if (rc != KIT_SUCCESS)
+        return rc;
+    // The library hands out a copy; the readers of the file want its place, so the copy is
+    // looked for in the file (a block stored in pieces is not found, and counts as none).
+    const auto at = std::search(data, data + size, tiff.begin(), tiff.end());
+    if (at == data + size)
+        return KIT_ERROR_BAD_TIFF_TAG;
+    *offset = size_t(at - data);
+    *length = tiff.size();
+    return KIT_SUCCESS;
+}
+
+int KitReadContainerIcc(const BYTE* data, size_t size, BYTE* buffer, size_t bufferSize)
+{
+    if (!data || (!buffer && bufferSize))
+        return KIT_ERROR_INV_PARAMETER;
+    if (!kHeifCodec.sniff(data, size))
+        return KIT_ERROR_FILE_FORMAT;
+    std::vector<BYTE> profile;
+    int rc;
+    try {
+        rc = HeifIcc(data, size, &profile);
+    } catch (const std::bad_alloc&) {
+        rc = KIT_ERROR_NO_MEMORY;
+    }
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (buffer)
+        std::memcpy(buffer, profile.data(), std::min(bufferSize, profile.size()));
+    return int(std::min<size_t>(profile.size(), 0x7FFFFFFF));
 }
 
 int KitLoadStampMemory(

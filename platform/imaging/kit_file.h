@@ -122,7 +122,8 @@ int KitLoadAnimationFile(const char* path, HKITBITMAPLIST list, int order, int* 
 int KitLoadAnimationMemory(
     const BYTE* data, size_t size, HKITBITMAPLIST list, int order, int* loopCount);
 
-// The embedded stamp (the EXIF thumbnail of a JPEG or TIFF); KIT_ERROR_NO_STAMP without one.
+// The embedded stamp (the EXIF thumbnail of a JPEG or TIFF, the thumbnail picture of a HEIF or
+// AVIF file); KIT_ERROR_NO_STAMP without one.
 int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order);
 int KitLoadStampMemory(
     const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order);
@@ -153,6 +154,13 @@ struct KitSaveOptions {
     // PNG: text chunks written before the pixels, in this order; other formats ignore them.
     const KitPngText* Texts = nullptr;
     int TextCount = 0;
+    // HEIF and AVIF: an ICC profile and a whole EXIF block (TIFF header on, or with the
+    // "Exif\0\0" prefix) to embed, kept from the picture's source; null for none. The
+    // EXIF block takes the place of the comments.
+    const BYTE* IccProfile = nullptr;
+    size_t IccProfileSize = 0;
+    const BYTE* Exif = nullptr;
+    size_t ExifSize = 0;
 };
 
 // TRUE when the kit writes this format code (at some depth).
@@ -206,6 +214,16 @@ int KitReadTag(const char* path, WORD tag, WORD* type, DWORD* count, BYTE* buffe
 // PNG.
 int KitReadPngTextMemory(
     const BYTE* data, size_t size, const char* key, char* buffer, size_t bufferSize);
+// The EXIF block of a HEIF or AVIF file (they keep it as an item of their own, not in a JPEG
+// segment): where its TIFF header lies in the file's bytes and how long it runs, when the
+// file stores it in one piece. KIT_ERROR_BAD_TIFF_TAG when the file has none, the file's
+// error code when it cannot be read.
+int KitFindContainerExif(const BYTE* data, size_t size, size_t* offset, size_t* length);
+// The ICC profile of a HEIF or AVIF file: its length (0 when the file has none, or only colour
+// numbers), up to size bytes of it copied to buffer (may be null); the file's error code when it
+// cannot be read.
+int KitReadContainerIcc(const BYTE* data, size_t size, BYTE* buffer, size_t bufferSize);
 // EXIF/TIFF orientation (274 of the first IFD) of a file or block: 1..8, or 0 when absent.
+// HEIF and AVIF files answer 0: their pictures load upright.
 int KitReadOrientation(const char* path);
 int KitReadOrientationMemory(const BYTE* data, size_t size);

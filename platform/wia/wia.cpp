@@ -261,7 +261,7 @@ LONG TypeOfFile(const std::string& mime, const std::string& name)
 {
     const std::string extension = Lower(name.substr(name.find_last_of('.') + 1));
     if (mime.rfind("image/", 0) == 0 || extension == "crw" || extension == "nef"
-        || extension == "cr2")
+        || extension == "cr2" || extension == "heic" || extension == "heif" || extension == "avif")
         return WiaItemTypeImage | WiaItemTypeFile;
     if (mime.rfind("video/", 0) == 0 || extension == "avi" || extension == "mov"
         || extension == "mpg" || extension == "mp4")

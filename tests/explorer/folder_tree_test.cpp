@@ -50,6 +50,7 @@
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
 #include "tests/support/fake_browser.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/status_panes.h"
 #include "tests/support/temp_home.h"
 
@@ -536,6 +537,49 @@ TEST(FolderTree, ATurnedPhotoShowsItsNewSizeInTheTipAndTurnedInThePreview)
     g_ShowTT = savedShow;
     g_SelectFirstFile = savedFirst;
     g_ToolTipTemplate = savedTemplate;
+}
+
+// A folder of phone photos: HEIC files as heif-enc writes them, with the small thumbnail
+// phones embed. The grid lists them and draws their thumbnails.
+TEST(FolderTree, AFolderOfHeicPhotosShowsTheirThumbnails)
+{
+    if (!HaveTool("heif-enc"))
+        GTEST_SKIP() << "heif-enc is not installed (scripts/deps.sh installs it)";
+    ImageFiles imageFiles;
+    const std::string folder = Canonical(HomePath("")) + "/Phone";
+    fs::create_directories(folder);
+    const std::string source = HomePath("red.png");
+    explorer_test::WritePicture(source, 320, 240, RGB(210, 30, 30));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(RunTool({ "heif-enc", "-q", "80", "-t", "96", "-o",
+                      folder + "/IMG_000" + std::to_string(i) + ".heic", source }),
+            0);
+
+    ExplorerWindow window(folder);
+    ASSERT_NE(window.grid, nullptr);
+    ASSERT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 4; })) << window.Rows();
+    // The photos' red inside the grid: their four thumbnails (some 80 x 60 pixels each).
+    auto gridRed = [&] {
+        RECT frame {}, grid {};
+        GetWindowRect(window.frame, &frame);
+        GetWindowRect(window.grid, &grid);
+        UpdateWindow(window.frame);
+        const std::string shot = HomePath("phone.png");
+        auto picture = automation::SaveWindowPng(window.frame, shot)
+            ? glimmora::display::LoadPng(shot)
+            : nullptr;
+        int n = 0;
+        for (int y = 0; picture && y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x) {
+                const std::uint32_t p = picture->Pixel(x, y);
+                const POINT at { frame.left + x, frame.top + y };
+                n += PtInRect(&grid, at) && std::abs(int((p >> 16) & 0xFF) - 210) < 30
+                    && int((p >> 8) & 0xFF) < 70 && int(p & 0xFF) < 70;
+            }
+        return n;
+    };
+    EXPECT_TRUE(window.app.PumpUntil([&] { return gridRed() > 4 * 4000; }, 30000))
+        << gridRed() << " pixels of the photos' red in the grid";
 }
 
 // Where the window stands, as "left,top,right,bottom".

@@ -247,8 +247,13 @@ TEST(DialogFilters, OpenFilter)
     // Movies are listed on their own but not among all images.
     const std::string all = text.substr(0, text.find('|', head.size()));
     EXPECT_EQ(all.find("*.mpeg"), std::string::npos);
-    EXPECT_EQ(all.find("*.avi"), std::string::npos);
+    EXPECT_EQ((all + ";").find("*.avi;"), std::string::npos);
     EXPECT_LE(all.size() - std::string("All images formats|").size(), 260u);
+    // Phone photos are among all images, whatever other extensions fill the list before them.
+    EXPECT_NE(all.find(";*.heic;*.heif;*.hif;*.avif"), std::string::npos) << all;
+    EXPECT_NE(text.find("|High Efficiency Image File Format (*.heic;*.heif;*.hif)|"
+                        "*.heic;*.heif;*.hif|AV1 Image File Format (*.avif)|*.avif|"),
+        std::string::npos);
     const std::string tail = "All files (*.*)|*.*|";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }

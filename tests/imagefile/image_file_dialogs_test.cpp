@@ -420,6 +420,61 @@ TEST(SaveImageDialog, WebpAndJpegXlAreOfferedWithTheirQuality)
     EXPECT_LT(sizes["coarse.jxl"], sizes["fine.jxl"]);
 }
 
+// Save As offers AVIF and HEIF (libheif writes both here) with the quality controls JPEG has:
+// choosing the type names the file, the factor shows the quality it writes, and the file
+// written is one.
+TEST(SaveImageDialog, AvifAndHeifAreOfferedWithTheirQuality)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("out").c_str(), 0755);
+    auto picture = glimmora::test::MakePicture(
+        64, 48, [](LONG x, LONG y) { return RGB(x * 4, y * 5, (x * y) & 0xFF); });
+    struct Row {
+        const char* type;
+        const char* extension;
+        int format;
+    };
+    const Row rows[] = { { "AV1 Image File Format", "avif", KIT_FMT_AVIF },
+        { "High Efficiency Image File Format", "heic", KIT_FMT_HEIF } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        std::string renamed, shown;
+        BOOL qualityEnabled = FALSE;
+        automation::PushDialogResponder([&](HWND chooser) {
+            HWND types = GetDlgItem(chooser, cmb1);
+            const auto names = automation::ListItems(types);
+            const auto wanted = std::find_if(names.begin(), names.end(),
+                [&](const std::string& r) { return r.find(row.type) != std::string::npos; });
+            ASSERT_NE(wanted, names.end());
+            automation::Select(types, static_cast<int>(wanted - names.begin()));
+            glimmora::test::DispatchQueued();
+            renamed = automation::WindowText(GetDlgItem(chooser, edt1));
+            HWND box = automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_EDIT);
+            qualityEnabled = IsWindowEnabled(box);
+            automation::SetText(box, "128");
+            SendMessage(GetParent(box), WM_COMMAND, MAKEWPARAM(IDC_SAVE_QUALITY_EDIT, EN_KILLFOCUS),
+                reinterpret_cast<LPARAM>(box));
+            shown = automation::WindowText(
+                automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_SHOWN));
+            automation::Click(GetDlgItem(chooser, IDOK));
+            glimmora::test::DispatchQueued();
+        });
+        char path[MAX_PATH] = {};
+        std::strncpy(path, HomePath("out/picture.png").c_str(), sizeof path - 1);
+        ASSERT_EQ(ShowSaveImageDialog(nullptr, path, picture.get(), KIT_FMT_PNG, FALSE), 1);
+        EXPECT_EQ(renamed, std::string("picture.") + row.extension);
+        EXPECT_TRUE(qualityEnabled);
+        EXPECT_EQ(shown, "quality 51");
+        EXPECT_EQ(std::string(path), HomePath(std::string("out/picture.") + row.extension));
+        KitFileInfo info {};
+        ASSERT_EQ(KitFileInformation(path, &info, nullptr), KIT_SUCCESS);
+        EXPECT_EQ(info.Format, row.format);
+        EXPECT_EQ(info.Width, 64);
+    }
+}
+
 // Save As of a camera's JPEG under a new name keeps what the camera recorded: the Exif block
 // (with the orientation now "normal", as the picture is written upright) and the colour
 // profile.

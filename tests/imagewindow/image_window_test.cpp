@@ -482,6 +482,44 @@ TEST_F(ImageWindowTest, SteppingToATurnedJpegSizesTheWindowUpright)
     }
 }
 
+// A phone's HEIC (libheif's heif-enc wrote it) among the pictures of a folder: the window
+// steps to it and shows it upright once - the EXIF orientation such files carry beside the
+// container's own is not applied again.
+TEST_F(ImageWindowTest, SteppingToAPhonesHeicShowsItUpright)
+{
+    for (const char* tool : { "heif-enc", "exiftool" })
+        if (!glimmora::test::HaveTool(tool))
+            GTEST_SKIP() << tool << " is not installed (scripts/deps.sh installs it)";
+    EnableImageCache(FALSE);
+    mkdir(HomePath("phone").c_str(), 0755);
+    WritePicture(HomePath("phone/a.png"), 200, 150);
+    const std::string source = HomePath("quarters.png");
+    WritePicture(source, 240, 160);
+    const std::string heic = HomePath("phone/b.heic");
+    ASSERT_EQ(glimmora::test::RunTool({ "heif-enc", "-q", "90", "-o", heic, source }), 0);
+    ASSERT_EQ(glimmora::test::RunTool(
+                  { "exiftool", "-q", "-overwrite_original", "-Orientation#=6", heic }),
+        0);
+    OpenWindow(420, 330);
+    Show(HomePath("phone/a.png"));
+
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_NEXT, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_EQ(std::string(m_view->GetShownPath()), heic);
+    const KitBitmap* shown = m_view->GetDisplayBitmap();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Width, 240);
+    EXPECT_EQ(shown->Height, 160);
+    // The quarters where the source has them: red top left, blue top right, green below.
+    auto near = [](COLORREF c, int r, int g, int b) {
+        return std::abs(GetRValue(c) - r) < 30 && std::abs(GetGValue(c) - g) < 30
+            && std::abs(GetBValue(c) - b) < 30;
+    };
+    EXPECT_TRUE(near(ShownPixel(20, 60), 200, 40, 40));
+    EXPECT_TRUE(near(ShownPixel(220, 20), 40, 40, 200));
+    EXPECT_TRUE(near(ShownPixel(20, 140), 40, 160, 40));
+}
+
 // Stepping from a PNG to an Exif JPEG whose two resolutions disagree a hundredfold: the JPEG
 // shows at its own size, not stretched by the ratio and shrunk to 1 % to fit.
 TEST_F(ImageWindowTest, SteppingToAJpegWithUnequalResolutionsShowsItAtItsSize)

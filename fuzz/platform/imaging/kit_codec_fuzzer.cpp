@@ -4,7 +4,9 @@
 // first two pages, then loads of those pages, whole and (for JPEG) scaled, and its comment
 // reader, and (KIT_FUZZ_ANIMATION) the frames of an animation. Pictures larger than 16 million
 // pixels are only described, so the fuzzer spends its time on parsing, not on allocating; readers
-// that start a program (KIT_FUZZ_DESCRIBE_ONLY) only describe.
+// that start a program (KIT_FUZZ_DESCRIBE_ONLY) only describe. Containers of several items
+// (KIT_FUZZ_CONTAINER_PARTS: HEIF and AVIF) also give their thumbnail and the place of their
+// EXIF block.
 #include "platform/imaging/codecs/kit_codec.h"
 
 using namespace glimmora::kit;
@@ -48,5 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             codec.readComment(data, size, page, 37, &text);
         }
     }
+#ifdef KIT_FUZZ_CONTAINER_PARTS
+    KitBitmap stamp {};
+    if (KitLoadStampMemory(data, size, &stamp, 0, KIT_ORDER_BGR) == KIT_SUCCESS
+        && stamp.Size < size_t(stamp.BytesPerLine) * size_t(stamp.Height))
+        __builtin_trap();
+    KitFreeBitmap(&stamp);
+    size_t offset = 0, length = 0;
+    if (KitFindContainerExif(data, size, &offset, &length) == KIT_SUCCESS
+        && (offset > size || length > size - offset))
+        __builtin_trap();
+#endif
     return 0;
 }

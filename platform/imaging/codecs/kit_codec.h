@@ -148,7 +148,10 @@ struct SaveRequest {
     int page = 0;
     std::vector<BYTE> stamp; // JPEG bytes of the stamp to embed, or empty
     std::vector<std::pair<std::string, std::string>> texts; // PNG: keyword, value
-    std::vector<BYTE> iccProfile; // the profile to embed (KitSetSaveProfile), or empty
+    // The profile to embed (WebP and JPEG XL from KitSetSaveProfile; HEIF and AVIF from
+    // KitSaveOptions::IccProfile), or empty.
+    std::vector<BYTE> iccProfile;
+    std::vector<BYTE> exif; // a whole EXIF block to embed in place of the comments, or empty
 };
 
 // The value of the first tEXt or uncompressed iTXt chunk named key of a PNG; false without one.
@@ -191,6 +194,18 @@ extern const Codec kJxlCodec;
 // picture. loopCount receives the file's loop count (0: for ever).
 int WebpAnimationFrames(
     const BYTE* data, size_t size, int order, HKITBITMAPLIST list, int* loopCount);
+
+extern const Codec kHeifCodec; // HEIF and AVIF
+
+// HEIF and AVIF (kit_heif.cpp): the format codes, whether this system's libheif has an
+// encoder for one, the embedded thumbnail (KIT_ERROR_NO_STAMP without one) and the EXIF
+// block from its TIFF header on (KIT_ERROR_BAD_TIFF_TAG without one).
+bool IsHeifFormat(int format);
+int HeifSniffFormat(const BYTE* data, size_t size); // KIT_FMT_HEIF, KIT_FMT_AVIF or 0
+bool HeifCanWrite(int format);
+int HeifStamp(const BYTE* data, size_t size, int order, KitBitmap* bitmap);
+int HeifExif(const BYTE* data, size_t size, std::vector<BYTE>* tiff);
+int HeifIcc(const BYTE* data, size_t size, std::vector<BYTE>* profile); // empty: none
 
 // The resolutions a FlashPix file stores, smallest first (kit_flashpix.cpp).
 int FpxStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);

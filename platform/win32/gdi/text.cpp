@@ -572,14 +572,16 @@ size_t glimmora::gdi::GlyphCacheBytes()
 // configuration files (losing a few bytes on the way), and GIO the MIME database the shell
 // layer reads; so does the OpenMP runtime under the imaging kit's ImageMagick reader (its
 // state for the threads it made), and MagickCore itself (its registries of coders and
-// resources, which a process exiting beside that reader's threads can leave unreachable); and
+// resources, which a process exiting beside that reader's threads can leave unreachable);
 // GLib's quark table, whose first block GLib never frees when the table grows past 2,048 names
-// (readers may still hold it): GStreamer's plug-ins for sound and clips name that many. The
-// checker's unwinder stops inside GLib, so only the library can name the block. A
-// program has one list, so it is kept here, where every program
-// with windows links it. (libcrypto needs no line: what it keeps for a thread, such as the update
-// check's worker, is freed when the thread ends, and a thread's object is signalled only after
-// that.) Ordinary builds never call this.
+// (readers may still hold it): GStreamer's plug-ins for sound and clips name that many, and
+// the checker's unwinder stops inside GLib, so only the library can name the block. The codecs
+// libheif drives for the kit's HEIF and AVIF files lose what no caller can free: x265 about a
+// kilobyte of each encoder it opens, and libheif 1.15's dav1d plugin the data it pushed when
+// dav1d refuses it (a damaged AVIF). A program has one list, so it is kept here, where every
+// program with windows links it. (libcrypto needs no line: what it keeps for a thread, such as
+// the update check's worker, is freed when the thread ends, and a thread's object is signalled
+// only after that.) Ordinary builds never call this.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
@@ -587,5 +589,7 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libomp.so\n"
            "leak:libgomp.so\n"
            "leak:libMagickCore-6.Q16.so\n"
-           "leak:libglib-2.0.so\n";
+           "leak:libglib-2.0.so\n"
+           "leak:libx265.so\n"
+           "leak:libdav1d.so\n";
 }

@@ -2,8 +2,8 @@
 //
 // What the programs map when they start: none of the libraries that only some of their work
 // needs (printing to the system's queues, sound and movies, scanners, cameras, camera raw
-// files, WebP and JPEG XL pictures, PDF pages and themed pictures). Those are loaded at their
-// first use; a program that decodes one JPEG, as the loader program and the desktop's
+// files, WebP, JPEG XL, HEIF and AVIF pictures, PDF pages and themed pictures). Those are loaded
+// at their first use; a program that decodes one JPEG, as the loader program and the desktop's
 // thumbnailer do, never maps them.
 #include "tests/support/build_folders.h"
 #include "tests/support/run_tool.h"
@@ -32,6 +32,9 @@ const char* const kLoadedOnFirstUse[] = {
     "libwebpdemux.",
     "libwebpmux.",
     "libjxl.",
+    "libheif.",
+    "libde265.",
+    "libdav1d.",
 };
 
 TEST(MappedLibraries, ProgramsStartWithoutTheLibrariesOfWorkTheyMayNeverDo)
