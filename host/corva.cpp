@@ -59,15 +59,16 @@ std::string JoinCommandLine(int argc, char** argv)
 
 // The leak checker of sanitizer builds reads its suppressions from the program itself, not
 // from the library it loads: the same list as platform/win32/gdi/text.cpp keeps for programs
-// linked with the layers (fontconfig's, GIO's, OpenMP's and MagickCore's tables live as long as
-// the process).
+// linked with the layers (fontconfig's, GIO's, OpenMP's and MagickCore's tables, and the quark
+// blocks GLib abandons as its table grows, live as long as the process).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n"
            "leak:libgio-2.0.so\n"
            "leak:libomp.so\n"
            "leak:libgomp.so\n"
-           "leak:libMagickCore-6.Q16.so\n";
+           "leak:libMagickCore-6.Q16.so\n"
+           "leak:libglib-2.0.so\n";
 }
 
 int main(int argc, char** argv)

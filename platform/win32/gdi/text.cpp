@@ -572,8 +572,12 @@ size_t glimmora::gdi::GlyphCacheBytes()
 // configuration files (losing a few bytes on the way), and GIO the MIME database the shell
 // layer reads; so does the OpenMP runtime under the imaging kit's ImageMagick reader (its
 // state for the threads it made), and MagickCore itself (its registries of coders and
-// resources, which a process exiting beside that reader's threads can leave unreachable). A
-// program has one list, so it is kept here, where every program
+// resources, which a process exiting beside that reader's threads can leave unreachable). GLib
+// starts its quark table in its initialiser and, by design (lookups take no lock), abandons
+// each block when the table grows past it: past 2048 quarks, as soon as the media layer reads
+// the GStreamer registry of a system with the libav and "bad" plug-ins. The checker's quick
+// unwinding stops inside GLib, so only the library can name that stack. A program has one
+// list, so it is kept here, where every program
 // with windows links it. (libcrypto needs no line: what it keeps for a thread, such as the update
 // check's worker, is freed when the thread ends, and a thread's object is signalled only after
 // that.) Ordinary builds never call this.
@@ -583,5 +587,6 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libgio-2.0.so\n"
            "leak:libomp.so\n"
            "leak:libgomp.so\n"
-           "leak:libMagickCore-6.Q16.so\n";
+           "leak:libMagickCore-6.Q16.so\n"
+           "leak:libglib-2.0.so\n";
 }
