@@ -754,7 +754,6 @@ BOOL CMosaicDoc::MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustEx
     HANDLE stopEvent, BOOL allowPreview, DWORD movieArg1, DWORD movieArg2)
 {
     (void)mustExist;
-    (void)movieArg1;
     (void)movieArg2;
     if (!item)
         return FALSE;
@@ -764,6 +763,7 @@ BOOL CMosaicDoc::MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustEx
     settings.compression = m_settings.compression;
     settings.quality = g_HQThumbs;
     settings.allowPreview = allowPreview && g_InternalThumbs;
+    settings.moviePosition = movieArg1; // Set Frame as Thumbnail: where the movie stands
     // The maker writes a new thumbnail into the storage itself; a browser keeps none.
     CThumbnailMaker maker(IsBrowser() ? nullptr : m_pStorage, settings);
     CString path;

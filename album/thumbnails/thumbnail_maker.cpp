@@ -200,10 +200,22 @@ BOOL CThumbnailMaker::Make(
     }
     const BOOL preview = allowPreview;
     CBaseItem* owner = albumFile ? nullptr : item; // a cover picture is another item's file
-    KitBitmap* bitmap
-        = m_loader(source, &info, m_settings.cx, m_settings.cy, preview, stopEvent, owner);
+    const ThumbnailImageSource* grabber = GetThumbnailImageSource();
+    const BOOL movie
+        = grabber && grabber->isMovie && grabber->loadMovieFrame && grabber->isMovie(source);
+    KitBitmap* bitmap = nullptr;
+    if (movie) {
+        bitmap = grabber->loadMovieFrame(source, &info, m_settings.moviePosition);
+        // A movie without a frame is still described: its size and length for the tips.
+        if (!bitmap && info.filled) {
+            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+            item->m_fileInfo = info;
+        }
+    } else {
+        bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, preview, stopEvent, owner);
+    }
     BOOL fromPreview = FALSE;
-    if (bitmap && preview) {
+    if (bitmap && preview && !movie) {
         const LONG w = static_cast<LONG>(info.width);
         const LONG h = static_cast<LONG>(info.height);
         // A file without an embedded stamp was decoded at a reduced scale, not previewed: that
