@@ -763,7 +763,6 @@ BOOL CMosaicDoc::MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustEx
     HANDLE stopEvent, BOOL allowPreview, DWORD movieArg1, DWORD movieArg2)
 {
     (void)mustExist;
-    (void)movieArg1;
     (void)movieArg2;
     if (!item)
         return FALSE;
@@ -774,6 +773,7 @@ BOOL CMosaicDoc::MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustEx
     settings.quality = g_HQThumbs;
     settings.allowPreview = allowPreview && g_InternalThumbs;
     settings.sharedCache = g_SharedThumbnails && !IsAlbumDocument();
+    settings.moviePosition = movieArg1; // Set Frame as Thumbnail: where the movie stands
     // The maker writes a new thumbnail into the storage itself; a browser keeps none.
     CThumbnailMaker maker(IsBrowser() ? nullptr : m_pStorage, settings);
     CString path;

@@ -60,6 +60,8 @@ BOOL IsEccFile(LPCTSTR path)
     return HasExtension(path, ".ecc");
 }
 
+} // namespace
+
 // The movie group's names, and Video for Windows files while "avi" is a movie type of the
 // file types (the media layer plays them as it plays the others; no image reader does).
 BOOL IsMovieFile(LPCTSTR path)
@@ -75,6 +77,8 @@ BOOL IsMovieFile(LPCTSTR path)
     CString list = CString(";") + movie->extensions + ";";
     return list.Find(";" + extension + ";") >= 0;
 }
+
+namespace {
 
 HRESULT GetIconFileInfo(LPCTSTR path, CImageFileInfo* info)
 {

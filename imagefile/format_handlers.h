@@ -82,6 +82,8 @@ BOOL IsIconFile(LPCTSTR path);
 BOOL IsTgaFile(LPCTSTR path);
 BOOL IsMrwFile(LPCTSTR path);
 BOOL IsCrwFile(LPCTSTR path);
+// The movie group's extensions, and "avi" while it is a movie type of the file types.
+BOOL IsMovieFile(LPCTSTR path);
 
 // The in-memory size of a decoded picture as the own readers describe it: the DIB's pixel
 // rows plus its 40-byte header, plus 4 * 2^bits palette bytes when asked.

@@ -70,7 +70,7 @@ const FormatGroupRow kGroups[] = {
     { 512, "Minolta Digital Camera", "MDC", "mdc", nullptr, 1, "" },
     { 516, "Canon Digital Camera RAW", "CRW", "crw", nullptr, 1, "" },
     { 513, "Ecchi ECC/PNG", "ECC", "ecc", nullptr, 2, "LFPNG10N.DLL" },
-    { 514, "Movie", "Movie", "mpeg;mpg;mpe;mpv;qt;ivf;asf;asx;wm;wmv;wvx", nullptr, 1, "" },
+    { 514, "Movie", "Movie", "mpeg;mpg;mpe;mpv;qt;ivf;asf;asx;wm;wmv;wvx;mp4;mov;m4v;3gp;mkv;webm", nullptr, 1, "" },
     { 517, "Minolta Digital Camera RAW", "MRW", "mrw", nullptr, 1, "" },
     { 518, "Nikon Digital Camera RAW", "NEF", "nef", nullptr, 1, "" },
     { 519, "Portable Bitmap Utilities", "PPM/PGM", "ppm;pgm;pbm;pnm", nullptr, 2, "" },

@@ -16,7 +16,9 @@
 #include "imagefile/acquisition/twain_acquisition.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_types_dialogs.h"
+#include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/formats/movie_file.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/metadata/exif_fields.h"
@@ -57,7 +59,8 @@ void InstallMosaicImageServices()
 
 void LoadImageFileSettings()
 {
-    static const ThumbnailImageSource thumbnails = { &LoadThumbnailImage };
+    static const ThumbnailImageSource thumbnails
+        = { &LoadThumbnailImage, &IsMovieFile, &LoadMovieThumbnail };
     SetThumbnailImageSource(&thumbnails);
     FrameCommandHooks frameHooks;
     frameHooks.editFileTypes = &EditFileTypesOf;

@@ -9,6 +9,10 @@
 # libheif reads and writes HEIF and AVIF (with libde265, x265, dav1d and aom, its own
 # dependencies); libheif-examples (heif-enc, heif-convert) and libavif-bin (avifenc, avifdec)
 # write and decode the test corpus of those files.
+# The clips of phones and cameras (H.264 and HEVC in MP4, MOV and 3GP; VP9 and AV1 in Matroska
+# and WebM) play through GStreamer's libav decoders and the AV1 decoder and parsers of its "bad"
+# plug-ins; ffmpeg writes the test corpus of those clips and extracts the frames they are
+# compared with.
 set -euo pipefail
 
 packages=(
@@ -29,6 +33,7 @@ packages=(
     libcups2-dev cups poppler-utils
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
     gstreamer1.0-plugins-good gstreamer1.0-tools
+    gstreamer1.0-libav gstreamer1.0-plugins-bad ffmpeg
     libtiff-tools gifsicle exiv2
     libsane-dev libsane1 libgphoto2-dev
     frei0r-plugins frei0r-plugins-dev

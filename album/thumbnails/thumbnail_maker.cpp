@@ -205,10 +205,14 @@ BOOL CThumbnailMaker::Make(
     }
     const BOOL preview = allowPreview;
     CBaseItem* owner = albumFile ? nullptr : item; // a cover picture is another item's file
+    const ThumbnailImageSource* grabber = GetThumbnailImageSource();
+    const BOOL movie
+        = grabber && grabber->isMovie && grabber->loadMovieFrame && grabber->isMovie(source);
     // The desktop's cache first: a thumbnail made of this very file (by this program or
     // another) saves the decode. What is decoded then covers the cache's size class, so that
-    // the thumbnail written there is as large as the class says.
-    const BOOL shared = m_settings.sharedCache && !albumFile;
+    // the thumbnail written there is as large as the class says. A movie's frame is taken by
+    // the grabber, which also tells its size and length for the tips.
+    const BOOL shared = m_settings.sharedCache && !albumFile && !movie;
     const CSharedThumbnailCache cache(m_settings.cx, m_settings.cy);
     LONG wantedX = m_settings.cx, wantedY = m_settings.cy;
     if (shared && !remaking) {
@@ -229,9 +233,19 @@ BOOL CThumbnailMaker::Make(
     }
     if (shared)
         wantedX = wantedY = std::max({ cache.Pixels(), m_settings.cx, m_settings.cy });
-    KitBitmap* bitmap = m_loader(source, &info, wantedX, wantedY, preview, stopEvent, owner);
+    KitBitmap* bitmap = nullptr;
+    if (movie) {
+        bitmap = grabber->loadMovieFrame(source, &info, m_settings.moviePosition);
+        // A movie without a frame is still described: its size and length for the tips.
+        if (!bitmap && info.filled) {
+            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+            item->m_fileInfo = info;
+        }
+    } else {
+        bitmap = m_loader(source, &info, wantedX, wantedY, preview, stopEvent, owner);
+    }
     BOOL fromPreview = FALSE;
-    if (bitmap && preview) {
+    if (bitmap && preview && !movie) {
         const LONG w = static_cast<LONG>(info.width);
         const LONG h = static_cast<LONG>(info.height);
         // A file without an embedded stamp was decoded at a reduced scale, not previewed: that

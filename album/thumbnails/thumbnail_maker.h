@@ -7,8 +7,8 @@
 // to the caller in the list's order while later items are still being decoded).
 //
 // Decoding image files is the image-file layer's work, and that layer sits above the item
-// records; it installs its loader here (SetThumbnailImageSource). A maker may also be given
-// a loader of its own.
+// records; it installs its loader here (SetThumbnailImageSource), and with it the frame
+// grabber that makes a movie's thumbnail. A maker may also be given a loader of its own.
 #pragma once
 
 #include "album/item_records.h"
@@ -30,6 +30,12 @@ using ThumbnailImageLoader = std::function<KitBitmap*(LPCTSTR path, CImageFileIn
 struct ThumbnailImageSource {
     KitBitmap* (*loadImage)(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview,
         HANDLE stopEvent, CBaseItem* item);
+    // Whether path is a movie: its thumbnail is then a frame of it, never a decoded image.
+    BOOL (*isMovie)(LPCTSTR path) = nullptr;
+    // The frame of a movie at positionMs (0: the default place for its length) at the movie's
+    // size, with info filled (a movie that gives no frame is still described); null when
+    // there is none.
+    KitBitmap* (*loadMovieFrame)(LPCTSTR path, CImageFileInfo* info, DWORD positionMs) = nullptr;
 };
 void SetThumbnailImageSource(const ThumbnailImageSource* source);
 const ThumbnailImageSource* GetThumbnailImageSource();
@@ -49,6 +55,7 @@ public:
         // A folder's grid: the desktop's shared thumbnail cache (shared_thumbnail_cache.h)
         // serves before the picture is decoded, and takes what is decoded. Never for albums.
         BOOL sharedCache = FALSE;
+        DWORD moviePosition = 0; // where a movie's frame is taken (ms); 0: by its length
     };
 
     // storage may be null (nothing is read or written then). An empty loader takes the

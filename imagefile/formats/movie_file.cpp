@@ -191,6 +191,33 @@ DWORD DefaultMovieFramePosition(DWORD length)
     return 5000;
 }
 
+namespace {
+
+// The frame of an open movie at seconds (0: the default place for its length) as a kit
+// bitmap at the movie's size, or null; the movie's size and length come out on the way.
+KitBitmapPtr GrabFrame(
+    const MovieDevice& device, double seconds, LONG& width, LONG& height, DWORD& length)
+{
+    if (!device.IsOpen() || !device.SourceSize(width, height) || !device.LengthMs(length)
+        || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide)
+        return KitBitmapPtr();
+    if (!device.SeekTo(FramePosition(seconds, length)))
+        return KitBitmapPtr();
+    HDC screen = GetDC(nullptr);
+    HBITMAP frame = FrameBitmap(device, screen, width, height);
+    KitBitmapPtr bitmap;
+    if (frame) {
+        bitmap = KitBitmapPtr::New();
+        if (KitChangeFromDDB(screen, bitmap.Get(), frame, nullptr) != KIT_SUCCESS)
+            bitmap.Reset();
+        DeleteObject(frame);
+    }
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+} // namespace
+
 KitBitmap* ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds)
 {
     if (!path || !*path || g_DisableMovies)
@@ -198,28 +225,48 @@ KitBitmap* ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds)
     MovieDevice device(path);
     LONG width = 0, height = 0;
     DWORD length = 0;
-    if (!device.IsOpen() || !device.SourceSize(width, height) || !device.LengthMs(length)
-        || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide)
-        return nullptr;
-    if (!device.SeekTo(FramePosition(seconds, length)))
-        return nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP frame = FrameBitmap(device, screen, width, height);
-    KitBitmapPtr bitmap;
-    if (frame) {
-        bitmap = KitBitmapPtr::New();
-        if (KitChangeFromDDB(screen, bitmap.Get(), frame, nullptr) != KIT_SUCCESS) {
-            bitmap.Reset();
-        } else if (sizeMode == 1 || sizeMode == 2) {
-            const LONG w = sizeMode == 1 ? width / 2 : width * 2;
-            const LONG h = sizeMode == 1 ? height / 2 : height * 2;
-            if (w > 0 && h > 0)
-                KitSizeBitmap(bitmap.Get(), w, h, KIT_SIZE_NORMAL);
-        }
-        DeleteObject(frame);
+    KitBitmapPtr bitmap = GrabFrame(device, seconds, width, height, length);
+    if (bitmap && (sizeMode == 1 || sizeMode == 2)) {
+        const LONG w = sizeMode == 1 ? width / 2 : width * 2;
+        const LONG h = sizeMode == 1 ? height / 2 : height * 2;
+        if (w > 0 && h > 0)
+            KitSizeBitmap(bitmap.Get(), w, h, KIT_SIZE_NORMAL);
     }
-    ReleaseDC(nullptr, screen);
     return bitmap.Detach();
+}
+
+KitBitmap* LoadMovieThumbnail(LPCTSTR path, CImageFileInfo* info, DWORD positionMs)
+{
+    if (info)
+        info->Clear();
+    if (!path || !*path)
+        return nullptr;
+    auto describe = [info] {
+        if (!info)
+            return;
+        info->format = kFormatMovie;
+        info->kitValue = 2;
+        info->filled = 1;
+    };
+    if (g_DisableMovies) {
+        describe();
+        return nullptr;
+    }
+    MovieDevice device(path);
+    if (!device.IsOpen())
+        return nullptr;
+    describe();
+    LONG width = 0, height = 0;
+    DWORD length = 0;
+    // Described first: a movie without a frame to give (no pictures, a seek that fails) still
+    // has its size or length.
+    if (info && device.SourceSize(width, height) && width > 0 && height > 0) {
+        info->width = static_cast<DWORD>(width);
+        info->height = static_cast<DWORD>(height);
+    }
+    if (info && device.LengthMs(length))
+        info->movieLength = length;
+    return GrabFrame(device, positionMs / 1000.0, width, height, length).Detach();
 }
 
 BOOL CopyMovieFrameToClipboard(LPCTSTR path, double seconds)

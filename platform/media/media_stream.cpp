@@ -55,6 +55,8 @@ Level& OutputLevel()
 // How long a state change may take before the file counts as unplayable: long enough for a
 // loaded machine to start the decoders, short enough that a stuck file does not hang a show.
 constexpr GstClockTime kSettleTimeout = 10 * GST_SECOND;
+// How often a wait for a state change looks whether the pipeline failed meanwhile.
+constexpr GstClockTime kSettleSlice = 20 * GST_MSECOND;
 
 } // namespace
 
@@ -205,8 +207,18 @@ void MediaStream::Tell(StreamEvent event)
 
 bool MediaStream::WaitSettled() const
 {
-    return gst_element_get_state(m_playbin, nullptr, nullptr, kSettleTimeout)
-        == GST_STATE_CHANGE_SUCCESS;
+    // An error in a streaming thread (a clip cut short, a damaged one) does not end a state
+    // change under way: the wait looks at the bus's news between short waits, so that such a
+    // file is refused at once, not at the time limit.
+    for (GstClockTime waited = 0; waited < kSettleTimeout; waited += kSettleSlice) {
+        const GstStateChangeReturn result
+            = gst_element_get_state(m_playbin, nullptr, nullptr, kSettleSlice);
+        if (result != GST_STATE_CHANGE_ASYNC)
+            return result == GST_STATE_CHANGE_SUCCESS;
+        if (m_failed)
+            return false;
+    }
+    return false;
 }
 
 bool MediaStream::Play()

@@ -2,11 +2,14 @@
 //
 // The explorer's grid on a person's desktop (Xvfb with openbox, xdotool as the mouse and keys):
 // the grid's styles after a filter, its keys (select all, delete, paste), its tips and the
-// status bar's counts, driven the way a person meets them. Every wait is bounded.
+// status bar's counts, and a folder of clips (their thumbnails and tips, one played in the image
+// window), driven the way a person meets them. Every wait is bounded.
 #include "core/settings.h"
+#include "platform/media/media.h"
 #include "platform/win32/comctl/comctl.h"
 
 #include "tests/corvan/product_on_desktop.h"
+#include "tests/support/movie_clips.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -350,4 +353,123 @@ TEST_F(ExplorerGridOnDesktopTest, PastingOntoANameThatExistsAsks)
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(conflict); }, kWaitLimit));
     }
     EXPECT_EQ(fs::file_size(other + "/photo 0.jpg"), before);
+}
+
+namespace {
+
+// The mean red and blue of the middle of a row's thumbnail as the screen shows it: a box a
+// third of the thumbnail's place wide and a fifth high, well inside the picture of a 4:3 clip.
+bool ThumbnailMiddleOnScreen(HWND grid, int row, FrameMean& mean)
+{
+    RECT r {};
+    r.left = LVIR_ICON;
+    if (!SendMessage(grid, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r)))
+        return false;
+    POINT centre { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    ClientToScreen(grid, &centre);
+    const int width = std::max(3, static_cast<int>(r.right - r.left) / 3);
+    const int height = std::max(3, static_cast<int>(r.bottom - r.top) / 5);
+    const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+"
+        + std::to_string(centre.x - width / 2) + "+" + std::to_string(centre.y - height / 2);
+    std::string ppm;
+    if (RunToolForData({ FindTool("import"), "-display", Desk().Name(), "-window", "root", "-crop",
+                           crop, "-depth", "8", "ppm:-" },
+            &ppm)
+        != 0)
+        return false;
+    return MeanOfPpm(ppm, mean);
+}
+
+// The same middle of ffmpeg's own frame (a box a third of the picture's width wide and of its
+// height high, around its centre).
+bool FrameMiddleByFfmpeg(const std::string& clip, double seconds, FrameMean& mean)
+{
+    // Beside the folder the grid shows, not in it.
+    const std::string ppm = HomePath(fs::path(clip).filename().string() + ".middle.ppm");
+    if (RunTool(
+            { "ffmpeg", "-v", "error", "-nostdin", "-y", "-i", clip, "-ss", std::to_string(seconds),
+                "-frames:v", "1", "-vf", "crop=iw/3:ih*4/15", "-c:v", "ppm", ppm })
+        != 0)
+        return false;
+    return MeanOfPpm(ReadFileBytes(ppm), mean);
+}
+
+} // namespace
+
+// A folder of clips with movies switched on: each clip's thumbnail in the grid is its frame
+// one second in, its tip tells its size and length, and a double-click shows it in the image
+// window, where Ctrl+M plays it to its end.
+TEST_F(ExplorerGridOnDesktopTest, ClipsShowTheirFrameOneSecondInAndPlayInTheImageWindow)
+{
+    if (!HaveClipEncoder("libx264") || !HaveClipEncoder("libvpx-vp9"))
+        GTEST_SKIP() << "ffmpeg with libx264 and libvpx-vp9 is not there to make the clips";
+    m_folder = fs::canonical(HomePath("")).string() + "/Clips";
+    fs::create_directories(m_folder);
+    // In the grid's order (by name).
+    const std::vector<std::pair<std::string, std::string>> clips = {
+        { m_folder + "/a.mp4", "libx264" },
+        { m_folder + "/b.mov", "libx264" },
+        { m_folder + "/c.m4v", "libx264" },
+        { m_folder + "/d.3gp", "libx264" },
+        { m_folder + "/e.mkv", "libvpx-vp9" },
+        { m_folder + "/f.webm", "libvpx-vp9" },
+    };
+    ASSERT_TRUE(MakeMovieClips(clips, 2));
+    WriteSettingDword("Image", "DisableMovies", 0);
+    const int count = static_cast<int>(clips.size());
+    m_product = std::make_unique<Product>("corva -nologo \"" + m_folder + "\"");
+    ASSERT_NE(OnScreen("Glimmora Explorer"), 0u);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (m_frame = ShownWindowTitled("Glimmora Explorer")) != nullptr; }, kWaitLimit));
+    ASSERT_TRUE(WaitUntil([&] { return (m_grid = GridOf(m_frame, count)) != nullptr; }, kWaitLimit))
+        << "the grid does not list the clips";
+
+    for (int row = 0; row < count; ++row) {
+        SCOPED_TRACE(clips[row].first);
+        FrameMean atOne, atStart;
+        ASSERT_TRUE(FrameMiddleByFfmpeg(clips[row].first, 1.0, atOne));
+        ASSERT_TRUE(FrameMiddleByFfmpeg(clips[row].first, 0.0, atStart));
+        ASSERT_GT(std::abs(atOne.blue - atStart.blue), 60) << "the clip's frames tell no time";
+        FrameMean shown;
+        // The thumbnail comes once the grid's worker has made it.
+        const bool same = WaitUntil(
+            [&] {
+                return ThumbnailMiddleOnScreen(m_grid, row, shown)
+                    && std::abs(shown.red - atOne.red) < 20
+                    && std::abs(shown.blue - atOne.blue) < 20;
+            },
+            kWaitLimit);
+        EXPECT_TRUE(same) << "the grid shows " << shown.red << "," << shown.blue
+                          << "; ffmpeg's frame at 1 s " << atOne.red << "," << atOne.blue;
+    }
+
+    // The tip of the first clip: its size and its length.
+    const POINT at = RowOnScreen(m_grid, 0);
+    ASSERT_TRUE(Desk().MoveTo(at.x - 2, at.y));
+    ASSERT_TRUE(Desk().MoveTo(at.x, at.y));
+    const std::string tip = ShownTipText();
+    EXPECT_NE(tip.find("a.mp4 (160 x 120 pixels 00:02)"), std::string::npos) << tip;
+    EXPECT_NE(tip.find("Movie"), std::string::npos) << tip;
+
+    // A double-click shows it in the image window, stopped at the start; Ctrl+M plays it.
+    ASSERT_TRUE(Desk().DoubleClick(at.x, at.y));
+    HWND player = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND top : ShownTopWindows())
+                if (top != m_frame
+                    && (player = automation::FindWindowByClass("GlimmoraMediaPlayer", top)))
+                    return true;
+            return false;
+        },
+        kWaitLimit))
+        << "no image window played the clip";
+    EXPECT_NEAR(static_cast<double>(SendMessage(player, MPM_GETDURATION, 0, 0)), 2000.0, 100.0);
+    ASSERT_TRUE(Desk().Key("ctrl+m"));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SendMessage(player, MPM_GETCURRENTPOSITION, 0, 0) > 300; }, kWaitLimit))
+        << "the clip does not play";
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SendMessage(player, MPM_GETPLAYSTATE, 0, 0) == mpStopped; }, kWaitLimit))
+        << "the clip does not reach its end";
 }

@@ -195,6 +195,10 @@ TEST(FileTypeTable, BuiltInTypesWithoutSettings)
     EXPECT_EQ(GetMovieTypeName("avi", name), 1);
     EXPECT_STREQ(name, "AVI");
     EXPECT_EQ(GetMovieTypeName("jpg", nullptr), 0);
+    for (const char* clip : { "mp4", "MOV", "m4v", "3gp", "mkv", "WebM" }) {
+        EXPECT_EQ(GetMovieTypeName(clip, name), 1) << clip;
+        EXPECT_STREQ(name, "Movie");
+    }
     ExtensionEntry entry;
     EXPECT_EQ(FindFileType("Tiff", &entry), 1);
     EXPECT_EQ(entry.group->id, 6u);
@@ -244,6 +248,8 @@ TEST(DialogFilters, OpenFilter)
     EXPECT_EQ(text.find("DICOM"), std::string::npos);
     EXPECT_EQ(text.find("Computer Graphics Metafile"), std::string::npos);
     EXPECT_NE(text.find("|Movie (*.mpeg;"), std::string::npos);
+    // The clips of phones and cameras are movies too.
+    EXPECT_NE(text.find(";*.wvx;*.mp4;*.mov;*.m4v;*.3gp;*.mkv;*.webm)|"), std::string::npos);
     // Movies are listed on their own but not among all images.
     const std::string all = text.substr(0, text.find('|', head.size()));
     EXPECT_EQ(all.find("*.mpeg"), std::string::npos);
