@@ -3,11 +3,13 @@
 # Safe to run again: a machine that has them all is left alone and apt is not touched.
 # ImageMagick's MagickCore (with its libwmf reader) and Ghostscript read the image formats the
 # kit has no code of its own for; netpbm and PIL write the test corpus of those formats.
+# lcms2 converts pictures from their embedded ICC profiles to the screen's colours.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache python3
     libjpeg62-turbo-dev libturbojpeg0-dev libraw-dev libpng-dev libtiff-dev zlib1g-dev
+    liblcms2-dev
     libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
     fonts-dejavu-core
     libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev

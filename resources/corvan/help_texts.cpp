@@ -1230,6 +1230,10 @@ const ControlText kControlTexts[] = {
         "windows change as you move it." },
     { FindOptionsDialog, 436, 1456,
         "Sets the gamma back to 1.00, where pictures show as they are." },
+    { FindOptionsDialog, 436, 1462,
+        "A picture that carries a color profile (Display P3, Adobe RGB, a camera's) is shown, "
+        "printed and made into thumbnails in the colors the profile gives them. Cleared, its "
+        "stored numbers are shown as they are, which makes wide-gamut pictures look dull." },
     // Options: Minolta MRW
     { FindOptionsDialog, 766, 2879,
         "How the colours of the camera's raw picture are worked out: finely, quickly, or not at "

@@ -171,6 +171,37 @@ bool FindJpegExif(const BYTE* data, size_t size, const BYTE** exif, size_t* exif
     });
 }
 
+bool FindJpegIccProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile)
+{
+    // APP2 "ICC_PROFILE\0", then the segment's number (from 1) and the count of segments,
+    // then its part of the profile. A profile whose parts are missing, repeated or disagree
+    // on the count is no profile: the picture is then shown as stored.
+    constexpr size_t kHead = 14;
+    std::map<int, std::pair<const BYTE*, size_t>> parts;
+    int count = 0;
+    bool broken = false;
+    WalkJpeg(data, size, [&](BYTE marker, const BYTE* p, size_t len) {
+        if (marker != 0xE2 || len < kHead || std::memcmp(p, "ICC_PROFILE\0", 12) != 0)
+            return false;
+        const int number = p[12];
+        const int total = p[13];
+        if (number < 1 || total < 1 || number > total || (count && total != count)
+            || parts.count(number)) {
+            broken = true;
+            return true;
+        }
+        count = total;
+        parts[number] = { p + kHead, len - kHead };
+        return false;
+    });
+    profile->clear();
+    if (broken || count == 0 || int(parts.size()) != count)
+        return false;
+    for (const auto& part : parts)
+        profile->insert(profile->end(), part.second.first, part.second.first + part.second.second);
+    return !profile->empty();
+}
+
 bool FindJpegComment(const BYTE* data, size_t size, const BYTE** text, size_t* textSize)
 {
     return WalkJpeg(data, size, [&](BYTE marker, const BYTE* p, size_t len) {

@@ -180,6 +180,14 @@ int PngLoad(LoadRequest& req, KitBitmap* bitmap)
     png_read_info(st->png, st->info);
     png_structp png = st->png;
     png_infop info = st->info;
+    // The embedded profile (iCCP, inflated by libpng, which drops one it finds damaged).
+    png_charp profileName = nullptr;
+    int profileCompression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png, info, &profileName, &profileCompression, &profile, &profileLength)
+        && profile && profileLength)
+        req.iccProfile.assign(profile, profile + profileLength);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
