@@ -246,6 +246,20 @@ int LoadBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order,
             SwapRedBlue(&b);
             b.Order = req.order;
         }
+        // TIFF's reader turns the picture itself; the others give it as stored.
+        const int orientation = info.Orientation;
+        const int wantedTurn = options ? options->Orientation : KIT_ORIENTATION_DEFAULT;
+        if (rc == KIT_SUCCESS && orientation > 1 && orientation <= 8) {
+            const bool turned = codec == &kTiffCodec;
+            if (wantedTurn == KIT_ORIENTATION_UPRIGHT && !turned)
+                rc = ApplyOrientation(&b, orientation);
+            else if (wantedTurn == KIT_ORIENTATION_STORED && turned)
+                // Every orientation is its own inverse but the two quarter turns.
+                rc = ApplyOrientation(&b,
+                    orientation == 6       ? 8
+                        : orientation == 8 ? 6
+                                           : orientation);
+        }
         // Every codec's picture passes here: the colours its file's profile gives (or sRGB)
         // become the ones the load asks for.
         if (rc == KIT_SUCCESS)

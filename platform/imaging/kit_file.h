@@ -83,7 +83,17 @@ struct KitLoadOptions {
     // profile of its own, of every picture) are taken: KIT_COLOR_* below. 0: the kit's
     // setting (KitSetColorManagement).
     int ColorTarget;
+    // How the picture is turned by the file's orientation tag (EXIF/TIFF tag 274):
+    // KIT_ORIENTATION_* below.
+    int Orientation;
 };
+
+// Orientation of loaded pictures. By default TIFF files come turned as their tag says and
+// every other format (JPEG) in stored order, which the image-file layer turns as its options
+// say; a view that loads through the kit directly asks for one or the other for all formats.
+constexpr int KIT_ORIENTATION_DEFAULT = 0;
+constexpr int KIT_ORIENTATION_UPRIGHT = 1; // turned as the tag says, whatever the format
+constexpr int KIT_ORIENTATION_STORED = 2; // as stored, whatever the format
 
 // --- Colour management -------------------------------------------------------------------------
 // A picture's file may say what its numbers mean (an embedded ICC profile: Display P3, Adobe
