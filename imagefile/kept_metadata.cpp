@@ -6,6 +6,7 @@
 #include "imagefile/kept_metadata.h"
 
 #include "imagefile/metadata/metadata_reading.h"
+#include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
@@ -136,6 +137,13 @@ BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out)
         else if (IsIcc(d, s))
             out->icc.push_back(d.substr(s.at, s.size));
     }
+    // While colour management is on, the loaders converted the pixels from this profile to the
+    // screen's colours and the kit writes them as sRGB (platform/imaging/kit_file.h): kept,
+    // the profile would label sRGB numbers as, say, Display P3, and every program would show
+    // them over-saturated. Off, the pixels are the stored numbers and the profile still
+    // describes them.
+    if (KitGetColorManagement())
+        out->icc.clear();
     return TRUE;
 }
 

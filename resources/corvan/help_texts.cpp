@@ -1231,9 +1231,9 @@ const ControlText kControlTexts[] = {
     { FindOptionsDialog, 436, 1456,
         "Sets the gamma back to 1.00, where pictures show as they are." },
     { FindOptionsDialog, 436, 1462,
-        "A picture that carries a color profile (Display P3, Adobe RGB, a camera's) is shown, "
-        "printed and made into thumbnails in the colors the profile gives them. Cleared, its "
-        "stored numbers are shown as they are, which makes wide-gamut pictures look dull." },
+        "Pictures that carry a color profile (Display P3, Adobe RGB) are shown, printed and "
+        "made into thumbnails in the colors it gives them. Cleared, their stored numbers are "
+        "shown as they are." },
     // Options: Minolta MRW
     { FindOptionsDialog, 766, 2879,
         "How the colours of the camera's raw picture are worked out: finely, quickly, or not at "

@@ -172,6 +172,41 @@ TEST_F(ImageWindowColorTest, TaggedPicturesShowInSrgbAndTheirStoredNumbersWhenSw
     }
 }
 
+// An edit of a Display P3 JPEG is saved with the numbers the window shows (sRGB) and without
+// the P3 profile, which would now mislabel them; with the switch off, the stored numbers and
+// the profile that describes them go back.
+TEST_F(ImageWindowColorTest, AnEditedTaggedJpegIsSavedWithAProfileThatFitsItsNumbers)
+{
+    constexpr UINT kInvertFunction = 460;
+    const std::vector<std::uint8_t> p3 = glimmora::test::DisplayP3Profile();
+    for (const BOOL managing : { TRUE, FALSE }) {
+        SCOPED_TRACE(managing ? "managed" : "as stored");
+        g_ColorManagement = managing;
+        KitSetColorManagement(managing);
+        const std::string path = HomePath(managing ? "managed.jpg" : "stored.jpg");
+        ASSERT_TRUE(
+            WriteTaggedColorBlocks(path, p3, { "-quality", "100", "-sampling-factor", "1x1" }));
+        const std::vector<std::uint8_t> stored = StoredBlockColors(path);
+        const std::vector<std::uint8_t> shown
+            = managing ? TestLcms::Get()->Convert(p3, stored) : stored;
+        Show(path);
+        m_doc->RequestEdit(TRUE);
+        ASSERT_TRUE(m_view->ApplyImageFunction(kInvertFunction));
+        ASSERT_TRUE(m_view->SaveEdited(path.c_str()));
+
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<BYTE> bytes { std::istreambuf_iterator<char>(in),
+            std::istreambuf_iterator<char>() };
+        std::vector<BYTE> profile;
+        ASSERT_EQ(KitReadColorProfileMemory(bytes.data(), bytes.size(), &profile), KIT_SUCCESS);
+        EXPECT_EQ(profile.empty(), managing != FALSE);
+        std::vector<std::uint8_t> inverted;
+        for (std::uint8_t v : shown)
+            inverted.push_back(static_cast<std::uint8_t>(255 - v));
+        EXPECT_TRUE(ColorsNear(StoredBlockColors(path), inverted, 6));
+    }
+}
+
 TEST_F(ImageWindowColorTest, APictureWithADamagedProfileShowsItsStoredNumbers)
 {
     const std::string good = HomePath("good.jpg");

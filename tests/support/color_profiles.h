@@ -181,7 +181,8 @@ inline bool WriteTaggedColorBlocks(const std::string& path, const std::vector<st
 inline std::vector<std::uint8_t> StoredBlockColors(const std::string& path)
 {
     std::string ppm;
-    if (RunToolForData({ "convert", path, "-depth", "8", "ppm:-" }, &ppm) != 0)
+    // -strip: no comment lines in the header (it converts no colours).
+    if (RunToolForData({ "convert", path, "-strip", "-depth", "8", "ppm:-" }, &ppm) != 0)
         return {};
     // "P6\n<w> <h>\n255\n" then the pixels.
     size_t at = 0;

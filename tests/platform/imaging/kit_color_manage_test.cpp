@@ -212,8 +212,10 @@ TEST_F(KitColorManagement, AScreenWithAProfileGetsItsColoursAndSavesGiveSrgbBack
         KIT_SUCCESS);
     const std::string saved = HomePath("saved.png");
     ASSERT_EQ(KitSaveFile(saved.c_str(), &shown, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    // The picture itself keeps the screen's colours.
+    // The picture itself keeps the screen's colours; a page takes it back to sRGB.
     EXPECT_TRUE(Near(BlockColors(shown), onScreen, 2));
+    ASSERT_EQ(KitScreenToSrgb(&shown), KIT_SUCCESS);
+    EXPECT_TRUE(Near(BlockColors(shown), stored, 2));
     KitFreeBitmap(&shown);
     EXPECT_TRUE(Near(StoredBlockColors(saved), stored, 2));
     std::vector<std::uint8_t> profile { 1 };
