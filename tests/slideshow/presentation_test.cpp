@@ -1523,6 +1523,7 @@ TEST_F(SlideshowPanes, APictureStandsAsItsOrientationTagSaysWhileTheOptionIsOn)
         { "right-top.tif", 6, TRUE, 40, 60, red, blue },
         { "left-bottom.tif", 8, TRUE, 40, 60, blue, red },
         { "right-top-off.tif", 6, FALSE, 60, 40, red, blue },
+        { "right-top.png", 6, TRUE, 40, 60, red, blue },
     };
     const BOOL saved = g_Orientation;
     for (const Case& c : cases) {
