@@ -79,6 +79,9 @@ bool IsExif(const std::string& d, const Segment& s)
     return s.marker == 0xE1 && s.size >= 10 && std::memcmp(d.data() + s.at + 4, "Exif\0\0", 6) == 0;
 }
 
+// Marker, length, "ICC_PROFILE\0", the segment's number and the count: then its part.
+constexpr size_t kIccSegmentHead = 18;
+
 bool IsIcc(const std::string& d, const Segment& s)
 {
     return s.marker == 0xE2 && s.size >= 16
@@ -140,9 +143,13 @@ BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out)
     // While colour management is on, the loaders converted the pixels from this profile to the
     // screen's colours and the kit writes them as sRGB (platform/imaging/kit_file.h): kept,
     // the profile would label sRGB numbers as, say, Display P3, and every program would show
-    // them over-saturated. Off, the pixels are the stored numbers and the profile still
-    // describes them.
-    if (KitGetColorManagement())
+    // them over-saturated. Off, or for a profile the loaders could not use, the pixels are
+    // the stored numbers and the profile still describes them.
+    std::string profile;
+    for (const std::string& segment : out->icc)
+        if (segment.size() > kIccSegmentHead)
+            profile.append(segment, kIccSegmentHead, std::string::npos);
+    if (KitConvertsFromProfile(reinterpret_cast<const BYTE*>(profile.data()), profile.size()))
         out->icc.clear();
     return TRUE;
 }

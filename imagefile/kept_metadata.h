@@ -4,8 +4,9 @@
 // few comments it knows, which would drop everything else the camera recorded (exposure, lens,
 // maker notes) and the colour profile. So a save from a JPEG into a JPEG reads the source's
 // Exif APP1 segment and ICC profile APP2 segments first and puts them, whole, into the file
-// the kit wrote (the profile only while colour management is off: on, the pixels were
-// converted from it and are written as sRGB, which a file without a profile means). The
+// the kit wrote (the profile only where the loaders did not convert the pixels from it: while
+// colour management converts, they are written as sRGB, which a file without a profile
+// means). The
 // pixels a save writes are upright (the loader turned them by the source's
 // orientation, and a chosen rotation is applied to them), so the kept orientation tag is set to
 // "normal".

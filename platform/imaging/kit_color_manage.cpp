@@ -292,6 +292,16 @@ void KitForgetScreenProfile()
     g_screen.clear();
 }
 
+BOOL KitConvertsFromProfile(const BYTE* profile, size_t size)
+{
+    if (!g_managing.load() || !profile || size < 128)
+        return FALSE;
+    const std::vector<BYTE> bytes(profile, profile + size);
+    const bool grey = bytes[16] == 'G' && bytes[17] == 'R' && bytes[18] == 'A' && bytes[19] == 'Y';
+    const TransformPtr t = FindTransform(bytes, {}, grey ? Layout::PaletteGrey : Layout::Bgr);
+    return t->transform ? TRUE : FALSE;
+}
+
 BOOL KitScreenHasColorProfile()
 {
     return g_managing.load() && HasScreenProfile() ? TRUE : FALSE;

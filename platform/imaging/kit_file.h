@@ -121,6 +121,11 @@ void KitForgetScreenProfile();
 // The ICC profile the file at data carries (JPEG, PNG, TIFF, and what other readers find);
 // empty when it carries none. KIT_SUCCESS also for an untagged file.
 int KitReadColorProfileMemory(const BYTE* data, size_t size, std::vector<BYTE>* profile);
+// Whether a default load converts a picture carrying this profile: management is on, and
+// lcms2 reads the profile and finds it describes RGB or grey pixels. A save that copies a
+// file's profile segments keeps them only where it does not (the pixels are then the stored
+// numbers the profile describes).
+BOOL KitConvertsFromProfile(const BYTE* profile, size_t size);
 // A picture in the screen's colours (a default load while management is on) converted to
 // sRGB, for a page or a file; nothing changes while management is off or the screen has no
 // profile.
