@@ -21,9 +21,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace glimmora::kit {
 
@@ -40,6 +42,7 @@ enum class Layout { Bgr, Rgb, Bgra, Rgba, GreyInBgr, GreyInBgrx, PaletteRgb, Pal
 // parsed again at every thumbnail. Shared: a load keeps it while it converts, after the list
 // may have let it go.
 struct Transform {
+    size_t sourceHash = 0; // of source's bytes: most lookups end at it
     std::vector<BYTE> source;
     std::vector<BYTE> target;
     Layout layout;
@@ -59,8 +62,19 @@ std::mutex g_lock;
 bool g_screenRead = false;
 std::vector<BYTE> g_screen; // the screen's profile; empty: sRGB
 // The transforms, the most recently used first; a few dozen profiles at most in a session.
-std::list<TransformPtr> g_transforms;
+// Never destroyed: a transform's end calls into lcms2, whose loader may be gone at exit.
+std::list<TransformPtr>& Transforms()
+{
+    static auto* transforms = new std::list<TransformPtr>;
+    return *transforms;
+}
 constexpr size_t kMostTransforms = 32;
+
+size_t HashOf(const std::vector<BYTE>& bytes)
+{
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 const std::vector<BYTE>& ScreenProfileLocked()
 {
@@ -140,21 +154,25 @@ cmsHTRANSFORM MakeTransform(
 TransformPtr FindTransform(
     const std::vector<BYTE>& source, const std::vector<BYTE>& target, Layout layout)
 {
+    const size_t hash = HashOf(source);
     std::lock_guard<std::mutex> lock(g_lock);
-    for (auto it = g_transforms.begin(); it != g_transforms.end(); ++it)
-        if ((*it)->layout == layout && (*it)->source == source && (*it)->target == target) {
-            g_transforms.splice(g_transforms.begin(), g_transforms, it);
+    std::list<TransformPtr>& transforms = Transforms();
+    for (auto it = transforms.begin(); it != transforms.end(); ++it)
+        if ((*it)->sourceHash == hash && (*it)->layout == layout && (*it)->source == source
+            && (*it)->target == target) {
+            transforms.splice(transforms.begin(), transforms, it);
             return *it;
         }
     auto made = std::make_shared<Transform>();
+    made->sourceHash = hash;
     made->source = source;
     made->target = target;
     made->layout = layout;
     if (LcmsLibrary().Available())
         made->transform = MakeTransform(source, target, layout);
-    g_transforms.push_front(made);
-    if (g_transforms.size() > kMostTransforms)
-        g_transforms.pop_back();
+    transforms.push_front(made);
+    if (transforms.size() > kMostTransforms)
+        transforms.pop_back();
     return made;
 }
 
