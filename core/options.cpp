@@ -10,6 +10,7 @@
 #include "core/color_pairs.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
+#include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -67,6 +68,7 @@ DWORD g_ListStyle = 1;
 BOOL g_ShowTT = 1;
 BOOL g_TreatWheelAsMoving = 0;
 DWORD g_Gamma = 100;
+BOOL g_ColorManagement = 1;
 DWORD g_HQThumbs = 1;
 BOOL g_InternalThumbs = 1;
 BOOL g_SharedThumbnails = 1;
@@ -220,6 +222,8 @@ const OptionRow kOptions[] = {
     { "General", "TreatWheelAsMoving", OptionKind::Flag, &g_TreatWheelAsMoving, 0, nullptr,
         OptionRule::None },
     { "General", "Gamma", OptionKind::Dword, &g_Gamma, 100, nullptr, OptionRule::ClampGamma },
+    { "General", "ColorManagement", OptionKind::Flag, &g_ColorManagement, 1, nullptr,
+        OptionRule::None },
     { "General", "HQThumbs", OptionKind::Dword, &g_HQThumbs, 1, nullptr, OptionRule::None },
     { "General", "InternalThumbs", OptionKind::Flag, &g_InternalThumbs, 1, nullptr,
         OptionRule::None },
@@ -701,6 +705,7 @@ void LoadOptions()
     LoadColorPairLists();
     // Pictures are drawn through the chosen display gamma from the start.
     KitSetDisplayGamma(g_Gamma);
+    KitSetColorManagement(g_ColorManagement);
 }
 
 void SaveOptions()

@@ -29,6 +29,9 @@ extern DWORD g_ListStyle;
 extern BOOL g_ShowTT;
 extern BOOL g_TreatWheelAsMoving;
 extern DWORD g_Gamma;
+// Pictures are converted from their ICC profiles to the screen's colours (the kit's colour
+// management); off, they show their stored numbers.
+extern BOOL g_ColorManagement;
 extern DWORD g_HQThumbs;
 extern BOOL g_InternalThumbs;
 // Folder grids share thumbnails with the desktop's thumbnail cache.

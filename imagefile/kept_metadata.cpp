@@ -7,6 +7,7 @@
 
 #include "imagefile/metadata/metadata_reading.h"
 #include "platform/imaging/kit.h"
+#include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_file_source.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -79,6 +80,9 @@ bool IsExif(const std::string& d, const Segment& s)
 {
     return s.marker == 0xE1 && s.size >= 10 && std::memcmp(d.data() + s.at + 4, "Exif\0\0", 6) == 0;
 }
+
+// Marker, length, "ICC_PROFILE\0", the segment's number and the count: then its part.
+constexpr size_t kIccSegmentHead = 18;
 
 bool IsIcc(const std::string& d, const Segment& s)
 {
@@ -219,16 +223,27 @@ BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out)
     size_t scan = 0;
     if (!source || !*source || !ReadWhole(source, &d))
         return FALSE;
-    if (ReadContainerMetadata(d, out))
-        return TRUE;
-    if (!SplitSegments(d, &segments, &scan))
-        return FALSE;
-    for (const Segment& s : segments) {
-        if (IsExif(d, s) && out->exif.empty())
-            out->exif = d.substr(s.at, s.size);
-        else if (IsIcc(d, s))
-            out->icc.push_back(d.substr(s.at, s.size));
+    if (!ReadContainerMetadata(d, out)) {
+        if (!SplitSegments(d, &segments, &scan))
+            return FALSE;
+        for (const Segment& s : segments) {
+            if (IsExif(d, s) && out->exif.empty())
+                out->exif = d.substr(s.at, s.size);
+            else if (IsIcc(d, s))
+                out->icc.push_back(d.substr(s.at, s.size));
+        }
     }
+    // While colour management is on, the loaders converted the pixels from this profile to the
+    // screen's colours and the kit writes them as sRGB (platform/imaging/kit_file.h): kept,
+    // the profile would label sRGB numbers as, say, Display P3, and every program would show
+    // them over-saturated. Off, or for a profile the loaders could not use, the pixels are
+    // the stored numbers and the profile still describes them.
+    std::string profile;
+    for (const std::string& segment : out->icc)
+        if (segment.size() > kIccSegmentHead)
+            profile.append(segment, kIccSegmentHead, std::string::npos);
+    if (KitConvertsFromProfile(reinterpret_cast<const BYTE*>(profile.data()), profile.size()))
+        out->icc.clear();
     return TRUE;
 }
 
@@ -305,6 +320,9 @@ SourceMetadata::SourceMetadata(LPCTSTR source, BOOL upright)
     ReadKeptMetadata(source, &m_kept);
     m_kept.upright = upright != FALSE;
     KitReadProfile(source, &m_profile);
+    // As ReadKeptMetadata: a profile the loaders converted the pixels from no longer fits them.
+    if (KitConvertsFromProfile(m_profile.data(), m_profile.size()))
+        m_profile.clear();
 }
 
 KeptProfileScope::KeptProfileScope(const SourceMetadata* kept)

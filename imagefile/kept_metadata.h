@@ -4,7 +4,10 @@
 // few comments it knows, which would drop everything else the camera recorded (exposure, lens,
 // maker notes) and the colour profile. So a save from a JPEG into a JPEG reads the source's
 // Exif APP1 segment and ICC profile APP2 segments first and puts them, whole, into the file
-// the kit wrote. The pixels a save writes are upright (the loader turned them by the source's
+// the kit wrote (the profile only where the loaders did not convert the pixels from it: while
+// colour management converts, they are written as sRGB, which a file without a profile
+// means). The
+// pixels a save writes are upright (the loader turned them by the source's
 // orientation, and a chosen rotation is applied to them), so the kept orientation tag is set to
 // "normal". The source's profile also goes into the WebP and JPEG XL files a save writes
 // (KeptProfileScope): the kit embeds it as it codes them.

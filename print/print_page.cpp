@@ -10,6 +10,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_handlers.h"
 #include "imagefile/image_loading.h"
+#include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/user/user.h"
@@ -750,6 +751,16 @@ int DrawBitmapToPrinter(
         OffsetRect(&dst, 0, 1);
     const LONG dw = dst.right - dst.left;
     const LONG dh = dst.bottom - dst.top;
+    // Pages (paper and PDF) are sRGB; pictures are held in the screen's colours, which differ
+    // only where the desktop gives the screen a profile.
+    KitBitmap srgb {};
+    struct FreeCopy {
+        KitBitmap* copy;
+        ~FreeCopy() { KitFreeBitmap(copy); }
+    } freeSrgb { &srgb };
+    if (KitScreenHasColorProfile() && KitCopyBitmap(&srgb, bitmap) == KIT_SUCCESS
+        && KitScreenToSrgb(&srgb) == KIT_SUCCESS)
+        bitmap = &srgb;
     switch (pictureMethod) {
     case 2:
     case 3: {

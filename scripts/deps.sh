@@ -13,12 +13,13 @@
 # and WebM) play through GStreamer's libav decoders and the AV1 decoder and parsers of its "bad"
 # plug-ins; ffmpeg writes the test corpus of those clips and extracts the frames they are
 # compared with.
+# lcms2 converts pictures from their embedded ICC profiles to the screen's colours.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache python3
     libjpeg62-turbo-dev libturbojpeg0-dev libraw-dev libpng-dev libtiff-dev zlib1g-dev
-    libwebp-dev libjxl-dev
+    libwebp-dev libjxl-dev liblcms2-dev
     libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
     fonts-dejavu-core
     libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev

@@ -22,10 +22,12 @@
 #include "core/string_resources.h"
 #include "resources/corvan/options_dialogs.h"
 
+#include "platform/imaging/kit_file.h"
 #include "platform/win32/comctl/comctl.h"
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -738,8 +740,25 @@ public:
         ::SendMessage(slider, TBM_SETPAGESIZE, 0, 10);
         ::SendMessage(slider, TBM_SETPOS, TRUE, static_cast<LPARAM>(g_Gamma));
         ShowValue();
+        Check(m_hWnd, IDC_OPT_COLOR_PROFILES, g_ColorManagement);
+        static const ControlTip kTips[] = { { IDC_OPT_COLOR_PROFILES,
+            "Converts pictures from their embedded color profiles to the screen's colors" } };
+        AddControlTips(m_hWnd, kTips, std::size(kTips));
         return TRUE;
     }
+
+    void OnOK() override
+    {
+        const BOOL on = IsChecked(m_hWnd, IDC_OPT_COLOR_PROFILES);
+        if (on == g_ColorManagement)
+            return;
+        g_ColorManagement = on;
+        KitSetColorManagement(on);
+        m_colorChanged = true;
+    }
+
+    // The pictures already loaded (the image cache, the open views) hold the old colors.
+    bool m_colorChanged = false;
 
     void OnCancel() override
     {
@@ -915,12 +934,13 @@ INT_PTR ShowOptionsDialog(CWnd* frame, CCorvaDoc* document)
 
     const INT_PTR result = sheet.DoModal();
     if (result == IDOK) {
-        if (mrw.m_changed && hooks.flushImageCache)
+        const bool reload = mrw.m_changed || gamma.m_colorChanged;
+        if (reload && hooks.flushImageCache)
             hooks.flushImageCache();
         if (document) {
-            if (mrw.m_changed)
+            if (reload)
                 document->Notify(nullptr, kHintRefresh, 0);
-            document->OnOptionsChanged(mrw.m_changed);
+            document->OnOptionsChanged(reload);
         }
         const BOOL crwChanged = crw && hooks.commitCrwPage(crw);
         if (crwChanged && hooks.flushImageCache)

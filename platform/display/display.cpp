@@ -37,7 +37,20 @@ public:
 
     void SetInputSink(InputSink sink) override { StoreInputSink(std::move(sink)); }
 
+    std::vector<std::uint8_t> ScreenColorProfile() override
+    {
+        std::lock_guard<std::mutex> lock(m_profileLock);
+        return m_profile;
+    }
+    void SetScreenColorProfile(const std::vector<std::uint8_t>& profile)
+    {
+        std::lock_guard<std::mutex> lock(m_profileLock);
+        m_profile = profile;
+    }
+
 private:
+    std::mutex m_profileLock; // guards m_profile
+    std::vector<std::uint8_t> m_profile;
     // Read by any thread that asks for the screen's metrics.
     std::atomic<int> m_width { 1280 };
     std::atomic<int> m_height { 1024 };
@@ -112,6 +125,15 @@ bool SetHeadlessScreenSize(int width, int height)
     if (!headless || width < 1 || height < 1)
         return false;
     headless->SetScreenSize(width, height);
+    return true;
+}
+
+bool SetHeadlessScreenProfile(const std::vector<std::uint8_t>& profile)
+{
+    auto* headless = dynamic_cast<HeadlessDisplay*>(&CurrentDisplay());
+    if (!headless)
+        return false;
+    headless->SetScreenColorProfile(profile);
     return true;
 }
 

@@ -287,6 +287,10 @@ public:
     {
         return false;
     }
+    // The ICC profile the desktop gives the screen (on X11 the root window's _ICC_PROFILE,
+    // which colour managers set for the first monitor); empty where it gives none, and the
+    // screen is then taken as sRGB. Read anew at each call: callers keep it.
+    virtual std::vector<std::uint8_t> ScreenColorProfile() { return {}; }
     // The window takes the mouse of the whole screen for a moment (a colour picked anywhere):
     // every button and motion is reported to it, at points of its surface that may lie
     // outside it, with the cursor the program shows, until PointerReleased. False where the
@@ -332,6 +336,10 @@ Display& CurrentDisplay();
 // another shape; the windows already made keep their places. False, changing nothing, on a
 // display that shows a real screen, or for a side below 1.
 bool SetHeadlessScreenSize(int width, int height);
+
+// The headless display's screen profile (none until set), for tests of pictures shown on a
+// screen that is not sRGB. False, changing nothing, on a display that shows a real screen.
+bool SetHeadlessScreenProfile(const std::vector<std::uint8_t>& profile);
 
 // Input made by automation: hands a key press to the installed sink as a real display would.
 // Returns false when no sink is installed.

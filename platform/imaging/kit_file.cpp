@@ -254,6 +254,24 @@ int LoadBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order,
             SwapRedBlue(&b);
             b.Order = req.order;
         }
+        // TIFF's reader turns the picture itself; the others give it as stored.
+        const int orientation = info.Orientation;
+        const int wantedTurn = options ? options->Orientation : KIT_ORIENTATION_DEFAULT;
+        if (rc == KIT_SUCCESS && orientation > 1 && orientation <= 8) {
+            const bool turned = codec == &kTiffCodec;
+            if (wantedTurn == KIT_ORIENTATION_UPRIGHT && !turned)
+                rc = ApplyOrientation(&b, orientation);
+            else if (wantedTurn == KIT_ORIENTATION_STORED && turned)
+                // Every orientation is its own inverse but the two quarter turns.
+                rc = ApplyOrientation(&b,
+                    orientation == 6       ? 8
+                        : orientation == 8 ? 6
+                                           : orientation);
+        }
+        // Every codec's picture passes here: the colours its file's profile gives (or sRGB)
+        // become the ones the load asks for.
+        if (rc == KIT_SUCCESS)
+            ManageLoadedColors(&b, req.iccProfile, options ? options->ColorTarget : 0);
     } catch (const std::bad_alloc&) {
         rc = KIT_ERROR_NO_MEMORY;
     }
@@ -305,8 +323,17 @@ int StampBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order)
     if (!d || !FindJpegExif(d, n, &exif, &exifSize)
         || !FindExifStamp(exif, exifSize, &stamp, &stampSize))
         return KIT_ERROR_NO_STAMP;
-    int rc = LoadBytes(stamp, stampSize, bitmap, bits, order, nullptr, nullptr, nullptr, nullptr);
-    return rc == KIT_SUCCESS ? rc : KIT_ERROR_STAMP_CORRUPT;
+    // The stamp's colours are the picture's: the profile is in the picture's segments, not in
+    // the stamp's own.
+    KitLoadOptions stored {};
+    stored.ColorTarget = KIT_COLOR_STORED;
+    int rc = LoadBytes(stamp, stampSize, bitmap, bits, order, nullptr, nullptr, &stored, nullptr);
+    if (rc != KIT_SUCCESS)
+        return KIT_ERROR_STAMP_CORRUPT;
+    std::vector<BYTE> profile;
+    FindJpegIccProfile(d, n, &profile);
+    ManageLoadedColors(bitmap, profile, KIT_COLOR_DEFAULT);
+    return KIT_SUCCESS;
 }
 
 // --- Saving
@@ -394,6 +421,16 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
         rc = KitColorResBitmap(bitmap, &converted, want,
             KIT_CRF_OPTIMIZED_PALETTE | KIT_CRF_FLOYD_STEIN_DITHERING, nullptr, 0);
         source = &converted;
+    }
+    // The picture is in the screen's colours (see kit_file.h); the file gets sRGB, which a
+    // file without a profile means. Nothing to do on an sRGB screen.
+    if (rc == KIT_SUCCESS && KitScreenHasColorProfile()) {
+        if (source != &converted) {
+            rc = KitCopyBitmap(&converted, bitmap);
+            source = &converted;
+        }
+        if (rc == KIT_SUCCESS)
+            rc = KitScreenToSrgb(&converted);
     }
     if (rc == KIT_SUCCESS) {
         SaveRequest req;
@@ -587,6 +624,38 @@ int KitLoadFileOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bit
     bytes.resize(got);
     return LoadBytes(
         bytes.data(), bytes.size(), bitmap, bitsPerPixel, order, callback, userData, options, info);
+}
+
+int KitReadColorProfileMemory(const BYTE* data, size_t size, std::vector<BYTE>* profile)
+{
+    if (!profile)
+        return KIT_ERROR_INV_PARAMETER;
+    profile->clear();
+    KitFileInfo info {};
+    const Codec* codec = nullptr;
+    int rc = InfoOf(data, size, nullptr, &info, &codec);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (codec == &kJpegCodec) {
+        FindJpegIccProfile(data, size, profile);
+        return KIT_SUCCESS;
+    }
+    // Other readers find the profile while they decode.
+    LoadRequest req;
+    req.data = data;
+    req.size = size;
+    req.info = &info;
+    KitBitmap b;
+    std::memset(&b, 0, sizeof(b));
+    try {
+        rc = codec->load(req, &b);
+    } catch (const std::bad_alloc&) {
+        rc = KIT_ERROR_NO_MEMORY;
+    }
+    KitFreeBitmap(&b);
+    if (rc == KIT_SUCCESS)
+        *profile = std::move(req.iccProfile);
+    return rc;
 }
 
 int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order)
@@ -886,7 +955,8 @@ int KitReadProfile(const char* path, std::vector<BYTE>* profile)
         return rc;
     try {
         if (kJpegCodec.sniff(bytes.data(), bytes.size()))
-            return JpegProfile(bytes.data(), bytes.size(), profile);
+            return FindJpegIccProfile(bytes.data(), bytes.size(), profile) ? KIT_SUCCESS
+                                                                             : KIT_ERROR_FILE_FORMAT;
         if (kWebpCodec.sniff(bytes.data(), bytes.size())
             || kJxlCodec.sniff(bytes.data(), bytes.size())) {
             // The codecs fill the request's profile as their load begins.

@@ -16,6 +16,8 @@
 
 #include <vector>
 
+#include <vector>
+
 // --- File information --------------------------------------------------------------------------
 constexpr DWORD KIT_FILEINFO_INTERLACED = 0x0001;
 constexpr DWORD KIT_FILEINFO_TRANSPARENCY = 0x0002;
@@ -81,7 +83,60 @@ struct KitLoadOptions {
     // FlashPix: the stored resolution to load, 1.. counting from the smallest; 0: the
     // largest.
     int FpxResolution;
+    // Where the colours of a picture that carries an ICC profile (and, on a screen with a
+    // profile of its own, of every picture) are taken: KIT_COLOR_* below. 0: the kit's
+    // setting (KitSetColorManagement).
+    int ColorTarget;
+    // How the picture is turned by the file's orientation tag (EXIF/TIFF tag 274):
+    // KIT_ORIENTATION_* below.
+    int Orientation;
 };
+
+// Orientation of loaded pictures. By default TIFF files come turned as their tag says and
+// every other format (JPEG) in stored order, which the image-file layer turns as its options
+// say; a view that loads through the kit directly asks for one or the other for all formats.
+constexpr int KIT_ORIENTATION_DEFAULT = 0;
+constexpr int KIT_ORIENTATION_UPRIGHT = 1; // turned as the tag says, whatever the format
+constexpr int KIT_ORIENTATION_STORED = 2; // as stored, whatever the format
+
+// --- Colour management -------------------------------------------------------------------------
+// A picture's file may say what its numbers mean (an embedded ICC profile: Display P3, Adobe
+// RGB, a camera's space); a picture without one is sRGB. While colour management is on (the
+// default), a load gives the picture in the screen's colours: converted from its profile to the
+// profile the desktop gives the screen, or to sRGB where it gives none. An untagged picture on
+// an sRGB screen is left as it is, and lcms2 (which does the conversions) is then never loaded.
+//
+// The colours a picture is held in are therefore the screen's, and so are those of a picture
+// the kit writes: a save converts from the screen's profile to sRGB first and writes no
+// profile (a file without one is read as sRGB everywhere). Pixels and what the file says of
+// them always agree; what is lost is the gamut beyond sRGB of a wide-gamut picture that is
+// saved again, which a save of converted pixels labelled with the old profile would only have
+// made wrong. Pages (printing, PDF) are sRGB: their pictures are loaded with KIT_COLOR_SRGB.
+constexpr int KIT_COLOR_DEFAULT = 0; // the kit's setting: the screen's colours, or as stored
+constexpr int KIT_COLOR_SCREEN = 1; // the screen's colours even while the setting is off
+constexpr int KIT_COLOR_SRGB = 2; // sRGB, for pages
+constexpr int KIT_COLOR_STORED = 3; // the numbers as the file stores them
+void KitSetColorManagement(BOOL on);
+BOOL KitGetColorManagement();
+// The screen's profile is read once, at the first load that needs it; this forgets it, so the
+// next load reads it again (after the desktop changed it, or in tests of the headless
+// display's profile).
+void KitForgetScreenProfile();
+// The ICC profile the file at data carries (JPEG, PNG, TIFF, and what other readers find);
+// empty when it carries none. KIT_SUCCESS also for an untagged file.
+int KitReadColorProfileMemory(const BYTE* data, size_t size, std::vector<BYTE>* profile);
+// Whether a default load converts a picture carrying this profile: management is on, and
+// lcms2 reads the profile and finds it describes RGB or grey pixels. A save that copies a
+// file's profile segments keeps them only where it does not (the pixels are then the stored
+// numbers the profile describes).
+BOOL KitConvertsFromProfile(const BYTE* profile, size_t size);
+// A picture in the screen's colours (a default load while management is on) converted to
+// sRGB, for a page or a file; nothing changes while management is off or the screen has no
+// profile.
+int KitScreenToSrgb(KitBitmap* bitmap);
+// Whether pictures are held in colours other than sRGB: management is on and the desktop
+// gives the screen a profile.
+BOOL KitScreenHasColorProfile();
 
 // A headerless CCITT file (raw fax) does not tell its coding, size or resolution: the kit
 // asks the program through this callback while it reads one, on the reading thread. The

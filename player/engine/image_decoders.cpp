@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -104,21 +105,28 @@ private:
             return E_FAIL;
         const int wanted = OutputDepth(fileInfo.BitsPerPixel);
         const int depth = wanted ? wanted : fileInfo.BitsPerPixel;
-        const ULONGLONG size = PackedDibSize(fileInfo.Width, std::labs(fileInfo.Height),
-            static_cast<WORD>(depth == 8 ? 8 : std::max(depth, 24)));
+        // A picture from a turned camera stands as its orientation tag says, as the main
+        // program shows it: a quarter turn swaps its sides.
+        LONG width = fileInfo.Width;
+        LONG height = std::labs(fileInfo.Height);
+        if (fileInfo.Orientation >= 5 && fileInfo.Orientation <= 8)
+            std::swap(width, height);
+        const ULONGLONG size
+            = PackedDibSize(width, height, static_cast<WORD>(depth == 8 ? 8 : std::max(depth, 24)));
         if (size == 0)
             return E_FAIL; // a picture larger than the player takes
-        info = EntityImageInfo { FormatCode(), static_cast<DWORD>(fileInfo.Width),
-            static_cast<DWORD>(std::labs(fileInfo.Height)), static_cast<DWORD>(depth),
-            static_cast<DWORD>(size) };
+        info = EntityImageInfo { FormatCode(), static_cast<DWORD>(width),
+            static_cast<DWORD>(height), static_cast<DWORD>(depth), static_cast<DWORD>(size) };
         if (infoOnly)
             return S_OK;
 
         KitBitmapPtr bitmap = KitBitmapPtr::New();
         ProgressRelay relay { progress, cookie };
+        KitLoadOptions options {};
+        options.Orientation = KIT_ORIENTATION_UPRIGHT;
         const int rc = KitLoadMemory(bytes.data(), bytes.size(), bitmap.Get(), wanted,
             KIT_ORDER_BGR, KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, progress ? RelayRows : nullptr,
-            &relay, nullptr, nullptr);
+            &relay, &options, nullptr);
         if (rc == KIT_ERROR_USER_ABORT)
             return S_FALSE;
         if (rc != KIT_SUCCESS)

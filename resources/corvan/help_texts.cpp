@@ -1234,6 +1234,10 @@ const ControlText kControlTexts[] = {
         "windows change as you move it." },
     { FindOptionsDialog, 436, 1456,
         "Sets the gamma back to 1.00, where pictures show as they are." },
+    { FindOptionsDialog, 436, 1462,
+        "Pictures that carry a color profile (Display P3, Adobe RGB) are shown, printed and "
+        "made into thumbnails in the colors it gives them. Cleared, their stored numbers are "
+        "shown as they are." },
     // Options: Minolta MRW
     { FindOptionsDialog, 766, 2879,
         "How the colours of the camera's raw picture are worked out: finely, quickly, or not at "

@@ -220,6 +220,9 @@ const DLGITEMTEMPLATE kGammaItems[] = {
     { "Static", "0.20", kStatic, kVisible, 0, 14, 55, 30, 8 },
     { "Static", "5.00", kStatic, kVisible | SS_RIGHT, 0, 414, 55, 30, 8 },
     { "Button", "&Use default", IDC_OPT_GAMMA_DEFAULT, kPush, 0, 14, 83, 60, 14 },
+    { "Button", "Color profiles", kStatic, kGroup, 0, 7, 106, 444, 30 },
+    { "Button", "Show pictures in the colors of their &profiles", IDC_OPT_COLOR_PROFILES, kCheck, 0,
+        14, 119, 300, 10 },
 };
 const DLGTEMPLATE kGamma
     = { kPage, 0, "Gamma", 8, "Sans", 0, 0, kPageW, kPageH, kGammaItems, Count(kGammaItems) };

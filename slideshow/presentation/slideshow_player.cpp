@@ -57,6 +57,9 @@ BOOL LoadSlidePage(LPCTSTR path, int page, KitBitmap* bitmap, int* pageCount)
     KitFileInfo info {};
     KitLoadOptions options {};
     options.Page = std::max(1, page);
+    // A slide is turned as the image window turns the picture: by the file's orientation
+    // tag while the option says so (a turned camera's JPEG stands up), as stored otherwise.
+    options.Orientation = g_Orientation ? KIT_ORIENTATION_UPRIGHT : KIT_ORIENTATION_STORED;
     if (KitLoadFile(path, loaded.Get(), 24, KIT_ORDER_BGR, KIT_LOAD_ALLOCATE | KIT_LOAD_STORE,
             nullptr, nullptr, &options, &info)
             != KIT_SUCCESS

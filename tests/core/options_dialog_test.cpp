@@ -15,6 +15,7 @@
 #include "tests/support/control_tips.h"
 
 #include "platform/afx/win_thread.h"
+#include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -268,6 +269,48 @@ TEST_F(OptionsDialogTest, GammaAppliesWhileTheSliderMovesAndCancelPutsItBack)
     EXPECT_EQ(g_Gamma, before + 10);
     // Pictures are drawn through it from the start.
     EXPECT_EQ(KitGetDisplayGamma(), before + 10);
+}
+
+TEST_F(OptionsDialogTest, ColorProfilesSwitchTurnsTheKitsManagementOffAndOn)
+{
+    ASSERT_TRUE(g_ColorManagement);
+    ASSERT_TRUE(KitGetColorManagement());
+    std::string tip;
+    RunOptions(
+        [&](HWND sheet) {
+            HWND page = ShowPage(sheet, kGamma);
+            HWND box = Control(sheet, IDC_OPT_COLOR_PROFILES);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(::SendMessage(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+            tip = glimmora::test::TipOf(page, box);
+            automation::Click(box);
+        },
+        IDOK);
+    EXPECT_NE(tip.find("color profiles"), std::string::npos) << tip;
+    EXPECT_FALSE(g_ColorManagement);
+    EXPECT_FALSE(KitGetColorManagement());
+    // Kept for the next start, where the kit takes it before the first picture.
+    KitSetColorManagement(TRUE);
+    RestartSettings();
+    EXPECT_FALSE(g_ColorManagement);
+    EXPECT_FALSE(KitGetColorManagement());
+
+    // Cancel changes nothing; OK on the box checked again turns it back on.
+    RunOptions(
+        [&](HWND sheet) {
+            ShowPage(sheet, kGamma);
+            automation::Click(Control(sheet, IDC_OPT_COLOR_PROFILES));
+        },
+        IDCANCEL);
+    EXPECT_FALSE(KitGetColorManagement());
+    RunOptions(
+        [&](HWND sheet) {
+            ShowPage(sheet, kGamma);
+            automation::Click(Control(sheet, IDC_OPT_COLOR_PROFILES));
+        },
+        IDOK);
+    EXPECT_TRUE(g_ColorManagement);
+    EXPECT_TRUE(KitGetColorManagement());
 }
 
 TEST_F(OptionsDialogTest, ResolutionsKeepOnlyUsableNumbers)

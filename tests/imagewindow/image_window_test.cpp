@@ -520,6 +520,26 @@ TEST_F(ImageWindowTest, SteppingToAPhonesHeicShowsItUpright)
     EXPECT_TRUE(near(ShownPixel(20, 140), 40, 160, 40));
 }
 
+// A PNG carries its orientation in an eXIf chunk (exiftool writes one): it stands up as a
+// JPEG does.
+TEST_F(ImageWindowTest, APngWithAnExifOrientationStandsUpright)
+{
+    if (!glimmora::test::HaveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string png = HomePath("turned.png");
+    WritePicture(png, 450, 300);
+    ASSERT_EQ(
+        glimmora::test::RunTool({ "exiftool", "-n", "-overwrite_original", "-Orientation=6", png }),
+        0);
+    OpenWindow();
+    Show(png);
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Width, 300);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Height, 450);
+    // The stored top left (red) is the top right once turned a quarter clockwise.
+    EXPECT_EQ(ShownPixel(250, 40), RGB(200, 40, 40));
+}
+
 // Stepping from a PNG to an Exif JPEG whose two resolutions disagree a hundredfold: the JPEG
 // shows at its own size, not stretched by the ratio and shrunk to 1 % to fit.
 TEST_F(ImageWindowTest, SteppingToAJpegWithUnequalResolutionsShowsItAtItsSize)

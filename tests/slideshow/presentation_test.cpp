@@ -56,6 +56,7 @@
 #include "tests/slideshow/presentation_test_support.h"
 #include "tests/support/frei0r_test_plugins.h"
 #include "tests/support/pump_until.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
@@ -1478,6 +1479,78 @@ TEST_F(SlideshowPanes, AMultiPageFileTakesOneSlidePerPageWherePagesAreExpanded)
         player.Stop(TRUE);
     }
     g_ExpandMultiPage = saved;
+}
+
+// A picture 60 x 40 as stored, its left half red and its right half blue, written by
+// ImageMagick and tagged with an orientation by exiftool.
+bool WriteTurnedPicture(const std::string& path, int orientation)
+{
+    const std::string ppm = path + ".ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n60 40\n255\n";
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                out.write(x < 30 ? "\xC8\x20\x20" : "\x20\x20\xC8", 3);
+    }
+    const bool made = glimmora::test::RunTool({ "convert", ppm, path }) == 0
+        && glimmora::test::RunTool({ "exiftool", "-n", "-overwrite_original",
+               "-Orientation=" + std::to_string(orientation), path })
+            == 0;
+    std::remove(ppm.c_str());
+    return made;
+}
+
+TEST_F(SlideshowPanes, APictureStandsAsItsOrientationTagSaysWhileTheOptionIsOn)
+{
+    if (!glimmora::test::HaveTool("convert") || !glimmora::test::HaveTool("exiftool"))
+        GTEST_SKIP() << "ImageMagick's convert or exiftool is not installed";
+    const std::string folder = HomePath("Turned");
+    std::filesystem::create_directories(folder);
+    const COLORREF red = RGB(200, 32, 32), blue = RGB(32, 32, 200);
+    struct Case {
+        const char* name;
+        int orientation;
+        BOOL option;
+        LONG width, height;
+        COLORREF first, second; // top and bottom halves when tall, left and right when wide
+    };
+    const Case cases[] = {
+        { "right-top.jpg", 6, TRUE, 40, 60, red, blue },
+        { "left-bottom.jpg", 8, TRUE, 40, 60, blue, red },
+        { "bottom-right.jpg", 3, TRUE, 60, 40, blue, red },
+        { "right-top-off.jpg", 6, FALSE, 60, 40, red, blue },
+        { "right-top.tif", 6, TRUE, 40, 60, red, blue },
+        { "left-bottom.tif", 8, TRUE, 40, 60, blue, red },
+        { "right-top-off.tif", 6, FALSE, 60, 40, red, blue },
+        { "right-top.png", 6, TRUE, 40, 60, red, blue },
+    };
+    const BOOL saved = g_Orientation;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        ASSERT_TRUE(WriteTurnedPicture(path, c.orientation));
+        g_Orientation = c.option;
+        PaneShowItems items({ path });
+        const CSlideShowProfile profile = PaneViewProfile(1);
+        CSlideShowPlayer player;
+        player.Init(nullptr, items.list, nullptr, &profile, 0, nullptr);
+        player.Start();
+        const KitBitmap* shown = player.GetBitmap();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->Width, c.width);
+        EXPECT_EQ(shown->Height, c.height);
+        const bool tall = shown->Height > shown->Width;
+        const COLORREF first = tall ? KitGetPixelColor(shown, shown->Height / 4, shown->Width / 2)
+                                    : KitGetPixelColor(shown, shown->Height / 2, shown->Width / 4);
+        const COLORREF second = tall
+            ? KitGetPixelColor(shown, shown->Height * 3 / 4, shown->Width / 2)
+            : KitGetPixelColor(shown, shown->Height / 2, shown->Width * 3 / 4);
+        EXPECT_TRUE(Near(first, c.first)) << std::hex << first;
+        EXPECT_TRUE(Near(second, c.second)) << std::hex << second;
+        player.Stop(TRUE);
+    }
+    g_Orientation = saved;
 }
 
 TEST_F(SlideshowPanes, RemovingTheCurrentItemClosesTheGapAndTheLastOneEndsTheShow)

@@ -394,6 +394,35 @@ bool X11Display::ForeignWindowSize(std::uint64_t foreignId, int* width, int* hei
     return true;
 }
 
+std::vector<std::uint8_t> X11Display::ScreenColorProfile()
+{
+    // A connection of its own, as above: the display thread's is busy with events, and the
+    // profile is asked for once by the imaging kit.
+    std::vector<std::uint8_t> profile;
+    ::Display* dpy = XOpenDisplay(m_displayName.c_str());
+    if (!dpy)
+        return profile;
+    // A profile is a few kilobytes; a matrix-shaper one rarely passes 4 KB, lookup-table ones
+    // reach a few hundred. Anything beyond 16 MB is not a profile.
+    constexpr long kMostLongs = 4 * 1024 * 1024;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(dpy, "_ICC_PROFILE", True);
+    if (property != None
+        && XGetWindowProperty(dpy, DefaultRootWindow(dpy), property, 0, kMostLongs, False,
+               AnyPropertyType, &actual, &format, &count, &after, &data)
+            == Success
+        && data && format == 8 && after == 0)
+        profile.assign(data, data + count);
+    if (data)
+        XFree(data);
+    XCloseDisplay(dpy);
+    return profile;
+}
+
 bool X11Display::ScreenPixel(int x, int y, std::uint32_t* rgb)
 {
     return ScreenArea(x, y, 1, 1, rgb);

@@ -83,9 +83,9 @@ size_t TiffTypeSize(uint16_t type);
 
 // The "Exif\0\0" block of a JPEG (APP1), or empty.
 bool FindJpegExif(const BYTE* data, size_t size, const BYTE** exif, size_t* exifSize);
-// The ICC profile of a JPEG's APP2 "ICC_PROFILE" segments put together in their order;
-// KIT_ERROR_FILE_FORMAT when there is none or the pieces do not add up.
-int JpegProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile);
+// The ICC profile of a JPEG, put together from its APP2 segments in their numbered order;
+// false (profile empty) when there is none or its segments do not make one whole.
+bool FindJpegIccProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile);
 // First COM segment of a JPEG.
 bool FindJpegComment(const BYTE* data, size_t size, const BYTE** text, size_t* textSize);
 // The embedded thumbnail of an EXIF block (IFD1, tags 513/514), bounds checked.
@@ -131,6 +131,13 @@ struct LoadRequest {
     // which is shown as sRGB.
     std::vector<BYTE> iccProfile;
 };
+
+// Converts a freshly loaded picture from the profile its file carries (empty: sRGB) to the
+// space the load asks for (KitLoadOptions::ColorTarget); kit_color_manage.cpp. A profile that
+// does not describe the picture's colours, or cannot be read, leaves the pixels as stored.
+void ManageLoadedColors(KitBitmap* bitmap, const std::vector<BYTE>& profile, int target);
+// Whether the desktop gives the screen a profile (read once; lcms2 is not loaded for it).
+bool HasScreenProfile();
 
 // Reports a band of freshly decoded rows to the caller's callback; KIT_SUCCESS to go on.
 int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines);

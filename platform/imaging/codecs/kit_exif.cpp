@@ -171,24 +171,35 @@ bool FindJpegExif(const BYTE* data, size_t size, const BYTE** exif, size_t* exif
     });
 }
 
-int JpegProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile)
+bool FindJpegIccProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile)
 {
-    // "ICC_PROFILE\0", the piece's number from 1, the count of pieces, then the bytes.
-    std::map<int, std::vector<BYTE>> pieces;
+    // APP2 "ICC_PROFILE\0", then the segment's number (from 1) and the count of segments,
+    // then its part of the profile. A profile whose parts are missing, repeated or disagree
+    // on the count is no profile: the picture is then shown as stored.
+    constexpr size_t kHead = 14;
+    std::map<int, std::pair<const BYTE*, size_t>> parts;
     int count = 0;
+    bool broken = false;
     WalkJpeg(data, size, [&](BYTE marker, const BYTE* p, size_t len) {
-        if (marker == 0xE2 && len > 14 && std::memcmp(p, "ICC_PROFILE\0", 12) == 0) {
-            count = p[13];
-            pieces[p[12]].assign(p + 14, p + len);
+        if (marker != 0xE2 || len < kHead || std::memcmp(p, "ICC_PROFILE\0", 12) != 0)
+            return false;
+        const int number = p[12];
+        const int total = p[13];
+        if (number < 1 || total < 1 || number > total || (count && total != count)
+            || parts.count(number)) {
+            broken = true;
+            return true;
         }
+        count = total;
+        parts[number] = { p + kHead, len - kHead };
         return false;
     });
     profile->clear();
-    if (pieces.empty() || int(pieces.size()) != count || pieces.begin()->first != 1)
-        return KIT_ERROR_FILE_FORMAT;
-    for (const auto& [number, bytes] : pieces)
-        profile->insert(profile->end(), bytes.begin(), bytes.end());
-    return KIT_SUCCESS;
+    if (broken || count == 0 || int(parts.size()) != count)
+        return false;
+    for (const auto& part : parts)
+        profile->insert(profile->end(), part.second.first, part.second.first + part.second.second);
+    return !profile->empty();
 }
 
 bool FindJpegComment(const BYTE* data, size_t size, const BYTE** text, size_t* textSize)

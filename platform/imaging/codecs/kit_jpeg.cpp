@@ -200,6 +200,7 @@ int JpegLoad(LoadRequest& req, KitBitmap* bitmap)
         int rc = KIT_SUCCESS;
         bool created = false;
     };
+    FindJpegIccProfile(req.data, req.size, &req.iccProfile);
     State* st = new State();
     std::memset(&st->b, 0, sizeof(st->b));
     st->cinfo.err = &st->err.pub;

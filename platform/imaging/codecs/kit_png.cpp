@@ -48,6 +48,7 @@ struct PngFacts {
     int depth = 0, colorType = 0, interlace = 0;
     bool trns = false;
     LONG xdpi = 0, ydpi = 0;
+    int orientation = 0; // of the eXIf chunk, 0 without one
 };
 
 int ReadFacts(const BYTE* d, size_t n, PngFacts* f)
@@ -70,6 +71,13 @@ int ReadFacts(const BYTE* d, size_t n, PngFacts* f)
             f->xdpi = DpiFromMetres(LONG(std::min<uint32_t>(byte_order::LoadBE32(p), 0x7FFFFFFF)));
             f->ydpi
                 = DpiFromMetres(LONG(std::min<uint32_t>(byte_order::LoadBE32(p + 4), 0x7FFFFFFF)));
+        }
+        // An EXIF block (a TIFF structure) as a camera or exiftool writes it: its orientation
+        // turns the picture as a JPEG's does.
+        if (std::memcmp(type, "eXIf", 4) == 0) {
+            TiffBlock block;
+            if (block.Open(p, len))
+                f->orientation = OrientationOfTiffBlock(block, block.IfdOffset(0));
         }
         return std::memcmp(type, "IDAT", 4) == 0;
     });
@@ -105,6 +113,7 @@ int PngInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
     info->Order = KIT_ORDER_BGR;
     info->XResolution = f.xdpi;
     info->YResolution = f.ydpi;
+    info->Orientation = f.orientation;
     if (f.colorType == PNG_COLOR_TYPE_GRAY || f.colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         info->Flags |= KIT_FILEINFO_GRAYSCALE;
     if (f.trns || (f.colorType & PNG_COLOR_MASK_ALPHA))
@@ -180,6 +189,14 @@ int PngLoad(LoadRequest& req, KitBitmap* bitmap)
     png_read_info(st->png, st->info);
     png_structp png = st->png;
     png_infop info = st->info;
+    // The embedded profile (iCCP, inflated by libpng, which drops one it finds damaged).
+    png_charp profileName = nullptr;
+    int profileCompression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png, info, &profileName, &profileCompression, &profile, &profileLength)
+        && profile && profileLength)
+        req.iccProfile.assign(profile, profile + profileLength);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;

@@ -457,6 +457,11 @@ int TiffLoad(LoadRequest& req, KitBitmap* bitmap)
         if (offset > req.size || bytes > req.size - offset)
             return KIT_ERROR_FILE_READ;
     }
+    uint32_t profileLength = 0;
+    const BYTE* profile = nullptr;
+    if (TIFFGetField(c.tif, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile
+        && profileLength)
+        req.iccProfile.assign(profile, profile + profileLength);
     KitBitmap b;
     std::memset(&b, 0, sizeof(b));
     int rc = (DirectIndexed(l) || DirectRgb(l) || DirectStraightAlpha(l))

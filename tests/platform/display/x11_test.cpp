@@ -1339,6 +1339,32 @@ int MonitorsAndManager()
 GLIMMORA_CHILD_ROLE(
     x11_monitors_and_manager, [](const std::string&) { return MonitorsAndManager(); });
 
+// The desktop's colour manager puts the screen's ICC profile on the root window; the display
+// hands its bytes to the imaging kit, which converts pictures to it. Without one: nothing.
+TEST_F(X11DisplayTest, TheScreensColorProfileIsTheRootWindowsIccProfile)
+{
+    auto& display = glimmora::display::CurrentDisplay();
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    const Atom property = XInternAtom(x.Dpy(), "_ICC_PROFILE", False);
+    XDeleteProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), property);
+    XSync(x.Dpy(), False);
+    EXPECT_TRUE(display.ScreenColorProfile().empty());
+
+    // Bytes of every value, longer than one request's reply chunk would be for a short read.
+    std::vector<std::uint8_t> profile(70000);
+    for (size_t i = 0; i < profile.size(); ++i)
+        profile[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    XChangeProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), property, XA_CARDINAL, 8, PropModeReplace,
+        profile.data(), static_cast<int>(profile.size()));
+    XSync(x.Dpy(), False);
+    EXPECT_EQ(display.ScreenColorProfile(), profile);
+
+    XDeleteProperty(x.Dpy(), DefaultRootWindow(x.Dpy()), property);
+    XSync(x.Dpy(), False);
+    EXPECT_TRUE(display.ScreenColorProfile().empty());
+}
+
 TEST_F(X11DisplayTest, MonitorsWorkAreasAndTheWindowManagersStates)
 {
     int pid = glimmora::test::StartChildRole("x11_monitors_and_manager", "");

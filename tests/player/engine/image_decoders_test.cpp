@@ -6,6 +6,7 @@
 #include "player/engine/image_decoders.h"
 
 #include "player/engine/item_path.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/imaging/kit.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,6 +102,54 @@ TEST_F(ImageDecoders, ColourJpegIsBottomUpBgr)
     const BYTE* last = bits + 15 * 48;
     EXPECT_LT(last[0], 60);
     EXPECT_GT(last[2], 200);
+    image->UnlockBits();
+}
+
+// A show's JPEG from a turned camera stands as its orientation tag says, in the information
+// the player sizes its slide by and in the pixels.
+TEST_F(ImageDecoders, ATurnedCamerasJpegStandsUpright)
+{
+    if (!glimmora::test::HaveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string path = HomePath("turned.jpg");
+    {
+        const std::vector<BYTE> bytes = Encode(40, 20, 24, KIT_FMT_JFIF);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    // Stored 40 x 20, red over blue; turned a quarter clockwise: blue left of red, 20 x 40.
+    ASSERT_EQ(glimmora::test::RunTool(
+                  { "exiftool", "-n", "-overwrite_original", "-Orientation=6", path }),
+        0);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<BYTE> turned;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        turned.push_back(static_cast<BYTE>(c));
+    std::fclose(f);
+
+    EntityImageInfo only;
+    ComPtr<IPlayerImage> none;
+    ComPtr<IPageStream> stream = StreamOf(turned);
+    ASSERT_EQ(DecodeImage(stream.Get(), TRUE, &only, nullptr, nullptr, none.GetAddressOf()), S_OK);
+    EXPECT_EQ(only.width, 20u);
+    EXPECT_EQ(only.height, 40u);
+
+    EntityImageInfo info;
+    ComPtr<IPlayerImage> image;
+    ASSERT_EQ(Decode(turned, info, image), S_OK);
+    EXPECT_EQ(info.width, 20u);
+    EXPECT_EQ(info.height, 40u);
+    BITMAPINFOHEADER* h = nullptr;
+    BYTE* bits = nullptr;
+    ASSERT_EQ(image->LockBits(&h, &bits), S_OK);
+    EXPECT_EQ(h->biWidth, 20);
+    EXPECT_EQ(std::labs(h->biHeight), 40);
+    const BYTE* middle = bits + 20 * 60; // a row half way up, 60 bytes a row
+    EXPECT_GT(middle[2 * 3], 200); // left: blue (stored blue first)
+    EXPECT_LT(middle[2 * 3 + 2], 60);
+    EXPECT_LT(middle[17 * 3], 60); // right: red
+    EXPECT_GT(middle[17 * 3 + 2], 200);
     image->UnlockBits();
 }
 

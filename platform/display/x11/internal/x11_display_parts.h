@@ -362,6 +362,7 @@ public:
     bool ForeignWindowSize(std::uint64_t foreignId, int* width, int* height) override;
     bool ScreenPixel(int x, int y, std::uint32_t* rgb) override;
     bool ScreenArea(int x, int y, int width, int height, std::uint32_t* rgb) override;
+    std::vector<std::uint8_t> ScreenColorProfile() override;
     bool PointerGrabbed(std::uint32_t windowId) override;
     void PointerReleased() override;
     std::vector<std::uint64_t> ForeignWindows() override
