@@ -450,6 +450,15 @@ int KitCreateBitmap(KitBitmap* bitmap, int memoryKind, LONG width, LONG height, 
     return KitAllocateBitmap(bitmap, memoryKind);
 }
 
+namespace {
+thread_local LONG g_copiesOnThisThread = 0;
+}
+
+LONG KitCopyBitmapCountForTesting()
+{
+    return g_copiesOnThisThread;
+}
+
 int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src)
 {
     if (!dst || !IsValidBitmap(src))
@@ -460,6 +469,7 @@ int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src)
     std::memcpy(data, src->Data, src->Size);
     std::memcpy(dst, src, sizeof(*dst));
     dst->Data = data;
+    ++g_copiesOnThisThread;
     return KIT_SUCCESS;
 }
 

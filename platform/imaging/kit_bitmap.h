@@ -73,6 +73,8 @@ int KitCreateBitmap(KitBitmap* bitmap, int memoryKind, LONG width, LONG height, 
     int order, const RGBQUAD* palette, int viewPerspective);
 // Copies src into dst; dst is treated as a fresh record (its old data is not freed).
 int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src);
+// For tests: how many pictures KitCopyBitmap has copied on the calling thread.
+LONG KitCopyBitmapCountForTesting();
 // Copies src into dst, freeing dst's old pixel data first (dst == src is a no-op).
 int KitCopyBitmapInto(KitBitmap* dst, const KitBitmap* src);
 // Frees dst's data, then dst takes src's record and data; src is left zeroed.
