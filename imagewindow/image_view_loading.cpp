@@ -139,10 +139,17 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             result = LoadSynchronously(path, page, &file);
         } else {
             // A canvas of the picture's upright size to show while the job decodes: a large JPEG's
-            // picture decoded small and spread over it, else blank.
+            // picture decoded small and spread over it, else blank. A blank canvas is only
+            // described here (size and row form, no pixels): the job makes its pixels off this
+            // thread, and until then the view paints the face colour where the picture goes.
             const SIZE upright = UprightSize(info);
-            KitBitmap* canvas
-                = NewBitmap(upright.cx, upright.cy, 24, GetSysColor(COLOR_BTNFACE), nullptr);
+            KitBitmap* canvas = nullptr;
+            if (upright.cx > 0 && upright.cy > 0
+                && KitIsSizeAllowed(upright.cx, upright.cy, 24)) {
+                canvas = new KitBitmap {};
+                KitInitBitmap(canvas, upright.cx, upright.cy, 24);
+                canvas->ViewPerspective = KIT_VIEW_BOTTOM_LEFT; // as NewBitmap makes it
+            }
             if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas, &file) : nullptr) {
                 FreeBitmap(canvas);
                 canvas = quick;

@@ -415,6 +415,15 @@ BOOL KitIsSizeAllowed(LONGLONG width, LONGLONG height, int bitsPerPixel)
     return stride != 0 && stride <= kMaxImageBytes / size_t(height);
 }
 
+namespace {
+thread_local ULONGLONG g_bytesAllocatedOnThisThread = 0;
+}
+
+ULONGLONG KitAllocatedBytesForTesting()
+{
+    return g_bytesAllocatedOnThisThread;
+}
+
 int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind)
 {
     if (!bitmap || bitmap->Allocated)
@@ -429,6 +438,7 @@ int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind)
     BYTE* data = static_cast<BYTE*>(std::calloc(bytes, 1));
     if (!data)
         return KIT_ERROR_NO_MEMORY;
+    g_bytesAllocatedOnThisThread += bytes;
     bitmap->BytesPerLine = LONG(stride);
     bitmap->Data = data;
     bitmap->Size = bytes;

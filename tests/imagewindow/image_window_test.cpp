@@ -945,6 +945,29 @@ TEST_F(ImageWindowTest, AShownPictureOutlivesItsCacheEntry)
     m_view->SetEditMode(FALSE);
 }
 
+// A click on a new photo: the window's thread only describes the full-size canvas, whose
+// pixels the load's thread makes, and the picture still shows (row by row where it may).
+TEST_F(ImageWindowTest, ANewPhotoGetsNoFullSizeCanvasOnTheWindowsThread)
+{
+    const LONG width = 2400;
+    const LONG height = 1800;
+    const ULONGLONG whole = static_cast<ULONGLONG>(width) * height * 3;
+    OpenWindow();
+    for (const DWORD paintWhileLoad : { 1u, 0u }) {
+        WriteSettingDword("Image", "PaintWhileLoad", paintWhileLoad);
+        const std::string path = HomePath("new" + std::to_string(paintWhileLoad) + ".png");
+        WritePicture(path, width, height);
+        const int paints = m_view->GetProgressPaintsForTesting();
+        const ULONGLONG before = KitAllocatedBytesForTesting();
+        m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+        EXPECT_LT(KitAllocatedBytesForTesting() - before, whole) << paintWhileLoad;
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+        EXPECT_EQ(m_view->GetProgressPaintsForTesting() > paints, paintWhileLoad != 0);
+        EXPECT_EQ(ShownPixel(width - 10, 10), RGB(40, 40, 200)) << paintWhileLoad;
+        EXPECT_EQ(ShownPixel(10, height - 10), RGB(40, 160, 40)) << paintWhileLoad;
+    }
+}
+
 TEST_F(ImageWindowTest, PagesWheelAndClipboard)
 {
     mkdir(HomePath("scans").c_str(), 0755);
