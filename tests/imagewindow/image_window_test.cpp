@@ -871,8 +871,9 @@ TEST_F(ImageWindowTest, WithoutALoadThreadTheFileIsReadAtOnce)
 // edit works on a copy of its own, so the cache keeps the picture as the file has it.
 TEST_F(ImageWindowTest, APhotoShownBeforeSharesTheCachedPictureUntilItIsEdited)
 {
-    const std::string first = HomePath("first.png");
-    const std::string second = HomePath("second.png");
+    mkdir(HomePath("steps").c_str(), 0755);
+    const std::string first = HomePath("steps/first.png");
+    const std::string second = HomePath("steps/second.png");
     WritePicture(first, 240, 180);
     WritePicture(second, 240, 180, KIT_FMT_PNG, 0, RGB(10, 20, 30));
     EnableImageCache(TRUE);
@@ -885,12 +886,17 @@ TEST_F(ImageWindowTest, APhotoShownBeforeSharesTheCachedPictureUntilItIsEdited)
     SharedBitmap cached;
     ASSERT_TRUE(GetCachedImage(first.c_str(), &cached));
     EXPECT_EQ(m_view->GetDisplayBitmap(), cached.get());
-    Show(second);
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_NEXT, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_EQ(std::string(m_view->GetShownPath()), second);
     EXPECT_EQ(cached.use_count(), 2); // the cache's and this test's: the view let it go
 
+    // Back to the photo shown before: its picture comes from the cache.
     const LONG beforeShow = KitCopyBitmapCountForTesting();
-    Show(first);
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_PREVIOUS, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
     EXPECT_EQ(KitCopyBitmapCountForTesting(), beforeShow);
+    ASSERT_EQ(std::string(m_view->GetShownPath()), first);
     ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
     EXPECT_EQ(m_view->GetDisplayBitmap()->Data, cached->Data);
     EXPECT_TRUE(m_view->ShowsSharedBitmap());
