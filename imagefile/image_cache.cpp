@@ -26,9 +26,17 @@ namespace {
 
 struct ImageCacheEntry {
     std::unique_ptr<ImageCacheItem> item;
-    KitBitmap* bitmap = nullptr; // owned
+    SharedBitmap bitmap; // read only: views may hold it too
+};
 
-    ~ImageCacheEntry() { FreeBitmap(bitmap); }
+// Frees the record unless its one owner took it back (TakeOrCopySharedBitmap).
+struct SharedBitmapDeleter {
+    bool released = false;
+    void operator()(const KitBitmap* bitmap) const
+    {
+        if (!released)
+            FreeBitmap(const_cast<KitBitmap*>(bitmap));
+    }
 };
 
 ULONGLONG TotalPhysicalMemory()
@@ -55,8 +63,8 @@ public:
 
     BOOL IsEnabled() const { return m_byteBudget != 0; }
     void Enable(BOOL enable);
-    BOOL Lookup(LPCTSTR path, KitBitmap** bitmap);
-    BOOL AddIfCacheable(ImageCacheItem& item, const KitBitmap* bitmap);
+    BOOL Lookup(LPCTSTR path, SharedBitmap* bitmap);
+    BOOL AddIfCacheable(ImageCacheItem& item, const KitBitmap* bitmap, const SharedBitmap& shared);
     void Prefetch(const ImageCacheItem& item);
     void Remove(LPCTSTR path);
     void RemoveCdRom();
@@ -68,7 +76,8 @@ public:
 
 private:
     BOOL IsCacheable(const ImageCacheItem& item, bool prefetch) const;
-    BOOL Add(const ImageCacheItem& item, KitBitmap* bitmap, bool copy);
+    // Stores shared, or a copy of bitmap when shared is empty.
+    BOOL Add(const ImageCacheItem& item, const KitBitmap* bitmap, SharedBitmap shared);
     void StartLoader();
     void StopLoader();
     static DWORD LoaderThread(LPVOID parameter);
@@ -190,7 +199,7 @@ BOOL CImageCache::IsCacheable(const ImageCacheItem& item, bool prefetch) const
     }
 }
 
-BOOL CImageCache::Add(const ImageCacheItem& item, KitBitmap* bitmap, bool copy)
+BOOL CImageCache::Add(const ImageCacheItem& item, const KitBitmap* bitmap, SharedBitmap shared)
 {
     std::lock_guard guard(m_listLock);
     for (size_t i = 0; i < m_entries.size(); ++i) {
@@ -218,14 +227,15 @@ BOOL CImageCache::Add(const ImageCacheItem& item, KitBitmap* bitmap, bool copy)
     }
     auto entry = std::make_unique<ImageCacheEntry>();
     entry->item = std::make_unique<ImageCacheItem>(item);
-    entry->bitmap = copy ? CopyBitmap(bitmap) : bitmap;
+    entry->bitmap = shared ? std::move(shared) : ShareBitmap(CopyBitmap(bitmap));
     if (!entry->bitmap)
         return FALSE;
     m_entries.insert(m_entries.begin(), std::move(entry));
     return TRUE;
 }
 
-BOOL CImageCache::AddIfCacheable(ImageCacheItem& item, const KitBitmap* bitmap)
+BOOL CImageCache::AddIfCacheable(
+    ImageCacheItem& item, const KitBitmap* bitmap, const SharedBitmap& shared)
 {
     WIN32_FIND_DATA data = {};
     const bool found = FindFileData(item.path, &data);
@@ -242,14 +252,14 @@ BOOL CImageCache::AddIfCacheable(ImageCacheItem& item, const KitBitmap* bitmap)
     }
     if (!IsCacheable(item, false))
         return FALSE;
-    return Add(item, const_cast<KitBitmap*>(bitmap), true);
+    return Add(item, bitmap, shared);
 }
 
-BOOL CImageCache::Lookup(LPCTSTR path, KitBitmap** bitmap)
+BOOL CImageCache::Lookup(LPCTSTR path, SharedBitmap* bitmap)
 {
     if (!bitmap)
         return FALSE;
-    *bitmap = nullptr;
+    bitmap->reset();
     if (!IsEnabled() || !path || !*path)
         return FALSE;
     WIN32_FIND_DATA data = {};
@@ -263,9 +273,7 @@ BOOL CImageCache::Lookup(LPCTSTR path, KitBitmap** bitmap)
             continue;
         if (!m_entries[i]->bitmap)
             return FALSE;
-        *bitmap = CopyBitmap(m_entries[i]->bitmap);
-        if (!*bitmap)
-            return FALSE;
+        *bitmap = m_entries[i]->bitmap;
         if (i != 0) {
             auto entry = std::move(m_entries[i]);
             m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
@@ -327,11 +335,8 @@ DWORD CImageCache::LoaderThread(LPVOID parameter)
             }
         }
         BOOL stored = FALSE;
-        if (bitmap) {
-            stored = cache->Add(work, bitmap, false);
-            if (!stored)
-                FreeBitmap(bitmap);
-        }
+        if (SharedBitmap shared = ShareBitmap(bitmap))
+            stored = cache->Add(work, nullptr, std::move(shared));
         if (cache->observer)
             cache->observer(work.path, stored);
     }
@@ -386,6 +391,31 @@ ImageCacheItem ItemWithPath(LPCTSTR path, const ImageCacheItem* item)
 
 } // namespace
 
+SharedBitmap ShareBitmap(KitBitmap* owned)
+{
+    if (!owned)
+        return nullptr;
+    return SharedBitmap(owned, SharedBitmapDeleter());
+}
+
+KitBitmap* TakeOrCopySharedBitmap(SharedBitmap& shared)
+{
+    if (!shared)
+        return nullptr;
+    // No weak references are ever made: a sole owner stays the sole owner.
+    auto* deleter = std::get_deleter<SharedBitmapDeleter>(shared);
+    if (deleter && shared.use_count() == 1) {
+        deleter->released = true;
+        auto* own = const_cast<KitBitmap*>(shared.get());
+        shared.reset();
+        return own;
+    }
+    KitBitmap* copy = CopyBitmap(shared.get());
+    if (copy)
+        shared.reset();
+    return copy;
+}
+
 void CreateImageCache()
 {
     std::lock_guard guard(g_imageCacheLock);
@@ -400,11 +430,30 @@ void DestroyImageCache()
     g_imageCache = nullptr;
 }
 
+BOOL GetCachedImage(LPCTSTR path, SharedBitmap* bitmap)
+{
+    if (bitmap)
+        bitmap->reset();
+    return g_imageCache ? g_imageCache->Lookup(path, bitmap) : FALSE;
+}
+
 BOOL GetCachedImage(LPCTSTR path, KitBitmap** bitmap)
 {
     if (bitmap)
         *bitmap = nullptr;
-    return g_imageCache ? g_imageCache->Lookup(path, bitmap) : FALSE;
+    SharedBitmap shared;
+    if (!bitmap || !GetCachedImage(path, &shared))
+        return FALSE;
+    *bitmap = CopyBitmap(shared.get());
+    return *bitmap != nullptr;
+}
+
+BOOL AddImageToCache(LPCTSTR path, const ImageCacheItem* item, const SharedBitmap& bitmap)
+{
+    if (!g_imageCache || !g_imageCache->IsEnabled() || !path || !*path || !bitmap)
+        return FALSE;
+    ImageCacheItem copy = ItemWithPath(path, item);
+    return g_imageCache->AddIfCacheable(copy, nullptr, bitmap);
 }
 
 BOOL AddImageToCache(LPCTSTR path, const ImageCacheItem* item, const KitBitmap* bitmap)
@@ -412,7 +461,7 @@ BOOL AddImageToCache(LPCTSTR path, const ImageCacheItem* item, const KitBitmap* 
     if (!g_imageCache || !g_imageCache->IsEnabled() || !path || !*path || !bitmap)
         return FALSE;
     ImageCacheItem copy = ItemWithPath(path, item);
-    return g_imageCache->AddIfCacheable(copy, bitmap);
+    return g_imageCache->AddIfCacheable(copy, bitmap, nullptr);
 }
 
 void PrefetchImage(LPCTSTR path, const ImageCacheItem* item)

@@ -6,6 +6,11 @@
 // they will need soon, which a low-priority loader thread decodes into it. Only files that are
 // expensive to decode and big enough to matter are kept. Nothing is written to disk; the only
 // setting is "EnableCache" of section "Image".
+//
+// An entry's picture is shared, never written: a view that shows it holds a reference instead
+// of a copy (a 24 MP photo is 72 MB of pixels), and makes its own copy only when it is about to
+// change the picture. Dropping an entry only drops the cache's reference; the pixels live as
+// long as someone shows them.
 #pragma once
 
 #include "core/image_file_info.h"
@@ -15,6 +20,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <functional>
+#include <memory>
 
 // What the cache keeps of an image item: its path, the file's last-write time and size as the
 // item found them, and its description.
@@ -25,11 +31,25 @@ struct ImageCacheItem {
     CImageFileInfo info;
 };
 
+// A decoded picture several owners read at once and nobody writes to; the last owner frees it.
+using SharedBitmap = std::shared_ptr<const KitBitmap>;
+// Takes over owned (a record freed with FreeBitmap); null gives an empty reference.
+SharedBitmap ShareBitmap(KitBitmap* owned);
+// The picture as the caller's own to change: the record itself when shared holds the only
+// reference and came from ShareBitmap, else a copy. shared is emptied on success; null (and
+// shared kept) when shared is empty or there is no memory for the copy.
+KitBitmap* TakeOrCopySharedBitmap(SharedBitmap& shared);
+
 // Each does nothing, or returns FALSE, while the cache does not exist.
 void CreateImageCache();
 void DestroyImageCache();
-// A new bitmap (the caller frees it) when a current entry exists.
+// A reference to the entry's picture (no copy) when a current entry exists.
+BOOL GetCachedImage(LPCTSTR path, SharedBitmap* bitmap);
+// A new bitmap (the caller frees it) when a current entry exists: for callers that change it.
 BOOL GetCachedImage(LPCTSTR path, KitBitmap** bitmap);
+// Keeps a reference to bitmap when the file may be cached; TRUE when a new entry was stored.
+// item may be null. Whoever shares the picture must not write to it from now on.
+BOOL AddImageToCache(LPCTSTR path, const ImageCacheItem* item, const SharedBitmap& bitmap);
 // Stores a copy of bitmap when the file may be cached; TRUE when a new entry was stored. item
 // may be null; the caller keeps its bitmap in every case.
 BOOL AddImageToCache(LPCTSTR path, const ImageCacheItem* item, const KitBitmap* bitmap);

@@ -142,6 +142,23 @@ int CImageLoadJob::ProgressCallback(KitFileInfo* info, KitBitmap* bitmap, BYTE* 
 void CImageLoadJob::Run()
 {
     const LONG generation = m_startGeneration;
+    // A canvas the view only described gets its pixels here, off the window's thread, when
+    // rows are to be painted into it as they come.
+    if (m_notify) {
+        LockBitmap();
+        const bool described = m_target && !m_target->Data;
+        const LONG width = described ? m_target->Width : 0;
+        const LONG height = described ? m_target->Height : 0;
+        UnlockBitmap();
+        if (described) {
+            KitBitmapPtr canvas = KitBitmapPtr::Adopt(
+                NewBitmap(width, height, 24, GetSysColor(COLOR_BTNFACE), nullptr));
+            LockBitmap();
+            if (canvas && m_running && !m_target->Data)
+                KitMoveBitmap(m_target, canvas.Get());
+            UnlockBitmap();
+        }
+    }
     // The picture is decoded beside the canvas and moved into it whole: the view keeps
     // painting the canvas meanwhile, and a stopped load leaves it untouched.
     CImageFileInfo info = m_info;

@@ -41,6 +41,8 @@ public:
     // a null item or bitmap, or when no thread was created.
     // file: the path's descriptor when the caller decided the file already; the job takes it
     // over (the caller's is left closed) and reads through its open file.
+    // A bitmap record without pixels (the picture's size only) gets a blank canvas made on the
+    // thread when notify is set; otherwise it stays without pixels until the picture arrives.
     BOOL Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageItem* item, int page, DWORD mode,
         BOOL notify, ImageFileDescriptor* file = nullptr);
     // Clears the running flag, waits for the thread, forgets the target; a new generation.

@@ -336,7 +336,7 @@ CImageView::~CImageView()
     DropSelection();
     delete m_zoomTracker;
     m_history = nullptr;
-    FreeBitmap(m_bitmap);
+    ReplaceDisplayBitmap(nullptr);
     FreeBitmap(m_unadjusted);
     m_item = nullptr;
 }
@@ -860,8 +860,10 @@ void CImageView::SetEditMode(BOOL on)
     // The picture as shown, adjusted or not, is what the editor changes.
     FreeBitmap(m_unadjusted);
     m_unadjusted = nullptr;
-    if (FAILED(CreateEditHistory(m_history.ReleaseAndGetAddressOf())) || !m_history
-        || FAILED(m_history->SetBitmap(m_bitmap))) {
+    // The editor changes the picture in place: a shared one becomes the view's own first.
+    KitBitmap* editable = WritableBitmap();
+    if (!editable || FAILED(CreateEditHistory(m_history.ReleaseAndGetAddressOf())) || !m_history
+        || FAILED(m_history->SetBitmap(editable))) {
         m_history = nullptr;
         m_editMode = FALSE;
         return;

@@ -23,6 +23,8 @@
 #include "platform/afx/views.h"
 #include "platform/ole/com_ptr.h"
 
+#include <memory>
+
 class CImageItem;
 class CImageDoc;
 class CTargetWnd;
@@ -171,6 +173,11 @@ public:
     void ClearView(BOOL freeData);
     BOOL IsLoading() const { return m_job.IsRunning(); }
     const KitBitmap* GetDisplayBitmap() const { return m_bitmap; }
+    // The display bitmap as the view's own to change: a picture shown from the cache (or
+    // handed to it) is copied first, once. Null when nothing is shown or memory is short.
+    KitBitmap* WritableBitmap();
+    // TRUE while the display bitmap is a shared, read-only picture.
+    BOOL ShowsSharedBitmap() const { return m_sharedBitmap != nullptr; }
     const CString& GetShownPath() const { return m_path; }
     const CString& GetMessageText() const { return m_message; }
     int GetCurrentPage() const { return m_page; }
@@ -465,7 +472,17 @@ private:
 
     ComPtr<CImageItem> m_item; // a copy of the shown item; null when nothing is shown
     CString m_path; // the shown file
-    KitBitmap* m_bitmap = nullptr; // the display bitmap, guarded by the job's bitmap lock
+    // Under the bitmap lock: bitmap (the view's own, or null) becomes the display bitmap; the
+    // one shown before is freed, or only let go when it was shared.
+    void ReplaceDisplayBitmap(KitBitmap* bitmap);
+    // Under the bitmap lock: a shared picture becomes the display bitmap, read only.
+    void ShowSharedBitmap(std::shared_ptr<const KitBitmap> bitmap);
+
+    // The display bitmap, guarded by the job's bitmap lock. While m_sharedBitmap is set it is
+    // that picture, which the cache may hold too: it is painted and read, never written or
+    // freed (WritableBitmap gives the view its own first).
+    KitBitmap* m_bitmap = nullptr;
+    std::shared_ptr<const KitBitmap> m_sharedBitmap;
     CString m_message; // painted instead of a picture
     DWORD m_mode = kDisplayBestFit;
     int m_percent = 100;

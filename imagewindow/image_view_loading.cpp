@@ -124,10 +124,11 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     // The file is decided once: its information, the quick canvas and the pixels (here or in
     // the load job) all read through this descriptor's open file.
     ImageFileDescriptor file;
-    KitBitmap* cached = nullptr;
+    // A picture from the cache is shown as it is, shared: a copy is made only for an edit.
+    SharedBitmap cached;
     if (page <= 1 && GetCachedImage(path, &cached) && cached) {
         m_job.LockBitmap();
-        m_bitmap = cached;
+        ShowSharedBitmap(std::move(cached));
         m_job.UnlockBitmap();
         fromCache = TRUE;
         result = KIT_SUCCESS;
@@ -155,16 +156,23 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             result = LoadSynchronously(path, page, &file);
         } else {
             // A canvas of the picture's upright size to show while the job decodes: a large JPEG's
-            // picture decoded small and spread over it, else blank.
+            // picture decoded small and spread over it, else blank. A blank canvas is only
+            // described here (size and row form, no pixels): the job makes its pixels off this
+            // thread, and until then the view paints the face colour where the picture goes.
             const SIZE upright = UprightSize(info);
-            KitBitmap* canvas
-                = NewBitmap(upright.cx, upright.cy, 24, GetSysColor(COLOR_BTNFACE), nullptr);
+            KitBitmap* canvas = nullptr;
+            if (upright.cx > 0 && upright.cy > 0
+                && KitIsSizeAllowed(upright.cx, upright.cy, 24)) {
+                canvas = new KitBitmap {};
+                KitInitBitmap(canvas, upright.cx, upright.cy, 24);
+                canvas->ViewPerspective = KIT_VIEW_BOTTOM_LEFT; // as NewBitmap makes it
+            }
             if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas, &file) : nullptr) {
                 FreeBitmap(canvas);
                 canvas = quick;
             }
             m_job.LockBitmap();
-            m_bitmap = canvas;
+            ReplaceDisplayBitmap(canvas);
             m_job.UnlockBitmap();
             const DWORD mode = info.format >= 8192 ? 2 : 0;
             // Rows are painted as they come unless the picture will still be turned upright
@@ -236,8 +244,7 @@ int CImageView::LoadSynchronously(LPCTSTR path, int page, ImageFileDescriptor* f
         ? LoadImageFilePage(*file, page > 0 ? page : 1, m_item.Get(), &info)
         : LoadImageFilePage(path, page > 0 ? page : 1, m_item.Get(), &info);
     m_job.LockBitmap();
-    FreeBitmap(m_bitmap);
-    m_bitmap = loaded;
+    ReplaceDisplayBitmap(loaded);
     m_job.UnlockBitmap();
     if (!loaded)
         return KIT_ERROR_FILE_FORMAT;
@@ -257,7 +264,14 @@ void CImageView::EndOfLoad(BOOL fromFile)
         cached.fileTime = m_item->m_fileTime;
         cached.fileSize = m_item->m_fileSize;
         cached.info = m_item->m_fileInfo;
-        AddImageToCache(m_path, &cached, m_bitmap);
+        // The cache shares the decoded picture rather than copying it here: the view stops
+        // writing to it (an edit takes its own copy, or the picture back when the cache did
+        // not keep it).
+        m_job.LockBitmap();
+        if (!m_sharedBitmap)
+            m_sharedBitmap = ShareBitmap(m_bitmap);
+        m_job.UnlockBitmap();
+        AddImageToCache(m_path, &cached, m_sharedBitmap);
     }
     ComputeZoom();
     UpdateScrollSizes(0, 0);
@@ -398,14 +412,13 @@ void CImageView::ShowAnimationFrame()
 {
     if (m_animation.GetFrameCount() < 2)
         return;
+    KitBitmap* target = WritableBitmap();
     m_job.LockBitmap();
-    if (!m_animation.RenderInto(m_bitmap)) {
+    if (!target || !m_animation.RenderInto(target)) {
         // The first frame was loaded in the file's own depth: the frames take a screen of
         // their own.
-        if (KitBitmap* frame = m_animation.CopyShownFrame()) {
-            FreeBitmap(m_bitmap);
-            m_bitmap = frame;
-        }
+        if (KitBitmap* frame = m_animation.CopyShownFrame())
+            ReplaceDisplayBitmap(frame);
     }
     m_job.UnlockBitmap();
     Invalidate(FALSE);
@@ -500,8 +513,7 @@ void CImageView::ApplyAdjustments(const CImageAdjust& adjustments)
         return;
     adjustments.Apply(shown);
     m_job.LockBitmap();
-    FreeBitmap(m_bitmap);
-    m_bitmap = shown;
+    ReplaceDisplayBitmap(shown);
     m_job.UnlockBitmap();
     const DWORD flags = m_item->m_adjust.m_dwFlags;
     m_item->m_adjust = adjustments;
@@ -626,6 +638,37 @@ void CImageView::OnUpdateNeedsStillPicture(CCmdUI* pCmdUI)
     pCmdUI->Enable(m_bitmap && !IsLoading() && !m_animation.IsRunning());
 }
 
+void CImageView::ReplaceDisplayBitmap(KitBitmap* bitmap)
+{
+    if (m_sharedBitmap)
+        m_sharedBitmap.reset();
+    else if (m_bitmap != bitmap)
+        FreeBitmap(m_bitmap);
+    m_bitmap = bitmap;
+}
+
+void CImageView::ShowSharedBitmap(SharedBitmap bitmap)
+{
+    ReplaceDisplayBitmap(nullptr);
+    m_sharedBitmap = std::move(bitmap);
+    // Read only from here on: every change goes through WritableBitmap.
+    m_bitmap = const_cast<KitBitmap*>(m_sharedBitmap.get());
+}
+
+KitBitmap* CImageView::WritableBitmap()
+{
+    if (!m_sharedBitmap)
+        return m_bitmap;
+    // The record itself when nobody else holds it (a picture the cache did not keep), else a
+    // copy; on failure the shared picture stays shown.
+    m_job.LockBitmap();
+    KitBitmap* own = TakeOrCopySharedBitmap(m_sharedBitmap);
+    if (own)
+        m_bitmap = own;
+    m_job.UnlockBitmap();
+    return own;
+}
+
 void CImageView::StopLoading()
 {
     m_job.Stop();
@@ -651,11 +694,10 @@ void CImageView::ClearView(BOOL freeData)
     m_page = 1;
     CloseMovie();
     m_job.LockBitmap();
-    // The display bitmap is the view's own in every case (the history edits it in place and
-    // the job fills it under the lock), so clearing always frees it.
+    // The view's own display bitmap is freed; a shared one is only let go (the cache, or
+    // another view, may still show it).
     (void)freeData;
-    FreeBitmap(m_bitmap);
-    m_bitmap = nullptr;
+    ReplaceDisplayBitmap(nullptr);
     m_job.UnlockBitmap();
     m_path.Empty();
     m_message.Empty();

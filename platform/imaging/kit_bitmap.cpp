@@ -415,6 +415,15 @@ BOOL KitIsSizeAllowed(LONGLONG width, LONGLONG height, int bitsPerPixel)
     return stride != 0 && stride <= kMaxImageBytes / size_t(height);
 }
 
+namespace {
+thread_local ULONGLONG g_bytesAllocatedOnThisThread = 0;
+}
+
+ULONGLONG KitAllocatedBytesForTesting()
+{
+    return g_bytesAllocatedOnThisThread;
+}
+
 int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind)
 {
     if (!bitmap || bitmap->Allocated)
@@ -429,6 +438,7 @@ int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind)
     BYTE* data = static_cast<BYTE*>(std::calloc(bytes, 1));
     if (!data)
         return KIT_ERROR_NO_MEMORY;
+    g_bytesAllocatedOnThisThread += bytes;
     bitmap->BytesPerLine = LONG(stride);
     bitmap->Data = data;
     bitmap->Size = bytes;
@@ -450,6 +460,15 @@ int KitCreateBitmap(KitBitmap* bitmap, int memoryKind, LONG width, LONG height, 
     return KitAllocateBitmap(bitmap, memoryKind);
 }
 
+namespace {
+thread_local LONG g_copiesOnThisThread = 0;
+}
+
+LONG KitCopyBitmapCountForTesting()
+{
+    return g_copiesOnThisThread;
+}
+
 int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src)
 {
     if (!dst || !IsValidBitmap(src))
@@ -460,6 +479,7 @@ int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src)
     std::memcpy(data, src->Data, src->Size);
     std::memcpy(dst, src, sizeof(*dst));
     dst->Data = data;
+    ++g_copiesOnThisThread;
     return KIT_SUCCESS;
 }
 

@@ -65,6 +65,8 @@ int KitInitBitmap(KitBitmap* bitmap, LONG width, LONG height, int bitsPerPixel);
 // Allocates zeroed pixel storage for an initialised record (KIT_ERROR_INV_RANGE when the
 // picture would pass 1 GiB or a side is not positive).
 int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind);
+// For tests: how many bytes of pixels KitAllocateBitmap has allocated on the calling thread.
+ULONGLONG KitAllocatedBytesForTesting();
 // TRUE when the kit can hold a picture of width x height x bits (its side and byte limits),
 // so a size read from a file can be refused before anything is allocated for it.
 BOOL KitIsSizeAllowed(LONGLONG width, LONGLONG height, int bitsPerPixel);
@@ -73,6 +75,8 @@ int KitCreateBitmap(KitBitmap* bitmap, int memoryKind, LONG width, LONG height, 
     int order, const RGBQUAD* palette, int viewPerspective);
 // Copies src into dst; dst is treated as a fresh record (its old data is not freed).
 int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src);
+// For tests: how many pictures KitCopyBitmap has copied on the calling thread.
+LONG KitCopyBitmapCountForTesting();
 // Copies src into dst, freeing dst's old pixel data first (dst == src is a no-op).
 int KitCopyBitmapInto(KitBitmap* dst, const KitBitmap* src);
 // Frees dst's data, then dst takes src's record and data; src is left zeroed.

@@ -68,6 +68,45 @@ TEST_F(ImageCache, FifthImageEvictsTheLeastRecentlyUsed)
     EXPECT_EQ(copy, nullptr);
 }
 
+TEST_F(ImageCache, LookupsShareOnePictureThatOutlivesItsEntry)
+{
+    const std::string path = Jpeg("shared.jpg");
+    BitmapPtr decoded = MakeBitmap(128, 128, RGB(90, 40, 200));
+    SharedBitmap stored = ShareBitmap(CopyBitmap(decoded.get()));
+    ASSERT_TRUE(AddImageToCache(path.c_str(), nullptr, stored));
+    SharedBitmap first;
+    SharedBitmap second;
+    ASSERT_TRUE(GetCachedImage(path.c_str(), &first));
+    ASSERT_TRUE(GetCachedImage(path.c_str(), &second));
+    EXPECT_EQ(first.get(), stored.get()); // no copy: the picture handed in
+    EXPECT_EQ(second->Data, first->Data);
+    EXPECT_EQ(first.use_count(), 4);
+
+    // Four newer files evict it: the holders' pixels stay.
+    stored.reset();
+    for (const char* name : { "1.jpg", "2.jpg", "3.jpg", "4.jpg" }) {
+        Jpeg(name);
+        ASSERT_TRUE(Add(HomePath(name))) << name;
+    }
+    EXPECT_FALSE(GetCachedImage(path.c_str(), &second));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(first.use_count(), 1);
+    EXPECT_EQ(KitGetPixelColor(first.get(), 127, 127), RGB(90, 40, 200));
+
+    // The last holder takes the record back without a copy; a shared one is copied.
+    const KitBitmap* record = first.get();
+    KitBitmap* own = TakeOrCopySharedBitmap(first);
+    EXPECT_EQ(own, record);
+    EXPECT_EQ(first, nullptr);
+    SharedBitmap twice = ShareBitmap(own);
+    SharedBitmap other = twice;
+    KitBitmap* copy = TakeOrCopySharedBitmap(twice);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->Data, other->Data);
+    EXPECT_EQ(KitGetPixelColor(copy, 0, 0), RGB(90, 40, 200));
+    FreeBitmap(copy);
+}
+
 TEST_F(ImageCache, SameFileTwiceKeepsOneEntry)
 {
     const std::string a = Jpeg("a.jpg"), b = Jpeg("b.jpg");

@@ -924,6 +924,114 @@ TEST_F(ImageWindowTest, WithoutALoadThreadTheFileIsReadAtOnce)
     DestroyImageCache();
 }
 
+// A photo shown before comes back from the cache as the cache's own pixels: no whole-picture
+// copy on the window's thread, neither when a load ends nor when the photo is shown again. An
+// edit works on a copy of its own, so the cache keeps the picture as the file has it.
+TEST_F(ImageWindowTest, APhotoShownBeforeSharesTheCachedPictureUntilItIsEdited)
+{
+    mkdir(HomePath("steps").c_str(), 0755);
+    const std::string first = HomePath("steps/first.png");
+    const std::string second = HomePath("steps/second.png");
+    WritePicture(first, 240, 180);
+    WritePicture(second, 240, 180, KIT_FMT_PNG, 0, RGB(10, 20, 30));
+    EnableImageCache(TRUE);
+    CreateImageCache();
+    OpenWindow();
+
+    const LONG beforeLoad = KitCopyBitmapCountForTesting();
+    Show(first);
+    EXPECT_EQ(KitCopyBitmapCountForTesting(), beforeLoad);
+    SharedBitmap cached;
+    ASSERT_TRUE(GetCachedImage(first.c_str(), &cached));
+    EXPECT_EQ(m_view->GetDisplayBitmap(), cached.get());
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_NEXT, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_EQ(std::string(m_view->GetShownPath()), second);
+    EXPECT_EQ(cached.use_count(), 2); // the cache's and this test's: the view let it go
+
+    // Back to the photo shown before: its picture comes from the cache.
+    const LONG beforeShow = KitCopyBitmapCountForTesting();
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_PREVIOUS, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(KitCopyBitmapCountForTesting(), beforeShow);
+    ASSERT_EQ(std::string(m_view->GetShownPath()), first);
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Data, cached->Data);
+    EXPECT_TRUE(m_view->ShowsSharedBitmap());
+    EXPECT_EQ(ShownPixel(20, 3), RGB(200, 40, 40));
+
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    EXPECT_FALSE(m_view->ShowsSharedBitmap());
+    EXPECT_NE(m_view->GetDisplayBitmap()->Data, cached->Data);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    EXPECT_EQ(ShownPixel(20, 3), RGB(255 - 200, 255 - 40, 255 - 40));
+    EXPECT_EQ(KitGetPixelColor(cached.get(), 3, 20), RGB(200, 40, 40));
+    cached.reset();
+    SharedBitmap again;
+    ASSERT_TRUE(GetCachedImage(first.c_str(), &again));
+    EXPECT_EQ(KitGetPixelColor(again.get(), 3, 20), RGB(200, 40, 40));
+    again.reset();
+    glimmora::automation::PushMessageBoxAnswer(IDNO); // the edit is not saved
+    m_view->SetEditMode(FALSE);
+    DestroyImageCache();
+}
+
+// The cache drops a picture a view still shows (evicted, cleared or switched off): the view's
+// pixels stay valid, and an edit then takes the picture over without copying it.
+TEST_F(ImageWindowTest, AShownPictureOutlivesItsCacheEntry)
+{
+    const std::string path = HomePath("evicted.png");
+    WritePicture(path, 240, 180);
+    EnableImageCache(TRUE);
+    CreateImageCache();
+    OpenWindow();
+    Show(path);
+    SharedBitmap cached;
+    ASSERT_TRUE(GetCachedImage(path.c_str(), &cached));
+    const BYTE* pixels = cached->Data;
+    cached.reset();
+    ASSERT_TRUE(m_view->ShowsSharedBitmap());
+
+    DestroyImageCache();
+    ::InvalidateRect(m_view->m_hWnd, nullptr, FALSE);
+    ::UpdateWindow(m_frame);
+    EXPECT_EQ(ShownPixel(20, 3), RGB(200, 40, 40));
+    EXPECT_EQ(ShownPixel(200, 170), RGB(230, 200, 40));
+
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    EXPECT_FALSE(m_view->ShowsSharedBitmap());
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Data, pixels);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    EXPECT_EQ(ShownPixel(20, 3), RGB(255 - 200, 255 - 40, 255 - 40));
+    glimmora::automation::PushMessageBoxAnswer(IDNO);
+    m_view->SetEditMode(FALSE);
+}
+
+// A click on a new photo: the window's thread only describes the full-size canvas, whose
+// pixels the load's thread makes, and the picture still shows (row by row where it may).
+TEST_F(ImageWindowTest, ANewPhotoGetsNoFullSizeCanvasOnTheWindowsThread)
+{
+    const LONG width = 2400;
+    const LONG height = 1800;
+    const ULONGLONG whole = static_cast<ULONGLONG>(width) * height * 3;
+    OpenWindow();
+    for (const DWORD paintWhileLoad : { 1u, 0u }) {
+        WriteSettingDword("Image", "PaintWhileLoad", paintWhileLoad);
+        const std::string path = HomePath("new" + std::to_string(paintWhileLoad) + ".png");
+        WritePicture(path, width, height);
+        const int paints = m_view->GetProgressPaintsForTesting();
+        const ULONGLONG before = KitAllocatedBytesForTesting();
+        m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+        EXPECT_LT(KitAllocatedBytesForTesting() - before, whole) << paintWhileLoad;
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+        EXPECT_EQ(m_view->GetProgressPaintsForTesting() > paints, paintWhileLoad != 0);
+        EXPECT_EQ(ShownPixel(width - 10, 10), RGB(40, 40, 200)) << paintWhileLoad;
+        EXPECT_EQ(ShownPixel(10, height - 10), RGB(40, 160, 40)) << paintWhileLoad;
+    }
+}
+
 TEST_F(ImageWindowTest, PagesWheelAndClipboard)
 {
     mkdir(HomePath("scans").c_str(), 0755);
