@@ -57,7 +57,8 @@ void UpdateAutostart(ULONG dwOptions)
         std::string folder(module);
         const size_t slash = folder.find_last_of('/');
         folder = slash == std::string::npos ? std::string("/") : folder.substr(0, slash + 1);
-        const std::string program = folder + "corvachg.exe";
+        // The changer program built beside the library (companions/corvachg).
+        const std::string program = folder + "Corvachg";
         RegSetValueEx(key, kAutostartValue, 0, REG_SZ,
             reinterpret_cast<const BYTE*>(program.c_str()), static_cast<DWORD>(program.size() + 1));
     } else {
