@@ -16,6 +16,7 @@
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/print_dialogs.h"
+#include "resources/corvan/search_dialog_table.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
@@ -1845,6 +1846,27 @@ const ControlText kControlTexts[] = {
         "squares, click a square to check the pair." },
     { FindCorvanDialog, 558, 1972, "Makes a new colour pair from two colours you choose." },
     { FindCorvanDialog, 558, 1973, "Deletes the selected colour pair from the list." },
+    // Search: where
+    { FindSearchDialog, 298, 1161, "When checked, the search looks in the folders named below." },
+    { FindSearchDialog, 298, 1174,
+        "The folders to search, separated by semicolons. The list holds the folders searched "
+        "before." },
+    { FindSearchDialog, 298, 1014, "Chooses the folder to search, in place of those named." },
+    { FindSearchDialog, 298, 1017, "Chooses one more folder to search, added to those named." },
+    { FindSearchDialog, 298, 1140,
+        "When checked, the folders below the named ones are searched too." },
+    { FindSearchDialog, 298, 1164, "When checked, the search looks in the albums checked below." },
+    { FindSearchDialog, 298, 1080,
+        "The albums of the album manager. The checked ones are searched." },
+    // Search: date range
+    { FindSearchDialog, 300, 1004,
+        "When checked, only files dated before the date and time beside it are found." },
+    { FindSearchDialog, 300, 1006,
+        "When checked, only files dated after the date and time beside it are found." },
+    { FindSearchDialog, 300, 1008,
+        "When checked, only files dated between the two dates and times are found." },
+    { FindSearchDialog, 300, 1009,
+        "Clears the three boxes: the date no longer limits the search." },
     // New colour pair
     { FindCorvanDialog, 566, 1974, "Chooses the first colour of the new pair." },
     { FindCorvanDialog, 566, 1975, "Chooses the second colour of the new pair." },

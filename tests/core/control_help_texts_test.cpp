@@ -22,6 +22,7 @@
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/print_dialogs.h"
+#include "resources/corvan/search_dialog_table.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
@@ -196,6 +197,8 @@ const std::vector<DialogCase>& Dialogs()
         { "gradient of a show", FindSlideshowPageDialog, IDD_GRADIENT_FILL_SHOW, {} },
         { "colour pairs", FindCorvanDialog, IDD_COLOR_PAIR_LIST, {} },
         { "new colour pair", FindCorvanDialog, IDD_NEW_COLOR_PAIR, {} },
+        { "search: where", FindSearchDialog, IDD_SEARCH_WHERE, {} },
+        { "search: date range", FindSearchDialog, IDD_SEARCH_DATE_RANGE, {} },
     };
     return dialogs;
 }
