@@ -178,7 +178,7 @@ void CAcquireWizardSheet::Acquire(CScenario* scenario)
 
 CWiaWizardSheet::CWiaWizardSheet(
     CWnd* parent, LPCTSTR destFolder, std::vector<CStringPair>* results)
-    : CAcquireSheetBase(parent, destFolder, "Acquire From Camera (WIA) - ")
+    : CAcquireSheetBase(parent, destFolder, "Acquire From Camera - ")
     , m_results(results)
 {
 }

@@ -6,6 +6,7 @@
 // the scenario store's own layout. Every tree shows the scenario pictures (bitmap 531).
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 #include "platform/win32/comctl/comctl.h"
 
@@ -30,7 +31,7 @@ HTREEITEM InsertScenarioTreeItem(
 // categories "Image processing" and "File processing", under them the steps a user may add
 // (never General, General for twain, or the image functions that need a person's choice on
 // each picture). OK is offered for a step only; it gives the step's id and its group.
-class CAvailableFunctionsDlg : public CDialog {
+class CAvailableFunctionsDlg : public CContextHelpDialog {
 public:
     explicit CAvailableFunctionsDlg(CWnd* parent);
     BOOL OnInitDialog() override;
@@ -58,7 +59,7 @@ struct ScenarioTreeChoice {
 
 // The tree of the predefined scenarios (each marked "(Predefined)") followed by the stored
 // ones, every scenario with its stored profiles below it.
-class CScenarioTreeDlg : public CDialog {
+class CScenarioTreeDlg : public CContextHelpDialog {
 public:
     BOOL OnInitDialog() override; // the tree filled
     // The selection; FALSE (choice untouched but for hasProfile) without one.
@@ -106,7 +107,7 @@ private:
 // "Save scenario": the stored scenarios (not the predefined ones) with their profiles; a new
 // scenario or profile is added and named in place, and one may be deleted from the store. OK
 // gives the chosen name and profile; the names are the store's to accept or refuse.
-class CSaveScenarioDlg : public CDialog {
+class CSaveScenarioDlg : public CContextHelpDialog {
 public:
     explicit CSaveScenarioDlg(CWnd* parent);
     BOOL OnInitDialog() override;

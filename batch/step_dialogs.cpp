@@ -920,9 +920,9 @@ void CExternalCommandDlg::DoDataExchange(CDataExchange* pDX)
 
 void CExternalCommandDlg::OnBrowse()
 {
+    // Programs here carry no extension: every file is offered first, then shell scripts.
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-        "Executable files (*.exe)|*.exe|Batch command files (*.bat)|*.bat|All files (*.*)|*.*||",
-        this);
+        "All files (*)|*|Shell scripts (*.sh)|*.sh||", this);
     if (dialog.DoModal() == IDOK)
         ::SetDlgItemText(m_hWnd, IDC_COMMAND_PROGRAM, dialog.GetPathName());
 }

@@ -53,8 +53,8 @@ void UpdateAutostart(ULONG dwOptions)
         return;
     if (dwOptions & 1u) {
         // The changer's host is a helper: beside the program when built, in
-        // libexec/glimmora/ when installed.
-        const std::string program = glimmora::ProgramInstallLayout().helpers + "/corvachg.exe";
+        // libexec/glimmora/ when installed (companions/corvachg).
+        const std::string program = glimmora::ProgramInstallLayout().helpers + "/Corvachg";
         RegSetValueEx(key, kAutostartValue, 0, REG_SZ,
             reinterpret_cast<const BYTE*>(program.c_str()), static_cast<DWORD>(program.size() + 1));
     } else {

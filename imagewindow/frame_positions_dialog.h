@@ -13,6 +13,7 @@
 // editor hands them on to the dialog in picture coordinates.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "core/frame/scrolling_wnd.h"
 #include "platform/afx/dialog.h"
 #include "platform/afx/rect_tracker.h"
@@ -113,7 +114,7 @@ private:
     POINT m_pressPoint {};
 };
 
-class CFramePositionsDlg : public CDialog {
+class CFramePositionsDlg : public CContextHelpDialog {
 public:
     // In stretch mode the caller's lists are neither shown nor changed.
     CFramePositionsDlg(std::vector<DWORD>* left, std::vector<DWORD>* top, std::vector<DWORD>* right,

@@ -155,7 +155,7 @@ BOOL ChoosePrinterOutputFile(CWnd* parent, LPCTSTR extension, const CString& nam
 
 // ---- the base ------------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CPrintDialogBase, CDialog)
+BEGIN_MESSAGE_MAP(CPrintDialogBase, CContextHelpDialog)
 ON_BN_CLICKED(IDC_PRN_DEFAULT_PRINTER, OnDefaultPrinter)
 ON_BN_CLICKED(IDC_PRN_SPECIFIC_PRINTER, OnSpecificPrinter)
 ON_CBN_SELCHANGE(IDC_PRN_PRINTERS, OnPrinterChanged)
@@ -805,7 +805,7 @@ const char* const kSectionTargets[3]
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CHeaderFooterDlg, CDialog)
+BEGIN_MESSAGE_MAP(CHeaderFooterDlg, CContextHelpDialog)
 ON_EN_SETFOCUS(IDC_HF_LEFT, OnLeftFocus)
 ON_EN_SETFOCUS(IDC_HF_CENTER, OnCenterFocus)
 ON_EN_SETFOCUS(IDC_HF_RIGHT, OnRightFocus)

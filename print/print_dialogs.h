@@ -7,11 +7,12 @@
 // the sources run them.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 #include "print/print_setup_controls.h"
 #include "print/print_sources.h"
 
-class CPrintDialogBase : public CDialog {
+class CPrintDialogBase : public CContextHelpDialog {
 public:
     CPrintDialogBase(UINT templateId, IPrintJob* job, LPCTSTR suffix);
     // The dialog, then on Print the file the output goes to where one is needed: the name of
@@ -132,7 +133,7 @@ private:
 };
 
 // The editor of the three sections of a header or a footer.
-class CHeaderFooterDlg : public CDialog {
+class CHeaderFooterDlg : public CContextHelpDialog {
 public:
     CHeaderFooterDlg(CWnd* parent, BOOL header, BOOL album, const CString sections[3]);
     INT_PTR DoModal() override;

@@ -405,7 +405,7 @@ const PrintSetupControls::Binding kSetupBindings[] = {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CPrintSetupDlg, CDialog)
+BEGIN_MESSAGE_MAP(CPrintSetupDlg, CContextHelpDialog)
 ON_CBN_SELCHANGE(IDC_PRN_PRINTERS, OnPrinterChanged)
 ON_BN_CLICKED(IDC_PRN_DEFAULT_PRINTER, OnDefaultPrinter)
 ON_BN_CLICKED(IDC_PRN_SPECIFIC_PRINTER, OnSpecificPrinter)

@@ -7,6 +7,7 @@
 // GetSectionPrinterSettings serve the frames' "Print setup" command and the contact sheet.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/dialog.h"
 #include "print/print_job.h"
 
@@ -83,7 +84,7 @@ void GetSectionPrinterSettings(PrinterSettings* out, LPCTSTR suffix);
 
 // The "Print setup" dialog over a job's printer settings; with a job that has a source, its
 // Print button ends it with 115.
-class CPrintSetupDlg : public CDialog {
+class CPrintSetupDlg : public CContextHelpDialog {
 public:
     CPrintSetupDlg(CWnd* parent, IPrintJob* job, LPCTSTR suffix);
     INT_PTR DoModal() override;

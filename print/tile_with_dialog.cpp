@@ -31,7 +31,7 @@ HICON SmallIconOf(HWND window)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CTileWithDlg, CDialog)
+BEGIN_MESSAGE_MAP(CTileWithDlg, CContextHelpDialog)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_TILE_WINDOWS, OnWindowsChanged)
 END_MESSAGE_MAP()
 

@@ -7,10 +7,11 @@
 // gives the rest of the work area to the window picked.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
 
-class CTileWithDlg : public CDialog {
+class CTileWithDlg : public CContextHelpDialog {
 public:
     // owner: the frame that opens the dialog; it is never listed.
     explicit CTileWithDlg(CWnd* owner);

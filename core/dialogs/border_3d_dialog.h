@@ -6,6 +6,7 @@
 // always keeps whole pixels.
 #pragma once
 
+#include "core/dialogs/base_sheet.h"
 #include "core/dialogs/color_button.h"
 #include "platform/afx/dialog.h"
 
@@ -27,7 +28,7 @@ enum BorderUnit : int {
     kBorderUnitCentimetres = 2,
 };
 
-class C3DBorderDlg : public CDialog {
+class C3DBorderDlg : public CContextHelpDialog {
 public:
     // unit: what the widths are shown and typed in; suffix: the unit's name after the number.
     C3DBorderDlg(Border3DValues* values, int unit, BOOL suffix, CWnd* parent);

@@ -9,6 +9,7 @@
 
 #include "core/color_pairs.h"
 
+#include "core/dialogs/base_sheet.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
@@ -79,7 +80,7 @@ private:
 };
 
 // The drop-down list of pairs.
-class CColorPairListDlg : public CDialog {
+class CColorPairListDlg : public CContextHelpDialog {
 public:
     CColorPairListDlg(CWnd* parent, POINT position);
     ~CColorPairListDlg() override;
@@ -121,7 +122,7 @@ private:
 };
 
 // Dialog "New color pair": two colour buttons captioned with the pair texts.
-class CColorPairDlg : public CDialog {
+class CColorPairDlg : public CContextHelpDialog {
 public:
     explicit CColorPairDlg(CWnd* parent = nullptr);
 

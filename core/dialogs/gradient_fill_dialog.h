@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/color_pairs.h"
+#include "core/dialogs/base_sheet.h"
 #include "core/dialogs/color_button.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
@@ -36,7 +37,7 @@ struct GradientFillValues {
     std::map<DWORD, DWORD> states; // kind -> checked; a kind not held is checked
 };
 
-class CGradientFillDlg : public CDialog {
+class CGradientFillDlg : public CContextHelpDialog {
 public:
     // One gradient.
     CGradientFillDlg(GradientFillValues* values, ColorPairList* pairs, CWnd* parent);

@@ -173,7 +173,7 @@ void CShellCommandsDlg::OnBrowse()
     // Programs on this system carry no extension: "All Files" is the chooser's first filter.
     CFileDialog chooser(TRUE, nullptr, nullptr,
         OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-        "All Files (*.*)|*.*|EXE Files (*.exe)|*.exe||", this);
+        "All Files (*)|*|Shell scripts (*.sh)|*.sh||", this);
     chooser.GetOFN().lpstrInitialDir = "/usr/bin";
     if (chooser.DoModal() != IDOK)
         return;

@@ -44,11 +44,11 @@ protected:
 
 // A dialog page that greys out its children while it is disabled and gives each its own
 // state back afterwards.
-class CSearchCriteriaPage : public CDialog {
+class CSearchCriteriaPage : public CContextHelpDialog {
 public:
     CSearchCriteriaPage() = default;
     explicit CSearchCriteriaPage(UINT templateId, CWnd* parent = nullptr)
-        : CDialog(templateId, parent)
+        : CContextHelpDialog(templateId, parent)
     {
     }
 

@@ -1,6 +1,6 @@
 // imagefile/acquisition/twain_acquisition.cpp
 //
-// One-image acquisition, the source chooser and the TWAIN error box. Every kit call that
+// One-image acquisition, the source chooser and the scanner error box. Every kit call that
 // opens the scanner connection is followed by closing it, so that no device stays claimed
 // between commands.
 #include "imagefile/acquisition/twain_acquisition.h"
@@ -138,7 +138,7 @@ void ShowTwainError(HWND window, LPCTSTR text)
     CString message = LoadResString(513);
     if (text && *text)
         message += CString("\r\n") + text;
-    ::MessageBox(window, message, "TWAIN error", MB_OK | MB_ICONSTOP);
+    ::MessageBox(window, message, "Scanner error", MB_OK | MB_ICONSTOP);
 }
 
 int AcquireFromTwain(HWND window, KitBitmap** out, BOOL advanced)

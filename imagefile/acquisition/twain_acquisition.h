@@ -25,7 +25,7 @@ int AcquireFromTwain(HWND window, KitBitmap** out, BOOL advanced);
 int SelectTwainSource(HWND window);
 // The sources' names into list (emptied first); their count, or -2 without a window or list.
 int EnumTwainSources(HWND window, CStringList* list);
-// The stop box "TWAIN error": string 513, then the text on a line of its own when given.
+// The stop box "Scanner error": string 513, then the text on a line of its own when given.
 void ShowTwainError(HWND window, LPCTSTR text);
 
 // "From Scanner..." of a document: one image, then the save dialog on it starting in folder.

@@ -1,7 +1,7 @@
 // imagefile/acquisition/wia_select_dialog.h
 //
-// CWiaSelectDlg (751 "WIA Get Pictures"): the camera's pictures and movies as thumbnails with
-// check boxes, oldest first, with helpers to tick all, none, the new ones, those from the
+// CWiaSelectDlg (751 "Get Pictures from Camera"): the camera's pictures and movies as thumbnails
+// with check boxes, oldest first, with helpers to tick all, none, the new ones, those from the
 // selected one on, or the protected ones; the thumbnails load in a thread of their own.
 #pragma once
 

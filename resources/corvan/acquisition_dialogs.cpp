@@ -94,8 +94,9 @@ const DLGITEMTEMPLATE kWiaSelectItems[] = {
     { "Button", "&Get", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 314, 222, 72, 14 },
     { "Button", "Cancel", IDCANCEL, kButton, 0, 314, 240, 72, 14 },
 };
-const DLGTEMPLATE kWiaSelect = { kDialog | WS_THICKFRAME, 0, "WIA Get Pictures", 8, "MS Sans Serif",
-    0, 0, 393, 260, kWiaSelectItems, static_cast<WORD>(std::size(kWiaSelectItems)) };
+const DLGTEMPLATE kWiaSelect
+    = { kDialog | WS_THICKFRAME, 0, "Get Pictures from Camera", 8, "MS Sans Serif", 0, 0, 393, 260,
+          kWiaSelectItems, static_cast<WORD>(std::size(kWiaSelectItems)) };
 
 const DLGITEMTEMPLATE kWiaTransferItems[] = {
     { "Static", "", IDC_WIA_THUMBNAIL, WS_VISIBLE | SS_OWNERDRAW, 0, 7, 7, 80, 60 },

@@ -223,7 +223,7 @@ const DLGTEMPLATE kResize
 
 const DLGITEMTEMPLATE kTwainOptionsItems[] = {
     { "Static",
-        "You can specify some advanced TWAIN options. If it is not necessary you can skip this "
+        "You can specify some advanced scanner options. If it is not necessary you can skip this "
         "page.",
         0xFFFF, kVisible, 0, 0, 2, 270, 18 },
     { "Button", "Show &user interface if it is supported", IDC_TWAINOPT_UI, kCheck, 0, 0, 26, 250,
@@ -231,9 +231,9 @@ const DLGITEMTEMPLATE kTwainOptionsItems[] = {
     { "Button", "&Show status indicator if it is supported", IDC_TWAINOPT_STATUS, kCheck, 0, 0, 40,
         250, 10 },
     { "Button", "Use &native transfer", IDC_TWAINOPT_NATIVE, kCheck, 0, 0, 54, 250, 10 },
-    { "Button", "&Keep the TWAIN data source open after scanning", IDC_TWAINOPT_KEEP_OPEN, kCheck,
-        0, 0, 68, 250, 10 },
-    { "Button", "Keep the TWAIN source in &memory", IDC_TWAINOPT_MEMORY, kCheck, 0, 0, 82, 250,
+    { "Button", "&Keep the scanner open after scanning", IDC_TWAINOPT_KEEP_OPEN, kCheck, 0, 0, 68,
+        250, 10 },
+    { "Button", "Keep the scanner's driver in &memory", IDC_TWAINOPT_MEMORY, kCheck, 0, 0, 82, 250,
         10 },
     { "Button", "&Advanced options...", IDC_TWAINOPT_ADVANCED, kPush, 0, 0, 102, 90, 14 },
 };

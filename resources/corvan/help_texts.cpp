@@ -8,11 +8,15 @@
 #include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
+#include "resources/corvan/dialog_table.h"
 #include "resources/corvan/filter_dialogs.h"
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "resources/corvan/image_file_dialogs.h"
+#include "resources/corvan/image_function_dialogs.h"
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
+#include "resources/corvan/print_dialogs.h"
+#include "resources/corvan/search_dialog_table.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
@@ -1717,6 +1721,239 @@ const ControlText kControlTexts[] = {
         "When checked, the album files stay where they are on the disc; the albums only leave "
         "the album manager's list." },
     { FindAlbumManagerDialog, 640, IDOK, "Takes the checked albums off the album manager's list." },
+    // Print: header and footer
+    { FindPrintDialog, 670, 2508,
+        "The text printed at the left of the header or footer. Fields put in with >> are filled "
+        "in on every page." },
+    { FindPrintDialog, 670, 2509, "The text printed in the middle of the header or footer." },
+    { FindPrintDialog, 670, 2510, "The text printed at the right of the header or footer." },
+    { FindPrintDialog, 670, 2411,
+        "Puts the field chosen in the list (page number, date, album name ...) into the section "
+        "you were typing in." },
+    // Tile with another window
+    { FindPrintDialog, 429, 1383,
+        "The windows open on the desktop. Pick the one that shares the screen with this window." },
+    { FindPrintDialog, 429, 1415,
+        "This window takes the left part of the screen; the window you picked takes the rest." },
+    { FindPrintDialog, 429, 1414,
+        "This window takes the top part of the screen; the window you picked takes the rest." },
+    { FindPrintDialog, 429, 1416,
+        "This window takes the right part of the screen; the window you picked takes the rest." },
+    { FindPrintDialog, 429, 1417,
+        "This window takes the bottom part of the screen; the window you picked takes the rest." },
+    // Batch: available functions
+    { FindBatchDialog, 470, 1615,
+        "The steps a scenario can take, for each picture or for all pictures at once. Pick one "
+        "and click OK to add it to the scenario." },
+    // Batch: load a scenario
+    { FindBatchDialog, 471, 1627,
+        "The predefined and saved scenarios with their profiles. Pick one and click OK, or "
+        "double-click it, to load it." },
+    // Batch: save a scenario
+    { FindBatchDialog, 517, 1628,
+        "The saved scenarios with their profiles. Pick the scenario and profile to save under, "
+        "or add a new one." },
+    { FindBatchDialog, 517, 1019, "Adds a scenario to the list; type its name in place." },
+    { FindBatchDialog, 517, 1017,
+        "Adds a profile (another set of settings) to the selected scenario; type its name in "
+        "place." },
+    { FindBatchDialog, 517, 1018,
+        "Deletes the selected scenario or profile from the saved scenarios." },
+    // Batch: scenario manager
+    { FindBatchDialog, 723, 1627,
+        "The predefined and saved scenarios with their profiles. Pick one to export or delete." },
+    { FindBatchDialog, 723, 2688,
+        "Reads scenarios from a scenario file and adds them to the saved ones, asking before one "
+        "of the same name and profile is replaced." },
+    { FindBatchDialog, 723, 2689,
+        "Writes the selected scenario and profile to a file, to use on another computer." },
+    { FindBatchDialog, 723, 2691,
+        "Deletes the selected saved scenario or profile. Predefined scenarios cannot be "
+        "deleted." },
+    // Frame positions
+    { FindImageFunctionDialog, 662, 2323, "How many cut markers the left edge of the frame has." },
+    { FindImageFunctionDialog, 662, 2517, "Adds a cut marker to the left edge." },
+    { FindImageFunctionDialog, 662, 2518,
+        "Deletes the last cut marker along the left edge; one marker always stays." },
+    { FindImageFunctionDialog, 662, 2476, "How many cut markers the top edge of the frame has." },
+    { FindImageFunctionDialog, 662, 2519, "Adds a cut marker to the top edge." },
+    { FindImageFunctionDialog, 662, 2520,
+        "Deletes the last cut marker along the top edge; one marker always stays." },
+    { FindImageFunctionDialog, 662, 2513, "How many cut markers the right edge of the frame has." },
+    { FindImageFunctionDialog, 662, 2521, "Adds a cut marker to the right edge." },
+    { FindImageFunctionDialog, 662, 2522,
+        "Deletes the last cut marker along the right edge; one marker always stays." },
+    { FindImageFunctionDialog, 662, 2515,
+        "How many cut markers the bottom edge of the frame has." },
+    { FindImageFunctionDialog, 662, 2523, "Adds a cut marker to the bottom edge." },
+    { FindImageFunctionDialog, 662, 2524,
+        "Deletes the last cut marker along the bottom edge; one marker always stays." },
+    { FindImageFunctionDialog, 662, 2592,
+        "Moves the place of the framed picture to the middle of the frame from left to right." },
+    { FindImageFunctionDialog, 662, 2593,
+        "Moves the place of the framed picture to the middle of the frame from top to bottom." },
+    { FindImageFunctionDialog, 662, 2342,
+        "Where the dragged marker or the left side of the picture's place is, in pixels of the "
+        "frame." },
+    { FindImageFunctionDialog, 662, 2482,
+        "Where the dragged marker or the top of the picture's place is, in pixels of the "
+        "frame." },
+    { FindImageFunctionDialog, 662, 1505,
+        "The width of the place the framed picture takes, in pixels, while you drag it." },
+    { FindImageFunctionDialog, 662, 1506,
+        "The height of the place the framed picture takes, in pixels, while you drag it." },
+    // 3D border
+    { FindSlideshowPageDialog, 570, 2035,
+        "How the inner edge of the border looks: none, inset or raised." },
+    { FindSlideshowPageDialog, 570, 1992, "How wide the inner edge of the border is." },
+    { FindSlideshowPageDialog, 570, 2001, "Chooses the colour of the lit side of the inner edge." },
+    { FindSlideshowPageDialog, 570, 2002,
+        "Chooses the colour of the shaded side of the inner edge." },
+    { FindSlideshowPageDialog, 570, 2036,
+        "How the outer edge of the border looks: none, inset or raised." },
+    { FindSlideshowPageDialog, 570, 2004, "How wide the outer edge of the border is." },
+    { FindSlideshowPageDialog, 570, 2006, "Chooses the colour of the lit side of the outer edge." },
+    { FindSlideshowPageDialog, 570, 2007,
+        "Chooses the colour of the shaded side of the outer edge." },
+    // Gradient
+    { FindSlideshowPageDialog, 580, 1909,
+        "The kinds of gradient (linear, radial, rectangular ...). The one selected is drawn." },
+    { FindSlideshowPageDialog, 580, 1970,
+        "The two colours the gradient runs between. Open the list to pick another pair or make "
+        "a new one." },
+    { FindSlideshowPageDialog, 580, 1976,
+        "In how many steps the gradient goes from one colour to the other: few steps give "
+        "bands, many a smooth blend." },
+    { FindSlideshowPageDialog, 580, 148, "Shows the gradient with these settings." },
+    // Gradient of a show
+    { FindSlideshowPageDialog, 573, 1909,
+        "The kinds of gradient. The show uses the checked ones; the one selected is shown in "
+        "the preview." },
+    { FindSlideshowPageDialog, 573, 1252, "Checks every kind of gradient." },
+    { FindSlideshowPageDialog, 573, 1253, "Clears every kind of gradient." },
+    { FindSlideshowPageDialog, 573, 2078,
+        "The show takes the checked kinds of gradient in an order of chance." },
+    { FindSlideshowPageDialog, 573, 2079,
+        "The show takes the checked kinds of gradient one after the other." },
+    { FindSlideshowPageDialog, 573, 1970,
+        "The colour pairs the gradients run between. The show uses the checked pairs." },
+    { FindSlideshowPageDialog, 573, 2071, "The show takes the checked colour pairs by chance." },
+    { FindSlideshowPageDialog, 573, 2072,
+        "The show takes the checked colour pairs one after the other." },
+    { FindSlideshowPageDialog, 573, 1978,
+        "When checked, each gradient has a number of steps chosen by chance, between the two "
+        "numbers beside it." },
+    { FindSlideshowPageDialog, 573, 1976,
+        "In how many steps the gradient goes from one colour to the other; with random steps, "
+        "the fewest." },
+    { FindSlideshowPageDialog, 573, 2060, "The most steps a gradient of random steps may have." },
+    { FindSlideshowPageDialog, 573, 148, "Shows the selected gradient with these settings." },
+    // Colour pairs
+    { FindCorvanDialog, 558, 1971,
+        "The colour pairs you can choose from. Click one to take it; where the list has check "
+        "squares, click a square to check the pair." },
+    { FindCorvanDialog, 558, 1972, "Makes a new colour pair from two colours you choose." },
+    { FindCorvanDialog, 558, 1973, "Deletes the selected colour pair from the list." },
+    // Search: where
+    { FindSearchDialog, 298, 1161, "When checked, the search looks in the folders named below." },
+    { FindSearchDialog, 298, 1174,
+        "The folders to search, separated by semicolons. The list holds the folders searched "
+        "before." },
+    { FindSearchDialog, 298, 1014, "Chooses the folder to search, in place of those named." },
+    { FindSearchDialog, 298, 1017, "Chooses one more folder to search, added to those named." },
+    { FindSearchDialog, 298, 1140,
+        "When checked, the folders below the named ones are searched too." },
+    { FindSearchDialog, 298, 1164, "When checked, the search looks in the albums checked below." },
+    { FindSearchDialog, 298, 1080,
+        "The albums of the album manager. The checked ones are searched." },
+    // Search: date range
+    { FindSearchDialog, 300, 1004,
+        "When checked, only files dated before the date and time beside it are found." },
+    { FindSearchDialog, 300, 1006,
+        "When checked, only files dated after the date and time beside it are found." },
+    { FindSearchDialog, 300, 1008,
+        "When checked, only files dated between the two dates and times are found." },
+    { FindSearchDialog, 300, 1009,
+        "Clears the three boxes: the date no longer limits the search." },
+    // New colour pair
+    { FindCorvanDialog, 566, 1974, "Chooses the first colour of the new pair." },
+    { FindCorvanDialog, 566, 1975, "Chooses the second colour of the new pair." },
+};
+
+// The controls the print dialogs share (print setup, pictures, thumbnails, photos): control
+// id, text. A text here serves every one of those dialogs that has the control.
+const UINT kPrintTemplates[] = { 112, 113, 421, 718 };
+const HelpText kPrintTexts[] = {
+    { 116, "Prints on the desktop's default printer, whichever it is at the time." },
+    { 1401, "The name of the desktop's default printer." },
+    { 117, "Prints on the printer you choose in the list below, whatever the default is." },
+    { 149,
+        "The printers of this computer: its CUPS printers, the PDF printer and the file "
+        "printer." },
+    { 1402, "Where the chosen printer is: its queue or device." },
+    { 1403, "The driver that prints for the chosen printer." },
+    { 1404, "What the printer's owner wrote about it, such as where it stands." },
+    { 1405, "The state of the chosen printer: ready, paused, busy ..." },
+    { 147, "Opens the settings of the chosen printer: paper, quality, colour and so on." },
+    { 2279, "Opens the printer's further settings, those its driver does not show at first." },
+    { 121, "The size of the paper to print on." },
+    { 123, "The width of paper of your own size." },
+    { 124, "The length of paper of your own size." },
+    { 122, "Which tray or feed of the printer the paper comes from." },
+    { 119, "Prints with the page upright, taller than wide." },
+    { 120, "Prints with the page turned on its side, wider than tall." },
+    { 125, "How finely the printer prints, in dots per inch: finer takes longer." },
+    { 115, "Keeps these settings and prints at once." },
+    { 148, "Shows the pages as they will print, before anything is printed." },
+    { 151, "Gives the layout and the printer settings their defaults back." },
+    { 150, "Opens the printer's paper size, tray, orientation and resolution." },
+    { 128, "How many copies of the pages are printed." },
+    { 127,
+        "When checked, the pages are written to a printer file you name instead of being "
+        "printed." },
+    { 129,
+        "How the pictures go to the printer: drawn to size by the program, stretched by the "
+        "printer (Directly), or resampled first (Extended). Try another when pictures print "
+        "badly." },
+    { 1391,
+        "When checked, the fields you choose (title, date, comments ...) are printed with "
+        "each picture." },
+    { 1422, "Chooses which fields are printed, and in which order." },
+    { 154, "Chooses the font and colour of the printed texts." },
+    { 1392, "When checked, each printed field has its name before it." },
+    { 1426, "When checked, each picture's file name is printed with it." },
+    { 1439, "When checked, a thin line is drawn round each picture." },
+    { 1577,
+        "When checked, every page of a picture of many pages (a TIFF, an animation) is "
+        "printed, not only the first." },
+    { 1429, "Where the picture sits on the page from left to right." },
+    { 1430, "Where the picture sits on the page from top to bottom." },
+    { 2748, "The four numbers below are the margins round the picture on the page." },
+    { 2749, "The numbers below give the picture's place and size on the page." },
+    { 135, "The left margin, in inches; or where the picture starts from the left." },
+    { 137, "The right margin, in inches; or the picture's width." },
+    { 131, "The top margin, in inches; or where the picture starts from the top." },
+    { 133, "The bottom margin, in inches; or the picture's height." },
+    { 1423, "What is printed: the thumbnails in a grid, or a list of the items' fields." },
+    { 1427, "When checked, a header is printed at the top of every page." },
+    { 2507, "Edits the text of the header: its left, middle and right parts." },
+    { 1428, "When checked, a footer is printed at the bottom of every page." },
+    { 2506, "Edits the text of the footer: its left, middle and right parts." },
+    { 1509, "How many pictures are printed across a page." },
+    { 1508, "How many pictures are printed down a page." },
+    { 1393, "Prints every page." },
+    { 1394, "Prints only the pages from one number to another." },
+    { 1395, "Prints only the items selected in the window." },
+    { 1396, "The first page printed." },
+    { 1397, "The last page printed." },
+    { 2502,
+        "When checked, each picture is cut to fill its place; otherwise it fits inside it "
+        "whole." },
+    { 2745,
+        "When checked, the pictures print to the edge of the paper, where the printer can, "
+        "and the margins and gaps are not used." },
+    { 139, "The gap between two pictures side by side, in inches." },
+    { 141, "The gap between two pictures one above the other, in inches." },
 };
 
 } // namespace
@@ -1736,5 +1973,10 @@ const char* FindControlHelpText(const DLGTEMPLATE* dialogTemplate, int controlId
     for (const ControlText& row : kControlTexts)
         if (row.control == controlId && row.find(row.templateId) == dialogTemplate)
             return row.text;
+    for (UINT id : kPrintTemplates)
+        if (FindPrintDialog(id) == dialogTemplate)
+            for (const HelpText& row : kPrintTexts)
+                if (static_cast<int>(row.id) == controlId)
+                    return row.text;
     return nullptr;
 }

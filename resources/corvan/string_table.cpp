@@ -14,7 +14,9 @@ namespace {
 
 // id, text
 const StringEntry kStrings[] = {
-    { 513, "The TWAIN device may not be installed or working properly on your computer." },
+    { 513,
+        "The scanner may not be connected, or SANE may have no working driver for it on this "
+        "computer." },
     // The commands of the frames' tool bars: the status line's sentence, then after "\n" the
     // button's tip.
     { 32783, "Deletes the selected files\nDelete (Del)" },
@@ -341,7 +343,7 @@ const StringEntry kStrings[] = {
     { 59979, "%u selected of %u" },
     { 59980, "%u of %u transferred" },
     { 59981, "Get Pictures" },
-    { 59982, "WIA is not installed on this computer!" },
+    { 59982, "Cameras cannot be reached: libgphoto2 is not installed on this computer!" },
     { 59983, "No image" },
     { 59985,
         "No web browser is set up on this desktop to open \"%1\".\nInstall one, or choose "
@@ -350,18 +352,16 @@ const StringEntry kStrings[] = {
     { 59988, "Cannot use more than 63 folders for synchronization!" },
     { 59991, "The help is not installed: \"%1\" was not found." },
     { 59994, "Reading..." },
-    { 59995, "No WIA device of the selected type is available" },
+    { 59995, "No camera of the selected type is connected" },
     { 59996, "The device driver threw an exception" },
-    { 59997, "An unknown error has occurred with the WIA device" },
-    { 59998, "There is an incorrect setting on the WIA device" },
+    { 59997, "An unknown error has occurred with the camera" },
+    { 59998, "There is an incorrect setting on the camera" },
     { 59999, "The response from the driver is invalid" },
-    { 60000, "The WIA device is not online" },
-    { 60001, "The WIA device is busy" },
-    { 60002,
-        "An unspecified error has occurred with the WIA device that requires user intervention" },
-    { 60003, "The WIA device was deleted" },
-    { 60004,
-        "An unspecified error occurred during an attempted communication with the WIA device" },
+    { 60000, "The camera is not connected or is switched off" },
+    { 60001, "The camera is busy" },
+    { 60002, "An error has occurred with the camera that needs your attention on the camera" },
+    { 60003, "The camera was disconnected" },
+    { 60004, "An error occurred while talking to the camera" },
     { 60005, "The device does not support this command" },
     { 60012, "Cannot update file \"%1\"\n%2" },
     { 60016, "The file is read only. Continue anyway?" },

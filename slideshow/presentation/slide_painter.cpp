@@ -58,6 +58,17 @@ struct CSlidePainter::KeptTransition {
 
 namespace {
 
+// A texture as the show reads pictures: through the program's loader, every format it opens.
+KitBitmap* LoadTexture(LPCTSTR path)
+{
+    return LoadImageFile(path, nullptr);
+}
+
+void ReleaseTexture(KitBitmap* picture)
+{
+    FreeBitmap(picture);
+}
+
 // The bytes of a stream from its start, and the stream back at its start; empty for none.
 std::vector<BYTE> StreamBytes(IStream* stream)
 {
@@ -354,38 +365,13 @@ ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideSh
 CSlidePainter::CSlidePainter(CSlideShowPlayer& player)
     : m_player(player)
     , m_transition(std::make_unique<KeptTransition>())
+    , m_textures(LoadTexture, ReleaseTexture)
 {
 }
 
 CSlidePainter::~CSlidePainter()
 {
     KitFreeBitmap(&m_kitPicture);
-    for (auto& [path, brush] : m_textures)
-        if (brush)
-            DeleteObject(brush);
-}
-
-HBRUSH CSlidePainter::TextureBrush(const CString& path)
-{
-    if (path.IsEmpty())
-        return nullptr;
-    const std::string key(path.GetString());
-    const auto known = m_textures.find(key);
-    if (known != m_textures.end())
-        return known->second;
-    // Loaded once per show: the slides' backgrounds are filled at every change.
-    HBRUSH brush = nullptr;
-    if (KitBitmap* picture = LoadImageFile(path, nullptr)) {
-        glimmora::gdi::MemoryBitmap tile;
-        const RECT all { 0, 0, picture->Width, picture->Height };
-        if (tile.Create(picture->Width, picture->Height)
-            && KitPaintDC(tile.Dc(), picture, nullptr, nullptr, &all, nullptr, SRCCOPY)
-                == KIT_SUCCESS)
-            brush = CreatePatternBrush(tile.Bitmap());
-        FreeBitmap(picture);
-    }
-    m_textures.emplace(key, brush);
-    return brush;
 }
 
 void CSlidePainter::FillBackground(HDC dc, const RECT& rect, int pane)
@@ -397,14 +383,8 @@ void CSlidePainter::FillBackground(HDC dc, const RECT& rect, int pane)
         texture = m_player.GetSlideTexture(pane);
     else if (profile.settings.backgroundUseTexture)
         texture = profile.settings.backgroundTexture;
-    if (HBRUSH brush = TextureBrush(texture)) {
-        FillRect(dc, &rect, brush);
-        return;
-    }
-    HBRUSH colour
-        = CreateSolidBrush(show ? profile.backgroundColor : m_player.GetSlideBackground(pane));
-    FillRect(dc, &rect, colour);
-    DeleteObject(colour);
+    m_textures.Fill(
+        dc, rect, texture, show ? profile.backgroundColor : m_player.GetSlideBackground(pane));
 }
 
 void CSlidePainter::Prepare(const RECT& rect)

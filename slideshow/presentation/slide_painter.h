@@ -23,6 +23,7 @@
 #pragma once
 
 #include "slideshow/model/effect_paint.h"
+#include "slideshow/model/texture_brushes.h"
 
 #include "show/slide_surface.h"
 
@@ -141,9 +142,6 @@ private:
     // profile's background, for what lies between and around the panes.
     static constexpr int kShowBackground = -100;
     void FillBackground(HDC dc, const RECT& rect, int pane);
-    // A pattern brush of the picture in that file, made at its first use and kept with the
-    // painter; null for an empty path or a file that does not load (asked once).
-    HBRUSH TextureBrush(const CString& path);
     // The next slide composed ahead for a change at a slide rectangle of rect's size.
     void ComposeAhead(const RECT& rect);
     // Whether the slide of pane at width x height is the one composed ahead, unchanged.
@@ -172,7 +170,9 @@ private:
     // The slide a kit effect paints, in the kit's form; made once for the slides of a size.
     KitBitmap m_kitPicture {};
     CSlideSurface m_next; // the slide being brought on
-    std::map<std::string, HBRUSH> m_textures; // texture file -> its brush (null: not loaded)
+    // The texture brushes of the show, loaded by the program's own reader (every format it
+    // opens).
+    CTextureBrushes m_textures;
     AheadSlide m_ahead;
     bool m_kitHoldsNext = false; // m_kitPicture holds m_next, the slide composed ahead
     int m_pane = 0; // the pane being painted

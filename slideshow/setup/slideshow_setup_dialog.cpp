@@ -544,9 +544,9 @@ void CSlideShowSetupDlg::OnShowPreview()
 void CSlideShowSetupDlg::DrawPreview(const DRAWITEMSTRUCT& draw)
 {
     if (!m_animating || m_working.fillBackground) {
-        HBRUSH brush = CreateSolidBrush(m_working.backgroundColor);
-        FillRect(draw.hDC, &draw.rcItem, brush);
-        DeleteObject(brush);
+        const CSlideShowSettings& s = m_working.settings;
+        m_textures.Fill(draw.hDC, draw.rcItem,
+            s.backgroundUseTexture ? s.backgroundTexture : CString(), m_working.backgroundColor);
     }
     PaintSample(draw.hDC, draw.rcItem, m_working);
 }

@@ -13,6 +13,7 @@
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
 #include "slideshow/model/slideshow_profile.h"
+#include "slideshow/model/texture_brushes.h"
 
 #include <memory>
 #include <vector>
@@ -155,4 +156,5 @@ private:
     CCorvaDoc* m_document; // not owned
     CStatic m_message;
     CTabCtrl m_tabs;
+    CTextureBrushes m_textures; // the preview's background, filled as the show fills it
 };

@@ -9,6 +9,7 @@
 #include "album/album_document.h"
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
+#include "album/maintenance/find_missing_dialog.h"
 #include "core/frame/ui_threads.h"
 #include "core/settings.h"
 #include "explorer/explorer_services.h"
@@ -22,15 +23,20 @@
 #include "tests/album/fake_album_doc.h"
 #include "tests/album/photo_folder.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using album_test::FakeAlbumDoc;
@@ -430,6 +436,12 @@ TEST(AlbumLinks, DetectBrokenLinksFindsFilesAnotherProgramMovedAndRelinksThem)
             automation::SetText(GetDlgItem(dialog, IDC_FIND_MISSING_FOLDER), top + "/Elsewhere");
             SendMessage(dialog, WM_COMMAND, IDC_FIND_MISSING_ADD, 0);
             SendMessage(dialog, WM_COMMAND, IDC_FIND_MISSING_SEARCH, 0);
+            // The search runs beside the dialog, which tells when it is done.
+            PumpUntil([&] {
+                return automation::WindowText(GetDlgItem(dialog, IDC_FIND_MISSING_STATUS))
+                           .rfind("Found ", 0)
+                    == 0;
+            });
             for (int i = 0; i < LinksRows(list); ++i)
                 after.push_back(LinksCellText(list, i, 0) + " -> " + LinksCellText(list, i, 1)
                     + " (" + LinksCellText(list, i, 2) + ")");
@@ -463,4 +475,116 @@ TEST(AlbumLinks, DetectBrokenLinksFindsFilesAnotherProgramMovedAndRelinksThem)
     EXPECT_EQ(records.at(top + "/Elsewhere/Deeper/photo 1.jpg"), kFields);
     ASSERT_EQ(records.count(top + "/Elsewhere/boat.jpg"), 1u);
     EXPECT_EQ(records.at(top + "/Elsewhere/boat.jpg").substr(0, 9), "Caption 2");
+}
+
+namespace {
+
+// An album whose path lookups made off the dialog's thread (the search's) wait at a gate the
+// test opens: the search is surely running while the test works the dialog. The gate opens by
+// itself after a while, so a search that ran on the dialog's thread would not hang the test.
+class GatedAlbumDoc : public FakeAlbumDoc {
+public:
+    using FakeAlbumDoc::FakeAlbumDoc;
+    void ResolveItemPath(LPCTSTR storedPath, CString& resolved) override
+    {
+        if (std::this_thread::get_id() != m_owner) {
+            std::unique_lock<std::mutex> hold(m_gateLock);
+            m_searchWaiting = true;
+            m_gateChanged.notify_all();
+            m_gateChanged.wait_for(hold, std::chrono::seconds(20), [&] { return m_open; });
+        }
+        FakeAlbumDoc::ResolveItemPath(storedPath, resolved);
+    }
+    // Whether the search (another thread) is waiting at the gate.
+    bool SearchWaiting()
+    {
+        std::lock_guard<std::mutex> hold(m_gateLock);
+        return m_searchWaiting;
+    }
+    void OpenGate()
+    {
+        std::lock_guard<std::mutex> hold(m_gateLock);
+        m_open = true;
+        m_gateChanged.notify_all();
+    }
+
+private:
+    const std::thread::id m_owner = std::this_thread::get_id();
+    std::mutex m_gateLock;
+    std::condition_variable m_gateChanged;
+    bool m_searchWaiting = false;
+    bool m_open = false;
+};
+
+} // namespace
+
+// Find in Find Missing Files reads the folders on a worker: while it searches a large tree
+// the dialog answers, Find reads Stop and Cancel stops the search. The dialog says the search
+// was cancelled, stays open, and neither its list nor the album has changed.
+TEST(AlbumLinks, FindMissingFilesCanBeCancelledWhileItSearchesAndChangesNothing)
+{
+    ImageFileSettings imageFiles;
+    fs::create_directories(HomePath("Lost"));
+    const std::string top = fs::canonical(HomePath("Lost")).string();
+    const std::string album = LinksMakeAlbumOf("Lost.kda", top + "/Photos", 2);
+    // The missing photo is in a large tree, where a finished search would find it by name.
+    const std::string tree = top + "/Large";
+    for (int d = 0; d < 40; ++d) {
+        const std::string folder = tree + "/folder " + std::to_string(d);
+        fs::create_directories(folder);
+        for (int f = 0; f < 25; ++f)
+            std::ofstream(folder + "/file " + std::to_string(f) + ".txt") << "not a photo";
+    }
+    ASSERT_EQ(RunTool({ "mv", top + "/Photos/photo 1.jpg", tree + "/folder 39/" }), 0);
+    const auto before = LinksRecords(album);
+    {
+        GatedAlbumDoc doc(album);
+        ASSERT_TRUE(doc.IsOpen());
+        std::string searching, stopButton, status, found;
+        bool open = false, relinkOff = false;
+        automation::PushDialogResponder([&](HWND dialog) {
+            // However the steps below end, the dialog is closed, so the test goes on.
+            struct Closer {
+                HWND dialog;
+                GatedAlbumDoc& doc;
+                ~Closer()
+                {
+                    doc.OpenGate();
+                    ::EndDialog(dialog, IDCANCEL);
+                }
+            } closer { dialog, doc };
+            automation::SetText(GetDlgItem(dialog, IDC_FIND_MISSING_FOLDER), tree);
+            ASSERT_TRUE(automation::Click(GetDlgItem(dialog, IDC_FIND_MISSING_SEARCH)));
+            // The dialog's thread goes on serving its messages while the search waits.
+            ASSERT_TRUE(PumpUntil([&] { return doc.SearchWaiting(); }));
+            searching = automation::WindowText(GetDlgItem(dialog, IDC_FIND_MISSING_STATUS));
+            stopButton = automation::WindowText(GetDlgItem(dialog, IDC_FIND_MISSING_SEARCH));
+            relinkOff = !IsWindowEnabled(GetDlgItem(dialog, IDOK));
+            ASSERT_TRUE(automation::Click(GetDlgItem(dialog, IDCANCEL)));
+            // The search is told to stop; it ends once it passes the gate.
+            PumpUntil([&] {
+                return automation::WindowText(GetDlgItem(dialog, IDC_FIND_MISSING_STATUS))
+                           .rfind("Stopping", 0)
+                    == 0;
+            });
+            doc.OpenGate();
+            PumpUntil([&] {
+                return automation::WindowText(GetDlgItem(dialog, IDC_FIND_MISSING_STATUS))
+                           .find("cancelled")
+                    != std::string::npos;
+            });
+            status = automation::WindowText(GetDlgItem(dialog, IDC_FIND_MISSING_STATUS));
+            open = IsWindow(dialog) && IsWindowVisible(dialog);
+            found = LinksCellText(GetDlgItem(dialog, IDC_FIND_MISSING_LIST), 0, 1);
+        });
+        EXPECT_EQ(OfferToFindMissingFiles(nullptr, doc), 0);
+        doc.OpenGate();
+        EXPECT_EQ(searching.rfind("Searching", 0), 0u) << searching;
+        EXPECT_EQ(stopButton, "&Stop");
+        EXPECT_TRUE(relinkOff);
+        EXPECT_EQ(status, "The search was cancelled. Nothing was changed.");
+        EXPECT_TRUE(open);
+        EXPECT_EQ(found, "");
+    }
+    EXPECT_EQ(LinksRecords(album), before);
 }

@@ -471,8 +471,8 @@ TEST_F(BatchWizardTest, TheAcquireCommandsOfAFolderWindowOpenTheirWizards)
         const char* prefix;
         size_t pages;
     };
-    for (const Row& row : { Row { 33439, "Acquire multiple - ", 6 },
-             Row { 37137, "Acquire From Camera (WIA) - ", 2 } }) {
+    for (const Row& row :
+        { Row { 33439, "Acquire multiple - ", 6 }, Row { 37137, "Acquire From Camera - ", 2 } }) {
         std::vector<std::string> titles;
         std::string destination;
         automation::PushDialogResponder([&](HWND sheet) {

@@ -292,7 +292,7 @@ TEST_F(WiaImport, ACancelledSelectionImportsNothingAndNoCameraIsSaid)
     EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), WIA_S_NO_DEVICE_AVAILABLE);
     const auto shown = automation::ShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "No WIA device of the selected type is available");
+    EXPECT_EQ(shown[0].text, "No camera of the selected type is connected");
     EXPECT_TRUE(pairs.empty());
     processor.SetParamBag(nullptr);
 
@@ -472,7 +472,7 @@ TEST_F(WiaImport, TheCameraWizardImportsIntoItsFolderAndReportsTheRun)
     EXPECT_EQ(result, ID_WIZFINISH);
     ASSERT_EQ(titles.size(), 2u);
     for (const std::string& title : titles)
-        EXPECT_EQ(title.rfind("Acquire From Camera (WIA) - ", 0), 0u) << title;
+        EXPECT_EQ(title.rfind("Acquire From Camera - ", 0), 0u) << title;
     EXPECT_EQ(destination, dest);
     EXPECT_EQ(processed, "3"); // two pictures and a sound
     EXPECT_EQ(errors, "0");
@@ -501,7 +501,7 @@ TEST_F(WiaImport, TheCameraWizardEndsAtNoCameraAndReportsACancelledChoiceAsStopp
     };
     const Case cases[] = {
         { "cancelled", true, {}, { "Get Pictures", "Conversion completed" }, "Stopped by user." },
-        { "no camera", false, { "No WIA device of the selected type is available" }, {}, "" },
+        { "no camera", false, { "No camera of the selected type is connected" }, {}, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +534,7 @@ TEST_F(WiaImport, TheCameraWizardEndsAtNoCameraAndReportsACancelledChoiceAsStopp
         EXPECT_EQ(messages, c.messages);
         std::vector<std::string> dialogs;
         for (const auto& dialog : automation::ShownDialogs())
-            if (dialog.title.rfind("Acquire From Camera (WIA) - ", 0) != 0)
+            if (dialog.title.rfind("Acquire From Camera - ", 0) != 0)
                 dialogs.push_back(dialog.title.substr(0, dialog.title.find(" - ")));
         EXPECT_EQ(dialogs, c.dialogs);
         EXPECT_EQ(report, c.report);

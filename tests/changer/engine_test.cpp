@@ -535,7 +535,9 @@ TEST_F(ChangerEngine, EventsWithoutAWindowOrBindingAndTheAutostartValue)
     ASSERT_EQ(
         RegQueryValueEx(run, "CorvaChg", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
         ERROR_SUCCESS);
-    EXPECT_NE(std::string(text).find("corvachg.exe"), std::string::npos);
+    // The changer program by its own name, as it lies beside the library.
+    const std::string program(text);
+    EXPECT_EQ(program.substr(program.rfind('/') + 1), "Corvachg");
     options.dwOptions = 0;
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK);
     EXPECT_NE(RegQueryValueEx(run, "CorvaChg", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);

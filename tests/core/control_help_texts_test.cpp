@@ -6,17 +6,23 @@
 // it, with the context ids its window gives its controls, and each control is asked for its
 // text; Shift+F1 through the windows of some of them shows the same texts.
 #include "core/dialogs/base_sheet.h"
+#include "core/dialogs/border_3d_dialog.h"
+#include "core/dialogs/color_button.h"
 #include "core/dialogs/help_dialog.h"
 #include "core/settings.h"
 #include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
+#include "resources/corvan/dialog_table.h"
 #include "resources/corvan/filter_dialogs.h"
 #include "resources/corvan/help_texts.h"
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "resources/corvan/image_file_dialogs.h"
+#include "resources/corvan/image_function_dialogs.h"
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
+#include "resources/corvan/print_dialogs.h"
+#include "resources/corvan/search_dialog_table.h"
 #include "resources/corvan/shared_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 
@@ -175,6 +181,24 @@ const std::vector<DialogCase>& Dialogs()
         { "thumbnail colours", FindMosaicDialog, 760, {} },
         { "initial values of new items", FindSharedDialog, IDD_INITIAL_VALUES, {} },
         { "album manager: disconnect albums", FindAlbumManagerDialog, 640, {} },
+        { "print setup", FindPrintDialog, IDD_PRINT_SETUP, {} },
+        { "print pictures", FindPrintDialog, IDD_PRINT_IMAGES, {} },
+        { "print thumbnails", FindPrintDialog, IDD_PRINT_THUMBNAILS, {} },
+        { "print photos", FindPrintDialog, IDD_PRINT_PHOTOS, {} },
+        { "print: header and footer", FindPrintDialog, IDD_HEADER_FOOTER, {} },
+        { "tile with", FindPrintDialog, IDD_TILE_WITH, {} },
+        { "batch: functions", FindBatchDialog, IDD_BATCH_FUNCTIONS, {} },
+        { "batch: load a scenario", FindBatchDialog, IDD_BATCH_LOAD_SCENARIO, {} },
+        { "batch: save a scenario", FindBatchDialog, IDD_BATCH_SAVE_SCENARIO, {} },
+        { "batch: scenario manager", FindBatchDialog, IDD_BATCH_SCENARIO_MANAGER, {} },
+        { "frame positions", FindImageFunctionDialog, IDD_FRAME_POSITIONS, {} },
+        { "3D border", FindSlideshowPageDialog, IDD_BORDER_3D, {} },
+        { "gradient", FindSlideshowPageDialog, IDD_GRADIENT_FILL, {} },
+        { "gradient of a show", FindSlideshowPageDialog, IDD_GRADIENT_FILL_SHOW, {} },
+        { "colour pairs", FindCorvanDialog, IDD_COLOR_PAIR_LIST, {} },
+        { "new colour pair", FindCorvanDialog, IDD_NEW_COLOR_PAIR, {} },
+        { "search: where", FindSearchDialog, IDD_SEARCH_WHERE, {} },
+        { "search: date range", FindSearchDialog, IDD_SEARCH_DATE_RANGE, {} },
     };
     return dialogs;
 }
@@ -409,6 +433,50 @@ TEST_F(ControlHelpThroughWindows, ShiftF1OnTheScanFolderDialogsControlsShowsThei
         const char* expected = FindControlHelpText(scanTemplate, id);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(shown[id], expected);
+    }
+}
+
+// Dialogs of the platform's plain base gave no text: Shift+F1 on their controls opened the
+// dialog's page, or nothing. The library's own dialogs answer with the control's text.
+TEST_F(ControlHelpThroughWindows, ShiftF1OnTheControlsOfTheSmallSharedDialogsShowsTheirTexts)
+{
+    struct Case {
+        const char* what;
+        std::function<INT_PTR()> run;
+        const DLGTEMPLATE* dialogTemplate;
+        std::vector<int> controls;
+    };
+    std::map<int, std::string> shown;
+    const Case cases[] = {
+        { "3D border",
+            [] {
+                Border3DValues values {};
+                C3DBorderDlg dialog(&values, kBorderUnitPixels, FALSE, nullptr);
+                return dialog.DoModal();
+            },
+            FindSlideshowPageDialog(IDD_BORDER_3D), { 2035, 1992, 2001, 2036, 2007 } },
+        { "new colour pair",
+            [] {
+                CColorPairDlg dialog;
+                return dialog.DoModal();
+            },
+            FindCorvanDialog(IDD_NEW_COLOR_PAIR), { 1974, 1975 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        automation::PushDialogResponder([&](HWND hwnd) {
+            shown = AskEach(hwnd, c.controls);
+            ::EndDialog(hwnd, IDCANCEL);
+        });
+        EXPECT_EQ(c.run(), IDCANCEL);
+        for (int id : c.controls) {
+            SCOPED_TRACE(id);
+            const char* expected = FindControlHelpText(c.dialogTemplate, id);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(shown[id], expected);
+        }
+        automation::ClearDialogResponders();
     }
 }
 

@@ -2,7 +2,7 @@
 //
 // Acquisition from SANE's test scanner as the program's TWAIN source: one image with the
 // stored settings and through the advanced dialog, a cancelled scan (silent) and a failing
-// one (the TWAIN error box), the source chooser and the sources' names, and the advanced
+// one (the scanner error box), the source chooser and the sources' names, and the advanced
 // dialog's controls driven as a person drives them.
 #include "imagefile/acquisition/twain_acquisition.h"
 
@@ -194,9 +194,9 @@ TEST_F(TwainAcquisition, ACancelIsSilentAndAFaultShowsTheTwainErrorBox)
             continue;
         }
         ASSERT_EQ(shown.size(), 1u) << row.status;
-        EXPECT_EQ(shown[0].caption, "TWAIN error");
+        EXPECT_EQ(shown[0].caption, "Scanner error");
         EXPECT_NE(shown[0].type & MB_ICONSTOP, 0u);
-        EXPECT_EQ(shown[0].text.rfind("The TWAIN device may not be installed", 0), 0u);
+        EXPECT_EQ(shown[0].text.rfind("The scanner may not be connected", 0), 0u);
         EXPECT_NE(shown[0].text.find(std::string("\r\nDescription: ") + row.description
                       + "\r\nFunction: Acquire image"),
             std::string::npos)

@@ -32,6 +32,7 @@
 #include "slideshow/setup/text_properties_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
 #include "tests/support/frei0r_test_plugins.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/tab_texts.h"
 #include "tests/support/temp_home.h"
 
@@ -1135,6 +1136,57 @@ TEST(SlideshowSetup, ThePreviewShowsTheFillAndTheShape)
         EXPECT_EQ(fill > 30, on) << "the fill around the sample";
         EXPECT_EQ(drawn > 30, on) << "the shape over the sample";
     }
+}
+
+// With the background filled and a texture chosen on the General page, Preview fills the
+// background round the sample with the texture, tiled as the show tiles it, not with the
+// background colour. The texture is a picture netpbm makes in one colour.
+TEST(SlideshowSetup, ThePreviewFillsTheBackgroundWithTheTextureChosen)
+{
+    constexpr COLORREF kColour = RGB(250, 0, 0), kTexture = RGB(0x20, 0xC0, 0x40);
+    const std::string texture = glimmora::test::HomePath("cloth.png");
+    std::string made;
+    ASSERT_EQ(
+        glimmora::test::RunTool(
+            { "sh", "-c", "ppmmake rgb:20/c0/40 12 12 | pnmtopng > '" + texture + "'" }, &made),
+        0)
+        << made;
+    CSlideShowProfile profile(FALSE);
+    profile.fillBackground = 1;
+    profile.backgroundColor = kColour;
+    profile.settings.showTransitions = 0;
+    profile.settings.showShapes = 0;
+    profile.settings.showTitle = 0;
+    int textured = 0, coloured = 0;
+    RunSetup(profile, [&](CSlideShowSetupDlg& d) {
+        HWND general = Page(d, kSetupPageGeneral);
+        ASSERT_NE(general, nullptr);
+        SendDlgItemMessage(general, IDC_GEN_COLOR_RADIO, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendDlgItemMessage(general, IDC_GEN_TEXTURE_RADIO, BM_SETCHECK, BST_CHECKED, 0);
+        Press(general, IDC_GEN_TEXTURE_RADIO);
+        SetDlgItemText(general, IDC_GEN_TEXTURE, texture.c_str());
+        Press(d.m_hWnd, IDC_SETUP_SHOW);
+        const char* keep = getenv("GLIMMORA_KEEP_SETUP_PNG");
+        const std::string png = keep ? std::string(keep) + "/setup_texture.png"
+                                     : glimmora::test::HomePath("setup_texture.png");
+        ASSERT_TRUE(automation::SaveWindowPng(d.m_hWnd, png));
+        HWND preview = GetDlgItem(d.m_hWnd, IDC_SETUP_PREVIEW);
+        RECT box {};
+        GetWindowRect(preview, &box);
+        MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&box), 2);
+        KitBitmap shot {};
+        ASSERT_EQ(KitLoadBitmap(png.c_str(), &shot, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+        for (LONG y = box.top; y < box.bottom; ++y)
+            for (LONG x = box.left; x < box.right; ++x) {
+                const COLORREF c = KitGetPixelColor(&shot, y, x);
+                textured += c == kTexture;
+                coloured += c == kColour;
+            }
+        KitFreeBitmap(&shot);
+        Press(d.m_hWnd, IDCANCEL);
+    });
+    EXPECT_GT(textured, 30) << "the texture round the sample";
+    EXPECT_EQ(coloured, 0) << "the background colour where the texture belongs";
 }
 
 // The title page: the text style decides which shadow fields count, a turned text is not
