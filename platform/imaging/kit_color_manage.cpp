@@ -61,7 +61,7 @@ using TransformPtr = std::shared_ptr<const Transform>;
 std::mutex g_lock;
 bool g_screenRead = false;
 std::vector<BYTE> g_screen; // the screen's profile; empty: sRGB
-// The transforms, the most recently used first; a few dozen profiles at most in a session.
+// The transforms, the most recently used first; a few dozen profiles at most in a run of the program.
 // Never destroyed: a transform's end calls into lcms2, whose loader may be gone at exit.
 std::list<TransformPtr>& Transforms()
 {
