@@ -7,6 +7,7 @@
 #include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/maker_notes.h"
 #include "platform/imaging/kit.h"
+#include "platform/imaging/kit_file_source.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include "imagefile/metadata/exif_reader.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "imagefile/save_preview_dialog.h"
+#include "platform/imaging/kit_file.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -713,9 +714,17 @@ TEST_F(HeifCorpus, SavedFilesOpenInTheOtherProgramsWithTheirDatesAndAlpha)
 // Save As keeps the camera's whole EXIF block and colour profile across the formats: a
 // camera JPEG saved as AVIF or HEIF, and a phone's HEIC saved as JPEG, keep the exposure
 // (which no comment of the kit carries) and the profile, with the orientation made normal as
-// the saved pixels are upright.
+// the saved pixels are upright. Colour management is off: the pixels are the stored numbers,
+// which the profile describes (converted on loading, the profile goes, as kept_profile_test.cpp
+// shows).
 TEST_F(HeifCorpus, SaveAsKeepsTheCamerasExifAndProfile)
 {
+    const BOOL managing = KitGetColorManagement();
+    KitSetColorManagement(FALSE);
+    struct Restore {
+        BOOL on;
+        ~Restore() { KitSetColorManagement(on); }
+    } restore { managing };
     const std::string profile = "/usr/share/color/icc/ghostscript/srgb.icc";
     if (access(profile.c_str(), R_OK) != 0)
         GTEST_SKIP() << profile << " is missing (ghostscript installs it)";

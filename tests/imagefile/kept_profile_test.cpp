@@ -1,10 +1,12 @@
 // tests/imagefile/kept_profile_test.cpp
 //
-// Save As from a picture whose file carries an ICC colour profile: the WebP and JPEG XL files
-// written keep it (an ICCP chunk, the JPEG XL colour encoding), so the picture's colours mean
-// what they meant. The source is a JPEG tagged by ImageMagick with a profile Ghostscript
-// installs; a WebP file's profile must be the source's byte for byte, and jxlinfo must find it
-// in the JPEG XL file.
+// Save As from a picture whose file carries an ICC colour profile. While colour management is
+// off the pixels are the file's stored numbers, and the WebP and JPEG XL files written keep
+// the profile (an ICCP chunk, the JPEG XL colour encoding), so the picture's colours mean what
+// they meant; while it is on, the pixels were converted from it and the file written carries
+// none (the kit writes sRGB). The source is a JPEG tagged by ImageMagick with a profile
+// Ghostscript installs; a WebP file's profile must be the source's byte for byte, and jxlinfo
+// must find it in the JPEG XL file.
 #include "imagefile/image_loading.h"
 
 #include "imagefile/bitmap_helpers.h"
@@ -26,6 +28,22 @@ using namespace glimmora::test;
 
 constexpr const char* kProfile = "/usr/share/color/icc/ghostscript/a98.icc";
 
+// Colour management set for a test and put back after it.
+class ColorManagementSet {
+public:
+    explicit ColorManagementSet(BOOL on)
+        : m_was(KitGetColorManagement())
+    {
+        KitSetColorManagement(on);
+    }
+    ~ColorManagementSet() { KitSetColorManagement(m_was); }
+    ColorManagementSet(const ColorManagementSet&) = delete;
+    ColorManagementSet& operator=(const ColorManagementSet&) = delete;
+
+private:
+    BOOL m_was;
+};
+
 TEST(KeptProfile, SaveAsIntoWebpAndJpegXlKeepsTheSourcesProfile)
 {
     if (!HaveTool("convert") || !HaveTool("exiftool") || !HaveTool("jxlinfo")
@@ -46,6 +64,27 @@ TEST(KeptProfile, SaveAsIntoWebpAndJpegXlKeepsTheSourcesProfile)
     ASSERT_EQ(KitReadProfile(source.c_str(), &original), KIT_SUCCESS);
     ASSERT_GT(original.size(), 128u);
 
+    // Converted on loading: the profile no longer describes the pixels and is not kept.
+    {
+        const ColorManagementSet managed(TRUE);
+        const SourceMetadata kept(source.c_str());
+        KitBitmap* converted = LoadImageFile(source.c_str(), nullptr);
+        ASSERT_NE(converted, nullptr);
+        CImageSaveOptions options;
+        options.SelectFormatCode(kFormatWebp);
+        options.m_bitsPerPixel = 24;
+        SaveImageChoices choices;
+        choices.bitmap = converted;
+        choices.options = &options;
+        choices.kept = &kept;
+        ASSERT_EQ(SaveWithChoices(HomePath("converted.webp").c_str(), choices), 1);
+        std::vector<BYTE> none;
+        KitReadProfile(HomePath("converted.webp").c_str(), &none);
+        EXPECT_TRUE(none.empty()) << "sRGB pixels labelled with the source's profile";
+        FreeBitmap(converted);
+    }
+
+    const ColorManagementSet stored(FALSE);
     const SourceMetadata kept(source.c_str());
     KitBitmap* picture = LoadImageFile(source.c_str(), nullptr);
     ASSERT_NE(picture, nullptr);
