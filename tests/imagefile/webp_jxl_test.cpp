@@ -16,6 +16,7 @@
 #include "imagefile/metadata/metadata_reading.h"
 #include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_list.h"
+#include "tests/imagefile/reference_pictures.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -30,51 +31,7 @@ namespace webp_jxl_test {
 
 using namespace glimmora::test;
 
-// A reference decode: 0x00RRGGBB per pixel, top row first, and alpha when the tool gave it.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    std::vector<uint8_t> alpha;
-};
-
-// PAM with 8-bit samples (RGB or RGB_ALPHA), as dwebp -pam and the PIL script write it.
-bool ParsePam(const std::string& bytes, Picture* out)
-{
-    const size_t end = bytes.find("ENDHDR\n");
-    if (bytes.rfind("P7\n", 0) != 0 || end == std::string::npos)
-        return false;
-    std::map<std::string, long> fields;
-    std::istringstream header(bytes.substr(3, end - 3));
-    std::string key;
-    while (header >> key) {
-        if (key == "TUPLTYPE") {
-            std::getline(header, key);
-            continue;
-        }
-        long value = 0;
-        if (header >> value)
-            fields[key] = value;
-    }
-    out->width = int(fields["WIDTH"]);
-    out->height = int(fields["HEIGHT"]);
-    const long depth = fields["DEPTH"];
-    const size_t count = size_t(out->width) * size_t(out->height);
-    if (out->width <= 0 || out->height <= 0 || depth < 3 || depth > 4 || fields["MAXVAL"] != 255
-        || bytes.size() < end + 7 + count * size_t(depth))
-        return false;
-    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data()) + end + 7;
-    out->pixels.assign(count, 0);
-    out->alpha.assign(depth == 4 ? count : 0, 0);
-    for (size_t i = 0; i < count; ++i, d += depth) {
-        out->pixels[i] = uint32_t(d[0]) << 16 | uint32_t(d[1]) << 8 | d[2];
-        if (depth == 4)
-            out->alpha[i] = d[3];
-    }
-    // dwebp writes an alpha channel for every picture: all opaque is none.
-    if (std::all_of(out->alpha.begin(), out->alpha.end(), [](uint8_t a) { return a == 255; }))
-        out->alpha.clear();
-    return true;
-}
+using Picture = glimmora::test::ReferencePicture;
 
 // The tools' decodes as PAM on standard output: dwebp writes it; djxl writes a PNG (of the
 // file's depth) that PIL turns into 8-bit PAM.
@@ -91,41 +48,12 @@ bool Decode(std::vector<std::string> argv, const std::string& path, Picture* out
 {
     argv.insert(argv.begin() + 3, path);
     std::string bytes;
-    return RunToolForData(argv, &bytes) == 0 && ParsePam(bytes, out);
-}
-
-double Psnr(const KitBitmap* bitmap, const Picture& ref)
-{
-    double sum = 0;
-    for (int y = 0; y < ref.height; ++y)
-        for (int x = 0; x < ref.width; ++x) {
-            const COLORREF c = KitGetPixelColor(bitmap, y, x);
-            const uint32_t r = ref.pixels[size_t(y) * size_t(ref.width) + size_t(x)];
-            const int d[3] = { int(GetRValue(c)) - int((r >> 16) & 0xFF),
-                int(GetGValue(c)) - int((r >> 8) & 0xFF), int(GetBValue(c)) - int(r & 0xFF) };
-            for (int k : d)
-                sum += double(k) * k;
-        }
-    const double mse = sum / (3.0 * ref.width * ref.height);
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-int AlphaAt(const KitBitmap* bitmap, int y, int x)
-{
-    if (bitmap->BitsPerPixel != 32 || !bitmap->HasAlpha)
-        return 255;
-    const int stored = (bitmap->ViewPerspective & 2) ? bitmap->Height - 1 - y : y;
-    return bitmap->Data[size_t(stored) * size_t(bitmap->BytesPerLine) + size_t(x) * 4 + 3];
-}
-
-int AlphaDifferences(const KitBitmap* bitmap, const Picture& ref)
-{
-    int differences = 0;
-    for (int y = 0; y < ref.height; ++y)
-        for (int x = 0; x < ref.width; ++x)
-            differences
-                += AlphaAt(bitmap, y, x) != ref.alpha[size_t(y) * size_t(ref.width) + size_t(x)];
-    return differences;
+    if (RunToolForData(argv, &bytes) != 0 || !glimmora::test::ParsePam(bytes, out))
+        return false;
+    // dwebp writes an alpha channel for every picture: all opaque is none.
+    if (std::all_of(out->alpha.begin(), out->alpha.end(), [](uint8_t a) { return a == 255; }))
+        out->alpha.clear();
+    return true;
 }
 
 // The sources: a colour picture (72 x 48), one of an odd size (33 x 17), one with an alpha
