@@ -11,6 +11,7 @@
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/metadata/metadata_reading.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_view.h"

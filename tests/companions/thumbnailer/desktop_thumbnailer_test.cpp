@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <unistd.h>
 
@@ -169,8 +171,9 @@ TEST(DesktopThumbnailer, EveryFormatGivesAPngOfItsProportionsAtMostTheAskedSize)
         EXPECT_LE(longer, 256);
         if (row.width == 0)
             continue;
-        if (row.whole)
+        if (row.whole) {
             EXPECT_EQ(longer, std::min(256, std::max(row.width, row.height)));
+        }
         // The proportions, within the rounding of one side.
         const double ratio = double(row.width) / row.height;
         EXPECT_NEAR(made.width, made.height * ratio, ratio + 1.0)
