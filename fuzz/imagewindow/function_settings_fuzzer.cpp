@@ -4,6 +4,8 @@
 // arbitrary bytes: the first byte picks a row of the function table, the rest is read as the
 // function's stored parameters. Whatever loads must save, load into a fresh object to the
 // same bytes, and apply to a small picture (with and without a selection) without harm.
+// Settings may ask for any output size (a Resize of 250,000 percent is a valid setting and
+// takes minutes): pictures past 64 MB are refused here as on a machine short of memory.
 #include "imagewindow/image_function.h"
 #include "imagewindow/selection/selection_region.h"
 #include "platform/imaging/kit.h"
@@ -56,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    KitLimitPictureBytesForTesting(64ull << 20);
     const ImageFunctionInfo* info = GetImageFunctionInfo(data[0] % GetImageFunctionCount());
     IImageFunction* raw = nullptr;
     if (FAILED(CreateImageFunction(&raw, info->id)))

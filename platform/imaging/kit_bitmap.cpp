@@ -417,6 +417,12 @@ BOOL KitIsSizeAllowed(LONGLONG width, LONGLONG height, int bitsPerPixel)
 
 namespace {
 thread_local ULONGLONG g_bytesAllocatedOnThisThread = 0;
+thread_local ULONGLONG g_pictureByteLimitOnThisThread = 0;
+}
+
+void KitLimitPictureBytesForTesting(ULONGLONG bytes)
+{
+    g_pictureByteLimitOnThisThread = bytes;
 }
 
 ULONGLONG KitAllocatedBytesForTesting()
@@ -435,6 +441,8 @@ int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind)
     if (stride > kMaxImageBytes / size_t(bitmap->Height))
         return KIT_ERROR_INV_RANGE;
     size_t bytes = stride * size_t(bitmap->Height);
+    if (g_pictureByteLimitOnThisThread && bytes > g_pictureByteLimitOnThisThread)
+        return KIT_ERROR_NO_MEMORY;
     BYTE* data = static_cast<BYTE*>(std::calloc(bytes, 1));
     if (!data)
         return KIT_ERROR_NO_MEMORY;

@@ -67,6 +67,10 @@ int KitInitBitmap(KitBitmap* bitmap, LONG width, LONG height, int bitsPerPixel);
 int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind);
 // For tests: how many bytes of pixels KitAllocateBitmap has allocated on the calling thread.
 ULONGLONG KitAllocatedBytesForTesting();
+// For fuzzers and tests: pictures of more than `bytes` of pixels allocated on the calling
+// thread fail with KIT_ERROR_NO_MEMORY, as on a machine short of memory (0: no limit beyond
+// the kit's own). Stored settings may ask for any size; a fuzzer must not spend minutes on one.
+void KitLimitPictureBytesForTesting(ULONGLONG bytes);
 // TRUE when the kit can hold a picture of width x height x bits (its side and byte limits),
 // so a size read from a file can be refused before anything is allocated for it.
 BOOL KitIsSizeAllowed(LONGLONG width, LONGLONG height, int bitsPerPixel);
