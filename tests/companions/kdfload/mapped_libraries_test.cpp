@@ -43,7 +43,8 @@ TEST(MappedLibraries, ProgramsStartWithoutTheLibrariesOfWorkTheyMayNeverDo)
 {
     if (!glimmora::test::HaveTool("ldd"))
         GTEST_SKIP() << "ldd is not installed";
-    for (const char* program : { "KdFLoad", "glimmora-thumbnailer", "libCorvan.so", "kdplayer", "Corvachg", "CorvaScr" }) {
+    for (const char* program :
+        { "KdFLoad", "glimmora-thumbnailer", "libCorvan.so", "kdplayer", "Corvachg", "CorvaScr" }) {
         std::string listed;
         ASSERT_EQ(
             glimmora::test::RunTool({ "ldd", glimmora::test::BuiltFile(program) }, &listed), 0)
@@ -91,20 +92,25 @@ std::vector<std::string> NeededLibraries(const std::string& file, std::string* l
     return names;
 }
 
-// The file loader program decodes one page through the kit's codecs: it links them, the
-// kernel layer and the codecs' own libraries, and nothing of the display, the GDI layer, the
-// registry or the album (the codecs are a target apart from the kit's painting).
-TEST(MappedLibraries, TheLoaderProgramLinksOnlyWhatDecodingNeeds)
+// The programs that only decode: the file loader program decodes one page through the kit's
+// codecs, and links them, the kernel layer and the codecs' own libraries, nothing of the
+// display, the GDI layer, the registry or the album (the codecs are a target apart from the
+// kit's painting). The desktop's thumbnailer belongs here too once the image-file layer's
+// readers stand apart from the album and the frame (docs/benchmarks.md, "A process per file").
+TEST(MappedLibraries, ProgramsThatOnlyDecodeLinkNothingOfTheDisplay)
 {
     if (!glimmora::test::HaveTool("readelf"))
         GTEST_SKIP() << "readelf is not installed";
-    std::string listed;
-    const std::vector<std::string> needed
-        = NeededLibraries(glimmora::test::BuiltFile("KdFLoad"), &listed);
-    ASSERT_FALSE(needed.empty()) << listed;
-    for (const std::string& name : needed)
-        for (const char* library : kForDisplayOnly)
-            EXPECT_NE(name.rfind(library, 0), 0u) << "KdFLoad links " << name;
+    for (const char* program : { "KdFLoad" }) {
+        SCOPED_TRACE(program);
+        std::string listed;
+        const std::vector<std::string> needed
+            = NeededLibraries(glimmora::test::BuiltFile(program), &listed);
+        ASSERT_FALSE(needed.empty()) << listed;
+        for (const std::string& name : needed)
+            for (const char* library : kForDisplayOnly)
+                EXPECT_NE(name.rfind(library, 0), 0u) << program << " links " << name;
+    }
 }
 
 } // namespace
