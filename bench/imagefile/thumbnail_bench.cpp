@@ -7,7 +7,19 @@
 // second for each and the ratios, and the peak memory of one thumbnail: every tool, ours
 // included, runs it in a fresh child process whose ru_maxrss wait4 reports.
 //
+// --per-process: the way a file manager asks, a process per file. Each of 12 photos (--files)
+// is thumbnailed by a child of its own (this program's --one), beside `djpeg -scale 1/8`
+// decoding the same file, the decode limit of such a thumbnail; and the empty run of each
+// (this program's --empty, `djpeg -version`), what starting the process costs. Rounds
+// (--rounds, default 7) alternate the two; the median of the rounds is reported. Programs
+// named with --program PATH ARG... (the desktop's thumbnailer: "glimmora-thumbnailer -s 160")
+// are timed the same way, the photo and an output path appended, and their empty run
+// without arguments; programs named with --start PATH (the file loader program) only by their
+// empty run.
+//
 //   bash scripts/bench.sh bench_imagefile_thumbnails [--files N] [--keep]
+//   bash scripts/bench.sh bench_imagefile_thumbnails --per-process [--files N] [--rounds R]
+//       [--program build-bench/bin/glimmora-thumbnailer -s 160]
 #include "bench/imagefile/bench_photos.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
@@ -135,6 +147,114 @@ void Report(const std::vector<Tool>& tools, int files)
     }
 }
 
+// Milliseconds of one child run to its end (wall time); ok tells whether it exited with 0.
+double TimedRun(const std::vector<std::string>& args, bool* ok = nullptr)
+{
+    const auto start = Clock::now();
+    const bool done = bench_photos::Wait(bench_photos::SpawnQuiet(args, {}));
+    if (ok)
+        *ok = done;
+    return Seconds(start) * 1e3;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A way of making one file's thumbnail in a process: its command for a photo and an output,
+// and its empty run.
+struct PerProcessTool {
+    std::string name;
+    std::vector<std::string> command; // the photo and the output are appended
+    std::vector<std::string> empty;
+    bool djpeg = false; // takes its output before the photo
+    std::vector<double> files, starts; // per round: milliseconds for all photos, one empty run
+    int failed = 0; // thumbnails that were not made
+
+    PerProcessTool(
+        std::string n, std::vector<std::string> c, std::vector<std::string> e, bool d = false)
+        : name(std::move(n))
+        , command(std::move(c))
+        , empty(std::move(e))
+        , djpeg(d)
+    {
+    }
+};
+
+int PerProcess(const std::string& self, const std::vector<std::string>& photos,
+    const std::filesystem::path& folder, int rounds,
+    const std::vector<std::vector<std::string>>& programs, const std::vector<std::string>& starts)
+{
+    std::vector<PerProcessTool> tools;
+    tools.emplace_back("glimmora --one (a process a file)",
+        std::vector<std::string> { self, "--one" }, std::vector<std::string> { self, "--empty" });
+    tools.emplace_back("djpeg -scale 1/8",
+        std::vector<std::string> { "djpeg", "-scale", "1/8", "-outfile" },
+        std::vector<std::string> { "djpeg", "-version" }, true);
+    for (const std::vector<std::string>& program : programs) {
+        std::string name = program[0];
+        for (size_t i = 1; i < program.size(); ++i)
+            name += " " + program[i];
+        tools.emplace_back(name, program, std::vector<std::string> { program[0] });
+    }
+    for (const std::string& program : starts)
+        tools.emplace_back(program + " (empty run only)", std::vector<std::string>(),
+            std::vector<std::string> { program });
+    // One untimed pass of each, so that every tool starts from the page cache.
+    for (PerProcessTool& tool : tools)
+        for (const std::string& photo : photos) {
+            if (tool.command.empty())
+                break;
+            std::vector<std::string> args = tool.command;
+            if (tool.djpeg)
+                args.insert(args.end(), { "/dev/null", photo });
+            else
+                args.insert(args.end(), { photo, (folder / "warm.out").string() });
+            TimedRun(args);
+        }
+    for (int round = 0; round < rounds; ++round) {
+        for (PerProcessTool& tool : tools) {
+            double all = 0;
+            for (size_t i = 0; i < photos.size() && !tool.command.empty(); ++i) {
+                std::vector<std::string> args = tool.command;
+                if (tool.djpeg)
+                    args.insert(args.end(), { "/dev/null", photos[i] });
+                else
+                    args.insert(args.end(), { photos[i], OutPath(folder / "ours", int(i)) });
+                bool ok = false;
+                all += TimedRun(args, &ok);
+                tool.failed += ok ? 0 : 1;
+            }
+            tool.files.push_back(all);
+            double start = 1e9;
+            for (int i = 0; i < 5; ++i)
+                start = std::min(start, TimedRun(tool.empty));
+            tool.starts.push_back(start);
+        }
+    }
+    const double djpegFiles = Median(tools[1].files), djpegStart = Median(tools[1].starts);
+    std::printf("\n%zu photos of %ld x %ld, a process each, median of %d rounds\n", photos.size(),
+        static_cast<long>(kWidth), static_cast<long>(kHeight), rounds);
+    int width = 4;
+    for (const PerProcessTool& tool : tools)
+        width = std::max(width, int(tool.name.size()));
+    std::printf(
+        "%-*s %12s %10s %12s %10s\n", width, "tool", "ms, all", "/ djpeg", "empty ms", "/ djpeg");
+    for (const PerProcessTool& tool : tools) {
+        const double files = Median(tool.files), start = Median(tool.starts);
+        if (tool.command.empty())
+            std::printf("%-*s %12s %10s %12.2f %10.2f\n", width, tool.name.c_str(), "", "", start,
+                start / djpegStart);
+        else
+            std::printf("%-*s %12.1f %10.2f %12.2f %10.2f%s\n", width, tool.name.c_str(), files,
+                files / djpegFiles, start, start / djpegStart,
+                tool.failed ? "  (some files failed)" : "");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,14 +266,36 @@ int main(int argc, char** argv)
         return OurThumbnail(argv[2], argv[3]) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--make") == 0)
         return MakeFiles(argv[2], std::atoi(argv[3]));
+    // What starting this program costs: its libraries mapped, its constructors run.
+    if (argc == 2 && std::strcmp(argv[1], "--empty") == 0)
+        return 0;
 
     int files = 50;
     bool keep = false;
+    bool perProcess = false;
+    int rounds = 7;
+    std::vector<std::vector<std::string>> programs;
+    std::vector<std::string> starts;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
             files = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--keep") == 0)
+        } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else if (std::strcmp(argv[i], "--per-process") == 0) {
+            perProcess = true;
+            if (files == 50)
+                files = 12;
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--start") == 0 && i + 1 < argc) {
+            starts.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+            // The program and its arguments, up to the next option.
+            programs.emplace_back();
+            while (i + 1 < argc
+                && (programs.back().empty() || std::strncmp(argv[i + 1], "--", 2) != 0))
+                programs.back().push_back(argv[++i]);
+        }
     }
 
     char pattern[] = "/tmp/glimmora-thumbs-XXXXXX";
@@ -182,6 +324,12 @@ int main(int argc, char** argv)
     }
     std::printf("average file size %.1f MB\n", bytes / 1048576.0 / files);
     const std::string size = std::to_string(kThumb);
+    if (perProcess) {
+        const int rc = PerProcess(self, paths, folder, rounds, programs, starts);
+        if (!keep)
+            std::filesystem::remove_all(folder);
+        return rc;
+    }
 
     std::vector<Tool> tools(5);
     tools[0].name = "glimmora quick thumbnail (1 thread)";

@@ -1,11 +1,12 @@
 // platform/imaging/kit_color_manage.cpp
 //
 // Colour management of loaded pictures: the conversion from the profile a file carries to the
-// screen's (or sRGB), the screen's profile read once from the display layer, and the lcms2
-// transforms kept per source profile. The codecs only find the profile (LoadRequest::
-// iccProfile); the load entry point in kit_file.cpp calls ManageLoadedColors after every
-// codec, so a reader added later is managed without more code. lcms2 is loaded at the first
-// conversion (codecs/lcms_imports.cpp): an untagged picture on an sRGB screen never maps it.
+// screen's (or sRGB), the screen's profile read once from the display layer (through the
+// display's parts, kit_display_parts.cpp), and the lcms2 transforms kept per source profile.
+// The codecs only find the profile (LoadRequest::iccProfile); the load entry point in
+// kit_file.cpp calls ManageLoadedColors after every codec, so a reader added later is managed
+// without more code. lcms2 is loaded at the first conversion (codecs/lcms_imports.cpp): an
+// untagged picture on an sRGB screen never maps it.
 //
 // What is converted: 24- and 32-bit pixels (alpha kept) and the palettes of indexed ones,
 // against an RGB profile; palettes and 24/32-bit grey pixels against a grey profile. Any other
@@ -14,8 +15,6 @@
 #include "platform/imaging/codecs/kit_codec.h"
 #include "platform/imaging/codecs/lcms_imports.h"
 #include "platform/imaging/kit_file.h"
-
-#include "platform/display/display.h"
 
 #include <lcms2.h>
 
@@ -79,7 +78,9 @@ size_t HashOf(const std::vector<BYTE>& bytes)
 const std::vector<BYTE>& ScreenProfileLocked()
 {
     if (!g_screenRead) {
-        g_screen = display::CurrentDisplay().ScreenColorProfile();
+        // A program without the display's parts (one that only decodes) has no screen: sRGB.
+        const auto read = CurrentDisplayParts().screenProfile;
+        g_screen = read ? read() : std::vector<BYTE>();
         g_screenRead = true;
     }
     return g_screen;

@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
@@ -71,10 +72,44 @@ int FinishWholeLoad(LoadRequest& req, KitBitmap* decoded, int rc, KitBitmap* bit
 namespace {
 
 // Sniffing order: strong signatures first, TGA (no signature) last.
-const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
-    &kIcoCodec, &kPnmCodec, &kSunCodec, &kPsdCodec, &kMagickCodec, &kMetafileCodec, &kCcittCodec,
-    &kFlashPixCodec, &kHeifCodec, &kWebpCodec, &kJxlCodec, &kPaintCodec, &kPostScriptCodec,
-    &kTgaCodec };
+const Codec* const kCodecs[]
+    = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec, &kIcoCodec, &kPnmCodec,
+          &kSunCodec, &kPsdCodec, &kMagickCodec, &kMetafileEntry, &kCcittCodec, &kFlashPixCodec,
+          &kHeifCodec, &kWebpCodec, &kJxlCodec, &kPaintCodec, &kPostScriptCodec, &kTgaCodec };
+
+// Enhanced metafiles by the player the display's parts gave, if any. Their signature is read
+// here, so that a program without the player still tells such a file for what it is.
+std::atomic<const DisplayParts*> g_displayParts { nullptr };
+
+const Codec* MetafilePlayer()
+{
+    const DisplayParts* parts = g_displayParts.load(std::memory_order_acquire);
+    return parts ? parts->metafile : nullptr;
+}
+
+bool MetafileEntrySniff(const BYTE* d, size_t n)
+{
+    ByteReader r { d, n, true };
+    return n >= 88 && r.U32(0) == 1 && r.U32(40) == 0x464D4520u; // " EMF"
+}
+
+int MetafileEntryInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
+{
+    const Codec* player = MetafilePlayer();
+    return player ? player->info(d, n, page, info) : KIT_ERROR_FEATURE_NOT_SUPPORTED;
+}
+
+int MetafileEntryLoad(LoadRequest& req, KitBitmap* bitmap)
+{
+    const Codec* player = MetafilePlayer();
+    return player ? player->load(req, bitmap) : KIT_ERROR_FEATURE_NOT_SUPPORTED;
+}
+
+int MetafileEntryDescribe(LoadRequest& req, KitFileInfo* info)
+{
+    const Codec* player = MetafilePlayer();
+    return player ? player->describe(req, info) : KIT_ERROR_FEATURE_NOT_SUPPORTED;
+}
 
 // The codec of the bytes; a format the caller names counts where the bytes have no
 // signature of their own.
@@ -471,6 +506,22 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
 }
 
 } // namespace
+
+const Codec kMetafileEntry = { "EMF", MetafileEntrySniff, MetafileEntryInfo, MetafileEntryLoad,
+    nullptr, nullptr, MetafileEntryDescribe };
+
+void SetDisplayParts(const DisplayParts& parts)
+{
+    // Handed over once, before main; kept for the whole run.
+    g_displayParts.store(new DisplayParts(parts), std::memory_order_release);
+}
+
+const DisplayParts& CurrentDisplayParts()
+{
+    static const DisplayParts none = { nullptr, nullptr };
+    const DisplayParts* parts = g_displayParts.load(std::memory_order_acquire);
+    return parts ? *parts : none;
+}
 
 // Reads at most limit bytes of path (all when limit is 0); total receives the file size.
 int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t* total)

@@ -190,7 +190,24 @@ extern const Codec kMagickCodec;
 extern const Codec kSunCodec;
 extern const Codec kPaintCodec;
 extern const Codec kPostScriptCodec;
+// Enhanced metafiles: kMetafileCodec plays them through the GDI layer (kit_metafile.cpp, in the
+// imaging target); the table of codecs holds kMetafileEntry, which recognises their bytes and
+// hands the rest to the player the display's parts gave (kit_file.cpp).
 extern const Codec kMetafileCodec;
+extern const Codec kMetafileEntry;
+
+// What of the codecs needs the display: the screen's colour profile and the enhanced-metafile
+// player of the GDI layer. kit_display_parts.cpp hands them over before main in every program
+// that links the painting kit (the imaging target); a program that links only the codecs
+// (imaging_codecs) has no screen, so its pictures are sRGB, and its enhanced metafiles are
+// recognised but not read (KIT_ERROR_FEATURE_NOT_SUPPORTED).
+struct DisplayParts {
+    std::vector<BYTE> (*screenProfile)(); // the profile the desktop gives the screen
+    const Codec* metafile; // the enhanced-metafile codec
+};
+void SetDisplayParts(const DisplayParts& parts);
+const DisplayParts& CurrentDisplayParts();
+
 extern const Codec kCcittCodec;
 extern const Codec kFlashPixCodec;
 extern const Codec kWebpCodec;

@@ -2,9 +2,10 @@
 //
 // glimmora-thumbnailer started as a desktop starts it ("-s 256 file:///... out.png") over
 // files made here by writers that are not ours (ImageMagick, netpbm, PIL, Ghostscript) and by
-// the fixture makers of tests/support: each gives a PNG that PIL reads, of the picture's
-// proportions and at most 256 pixels long, upright by its EXIF orientation. A file it cannot read
-// exits non-zero with one line on stderr and leaves no output behind.
+// the fixture makers of tests/support, one of each group its desktop entry lists: each gives a
+// PNG that PIL reads, of the picture's proportions and at most 256 pixels long, upright by its
+// EXIF orientation. A file it cannot read exits non-zero with one line on stderr and leaves no
+// output behind.
 #include "companions/thumbnailer/desktop_thumbnailer.h"
 
 #include "tests/support/build_folders.h"
@@ -12,6 +13,7 @@
 #include "tests/support/mrw_writer.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wpg_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,12 @@ TEST(DesktopThumbnailer, EveryFormatGivesAPngOfItsProportionsAtMostTheAskedSize)
         "1 0 0 setrgbcolor 0 0 200 100 rectfill showpage\n");
     const std::string metafile = HomePath("source.wmf");
     WriteFileBytes(metafile, WindowsMetafileBytes());
+    // A WordPerfect drawing of 2 x 1 inches: a filled rectangle.
+    const std::string wpg = HomePath("source.wpg");
+    WriteFileBytes(wpg,
+        WpgHeader() + WpgStart(2400, 1200) + WpgFill(1, 4) + WpgRectangle(0, 0, 2400, 1200)
+            + WpgEnd());
+    const std::string foreignWriters = SourceFolder() + "/tests/data/foreign_writers.py";
     // name, make, upright size (0: a drawing, whose size the renderer decides)
     const std::vector<Row> rows = {
         { "photo.jpg", { "convert", "{src}", "{out}" }, 600, 400 },
@@ -141,6 +149,14 @@ TEST(DesktopThumbnailer, EveryFormatGivesAPngOfItsProportionsAtMostTheAskedSize)
                 "-sOutputFile={out}", drawing },
             200, 100 },
         { "drawing.wmf", { "cp", metafile, "{out}" }, 0, 0 },
+        // The rest of the groups the desktop entry lists: bitmaps and greys of the portable
+        // family, FlashPix (its stored size nearest a grid thumbnail, as Photo CD) and
+        // WordPerfect drawings.
+        { "checkers.pbm", { "cp", bilevel, "{out}" }, 576, 720 },
+        { "grey.pgm", { "ppmtopgm", "{src}", "{stdout}" }, 600, 400 },
+        { "picture.fpx", { "/usr/bin/python3", foreignWriters, "flashpix", "{src}", "{out}" }, 600,
+            400, false },
+        { "drawing.wpg", { "cp", wpg, "{out}" }, 0, 0 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
