@@ -4,8 +4,8 @@
 // arbitrary bytes: the first byte picks a row of the function table, the rest is read as the
 // function's stored parameters. Whatever loads must save, load into a fresh object to the
 // same bytes, and apply to a small picture (with and without a selection) without harm.
-#include "imagewindow/image_function.h"
-#include "imagewindow/selection/selection_region.h"
+#include "imageedit/image_function.h"
+#include "imageedit/selection/selection_region.h"
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
 

@@ -3,7 +3,7 @@
 // Writes, into the folder it is given, one seed per function of the table: the row's
 // index byte followed by the function's default parameters as our writer stores them.
 #include "fuzz/seed_registry.h"
-#include "imagewindow/image_function.h"
+#include "imageedit/image_function.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/ole/hglobal_stream.h"
 

@@ -4,7 +4,7 @@
 // percent options, vertical and horizontal placement, the translucent band and the opaque
 // background when blending is off or unavailable, the three kinds, refusals, and a caption
 // over a picture saved as PNG.
-#include "imagewindow/caption_painter.h"
+#include "imageedit/caption_painter.h"
 
 #include "core/options.h"
 

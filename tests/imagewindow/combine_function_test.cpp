@@ -5,8 +5,8 @@
 // again, unreadable files and bad flags refused without change; underlay tiled and stretched
 // and embossed on a fresh copy each time.
 #include "function_test_util.h"
-#include "imagewindow/combine_functions.h"
-#include "imagewindow/filter_functions.h"
+#include "imageedit/combine_functions.h"
+#include "imageedit/filter_functions.h"
 
 #include <cstdio>
 #include <cstdlib>

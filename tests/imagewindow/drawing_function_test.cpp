@@ -5,8 +5,8 @@
 // on 24 and 32-bit pictures; draw text puts its text where the alignments say; 3D border
 // keeps the size and the depth of indexed pictures.
 #include "function_test_util.h"
-#include "imagewindow/drawing_functions.h"
-#include "imagewindow/selection/bitmap_region.h"
+#include "imageedit/drawing_functions.h"
+#include "imageedit/selection/bitmap_region.h"
 
 #include "platform/win32/gdi/gdi.h"
 

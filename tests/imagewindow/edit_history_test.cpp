@@ -4,9 +4,9 @@
 // applied directly to a copy gives the state after every step; applying, undoing and redoing
 // through the history must give exactly those pixels, also across snapshots and folding.
 // Then the counters' rules, saving, failed steps, and the remembered settings.
-#include "imagewindow/color_functions.h"
-#include "imagewindow/edit_history.h"
-#include "imagewindow/image_function_cache.h"
+#include "imageedit/color_functions.h"
+#include "imageedit/edit_history.h"
+#include "imageedit/image_function_cache.h"
 #include "kit_pixels.h"
 #include "property_set_util.h"
 

@@ -4,7 +4,7 @@
 // single picture replaced whole, one page of a multi-page file replaced with the others
 // kept, the written page read back, and failures that leave the old file as it was.
 #include "function_test_util.h"
-#include "imagewindow/edited_image_saving.h"
+#include "imageedit/edited_image_saving.h"
 
 #include "imagefile/bitmap_helpers.h"
 

@@ -5,9 +5,9 @@
 // stored form, and selections built from shapes.
 #pragma once
 
-#include "imagewindow/image_function.h"
-#include "imagewindow/selection/bitmap_region.h"
-#include "imagewindow/selection/selection_region.h"
+#include "imageedit/image_function.h"
+#include "imageedit/selection/bitmap_region.h"
+#include "imageedit/selection/selection_region.h"
 #include "property_set_util.h"
 
 #include "platform/imaging/kit.h"

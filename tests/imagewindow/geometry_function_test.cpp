@@ -3,10 +3,10 @@
 // Grey scale, colour resolution and the geometry functions: sizes and pixels for
 // (function, parameters) rows, symmetry against plain rotations and flips, refusals that
 // change nothing, and geometry steps undone and redone through the edit history.
-#include "imagewindow/edit_history.h"
-#include "imagewindow/geometry_functions.h"
-#include "imagewindow/image_function.h"
-#include "imagewindow/selection/selection_region.h"
+#include "imageedit/edit_history.h"
+#include "imageedit/geometry_functions.h"
+#include "imageedit/image_function.h"
+#include "imageedit/selection/selection_region.h"
 #include "kit_pixels.h"
 #include "property_set_util.h"
 

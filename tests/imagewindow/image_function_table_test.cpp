@@ -2,7 +2,7 @@
 //
 // The image function table and the factory, checked by property over every row: ids unique,
 // flags consistent, the factory answering each row with an object that reports that row.
-#include "imagewindow/image_function.h"
+#include "imageedit/image_function.h"
 
 #include <gtest/gtest.h>
 

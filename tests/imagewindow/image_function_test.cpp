@@ -4,10 +4,10 @@
 // rows, the clamps and no-op rules, parameters through stored property sets for every built
 // function, cloning and copying, and Execute's contract (selection clipping, refusals that
 // change nothing, the progress registration undone).
-#include "imagewindow/color_functions.h"
-#include "imagewindow/filter_functions.h"
-#include "imagewindow/image_function.h"
-#include "imagewindow/selection/selection_region.h"
+#include "imageedit/color_functions.h"
+#include "imageedit/filter_functions.h"
+#include "imageedit/image_function.h"
+#include "imageedit/selection/selection_region.h"
 #include "kit_pixels.h"
 #include "property_set_util.h"
 

@@ -3,8 +3,8 @@
 // Selection shapes and the selection region: the list rules (mode 0 clears, the exclusive-or
 // rectangle taken away again), the region a list makes on a small bitmap pixel by pixel,
 // the stored form, cloning, and the copy of the selected part.
-#include "imagewindow/selection/selection_region.h"
-#include "imagewindow/selection/selection_shape.h"
+#include "imageedit/selection/selection_region.h"
+#include "imageedit/selection/selection_shape.h"
 
 #include "platform/imaging/kit.h"
 #include "platform/ole/com_ptr.h"

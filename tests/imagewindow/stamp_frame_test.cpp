@@ -5,9 +5,9 @@
 // generated (sizes, band, gradient) and cut from a frame picture (stretched and tiled, the
 // tiled layout pixel by pixel along an edge, the pieces cut once); the stored markers.
 #include "function_test_util.h"
-#include "imagewindow/frame_renderer.h"
-#include "imagewindow/stamp_frame_functions.h"
-#include "imagewindow/stamp_renderer.h"
+#include "imageedit/frame_renderer.h"
+#include "imageedit/stamp_frame_functions.h"
+#include "imageedit/stamp_renderer.h"
 
 #include <cstdio>
 #include <cstring>

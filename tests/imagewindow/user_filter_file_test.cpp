@@ -4,8 +4,8 @@
 // and payloads that are refused whole with the filter left as it was, and saving that never
 // leaves a half-written file.
 #include "function_test_util.h"
-#include "imagewindow/filter_functions.h"
-#include "imagewindow/user_filter_file.h"
+#include "imageedit/filter_functions.h"
+#include "imageedit/user_filter_file.h"
 
 #include <cstdio>
 #include <fstream>
