@@ -31,7 +31,7 @@
 #include "resources/corvan/image_function_dialogs.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
-#include "tests/imagewindow/kit_pixels.h"
+#include "tests/imageedit/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
 #include "tests/support/build_folders.h"
 #include "tests/support/picture_compare.h"

@@ -43,7 +43,7 @@
 #include "resources/corvan/cursor_pictures.h"
 #include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/image_function_dialogs.h"
-#include "tests/imagewindow/kit_pixels.h"
+#include "tests/imageedit/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
 #include "tests/support/build_folders.h"
 #include "tests/support/gif_writer.h"

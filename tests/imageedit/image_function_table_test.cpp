@@ -1,4 +1,4 @@
-// tests/imagewindow/image_function_table_test.cpp
+// tests/imageedit/image_function_table_test.cpp
 //
 // The image function table and the factory, checked by property over every row: ids unique,
 // flags consistent, the factory answering each row with an object that reports that row.

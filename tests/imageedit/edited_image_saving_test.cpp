@@ -1,10 +1,10 @@
-// tests/imagewindow/edited_image_saving_test.cpp
+// tests/imageedit/edited_image_saving_test.cpp
 //
 // Saving an edited picture into its own file: which pictures a format holds unchanged, a
 // single picture replaced whole, one page of a multi-page file replaced with the others
 // kept, the written page read back, and failures that leave the old file as it was.
-#include "function_test_util.h"
 #include "imageedit/edited_image_saving.h"
+#include "tests/imageedit/function_test_util.h"
 
 #include "imagefile/bitmap_helpers.h"
 

@@ -1,4 +1,4 @@
-// tests/imagewindow/selection_test.cpp
+// tests/imageedit/selection_test.cpp
 //
 // Selection shapes and the selection region: the list rules (mode 0 clears, the exclusive-or
 // rectangle taken away again), the region a list makes on a small bitmap pixel by pixel,

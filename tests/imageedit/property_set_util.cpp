@@ -1,7 +1,7 @@
-// tests/imagewindow/property_set_util.cpp
+// tests/imageedit/property_set_util.cpp
 //
 // The helpers of property_set_util.h.
-#include "tests/imagewindow/property_set_util.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-// tests/imagewindow/user_filter_file_test.cpp
+// tests/imageedit/user_filter_file_test.cpp
 //
 // User filter files: the header the writer writes, a filter through a file and back, headers
 // and payloads that are refused whole with the filter left as it was, and saving that never
 // leaves a half-written file.
-#include "function_test_util.h"
 #include "imageedit/filter_functions.h"
 #include "imageedit/user_filter_file.h"
+#include "tests/imageedit/function_test_util.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-// tests/imagewindow/property_set_util.h
+// tests/imageedit/property_set_util.h
 //
 // Helpers for the property set tests: bytes in and
 // out of memory streams, a stream that fails after a budget of bytes, and a deep comparison

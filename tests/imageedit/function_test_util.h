@@ -1,4 +1,4 @@
-// tests/imagewindow/function_test_util.h
+// tests/imageedit/function_test_util.h
 //
 // What the tests of the drawing, combining, stamp and frame functions share: a kit bitmap
 // made and freed with the test, a function made by id with parameters loaded through its
@@ -8,7 +8,7 @@
 #include "imageedit/image_function.h"
 #include "imageedit/selection/bitmap_region.h"
 #include "imageedit/selection/selection_region.h"
-#include "property_set_util.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include "platform/imaging/kit.h"
 

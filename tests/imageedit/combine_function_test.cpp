@@ -1,12 +1,12 @@
-// tests/imagewindow/combine_function_test.cpp
+// tests/imageedit/combine_function_test.cpp
 //
 // Combine and underlay: each combine operation's levels on a small rectangle, sizes of 0
 // taken from the smaller picture, the source read once and kept by copies, a new path read
 // again, unreadable files and bad flags refused without change; underlay tiled and stretched
 // and embossed on a fresh copy each time.
-#include "function_test_util.h"
 #include "imageedit/combine_functions.h"
 #include "imageedit/filter_functions.h"
+#include "tests/imageedit/function_test_util.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-// tests/imagewindow/geometry_function_test.cpp
+// tests/imageedit/geometry_function_test.cpp
 //
 // Grey scale, colour resolution and the geometry functions: sizes and pixels for
 // (function, parameters) rows, symmetry against plain rotations and flips, refusals that
@@ -7,8 +7,8 @@
 #include "imageedit/geometry_functions.h"
 #include "imageedit/image_function.h"
 #include "imageedit/selection/selection_region.h"
-#include "kit_pixels.h"
-#include "property_set_util.h"
+#include "tests/imageedit/kit_pixels.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include "platform/imaging/kit.h"
 

@@ -1,4 +1,4 @@
-// tests/imagewindow/kit_pixels.h
+// tests/imageedit/kit_pixels.h
 //
 // Comparing two kit bitmaps pixel by pixel for the image function tests: the same size, the
 // same depth and the same colour at every pixel.

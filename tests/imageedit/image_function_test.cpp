@@ -1,4 +1,4 @@
-// tests/imagewindow/image_function_test.cpp
+// tests/imageedit/image_function_test.cpp
 //
 // Image function objects and the colour functions: exact pixels for (function, parameters)
 // rows, the clamps and no-op rules, parameters through stored property sets for every built
@@ -8,8 +8,8 @@
 #include "imageedit/filter_functions.h"
 #include "imageedit/image_function.h"
 #include "imageedit/selection/selection_region.h"
-#include "kit_pixels.h"
-#include "property_set_util.h"
+#include "tests/imageedit/kit_pixels.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include "core/imaging_progress.h"
 #include "platform/imaging/kit.h"

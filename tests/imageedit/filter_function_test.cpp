@@ -1,11 +1,11 @@
-// tests/imagewindow/filter_function_test.cpp
+// tests/imageedit/filter_function_test.cpp
 //
 // The filter functions: exact levels for small rows, clamped values acting like their bound,
 // neutral values making no change, the custom filter's 5 x 5 to 3 x 3 reduction and its
 // refusal of damaged stored matrices, and noise that repeats exactly.
 #include "imageedit/filter_functions.h"
 #include "imageedit/image_function.h"
-#include "property_set_util.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include "platform/imaging/kit.h"
 

@@ -1,4 +1,4 @@
-// tests/imagewindow/caption_painter_test.cpp
+// tests/imageedit/caption_painter_test.cpp
 //
 // The caption painter over a window of the headless display: the caption box from the
 // percent options, vertical and horizontal placement, the translucent band and the opaque

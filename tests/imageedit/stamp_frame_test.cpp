@@ -1,13 +1,13 @@
-// tests/imagewindow/stamp_frame_test.cpp
+// tests/imageedit/stamp_frame_test.cpp
 //
 // The stamp and frame functions and their renderers: where a stamp lands for each placement,
 // pictures and texts stamped covering, blended, turned and with a transparent colour; frames
 // generated (sizes, band, gradient) and cut from a frame picture (stretched and tiled, the
 // tiled layout pixel by pixel along an edge, the pieces cut once); the stored markers.
-#include "function_test_util.h"
 #include "imageedit/frame_renderer.h"
 #include "imageedit/stamp_frame_functions.h"
 #include "imageedit/stamp_renderer.h"
+#include "tests/imageedit/function_test_util.h"
 
 #include <cstdio>
 #include <cstring>

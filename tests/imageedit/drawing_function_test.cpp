@@ -1,12 +1,12 @@
-// tests/imagewindow/drawing_function_test.cpp
+// tests/imageedit/drawing_function_test.cpp
 //
 // The functions that draw onto the picture: red eye reduction grows pupils from pixels close
 // to red through reddish neighbours below the threshold, only inside the selection and only
 // on 24 and 32-bit pictures; draw text puts its text where the alignments say; 3D border
 // keeps the size and the depth of indexed pictures.
-#include "function_test_util.h"
 #include "imageedit/drawing_functions.h"
 #include "imageedit/selection/bitmap_region.h"
+#include "tests/imageedit/function_test_util.h"
 
 #include "platform/win32/gdi/gdi.h"
 

@@ -1,4 +1,4 @@
-// tests/imagewindow/edit_history_test.cpp
+// tests/imageedit/edit_history_test.cpp
 //
 // The edit history against a reference model: a mix of functions (some inside selections)
 // applied directly to a copy gives the state after every step; applying, undoing and redoing
@@ -7,8 +7,8 @@
 #include "imageedit/color_functions.h"
 #include "imageedit/edit_history.h"
 #include "imageedit/image_function_cache.h"
-#include "kit_pixels.h"
-#include "property_set_util.h"
+#include "tests/imageedit/kit_pixels.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include "core/settings.h"
 #include "platform/imaging/kit.h"
