@@ -4,7 +4,7 @@
 #include "batch/builtin_functions.h"
 #include "batch/scenario_function.h"
 
-#include "imagewindow/image_function.h"
+#include "imageedit/image_function.h"
 
 #include <map>
 #include <mutex>

@@ -14,13 +14,13 @@
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
+#include "imageedit/image_function.h"
+#include "imageedit/stamp_frame_functions.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_saving.h"
 #include "imagefile/kept_metadata.h"
 #include "imagefile/kit_results.h"
-#include "imagewindow/image_function.h"
-#include "imagewindow/stamp_frame_functions.h"
 
 #include <new>
 

@@ -12,7 +12,7 @@
 #include "core/dialogs/check_tree.h"
 #include "core/file_functions.h"
 #include "core/string_resources.h"
-#include "imagewindow/image_function.h"
+#include "imageedit/image_function.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/comctl/comctl.h"

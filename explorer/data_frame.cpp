@@ -10,7 +10,6 @@
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/file_attributes_dialog.h"
-#include "imagewindow/image_view.h"
 #include "platform/media/media.h"
 #include "platform/win32/user/user.h"
 
@@ -47,9 +46,16 @@ namespace {
 
 constexpr DWORD kDataWindowKind = 7;
 
+// The image pane is the image window's view, found by its class name as the image windows'
+// threads find it: the data window shows it without standing on the image window's folder.
+CRuntimeClass* ImageViewClass()
+{
+    return CRuntimeClass::FromName("CImageView");
+}
+
 CRuntimeClass* ViewClassOfStyle(DWORD style)
 {
-    return style == kViewStyleDataEntry ? RUNTIME_CLASS(CDataEntryView) : RUNTIME_CLASS(CImageView);
+    return style == kViewStyleDataEntry ? RUNTIME_CLASS(CDataEntryView) : ImageViewClass();
 }
 
 } // namespace
@@ -109,7 +115,8 @@ CView* CDataFrame::FindPaneView(DWORD viewStyle)
             CWnd* pane = m_wndSplitter.GetPane(row, col);
             if (viewStyle == kViewStyleDataEntry && dynamic_cast<CDataEntryView*>(pane))
                 return static_cast<CView*>(pane);
-            if (viewStyle == kViewStyleImage && dynamic_cast<CImageView*>(pane))
+            if (viewStyle == kViewStyleImage && pane && ImageViewClass()
+                && pane->IsKindOf(ImageViewClass()))
                 return static_cast<CView*>(pane);
         }
     return nullptr;

@@ -2,13 +2,13 @@
 //
 // Joins the image-file layer to the main library's start: the core cannot name this layer, so
 // when libCorvan.so is loaded this file adds a loader to the core's settings, which installs
-// the metadata reader for album items, the thumbnail decoder of the mosaic
-// documents, the metadata fields and 3D border of the mosaic dialogs, the file-type names and
-// table, the file types dialog of the frames' menus, the maker-note field tables and the image
-// cache,
-// and an unloader that frees the tables and the cache when the settings are saved at the end.
+// the metadata reader for album items, the thumbnail decoder of the mosaic documents, the
+// metadata fields of the mosaic dialogs, the file-type names and table, the file types dialog
+// of the frames' menus, the maker-note field tables and the image cache, and an unloader that
+// frees the tables and the cache when the settings are saved at the end.
 #include "imagefile/image_file_services.h"
 
+#include "album/field_mask_set.h"
 #include "album/mosaic_document.h"
 #include "album/thumbnails/thumbnail_maker.h"
 #include "core/frame/frame_hooks.h"
@@ -24,8 +24,6 @@
 #include "imagefile/metadata/exif_fields.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "imagefile/resize_and_border.h"
-#include "mosaic/show_fields_dialog.h"
-#include "mosaic/thumbnail_appearance_dialog.h"
 #include "platform/imaging/kit_clipboard.h"
 
 namespace {
@@ -48,13 +46,11 @@ INT_PTR EditFileTypesOf(HWND owner)
 void InstallMosaicImageServices()
 {
     static const MetadataFieldSource metadata = { &ListMetadataGroup, &GetExifFieldName };
-    static const BorderPainter border = { &Draw3DBorder };
     static const MosaicAcquireHooks acquire
         = { &AcquireOneForDocument, [](HWND owner) { SelectTwainSource(owner); },
               &AcquireClipboardIntoFolder, &KitClipboardReady };
     SetMetadataFieldSource(&metadata);
     SetMosaicAcquireHooks(&acquire);
-    SetBorderPainter(&border);
 }
 
 void LoadImageFileSettings()

@@ -5,8 +5,8 @@
 // with the font dialog, and the picture of combine and underlay can be browsed for.
 #include "imagewindow/drawing_dialogs.h"
 
-#include "imagewindow/combine_functions.h"
-#include "imagewindow/drawing_functions.h"
+#include "imageedit/combine_functions.h"
+#include "imageedit/drawing_functions.h"
 #include "imagewindow/frame_dialog.h"
 #include "imagewindow/stamp_dialog.h"
 #include "platform/afx/common_dialogs.h"

@@ -9,10 +9,10 @@
 #include "core/default_actions.h"
 #include "core/dialogs/border_3d_dialog.h"
 #include "core/dialogs/gradient_fill_dialog.h"
+#include "imageedit/stamp_frame_functions.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/frame_positions_dialog.h"
-#include "imagewindow/stamp_frame_functions.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
 

@@ -6,9 +6,9 @@
 
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
+#include "imageedit/frame_renderer.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
-#include "imagewindow/frame_renderer.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"

@@ -22,7 +22,7 @@
 // Locks: m_lock guards m_percent and m_progressTarget, which the worker reads and writes.
 #pragma once
 
-#include "imagewindow/image_function.h"
+#include "imageedit/image_function.h"
 #include "platform/afx/dialog.h"
 #include "platform/win32/kernel/kernel.h"
 

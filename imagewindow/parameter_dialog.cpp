@@ -4,21 +4,23 @@
 // from a layout's rows, the values moved between controls and property sets, and the
 // handlers of the shared control patterns.
 #include "imagewindow/parameter_dialog.h"
+#include "imagewindow/image_function_dialog.h"
 
 #include "core/color_functions.h"
 #include "core/dialogs/dialog_functions.h"
 #include "core/dialogs/spin_control.h"
 #include "core/registered_messages.h"
+#include "imageedit/color_functions.h"
+#include "imageedit/combine_functions.h"
+#include "imageedit/drawing_functions.h"
+#include "imageedit/filter_functions.h"
+#include "imageedit/geometry_functions.h"
+#include "imageedit/parameter_dialog_hooks.h"
+#include "imageedit/stamp_frame_functions.h"
 #include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_saving.h"
-#include "imagewindow/color_functions.h"
-#include "imagewindow/combine_functions.h"
 #include "imagewindow/drawing_dialogs.h"
-#include "imagewindow/drawing_functions.h"
-#include "imagewindow/filter_functions.h"
 #include "imagewindow/frame_dialog.h"
-#include "imagewindow/geometry_functions.h"
-#include "imagewindow/stamp_frame_functions.h"
 #include "imagewindow/user_filter_dialog.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
@@ -1294,3 +1296,58 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
+
+// ---- the functions' way to their dialogs --------------------------------------------------------
+
+namespace {
+
+HWND CreateParameterDialogOf(IImageFunction* function, HWND parent)
+{
+    return CreateImageFunctionParamDialog(function, parent, nullptr, nullptr);
+}
+
+INT_PTR ShowSettingsDialogOf(IImageFunction* function, HWND owner, ISelectionRegion* region,
+    BOOL showPreview, KitBitmap* source, KitBitmap** result, CBatchItem* item, CParamBag* bag,
+    int* lastKitResult, HRESULT* lastResult)
+{
+    CImageFunctionDlg host(owner, function, region, showPreview, source, result, item, bag);
+    const INT_PTR answer = host.DoModal();
+    *lastKitResult = host.GetLastKitResult();
+    *lastResult = host.GetLastResult();
+    return answer;
+}
+
+BOOL ValuesToControlsOf(HWND dialog, IPropertySet* values)
+{
+    CImageFunctionParamDlg* owner = CImageFunctionParamDlg::FromWindow(dialog);
+    if (!owner)
+        return FALSE;
+    owner->ValuesToControls(values);
+    return TRUE;
+}
+
+BOOL ControlsToValuesOf(HWND dialog, IPropertySet* values)
+{
+    CImageFunctionParamDlg* owner = CImageFunctionParamDlg::FromWindow(dialog);
+    if (!owner)
+        return FALSE;
+    owner->ControlsToValues(values);
+    return TRUE;
+}
+
+} // namespace
+
+void InstallImageFunctionDialogs()
+{
+    static const ImageFunctionDialogHooks hooks = { &CreateParameterDialogOf, &ShowSettingsDialogOf,
+        &ValuesToControlsOf, &ControlsToValuesOf };
+    SetImageFunctionDialogHooks(&hooks);
+}
+
+namespace {
+
+// Runs when the library is loaded (the main library links this layer whole), and in every
+// program that links the image view, which names this file's layouts.
+const bool functionDialogsInstalled = (InstallImageFunctionDialogs(), true);
+
+} // namespace

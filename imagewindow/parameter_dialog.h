@@ -20,7 +20,7 @@
 // the dialog needs nothing of the function but its property ids.
 #pragma once
 
-#include "imagewindow/image_function.h"
+#include "imageedit/image_function.h"
 #include "platform/afx/dialog.h"
 
 #include <vector>
@@ -86,6 +86,11 @@ BOOL HasParameterDialog(DWORD function);
 // picture's nearest colours and size-dependent ranges. Null for a null parent or function.
 HWND CreateImageFunctionParamDialog(
     IImageFunction* function, HWND parent, const POINT* pos, const KitBitmap* source);
+
+// Gives the image functions their dialogs: the parameter dialogs and the host dialog with its
+// preview (imageedit/parameter_dialog_hooks.h). Done when the library is loaded; a program
+// that runs the functions' dialogs without the image window's other parts calls it itself.
+void InstallImageFunctionDialogs();
 
 class CImageFunctionParamDlg : public CDialog {
 public:

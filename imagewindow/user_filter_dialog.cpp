@@ -6,8 +6,8 @@
 
 #include "core/data_folders.h"
 #include "core/registered_messages.h"
-#include "imagewindow/filter_functions.h"
-#include "imagewindow/user_filter_file.h"
+#include "imageedit/filter_functions.h"
+#include "imageedit/user_filter_file.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/kernel/kernel.h"

@@ -5,8 +5,8 @@
 // to load and save.
 #pragma once
 
+#include "imageedit/user_filter_file.h"
 #include "imagewindow/parameter_dialog.h"
-#include "imagewindow/user_filter_file.h"
 
 inline constexpr DWORD kUserFilterFunction = 900;
 

@@ -6,6 +6,7 @@
 #include "mosaic/thumbnail_appearance_dialog.h"
 
 #include "core/registered_messages.h"
+#include "imagefile/resize_and_border.h"
 #include "mosaic/customize_pane_dialog.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/comctl/comctl.h"
@@ -16,8 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-const BorderPainter* g_borderPainter = nullptr;
 
 constexpr UINT kDefaultHelp = 7400;
 constexpr WPARAM kHostNotice = 72;
@@ -84,11 +83,6 @@ KitBitmap* MakeSample()
 }
 
 } // namespace
-
-void SetBorderPainter(const BorderPainter* painter)
-{
-    g_borderPainter = painter;
-}
 
 int MinPercentOf(int a, int b, int p)
 {
@@ -245,9 +239,9 @@ KitBitmap* CThumbnailAppearanceDlg::RenderPreview(int width, int height) const
     if (m_borderKind == 6)
         KitResampleBitmap(
             copy.Get(), std::max<LONG>(1, copy->Width - w), std::max<LONG>(1, copy->Height - w));
-    if (m_borderKind >= 4 && g_borderPainter && g_borderPainter->draw3DBorder)
-        g_borderPainter->draw3DBorder(copy.Get(), m_borderKind, w, m_lightSource, m_shadow,
-            m_halfShadow, m_light, m_halfLight, m_background, FALSE, TRUE);
+    if (m_borderKind >= 4)
+        Draw3DBorder(copy.Get(), m_borderKind, w, m_lightSource, m_shadow, m_halfShadow, m_light,
+            m_halfLight, m_background, FALSE, TRUE);
     return copy.Detach();
 }
 

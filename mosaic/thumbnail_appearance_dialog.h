@@ -12,16 +12,6 @@
 #include "platform/afx/dialog.h"
 #include "platform/imaging/kit.h"
 
-// The 3D border of the image-file layer, which sits above the views (its Draw3DBorder). Without
-// it the preview shows the sample without a border.
-struct BorderPainter {
-    int (*draw3DBorder)(KitBitmap* bitmap, int kind, int width, int lightCorner,
-        LONG shadowVertical, LONG shadowHorizontal, LONG litVertical, LONG litHorizontal,
-        COLORREF color, BOOL reportProgress, BOOL frameKeepsSize);
-};
-// Installs the painter (null removes it); the caller keeps it alive.
-void SetBorderPainter(const BorderPainter* painter);
-
 // The smaller of a * p / 100 and b * p / 100 (integer division).
 int MinPercentOf(int a, int b, int p);
 // TRUE when the control's text, read as a decimal integer, lies in [min, max]; a missing

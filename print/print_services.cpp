@@ -11,7 +11,7 @@
 #include "album/mosaic_frame.h"
 #include "core/frame/frame_hooks.h"
 #include "core/start_entry.h"
-#include "imagewindow/image_print.h"
+#include "imageedit/image_print.h"
 #include "mosaic/mosaic_print.h"
 #include "platform/ole/com_ptr.h"
 #include "print/contact_sheet_function.h"

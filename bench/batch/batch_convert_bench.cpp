@@ -15,8 +15,8 @@
 #include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
-#include "imagewindow/geometry_functions.h"
-#include "imagewindow/image_function.h"
+#include "imageedit/geometry_functions.h"
+#include "imageedit/image_function.h"
 #include "platform/imaging/kit.h"
 #include "platform/imaging/kit_file.h"
 

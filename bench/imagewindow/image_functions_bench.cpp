@@ -29,10 +29,10 @@
 // lightness of a Lab picture); they are there for their order of magnitude.
 //
 //   bash scripts/bench.sh bench_imagewindow_functions [--runs N] [--keep]
-#include "imagewindow/color_functions.h"
-#include "imagewindow/filter_functions.h"
-#include "imagewindow/geometry_functions.h"
-#include "imagewindow/image_function.h"
+#include "imageedit/color_functions.h"
+#include "imageedit/filter_functions.h"
+#include "imageedit/geometry_functions.h"
+#include "imageedit/image_function.h"
 #include "platform/imaging/kit.h"
 
 #include <algorithm>

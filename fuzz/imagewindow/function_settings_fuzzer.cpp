@@ -8,6 +8,8 @@
 // takes minutes): pictures past 64 MB are refused here as on a machine short of memory.
 #include "imagewindow/image_function.h"
 #include "imagewindow/selection/selection_region.h"
+#include "imageedit/image_function.h"
+#include "imageedit/selection/selection_region.h"
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
 

@@ -4,8 +4,8 @@
 // index byte followed by the function's default parameters as our writer stores them; and
 // a Resize to 250,000 percent, a valid setting whose picture the fuzzer must refuse at once.
 #include "fuzz/seed_registry.h"
-#include "imagewindow/geometry_functions.h"
-#include "imagewindow/image_function.h"
+#include "imageedit/geometry_functions.h"
+#include "imageedit/image_function.h"
 #include "platform/ole/com_ptr.h"
 #include "platform/ole/hglobal_stream.h"
 

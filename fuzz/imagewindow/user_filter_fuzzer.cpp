@@ -3,8 +3,8 @@
 // User filter files over arbitrary bytes: a file that is refused leaves the filter as it was;
 // one that is read writes back to a file that reads into a fresh filter with the same
 // parameters, and the filter applies to a small picture without harm.
-#include "imagewindow/image_function.h"
-#include "imagewindow/user_filter_file.h"
+#include "imageedit/image_function.h"
+#include "imageedit/user_filter_file.h"
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
 

@@ -3,8 +3,8 @@
 // Writes, into the folder it is given, user filter files made by our writer: the default
 // filter, a 3 x 3 and an 11 x 11 filter, and one with divisor and bias alone.
 #include "fuzz/seed_registry.h"
-#include "imagewindow/image_function.h"
-#include "imagewindow/user_filter_file.h"
+#include "imageedit/image_function.h"
+#include "imageedit/user_filter_file.h"
 #include "platform/ole/com_ptr.h"
 
 #include <cstdio>

@@ -16,10 +16,10 @@
 #include "album/item_records.h"
 #include "core/options.h"
 #include "core/settings.h"
+#include "imageedit/caption_painter.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/metadata/exif_fields.h"
-#include "imagewindow/caption_painter.h"
 
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_effects.h"

@@ -7,6 +7,7 @@
 #include "batch/batch_services.h"
 #include "batch/scenario_store.h"
 #include "core/dialogs/check_tree.h"
+#include "imagewindow/parameter_dialog.h"
 #include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/afx/frame_wnd.h"
@@ -33,6 +34,11 @@ COLORREF PhotoColour(int i)
         RGB(230, 190, 40), RGB(150, 60, 170), RGB(40, 170, 170) };
     return kColours[i % 6];
 }
+
+// The main library installs the image functions' dialogs when it is loaded, as it links the
+// image window whole; this program takes from the image window's archive only what it names,
+// so it installs them itself.
+const bool functionDialogsInstalled = (InstallImageFunctionDialogs(), true);
 
 } // namespace
 

@@ -10,7 +10,7 @@
 #include "batch/param_bag.h"
 #include "batch/scenario_editor_page.h"
 #include "batch/scenario_function.h"
-#include "imagewindow/image_function.h"
+#include "imageedit/image_function.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"

@@ -5,7 +5,7 @@
 // kinds, cuts at every byte, absurd lengths, deep nesting, failing streams), with what a
 // failed load leaves in the set.
 #include "property_set/property_set.h"
-#include "tests/imagewindow/property_set_util.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "property_set/forwarding_stream.h"
 #include "property_set/property_set.h"
-#include "tests/imagewindow/property_set_util.h"
+#include "tests/imageedit/property_set_util.h"
 
 #include <gtest/gtest.h>
 
