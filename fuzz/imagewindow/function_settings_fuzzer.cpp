@@ -6,8 +6,6 @@
 // same bytes, and apply to a small picture (with and without a selection) without harm.
 // Settings may ask for any output size (a Resize of 250,000 percent is a valid setting and
 // takes minutes): pictures past 64 MB are refused here as on a machine short of memory.
-#include "imagewindow/image_function.h"
-#include "imagewindow/selection/selection_region.h"
 #include "imageedit/image_function.h"
 #include "imageedit/selection/selection_region.h"
 #include "platform/imaging/kit.h"
