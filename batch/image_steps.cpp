@@ -95,8 +95,7 @@ int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& o
         folder = ".";
     if (!(appendPage && IsExistingFile(target))) {
         SetLastError(0);
-        const KeptProfileScope profile(kept);
-        const KeptMetadataSaveScope keptScope(kept ? kept->Kept() : nullptr);
+        const KeptSaveScope keptScope(kept);
         const int rc = SaveImageFile(target, bitmap, &options, nullptr,
             kept ? kept->Records() : nullptr, nullptr, nullptr, nullptr);
         // A system error (a full disk, a read-only one) says more than the saver's code.

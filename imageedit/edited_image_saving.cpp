@@ -71,7 +71,7 @@ int SaveEditedImage(LPCTSTR path, const KitBitmap* bitmap, const CImageFileInfo&
     const PagePlacement placement { kPlaceReplace, std::max(page, 1) };
     int result;
     {
-        const KeptMetadataSaveScope keptScope(&kept);
+        const KeptSaveScope keptScope(&kept);
         result = SaveImageFile(temp, const_cast<KitBitmap*>(bitmap), &options, nullptr, &metadata,
             onePage ? &placement : nullptr, nullptr, keepTime);
     }

@@ -13,6 +13,7 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/file_types_dialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -232,9 +233,19 @@ void ApplyFileTypeSet(
         return;
     CString programPath;
     GetMainProgramPath(libraryPath, programPath);
+    // The desktop opens files by the person's own default list, not by our registry: a type
+    // the program is asked to open by default is put there too, and taken out of it again.
+    std::vector<std::string> desktopDefaults, desktopReleased;
+    const auto desktopChoice = [&](const CString& extension, bool openByDefault) {
+        const std::string type
+            = glimmora::shell::ContentTypeOfExtension(static_cast<LPCTSTR>(extension));
+        if (!type.empty())
+            (openByDefault ? desktopDefaults : desktopReleased).push_back(type);
+    };
     for (const auto& [extension, entry] : set.entries) {
         if (!entry->changed)
             continue;
+        desktopChoice(extension, !entry->disabled && entry->associated && entry->openByDefault);
         FileTypeSettings settings;
         settings.kind = entry->kind;
         settings.disabled = entry->disabled;
@@ -256,11 +267,25 @@ void ApplyFileTypeSet(
     for (const CString& extension : before) {
         if (set.entries.count(extension))
             continue;
+        desktopChoice(extension, false);
         UnregisterExtension(extension);
         RegDeleteKeyTree(key, extension);
     }
     RegWriteDword(key, nullptr, "ScanAllExtensions", set.scanAllExtensions);
     RegCloseKey(key);
+    // Two extensions of one type (jpg, jpeg): the type stays the program's while either
+    // is still opened by default.
+    if (!desktopReleased.empty())
+        for (const auto& [extension, entry] : set.entries)
+            if (!entry->disabled && entry->associated && entry->openByDefault) {
+                const std::string type
+                    = glimmora::shell::ContentTypeOfExtension(static_cast<LPCTSTR>(extension));
+                desktopReleased.erase(
+                    std::remove(desktopReleased.begin(), desktopReleased.end(), type),
+                    desktopReleased.end());
+            }
+    glimmora::shell::SetUserDefaultApplications(
+        std::string(kDesktopApplicationId) + ".desktop", desktopDefaults, desktopReleased);
 }
 
 INT_PTR EditFileTypes(CWnd* parent)

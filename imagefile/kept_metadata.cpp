@@ -182,14 +182,24 @@ bool LoadsUpright(LPCTSTR path)
 
 } // namespace
 
-KeptMetadataSaveScope::KeptMetadataSaveScope(const KeptMetadata* kept)
+KeptSaveScope::KeptSaveScope(const KeptMetadata* kept)
     : m_previous(t_keptForSave)
 {
     t_keptForSave = kept;
 }
 
-KeptMetadataSaveScope::~KeptMetadataSaveScope()
+KeptSaveScope::KeptSaveScope(const SourceMetadata* source, bool profile)
+    : KeptSaveScope(source ? source->Kept() : nullptr)
 {
+    if (profile && source && !source->Profile().empty())
+        m_profileSet
+            = KitSetSaveProfile(source->Profile().data(), source->Profile().size()) == KIT_SUCCESS;
+}
+
+KeptSaveScope::~KeptSaveScope()
+{
+    if (m_profileSet)
+        KitSetSaveProfile(nullptr, 0);
     t_keptForSave = m_previous;
 }
 
@@ -323,17 +333,4 @@ SourceMetadata::SourceMetadata(LPCTSTR source, BOOL upright)
     // As ReadKeptMetadata: a profile the loaders converted the pixels from no longer fits them.
     if (KitConvertsFromProfile(m_profile.data(), m_profile.size()))
         m_profile.clear();
-}
-
-KeptProfileScope::KeptProfileScope(const SourceMetadata* kept)
-{
-    if (!kept || kept->Profile().empty())
-        return;
-    m_set = KitSetSaveProfile(kept->Profile().data(), kept->Profile().size()) == KIT_SUCCESS;
-}
-
-KeptProfileScope::~KeptProfileScope()
-{
-    if (m_set)
-        KitSetSaveProfile(nullptr, 0);
 }

@@ -10,7 +10,7 @@
 // pixels a save writes are upright (the loader turned them by the source's
 // orientation, and a chosen rotation is applied to them), so the kept orientation tag is set to
 // "normal". The source's profile also goes into the WebP and JPEG XL files a save writes
-// (KeptProfileScope): the kit embeds it as it codes them.
+// (KeptSaveScope): the kit embeds it as it codes them.
 //
 // Segment layout read and written (big-endian lengths that count themselves):
 //   FF D8                        start of image
@@ -38,21 +38,7 @@ struct KeptMetadata {
 // pictures load upright by the container's own rotation).
 BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out);
 
-// A HEIF or AVIF file takes its Exif block and profile while it is written, not afterwards as a
-// JPEG's segments are put in: while a scope lives on a thread, the saves of that thread into
-// those formats write the kept ones (orientation as ApplyKeptMetadata sets it). Scopes nest;
-// null keeps nothing.
-class KeptMetadataSaveScope {
-public:
-    explicit KeptMetadataSaveScope(const KeptMetadata* kept);
-    ~KeptMetadataSaveScope();
-    KeptMetadataSaveScope(const KeptMetadataSaveScope&) = delete;
-    KeptMetadataSaveScope& operator=(const KeptMetadataSaveScope&) = delete;
-
-private:
-    const KeptMetadata* m_previous;
-};
-// The innermost scope's kept data on this thread, or null.
+// The innermost KeptSaveScope's kept data on this thread, or null.
 const KeptMetadata* KeptMetadataForSave();
 // kept as a HEIF or AVIF file holds it: the Exif block from "Exif\0\0" on and the profile
 // joined from its segments (either empty when not kept).
@@ -79,7 +65,7 @@ public:
     // After a save to path: the Exif block and profile into it (a JPEG only); as
     // ApplyKeptMetadata.
     int KeepIn(LPCTSTR path) const { return ApplyKeptMetadata(path, m_kept); }
-    // For a KeptMetadataSaveScope around a save into a HEIF or AVIF file.
+    // The kept blocks a KeptSaveScope hands to a save into a HEIF or AVIF file.
     const KeptMetadata* Kept() const { return &m_kept; }
 
     // The source's ICC colour profile, or empty.
@@ -92,16 +78,23 @@ private:
     std::vector<BYTE> m_profile;
 };
 
-// While it lives, the saves of the calling thread embed the source's colour profile where the
-// format holds one and the kit writes it (WebP, JPEG XL; a JPEG gets the source's segments back
-// through KeepIn). Null: nothing is set.
-class KeptProfileScope {
+// What the saves of the calling thread keep of a source while a scope lives: a HEIF or AVIF
+// file takes the kept Exif block and profile while it is written (not afterwards, as a JPEG's
+// segments are put in by ApplyKeptMetadata; orientation as that sets it), and a WebP or JPEG
+// XL file embeds the source's colour profile as the kit codes it. Scopes nest for the kept
+// blocks; the profile is cleared when the scope that set it ends. Null keeps nothing.
+class KeptSaveScope {
 public:
-    explicit KeptProfileScope(const SourceMetadata* kept);
-    ~KeptProfileScope();
-    KeptProfileScope(const KeptProfileScope&) = delete;
-    KeptProfileScope& operator=(const KeptProfileScope&) = delete;
+    // The kept blocks only (a picture saved over its own file has no separate profile).
+    explicit KeptSaveScope(const KeptMetadata* kept);
+    // The source's kept blocks and, with profile, its colour profile (a save into a new file;
+    // a page put into an existing file keeps that file's).
+    explicit KeptSaveScope(const SourceMetadata* source, bool profile = true);
+    ~KeptSaveScope();
+    KeptSaveScope(const KeptSaveScope&) = delete;
+    KeptSaveScope& operator=(const KeptSaveScope&) = delete;
 
 private:
-    bool m_set = false;
+    const KeptMetadata* m_previous;
+    bool m_profileSet = false;
 };

@@ -30,8 +30,7 @@ int SaveWithChoices(LPCTSTR path, const SaveImageChoices& c)
 {
     const SIZE* resolution = c.resolution.cx > 0 && c.resolution.cy > 0 ? &c.resolution : nullptr;
     int result = 0;
-    const KeptProfileScope profile(c.placement.mode == kPlaceNewFile ? c.kept : nullptr);
-    const KeptMetadataSaveScope kept(c.kept ? c.kept->Kept() : nullptr);
+    const KeptSaveScope kept(c.kept, c.placement.mode == kPlaceNewFile);
     if (c.saveAllPages && c.source)
         result = SaveImagePagesSafely(path, c.bitmap, c.options, TransformOf(c), c.value,
             &c.placement, c.source, resolution, c.keepDate);

@@ -1,10 +1,13 @@
 // bench/imagefile/bench_tools.h
 //
-// What the image-file benchmarks share: a clock in milliseconds, running another program
-// with its output thrown away, and asking whether a program is installed.
+// What the image-file benchmarks share: a clock in milliseconds and seconds, the numbered
+// names of a folder's photos and the items the grid hands the thumbnail maker for them,
+// running another program with its output thrown away, and asking whether a program is
+// installed.
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -21,6 +24,34 @@ using Clock = std::chrono::steady_clock;
 inline double Milliseconds(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+inline double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The i-th name of a folder's photos: pattern holds one integer conversion ("IMG_%04d.heic").
+inline std::string NumberedName(const char* pattern, int i)
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), pattern, i);
+    return name;
+}
+
+// The items of a folder's photos as the grid hands them to the thumbnail maker: one new Item a
+// file, its path name(i) (relative to the folder), listed in items (an array of pointers) and
+// kept alive by held (owning references, Held::Adopt) while the maker runs. Templates, so that
+// the benchmarks that make no thumbnails need none of the album's headers.
+template <class Item, class Held, class List, class Name>
+void ListPhotoItems(int files, const Name& name, std::vector<Held>& held, List& items)
+{
+    for (int i = 0; i < files; ++i) {
+        Held item = Held::Adopt(new Item);
+        item->m_path = name(i).c_str();
+        items.Add(item.Get());
+        held.push_back(std::move(item));
+    }
 }
 
 // Runs the program found on PATH with its standard output and error sent to /dev/null; true

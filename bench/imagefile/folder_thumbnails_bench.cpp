@@ -16,6 +16,7 @@
 #include "album/item_records.h"
 #include "album/thumbnails/thumbnail_maker.h"
 #include "bench/imagefile/bench_photos.h"
+#include "bench/imagefile/bench_tools.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/image_loading.h"
@@ -44,20 +45,13 @@ constexpr LONG kThumb = 160;
 // The maker fits into the frame's inner (cx - 1) x (cy - 1).
 constexpr LONG kFrame = kThumb + 1;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using glimmora::bench::Clock;
+using glimmora::bench::Seconds;
 
 std::string PhotoName(int i)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "photo%03d.jpg", i);
-    return name;
+    return glimmora::bench::NumberedName("photo%03d.jpg", i);
 }
-
 // --- 1. A folder through the maker and through vipsthumbnail -------------------------------
 
 void FolderRun(const std::filesystem::path& root, int files)
@@ -71,12 +65,7 @@ void FolderRun(const std::filesystem::path& root, int files)
     }
     std::vector<ComPtr<CImageItem>> held; // the references behind items
     CPtrArray items;
-    for (int i = 0; i < files; ++i) {
-        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
-        item->m_path = PhotoName(i).c_str();
-        items.Add(item.Get());
-        held.push_back(std::move(item));
-    }
+    glimmora::bench::ListPhotoItems<CImageItem>(files, &PhotoName, held, items);
     CThumbnailMaker::Settings settings;
     settings.cx = settings.cy = kFrame;
     // The path form (LoadThumbnailImage also takes a decided file's descriptor).

@@ -14,6 +14,7 @@
 //
 //   GLIMMORA_BENCH_PHOTOS=200 bash scripts/bench.sh bench_imagefile_grid_thumbnails [--keep]
 #include "bench/imagefile/bench_photos.h"
+#include "bench/imagefile/bench_tools.h"
 #include "core/frame/master_frame.h"
 #include "core/start_entry.h"
 #include "imagefile/image_file_services.h"
@@ -42,18 +43,12 @@ constexpr auto kRepaintEvery = std::chrono::milliseconds(10);
 constexpr auto kScrollEvery = std::chrono::milliseconds(250);
 constexpr double kAimGapMs = 100;
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::time_point since)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
+using glimmora::bench::Clock;
+using glimmora::bench::Milliseconds;
 
 std::string PhotoName(int i)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "photo%04d.jpg", i);
-    return name;
+    return glimmora::bench::NumberedName("photo%04d.jpg", i);
 }
 
 struct Opening {

@@ -38,20 +38,13 @@ constexpr LONG kThumb = 160;
 constexpr LONG kFrame = kThumb + 1; // the maker fits into the frame's inner (cx - 1) x (cy - 1)
 constexpr int kScenes = 4;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using glimmora::bench::Clock;
+using glimmora::bench::Seconds;
 
 std::string PhotoName(int i)
 {
-    char name[32];
-    std::snprintf(name, sizeof(name), "IMG_%04d.heic", i);
-    return name;
+    return glimmora::bench::NumberedName("IMG_%04d.heic", i);
 }
-
 std::string SceneName(int i)
 {
     return "scene" + std::to_string(i) + ".jpg";
@@ -68,12 +61,7 @@ double MakerRun(const std::string& photos, int files, BOOL allowPreview, INT_PTR
     }
     std::vector<ComPtr<CImageItem>> held;
     CPtrArray items;
-    for (int i = 0; i < files; ++i) {
-        auto item = ComPtr<CImageItem>::Adopt(new CImageItem);
-        item->m_path = PhotoName(i).c_str();
-        items.Add(item.Get());
-        held.push_back(std::move(item));
-    }
+    glimmora::bench::ListPhotoItems<CImageItem>(files, &PhotoName, held, items);
     CThumbnailMaker::Settings settings;
     settings.cx = settings.cy = kFrame;
     settings.allowPreview = allowPreview;

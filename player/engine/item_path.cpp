@@ -182,6 +182,22 @@ void GetItemFileName(LPCSTR itemPath, CString& name)
         name = part.Mid(at + 1);
 }
 
+BOOL IsMovieItemPath(LPCSTR itemPath)
+{
+    static const char* const kMovieExtensions[]
+        = { "mp4", "mov", "m4v", "3gp", "3g2", "mkv", "webm", "avi", "mpg", "mpeg", "ogv", "wmv" };
+    CString name;
+    GetItemFileName(itemPath, name);
+    const int dot = name.ReverseFind('.');
+    if (dot < 0)
+        return FALSE;
+    const CString extension = name.Mid(dot + 1);
+    for (const char* movie : kMovieExtensions)
+        if (extension.CompareNoCase(movie) == 0)
+            return TRUE;
+    return FALSE;
+}
+
 void GetItemFolder(LPCSTR itemPath, CString& folder)
 {
     CString part;

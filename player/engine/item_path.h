@@ -38,6 +38,11 @@ void MakeRecordQuery(LPCSTR name, ULONGLONG id, CString& out);
 BOOL ParseRecordQuery(LPCSTR itemPath, CString* name, ULONGLONG* id);
 void SplitQuery(LPCSTR query, std::vector<CString>& parts);
 
+// TRUE when the item's file name ends in the extension of a movie a camera or phone writes
+// (MP4, MOV, M4V, 3GP, Matroska, WebM, AVI, MPEG, Ogg video): such a slide plays its clip
+// rather than showing a picture.
+BOOL IsMovieItemPath(LPCSTR itemPath);
+
 // A stored path that names something inside the show's folder: not empty, not absolute
 // (no leading separator, no drive letter), and no ".." among its names.
 BOOL IsContainedStoredPath(LPCSTR stored);

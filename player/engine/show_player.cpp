@@ -307,6 +307,9 @@ void CShowPlayer::PreloadNeighbour(BOOL step)
     if (next < 0 || next >= GetCount())
         return;
     const ShowItem& item = m_content.items[static_cast<size_t>(next)];
+    // A movie has no picture to decode ahead: its clip is opened when its slide comes.
+    if (IsMovieItemPath(item.itemPath))
+        return;
     ComPtr<IPageStream> stream;
     if (SUCCEEDED(OpenItemStream(item.itemPath, stream.GetAddressOf()))) {
         EntityFileInfo file = item.entity.file;
@@ -375,8 +378,15 @@ void CShowPlayer::StopSlideTimer()
 void CShowPlayer::OnTimer()
 {
     StopSlideTimer();
-    // A slide whose annotation still speaks stays until the annotation ends.
-    if (!m_paused && m_running && (!m_sound || m_sound->IsFinished()))
+    // A slide whose annotation still speaks, or whose movie still plays, stays until it ends.
+    if (!m_paused && m_running && (!m_sound || m_sound->IsFinished())
+        && !(m_view && m_view->IsMoviePlaying()))
+        GoNext(TRUE);
+}
+
+void CShowPlayer::OnMovieEnded()
+{
+    if (m_running && !m_paused && m_item >= 0)
         GoNext(TRUE);
 }
 

@@ -18,7 +18,7 @@
 //
 // While running exactly one of: waiting for the view (Show asked), the slide shown with the
 // timer set, or the slide shown without a timer (manual advance, paused, or the timer fired
-// while the slide's annotation still plays: the advance then waits for the annotation's end).
+// while the slide's annotation or movie still plays: the advance then waits for its end).
 #pragma once
 
 #include "player/engine/image_loader.h"
@@ -47,6 +47,9 @@ struct IPlayerImageView {
     virtual void StartTransition(const TransitionEntry& entry, ITransition* transition) = 0;
     // The size of the view's window: a screen saver's preview is a small one.
     virtual SIZE GetViewSize() = 0;
+    // A movie's slide plays its clip in the view; while it plays the slide stays (its end is
+    // reported through CShowPlayer::OnMovieEnded). A view that plays no movies has none.
+    virtual BOOL IsMoviePlaying() { return FALSE; }
 
 protected:
     ~IPlayerImageView() = default;
@@ -124,6 +127,9 @@ public:
     void OnImageShown(HRESULT loaded);
     void OnTimer();
     void OnAnnotationEnded(BOOL failed);
+    // The clip of the movie slide shown has played to its end (or stopped by itself): the
+    // show moves on, in a show that waits for the hand too, unless it is paused.
+    void OnMovieEnded();
     // The view could not load a slide: in manual mode the user decides whether to go on.
     void AskContinue(LPCSTR message);
 

@@ -4,6 +4,12 @@
 #include "player/windows/player_image_view.h"
 
 #include "player/engine/image_decoders.h"
+#include "player/engine/item_path.h"
+#include "player/engine/sound_playlist.h"
+
+#include "platform/media/media.h"
+
+#include <unistd.h>
 
 HRESULT LoadSlidePicture(
     IItemStreamSource* source, const EntityInfo& slide, EntityImageInfo* info, IPlayerImage** image)
@@ -27,6 +33,7 @@ CPlayerImageView::~CPlayerImageView()
 {
     Attach(nullptr, nullptr);
     ReleaseTaken();
+    CloseMovie();
 }
 
 void CPlayerImageView::ReleaseTaken()
@@ -73,6 +80,7 @@ void CPlayerImageView::Show(IItemStreamSource* source, const EntityInfo& slide)
 
 void CPlayerImageView::Clear()
 {
+    CloseMovie();
     m_pending.Clear();
     m_source = nullptr;
     ++m_request;
@@ -132,6 +140,34 @@ LRESULT CPlayerImageView::OnLoad(UINT, WPARAM, LPARAM, BOOL&)
     const EntityInfo slide = m_pending;
     const DWORD request = m_request;
     m_pending.Clear();
+    CloseMovie();
+    if (IsMovieItemPath(slide.file.path)) {
+        // Nothing of the picture before stays behind the clip, and no transition runs (it
+        // has no picture to go to).
+        SIZE size {};
+        const HRESULT hr = StartMovie(slide, &size);
+        m_slide = slide;
+        m_previous.Reset();
+        m_picture.Reset();
+        ReleaseTaken();
+        if (SUCCEEDED(hr)) {
+            m_slide.image.width = static_cast<DWORD>(size.cx);
+            m_slide.image.height = static_cast<DWORD>(size.cy);
+            if (m_zoom)
+                m_zoom->SetImageSize(&size);
+        }
+        m_caption = m_showCaptions ? ExpandCaption() : CString();
+        m_stepsDrawn = 0;
+        if (m_player)
+            m_player->OnImageReady(hr);
+        Invalidate();
+        // The status line names the slide while its clip plays, as it names a picture.
+        if (m_site)
+            m_site->OnPictureChanged(SUCCEEDED(hr));
+        if (m_player)
+            m_player->OnImageShown(hr);
+        return 0;
+    }
     ComPtr<IPlayerImage> image;
     EntityImageInfo info;
     // The player asked for the slide's picture ahead of time: decoded on the loader's worker
@@ -295,6 +331,128 @@ LRESULT CPlayerImageView::OnForwardInput(UINT message, WPARAM wParam, LPARAM lPa
 
 LRESULT CPlayerImageView::OnSize(UINT, WPARAM, LPARAM, BOOL&)
 {
+    PlaceMovie();
     Invalidate();
+    return 0;
+}
+
+HRESULT CPlayerImageView::MovieFile(const EntityInfo& slide, CString& file)
+{
+    // A clip on disk is played where it is; only one stored in the package is written out.
+    if (m_player && m_player->GetSettings().inside != kInsidePackage) {
+        file = slide.file.path;
+        return S_OK;
+    }
+    if (!m_source)
+        return E_FAIL;
+    ComPtr<IPageStream> stream;
+    HRESULT hr = m_source->OpenItemStream(slide.file.path, stream.GetAddressOf());
+    DWORD size = 0;
+    if (FAILED(hr) || FAILED(hr = stream->Seek(0, STREAM_SEEK_END, &size))
+        || FAILED(hr = stream->Seek(0, STREAM_SEEK_SET, nullptr)))
+        return hr;
+    if (size == 0)
+        return E_FAIL;
+    // In the user's own runtime folder (as the show's sounds are), named per process and
+    // view: two players' frames never write over each other's clip.
+    const std::string folder = glimmora::RuntimeHome() + "/KdxShowMovies";
+    CreateDirectory(folder.c_str(), nullptr); // an existing folder is fine
+    CString name;
+    name.Format("%s/KdxMovie-%ld-%lx", folder.c_str(), static_cast<long>(getpid()),
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(m_hWnd)));
+    CString leaf;
+    GetItemFileName(slide.file.path, leaf);
+    const int dot = leaf.ReverseFind('.');
+    if (dot >= 0)
+        name += leaf.Mid(dot); // GStreamer's guess of the container starts from the name
+    if (FAILED(hr = WriteStreamToFile(name, stream.Get(), size)))
+        return hr;
+    m_movieFile = name;
+    file = name;
+    return S_OK;
+}
+
+HRESULT CPlayerImageView::StartMovie(const EntityInfo& slide, SIZE* size)
+{
+    if (!m_hWnd)
+        return E_FAIL;
+    CString file;
+    HRESULT hr = MovieFile(slide, file);
+    if (FAILED(hr))
+        return hr;
+    RECT client {};
+    GetClientRect(&client);
+    m_movie = CreateMediaPlayerControl(
+        CLSID_MediaPlayer, WS_VISIBLE | WS_CLIPSIBLINGS, client, m_hWnd, kMovieControlId);
+    if (!m_movie) {
+        CloseMovie();
+        return E_FAIL;
+    }
+    ::SendMessage(m_movie, MPM_SETNOTIFY, reinterpret_cast<WPARAM>(m_hWnd),
+        MAKELPARAM(kMovieStateMessage, kMovieSizeMessage));
+    ::SendMessage(m_movie, MPM_SETAUTOSTART, TRUE, 0);
+    // Opening takes the clip's own size and, told to, starts it.
+    if (!::SendMessage(m_movie, MPM_SETFILENAME, 0, reinterpret_cast<LPARAM>(LPCSTR(file)))
+        || ::SendMessage(m_movie, MPM_GETPLAYSTATE, 0, 0) != mpPlaying) {
+        CloseMovie();
+        return VFW_E_UNKNOWN_FILE_TYPE;
+    }
+    RECT own {};
+    ::GetClientRect(m_movie, &own);
+    m_movieSize = SIZE { own.right - own.left, own.bottom - own.top };
+    *size = m_movieSize;
+    m_moviePlaying = true;
+    PlaceMovie();
+    return S_OK;
+}
+
+void CPlayerImageView::PlaceMovie()
+{
+    if (!m_movie || !m_hWnd)
+        return;
+    RECT client {};
+    GetClientRect(&client);
+    RECT place = client;
+    ComPtr<CPlayerZoom> zoom;
+    CPlayerZoom::CreateInstance(zoom.GetAddressOf());
+    if (zoom && m_movieSize.cx > 0 && m_movieSize.cy > 0) {
+        zoom->SetImageSize(&m_movieSize);
+        RECT source {}, whole {};
+        zoom->GetPaintRects(client, client, POINT { 0, 0 }, &place, &source, &whole);
+    }
+    ::SetWindowPos(m_movie, nullptr, place.left, place.top, place.right - place.left,
+        place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPlayerImageView::CloseMovie()
+{
+    m_moviePlaying = false;
+    if (m_movie) {
+        // Taken out first: what it still has to say about this clip is not heard.
+        const HWND movie = m_movie;
+        m_movie = nullptr;
+        if (::IsWindow(movie)) {
+            ::SendMessage(movie, MPM_SETNOTIFY, 0, 0);
+            ::SendMessage(movie, MPM_SETFILENAME, 0, 0);
+            ::DestroyWindow(movie);
+        }
+    }
+    m_movieSize = SIZE {};
+    if (!m_movieFile.IsEmpty()) {
+        DeleteFile(m_movieFile);
+        m_movieFile.Empty();
+    }
+}
+
+LRESULT CPlayerImageView::OnMovieState(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    // The notices are posted: one about a clip closed since, or the stop reported while the
+    // clip was being opened, finds the control playing (or none) and is passed over.
+    if (lParam != mpStopped || !m_movie || !m_moviePlaying
+        || ::SendMessage(m_movie, MPM_GETPLAYSTATE, 0, 0) == mpPlaying)
+        return 0;
+    m_moviePlaying = false;
+    if (m_player)
+        m_player->OnMovieEnded();
     return 0;
 }

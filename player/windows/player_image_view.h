@@ -12,6 +12,12 @@
 // the slide's caption when captions are on.
 //
 // A key press or a click during a transition ends it: the new picture is shown at once.
+//
+// A movie's slide has no picture: its clip plays in the media layer's player control, a
+// child placed over the view where a picture of the clip's size would be, from a file (a
+// clip stored in the package is written out to the user's runtime folder first, one file per
+// view, deleted when the clip closes). The clip's end is told to the player, which moves on;
+// any other slide, Clear and the view's end close it.
 // Used on the frame's thread only.
 #pragma once
 
@@ -63,6 +69,10 @@ public:
     void SetBackgroundImage(IPlayerImage* image) override;
     void StartTransition(const TransitionEntry& entry, ITransition* transition) override;
     SIZE GetViewSize() override;
+    BOOL IsMoviePlaying() override { return m_moviePlaying; }
+
+    // The player control of the movie slide shown, or null (for tests).
+    HWND GetMovieControl() const { return m_movie; }
 
     BEGIN_MSG_MAP(CPlayerImageView)
     // The site hears of every mouse message; the message then goes on.
@@ -78,10 +88,16 @@ public:
     MESSAGE_HANDLER(WM_SIZE, OnSize)
     MESSAGE_HANDLER(MM_MIXM_CONTROL_CHANGE, OnMixerChange)
     MESSAGE_HANDLER(GetImageLoadNotifyMessage(), OnLoaderNotify)
+    MESSAGE_HANDLER(kMovieStateMessage, OnMovieState)
+    MESSAGE_HANDLER(kMovieSizeMessage, OnMovieSize)
     END_MSG_MAP()
 
 private:
     static constexpr UINT kLoadMessage = WM_APP + 0x21;
+    // The player control's news (posted): lParam its new play state; its size changed.
+    static constexpr UINT kMovieStateMessage = WM_APP + 0x22;
+    static constexpr UINT kMovieSizeMessage = WM_APP + 0x23;
+    static constexpr UINT kMovieControlId = 0x4D56;
 
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
@@ -96,6 +112,21 @@ private:
     {
         if (m_player)
             m_player->OnMixerChange();
+        return 0;
+    }
+
+    // A movie's slide: its clip opened and started in the player control; the clip's size.
+    HRESULT StartMovie(const EntityInfo& slide, SIZE* size);
+    // The file the clip is played from (written out of the package when it is stored there).
+    HRESULT MovieFile(const EntityInfo& slide, CString& file);
+    // Puts the control where a picture of the clip's size would be.
+    void PlaceMovie();
+    // Closes the clip and its control, and deletes a written-out file.
+    void CloseMovie();
+    LRESULT OnMovieState(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMovieSize(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        PlaceMovie();
         return 0;
     }
 
@@ -123,4 +154,8 @@ private:
     BOOL m_showCaptions = FALSE;
     BOOL m_showTexture = FALSE;
     int m_stepsDrawn = 0;
+    HWND m_movie = nullptr; // the player control of the movie slide shown
+    SIZE m_movieSize {}; // the clip's own size
+    bool m_moviePlaying = false; // it has started and not yet ended
+    CString m_movieFile; // the clip written out of the package, deleted with the control
 };

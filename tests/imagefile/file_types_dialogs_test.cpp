@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -208,6 +210,51 @@ TEST_F(FileTypesDialogs, OkWritesTheTickedRowsBack)
     DWORD scan = 0;
     RegReadDword(HKEY_LOCAL_MACHINE, kFileTypesKeyPath, "ScanAllExtensions", &scan);
     EXPECT_EQ(scan, 1u);
+}
+
+// The desktop opens a file by the person's own default list, not by our registry: a type the
+// program is asked to open by default becomes its first choice there, unticking it takes the
+// program out again, and every other line of the list stays as it was.
+TEST_F(FileTypesDialogs, OpenByDefaultIsWrittenIntoThePersonsDefaultList)
+{
+    const std::string list = HomePath("xdg-config/mimeapps.list");
+    const std::string others = "# the person's own\n[Default Applications]\n"
+                               "image/png=viewer.desktop;\nimage/gif=viewer.desktop;\n\n"
+                               "[Added Associations]\nimage/gif=viewer.desktop;\n";
+    mkdir(HomePath("xdg-config").c_str(), 0700);
+    glimmora::test::WriteFileBytes(list, others);
+    struct Round {
+        const char* what;
+        std::function<void(HWND)> drive; // in the list, before OK
+        std::string expected;
+    };
+    const Round rounds[] = {
+        { "the edit dialog's default choice",
+            [](HWND dialog) {
+                automation::PushDialogResponder([](HWND edit) {
+                    Press(Control(edit, IDC_FILE_TYPE_ASSOCIATE));
+                    Press(Control(edit, IDC_FILE_TYPE_DEFAULT));
+                    Press(Control(edit, IDOK));
+                });
+                SelectRow(Control(dialog, IDC_FILE_TYPES_LIST), "gif");
+                Press(Control(dialog, IDC_FILE_TYPES_EDIT));
+            },
+            "# the person's own\n[Default Applications]\nimage/png=viewer.desktop;\n"
+            "image/gif=glimmora.desktop;viewer.desktop;\n\n"
+            "[Added Associations]\nimage/gif=viewer.desktop;\n" },
+        { "the row unticked",
+            [](HWND dialog) { ToggleRow(Control(dialog, IDC_FILE_TYPES_LIST), "gif"); }, others },
+    };
+    for (const Round& round : rounds) {
+        automation::PushDialogResponder([&](HWND dialog) {
+            round.drive(dialog);
+            Press(Control(dialog, IDOK));
+        });
+        EXPECT_EQ(EditFileTypes(nullptr), IDOK) << round.what;
+        EXPECT_EQ(glimmora::test::ReadFileBytes(list), round.expected) << round.what;
+        struct stat info { };
+        EXPECT_EQ(stat((list + ".new").c_str(), &info), -1) << "no temporary file is left";
+    }
 }
 
 TEST_F(FileTypesDialogs, CancelAppliesNothing)

@@ -800,7 +800,7 @@ TEST_F(HeifCorpus, AHeicsOrientationIsNotWrittenIntoAFileMadeOfIt)
     ASSERT_EQ(options.m_format, 3u);
     const std::string target = HomePath("from-phone.tif");
     {
-        const KeptMetadataSaveScope scope(kept.Kept());
+        const KeptSaveScope scope(kept.Kept());
         ASSERT_EQ(SaveImageFile(target.c_str(), loaded.bitmap, &options, nullptr, kept.Records(),
                       nullptr, nullptr, nullptr),
             1);

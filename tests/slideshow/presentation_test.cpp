@@ -3682,6 +3682,58 @@ TEST_F(Presentation, PlayMovieRunsTheCurrentMovieOverItsPane)
     g_DisableMovies = savedMovies;
 }
 
+// A slideshow that starts on a movie goes on past it by itself: with movies on the movie's end
+// moves it on (a delay shorter than the movie waits for it), with movies off the delay does,
+// and a slideshow waiting for the hand is moved on by the movie's end alone. The last slide
+// stays, so that the show is still there to be looked at.
+TEST_F(Presentation, ASlideshowThatStartsOnAMovieGoesOnPastIt)
+{
+    if (!CanEncodeOgg())
+        GTEST_SKIP() << "gst-launch-1.0 is not there to make the movie";
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const std::string folder = HomePath("Opening");
+    MakePhotos(folder, 1);
+    const std::string reel = folder + "/reel.mpg";
+    ASSERT_TRUE(MakeOggMovie(reel, 20, 160, 120));
+    PaneShowItems items({ reel, folder + "/photo 00.jpg" });
+    const auto document = ComPtr<PaneTestDocument>::Adopt(new PaneTestDocument);
+    const BOOL savedMovies = g_DisableMovies;
+    struct Case {
+        const char* what;
+        BOOL moviesOff;
+        BOOL manual;
+        DWORD delayMs;
+    };
+    const Case cases[] = {
+        { "movies off", TRUE, FALSE, 500 },
+        { "movies on, a delay shorter than the movie", FALSE, FALSE, 500 },
+        { "movies on, a long delay", FALSE, FALSE, 60000 },
+        { "movies on, by hand", FALSE, TRUE, 60000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_DisableMovies = c.moviesOff;
+        CSlideShowProfile profile(TRUE);
+        profile.fullScreenView = 0;
+        profile.playMusic = 0;
+        profile.sequentialOrder = 1;
+        profile.loop = 0;
+        profile.delayMs = c.delayMs;
+        profile.settings.manualAdvance = c.manual;
+        profile.settings.showEffects = 0;
+        profile.settings.stayAfterFinish = 1; // the last slide stays to be looked at
+        ASSERT_TRUE(CPresentFrame::StartShow(
+            nullptr, FALSE, items.list, nullptr, &profile, 0, document.Get()));
+        // A short delay may have passed before the first look.
+        if (c.delayMs > 1000)
+            EXPECT_TRUE(PumpUntil([] { return PadShows("reel.mpg  (1 of 2)"); })) << PadText();
+        EXPECT_TRUE(PumpUntil([] { return PadShows("photo 00.jpg  (2 of 2)"); })) << PadText();
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    g_DisableMovies = savedMovies;
+}
+
 // A slideshow in random order shows a file of several pages at a page drawn at random each
 // time it comes.
 TEST_F(Presentation, ARandomSlideshowShowsARandomPageOfAFileOfSeveralPages)

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -50,11 +52,23 @@ bool WriteWhole(const std::string& path, const std::string& text)
     if (!MakeFolders(ParentPath(path)))
         return false;
     const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            return false;
+    // On the disk before the rename: a crash then leaves the old file or the new one whole.
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            break;
+        done += static_cast<size_t>(wrote);
+    }
+    const bool written = done == text.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !written) {
+        unlink(temporary.c_str());
+        return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
@@ -71,6 +85,17 @@ std::string ReadWhole(const std::string& path)
     return text.str();
 }
 
+std::vector<std::string> SplitList(const std::string& value)
+{
+    std::vector<std::string> items;
+    std::stringstream parts(value);
+    std::string item;
+    while (std::getline(parts, item, ';'))
+        if (!item.empty())
+            items.push_back(item);
+    return items;
+}
+
 std::string EntryPath(const std::string& id)
 {
     return JoinPath(XdgDataHome(), "applications/" + id + ".desktop");
@@ -82,6 +107,34 @@ std::string PackagePath(const std::string& id)
 std::string ListPath()
 {
     return JoinPath(XdgDataHome(), "applications/mimeapps.list");
+}
+// The person's own list; a link (a managed configuration folder) is followed, so that the
+// rename replaces the file it names and leaves the link in place.
+std::string UserListPath()
+{
+    const std::string path = JoinPath(XdgConfigHome(), "mimeapps.list");
+    char* target = realpath(path.c_str(), nullptr);
+    if (!target)
+        return path;
+    const std::string resolved = target;
+    free(target);
+    return resolved;
+}
+
+// The ids of the type's line in the defaults section of the list text.
+std::vector<std::string> DefaultsInList(const std::string& text, const std::string& type)
+{
+    std::stringstream in(text);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[') {
+            section = line;
+            continue;
+        }
+        if (section == kDefaultSection && line.rfind(type + "=", 0) == 0)
+            return SplitList(line.substr(type.size() + 1));
+    }
+    return {};
 }
 
 // An argument of the entry's Exec key: quoted when it holds a reserved character, with the
@@ -137,17 +190,6 @@ std::string XmlText(const std::string& text)
     return out;
 }
 
-std::vector<std::string> SplitList(const std::string& value)
-{
-    std::vector<std::string> items;
-    std::stringstream parts(value);
-    std::string item;
-    while (std::getline(parts, item, ';'))
-        if (!item.empty())
-            items.push_back(item);
-    return items;
-}
-
 // The default list with the ids of each line of its two sections changed by edit(section,
 // type, ids); a type of newDefaults that has no line in the defaults section gets one.
 std::string EditList(const std::string& text,
@@ -165,6 +207,11 @@ std::string EditList(const std::string& text,
     std::vector<std::string> out;
     bool sawDefaults = false;
     auto flushPending = [&]() {
+        // New lines go at the end of the section, before the blank lines that part it from
+        // the next one.
+        size_t at = out.size();
+        while (at > 0 && out[at - 1].empty())
+            --at;
         if (section == kDefaultSection)
             for (const std::string& type : pending) {
                 std::vector<std::string> ids;
@@ -173,7 +220,8 @@ std::string EditList(const std::string& text,
                     std::string joined;
                     for (const std::string& id : ids)
                         joined += id + ";";
-                    out.push_back(type + "=" + joined);
+                    out.insert(
+                        out.begin() + static_cast<std::ptrdiff_t>(at++), type + "=" + joined);
                 }
             }
         if (section == kDefaultSection)
@@ -333,17 +381,42 @@ std::string ContentTypeOfExtension(const std::string& extension)
 
 std::vector<std::string> DefaultApplicationsOf(const std::string& type)
 {
-    std::stringstream in(ReadWhole(ListPath()));
-    std::string line, section;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line[0] == '[') {
-            section = line;
-            continue;
-        }
-        if (section == kDefaultSection && line.rfind(type + "=", 0) == 0)
-            return SplitList(line.substr(type.size() + 1));
-    }
-    return {};
+    return DefaultsInList(ReadWhole(ListPath()), type);
+}
+
+BOOL SetUserDefaultApplications(const std::string& desktopId,
+    const std::vector<std::string>& defaults, const std::vector<std::string>& released)
+{
+    if (desktopId.empty())
+        return FALSE;
+    const std::string path = UserListPath();
+    const bool exists = access(path.c_str(), F_OK) == 0;
+    if (!exists && defaults.empty())
+        return TRUE;
+    const std::string before = exists ? ReadWhole(path) : std::string();
+    const auto named = [](const std::vector<std::string>& types, const std::string& type) {
+        return std::find(types.begin(), types.end(), type) != types.end();
+    };
+    // Only the defaults section is the person's choice of program; the added associations
+    // (what a desktop offers in "Open With") are left as they are.
+    const std::string after = EditList(
+        before,
+        [&](const std::string& section, const std::string& type, std::vector<std::string>& ids) {
+            if (section != kDefaultSection || !(named(defaults, type) || named(released, type)))
+                return;
+            ids.erase(std::remove(ids.begin(), ids.end(), desktopId), ids.end());
+            if (named(defaults, type))
+                ids.insert(ids.begin(), desktopId);
+        },
+        defaults);
+    if (exists && after == before)
+        return TRUE;
+    return WriteWhole(path, after) ? TRUE : FALSE;
+}
+
+std::vector<std::string> UserDefaultApplicationsOf(const std::string& type)
+{
+    return DefaultsInList(ReadWhole(UserListPath()), type);
 }
 
 } // namespace glimmora::shell

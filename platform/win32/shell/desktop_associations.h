@@ -41,6 +41,18 @@ BOOL InstallDesktopAssociations(const DesktopAssociations& associations);
 // nothing of it is left.
 BOOL RemoveDesktopAssociations(const std::string& id);
 
+// The person's own choice of the program that opens each type: the default list of the XDG
+// config folder ($XDG_CONFIG_HOME/mimeapps.list), which the desktop reads before the data
+// folder's. desktopId ("glimmora.desktop") becomes the first choice for each of defaults and
+// leaves the line of each of released (a line naming nothing else goes); every other line
+// stays as it was. The file is replaced whole through a temporary file renamed over it (the
+// target of a link to it, when it is one). TRUE when written, or when there was nothing to
+// change.
+BOOL SetUserDefaultApplications(const std::string& desktopId,
+    const std::vector<std::string>& defaults, const std::vector<std::string>& released);
+// The desktop ids the config folder's default list names for the type, first choice first.
+std::vector<std::string> UserDefaultApplicationsOf(const std::string& type);
+
 // The MIME type the system gives files of the extension (without its dot), or "" when it
 // knows none.
 std::string ContentTypeOfExtension(const std::string& extension);

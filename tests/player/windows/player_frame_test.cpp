@@ -21,6 +21,7 @@
 #include "show/show_password.h"
 
 #include "tests/support/build_folders.h"
+#include "tests/support/movie_clips.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
@@ -537,6 +538,79 @@ TEST_F(PlayerFrameTest, AnnotationHoldsTheSlideUntilItsEndReachesTheWindow)
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(left - spoken).count(), 1500);
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spoken - start).count(), 900);
     m_frame.DestroyWindow();
+}
+
+// A movie's slide plays its clip, stored in the package, in the view: the clip's frames are
+// on screen while it plays, and its end moves the show on to the photo after it, in a show
+// timed far longer than the clip and in one that waits for the hand alike.
+TEST_F(PlayerFrameTest, AMoviesClipPlaysInTheViewAndItsEndMovesTheShowOn)
+{
+    const bool h264 = glimmora::test::HaveClipEncoder("libx264");
+    if (!h264 && !glimmora::test::HaveClipEncoder("libvpx-vp9"))
+        GTEST_SKIP() << "ffmpeg is not there to make the clip";
+    const std::string name = h264 ? "clip.mp4" : "clip.webm";
+    const std::string clip = HomePath(name);
+    ASSERT_TRUE(glimmora::test::MakeMovieClip(clip, h264 ? "libx264" : "libvpx-vp9", 1.5));
+    const std::string bytes = glimmora::test::ReadFileBytes(clip);
+    struct Case {
+        const char* what;
+        DWORD show;
+    };
+    for (const Case& c : { Case { "timed", 0u }, Case { "by hand", DWORD(kShowManual) } }) {
+        SCOPED_TRACE(c.what);
+        Remember(false, 60, 0, c.show);
+        TestShow show;
+        show.slides = 2;
+        show.movie.assign(bytes.begin(), bytes.end());
+        show.movieName = name;
+        m_source.Reset();
+        Open(WriteTestShow(
+            HomePath(std::string("reel-") + (c.show ? "hand" : "timed") + ".kds"), show));
+        ASSERT_EQ(Shown(), 0);
+        const HWND view = m_frame.View().m_hWnd;
+        const HWND movie = m_frame.View().GetMovieControl();
+        ASSERT_NE(movie, nullptr);
+        EXPECT_EQ(GetParent(movie), view);
+        EXPECT_TRUE(m_frame.View().IsMoviePlaying());
+        EXPECT_NE(Status().find("160x120"), std::string::npos) << Status();
+        // The clip's frames: its picture (blue well above green from start to end, see
+        // movie_clips.h; the show's background is grey, an unpainted surface white) fills
+        // the control's place in the view.
+        RECT viewRect {}, movieRect {};
+        GetWindowRect(view, &viewRect);
+        GetWindowRect(movie, &movieRect);
+        // Kept where GLIMMORA_KEEP_PLAYER_PNG names a folder, to be looked at.
+        const char* keep = getenv("GLIMMORA_KEEP_PLAYER_PNG");
+        const std::string shot = keep ? std::string(keep) + "/movie.png" : HomePath("movie.png");
+        double blueOverGreen = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            Pump();
+            if (!automation::SaveWindowPng(view, shot))
+                return false;
+            auto picture = glimmora::display::LoadPng(shot);
+            if (!picture)
+                return false;
+            double sum = 0;
+            int count = 0;
+            for (LONG y = movieRect.top; y < movieRect.bottom; y += 4)
+                for (LONG x = movieRect.left; x < movieRect.right; x += 4, ++count) {
+                    const uint32_t pixel = picture->Pixel(x - viewRect.left, y - viewRect.top);
+                    sum += static_cast<double>(pixel & 0xFF) - ((pixel >> 8) & 0xFF);
+                }
+            blueOverGreen = count ? sum / count : 0;
+            return blueOverGreen > 30;
+        })) << "blue over green "
+            << blueOverGreen;
+        // Its end moves the show on, though the slide's time is a minute (or never comes).
+        ASSERT_TRUE(PumpUntil([&] { return Shown() == 1; }));
+        EXPECT_EQ(m_frame.View().GetMovieControl(), nullptr);
+        EXPECT_FALSE(IsWindow(movie));
+        EXPECT_NE(m_frame.View().GetPicture(), nullptr);
+        EXPECT_NE(Status().find("[2 of 2]"), std::string::npos) << Status();
+        EXPECT_TRUE(glimmora::test::FilesIn(glimmora::RuntimeHome() + "/KdxShowMovies").empty())
+            << "the written-out clip goes with it";
+        m_frame.DestroyWindow();
+    }
 }
 
 TEST_F(PlayerFrameTest, FilmStripFollowsTheShowAndMovesIt)

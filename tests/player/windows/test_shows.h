@@ -64,6 +64,9 @@ struct TestShow {
     // The pictures and the sound as files in "images" and "sounds" beside the package
     // instead of inside it.
     bool onDisk = false;
+    // Slide 0 is this clip, stored as movieName, instead of a picture.
+    std::vector<BYTE> movie;
+    std::string movieName = "clip.mp4";
 };
 
 // Remembers for the test shows a minute a slide and no transitions, film strip or hidden
@@ -121,6 +124,12 @@ inline std::string WriteTestShow(const std::string& path, const TestShow& show)
         s.image = SolidJpeg(160, 120, kColours[n % 4]);
         s.size = static_cast<DWORD>(s.image.size());
         s.modified = 0x01C7649DF5CF6000ull; // noon (UTC) of 12 March 2007: the same day everywhere
+        if (n == 0 && !show.movie.empty()) {
+            s.path = show.movieName.c_str();
+            s.format = 0;
+            s.image = show.movie;
+            s.size = static_cast<DWORD>(s.image.size());
+        }
         if (thumbnails) {
             s.hasThumbnail = TRUE;
             s.thumbnail = SolidJpeg(40, 30, kColours[n % 4]);

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,6 +72,63 @@ TEST(DesktopAssociations, InstallReplaceAndRemove)
     EXPECT_EQ(DefaultApplicationsOf("image/png"), (std::vector<std::string> { "viewer.desktop" }));
     EXPECT_TRUE(RemoveDesktopAssociations("demo")); // nothing left: still removed
     EXPECT_FALSE(InstallDesktopAssociations(DesktopAssociations {}));
+}
+
+// The person's own default list in the config folder: the program goes first for the types
+// it is given and leaves the lines of the types it gives up; a list kept behind a link (a
+// managed configuration folder) is written where the link points and the link stays; with
+// nothing to choose no list is made.
+TEST(DesktopAssociations, ThePersonsDefaultList)
+{
+    struct Case {
+        const char* what;
+        std::string before; // "" no list
+        bool linked;
+        std::vector<std::string> defaults, released;
+        std::string after; // "" no list
+    };
+    const std::string added = "\n[Added Associations]\nimage/png=viewer.desktop;\n";
+    const Case cases[] = {
+        { "no list, nothing chosen", "", false, {}, { "image/png" }, "" },
+        { "no list", "", false, { "image/png" }, {},
+            "[Default Applications]\nimage/png=glimmora.desktop;\n" },
+        { "first choice before others",
+            "# mine\n[Default Applications]\nimage/png=viewer.desktop;glimmora.desktop;\n" + added,
+            true, { "image/png", "image/gif" }, {},
+            "# mine\n[Default Applications]\nimage/png=glimmora.desktop;viewer.desktop;\n"
+            "image/gif=glimmora.desktop;\n"
+                + added },
+        { "given up",
+            "[Default Applications]\nimage/png=glimmora.desktop;viewer.desktop;\n"
+            "image/gif=glimmora.desktop;\n"
+                + added,
+            false, {}, { "image/png", "image/gif" },
+            "[Default Applications]\nimage/png=viewer.desktop;\n" + added },
+    };
+    for (const Case& c : cases) {
+        ShellTestEnv env;
+        const std::string list = env.ConfigHome() + "/mimeapps.list";
+        const std::string kept = env.Home() + "/dotfiles/mimeapps.list";
+        unlink(list.c_str());
+        if (!c.before.empty()) {
+            MakeDirs(env.Home() + "/dotfiles");
+            WriteFileBytes(c.linked ? kept : list, c.before);
+            if (c.linked)
+                ASSERT_EQ(symlink(kept.c_str(), list.c_str()), 0) << c.what;
+        }
+        EXPECT_TRUE(SetUserDefaultApplications("glimmora.desktop", c.defaults, c.released))
+            << c.what;
+        EXPECT_EQ(FileExists(list), !c.after.empty()) << c.what;
+        if (c.after.empty())
+            continue;
+        EXPECT_EQ(ReadFileBytes(list), c.after) << c.what;
+        struct stat st { };
+        ASSERT_EQ(lstat(list.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.linked) << c.what;
+        if (!c.defaults.empty())
+            EXPECT_EQ(UserDefaultApplicationsOf(c.defaults.front()).front(), "glimmora.desktop");
+        EXPECT_TRUE(DefaultApplicationsOf("image/png").empty()) << "the data folder's list";
+    }
 }
 
 TEST(DesktopAssociations, ContentTypesOfExtensions)
