@@ -353,13 +353,19 @@ BOOL RemoveDesktopAssociations(const std::string& id)
         RefreshMimeDatabase();
     else if (errno != ENOENT)
         removed = false;
-    if (access(ListPath().c_str(), F_OK) == 0) {
-        const std::string list = EditList(ReadWhole(ListPath()),
+    // Both default lists: ours, and the person's own, where File Types may have put the
+    // program first; a removed program must not stay anyone's choice.
+    for (const std::string& path : { ListPath(), UserListPath() }) {
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        const std::string before = ReadWhole(path);
+        const std::string list = EditList(before,
             [&](const std::string&, const std::string&, std::vector<std::string>& ids) {
                 ids.erase(std::remove(ids.begin(), ids.end(), desktopId), ids.end());
             },
             {});
-        removed = WriteWhole(ListPath(), list) && removed;
+        if (list != before)
+            removed = WriteWhole(path, list) && removed;
     }
     return removed ? TRUE : FALSE;
 }

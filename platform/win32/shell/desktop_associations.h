@@ -37,8 +37,8 @@ struct DesktopAssociations {
 // TRUE when the entry (and the package and the default list, when there is something for
 // them) were written. The MIME database is refreshed when update-mime-database exists.
 BOOL InstallDesktopAssociations(const DesktopAssociations& associations);
-// Removes the entry and the package of id and takes id out of the default list. TRUE when
-// nothing of it is left.
+// Removes the entry and the package of id and takes id out of both default lists (the data
+// folder's and the person's own in the config folder). TRUE when nothing of it is left.
 BOOL RemoveDesktopAssociations(const std::string& id);
 
 // The person's own choice of the program that opens each type: the default list of the XDG

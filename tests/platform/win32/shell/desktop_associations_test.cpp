@@ -64,7 +64,11 @@ TEST(DesktopAssociations, InstallReplaceAndRemove)
 
     app.defaults = { "image/png" };
     ASSERT_TRUE(InstallDesktopAssociations(app));
+    // File Types made it the person's own first choice too; removing the program ends that.
+    ASSERT_TRUE(SetUserDefaultApplications("demo.desktop", { "image/png", "image/gif" }, {}));
     ASSERT_TRUE(RemoveDesktopAssociations("demo"));
+    EXPECT_TRUE(UserDefaultApplicationsOf("image/png").empty());
+    EXPECT_EQ(ReadFileBytes(env.ConfigHome() + "/mimeapps.list").find("demo"), std::string::npos);
     EXPECT_FALSE(FileExists(env.DataHome() + "/applications/demo.desktop"));
     const std::string after = ReadFileBytes(list);
     EXPECT_EQ(after.find("demo"), std::string::npos) << after;
