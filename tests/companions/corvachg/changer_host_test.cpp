@@ -195,6 +195,24 @@ TEST(ChangerHostShutdown, AnEventPostedJustBeforeTheEngineGoesIsLetGoWithIt)
     CoUninitialize();
 }
 
+// A suite of its own: the host's loop makes its own window in a new process.
+TEST(ChangerHostLoop, AQuitTheWindowDidNotPostStillSavesAndLetsTheEngineGo)
+{
+    SetChangerStorageEntry(&CountingStorage);
+    const int saved = g_saves;
+    // A quit already waiting, as another part of the program or the session's end posts it:
+    // the loop ends before the window was closed.
+    PostQuitMessage(7);
+    EXPECT_EQ(RunChangerHost(), 7);
+    EXPECT_EQ(FindWindow(kChangerHostClass, nullptr), nullptr) << "the window closed";
+    EXPECT_FALSE(HasEngine()) << "the engine was let go";
+    EXPECT_EQ(g_saves, saved + 1) << "its state was saved";
+    // The mutex is free for the changer window of another program.
+    MutexHolder window;
+    EXPECT_TRUE(window.Held()) << "the host let the mutex go";
+    SetChangerStorageEntry(nullptr);
+}
+
 namespace {
 
 // A desktop that takes every wallpaper and shows none.
