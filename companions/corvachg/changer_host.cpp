@@ -468,6 +468,12 @@ int RunChangerHost()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    // A quit the window did not post (another part of the program, the desktop's session
+    // ending) ends the loop with the window and its engine still there: the window closes
+    // now, so that the engine's state is saved and the engine let go with the mutex, not
+    // left running while the program ends.
+    if (g_host.window)
+        DestroyWindow(g_host.window);
     CoUninitialize();
     if (library)
         FreeLibrary(library);

@@ -195,6 +195,24 @@ TEST(ChangerHostShutdown, AnEventPostedJustBeforeTheEngineGoesIsLetGoWithIt)
     CoUninitialize();
 }
 
+// A suite of its own: the host's loop makes its own window in a new process.
+TEST(ChangerHostLoop, AQuitTheWindowDidNotPostStillSavesAndLetsTheEngineGo)
+{
+    SetChangerStorageEntry(&CountingStorage);
+    const int saved = g_saves;
+    // A quit already waiting, as another part of the program or the session's end posts it:
+    // the loop ends before the window was closed.
+    PostQuitMessage(7);
+    EXPECT_EQ(RunChangerHost(), 7);
+    EXPECT_EQ(FindWindow(kChangerHostClass, nullptr), nullptr) << "the window closed";
+    EXPECT_FALSE(HasEngine()) << "the engine was let go";
+    EXPECT_EQ(g_saves, saved + 1) << "its state was saved";
+    // The mutex is free for the changer window of another program.
+    MutexHolder window;
+    EXPECT_TRUE(window.Held()) << "the host let the mutex go";
+    SetChangerStorageEntry(nullptr);
+}
+
 namespace {
 
 // A desktop that takes every wallpaper and shows none.
@@ -310,6 +328,43 @@ struct ToldStep {
     size_t told;
 };
 
+// The events the host's window handed to the engine, counted as the window returns from each.
+WNDPROC g_hostProc = nullptr;
+int g_eventsTaken = 0;
+LRESULT CALLBACK CountingHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CallWindowProc(g_hostProc, hwnd, message, wParam, lParam);
+    if (message == RegisterWindowMessage("WM_CORVACHG_NOTIFY_MSG"))
+        ++g_eventsTaken;
+    return result;
+}
+
+// The host goes on every way out of a run, a failed step's too: its engine is saved and let
+// go, and nothing of it is left for the end of the process (its producers' state streams
+// would be named by the leak check, hiding the failure that left it).
+class ClosedAtEnd {
+public:
+    explicit ClosedAtEnd(HWND listener)
+        : m_listener(listener)
+    {
+    }
+    ~ClosedAtEnd()
+    {
+        if (m_host && IsWindow(m_host)) {
+            PostMessage(m_host, WM_CLOSE, 0, 0);
+            glimmora::test::PumpUntil([&] { return !IsWindow(m_host); });
+        }
+        DestroyWindow(m_listener);
+        SetChangerStorageEntry(nullptr);
+        CoUninitialize();
+    }
+    void Host(HWND host) { m_host = host; }
+
+private:
+    HWND m_listener;
+    HWND m_host = nullptr;
+};
+
 // The host on a profile of the files, through the steps: the first is the engine's first look
 // (the periodic event fires as the engine starts), each after it "Next" from the icon's menu,
 // which makes an event the host hands to the engine as it does every minute. A failure is
@@ -328,13 +383,20 @@ void RunToldSteps(
     RegisterClass(&wc);
     const HWND listener = CreateWindow("ChangerProblemListener", "listener", WS_OVERLAPPEDWINDOW, 0,
         0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ClosedAtEnd closed(listener);
     ASSERT_NE(listener, nullptr);
     changer_test::MakeProfile("Told.kdw", album);
     automation::ClearShownMessageBoxes();
     SwitchedDesktop::refuse = steps[0].refuse;
     int asked = SwitchedDesktop::asked;
+    g_eventsTaken = 0;
     const HWND host = CreateChangerHostWindow();
     ASSERT_NE(host, nullptr);
+    closed.Host(host);
+    // Counted from the first event on: the engine's first look waits in the queue until the
+    // steps serve it.
+    g_hostProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingHostProc)));
     for (size_t i = 0; i < steps.size(); ++i) {
         const ToldStep& step = steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
@@ -352,19 +414,17 @@ void RunToldSteps(
             }
             ASSERT_TRUE(look.nextEnabled) << "Next stayed greyed";
         }
-        // An event that asks the desktop is seen there; one that finds no picture and tells is
-        // seen by its notice; one that tells nothing is seen by the next step that asks, as
-        // the host handles its events in order.
-        const bool asks = step.shown || step.refuse;
-        if (asks)
-            ASSERT_TRUE(glimmora::test::PumpUntil([&] { return SwitchedDesktop::asked > asked; }));
-        else if (step.told > Balloons(host).size())
-            ASSERT_TRUE(
-                glimmora::test::PumpUntil([&] { return Balloons(host).size() >= step.told; }));
-        else
-            continue;
-        asked = SwitchedDesktop::asked;
+        // Each step's event reaches the engine before the next "Next" is chosen, whatever it
+        // shows or tells: the producer keeps one "fire at the next check" mark, so a Next
+        // chosen before its worker looked at the last one makes a single event with it, and
+        // the step between would never be seen.
+        const int taken = static_cast<int>(i) + 1;
+        ASSERT_TRUE(glimmora::test::PumpUntil([&] { return g_eventsTaken >= taken; }));
         glimmora::test::DispatchQueued();
+        EXPECT_EQ(g_eventsTaken, taken);
+        const bool asks = step.shown || step.refuse;
+        EXPECT_EQ(SwitchedDesktop::asked > asked, asks);
+        asked = SwitchedDesktop::asked;
         EXPECT_EQ(Balloons(host).size(), step.told);
     }
     const auto told = Balloons(host);
@@ -376,9 +436,7 @@ void RunToldSteps(
 
     PostMessage(host, WM_CLOSE, 0, 0);
     glimmora::test::PumpUntil([&] { return !IsWindow(host); });
-    DestroyWindow(listener);
-    SetChangerStorageEntry(nullptr);
-    CoUninitialize();
+    EXPECT_FALSE(HasEngine());
 }
 
 } // namespace
