@@ -1,18 +1,25 @@
 // imagewindow/image_load_job.h
 //
 // CImageLoadJob: the one background load of an image view. A thread decodes the file while
-// the view shows a blank canvas of the file's size; at the end, under the bitmap lock, the
-// picture replaces the canvas and the thread posts WM_CORVA_END_OF_LOADING_IMAGE with the
-// generation it was started with. Every start and every stop moves the generation on, so the
-// end message of a stopped or superseded load is recognised as stale and ignored.
+// the view shows a canvas of the file's size (blank, or a large JPEG's picture decoded small
+// and spread over it, both made on the thread); at the end, under the bitmap lock, the picture
+// replaces the canvas and the thread posts WM_CORVA_END_OF_LOADING_IMAGE with the generation
+// it was started with. Every start and every stop moves the generation on, so the end message
+// of a stopped or superseded load is recognised as stale and ignored.
 //
-//   idle --Start--> running --thread ends--> finished --Stop (joins)--> idle
+//   idle --Start--> running --thread ends--> finished --Stop--> idle
 //                      |                                   ^
-//                      +--Stop: running flag cleared, the kit callback answers -29 --+
+//                      +--Stop: the run is cut loose ------+
+//
+// Stop never waits for the thread: a click on the next photo is answered at once. Under the
+// bitmap lock it takes the target away from the run and clears its running flag (the kit
+// callback then answers -29); from then on the thread touches only what the run owns (its
+// file, its item reference, its decoded pictures) and the lock, which the run shares, and
+// it ends by itself. The job's destructor waits for the threads it cut loose, so none
+// outlives the view.
 //
 // Locks: the job lock serialises Start, Stop and the view's end-of-load handling; the bitmap
-// lock guards the target bitmap's pixels and record. The UI thread never holds the bitmap lock
-// while it waits for the thread in Stop.
+// lock guards the target bitmap's pixels and record and which run may write into it.
 #pragma once
 
 #include "core/image_file_info.h"
@@ -23,6 +30,8 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class CImageItem;
 
@@ -41,11 +50,15 @@ public:
     // a null item or bitmap, or when no thread was created.
     // file: the path's descriptor when the caller decided the file already; the job takes it
     // over (the caller's is left closed) and reads through its open file.
-    // A bitmap record without pixels (the picture's size only) gets a blank canvas made on the
-    // thread when notify is set; otherwise it stays without pixels until the picture arrives.
+    // A bitmap record without pixels (the picture's size only) gets its canvas made on the
+    // thread: with quick, a large JPEG's picture decoded small and spread over it (the whole
+    // picture named in one WM_CORVA_UPDATE_IMAGE); else, when notify is set, a blank one;
+    // otherwise it stays without pixels until the picture arrives.
     BOOL Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageItem* item, int page, DWORD mode,
-        BOOL notify, ImageFileDescriptor* file = nullptr);
-    // Clears the running flag, waits for the thread, forgets the target; a new generation.
+        BOOL notify, ImageFileDescriptor* file = nullptr, BOOL quick = FALSE);
+    // Cuts the running load loose without waiting for its thread: the target is forgotten
+    // (the thread no longer writes into it), the thread stops at its next chance; a new
+    // generation.
     void Stop();
 
     BOOL IsRunning() const { return m_thread != nullptr; }
@@ -55,8 +68,8 @@ public:
     int GetResult() const { return m_result; }
     const CString& GetPath() const { return m_path; }
 
-    void LockBitmap() { EnterCriticalSection(&m_bitmapLock); }
-    void UnlockBitmap() { LeaveCriticalSection(&m_bitmapLock); }
+    void LockBitmap() { EnterCriticalSection(&m_bitmapLock->lock); }
+    void UnlockBitmap() { LeaveCriticalSection(&m_bitmapLock->lock); }
     void LockJob() { EnterCriticalSection(&m_jobLock); }
     void UnlockJob() { LeaveCriticalSection(&m_jobLock); }
 
@@ -64,29 +77,32 @@ public:
 
     // --- For tests: every thread start fails while set.
     static void SetThreadStartFailsForTesting(BOOL fail);
+    // --- For tests: while set, each thread waits (at most 30 seconds) for the event to be
+    // signalled after making its canvas and before decoding the picture.
+    static void SetHoldBeforeDecodeForTesting(HANDLE event);
 
 private:
+    struct Run;
+    // The bitmap lock, shared with the runs, which may end after the job.
+    struct Gate {
+        Gate() { InitializeCriticalSection(&lock); }
+        ~Gate() { DeleteCriticalSection(&lock); }
+        Gate(const Gate&) = delete;
+        Gate& operator=(const Gate&) = delete;
+        CRITICAL_SECTION lock;
+    };
     static DWORD ThreadMain(LPVOID param);
     static int ProgressCallback(KitFileInfo* info, KitBitmap* bitmap, BYTE* rows, DWORD flags,
         LONG row, LONG lines, void* userData);
-    void Run();
+    static void Execute(Run& run);
+    void ReapFinishedThreads(BOOL wait);
 
     std::atomic<LONG> m_generation { 1 };
-    DWORD m_mode = 0;
-    BOOL m_notify = FALSE;
-    LONG m_lastRow = 0; // end of the rows last notified
-    LONG m_previousRow = 0;
-    std::atomic<BOOL> m_running { FALSE };
     HANDLE m_thread = nullptr;
-    HWND m_window = nullptr;
+    std::shared_ptr<Run> m_run; // the current run, shared with its thread
+    std::vector<HANDLE> m_cutLoose; // threads of stopped runs that may still be ending
     CString m_path;
-    ImageFileDescriptor m_file; // the decided file, taken over from Start's caller, or empty
-    int m_page = 0;
-    int m_result = KIT_ERROR_USER_ABORT;
-    LONG m_startGeneration = 0; // the generation the running thread posts
-    KitBitmap* m_target = nullptr;
-    ComPtr<CImageItem> m_item;
-    CImageFileInfo m_info; // the item's description, copied at the start
-    CRITICAL_SECTION m_bitmapLock;
+    int m_result = KIT_ERROR_USER_ABORT; // written by the current run under the bitmap lock
+    std::shared_ptr<Gate> m_bitmapLock;
     CRITICAL_SECTION m_jobLock;
 };

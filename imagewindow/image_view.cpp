@@ -337,7 +337,7 @@ CImageView::~CImageView()
     delete m_zoomTracker;
     m_history = nullptr;
     ReplaceDisplayBitmap(nullptr);
-    FreeBitmap(m_unadjusted);
+    m_unadjusted.reset();
     m_item = nullptr;
 }
 
@@ -858,8 +858,7 @@ void CImageView::SetEditMode(BOOL on)
     }
     CloseTargetPad();
     // The picture as shown, adjusted or not, is what the editor changes.
-    FreeBitmap(m_unadjusted);
-    m_unadjusted = nullptr;
+    m_unadjusted.reset();
     // The editor changes the picture in place: a shared one becomes the view's own first.
     KitBitmap* editable = WritableBitmap();
     if (!editable || FAILED(CreateEditHistory(m_history.ReleaseAndGetAddressOf())) || !m_history

@@ -498,7 +498,9 @@ private:
     BYTE m_panning = FALSE;
     POINT m_panPoint {}; // the pointer when the pan last moved
     CFrameAnimation m_animation;
-    KitBitmap* m_unadjusted = nullptr; // the picture as loaded, once adjustments were applied
+    // The picture as loaded, once adjustments were applied (shared with the cache, or the
+    // view's own picture held the same way).
+    std::shared_ptr<const KitBitmap> m_unadjusted;
     CTargetWnd* m_targetPad = nullptr; // the pad's window object deletes itself
     ComPtr<ISelectionRegion> m_selection; // edit mode only, in picture pixels
     CHotZoneList* m_hotZones = nullptr; // edit mode only; the selection is its zone 0

@@ -156,9 +156,10 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             result = LoadSynchronously(path, page, &file);
         } else {
             // A canvas of the picture's upright size to show while the job decodes: a large JPEG's
-            // picture decoded small and spread over it, else blank. A blank canvas is only
+            // picture decoded small and spread over it, else blank. The canvas is only
             // described here (size and row form, no pixels): the job makes its pixels off this
-            // thread, and until then the view paints the face colour where the picture goes.
+            // thread, where a click on the next photo never waits for them, and until then the
+            // view paints the face colour where the picture goes.
             const SIZE upright = UprightSize(info);
             KitBitmap* canvas = nullptr;
             if (upright.cx > 0 && upright.cy > 0
@@ -166,10 +167,6 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
                 canvas = new KitBitmap {};
                 KitInitBitmap(canvas, upright.cx, upright.cy, 24);
                 canvas->ViewPerspective = KIT_VIEW_BOTTOM_LEFT; // as NewBitmap makes it
-            }
-            if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas, &file) : nullptr) {
-                FreeBitmap(canvas);
-                canvas = quick;
             }
             m_job.LockBitmap();
             ReplaceDisplayBitmap(canvas);
@@ -180,7 +177,7 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             const BOOL notify = mode == 0 && ReadSettingDword("Image", "PaintWhileLoad", 1)
                 && info.orientation < 2;
             background = canvas
-                && m_job.Start(m_hWnd, path, m_bitmap, m_item.Get(), 0, mode, notify, &file);
+                && m_job.Start(m_hWnd, path, m_bitmap, m_item.Get(), 0, mode, notify, &file, TRUE);
             if (!background) {
                 // Without a thread the file is read here: a blank canvas is never shown
                 // (or cached) as the picture of the file.
@@ -506,9 +503,16 @@ void CImageView::ApplyAdjustments(const CImageAdjust& adjustments)
 {
     if (!m_bitmap || !m_item)
         return;
-    if (!m_unadjusted)
-        m_unadjusted = CopyBitmap(m_bitmap);
-    KitBitmap* shown = m_unadjusted ? CopyBitmap(m_unadjusted) : nullptr;
+    // The picture as loaded is kept as it is, shared (with the cache, when it came from there):
+    // each change of the adjustments makes one copy of it, the one it changes.
+    if (!m_unadjusted) {
+        m_job.LockBitmap();
+        if (!m_sharedBitmap)
+            m_sharedBitmap = ShareBitmap(m_bitmap);
+        m_unadjusted = m_sharedBitmap;
+        m_job.UnlockBitmap();
+    }
+    KitBitmap* shown = m_unadjusted ? CopyBitmap(m_unadjusted.get()) : nullptr;
     if (!shown)
         return;
     adjustments.Apply(shown);
@@ -535,7 +539,7 @@ void CImageView::OnEffects()
     };
     HWND frame = FrameWindow();
     const CImageAdjust before = m_item->m_adjust;
-    KitBitmap* source = CopyBitmap(m_unadjusted ? m_unadjusted : m_bitmap);
+    KitBitmap* source = CopyBitmap(m_unadjusted ? m_unadjusted.get() : m_bitmap);
     const INT_PTR answer = ShowEffectsSheet(frame, frame, &before, source, Caller::Apply, this);
     FreeBitmap(source);
     if (answer != IDOK || !m_item || m_item->m_adjust.Equals(before))
@@ -680,8 +684,7 @@ void CImageView::ClearView(BOOL freeData)
     StopLoading();
     StopAnimation();
     m_animation.DestroyFrames();
-    FreeBitmap(m_unadjusted);
-    m_unadjusted = nullptr;
+    m_unadjusted.reset();
     m_pendingEdit = FALSE;
     m_lastPaintedRow = 0;
     // The history edits the bitmap that is about to go: it goes first (the caller has asked

@@ -14,6 +14,7 @@
 //   sharpen                Sharpen 50 percent       vips_sharpen             -sharpen 0x1
 //   brightness/contrast    Brightness + Contrast    vips_linear, uchar out   -brightness-contrast
 //   grey scale             GrayScale                vips_colourspace b-w     -colorspace Gray
+//   median 11              Median filter 11         vips_median 11           -statistic Median
 //
 // libvips runs in this process, as a program linking it would: the picture's pixels wrapped as
 // a memory image, the operation's result written to a new memory buffer with libvips' own
@@ -28,7 +29,12 @@
 // the same filter on both sides. The sharpen rows differ in kind (libvips sharpens the
 // lightness of a Lab picture); they are there for their order of magnitude.
 //
-//   bash scripts/bench.sh bench_imagewindow_functions [--runs N] [--keep]
+// The median's window is 11 x 11 pixels on all three. --only NAME times the operations whose
+// name starts with NAME (repeatable); --without-convert leaves convert out (its median takes
+// minutes).
+//
+//   bash scripts/bench.sh bench_imagewindow_functions [--runs N] [--keep] [--only NAME]
+//       [--without-convert]
 #include "imageedit/color_functions.h"
 #include "imageedit/filter_functions.h"
 #include "imageedit/geometry_functions.h"
@@ -252,9 +258,15 @@ int main(int argc, char** argv)
     vips_cache_set_max(0);
     int runs = 3;
     bool keep = false;
+    std::vector<std::string> only;
+    bool withConvert = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only.emplace_back(argv[++i]);
+        else if (std::strcmp(argv[i], "--without-convert") == 0)
+            withConvert = false;
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = true;
     }
@@ -333,10 +345,19 @@ int main(int argc, char** argv)
                 return vips_colourspace(i, o, VIPS_INTERPRETATION_B_W, nullptr);
             },
             { "-colorspace", "Gray" } },
+        { "median 11", { { 830, { { PID_MEDIAN_SIZE, 11 } }, {} } },
+            [](VipsImage* i, VipsImage** o) { return vips_median(i, o, 11, nullptr); },
+            { "-statistic", "Median", "11x11" } },
+    };
+    auto chosen = [&](const Operation& op) {
+        return only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& n) {
+            return std::string(op.name).rfind(n, 0) == 0;
+        });
     };
 
-    const double baseline[2] = { BestRun(ConvertArgs(false, nullptr, in, out), runs),
-        BestRun(ConvertArgs(true, nullptr, in, out), runs) };
+    const double baseline[2]
+        = { withConvert ? BestRun(ConvertArgs(false, nullptr, in, out), runs) : -1,
+              withConvert ? BestRun(ConvertArgs(true, nullptr, in, out), runs) : -1 };
     std::printf("\nconvert's load and save of the PPM file alone (subtracted below): %.2f s, "
                 "%.2f s on 1 thread\n",
         baseline[0], baseline[1]);
@@ -344,6 +365,10 @@ int main(int argc, char** argv)
         "vips", "vips 1t", "convert", "conv. 1t", "ratios (other / ours, same threads)");
     std::vector<std::vector<double>> totals;
     for (const Operation& op : operations) {
+        if (!chosen(op)) {
+            totals.emplace_back();
+            continue;
+        }
         bool ok = true;
         KitSetProcessingThreads(0);
         const double all = OurSeconds(picture, op, runs, &ok);
@@ -354,19 +379,25 @@ int main(int argc, char** argv)
             VipsSeconds(picture, op, 1, runs), 0, 0 };
         totals.emplace_back();
         for (int t = 0; t < 2; ++t) {
-            const double total = BestRun(ConvertArgs(t == 1, &op, in, out), runs);
+            const double total
+                = withConvert ? BestRun(ConvertArgs(t == 1, &op, in, out), runs) : -1;
             totals.back().push_back(total);
             theirs[2 + t] = total < 0 ? -1 : std::max(total - baseline[t], 0.0);
         }
         std::printf("%-22s %8.3fs %8.3fs", op.name, all, one);
-        for (double s : theirs)
-            s < 0 ? std::printf(" %10s", "failed") : std::printf(" %9.3fs", s);
+        for (int t = 0; t < 4; ++t)
+            theirs[t] >= 0             ? std::printf(" %9.3fs", theirs[t])
+                : t < 2 || withConvert ? std::printf(" %10s", "failed")
+                                       : std::printf(" %10s", "-");
         std::printf("   vips %.1f / %.1f, convert %.1f / %.1f%s\n", theirs[0] / all,
             theirs[1] / one, theirs[2] / all, theirs[3] / one, ok ? "" : "  (ours failed)");
     }
-    std::printf("\nwhole runs of convert, load and save included:\n%-22s %17s %17s\n", "operation",
-        "all threads", "1 thread");
-    for (size_t o = 0; o < operations.size(); ++o) {
+    if (withConvert)
+        std::printf("\nwhole runs of convert, load and save included:\n%-22s %17s %17s\n",
+            "operation", "all threads", "1 thread");
+    for (size_t o = 0; withConvert && o < operations.size(); ++o) {
+        if (totals[o].empty())
+            continue;
         std::printf("%-22s", operations[o].name);
         for (double s : totals[o])
             s < 0 ? std::printf(" %17s", "failed") : std::printf(" %16.3fs", s);

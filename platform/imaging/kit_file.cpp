@@ -541,6 +541,64 @@ int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t
     return KIT_SUCCESS;
 }
 
+// The bytes of path that a JPEG's segment readers look at: everything before its first scan
+// (its comments, EXIF block and colour profile lie there, and the readers stop at the scan),
+// read a block at a time, so that a photo's description costs kilobytes instead of its whole
+// compressed picture. Other formats are read whole.
+static int ReadSegmentBytes(const char* path, std::vector<BYTE>* out)
+{
+    KitFileSource source;
+    int rc = source.Open(path);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    size_t want = size_t(64) << 10;
+    for (;;) {
+        rc = source.Ensure(want);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        const BYTE* d = source.Data();
+        const size_t n = source.Available();
+        if (source.IsWhole())
+            break;
+        if (!kJpegCodec.sniff(d, n)) {
+            rc = source.Ensure(0);
+            if (rc != KIT_SUCCESS)
+                return rc;
+            break;
+        }
+        // The segments walked as the readers walk them: at the scan, the end or a damaged
+        // segment they stop, and what follows is never theirs.
+        size_t i = 2;
+        bool stops = false;
+        while (i + 4 <= n) {
+            const BYTE marker = d[i + 1];
+            if (d[i] != 0xFF || marker == 0xD9 || marker == 0xDA) {
+                stops = true;
+                break;
+            }
+            if (marker == 0xFF) {
+                ++i;
+                continue;
+            }
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            const size_t len = size_t(d[i + 2]) << 8 | d[i + 3];
+            if (len < 2) {
+                stops = true;
+                break;
+            }
+            i += 2 + len;
+        }
+        if (stops)
+            break;
+        want = std::max(want * 4, i + 4);
+    }
+    *out = source.TakeData();
+    return KIT_SUCCESS;
+}
+
 int WriteFileBytes(const char* path, const std::vector<BYTE>& bytes, unsigned mode)
 {
     if (!path || !*path)
@@ -962,7 +1020,7 @@ int KitReadComment(
     if (!buffer && size)
         return KIT_ERROR_INV_PARAMETER;
     std::vector<BYTE> bytes;
-    int rc = ReadFileBytes(path, 0, &bytes);
+    int rc = ReadSegmentBytes(path, &bytes);
     if (rc != KIT_SUCCESS)
         return rc;
     const Codec* codec = Sniff(bytes.data(), bytes.size());
@@ -1001,7 +1059,7 @@ int KitReadProfile(const char* path, std::vector<BYTE>* profile)
         && !kWebpCodec.sniff(bytes.data(), bytes.size())
         && !kJxlCodec.sniff(bytes.data(), bytes.size()))
         return KIT_ERROR_FILE_FORMAT;
-    rc = ReadFileBytes(path, 0, &bytes);
+    rc = ReadSegmentBytes(path, &bytes);
     if (rc != KIT_SUCCESS)
         return rc;
     try {

@@ -187,45 +187,62 @@ struct AverageFilter {
 // the n levels in order. A row at a time, each channel's levels in the window are counted, and
 // the window slides along the row a column out and a column in; the median moves from the
 // last pixel's by the levels that crossed it, instead of the whole neighbourhood being sorted
-// again at every pixel.
+// again at every pixel. The window's rows (edges repeated) are looked up once a row and its
+// columns once a pixel, so the inner loops are plain reads; counts are 16-bit (121 at most)
+// and all three channels' tables fit in the first-level cache.
 struct MedianFilter {
     LONG size;
     void WholeRow(const Pixels& s, LONG y, BYTE* out) const
     {
         const LONG r = size / 2;
-        const long half = long(size) * size / 2;
-        std::array<std::array<long, 256>, 3> count {};
+        const int half = int(size * size / 2);
+        const BYTE* rows[16];
+        for (LONG j = 0; j < size; ++j)
+            rows[j] = s.At(0, y - r + j);
+        alignas(64) uint16_t count[3][256] = {};
         int median[3] = {}; // each channel's median so far
-        long below[3] = {}; // the levels under it in the window
-        auto column = [&](LONG x, long delta) {
-            for (LONG j = y - r; j < y - r + size; ++j) {
-                const BYTE* p = s.At(x, j);
-                for (int c = 0; c < 3; ++c) {
-                    count[size_t(c)][p[c]] += delta;
-                    if (p[c] < median[c])
-                        below[c] += delta;
-                }
+        int below[3] = {}; // the levels under it in the window
+        const LONG lastX = s.w - 1;
+        auto add = [&](LONG x) {
+            const size_t at = size_t(x < 0 ? 0 : (x > lastX ? lastX : x)) * 4;
+            for (LONG j = 0; j < size; ++j) {
+                const BYTE* p = rows[j] + at;
+                const int b = p[0], g = p[1], red = p[2];
+                ++count[0][b], ++count[1][g], ++count[2][red];
+                below[0] += b < median[0], below[1] += g < median[1], below[2] += red < median[2];
+            }
+        };
+        auto remove = [&](LONG x) {
+            const size_t at = size_t(x < 0 ? 0 : (x > lastX ? lastX : x)) * 4;
+            for (LONG j = 0; j < size; ++j) {
+                const BYTE* p = rows[j] + at;
+                const int b = p[0], g = p[1], red = p[2];
+                --count[0][b], --count[1][g], --count[2][red];
+                below[0] -= b < median[0], below[1] -= g < median[1], below[2] -= red < median[2];
             }
         };
         for (LONG i = -r; i < size - r; ++i)
-            column(i, 1);
+            add(i);
+        const BYTE* centre = rows[r];
         for (LONG x = 0; x < s.w; ++x) {
             if (x > 0) {
-                column(x - r - 1, -1);
-                column(x - r - 1 + size, 1);
+                remove(x - r - 1);
+                add(x - r - 1 + size);
             }
             BYTE* o = out + size_t(x) * 4;
             for (int c = 0; c < 3; ++c) {
-                const std::array<long, 256>& levels = count[size_t(c)];
-                int& m = median[c];
-                long& under = below[c];
+                const uint16_t* levels = count[c];
+                int m = median[c];
+                int under = below[c];
                 while (under > half) // too many under it: the median is lower
-                    under -= levels[size_t(--m)];
-                while (under + levels[size_t(m)] <= half) // too few up to it: higher
-                    under += levels[size_t(m++)];
+                    under -= levels[--m];
+                while (under + levels[m] <= half) // too few up to it: higher
+                    under += levels[m++];
+                median[c] = m;
+                below[c] = under;
                 o[c] = BYTE(m);
             }
-            o[3] = s.At(x, y)[3];
+            o[3] = centre[size_t(x) * 4 + 3];
         }
     }
 };

@@ -119,13 +119,16 @@ int PrepareMirror(const KitBitmap* b, const long*, OperationPlan* plan)
 
 // Output row y of a quarter turn is source column y (clockwise: read bottom to top) or
 // column W - 1 - y (anticlockwise: top to bottom). Reading one column walks every source row,
-// a page apart, where no hardware prefetcher follows, so rows are made kBlock at a time: each
-// source row gives kBlock neighbouring pixels to kBlock output rows, a page touched once per
-// block instead of once per row, and the source rows a few steps ahead are asked for early.
-// The kernel writes its band's rows itself as the first row of each block comes up.
+// a page apart, where no hardware prefetcher follows, so the turn goes by square tiles: kBlock
+// output rows at a time (the kernel writes its band's rows itself as the first row of each
+// block comes up), and across them kTile source rows at a time. A tile's source rows and its
+// output rows both stay in the first-level cache while it is made, so each cache line read or
+// written is fetched once. 3-byte pixels move as 4-byte words: the byte written past a
+// pixel is the next pixel's first, written over right after; the last column of each row
+// (read) and the last pixel of each output row (written) move as 3 bytes.
 template <int N> struct TurnRow final : RowKernel {
     static constexpr LONG kBlock = 64;
-    static constexpr size_t kAhead = 8; // source rows
+    static constexpr size_t kTile = 64; // source rows
     std::vector<const BYTE*> rows; // source rows in the order output pixels read them
     bool clockwise;
     KitBitmap* out = nullptr;
@@ -150,24 +153,35 @@ template <int N> struct TurnRow final : RowKernel {
             return;
         const LONG count = std::min(kBlock, last - y);
         BYTE* targets[kBlock];
-        for (LONG k = 0; k < count; ++k)
+        size_t offsets[kBlock]; // of each output row's source column
+        bool wide[kBlock]; // a fourth byte may be read after the pixel
+        for (LONG k = 0; k < count; ++k) {
             targets[k] = RowPtr(out, y + k);
-        // Clockwise, output rows y.. are source columns y..; anticlockwise they run leftwards.
-        const LONG step = clockwise ? 1 : -1;
-        const size_t column = size_t(clockwise ? y : src.Width - 1 - y) * N;
+            // Clockwise, output rows y.. are source columns y..; anticlockwise they run leftwards.
+            const LONG column = clockwise ? y + k : src.Width - 1 - y - k;
+            offsets[k] = size_t(column) * N;
+            wide[k] = column + 1 < src.Width;
+        }
         const BYTE* const* __restrict r = rows.data();
         const size_t w = rows.size();
-        const ptrdiff_t lastByte = ptrdiff_t((count - 1) * step) * N;
-        for (size_t x = 0; x < w; ++x) {
-            const BYTE* s = r[x] + column;
-            if (x + kAhead < w) {
-                const BYTE* ahead = r[x + kAhead] + column;
-                for (ptrdiff_t at = std::min<ptrdiff_t>(0, lastByte);
-                     at <= std::max<ptrdiff_t>(0, lastByte); at += 64)
-                    __builtin_prefetch(ahead + at);
+        for (size_t x0 = 0; x0 < w; x0 += kTile) {
+            const size_t x1 = std::min(w, x0 + kTile);
+            for (LONG k = 0; k < count; ++k) {
+                BYTE* __restrict d = targets[k];
+                const size_t at = offsets[k];
+                size_t x = x0;
+                if constexpr (N == 3) {
+                    // Up to the row's last pixel, whose fourth byte would be past the row.
+                    const size_t words = wide[k] ? std::min(x1, w - 1) : x0;
+                    for (; x < words; ++x) {
+                        uint32_t v;
+                        std::memcpy(&v, r[x] + at, 4);
+                        std::memcpy(d + x * 3, &v, 4);
+                    }
+                }
+                for (; x < x1; ++x)
+                    std::memcpy(d + x * N, r[x] + at, N);
             }
-            for (LONG k = 0; k < count; ++k)
-                std::memcpy(targets[k] + x * N, s + ptrdiff_t(k * step) * N, N);
         }
         made = y + count;
     }

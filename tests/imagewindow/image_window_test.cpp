@@ -2734,7 +2734,8 @@ TEST_F(ImageWindowTest, TheViewShowsTheLibrarysCursors)
 }
 
 // A JPEG far larger than the screen shows whole at once, decoded small and spread over the
-// picture, and the full decode then refines it to the file's own pixels.
+// picture on the load's thread, and the full decode then refines it to the file's own pixels.
+// The full decode is held back until the quick picture has been seen.
 TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
 {
     const LONG width = 2 * GetSystemMetrics(SM_CXSCREEN) + 64;
@@ -2742,6 +2743,9 @@ TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
     const std::string path = HomePath("large.jpg");
     WritePicture(path, width, height, KIT_FMT_JFIF);
     OpenWindow(420, 330);
+    HANDLE hold = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    CImageLoadJob::SetHoldBeforeDecodeForTesting(hold);
+    const int paints = m_view->GetProgressPaintsForTesting();
     m_doc->OpenImage(path.c_str(), nullptr, FALSE);
     // The bottom right quarter is yellow in the file (away from the diagonal band); the blank
     // canvas would be the face.
@@ -2751,11 +2755,17 @@ TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
             && std::abs(GetBValue(a) - GetBValue(b)) < 40;
     };
     const COLORREF yellow = RGB(230, 200, 40);
+    const bool quickShown = Pump([&] { return m_view->GetProgressPaintsForTesting() > paints; });
+    EXPECT_TRUE(quickShown);
+    EXPECT_TRUE(m_view->IsLoading());
     ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
     EXPECT_EQ(m_view->GetDisplayBitmap()->Width, width);
     EXPECT_TRUE(near(ShownPixel(width - 10, height / 2 + 20), yellow))
         << "the whole picture before the load ended";
+    SetEvent(hold);
+    CImageLoadJob::SetHoldBeforeDecodeForTesting(nullptr);
     ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    CloseHandle(hold);
     EXPECT_TRUE(near(ShownPixel(width - 10, height / 2 + 20), yellow));
     EXPECT_TRUE(near(ShownPixel(10, height / 2 - 20), RGB(200, 40, 40)));
     // Refined: the diagonal band's edge is sharp at full size, as the file has it.
@@ -2766,6 +2776,79 @@ TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
         for (LONG x : { LONG(0), width / 2, width - 1 })
             EXPECT_EQ(ShownPixel(x, y), KitGetPixelColor(file, y, x)) << x << "," << y;
     FreeBitmap(file);
+}
+
+// Clicking through large JPEGs: each click makes no whole-picture copy, stretch or canvas on
+// the window's thread (the quick picture and the canvas are the load's thread's), and a click
+// that comes while the last photo still decodes is answered at once, that decode left behind:
+// the photo clicked last is the one that shows.
+TEST_F(ImageWindowTest, ClickingThroughLargeJpegsLeavesTheWorkToTheLoadThread)
+{
+    const LONG width = 2 * GetSystemMetrics(SM_CXSCREEN) + 64;
+    const LONG height = 2 * GetSystemMetrics(SM_CYSCREEN) + 48;
+    const ULONGLONG whole = static_cast<ULONGLONG>(width) * height * 3;
+    mkdir(HomePath("large").c_str(), 0755);
+    const std::string first = HomePath("large/a.jpg");
+    const std::string second = HomePath("large/b.jpg");
+    WritePicture(first, width, height, KIT_FMT_JFIF);
+    WritePicture(second, width, height, KIT_FMT_JFIF, 0, RGB(10, 20, 30));
+    OpenWindow(420, 330);
+    HANDLE hold = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    CImageLoadJob::SetHoldBeforeDecodeForTesting(hold);
+    const LONG copies = KitCopyBitmapCountForTesting();
+    const ULONGLONG allocated = KitAllocatedBytesForTesting();
+    m_doc->OpenImage(first.c_str(), nullptr, FALSE);
+    EXPECT_TRUE(m_view->IsLoading());
+    // The first photo's decode waits; the next one is asked for all the same.
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_NEXT, 0);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), second);
+    EXPECT_EQ(KitCopyBitmapCountForTesting(), copies);
+    EXPECT_LT(KitAllocatedBytesForTesting() - allocated, whole);
+    SetEvent(hold);
+    CImageLoadJob::SetHoldBeforeDecodeForTesting(nullptr);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    CloseHandle(hold);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), second);
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) < 40
+            && std::abs(GetGValue(a) - GetGValue(b)) < 40
+            && std::abs(GetBValue(a) - GetBValue(b)) < 40;
+    };
+    EXPECT_TRUE(near(ShownPixel(10, height / 2 - 20), RGB(10, 20, 30)));
+    EXPECT_EQ(KitCopyBitmapCountForTesting(), copies);
+    EXPECT_LT(KitAllocatedBytesForTesting() - allocated, whole);
+}
+
+// Turning the shown photo a quarter (View, Rotate right, then left) keeps the picture as
+// loaded once, shared with the cache, and makes one copy per turn, the one it turns: the
+// picture stands as the file has it after the turn back.
+TEST_F(ImageWindowTest, TurningTheShownPhotoCopiesItOncePerTurn)
+{
+    const std::string path = HomePath("turned.png");
+    WritePicture(path, 241, 181);
+    EnableImageCache(TRUE);
+    CreateImageCache();
+    OpenWindow();
+    Show(path);
+    SharedBitmap cached;
+    ASSERT_TRUE(GetCachedImage(path.c_str(), &cached));
+    const struct {
+        UINT command;
+        LONG width;
+    } turns[] = { { ID_VIEW_ROTATE_DISPLAY_RIGHT, 181 }, { ID_VIEW_ROTATE_DISPLAY_LEFT, 241 } };
+    for (const auto& turn : turns) {
+        const LONG copies = KitCopyBitmapCountForTesting();
+        ::SendMessage(m_view->m_hWnd, WM_COMMAND, turn.command, 0);
+        EXPECT_EQ(KitCopyBitmapCountForTesting() - copies, 1) << turn.command;
+        ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+        EXPECT_EQ(m_view->GetDisplayBitmap()->Width, turn.width);
+    }
+    // Turned right, the top left corner went to the top right; turned back, it is home.
+    EXPECT_EQ(ShownPixel(20, 3), RGB(200, 40, 40));
+    EXPECT_EQ(ShownPixel(200, 170), RGB(230, 200, 40));
+    EXPECT_EQ(KitGetPixelColor(cached.get(), 3, 20), RGB(200, 40, 40));
+    cached.reset();
+    DestroyImageCache();
 }
 
 TEST_F(ImageWindowTest, TheUpdateCheckAndTheHelpAreReachedFromTheImageWindowsHelpMenu)

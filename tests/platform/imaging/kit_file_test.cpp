@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <thread>
 #include <tiffio.h>
+#include <unistd.h>
 
 namespace glimmora::test {
 namespace {
@@ -455,6 +456,20 @@ TEST(KitFile, CommentsGoIntoTheNextSavesOfTheThread)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), artist);
         EXPECT_EQ(KitReadComment(path.c_str(), 0, buffer, 3, nullptr), 3); // cut to the buffer
         EXPECT_EQ(KitReadComment(path.c_str(), 6, buffer, sizeof(buffer), nullptr), 0);
+    }
+    // A JPEG's comments are read from the segments before its picture, not from the whole
+    // file: one far larger than the kit reads at once (here followed by 3 GiB of nothing, a
+    // sparse file) gives them all the same.
+    {
+        const std::string path = HomePath("huge.jpg");
+        ASSERT_EQ(
+            KitSaveFile(path.c_str(), src.get(), KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
+        ASSERT_EQ(truncate(path.c_str(), off_t(3) << 30), 0);
+        BYTE buffer[256] = {};
+        EXPECT_EQ(KitReadComment(path.c_str(), 3, buffer, sizeof(buffer), nullptr),
+            int(description.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), description);
+        unlink(path.c_str());
     }
     // Another thread's saves carry none of them.
     std::thread([&] {

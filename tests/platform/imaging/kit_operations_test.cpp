@@ -525,6 +525,109 @@ TEST(KitOperationTable, QuarterTurnsInBandsGiveBackEveryByte)
     }
 }
 
+// The quarter turns and the median are made in tiles and sliding windows for speed; every
+// shape that reaches an edge case of those (one pixel wide or high, sides that stop one past
+// or short of a tile, even and odd windows), at every depth each takes, in both row orders and
+// byte orders, gives exactly the bytes the plain column-by-column turn and the sorted
+// neighbourhood gave. The expected values are digests of those bytes (the record's shape, its
+// palette and every row's pixels), taken from the plain implementation.
+uint64_t PictureDigest(const KitBitmap* b)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const BYTE* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const LONG shape[4] = { b->Width, b->Height, b->BitsPerPixel, b->ViewPerspective };
+    mix(reinterpret_cast<const BYTE*>(shape), sizeof shape);
+    if (b->BitsPerPixel <= 8) {
+        RGBQUAD palette[256] {};
+        KitGetBitmapColors(b, 0, 1 << b->BitsPerPixel, palette);
+        mix(reinterpret_cast<const BYTE*>(palette), sizeof(RGBQUAD) << b->BitsPerPixel);
+    }
+    const size_t bytes = (size_t(b->Width) * size_t(b->BitsPerPixel) + 7) / 8;
+    std::vector<BYTE> row(bytes);
+    for (LONG y = 0; y < b->Height; ++y) {
+        KitGetBitmapRow(b, row.data(), y, bytes);
+        mix(row.data(), bytes);
+    }
+    return h;
+}
+
+TEST(KitOperationTable, QuarterTurnsAndMediansGiveThePlainImplementationsBytes)
+{
+    struct Case {
+        const char* name;
+        long value;
+        LONG w, h;
+        int order, view;
+    };
+    const Case kCases[] = { { "rotate", 9000, 1, 1, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { "rotate", 9000, 1, 37, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { "rotate", -9000, 37, 1, KIT_ORDER_RGB, KIT_VIEW_BOTTOM_LEFT },
+        { "rotate", 9000, 65, 63, KIT_ORDER_BGR, KIT_VIEW_BOTTOM_LEFT },
+        { "rotate", -9000, 63, 65, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { "rotate", 27000, 129, 67, KIT_ORDER_RGB, KIT_VIEW_TOP_LEFT },
+        { "rotate", 9000, 131, 7, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { "median", 3, 1, 1, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { "median", 11, 1, 23, KIT_ORDER_BGR, KIT_VIEW_BOTTOM_LEFT },
+        { "median", 11, 23, 1, KIT_ORDER_RGB, KIT_VIEW_TOP_LEFT },
+        { "median", 4, 17, 9, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { "median", 5, 33, 31, KIT_ORDER_RGB, KIT_VIEW_BOTTOM_LEFT },
+        { "median", 11, 67, 45, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT } };
+    // Per case, at 1, 4, 8, 16, 24 and 32 bits.
+    const uint64_t kDigests[][6] = {
+        { 0xd736fc3ea988af27ull, 0xda5457085c143c43ull, 0xe660a2b523797687ull,
+            0x1f08f42877fe008dull, 0x40027d84edecffefull, 0xb2e6dfd7c66190d2ull },
+        { 0xf7ce8838ddcdb563ull, 0xa7de2a66240bcac6ull, 0xfc743126b6caf258ull, 0x174adbfdfc5b40cull,
+            0xe37d870d409339bdull, 0x9659ada45df0240bull },
+        { 0x7a3fb3eb72596043ull, 0x178d9ab5ed889e0full, 0x7ce803c2b28f417cull,
+            0x54edc4f979326022ull, 0xbdbcc0ff69215518ull, 0x9e1b1649769bbfcbull },
+        { 0x37cbfdadd3f568abull, 0x1ae0a745332941dull, 0x5fa79693165f6c60ull, 0x1cef37fa00f26a3dull,
+            0x5475edbc21bd610cull, 0xde3e6531562fbe64ull },
+        { 0xbf9c97f44d5ffa4dull, 0x41310c58539122d9ull, 0x3e697a60494eb8aull, 0xc936e67f92109108ull,
+            0x9aef6a67d64e4dc0ull, 0xa8340b2ac9da4868ull },
+        { 0xfac7478c8827b2c6ull, 0xdb831b2b1065cc43ull, 0xf001fc1faa2bc2c4ull,
+            0x9e6f22ae9fbbbd07ull, 0xd58900f8baa0838eull, 0x84b0aeab03970035ull },
+        { 0x5fb5ec0ebb25e361ull, 0xfdf6609c8d0b8742ull, 0x8e4f28c7bf1c76e3ull,
+            0xe06b09becfba35acull, 0x566e05ad9beea8deull, 0x1825e9efa643d58eull },
+        { 0xd736fc3ea988af27ull, 0xda5457085c143c43ull, 0xe660a2b523797687ull,
+            0x1f08f42877fe008dull, 0x40027d84edecffefull, 0xb2e6e0d7c6619285ull },
+        { 0xecf928d4d52cca2bull, 0x79e5cdd3695fa517ull, 0x47890559ac268a38ull,
+            0xd3bf0f6cf84582d4ull, 0xfe0c150211315cf8ull, 0x8535aa73f1c3975cull },
+        { 0xff2a55ffbae4b925ull, 0x71bc866828f56d45ull, 0x349b58a9d2088697ull,
+            0x23b1920d6e1ff323ull, 0x420658cdfaec0e1dull, 0x8fd92ce5d1c60beull },
+        { 0x8f0204c6473a927bull, 0xdc61808f2c558b7aull, 0x4bf83b9c783363e8ull,
+            0xb085bbaff465fe30ull, 0x7621b58ba51f7075ull, 0xcafcf8594e138dc6ull },
+        { 0x3e71b8b5768072f5ull, 0x7408f1796e366822ull, 0x9aa0bdee891490d9ull,
+            0x28adb208f0dd699dull, 0xa1d4e390f860eb9dull, 0x3773c9d42e23f275ull },
+        { 0xad46eb679615657dull, 0x21d1b2eb69fd757cull, 0x266a6307f79c750dull,
+            0xccf08eb73a2c6a74ull, 0x8bc952f4cbb25a1cull, 0x27099dbf70752091ull },
+    };
+    static_assert(std::size(kDigests) == std::size(kCases));
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        for (size_t d = 0; d < std::size(kAllDepths); ++d) {
+            const int bits = kAllDepths[d];
+            SCOPED_TRACE(testing::Message() << c.name << " " << c.value << " on " << c.w << " x "
+                                            << c.h << " at " << bits << " bits");
+            Bitmap b;
+            ASSERT_EQ(KitCreateBitmap(b.get(), KIT_MEMORY_CONVENTIONAL, c.w, c.h, bits, c.order,
+                          nullptr, c.view),
+                KIT_SUCCESS);
+            FillWithGrain(b.get());
+            const long values[3] = { c.value, 1, 0 };
+            const int before = KitSetProcessingThreads(1);
+            const int rc
+                = KitRunOperation(c.name, b.get(), values, std::string(c.name) == "rotate" ? 3 : 1);
+            KitSetProcessingThreads(before);
+            ASSERT_EQ(rc, KIT_SUCCESS);
+            const uint64_t digest = PictureDigest(b.get());
+            EXPECT_EQ(digest, kDigests[i][d]) << std::hex << "0x" << digest;
+        }
+    }
+}
+
 } // namespace
 } // namespace glimmora::test
 
