@@ -28,6 +28,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,6 +36,15 @@
 #include <sys/stat.h>
 
 namespace glimmora::cfb {
+
+namespace {
+
+// StgCommitCounts, for the whole process.
+std::atomic<std::uint64_t> g_commits { 0 };
+std::atomic<std::uint64_t> g_sectorsWritten { 0 };
+std::atomic<std::uint64_t> g_sectorsCopied { 0 };
+
+} // namespace
 
 bool InPlace::OldChildren(std::uint32_t id, const Entry::Children& children,
     std::vector<std::pair<const Entry*, std::uint32_t>>& out, std::uint32_t& entries) const
@@ -567,6 +577,7 @@ HRESULT InPlace::WriteCommit()
 {
     const int fd = m_image->fd;
     auto put = [fd](std::uint64_t at, const BYTE* bytes, std::size_t n) {
+        g_sectorsWritten += (n + kPage - 1) / kPage;
         return os::PWriteAll(fd, bytes, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n)
             ? S_OK
             : ErrnoToResult(errno, STG_E_WRITEFAULT);
@@ -649,6 +660,8 @@ HRESULT InPlace::Run(bool& declined)
     HRESULT hr = WriteCommit();
     if (FAILED(hr))
         return hr;
+    ++g_commits;
+    g_sectorsCopied += m_roomMoved;
     // The tree goes after its last commit and nothing commits through the image again: the
     // elements' new places, the tables' new entries and the chains this commit freed would
     // be learnt for nobody (an album of 100,000 items spent most of its close on that).
@@ -734,3 +747,12 @@ HRESULT CommitInPlace(
 }
 
 } // namespace glimmora::cfb
+
+void StgGetCommitCounts(StgCommitCounts* pCounts)
+{
+    if (!pCounts)
+        return;
+    pCounts->commits = glimmora::cfb::g_commits.load();
+    pCounts->sectorsWritten = glimmora::cfb::g_sectorsWritten.load();
+    pCounts->sectorsCopied = glimmora::cfb::g_sectorsCopied.load();
+}

@@ -349,15 +349,21 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
         // A kept sector whose link changes where a DIFAT sector names its FAT sector is written
         // anew below, and so on back to one whose link costs no DIFAT sector: a list that grows
         // at its end is relinked there at every commit. Only as far as there is room below
-        // (the tables this commit moves need theirs): the commits after it go on from there.
+        // (the tables this commit moves need theirs), and a step of it at a commit: the commits
+        // after it go on from there. The lists of an album of 100,000 items, which the commits
+        // that filled it left past that reach, were rewritten whole by the next commit that grew
+        // them (1.2 MB for three lists at the close of an Add Files of 500 photos).
         if (!oldUnits.empty() && m_old.fatSectors.size() > kHeaderFatSlots) {
             constexpr std::uint32_t kForTables = 512;
+            constexpr std::size_t kStep = 128;
+            std::size_t moved = 0;
             for (std::size_t k = std::min<std::size_t>(ns.kept.size(), oldUnits.size());
-                 k-- > 0 && m_roomBelow > kForTables;) {
+                 k-- > 0 && m_roomBelow > kForTables && moved < kStep;) {
                 const bool sameLink = k + 1 < count ? kept(k + 1) : k + 1 == oldUnits.size();
                 if (kept(k) && !sameLink && oldUnits[k] >= kHeaderCovered) {
                     ns.kept[k] = false;
                     --m_roomBelow;
+                    ++moved;
                 }
             }
         }

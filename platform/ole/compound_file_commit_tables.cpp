@@ -31,10 +31,11 @@ namespace {
 
 constexpr std::size_t kPerFatSector = kPage / 4;
 constexpr std::size_t kPerDifatSector = kPerFatSector - 1;
-// Free sectors below the DIFAT's reach under which a commit makes more (enough for the tables
-// of a commit of a few items), and how many it then moves out: a batch costs its copy once,
-// spread over the many commits that use the room it made.
-constexpr std::uint32_t kRoomWanted = 4096;
+// Free sectors below the DIFAT's reach a commit keeps beyond what its own tables take there
+// (the header's FAT sectors, the DIFAT's, the directory and mini FAT sectors it moves), and
+// how many it moves out when that is not there: a batch costs its copy once, spread over the
+// many commits that use the room it made.
+constexpr std::uint32_t kRoomMargin = 64;
 constexpr std::uint32_t kRoomBatch = 8192;
 // The last positions of a table's chain, where it grows and changes most: never moved out.
 constexpr std::size_t kHotEnd = 16;
@@ -320,7 +321,11 @@ void InPlace::MakeRoomBelowDifat(
 {
     if (!m_fast || m_old.fatSectors.size() <= kHeaderFatSlots || m_tooLarge)
         return;
-    if (RoomBelowDifat() >= kRoomWanted)
+    // What the rest of this commit takes there at most: the table sectors it moves, every
+    // FAT sector the header names, the DIFAT's sectors.
+    const std::size_t need = dirMoves.size() + miniFatMoves.size() + kHeaderFatSlots
+        + m_old.difatSectors.size() + kRoomMargin;
+    if (RoomBelowDifat() >= need)
         return;
     const auto top
         = static_cast<std::uint32_t>(std::min<std::size_t>(kHeaderCovered, m_old.fat.size()));
@@ -418,6 +423,7 @@ void InPlace::MakeRoomBelowDifat(
         }
         ++moved;
     }
+    m_roomMoved = moved;
 }
 
 } // namespace glimmora::cfb

@@ -18,8 +18,12 @@ namespace glimmora::cfb {
 namespace {
 
 // The most sectors a new file keeps free at its start (4 MB): about as many adds of an item to
-// an album of any size as sectors, before the tables' growth has filled them.
+// an album of any size as sectors, before the tables' growth has filled them. The fewest
+// (512 KB): what a commit in place takes there for its tables (the header's FAT sectors, the
+// DIFAT's, the sectors it moves) several times over, so that the first commits after the file
+// was written copy no cold sectors out of the way to make that room.
 constexpr std::uint64_t kRoomMost = 8192;
+constexpr std::uint64_t kRoomLeast = 1024;
 
 // Sequential output in large pieces.
 class Output {
@@ -283,7 +287,7 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
         = std::uint64_t { miniStreamSectors } + miniFatSectors + dirSectors;
     const bool tablesFirst = (bigSectors + tableSectors) / 128 > kHeaderFatSlots;
     const std::uint64_t room
-        = tablesFirst ? std::clamp<std::uint64_t>(tableSectors / 8, 64, kRoomMost) : 0;
+        = tablesFirst ? std::clamp<std::uint64_t>(tableSectors / 8, kRoomLeast, kRoomMost) : 0;
     if (room + bigSectors + tableSectors >= kMaxRegSect)
         return STG_E_DOCFILETOOLARGE;
     fat.assign(static_cast<std::size_t>(room), kFreeSect);

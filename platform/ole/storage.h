@@ -148,6 +148,17 @@ HRESULT StgOpenStorageOnMemory(const BYTE* data, size_t size, IStorage** ppstgOp
 // for a file read on demand, which is not checked so far).
 HRESULT StgGetDamage(IStorage* pstg, DWORD* pdwDamage);
 
+// What the commits in place of this process have written so far, for tests and measurements:
+// the commits, the sectors handed to write calls (the header and tables included), and of those
+// the sectors copied unchanged from one place of the file to another to keep free sectors
+// where the header's own FAT sectors describe them (cold data moved out of the way).
+struct StgCommitCounts {
+    ULONGLONG commits;
+    ULONGLONG sectorsWritten;
+    ULONGLONG sectorsCopied;
+};
+void StgGetCommitCounts(StgCommitCounts* pCounts);
+
 // S_OK when the file starts with the compound-file signature, S_FALSE when it does not
 // (or is shorter than it), STG_E_FILENOTFOUND when there is no such file.
 HRESULT StgIsStorageFile(const OLECHAR* pwcsName);

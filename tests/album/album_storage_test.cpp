@@ -9,6 +9,7 @@
 #include "album/internal/archive_helpers.h"
 #include "core/compound_file.h"
 #include "core/settings.h"
+#include "platform/ole/storage.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "tests/album/test_thumbnail.h"
@@ -1193,6 +1194,75 @@ TEST(AlbumStorage, ReadOnlyBorrowingAnswersAsAWholeReading)
     const std::vector<std::string> writable = records(FALSE);
     EXPECT_EQ(writable.size(), static_cast<size_t>(ids.GetSize()) + 1);
     EXPECT_EQ(records(TRUE), writable);
+}
+
+// An album large enough that its file lists FAT sectors past the header's (a DIFAT), opened,
+// given a few items and closed again and again, as Add Files does: no close copies the file's
+// cold sectors out of the way (every such close copied 4 MB of them), each writes about what
+// it adds, and the album reads back whole.
+TEST(AlbumStorage, ClosesOfAGrowingLargeAlbumCopyNoColdSectors)
+{
+    WriteSettingDword("General", "Transacted", 0);
+    const std::string path = NewAlbum();
+    auto thumbOf = [](INT_PTR i) {
+        std::vector<BYTE> bytes(6000);
+        unsigned x = static_cast<unsigned>(i) * 2654435761u + 1;
+        for (BYTE& b : bytes) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<BYTE>(x >> 16);
+        }
+        return bytes;
+    };
+    CDWordArray ids;
+    auto add = [&](OpenAlbum& album, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto item = ComPtr<CAlbumItem>::Adopt(new CAlbumItem);
+            item->m_path = ("/photos/img_" + std::to_string(ids.GetSize()) + ".jpg").c_str();
+            item->m_fields.keywords = "river";
+            item->m_encodedThumb = thumbOf(ids.GetSize());
+            ASSERT_TRUE(album->StoreItem(item.Get()));
+            ASSERT_TRUE(album->SaveThumbnail(item.Get(), FALSE));
+            ids.Add(item->m_id);
+        }
+        ASSERT_TRUE(album->SaveItemIds(ids));
+    };
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened());
+        add(album, 1500);
+    }
+    ASSERT_GE(static_cast<BYTE>(ReadFileBytes(path)[72]), 1) << "DIFAT sectors";
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        StgCommitCounts before {}, after {};
+        StgGetCommitCounts(&before);
+        {
+            OpenAlbum album(path);
+            ASSERT_TRUE(album.opened());
+            CDWordArray stored;
+            ASSERT_TRUE(album->LoadItemIds(stored));
+            ASSERT_EQ(stored.GetSize(), ids.GetSize());
+            add(album, 25);
+        }
+        StgGetCommitCounts(&after);
+        EXPECT_GE(after.commits - before.commits, 1u) << "committed in place";
+        EXPECT_EQ(after.sectorsCopied - before.sectorsCopied, 0u);
+        // 25 thumbnails of 12 sectors, their records, the lists' ends and the tables.
+        EXPECT_LE(after.sectorsWritten - before.sectorsWritten, 1000u);
+    }
+    OpenAlbum album(path);
+    ASSERT_TRUE(album.opened());
+    CDWordArray stored;
+    ASSERT_TRUE(album->LoadItemIds(stored));
+    ASSERT_EQ(Ids(stored), Ids(ids));
+    for (INT_PTR i = 0; i < stored.GetSize(); i += 97) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        ASSERT_TRUE(album->ReadThumbnailData(stored[i], &data, &size));
+        const std::vector<BYTE> bytes(data, data + size);
+        delete[] data;
+        EXPECT_EQ(bytes, thumbOf(i)) << "item " << i;
+    }
 }
 
 namespace {

@@ -227,6 +227,9 @@ private:
     // a stream (its directory entry would change), nor a sector a content still reads or
     // this commit changes. Moved sectors are copied where the file has nothing, relinked in
     // the new FAT only, like every other change of a commit in place. (Planner for changes.)
+    // A batch moves only when this commit's own table moves would not fit in what is free
+    // there: a file written anew begins with some room, and a commit of what changed costs
+    // what changed until that room is used up, not a batch of cold sectors at every close.
     void MakeRoomBelowDifat(
         const std::vector<std::size_t>& dirMoves, const std::vector<std::size_t>& miniFatMoves);
     // Adds to moves (positions of a table's chain that change) the position before each,
@@ -271,6 +274,7 @@ private:
     // Positions of the directory's and the mini FAT's chains moved with no change (by
     // MakeRoomBelowDifat, or ahead of a changed one), written as they are in their new places.
     std::vector<std::size_t> m_dirCopied, m_miniFatCopied;
+    std::uint32_t m_roomMoved = 0; // sectors MakeRoomBelowDifat moved out (StgCommitCounts)
     std::vector<std::pair<std::uint32_t, bool>> m_freedStarts; // chains freed: start, mini
     // The directory sectors read so far, by their index in its chain (see OldRec).
     mutable std::unordered_map<std::uint32_t, std::array<BYTE, kPage>> m_oldSectors;

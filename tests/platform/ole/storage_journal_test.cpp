@@ -1734,3 +1734,71 @@ TEST(StorageJournal, SectorsNoChainReachesAreTakenBack)
     EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
     EXPECT_TRUE(TreeOf(path) == tree);
 }
+
+// Commits of a few items each into a file written anew whose FAT runs past the header's 109
+// sectors: their tables' sectors go into the free sectors the file begins with, and no cold
+// sector is copied out of the way to make room there (every close of an album's Add Files
+// copied 4 MB of them); the file stays sound and reads as written.
+TEST(StorageJournal, CommitsOfAFewItemsCopyNoColdSectors)
+{
+    const std::string path = HomePath("records.stg");
+    Tree tree = ItemsTree(8u << 20);
+    for (int i = 300; i < 3000; ++i)
+        tree["r" + std::to_string(i)] = Pattern(300, 1900 + static_cast<unsigned>(i));
+    Build(path, tree);
+    ASSERT_GE(FileTables(ReadFileBytes(path)).Get32(72), 1u) << "DIFAT sectors";
+    int next = 3000;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        StgCommitCounts before {}, after {};
+        StgGetCommitCounts(&before);
+        for (int k = 0; k < 20; ++k)
+            ASSERT_EQ(AddItemTo(root.Get(), next++, tree), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        root.Reset();
+        StgGetCommitCounts(&after);
+        EXPECT_EQ(after.commits - before.commits, 1u) << "committed in place";
+        EXPECT_EQ(after.sectorsCopied - before.sectorsCopied, 0u);
+        // 20 thumbnails of 12 sectors, 20 records, the list's ends and the tables.
+        EXPECT_LE(after.sectorsWritten - before.sectorsWritten, 600u);
+    }
+    EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+    EXPECT_TRUE(TreeOf(path) == tree);
+}
+
+// A long list that a file written anew put past the sectors the header's FAT sectors cover,
+// grown at its end by one item at a time: it moves below a step at a commit, not whole at the
+// first commit that grows it (which cost an album of 100,000 items 1.2 MB at a close), and
+// the file stays sound and reads as written.
+TEST(StorageJournal, AListGrownPastTheDifatsReachIsNotWrittenWhole)
+{
+    const std::string path = HomePath("list.stg");
+    Tree tree = ItemsTree(0);
+    tree.erase("zfiller");
+    // Named to come first among the big streams, so that everything after it lies past.
+    tree["f"] = Pattern(8u << 20, 5);
+    std::string& ids = tree["ids"];
+    for (uint32_t i = 2000; i < 50000; ++i)
+        ids.append(reinterpret_cast<const char*>(&i), 4);
+    Build(path, tree);
+    ASSERT_GE(FileTables(ReadFileBytes(path)).Get32(72), 1u) << "DIFAT sectors";
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    int next = 300;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        StgCommitCounts before {}, after {};
+        StgGetCommitCounts(&before);
+        ASSERT_EQ(AddItemTo(root.Get(), next++, tree), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        StgGetCommitCounts(&after);
+        EXPECT_EQ(after.commits - before.commits, 1u) << "committed in place";
+        // The list alone is 391 sectors; a step moves 128 of them, a thumbnail is 12.
+        EXPECT_LE(after.sectorsWritten - before.sectorsWritten, 300u);
+    }
+    root.Reset();
+    EXPECT_EQ(SectorFaults(ReadFileBytes(path)), "");
+    EXPECT_TRUE(TreeOf(path) == tree);
+}
