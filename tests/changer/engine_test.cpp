@@ -17,6 +17,7 @@
 #include "platform/win32/shell/shell.h"
 #include "tests/changer/changer_test_util.h"
 #include "tests/support/sound_files.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
 
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace corvace;
 using changer_test::Bytes;
@@ -523,6 +525,16 @@ TEST_F(ChangerEngine, EventsWithoutAWindowOrBindingAndTheAutostartValue)
     // Next picture goes to the periodic producer (the calendar refuses it).
     EXPECT_EQ(m_engine->Action(2), S_OK);
 
+    // The desktop's autostart entry goes beside the Run value, in a config folder of the test's.
+    const std::string config = glimmora::test::HomePath("xdg-config");
+    struct ConfigHome {
+        explicit ConfigHome(const std::string& folder)
+        {
+            setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        }
+        ~ConfigHome() { unsetenv("XDG_CONFIG_HOME"); }
+    } configHome(config);
+    const std::string entry = config + "/autostart/glimmora-changer.desktop";
     SKdxChangerOptions options {};
     options.dwOptions = 1;
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK);
@@ -538,9 +550,11 @@ TEST_F(ChangerEngine, EventsWithoutAWindowOrBindingAndTheAutostartValue)
     // The changer program by its own name, as it lies beside the library.
     const std::string program(text);
     EXPECT_EQ(program.substr(program.rfind('/') + 1), "Corvachg");
+    EXPECT_EQ(access(entry.c_str(), F_OK), 0) << entry;
     options.dwOptions = 0;
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK);
     EXPECT_NE(RegQueryValueEx(run, "CorvaChg", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_NE(access(entry.c_str(), F_OK), 0) << entry;
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK); // nothing to delete: still fine
     RegCloseKey(run);
 }
