@@ -7,6 +7,7 @@
 
 #include "core/color_functions.h"
 #include "core/dialogs/dialog_functions.h"
+#include "core/dialogs/help_dialog.h"
 #include "core/dialogs/spin_control.h"
 #include "core/registered_messages.h"
 #include "imagefile/image_file_dialogs.h"
@@ -27,6 +28,7 @@
 #include "resources/corvan/image_function_dialogs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1109,6 +1111,72 @@ int CImageFunctionParamDlg::RowOf(WORD controlId) const
     return -1;
 }
 
+namespace {
+
+// A row's label as words in a sentence: without its colon, the first letter small unless the
+// word is an abbreviation (RGB).
+CString LabelWords(const ParamRow& row)
+{
+    CString words = row.label ? row.label : "";
+    words.TrimRight(": ");
+    if (words.GetLength() > 1 && std::isupper(static_cast<unsigned char>(words[0]))
+        && !std::isupper(static_cast<unsigned char>(words[1])))
+        words.SetAt(0, static_cast<char>(std::tolower(static_cast<unsigned char>(words[0]))));
+    return words;
+}
+
+} // namespace
+
+CString CImageFunctionParamDlg::GetControlHelpText(WORD id) const
+{
+    const int index = RowOf(id);
+    if (index < 0)
+        return CString();
+    const ParamRow& row = m_layout->rows[static_cast<size_t>(index)];
+    const CString words = LabelWords(row);
+    const CString range = row.note ? CString(" ") + row.note : CString();
+    CString text;
+    switch (row.kind) {
+    case kParamReal:
+    case kParamInteger:
+        if (id == row.controlId)
+            text.Format("Drag to set the %s%s; the number beside follows.", words.GetString(),
+                range.GetString());
+        else if (id == row.editId)
+            text.Format("The %s as a number%s; the slider follows what you type.",
+                words.GetString(), range.GetString());
+        break;
+    case kParamNumber:
+        if (id == row.editId)
+            text.Format("The %s in pixels, from %d to %d.", words.GetString(), row.min, row.max);
+        break;
+    case kParamCheck:
+        text.Format("When checked, the function works with \"%s\"; the preview shows the "
+                    "difference.",
+            words.GetString());
+        break;
+    case kParamColor:
+        if (id == row.controlId)
+            text = words.CompareNoCase("color") == 0
+                ? CString("The colour the function uses. Click it to choose another.")
+                : "The " + words + " colour. Click it to choose another.";
+        else
+            text = "Takes the colour from the screen: click this, then the point whose colour "
+                   "you want.";
+        break;
+    case kParamChoice:
+        if (id == row.controlId)
+            text.Format("Chooses the %s; the preview shows the result.", words.GetString());
+        break;
+    case kParamRadio:
+        for (int c = 0; c < row.choiceCount; ++c)
+            if (row.choices[c].id == id)
+                text.Format("Chooses \"%s\" for the %s.", row.choices[c].text, words.GetString());
+        break;
+    }
+    return text;
+}
+
 void CImageFunctionParamDlg::Commit()
 {
     if (!m_initialized || !m_function)
@@ -1171,6 +1239,26 @@ void CImageFunctionParamDlg::ComplainOutOfRange(WORD box, int lo, int hi)
 LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_HELP: {
+        // Shift+F1 on a control of the rows: what it sets. Others go by the dialog's template
+        // (the texts of the dialogs of their own), and what has no text goes to the host.
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        const HWND control = info && info->iContextType == HELPINFO_WINDOW
+            ? static_cast<HWND>(info->hItemHandle)
+            : nullptr;
+        if (control && ::GetParent(control) == m_hWnd) {
+            const CString text = GetControlHelpText(static_cast<WORD>(::GetDlgCtrlID(control)));
+            if (!text.IsEmpty()) {
+                RECT place {};
+                ::GetWindowRect(control, &place);
+                ShowHelpPopup(m_hWnd, text, POINT { place.left + 8, place.bottom + 2 });
+                return TRUE;
+            }
+            if (m_fixedTemplate && ShowControlHelp(m_hWnd, info, m_fixedTemplate))
+                return TRUE;
+        }
+        break;
+    }
     case WM_HSCROLL: {
         // A trackbar moved: its box follows, the parameter with it.
         const int index = RowOf(static_cast<WORD>(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
