@@ -101,6 +101,27 @@ const DLGITEMTEMPLATE kPageItems[] = {
 const DLGTEMPLATE kPageTemplate
     = { kPage, 0, "Wallpaper Changer", 8, "Sans", 0, 0, 300, 152, kPageItems, Count(kPageItems) };
 
+struct PageHelpText {
+    int control;
+    const char* text;
+};
+const PageHelpText kPageHelpTexts[] = {
+    { IDC_PAGE_EVENTS,
+        "The events that change the wallpaper: when each comes (a period, a date, logging on "
+        "...) and what it does. Select one to choose its action below." },
+    { IDC_PAGE_ADD, "Adds an event: you choose the kind of event, then set it up." },
+    { IDC_PAGE_CONFIGURE, "Sets up the selected event: its period, date or time." },
+    { IDC_PAGE_DELETE, "Deletes the selected event, after a question." },
+    { IDC_PAGE_ACTION,
+        "What the selected event does to the wallpaper: show the next picture of the album, a "
+        "picture at random, or a picture you name." },
+    { IDC_PAGE_ACTION_CONFIGURE, "Sets up the chosen action, for actions that have settings." },
+    { IDC_PAGE_IMAGE, "The picture the chosen action puts on the desktop." },
+    { IDC_PAGE_IMAGE_SET,
+        "Takes the picture selected in the window as the picture of the chosen action." },
+    { IDC_PAGE_IMAGE_FIND, "Shows the action's picture in the window's list of pictures." },
+};
+
 // ---- 205 Select Event Producer ---------------------------------------------------------------
 
 const DLGITEMTEMPLATE kProducerItems[] = {
@@ -420,6 +441,14 @@ const DLGTEMPLATE* FindChangerDialog(UINT id)
     for (const auto& row : kDialogs)
         if (row.id == id)
             return row.dialog;
+    return nullptr;
+}
+
+const char* ChangerPageHelpText(int controlId)
+{
+    for (const PageHelpText& row : kPageHelpTexts)
+        if (row.control == controlId)
+            return row.text;
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ole/com_ptr.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
+#include "platform/win32/shell/shell.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +29,9 @@ constexpr ULONG kMaxBindings = 4096u;
 
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kAutostartValue = "CorvaChg";
+// The desktop starts programs at login from their autostart entries, not from the Run key:
+// the entry is kept beside the value (the uninstaller removes both).
+constexpr const char* kAutostartEntry = "glimmora-changer";
 
 // The message a host reads when its saved options or state could not be used, or when the
 // desktop took no picture.
@@ -57,8 +61,11 @@ void UpdateAutostart(ULONG dwOptions)
         const std::string program = glimmora::ProgramInstallLayout().helpers + "/Corvachg";
         RegSetValueEx(key, kAutostartValue, 0, REG_SZ,
             reinterpret_cast<const BYTE*>(program.c_str()), static_cast<DWORD>(program.size() + 1));
+        glimmora::shell::InstallAutostartEntry(
+            kAutostartEntry, "Glimmora Wallpaper Changer", { program });
     } else {
         RegDeleteValue(key, kAutostartValue);
+        glimmora::shell::RemoveAutostartEntry(kAutostartEntry);
     }
     RegCloseKey(key);
 }

@@ -7,6 +7,7 @@
 
 #include "changer/internal/changer_dialogs.h"
 #include "changer/internal/stream_io.h"
+#include "core/dialogs/help_dialog.h"
 #include "core/settings.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
@@ -200,6 +201,22 @@ BOOL CChangerPage::OnInitDialog()
 
 LRESULT CChangerPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HELP) {
+        // Shift+F1 on a control: its text below it; else the window round the page answers.
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        const HWND control = info && info->iContextType == HELPINFO_WINDOW
+            ? static_cast<HWND>(info->hItemHandle)
+            : nullptr;
+        const char* text = control && ::GetParent(control) == m_hWnd
+            ? ChangerPageHelpText(::GetDlgCtrlID(control))
+            : nullptr;
+        if (text) {
+            RECT place {};
+            ::GetWindowRect(control, &place);
+            ShowHelpPopup(m_hWnd, text, POINT { place.left + 8, place.bottom + 2 });
+            return TRUE;
+        }
+    }
     if (message == WM_DESTROY) {
         HWND list = Item(IDC_PAGE_EVENTS);
         for (size_t i = 0; i < std::size(kColumns); ++i) {

@@ -5,6 +5,7 @@
 #include "imagefile/exif_editor.h"
 
 #include "core/data_folders.h"
+#include "core/dialogs/help_dialog.h"
 #include "core/picture_frame.h"
 #include "imagefile/bitmap_drawing.h"
 #include "imagefile/bitmap_helpers.h"
@@ -43,6 +44,13 @@ void Answer(HWND page)
     ::SetWindowLongPtr(page, DWLP_MSGRESULT, PSNRET_NOERROR);
 }
 
+// Shift+F1 on a control of a page: its pop-up text, by the page's template.
+INT_PTR AnswerHelp(HWND page, LPARAM lParam, UINT templateId)
+{
+    return ShowControlHelp(
+        page, reinterpret_cast<const HELPINFO*>(lParam), FindImageFileDialog(templateId));
+}
+
 BOOL Checked(HWND page, WORD id)
 {
     return ::IsDlgButtonChecked(page, id) == BST_CHECKED;
@@ -73,6 +81,8 @@ void EnableOrientation(HWND page)
 
 INT_PTR CALLBACK OrientationProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HELP)
+        return AnswerHelp(page, lParam, IDD_EXIF_ORIENTATION);
     EditorState* state = StateOf(page);
     switch (message) {
     case WM_INITDIALOG: {
@@ -140,6 +150,8 @@ const TextRow kTextRows[] = {
 
 INT_PTR CALLBACK MiscProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HELP)
+        return AnswerHelp(page, lParam, IDD_EXIF_MISC);
     EditorState* state = StateOf(page);
     switch (message) {
     case WM_INITDIALOG:
@@ -223,6 +235,8 @@ void ShowDates(HWND page, EditorState& state)
 
 INT_PTR CALLBACK DatesProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HELP)
+        return AnswerHelp(page, lParam, IDD_EXIF_DATES);
     EditorState* state = StateOf(page);
     switch (message) {
     case WM_INITDIALOG:

@@ -14,6 +14,7 @@
 #include "core/broadcast_codes.h"
 #include "core/clipboard_formats.h"
 #include "core/dialogs/base_sheet.h"
+#include "core/dialogs/help_dialog.h"
 #include "core/dialogs/mrw_settings_page.h"
 #include "core/display_texts.h"
 #include "core/frame/master_frame.h"
@@ -142,8 +143,20 @@ void ShowImagePage(HWND page, SheetState& state, DWORD p)
     state.shownPage = p;
 }
 
+// Shift+F1 on a control of a page: its pop-up text, by the page's template.
+INT_PTR AnswerHelp(HWND page, LPARAM lParam, UINT templateId)
+{
+    return ShowControlHelp(
+        page, reinterpret_cast<const HELPINFO*>(lParam), FindItemDialog(templateId));
+}
+
 INT_PTR CALLBACK ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HELP) {
+        SheetState* shown = ItemPropertiesStateOf(page);
+        return AnswerHelp(
+            page, lParam, shown && shown->volume ? IDD_ITEM_IMAGE_VOLUME : IDD_ITEM_IMAGE);
+    }
     SheetState* state = ItemPropertiesStateOf(page);
     switch (message) {
     case WM_INITDIALOG: {
@@ -200,6 +213,8 @@ INT_PTR CALLBACK ImagePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
 
 INT_PTR CALLBACK AlbumPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 {
+    if (message == WM_HELP)
+        return AnswerHelp(page, lParam, IDD_ITEM_ALBUM);
     if (message != WM_INITDIALOG)
         return FALSE;
     SheetState* state = ItemPropertiesTakeState(page, lParam);
@@ -213,6 +228,8 @@ INT_PTR CALLBACK AlbumPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 
 INT_PTR CALLBACK MoviePageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 {
+    if (message == WM_HELP)
+        return AnswerHelp(page, lParam, IDD_ITEM_MOVIE);
     if (message != WM_INITDIALOG)
         return FALSE;
     SheetState* state = ItemPropertiesTakeState(page, lParam);
@@ -279,6 +296,8 @@ void CopyAllComments(HWND page, const SheetState& state)
 
 INT_PTR CALLBACK CommentsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_HELP)
+        return AnswerHelp(page, lParam, IDD_ITEM_COMMENTS);
     SheetState* state = ItemPropertiesStateOf(page);
     switch (message) {
     case WM_INITDIALOG: {

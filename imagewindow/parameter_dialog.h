@@ -129,6 +129,9 @@ public:
     void EnableControl(WORD id, BOOL enable);
     // A value the rule keeps between calls (index 0..3).
     int& RuleState(int index) { return m_ruleState[index & 3]; }
+    // What Shift+F1 tells of a control of the rows: what it sets and how; empty for a control
+    // outside them.
+    CString GetControlHelpText(WORD id) const;
 
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -65,6 +65,8 @@ inline constexpr ULONG kMaxPeriodicMinutes = 7200;
 
 // The template of one of the dialogs above, or null.
 const DLGTEMPLATE* FindChangerDialog(UINT id);
+// What a control of the settings page does, as Shift+F1 on it tells; null for another id.
+const char* ChangerPageHelpText(int controlId);
 
 // The changer's messages: the caption of its message boxes and the texts the dialogs show.
 inline constexpr const char* kChangerCaption = "Glimmora Wallpaper Changer";

@@ -48,6 +48,18 @@ const NotificationProgram kNotificationPrograms[] = {
 };
 constexpr WPARAM kEndNotificationProgram = 12345;
 
+// The autostart entries "Run at startup" writes beside the Run values: quick access's and the
+// wallpaper changer's ("" where there is no home to keep them in).
+std::vector<std::string> AutostartEntries()
+{
+    std::vector<std::string> entries;
+    const std::string quickAccess = QuickAccessAutostartPath();
+    if (!quickAccess.empty())
+        entries.push_back(quickAccess);
+    entries.push_back(glimmora::shell::AutostartEntryPath("glimmora-changer"));
+    return entries;
+}
+
 UninstallState* g_state = nullptr; // the dialog's, while it runs
 
 std::string Environment(const char* name)
@@ -239,15 +251,15 @@ void RemoveDesktopFiles(UninstallState& state, bool hadPackages)
 {
     for (const std::string& id : ProductDesktopIds())
         glimmora::shell::RemoveDesktopAssociations(id);
-    const std::string autostart = QuickAccessAutostartPath();
-    if (!autostart.empty())
+    for (const std::string& autostart : AutostartEntries())
         DeleteFile(autostart.c_str());
     // The player removes its package without making the cache again.
     if (hadPackages)
         RefreshMimeDatabase();
     std::vector<std::string> left = DesktopFilesPresent();
-    if (!autostart.empty() && Exists(autostart))
-        left.push_back(autostart);
+    for (const std::string& autostart : AutostartEntries())
+        if (Exists(autostart))
+            left.push_back(autostart);
     for (const std::string& path : left)
         state.problems.push_back(path + " could not be removed.");
     if (DefaultListNamesProduct())
@@ -336,9 +348,9 @@ std::vector<UninstallPart> PlanUninstall(const std::string& installFolder)
     }
     for (const std::string& path : DesktopFilesPresent())
         parts.push_back({ Kind::DesktopFile, path });
-    const std::string autostart = QuickAccessAutostartPath();
-    if (!autostart.empty() && Exists(autostart))
-        parts.push_back({ Kind::DesktopFile, autostart });
+    for (const std::string& autostart : AutostartEntries())
+        if (Exists(autostart))
+            parts.push_back({ Kind::DesktopFile, autostart });
     if (DefaultListNamesProduct())
         parts.push_back({ Kind::DefaultList, DefaultListPath() });
     const std::string data = glimmora::DataHome();

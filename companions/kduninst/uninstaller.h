@@ -11,7 +11,7 @@
 //   the file associations     the main library's kdxRegisterFileTypes(0) and the player's
 //                             "/uninstall /silent", then the desktop entries and MIME packages
 //                             of the product's ids and their lines in mimeapps.list
-//   the autostart entry       quick access's "Run at startup"
+//   the autostart entries     quick access's and the wallpaper changer's "Run at startup"
 //   the data folder           $XDG_DATA_HOME/glimmora (or $GLIMMORA_HOME/data)
 //   the settings folder       $XDG_CONFIG_HOME/glimmora (the registry database), removed
 //   the runtime folder        with the uninstaller itself by a second copy of the program

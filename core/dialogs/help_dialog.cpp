@@ -342,7 +342,7 @@ BOOL ShowDialogHelp(const CDialog& dialog)
     return TRUE;
 }
 
-BOOL ShowControlHelp(HWND dialog, const HELPINFO* info)
+BOOL ShowControlHelp(HWND dialog, const HELPINFO* info, const DLGTEMPLATE* dialogTemplate)
 {
     if (!dialog || !info || info->iContextType != HELPINFO_WINDOW)
         return FALSE;
@@ -365,22 +365,22 @@ BOOL ShowControlHelp(HWND dialog, const HELPINFO* info)
     DWORD context = ::GetWindowContextHelpId(control);
     if (!context)
         context = static_cast<DWORD>(info->dwContextId);
-    const CString text = ControlHelpText(control, context);
+    const CString text = ControlHelpText(control, context, dialogTemplate);
     if (text.IsEmpty())
         return FALSE;
     ShowHelpPopup(dialog, text, show);
     return TRUE;
 }
 
-CString ControlHelpText(HWND control, DWORD contextId)
+CString ControlHelpText(HWND control, DWORD contextId, const DLGTEMPLATE* dialogTemplate)
 {
     if (const char* text = contextId ? FindHelpText(contextId) : nullptr)
         return text;
     if (!control)
         return CString();
     // A control without an id of its own is told by its dialog's template and its control id.
-    if (const char* text
-        = FindControlHelpText(TemplateOfDialogOf(control), ::GetDlgCtrlID(control)))
+    if (const char* text = FindControlHelpText(
+            dialogTemplate ? dialogTemplate : TemplateOfDialogOf(control), ::GetDlgCtrlID(control)))
         return text;
     CString tip = ToolTipOf(control);
     if (!tip.IsEmpty())

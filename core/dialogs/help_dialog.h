@@ -45,11 +45,14 @@ BOOL ShowDialogHelp(const CDialog& dialog);
 // WM_HELP in a dialog: when the pointer (HELPINFO's MousePos) rests on the control asked
 // about, or on a button other than a plain push button (a group box round it, a check box),
 // shows that control's pop-up text and answers TRUE; FALSE otherwise, so that the dialog's
-// own page answers.
-BOOL ShowControlHelp(HWND dialog, const HELPINFO* info);
+// own page answers. A dialog that is no library dialog object (a page of a sheet made from
+// its template and procedure alone) names the template it was made from.
+BOOL ShowControlHelp(
+    HWND dialog, const HELPINFO* info, const DLGTEMPLATE* dialogTemplate = nullptr);
 // The pop-up text of a control: the text of its context id, else its tool tip, else what it
 // says of itself (a button's caption, the label before an edit or list); empty for none.
-CString ControlHelpText(HWND control, DWORD contextId);
+// dialogTemplate: the template of the control's dialog when that is no library dialog object.
+CString ControlHelpText(HWND control, DWORD contextId, const DLGTEMPLATE* dialogTemplate = nullptr);
 // A small window with the text by the screen point, until the next key or click.
 HWND ShowHelpPopup(HWND owner, LPCSTR text, POINT at);
 

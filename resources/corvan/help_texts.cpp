@@ -5,6 +5,8 @@
 // described by its tool tip or its label (core does that).
 #include "resources/corvan/help_texts.h"
 
+#include "resources/corvan/internal/help_text_tables.h"
+
 #include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
@@ -1978,5 +1980,7 @@ const char* FindControlHelpText(const DLGTEMPLATE* dialogTemplate, int controlId
             for (const HelpText& row : kPrintTexts)
                 if (static_cast<int>(row.id) == controlId)
                     return row.text;
-    return nullptr;
+    if (const char* text = FindSearchPageHelpText(dialogTemplate, controlId))
+        return text;
+    return FindPictureDialogHelpText(dialogTemplate, controlId);
 }

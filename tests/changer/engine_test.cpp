@@ -5,6 +5,7 @@
 // user's own wallpaper captured and restored, clearing, a failed copy, and a picture's music
 // played once to its end or cut off by the next picture or the stop.
 #include "changer/internal/album_producer.h"
+#include "changer/internal/changer_dialogs.h"
 #include "changer/internal/engine.h"
 #include "changer/internal/producers.h"
 #include "changer/internal/stream_io.h"
@@ -15,15 +16,20 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
+#include "platform/win32/user/automation.h"
 #include "tests/changer/changer_test_util.h"
+#include "tests/support/control_help_popups.h"
 #include "tests/support/sound_files.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
 
 #include <fstream>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace corvace;
 using changer_test::Bytes;
@@ -523,6 +529,16 @@ TEST_F(ChangerEngine, EventsWithoutAWindowOrBindingAndTheAutostartValue)
     // Next picture goes to the periodic producer (the calendar refuses it).
     EXPECT_EQ(m_engine->Action(2), S_OK);
 
+    // The desktop's autostart entry goes beside the Run value, in a config folder of the test's.
+    const std::string config = glimmora::test::HomePath("xdg-config");
+    struct ConfigHome {
+        explicit ConfigHome(const std::string& folder)
+        {
+            setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        }
+        ~ConfigHome() { unsetenv("XDG_CONFIG_HOME"); }
+    } configHome(config);
+    const std::string entry = config + "/autostart/glimmora-changer.desktop";
     SKdxChangerOptions options {};
     options.dwOptions = 1;
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK);
@@ -538,9 +554,11 @@ TEST_F(ChangerEngine, EventsWithoutAWindowOrBindingAndTheAutostartValue)
     // The changer program by its own name, as it lies beside the library.
     const std::string program(text);
     EXPECT_EQ(program.substr(program.rfind('/') + 1), "Corvachg");
+    EXPECT_EQ(access(entry.c_str(), F_OK), 0) << entry;
     options.dwOptions = 0;
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK);
     EXPECT_NE(RegQueryValueEx(run, "CorvaChg", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_NE(access(entry.c_str(), F_OK), 0) << entry;
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK); // nothing to delete: still fine
     RegCloseKey(run);
 }
@@ -669,4 +687,31 @@ TEST_F(ChangerEngine, AStepThatThrowsIsReportedAsAFailureNotSuccess)
     EXPECT_EQ(m_engine->GetProducer(0, none.GetAddressOf()), E_FAIL);
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
     CoUninitialize();
+}
+
+// Shift+F1 on the controls of the settings page, in the window that holds it, tells what each
+// does.
+TEST_F(ChangerEngine, ShiftF1OnTheSettingsPagesControlsShowsTheirTexts)
+{
+    const DLGTEMPLATE host = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, "Host", 8,
+        "Sans", 0, 0, 320, 170, nullptr, 0 };
+    const std::vector<int> ids = { IDC_PAGE_EVENTS, IDC_PAGE_ADD, IDC_PAGE_CONFIGURE,
+        IDC_PAGE_ACTION, IDC_PAGE_IMAGE_SET };
+    std::map<int, std::string> shown;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        HWND page = nullptr;
+        if (m_engine->CreatePage(dialog, &page) == S_OK && page)
+            shown = glimmora::test::AskControlHelp(page, ids);
+        EndDialog(dialog, IDCANCEL);
+    });
+    DialogBoxIndirectParam(
+        nullptr, &host, nullptr,
+        [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; }, 0);
+    glimmora::automation::ClearDialogResponders();
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        const char* expected = ChangerPageHelpText(id);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(shown[id], expected);
+    }
 }

@@ -19,6 +19,7 @@
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/image_function_dialogs.h"
+#include "resources/corvan/item_dialogs.h"
 #include "resources/corvan/mosaic_dialog_table.h"
 #include "resources/corvan/options_dialogs.h"
 #include "resources/corvan/print_dialogs.h"
@@ -199,6 +200,23 @@ const std::vector<DialogCase>& Dialogs()
         { "new colour pair", FindCorvanDialog, IDD_NEW_COLOR_PAIR, {} },
         { "search: where", FindSearchDialog, IDD_SEARCH_WHERE, {} },
         { "search: date range", FindSearchDialog, IDD_SEARCH_DATE_RANGE, {} },
+        { "search: attributes", FindSearchDialog, IDD_SEARCH_ATTRIBUTES, {} },
+        { "search: attributes with folders", FindSearchDialog, IDD_SEARCH_ATTRIBUTES_PATHS, {} },
+        { "search: text of the search form", FindSearchDialog, IDD_SEARCH_TEXT_FORM, {} },
+        { "search: text of an album", FindSearchDialog, IDD_SEARCH_TEXT_ALBUM, {} },
+        { "search: text of another document", FindSearchDialog, IDD_SEARCH_TEXT_OTHER, {} },
+        { "search: looks like", FindSearchDialog, IDD_SEARCH_LOOKS_LIKE, {} },
+        { "search: categories of the search form", FindSearchDialog, IDD_SEARCH_CATEGORIES_FORM,
+            {} },
+        { "search: categories of an album", FindSearchDialog, IDD_SEARCH_CATEGORIES_ALBUM, {} },
+        { "properties: Image", FindItemDialog, IDD_ITEM_IMAGE, {} },
+        { "properties: Image from a disc", FindItemDialog, IDD_ITEM_IMAGE_VOLUME, {} },
+        { "properties: Album", FindItemDialog, IDD_ITEM_ALBUM, {} },
+        { "properties: Movie", FindItemDialog, IDD_ITEM_MOVIE, {} },
+        { "properties: File comments", FindItemDialog, IDD_ITEM_COMMENTS, {} },
+        { "Exif editor: Orientation", FindImageFileDialog, IDD_EXIF_ORIENTATION, {} },
+        { "Exif editor: Miscellaneous", FindImageFileDialog, IDD_EXIF_MISC, {} },
+        { "Exif editor: Dates", FindImageFileDialog, IDD_EXIF_DATES, {} },
     };
     return dialogs;
 }

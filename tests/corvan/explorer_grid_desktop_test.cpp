@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace glimmora::test;
@@ -472,4 +473,29 @@ TEST_F(ExplorerGridOnDesktopTest, ClipsShowTheirFrameOneSecondInAndPlayInTheImag
     EXPECT_TRUE(WaitUntil(
         [&] { return SendMessage(player, MPM_GETPLAYSTATE, 0, 0) == mpStopped; }, kWaitLimit))
         << "the clip does not reach its end";
+}
+
+// Alt+F opens the File menu over the folder tree, Esc closes it (the menu bar keeps its mark
+// until a second Esc): the tree shows its folders again at once, in both steps, each time.
+TEST_F(ExplorerGridOnDesktopTest, TheFolderTreeStillShowsItsFoldersAfterTheFileMenuWasOpenedByKeys)
+{
+    Start();
+    const HWND tree = automation::FindWindowByClass(WC_TREEVIEW, m_frame);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return DarkPixelsOf(tree) > 50; }, kWaitLimit));
+    const int before = DarkPixelsOf(tree);
+    const auto menuShown = [] { return automation::FindWindowByClass("#32768") != nullptr; };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Keys({ "alt+f" });
+        ASSERT_TRUE(WaitUntil(menuShown, kWaitLimit));
+        Keys({ "Escape" });
+        ASSERT_TRUE(WaitUntil([&] { return !menuShown(); }, kWaitLimit));
+        // What the menu covered is the tree's again.
+        EXPECT_TRUE(WaitUntil([&] { return DarkPixelsOf(tree) >= before * 9 / 10; }, kWaitLimit))
+            << "the tree drew blank with the menu bar marked";
+        Keys({ "Escape" });
+        usleep(300000);
+        EXPECT_GE(DarkPixelsOf(tree), before * 9 / 10) << "the tree drew blank after the menu bar";
+    }
 }

@@ -1498,6 +1498,48 @@ TEST_F(FolderTreeTest, TheStyleMenuChangesTheGridsViewAndTheTreeKeepsTheFolder)
     }
 }
 
+// View > Style > "Thumbnails Horz": the thumbnails of the folder run sideways, a column as wide
+// as a thumbnail's cell after another, filled top to bottom as far as the pane is high.
+TEST_F(FolderTreeTest, ThumbnailsHorzRunsTheFoldersThumbnailsAlongTheRow)
+{
+    const std::string folder = m_top + "/Strip";
+    fs::create_directories(folder);
+    MakePhotoFolder(folder, 6);
+    Open(folder);
+    auto grid = [&] { return dynamic_cast<CMosaicBaseView*>(m_frame->GetMosaicView()); };
+    ASSERT_TRUE(Pump([&] { return grid() && grid()->GetItemCount() == 6; }));
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_STYLE_FIRST + 1));
+    Drain();
+    CMosaicBaseView* view = grid();
+    ASSERT_NE(view, nullptr);
+    ASSERT_STREQ(view->GetRuntimeClass()->m_lpszClassName, "CMosaicColumnar");
+    ASSERT_TRUE(Pump([&] { return view->GetItemCount() == 6; }));
+    RECT client {};
+    ::GetClientRect(view->m_hWnd, &client);
+    std::vector<RECT> cells(6);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(view->GetItemRect(i, &cells[i]));
+    const LONG cellHeight = cells[0].bottom - cells[0].top;
+    const LONG rows
+        = std::max<LONG>(1, (client.bottom - client.top) / std::max<LONG>(1, cellHeight));
+    ASSERT_LT(rows, 6) << "the pane is high enough for every thumbnail in one column";
+    // A column is one cell wide, not the whole pane: the next column stands beside it, in sight.
+    EXPECT_LT(cells[0].right - cells[0].left, (client.right - client.left) / 2);
+    for (int i = 1; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const RECT& above = cells[i - 1];
+        if (i % rows == 0) {
+            // The first of a new column: at the top, right of the column before.
+            EXPECT_EQ(cells[i].top, cells[0].top);
+            EXPECT_EQ(cells[i].left, above.right);
+        } else {
+            EXPECT_EQ(cells[i].left, above.left);
+            EXPECT_EQ(cells[i].top, above.bottom);
+        }
+    }
+    EXPECT_LT(cells[5].left, client.right) << "the second column is in sight";
+}
+
 // Data > Sort > Other Field while the tree is the active pane, as it is when the window comes
 // up: the grid sorts by the field chosen, and the menu, filled again as it opens, marks that
 // field (the grid's, not the tree's, which sorts nothing).

@@ -14,8 +14,10 @@
 #include "core/start_entry.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/help_texts.h"
 #include "resources/corvan/search_dialog_table.h"
 #include "tests/explorer/window_picture.h"
+#include "tests/support/control_help_popups.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/text_fit.h"
 
@@ -270,4 +272,42 @@ TEST_F(SearchDialogTest, EveryTabsLabelsFitTheirControls)
     ASSERT_EQ(cut.size(), 4u);
     for (const auto& [tab, labels] : cut)
         EXPECT_EQ(labels, std::vector<std::string> {}) << "tab " << tab;
+}
+
+// Shift+F1 on the controls of the attributes, text and looks-like pages of the Search dialog
+// tells what each does.
+TEST_F(SearchDialogTest, ShiftF1OnThePagesControlsShowsTheirTexts)
+{
+    const struct {
+        DWORD tab;
+        UINT page;
+        std::vector<int> controls;
+    } cases[] = {
+        { 0, IDD_SEARCH_ATTRIBUTES, { IDC_ATTR_LESS, IDC_ATTR_AT_MOST, IDC_ATTR_BETWEEN } },
+        { 1, IDD_SEARCH_TEXT_OTHER,
+            { IDC_TEXT_EXACT_PHRASE, IDC_TEXT_CASE, IDC_TEXT_NOT_EMPTY, IDC_TEXT_EXIF_LIST } },
+        { 2, IDD_SEARCH_LOOKS_LIKE, { IDC_LOOKS_CLEAR, IDC_LOOKS_SLIDER, IDC_LOOKS_FLIPPED } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        WriteSettingDword("General", "CurrentSearchTab", c.tab);
+        CSearchParams criteria;
+        criteria.m_useAttributes = c.tab == 0;
+        criteria.m_useText = c.tab == 1;
+        criteria.m_useLooksLike = c.tab == 2;
+        CSearchDlg dialog(TRUE, criteria, nullptr, FALSE, nullptr, nullptr, nullptr);
+        std::map<int, std::string> shown;
+        automation::PushDialogResponder([&](HWND hwnd) {
+            const HWND page = ::GetParent(automation::FindWindowByControlId(hwnd, c.controls[1]));
+            shown = glimmora::test::AskControlHelp(page, c.controls);
+            automation::Click(Control(hwnd, IDCANCEL));
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        for (int id : c.controls) {
+            SCOPED_TRACE(id);
+            const char* expected = FindControlHelpText(FindSearchDialog(c.page), id);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(shown[id], expected);
+        }
+    }
 }

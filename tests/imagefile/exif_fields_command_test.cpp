@@ -12,15 +12,18 @@
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/help_texts.h"
 #include "resources/corvan/image_file_dialogs.h"
 #include "tests/imagefile/exif_tool.h"
 #include "tests/imagefile/image_fixtures.h"
+#include "tests/support/control_help_popups.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -275,3 +278,38 @@ TEST_F(EditExifFieldsCommand, TheDatesPageShowsEachDateFromItsTagAndWritesOnlyWh
 }
 
 } // namespace
+
+// Shift+F1 on the controls of the three pages of the Exif editor tells what each does.
+TEST_F(EditExifFieldsCommand, ShiftF1OnThePagesControlsShowsTheirTexts)
+{
+    const std::string path = MakePhoto("asked.jpg");
+    CPtrArray items = Items({ path });
+    AnswerWarning(false, false);
+    const struct {
+        UINT page;
+        std::vector<int> controls;
+    } pages[] = {
+        { IDD_EXIF_ORIENTATION, { IDC_EXIF_ORIENTATION_APPLY, kExifOrientationIds[1] } },
+        { IDD_EXIF_MISC, { IDC_EXIF_ARTIST_APPLY, IDC_EXIF_ARTIST, IDC_EXIF_COMMENTS } },
+        { IDD_EXIF_DATES, { IDC_EXIF_TAKEN_LEAVE, IDC_EXIF_APPLY_TO_ALL } },
+    };
+    std::vector<std::map<int, std::string>> shown;
+    automation::PushDialogResponder([&](HWND sheet) {
+        for (size_t i = 0; i < std::size(pages); ++i) {
+            ::SendMessage(sheet, PSM_SETCURSEL, i, 0);
+            const HWND page
+                = ::GetParent(automation::FindWindowByControlId(sheet, pages[i].controls[0]));
+            shown.push_back(AskControlHelp(page, pages[i].controls));
+        }
+        automation::Click(automation::FindWindowByControlId(sheet, IDCANCEL));
+    });
+    EditExifFields(nullptr, nullptr, &items);
+    ASSERT_EQ(shown.size(), std::size(pages));
+    for (size_t i = 0; i < std::size(pages); ++i)
+        for (int id : pages[i].controls) {
+            SCOPED_TRACE(id);
+            const char* expected = FindControlHelpText(FindImageFileDialog(pages[i].page), id);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(shown[i][id], expected);
+        }
+}

@@ -11,9 +11,11 @@
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/help_texts.h"
 #include "resources/corvan/item_dialogs.h"
 #include "tests/imagefile/exif_tool.h"
 #include "tests/imagefile/image_fixtures.h"
+#include "tests/support/control_help_popups.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/text_fit.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,40 @@ TEST_F(ItemProperties, OnePageHidesThePageControlsAndSeveralAreSteppedThrough)
     EXPECT_NE(widths[1].find("30"), std::string::npos) << widths[1];
     EXPECT_EQ(widths[2], widths[1]);
     EXPECT_EQ(group, "Page: 3");
+}
+
+// Shift+F1 on the controls of the pages tells what each does: the page number of a file of
+// several pages, the list of the file's fields and Copy All.
+TEST_F(ItemProperties, ShiftF1OnThePagesControlsShowsTheirTexts)
+{
+    const std::string tiff = HomePath("two pages.tif");
+    CImageSaveOptions options;
+    options.SelectFormat(3, 24, nullptr);
+    const PagePlacement append = { kPlaceAppend, 0 };
+    for (LONG w : { 10, 20 })
+        ASSERT_EQ(SaveImageFile(tiff.c_str(), MakeBitmap(w, 8, RGB(9, 9, 9)).get(), &options,
+                      nullptr, nullptr, &append, nullptr, nullptr),
+            1);
+    std::map<int, std::string> image, comments;
+    automation::PushDialogResponder([&](HWND sheet) {
+        const HWND imagePage = ::GetParent(automation::FindWindowByControlId(sheet, IDC_ITEM_PAGE));
+        image = AskControlHelp(imagePage, { IDC_ITEM_PAGE });
+        ::SendMessage(sheet, PSM_SETCURSEL, 1, 0);
+        const HWND commentsPage
+            = ::GetParent(automation::FindWindowByControlId(sheet, IDC_ITEM_COPY_ALL));
+        comments = AskControlHelp(commentsPage, { IDC_ITEM_COMMENTS_LIST, IDC_ITEM_COPY_ALL });
+        automation::Click(automation::FindWindowByControlId(sheet, IDCANCEL));
+    });
+    ShowItemProperties(nullptr, Item(tiff), nullptr, 0);
+    const char* pageText = FindControlHelpText(FindItemDialog(IDD_ITEM_IMAGE), IDC_ITEM_PAGE);
+    ASSERT_NE(pageText, nullptr);
+    EXPECT_EQ(image[IDC_ITEM_PAGE], pageText);
+    for (int id : { IDC_ITEM_COMMENTS_LIST, IDC_ITEM_COPY_ALL }) {
+        SCOPED_TRACE(id);
+        const char* expected = FindControlHelpText(FindItemDialog(IDD_ITEM_COMMENTS), id);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(comments[id], expected);
+    }
 }
 
 // A JPEG's sub-format ("YUV ... color space, compression: JPEG") is the longest value the sheet

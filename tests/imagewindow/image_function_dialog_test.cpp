@@ -34,6 +34,7 @@
 #include "tests/imageedit/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
 #include "tests/support/build_folders.h"
+#include "tests/support/control_help_popups.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
@@ -45,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1315,3 +1317,50 @@ TEST(HistogramStatistics, MeanDeviationMedianAndBars)
 }
 
 } // namespace
+
+// Shift+F1 on the controls of a function's parameters, in the dialog that shows them, tells
+// what each sets and how: a slider and its number, a check box, a colour and its pipette, a
+// list and the radio buttons.
+TEST_F(ImageFunctionDialogTest, ShiftF1OnTheParametersControlsShowsWhatEachSets)
+{
+    const struct {
+        DWORD function;
+        std::vector<int> controls;
+    } cases[] = {
+        { 400, { 1114, 1625 } }, // Brightness: the slider and its number
+        { 420, { 1824 } }, // Contrast: "Use histogram"
+        { 700, { 1926, 2859, 1861 } }, // White point: colour, pipette, "Balance RGB"
+        { 860, { 1848 } }, // Emboss: the direction list
+        { 1500, { 1955, 1956 } }, // Skew: the direction's radio buttons
+        { 1510, { 1918 } }, // Expand: a number of pixels
+    };
+    const DLGTEMPLATE host = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, "Host", 8,
+        "Sans", 0, 0, 320, 200, nullptr, 0 };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        auto f = MakeFunction(c.function);
+        std::map<int, std::string> shown, expected;
+        automation::PushDialogResponder([&](HWND dialog) {
+            HWND parameters = CreateImageFunctionParamDialog(f.Get(), dialog, nullptr, m_source);
+            if (CImageFunctionParamDlg* d = CImageFunctionParamDlg::FromWindow(parameters)) {
+                for (int id : c.controls)
+                    expected[id] = d->GetControlHelpText(static_cast<WORD>(id)).GetString();
+                shown = glimmora::test::AskControlHelp(parameters, c.controls);
+            }
+            EndDialog(dialog, IDCANCEL);
+        });
+        DialogBoxIndirectParam(
+            nullptr, &host, nullptr,
+            [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; },
+            0);
+        automation::ClearDialogResponders();
+        for (int id : c.controls) {
+            SCOPED_TRACE(id);
+            const std::string& text = expected[id];
+            EXPECT_FALSE(text.empty());
+            EXPECT_EQ(shown[id], text);
+            if (!text.empty())
+                EXPECT_EQ(text.back(), '.') << text;
+        }
+    }
+}

@@ -138,15 +138,16 @@ std::vector<std::string> DefaultsInList(const std::string& text, const std::stri
 }
 
 // An argument of the entry's Exec key: quoted when it holds a reserved character, with the
-// characters the quoting rules name escaped; '%' doubled except in the "%f" field code.
-std::string ExecArgument(const std::string& argument)
+// characters the quoting rules name escaped; '%' doubled except in the "%f" field code (when
+// the entry hands a file over).
+std::string ExecArgument(const std::string& argument, bool fileField = true)
 {
     std::string escaped;
     bool quote = argument.empty();
     for (size_t i = 0; i < argument.size(); ++i) {
         const char c = argument[i];
         if (c == '%') {
-            const bool field = i + 1 < argument.size() && argument[i + 1] == 'f';
+            const bool field = fileField && i + 1 < argument.size() && argument[i + 1] == 'f';
             escaped += field ? "%f" : "%%";
             i += field ? 1 : 0;
             continue;
@@ -368,6 +369,32 @@ BOOL RemoveDesktopAssociations(const std::string& id)
             removed = WriteWhole(path, list) && removed;
     }
     return removed ? TRUE : FALSE;
+}
+
+std::string AutostartEntryPath(const std::string& id)
+{
+    return JoinPath(XdgConfigHome(), "autostart/" + id + ".desktop");
+}
+
+BOOL InstallAutostartEntry(
+    const std::string& id, const std::string& name, const std::vector<std::string>& command)
+{
+    if (id.empty() || command.empty() || command.front().empty())
+        return FALSE;
+    // No file is handed over at login: a '%' is the argument's own.
+    std::string exec;
+    for (const std::string& argument : command)
+        exec += (exec.empty() ? "" : " ") + ExecArgument(argument, false);
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec
+        + "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+    return WriteWhole(AutostartEntryPath(id), entry) ? TRUE : FALSE;
+}
+
+BOOL RemoveAutostartEntry(const std::string& id)
+{
+    if (id.empty())
+        return FALSE;
+    return unlink(AutostartEntryPath(id).c_str()) == 0 || errno == ENOENT ? TRUE : FALSE;
 }
 
 std::string ContentTypeOfExtension(const std::string& extension)

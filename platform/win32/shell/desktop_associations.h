@@ -7,6 +7,10 @@
 // ("applications/mimeapps.list"), all below the user's XDG data folder. Installing again
 // replaces what an earlier install wrote; removing takes all of it away and leaves other
 // programs' entries in the default list as they were.
+//
+// A program the person asks to run at login is started by the desktop from its autostart
+// entry ("autostart/<id>.desktop" below the user's XDG config folder), which stands in for
+// the Run key's value.
 #pragma once
 
 #include "platform/win32/kernel/kernel.h"
@@ -52,6 +56,15 @@ BOOL SetUserDefaultApplications(const std::string& desktopId,
     const std::vector<std::string>& defaults, const std::vector<std::string>& released);
 // The desktop ids the config folder's default list names for the type, first choice first.
 std::vector<std::string> UserDefaultApplicationsOf(const std::string& type);
+
+// Where the autostart entry of id is kept: $XDG_CONFIG_HOME/autostart/<id>.desktop.
+std::string AutostartEntryPath(const std::string& id);
+// Writes the autostart entry that runs the command (its arguments, the program first) at
+// login, shown as name. TRUE when it was written whole.
+BOOL InstallAutostartEntry(
+    const std::string& id, const std::string& name, const std::vector<std::string>& command);
+// Removes the autostart entry of id; TRUE when none is left.
+BOOL RemoveAutostartEntry(const std::string& id);
 
 // The MIME type the system gives files of the extension (without its dot), or "" when it
 // knows none.

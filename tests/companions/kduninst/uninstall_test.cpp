@@ -12,6 +12,8 @@
 #include "companions/kduninst/uninstaller.h"
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
 #include "tests/support/build_folders.h"
 #include "tests/support/child_process.h"
@@ -55,13 +57,26 @@ int RegisterFileTypes(const std::string& folder)
 }
 GLIMMORA_CHILD_ROLE(register_file_types, RegisterFileTypes);
 
-// Quick access's "Run at startup" turned on, then what the album program leaves in its data
-// folder: an album of the user's. One child for both: each start of the test program costs
-// more than the two steps.
+// Quick access's and the wallpaper changer's "Run at startup" turned on (the changer's engine
+// writes its Run value and autostart entry so), then what the album program leaves in its data
+// folder: an album of the user's. One child for all: each start of the test program costs
+// more than the steps.
 int TurnOnRunAtStartupAndMakeData(const std::string&)
 {
     ToggleRunAtStartup();
     if (!IsRunAtStartup())
+        return 1;
+    HKEY run = nullptr;
+    const std::string changer = "/opt/glimmora/libexec/glimmora/Corvachg";
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+            nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr)
+        != ERROR_SUCCESS)
+        return 1;
+    RegSetValueEx(run, "CorvaChg", 0, REG_SZ, reinterpret_cast<const BYTE*>(changer.c_str()),
+        static_cast<DWORD>(changer.size() + 1));
+    RegCloseKey(run);
+    if (!glimmora::shell::InstallAutostartEntry(
+            "glimmora-changer", "Glimmora Wallpaper Changer", { changer }))
         return 1;
     const std::string data = glimmora::DataHome();
     fs::create_directories(data + "/Albums");
@@ -312,6 +327,7 @@ TEST_F(UninstallTest, RemovesEveryPartTheInstallMadeAndNothingElse)
             data + "/applications/glimmora-player.desktop",
             data + "/mime/packages/glimmora-slideshow.xml",
             m_home + "/.config/autostart/glimmora-quickaccess.desktop",
+            m_home + "/.config/autostart/glimmora-changer.desktop",
             data + "/glimmora/Albums/holiday.kda", m_home + "/.config/glimmora/registry.db",
             m_root + "/run/glimmora" })
         EXPECT_TRUE(fs::exists(made)) << "the install did not make " << made;

@@ -131,6 +131,14 @@ TEST(ChangerExports, ToBmpWritesAnUncompressedBitmapOrRefuses)
 TEST(ChangerExports, StorageSavesAnEnginesOptionsAndEventsAndLoadsThemBack)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    // Started at logon below: the desktop's autostart entry goes to a config folder of the test's.
+    struct ConfigHome {
+        ConfigHome()
+        {
+            setenv("XDG_CONFIG_HOME", glimmora::test::HomePath("xdg-config").c_str(), 1);
+        }
+        ~ConfigHome() { unsetenv("XDG_CONFIG_HOME"); }
+    } configHome;
     RegisterChangerWindowKind(); // the engine's class, offered in this process
     ComPtr<IKdxChanger> engine;
     ASSERT_EQ(CoCreateInstance(CLSID_KdxChanger, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxChanger,

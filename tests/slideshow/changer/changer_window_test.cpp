@@ -31,7 +31,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -116,6 +118,9 @@ class ChangerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // "Run at startup" writes the desktop's autostart entry: into a folder of the test's,
+        // until the windows have gone at the end.
+        setenv("XDG_CONFIG_HOME", HomePath("xdg-config").c_str(), 1);
         glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<RecordingBackend>(m_desktop));
         RegisterMosaicWindowKinds();
         RegisterChangerWindowKind();
@@ -133,6 +138,7 @@ protected:
             m_app.CloseAllAndWaitForEnd();
         static Desktop idle;
         glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<RecordingBackend>(idle));
+        unsetenv("XDG_CONFIG_HOME");
     }
     // The changer frame among the registered windows, once its page has its rows.
     HWND WaitForChanger()
@@ -646,4 +652,62 @@ TEST_F(ChangerWindowTest, TheTrayProgramGivesTheEngineToTheWindowAndRunsItAgainA
     EXPECT_EQ(WaitForSingleObject(tray.hProcess, 20000), WAIT_OBJECT_0);
     CloseHandle(tray.hThread);
     CloseHandle(tray.hProcess);
+}
+
+// "Run at startup" on the form: the desktop starts programs at login from their autostart
+// entries, so the box writes one beside the Run value and takes both away when cleared.
+TEST_F(ChangerWindowTest, RunAtStartupWritesTheDesktopsAutostartEntryAndTakesItAway)
+{
+    const std::string config = HomePath("xdg-config"); // the fixture's
+    const std::string entry = config + "/autostart/glimmora-changer.desktop";
+    const auto runValue = [] {
+        HKEY run = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                KEY_READ, &run)
+            != ERROR_SUCCESS)
+            return std::string();
+        char text[MAX_PATH] = {};
+        DWORD size = sizeof text - 1;
+        const bool found = RegQueryValueEx(run, "CorvaChg", nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(text), &size)
+            == ERROR_SUCCESS;
+        RegCloseKey(run);
+        return found ? std::string(text) : std::string();
+    };
+    const auto readEntry = [&] {
+        std::ifstream in(entry);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    HWND changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+    HWND box = automation::FindWindowByControlId(changer, IDC_WPC_RUN_AT_STARTUP);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_FALSE(fs::exists(entry));
+
+    automation::Click(box);
+    m_app.PumpUntil([&] { return !runValue().empty(); });
+    EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    const std::string program = runValue();
+    ASSERT_FALSE(program.empty()) << "the Run value is written";
+    EXPECT_EQ(program.substr(program.rfind('/') + 1), "Corvachg");
+    const std::string text = readEntry();
+    EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nType=Application\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=" + program + "\n"), std::string::npos) << text;
+
+    // Kept with the profile: the window opened again shows the box checked, the entry stays.
+    changer = CloseAndOpenAgain(changer);
+    ASSERT_NE(changer, nullptr);
+    box = automation::FindWindowByControlId(changer, IDC_WPC_RUN_AT_STARTUP);
+    EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(fs::exists(entry));
+
+    automation::Click(box);
+    m_app.PumpUntil([&] { return runValue().empty(); });
+    EXPECT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(runValue(), "");
+    EXPECT_FALSE(fs::exists(entry)) << "the autostart entry goes with the option";
+    CloseAndWait(changer);
 }
