@@ -8,6 +8,7 @@
 
 #include "album/item_records.h"
 #include "core/options.h"
+#include "imagefile/shell/jpeg_transform.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "mosaic/mosaic_commands.h"
 #include "resources/corvan/frame_menus.h"
