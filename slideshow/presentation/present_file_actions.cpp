@@ -17,7 +17,7 @@
 #include "resources/corvan/presentation_menus.h"
 
 #include "platform/afx/win_thread.h"
-#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
 CPresentFileActions::CPresentFileActions(CPresentFrame& frame)
