@@ -1,8 +1,10 @@
 // album/mosaic_document.cpp
 //
-// CMosaicDoc: the item map, borrowing the shared storage, loading and saving the stored items
-// and streams, update batches, reloads, the settings of section "Mosaic" and the item
-// operations shared by the mosaic family.
+// CMosaicDoc: loading and saving the stored items and streams through its storage, the
+// thumbnail saver, update batches, reloads, the settings of section "Mosaic" and the item
+// operations shared by the mosaic family. The item map is mosaic_item_map.cpp's, the storage
+// binding mosaic_storage_binding.cpp's; the found lists, saved results and orders are in
+// mosaic_found_lists.cpp, the panes' settings in mosaic_pane_settings.cpp.
 #include "album/mosaic_document.h"
 
 #include "album/album_storage_sharing.h"
@@ -193,16 +195,7 @@ CMosaicDoc::~CMosaicDoc()
     if (m_thumbnailSaver)
         m_thumbnailSaver->StopThumbnailSaver();
     m_thumbnailSaver.reset();
-    if (m_pStorage) {
-        CAlbumStorage* storage = m_pStorage;
-        m_pStorage = nullptr;
-        if (m_ownStorage) {
-            CString path;
-            storage->Release(path);
-        } else {
-            ReleaseSharedStorage(storage, nullptr);
-        }
-    }
+    m_storageBinding.GiveBack(nullptr);
     ReleaseAllItems();
 }
 
@@ -219,14 +212,8 @@ void CMosaicDoc::MapItem(CImageItem* item)
         return;
     const CString key = ItemKey(item->m_path);
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    ComPtr<CImageItem> old; // the item this one replaces goes at the end of the lock
-    if (m_items.Lookup(key, old)) {
-        if (old != item)
-            m_items.SetAt(key, ComPtr<CImageItem>(item));
-    } else {
-        GrowItemMap(m_items.GetCount() + 1);
-        m_items.SetAt(key, ComPtr<CImageItem>(item));
-    }
+    // The item this one replaces goes at the end of the lock.
+    const ComPtr<CImageItem> old = m_itemMap.Put(key, item);
     ItemEnteredMap(item, old.Get());
     // A view's thumbnail worker marks the record changed too, under the item's lock.
     std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
@@ -235,28 +222,12 @@ void CMosaicDoc::MapItem(CImageItem* item)
 
 void CMosaicDoc::GrowItemMap(INT_PTR count)
 {
-    // The map's buckets are chains: left at its first 17 buckets, an album of 100,000 items
-    // makes every lookup walk thousands of entries and loading grows with the square of the
-    // count. Doubling keeps the chains short for the price of an occasional re-bucketing.
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    UINT size = m_items.GetHashTableSize();
-    if (count <= static_cast<INT_PTR>(size))
-        return;
-    while (static_cast<INT_PTR>(size) < count && size < 0x40000000u)
-        size = size * 2 + 1;
-    m_items.InitHashTable(size);
+    m_itemMap.Grow(count);
 }
 
 void CMosaicDoc::UnmapItem(LPCTSTR path)
 {
-    const CString key = ItemKey(path);
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    ComPtr<CImageItem> old;
-    if (m_items.Lookup(key, old)) {
-        m_items.RemoveKey(key);
-        if (old == m_pCurrentItem)
-            m_pCurrentItem = nullptr;
-    }
+    m_itemMap.Remove(ItemKey(path));
 }
 
 void CMosaicDoc::GetAllItems(CPtrArray& items)
@@ -267,21 +238,14 @@ void CMosaicDoc::GetAllItems(CPtrArray& items)
 
 int CMosaicDoc::GetItemCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    return static_cast<int>(m_items.GetCount());
+    return static_cast<int>(m_itemMap.Count());
 }
 
 void CMosaicDoc::ReleaseAllItems()
 {
-    // The map frees a large album's entries in the order of their addresses, and each entry
-    // lets its item go as it is freed: an album's items were made one after another as they
-    // were read, each entry beside its item, so the frees walk the heap forwards. Taking the
-    // items out first cost a walk over every entry in the map's (hash) order, each a wait for
-    // memory: a fifth of closing an album of 100,000 items. The items go under the document
-    // lock; an item's end takes no lock of the document's.
+    // The items go under the document lock, which the subclass's hook needs too.
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    m_pCurrentItem = nullptr;
-    m_items.RemoveAll();
+    m_itemMap.Clear();
     ItemMapEmptied();
 }
 
@@ -289,12 +253,7 @@ CImageItem* CMosaicDoc::FindItem(LPCTSTR path)
 {
     if (!path)
         return nullptr;
-    const CString key = ItemKey(path);
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    ComPtr<CImageItem> value;
-    if (!m_items.Lookup(key, value))
-        return nullptr;
-    return value.Detach(); // the caller's reference
+    return m_itemMap.Find(ItemKey(path)); // the caller's reference
 }
 
 BOOL CMosaicDoc::ContainsItem(CBaseItem* item)
@@ -308,29 +267,13 @@ void CMosaicDoc::CopyDescriptorsFrom(const CMosaicDoc& source)
 {
     m_currentRoot = source.m_currentRoot;
     m_settings.customFieldNames.Copy(source.m_settings.customFieldNames);
-    m_categoryMap.RemoveAll();
-    for (POSITION pos = source.m_categoryMap.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        source.m_categoryMap.GetNextAssoc(pos, key, value);
-        m_categoryMap.SetAt(key, value);
-    }
-    m_categoryNames.Copy(source.m_categoryNames);
+    m_categories.CopyFrom(source.m_categories);
     m_settings.fieldMasks.Copy(source.m_settings.fieldMasks);
 }
 
 BOOL CMosaicDoc::GetCategoryName(DWORD id, CString& name) const
 {
-    for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_categoryMap.GetNextAssoc(pos, key, value);
-        if (static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value)) == id) {
-            name = key;
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return m_categories.NameOf(id, name);
 }
 
 // ---- storage ----------------------------------------------------------------------------------
@@ -338,31 +281,13 @@ BOOL CMosaicDoc::GetCategoryName(DWORD id, CString& name) const
 BOOL CMosaicDoc::OpenStorage(LPCTSTR path, BOOL readOnly)
 {
     ReleaseStorage();
-    m_pStorage
-        = OpenSharedStorage(path, IsAlbum(), m_viewValue, this, readOnly, &m_storageOpenResult);
-    return m_pStorage != nullptr;
+    return m_storageBinding.Borrow(path, IsAlbum(), m_viewValue, this, readOnly);
 }
 
 BOOL CMosaicDoc::OpenOwnStorage(LPCTSTR path, BOOL readOnly)
 {
     ReleaseStorage();
-    m_storageOpenResult = E_FAIL;
-    if (!path || !*path)
-        return FALSE;
-    auto* storage = new CAlbumStorage;
-    if (!storage->Open(path, IsAlbum(), m_viewValue, readOnly)) {
-        m_storageOpenResult = FAILED(storage->GetOpenResult()) ? storage->GetOpenResult() : E_FAIL;
-        // A storage that did not open has no reference yet; it ends through its own release
-        // (CAlbumStorage's count, which hands back the path, is not one ComPtr holds).
-        storage->AddRef();
-        CString ignored;
-        storage->Release(ignored);
-        return FALSE;
-    }
-    m_storageOpenResult = S_OK;
-    m_pStorage = storage;
-    m_ownStorage = TRUE;
-    return TRUE;
+    return m_storageBinding.OpenOwn(path, IsAlbum(), m_viewValue, readOnly);
 }
 
 void CMosaicDoc::ReleaseStorage()
@@ -381,15 +306,7 @@ void CMosaicDoc::GiveBackStorage()
         m_thumbnailSaver->StopThumbnailSaver();
     // The saver writes to this storage only: the next storage gets a saver of its own.
     m_thumbnailSaver.reset();
-    CAlbumStorage* storage = m_pStorage;
-    m_pStorage = nullptr;
-    if (m_ownStorage) {
-        m_ownStorage = FALSE;
-        CString path;
-        storage->Release(path);
-        return;
-    }
-    ReleaseSharedStorage(storage, this);
+    m_storageBinding.GiveBack(this);
 }
 
 BOOL CMosaicDoc::IsStorageReadOnly()
@@ -403,7 +320,7 @@ BOOL CMosaicDoc::LoadContents()
         return TRUE;
     if (CFrameWnd* frame = GetFrame())
         frame->UpdateWindow();
-    const BOOL got = OpenStorage(m_strPathName, m_openReadOnly);
+    const BOOL got = OpenStorage(m_strPathName, m_storageBinding.GetOpenReadOnly());
     if (got) {
         if (!IsAlbum())
             LoadSettings();
@@ -1244,242 +1161,4 @@ void CMosaicDoc::Broadcast(DWORD code, LPCTSTR path1, LPCTSTR path2)
         record->strings.Add(path2);
     if (!PostBroadcast(code, frame, record))
         delete record;
-}
-
-// ---- found items, saved results and orders ------------------------------------------------------
-
-void CMosaicDoc::SetFoundList(const CDWordArray& ids)
-{
-    m_settings.foundItems.Copy(ids);
-    m_writeFoundList = 1;
-}
-
-void CMosaicDoc::SaveFoundList()
-{
-    if (!m_pStorage || IsStorageReadOnly())
-        return;
-    if (!m_settings.currentResultsName.IsEmpty() && !IsBrowser()) {
-        SaveSavedResults(
-            m_settings.currentResultsName, m_settings.foundItems, m_settings.searchCriteria);
-        return;
-    }
-    m_pStorage->SaveFoundItems(m_settings.foundItems);
-}
-
-void CMosaicDoc::GetFoundItemsFilter(FoundFilter& out)
-{
-    out.mode = 0;
-    out.restrict = (m_settings.foundFilterA || m_settings.foundFilterB) ? 1 : 0;
-    out.list = out.restrict ? &m_settings.foundItems : nullptr;
-}
-
-void CMosaicDoc::GetPaneFoundFilter(DWORD pane, FoundFilter& out)
-{
-    const PaneRecord* record = PaneOf(pane);
-    out.mode = record ? record->foundFilterA : 0;
-    out.restrict = record ? record->foundFilterB : 0;
-    out.list = out.restrict ? &m_settings.foundItems : nullptr;
-}
-
-void CMosaicDoc::ListSavedResults(CStringArray& names)
-{
-    if (m_pStorage)
-        m_pStorage->ListCustomFilters(names);
-}
-
-BOOL CMosaicDoc::LoadSavedResults(LPCTSTR name, CDWordArray& ids, CObject& criteria)
-{
-    return m_pStorage && m_pStorage->LoadCustomFilter(name, ids, criteria);
-}
-
-BOOL CMosaicDoc::SaveSavedResults(LPCTSTR name, const CDWordArray& ids, CObject& criteria)
-{
-    return m_pStorage && m_pStorage->SaveCustomFilter(name, ids, criteria);
-}
-
-BOOL CMosaicDoc::DeleteSavedResults(LPCTSTR name)
-{
-    return m_pStorage && m_pStorage->DeleteCustomFilter(name);
-}
-
-void CMosaicDoc::ListSavedOrders(CStringArray& names)
-{
-    if (m_pStorage)
-        m_pStorage->ListCustomOrders(names);
-}
-
-BOOL CMosaicDoc::LoadSavedOrder(LPCTSTR name, CDWordArray& ids)
-{
-    return m_pStorage && m_pStorage->LoadCustomOrder(name, ids);
-}
-
-BOOL CMosaicDoc::SaveSavedOrder(LPCTSTR name, const CDWordArray& ids)
-{
-    return m_pStorage && m_pStorage->SaveCustomOrder(name, ids);
-}
-
-BOOL CMosaicDoc::DeleteSavedOrder(LPCTSTR name)
-{
-    return m_pStorage && m_pStorage->DeleteCustomOrder(name);
-}
-
-void CMosaicDoc::SetCurrentOrderName(LPCTSTR name)
-{
-    m_settings.currentOrderName = name ? name : "";
-    m_settings.settingsChanged = 1;
-}
-
-void CMosaicDoc::SetCurrentResultsName(LPCTSTR name)
-{
-    m_settings.currentResultsName = name ? name : "";
-    m_settings.settingsChanged = 1;
-}
-
-// ---- menus ------------------------------------------------------------------------------------
-
-namespace {
-
-// One item per name from firstId, or the one grayed item that says there are none.
-void FillNameMenu(HMENU menu, const CStringArray& names, UINT firstId, UINT noneId, UINT noneText)
-{
-    if (!menu)
-        return;
-    if (names.GetSize() == 0) {
-        AppendMenu(menu, MF_STRING | MF_GRAYED, noneId, LoadResString(noneText));
-        return;
-    }
-    for (INT_PTR i = 0; i < names.GetSize(); ++i)
-        AppendMenu(menu, MF_STRING, firstId + static_cast<UINT>(i), names[i]);
-}
-
-} // namespace
-
-void CMosaicDoc::BuildSortMenu(HMENU menu)
-{
-    if (!menu)
-        return;
-    // The field of the view the sort commands reach: the active view when it shows items,
-    // else the grid. In the explorer the folder tree is mostly the active pane, and it has no
-    // sort of its own.
-    int sortedField = -1;
-    if (CView* view = GetMosaicView())
-        sortedField = SortKeyToFieldId(static_cast<DWORD>(QueryView(view, kHintQuerySortKey, 0)));
-    CDWordArray fields;
-    m_settings.fieldMasks.GetFieldList(2, fields, this);
-    UINT id = kCommandSortFieldFirst;
-    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
-        const int field = static_cast<int>(fields[i]);
-        if (field >= 0 && field <= 3)
-            continue;
-        CString name;
-        GetFieldName(field, this, name);
-        if (name.IsEmpty())
-            continue;
-        AppendMenu(menu, MF_STRING | (field == sortedField ? MF_CHECKED : 0), id++, name);
-    }
-}
-
-void CMosaicDoc::BuildSavedResultsMenu(HMENU menu)
-{
-    CStringArray names;
-    ListSavedResults(names);
-    FillNameMenu(menu, names, kCommandSavedResultsFirst, kCommandNoSavedResults, 59910);
-}
-
-void CMosaicDoc::BuildSavedOrdersMenu(HMENU menu)
-{
-    CStringArray names;
-    ListSavedOrders(names);
-    FillNameMenu(menu, names, kCommandSavedOrderFirst, kCommandNoSavedOrder, 59909);
-}
-
-// ---- pane properties ----------------------------------------------------------------------------
-
-PaneRecord* CMosaicDoc::PaneOf(DWORD pane)
-{
-    switch (pane) {
-    case 1:
-        return &m_layout.panes[0];
-    case 2:
-        return &m_layout.panes[1];
-    case 4:
-        return &m_layout.panes[2];
-    case 8:
-        return &m_layout.panes[3];
-    default:
-        return nullptr;
-    }
-}
-
-#define GLIMMORA_PANE_PROPERTY(Name, member, absent, copyTo)                                       \
-    DWORD CMosaicDoc::GetPane##Name(DWORD pane)                                                    \
-    {                                                                                              \
-        const PaneRecord* record = PaneOf(pane);                                                   \
-        return record ? record->member : (absent);                                                 \
-    }                                                                                              \
-    void CMosaicDoc::SetPane##Name(DWORD pane, DWORD value)                                        \
-    {                                                                                              \
-        PaneRecord* record = PaneOf(pane);                                                         \
-        if (!record)                                                                               \
-            return;                                                                                \
-        record->member = value;                                                                    \
-        m_layout.layoutChanged = 1;                                                                \
-        copyTo;                                                                                    \
-    }
-
-GLIMMORA_PANE_PROPERTY(SortField, sortKey, 0, m_settings.lastSortKey = value)
-GLIMMORA_PANE_PROPERTY(SortDescending, descending, 0, m_settings.lastDescending = value)
-GLIMMORA_PANE_PROPERTY(FoundFilterA, foundFilterA, 0, m_settings.foundFilterA = value)
-GLIMMORA_PANE_PROPERTY(FoundFilterB, foundFilterB, 0, m_settings.foundFilterB = value)
-GLIMMORA_PANE_PROPERTY(ShowThumbNumber, showThumbNumber, 0, (void)0)
-GLIMMORA_PANE_PROPERTY(ShowThumbName, showThumbName, 0, (void)0)
-GLIMMORA_PANE_PROPERTY(DrawGrid, drawGrid, 0, (void)0)
-GLIMMORA_PANE_PROPERTY(ShowStates, showStates, 0, (void)0)
-GLIMMORA_PANE_PROPERTY(ThumbStyle, thumbStyle, 2, (void)0)
-
-#undef GLIMMORA_PANE_PROPERTY
-
-DWORD CMosaicDoc::GetPaneTopItem(DWORD pane)
-{
-    const PaneRecord* record = PaneOf(pane);
-    return record ? record->topItem : 0;
-}
-
-void CMosaicDoc::SetPaneTopItem(DWORD pane, DWORD value)
-{
-    if (PaneRecord* record = PaneOf(pane)) {
-        record->topItem = value;
-        m_layout.layoutChanged = 1;
-    }
-}
-
-void CMosaicDoc::SetPaneViewStyle(DWORD pane, DWORD value)
-{
-    if (PaneRecord* record = PaneOf(pane)) {
-        record->viewStyle = value;
-        m_layout.layoutChanged = 1;
-    }
-}
-
-// ---- data-entry layout --------------------------------------------------------------------------
-
-namespace {
-constexpr const char* kDataEntrySuffix[4] = { "AllCustomCX", "AllExifCX", "CustomCX", "ExifCX" };
-} // namespace
-
-BOOL CMosaicDoc::GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth)
-{
-    if (kind > 3)
-        return FALSE;
-    labelWidth = ReadSettingDword("DlgItemData", CString("Label") + kDataEntrySuffix[kind], 0);
-    dataWidth = ReadSettingDword("DlgItemData", CString("Data") + kDataEntrySuffix[kind], 0);
-    return TRUE;
-}
-
-void CMosaicDoc::SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth)
-{
-    if (kind > 3)
-        return;
-    WriteSettingDword("DlgItemData", CString("Label") + kDataEntrySuffix[kind], labelWidth);
-    WriteSettingDword("DlgItemData", CString("Data") + kDataEntrySuffix[kind], dataWidth);
 }

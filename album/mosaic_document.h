@@ -15,6 +15,16 @@
 // The folder listing, the folder watch, the thumbnail maker and the thumbnail saver are
 // engines of their own; the document calls them through the virtual hooks marked "engine
 // hook" below and answers the rescans as their IMosaicFolderDocument.
+//
+// The document's state is held by collaborators that own it: the items, their lock and the
+// current item by a CMosaicItemMap (mosaic_item_map.h), the storage and how it came by a
+// CMosaicStorageBinding (mosaic_storage_binding.h), the category vocabulary by a
+// CMosaicCategories (mosaic_categories.h). The members m_items, m_docLock, m_pStorage,
+// m_categoryMap and m_categoryNames name their parts as the album family's documents read
+// them. The operations live in files by job: mosaic_document.cpp (loading, saving, thumbnails,
+// reloads, settings), mosaic_exchange.cpp (items changed elsewhere, the vocabulary that
+// travels with items, collecting), mosaic_found_lists.cpp, mosaic_pane_settings.cpp,
+// mosaic_customize.cpp, mosaic_find.cpp.
 #pragma once
 
 #include "album/album_storage.h"
@@ -22,6 +32,9 @@
 #include "album/field_document.h"
 #include "album/folder_watch.h"
 #include "album/maintenance/album_maintenance_doc.h"
+#include "album/mosaic_categories.h"
+#include "album/mosaic_item_map.h"
+#include "album/mosaic_storage_binding.h"
 #include "core/broadcast_codes.h"
 #include "core/corva_doc.h"
 #include "core/view_hints.h"
@@ -133,8 +146,8 @@ public:
     void GetAllItems(CPtrArray& items) override;
     int GetItemCount() override;
     void ReleaseAllItems();
-    CImageItem* GetCurrentItem() const { return m_pCurrentItem; }
-    void SetCurrentItem(CImageItem* item) { m_pCurrentItem = item; }
+    CImageItem* GetCurrentItem() const { return m_itemMap.GetCurrentItem(); }
+    void SetCurrentItem(CImageItem* item) { m_itemMap.SetCurrentItem(item); }
 
     // ---- storage --------------------------------------------------------------------------
     // Gives back the storage held, then borrows the path's; FALSE when none came.
@@ -146,9 +159,9 @@ public:
     CAlbumStorage* GetStorage() const { return m_pStorage; }
     CAlbumStorage* GetStorage() override { return m_pStorage; }
     // LoadContents then borrows the storage for reading only.
-    void SetOpenReadOnly(BOOL readOnly) { m_openReadOnly = readOnly; }
+    void SetOpenReadOnly(BOOL readOnly) { m_storageBinding.SetOpenReadOnly(readOnly); }
     // Why the last OpenStorage got nothing (S_OK after one that worked).
-    HRESULT GetStorageOpenResult() const { return m_storageOpenResult; }
+    HRESULT GetStorageOpenResult() const { return m_storageBinding.GetOpenResult(); }
     BOOL LoadDocData();
     // Reads the stored items into the map. keepUnchanged: the views first store the edits they
     // hold; a mapped item whose record was read or written by the last load and is unchanged
@@ -470,24 +483,7 @@ public:
 protected:
     // Calls f(CImageItem*) for every mapped item, in map order, under the document lock; f may
     // take item locks (document lock first) but must not change the map.
-    template <class F> void ForEachItem(F f)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        // The entries read in place: a copy of each key was a string made and freed for every
-        // item of the album, on every pass over them. Items a few entries ahead are asked for
-        // early: a pass over a large album waited on memory for each item in turn.
-        m_items.ForEachPair(
-            [&](const auto& entry) {
-                const ComPtr<CImageItem> value = entry.value;
-                f(value.Get());
-            },
-            [](const auto& ahead) {
-                if (const CImageItem* item = ahead.value.Get()) {
-                    __builtin_prefetch(item);
-                    __builtin_prefetch(&item->m_orderPosition);
-                }
-            });
-    }
+    template <class F> void ForEachItem(F f) { m_itemMap.ForEach(f); }
     // The registry section of the window kind and its defaults.
     struct KindSettings {
         LPCTSTR section;
@@ -520,10 +516,15 @@ protected:
     void GiveBackStorage();
 
     int m_mode = 0;
-    // key -> item; the map holds one reference to each.
-    CMap<CString, LPCTSTR, ComPtr<CImageItem>, const ComPtr<CImageItem>&> m_items;
-    CMapStringToPtr m_categoryMap; // name -> id
-    CStringArray m_categoryNames;
+    // The items by key, their lock and the current item.
+    CMosaicItemMap m_itemMap;
+    // key -> item; the map holds one reference to each (m_itemMap's entries).
+    CMosaicItemMap::Map& m_items = m_itemMap.Entries();
+    std::recursive_mutex& m_docLock = m_itemMap.Lock(); // the item map (m_itemMap's lock)
+    // The categories that item records are read in and that travel with exported items.
+    CMosaicCategories m_categories;
+    CMapStringToPtr& m_categoryMap = m_categories.Map(); // name -> id (m_categories')
+    CStringArray& m_categoryNames = m_categories.Names(); // the album's order (m_categories')
     DWORD m_writeCategories = 0;
     DWORD m_writeFoundList = 0;
     DWORD m_noStoredContents = 0;
@@ -537,15 +538,12 @@ protected:
     BOOL m_savingAtClose = FALSE; // CloseContents's SaveContents: thumbnails written in its walk
     BOOL m_thumbnailsSavedAtClose = FALSE; // that walk ran: no thumbnail waits any more
     DWORD m_slideshowChanged = 0;
-    CAlbumStorage* m_pStorage = nullptr;
-    BOOL m_ownStorage = FALSE; // m_pStorage was opened by OpenOwnStorage, not borrowed
-    BOOL m_openReadOnly = FALSE;
-    HRESULT m_storageOpenResult = S_OK;
+    // The storage worked on, borrowed or the document's own.
+    CMosaicStorageBinding m_storageBinding;
+    CAlbumStorage*& m_pStorage = m_storageBinding.Pointer(); // null without a storage
     CString m_displayName;
     CString m_givenPath;
     DocumentSettings m_settings;
-    CImageItem* m_pCurrentItem = nullptr; // no reference
-    std::recursive_mutex m_docLock; // the item map
     DWORD m_extraValue = 0;
     DWORD m_hqThumbs = 0; // the option HQThumbs as the thumbnails were made
     // The album family: the root of the album file's own path, refreshed at every Rescan.

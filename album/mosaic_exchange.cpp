@@ -187,54 +187,24 @@ void CMosaicDoc::TransferItemData(
 
 void CMosaicDoc::LoadDefaultCategoryNames(CStringArray& names)
 {
-    const CString text = LoadResString(59415);
-    CString part;
-    for (int i = 0; i <= text.GetLength(); ++i) {
-        if (i == text.GetLength() || text[i] == '|') {
-            if (!part.IsEmpty())
-                names.Add(part);
-            part.Empty();
-        } else {
-            part += text[i];
-        }
-    }
+    CMosaicCategories::LoadDefaultNames(names);
 }
 
 void CMosaicDoc::SetCategories(const CStringArray& names, const CDWordArray& ids)
 {
-    m_categoryMap.RemoveAll();
-    m_categoryNames.RemoveAll();
-    for (INT_PTR i = 0; i < names.GetSize() && i < ids.GetSize(); ++i) {
-        m_categoryMap.SetAt(names[i], reinterpret_cast<void*>(static_cast<DWORD_PTR>(ids[i])));
-        m_categoryNames.Add(names[i]);
-    }
+    m_categories.Set(names, ids);
     if (m_pStorage)
         m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
 }
 
 DWORD CMosaicDoc::GetMaxCategoryId() const
 {
-    DWORD highest = 0;
-    for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_categoryMap.GetNextAssoc(pos, key, value);
-        highest = std::max<DWORD>(highest, static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value)));
-    }
-    return highest;
+    return m_categories.GetMaxId();
 }
 
 void CMosaicDoc::ResolveCategoryIds(ItemInitialValues& record) const
 {
-    record.categoryIds.RemoveAll();
-    for (INT_PTR i = 0; i < record.chosenCategories.GetSize(); ++i) {
-        void* value = nullptr;
-        if (!m_categoryMap.Lookup(record.chosenCategories[i], value))
-            continue;
-        const DWORD id = static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value));
-        if (id != 0)
-            record.categoryIds.Add(id);
-    }
+    m_categories.ResolveIds(record);
 }
 
 void CMosaicDoc::ExportCategoryNames(const CImageItem* item, CStringArray& names)
@@ -268,15 +238,7 @@ void CMosaicDoc::ExportFieldVocabulary(ItemInitialValues& record) const
         for (INT_PTR i = 0; i < m_settings.customFieldNames.GetSize(); ++i)
             record.fieldValues.SetAt(m_settings.customFieldNames[i], "");
     }
-    record.categoryNames.Copy(m_categoryNames);
-    record.categoryMap.RemoveAll();
-    for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_categoryMap.GetNextAssoc(pos, key, value);
-        record.categoryMap.SetAt(key, value);
-    }
-    ResolveCategoryIds(record);
+    m_categories.ExportTo(record);
 }
 
 void CMosaicDoc::ImportCustomFieldValues(CStringArray& out, const CMapStringToString& values) const

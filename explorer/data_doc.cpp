@@ -46,7 +46,7 @@ CDataDoc::CDataDoc() = default;
 
 CDataDoc::~CDataDoc()
 {
-    m_pCurrentItem = nullptr;
+    SetCurrentItem(nullptr);
     m_heldItem.Reset();
 }
 
@@ -73,30 +73,30 @@ CImageItem* CDataDoc::LookUpItem(LPCTSTR filePath)
 void CDataDoc::AttachItem(LPCTSTR filePath)
 {
     m_heldItem = ComPtr<CImageItem>::Adopt(LookUpItem(filePath));
-    m_pCurrentItem = m_heldItem.Get();
+    SetCurrentItem(m_heldItem.Get());
 }
 
 void CDataDoc::RefreshViews()
 {
     Notify(nullptr, kHintLayout, 0);
     CPtrArray items;
-    if (m_pCurrentItem)
-        items.Add(m_pCurrentItem);
+    if (GetCurrentItem())
+        items.Add(GetCurrentItem());
     Notify(nullptr, kHintSetItems, reinterpret_cast<DWORD_PTR>(&items));
-    Notify(nullptr, kHintShowItem, reinterpret_cast<DWORD_PTR>(m_pCurrentItem));
+    Notify(nullptr, kHintShowItem, reinterpret_cast<DWORD_PTR>(GetCurrentItem()));
 }
 
 void CDataDoc::SwitchItem(LPCTSTR filePath, LPCTSTR sourcePath)
 {
-    if (m_pCurrentItem) {
+    if (GetCurrentItem()) {
         // The views hand their edits over first; the record then goes to its own source.
         Notify(nullptr, kHintStoreEdits, 0);
-        StoreItem(m_pCurrentItem);
+        StoreItem(GetCurrentItem());
     }
     const ComPtr<CImageItem> previous = std::move(m_heldItem); // goes once the views let go
     SetSourcePath(sourcePath);
     m_heldItem = ComPtr<CImageItem>::Adopt(LookUpItem(filePath));
-    m_pCurrentItem = m_heldItem.Get();
+    SetCurrentItem(m_heldItem.Get());
     RefreshViews();
     SetPathName(filePath, TRUE);
 }
@@ -142,8 +142,8 @@ void CDataDoc::OnCloseDocument()
 {
     RemoveOpenDocument(kOpenKindData, m_strPathName);
     SaveSettings();
-    if (m_pCurrentItem)
-        StoreItem(m_pCurrentItem);
+    if (GetCurrentItem())
+        StoreItem(GetCurrentItem());
     // A plain document's close (the mosaic's own close steps belong to collections), which
     // lets the document go.
     CCorvaDoc::OnCloseDocument();
@@ -157,22 +157,22 @@ void CDataDoc::ResolveItemPath(CString& out, LPCTSTR path)
 CImageItem* CDataDoc::FindItem(LPCTSTR path)
 {
     (void)path;
-    return ComPtr<CImageItem>(m_pCurrentItem).Detach(); // the caller's reference
+    return ComPtr<CImageItem>(GetCurrentItem()).Detach(); // the caller's reference
 }
 
 BOOL CDataDoc::StoreItem(CBaseItem* item)
 {
     // A read-only source is never written, whatever the record holds.
-    if (!m_pCurrentItem || !item || m_readOnly)
+    if (!GetCurrentItem() || !item || m_readOnly)
         return FALSE;
-    if (item != m_pCurrentItem) {
+    if (item != GetCurrentItem()) {
         auto* image = dynamic_cast<CImageItem*>(item);
         if (!image)
             return FALSE;
-        m_pCurrentItem->CopyFrom(*image);
+        GetCurrentItem()->CopyFrom(*image);
     }
     // The edits are the record's field block; its picture adjustments are not the form's.
-    CCorvaDoc::UpdateItem(m_pCurrentItem, m_sourcePath, kUpdateFields);
+    CCorvaDoc::UpdateItem(GetCurrentItem(), m_sourcePath, kUpdateFields);
     return TRUE;
 }
 
@@ -181,7 +181,7 @@ BOOL CDataDoc::GetStoragePath(CString& out)
     if (m_album)
         out = m_sourcePath;
     else
-        out = m_pCurrentItem ? GetFileFolder(m_pCurrentItem->m_path) : CString();
+        out = GetCurrentItem() ? GetFileFolder(GetCurrentItem()->m_path) : CString();
     return !out.IsEmpty();
 }
 

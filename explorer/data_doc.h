@@ -75,5 +75,5 @@ protected:
     CString m_sourcePath;
     BOOL m_readOnly = FALSE;
     BOOL m_album = FALSE;
-    ComPtr<CImageItem> m_heldItem; // the reference behind m_pCurrentItem
+    ComPtr<CImageItem> m_heldItem; // the reference behind the current item
 };

@@ -105,6 +105,9 @@ protected:
 
 class CEntryForm : public CDataEntryPage {
 public:
+    // The field of the item's sound, which the view's Record command needs on the form.
+    static constexpr int kFieldSound = 14;
+
     // mode 0 "All", 1 "Custom", 2 "Exif".
     explicit CEntryForm(int mode);
     ~CEntryForm() override;

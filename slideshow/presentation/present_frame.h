@@ -11,18 +11,25 @@
 // slides; the full-screen view's pad (unless "PadAlways") lies over the pictures and the
 // frame shows it only while the cursor is over its band.
 //
+// The frame answers its messages through its message map, one handler a message. It keeps
+// the show's geometry, the painting, the pad and the overlay itself; the mouse's gestures are
+// its CPresentPointer's (present_pointer.h), the commands on the current file its
+// CPresentFileActions' (present_file_actions.h), and its commands and their states are in
+// present_frame_commands.cpp.
+//
 // At most one presentation runs per process; the static operations refuse a second. The
 // frame lives on the thread that started it (the window's thread of the grid or image
 // window that asked) and deletes itself when its window is gone.
 #pragma once
 
+#include "slideshow/presentation/present_file_actions.h"
 #include "slideshow/presentation/present_pad.h"
+#include "slideshow/presentation/present_pointer.h"
 #include "slideshow/presentation/slide_painter.h"
 #include "slideshow/presentation/slideshow_player.h"
 
 #include "core/album_list.h"
 
-#include "platform/afx/rect_tracker.h"
 #include "platform/afx/tool_bar.h"
 #include "platform/afx/wnd.h"
 
@@ -86,6 +93,8 @@ public:
     // The menu of a pad button's drop-down arrow at the cursor: the turns of the file for
     // Rotate, the zoom steps for Zoom Out; its commands come back here.
     void ShowDropDownMenu(UINT id);
+    // Shows the current pane again after its zoom, position or picture changed.
+    void RepaintCurrentPane();
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -103,8 +112,6 @@ private:
     void HideOverlay();
     // The full-screen view's frame around the current pane, when there are several.
     void DrawSelection(HDC dc);
-    // Shows the current pane again after its zoom, position or picture changed.
-    void RepaintCurrentPane();
     // A pad that comes and goes with the cursor: shown while point (client coordinates) is
     // in its band, hidden when the cursor is elsewhere.
     void CheckPadHover(POINT point);
@@ -119,54 +126,53 @@ private:
     // The full-screen view's keys; FALSE for a key that is the player's.
     BOOL OnViewKey(UINT key);
     void OnZoomCommand(UINT id);
-    void OnLeftButtonDown(POINT point);
-    // The mouse at a point of the screen moved, or a button went down there (press): the
-    // pointer a slideshow hid comes back, and over the slides it goes again after a rest.
-    // A message at the place seen last is no move. overSlides: the mouse is over the frame
-    // itself, not its pad.
-    void PointerMoved(POINT screen, BOOL press, BOOL overSlides);
-    // The cursor over the frame and its pad (WM_SETCURSOR): the hand while a picture is
-    // panned, the magnifier over the zoom rectangle, none while the slideshow hides the
-    // pointer. TRUE when the cursor was chosen here.
-    BOOL OnSetCursor(HWND window, UINT hit, UINT mouseMessage);
-    void OnMouseMove(POINT point);
-    void OnLeftButtonUp();
-    // The drag of a picture ends (the button let go, the capture lost).
-    void EndPanning();
     void OnRightButtonDown(POINT point);
-    // The full-screen view's zoom rectangle: a click on a picture no larger than its pane
-    // (or with Ctrl) draws one over it; a later click inside it zooms to it. TRUE when the
-    // click ends there (a rectangle drawn, zoomed to or taken away, or a click beside the
-    // picture), FALSE for a plain click.
-    BOOL TrackZoomRect(POINT point, int pane);
-    // The zoom rectangle while its pane shows what it was drawn over; else it goes.
-    const CRectTracker* GetZoomTracker();
-    void RemoveZoomTracker();
-    // A click on a picture that was neither a drag nor the first of a double click.
-    void PlainClick();
     // The full-screen view's context menu at a point of the client area; FALSE when none
     // could be shown.
     BOOL ShowContextMenu(POINT point);
-    void OnWheel(WPARAM wParam);
-    // The current item's file turned by angle (90, -90, 180) in place.
-    void RotateImageFile(int angle);
-    void ToggleBookmark();
-    void DeleteCurrentFile();
-    // Copy To, Move To and Link To of the current item (the popups' command ids).
-    void TransferCurrentItem(UINT id);
-    // Fills the Copy To, Move To and Link To popups of the context menu's first popup.
-    void FillTransferMenus(HMENU popup);
-    // A pad button's popup: the context menu's submenu at position, at the cursor.
-    void ShowTransferPopup(int position);
     // Between effect steps: shows the step, then the interruption test (a key, a click or a
     // command waiting ends the effect).
     int EffectStatus();
+    // A mouse message's point in the client area; the pointer is told of it first (press: a
+    // button went down).
+    POINT MouseAt(LPARAM lParam, BOOL press);
+    void OnSoundNotify(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The message map's handlers, one for each message the frame answers.
+    LRESULT OnPaintEffectMessage(WPARAM pane, LPARAM);
+    LRESULT OnImageChanged(WPARAM, LPARAM);
+    LRESULT OnPlayMovie(WPARAM, LPARAM);
+    LRESULT OnMoviePlayState(WPARAM, LPARAM state);
+    LRESULT OnMovieKey(WPARAM key, LPARAM);
+    LRESULT OnMciNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDsSoundNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+    LRESULT OnEraseBackground(WPARAM, LPARAM);
+    LRESULT OnPaintWindow(WPARAM, LPARAM);
+    LRESULT OnTimerMessage(WPARAM timer, LPARAM);
+    LRESULT OnKeyDownMessage(WPARAM key, LPARAM);
+    LRESULT OnSysKeyDownMessage(WPARAM key, LPARAM lParam);
+    LRESULT OnKeyUpMessage(WPARAM key, LPARAM);
+    LRESULT OnLeftButtonDownMessage(WPARAM, LPARAM lParam);
+    LRESULT OnRightButtonDownMessage(WPARAM, LPARAM lParam);
+    LRESULT OnMouseMoveMessage(WPARAM, LPARAM lParam);
+    LRESULT OnMouseHover(WPARAM, LPARAM);
+    LRESULT OnMouseLeave(WPARAM, LPARAM);
+    LRESULT OnSetCursorMessage(WPARAM window, LPARAM lParam);
+    LRESULT OnLeftButtonUpMessage(WPARAM, LPARAM);
+    LRESULT OnCancelMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCaptureChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMiddleButtonDown(WPARAM keys, LPARAM);
+    LRESULT OnMiddleButtonUp(WPARAM, LPARAM);
+    LRESULT OnLeftButtonDoubleClick(WPARAM, LPARAM);
+    LRESULT OnMouseWheelMessage(WPARAM wParam, LPARAM);
+    LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDestroyMessage(WPARAM wParam, LPARAM lParam);
 
     CSlideShowPlayer m_player;
     CSlidePainter m_painter { m_player };
     CPresentPad* m_pad = nullptr;
     BOOL m_padPermanent = TRUE; // beside the slides for the whole show, else over them on hover
-    AlbumCommandMap m_linkCommands; // the albums of "&Link To" as it opened last
     HWND m_owner = nullptr;
     BOOL m_reserved = TRUE; // holds the process's one place for a presentation
     DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
@@ -174,12 +180,10 @@ private:
     CPresentFrame** m_holder = nullptr; // cleared when the frame goes
     BOOL m_firstEffect = TRUE; // no slide painted yet: the first one hides the pointer
     BOOL m_overlay = FALSE; // the information is drawn over the current pane until let go
-    BOOL m_panning = FALSE; // the left button holds a picture larger than its pane
-    BOOL m_panMoved = FALSE;
-    POINT m_panFrom {}; // the cursor's last position while panning
-    std::unique_ptr<CRectTracker> m_zoomTracker; // client coordinates, over m_zoomPane
-    int m_zoomPane = -1;
-    unsigned m_zoomVersion = 0; // the pane's version the rectangle was drawn over
+    CPresentPointer m_pointer { *this }; // the mouse: drags, the zoom rectangle, the wheel
+    CPresentFileActions m_fileActions { *this }; // the current file turned, marked, moved
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The frame's commands of the full-screen view.

@@ -16,10 +16,10 @@
 // configure events, which may come after a later request, are echoes, not the user's doing.
 //
 // The display is one class whose parts live in files of one job each: x11_display.cpp (the
-// thread, commands, activation and events), x11_display_states.cpp (show states and
-// monitors), x11_display_transfer.cpp (drops, the clipboard and files dragged out),
-// x11_display_chrome.cpp (cursors, hot keys, notification-area icons) and
-// x11_display_paint.cpp (painting and shared memory).
+// thread, commands and activation), x11_display_events.cpp (the server's events, keys and
+// buttons), x11_display_states.cpp (show states and monitors), x11_display_transfer.cpp
+// (drops, the clipboard and files dragged out), x11_display_chrome.cpp (cursors, hot keys,
+// notification-area icons) and x11_display_paint.cpp (painting and shared memory).
 #pragma once
 
 #include "platform/display/display.h"

@@ -25,6 +25,9 @@
 
 namespace glimmora::gdi {
 
+// The rectangle with left <= right and top <= bottom.
+RECT Normalised(RECT r);
+
 struct PointD {
     double x = 0;
     double y = 0;
