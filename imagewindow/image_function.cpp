@@ -13,6 +13,8 @@
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
 
+#include <utility>
+
 namespace {
 
 // The registration of the calling thread: the router's user data is a DWORD, too small for a
@@ -57,12 +59,6 @@ private:
     ProgressRecord m_saved;
 };
 
-// A kit bitmap freed when the scope ends.
-struct ImageFunctionOwnedBitmap {
-    KitBitmap bitmap {};
-    ~ImageFunctionOwnedBitmap() { KitFreeBitmap(&bitmap); }
-};
-
 } // namespace
 
 STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegion,
@@ -85,8 +81,8 @@ STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegi
     const bool clip = region.HasRegion() && !IsGeometric();
     if (clip && !region.GetBounds(nullptr))
         return E_INVALIDARG;
-    ImageFunctionOwnedBitmap before;
-    if (clip && KitCopyBitmap(&before.bitmap, pBitmap) != KIT_SUCCESS) {
+    KitScopedBitmap before;
+    if (clip && KitCopyBitmap(&before, pBitmap) != KIT_SUCCESS) {
         m_lastKitResult = KIT_ERROR_NO_MEMORY;
         return E_OUTOFMEMORY;
     }
@@ -98,10 +94,10 @@ STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegi
         = Apply(pBitmap, region.HasRegion() ? pRegion : nullptr, progress.Active(), pBag, pItem);
     if (clip) {
         if (FAILED(hr)) {
-            KitCopyBitmapInto(pBitmap, &before.bitmap);
-        } else if (!region.RestoreOutside(pBitmap, before.bitmap)) {
+            KitCopyBitmapInto(pBitmap, &before);
+        } else if (!region.RestoreOutside(pBitmap, before)) {
             // The change cannot be kept to the selection: keep the original whole.
-            KitCopyBitmapInto(pBitmap, &before.bitmap);
+            KitCopyBitmapInto(pBitmap, &before);
             m_lastKitResult = KIT_ERROR_BITS_PER_PIXEL;
             hr = E_FAIL;
         }
@@ -242,12 +238,15 @@ CImageFunction::ShowSettingsDialog(HWND hOwner, ISelectionRegion* pRegion, BOOL 
     if (!pSource || !ppResult)
         return IDCANCEL;
     INT_PTR answer = IDCANCEL;
+    // The interface hands the holder in and out as a raw record; in between it has an owner.
+    KitBitmapPtr result = KitBitmapPtr::Adopt(std::exchange(*ppResult, nullptr));
     {
-        CImageFunctionDlg host(hOwner, this, pRegion, bShowPreview, pSource, ppResult, pItem, pBag);
+        CImageFunctionDlg host(hOwner, this, pRegion, bShowPreview, pSource, &result, pItem, pBag);
         answer = host.DoModal();
         m_lastKitResult = host.GetLastKitResult();
         m_lastResult = host.GetLastResult();
     }
+    *ppResult = result.Detach();
     return answer;
 }
 

@@ -151,8 +151,7 @@ void CImageLoadJob::Run()
         const LONG height = described ? m_target->Height : 0;
         UnlockBitmap();
         if (described) {
-            KitBitmapPtr canvas = KitBitmapPtr::Adopt(
-                NewBitmap(width, height, 24, GetSysColor(COLOR_BTNFACE), nullptr));
+            KitBitmapPtr canvas = NewBitmap(width, height, 24, GetSysColor(COLOR_BTNFACE), nullptr);
             LockBitmap();
             if (canvas && m_running && !m_target->Data)
                 KitMoveBitmap(m_target, canvas.Get());
@@ -162,19 +161,18 @@ void CImageLoadJob::Run()
     // The picture is decoded beside the canvas and moved into it whole: the view keeps
     // painting the canvas meanwhile, and a stopped load leaves it untouched.
     CImageFileInfo info = m_info;
-    KitBitmapPtr loaded = KitBitmapPtr::Adopt(DescribesFile(&m_file, m_path)
-            ? LoadImageFileEx(m_file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
-                m_item.Get(), FALSE)
-            : LoadImageFileEx(m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
-                m_item.Get(), FALSE));
+    KitBitmapPtr loaded = DescribesFile(&m_file, m_path)
+        ? LoadImageFileEx(m_file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
+            m_item.Get(), FALSE)
+        : LoadImageFileEx(m_path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback, this,
+            m_item.Get(), FALSE);
     LockBitmap();
     if (!m_running) {
         m_result = KIT_ERROR_USER_ABORT;
     } else if (!loaded) {
         m_result = KIT_ERROR_FILE_FORMAT;
     } else {
-        KitFreeBitmap(m_target);
-        m_result = KitMoveBitmap(m_target, loaded.Get());
+        m_result = KitMoveBitmap(m_target, loaded.Get()); // frees the canvas's pixels first
     }
     UnlockBitmap();
     loaded.Reset();

@@ -236,7 +236,7 @@ SIZE UprightSize(const CImageFileInfo& info)
 // scale that still covers the window and spread over a canvas like the blank one: the whole
 // picture shows at once, and the full decode refines it row by row. Null when that does not
 // apply or fails.
-KitBitmap* QuickCanvas(
+KitBitmapPtr QuickCanvas(
     LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank, ImageFileDescriptor* file)
 {
     const bool jpeg = info.format == KIT_FMT_JFIF || info.format == KIT_FMT_JFIF_411
@@ -249,9 +249,9 @@ KitBitmap* QuickCanvas(
         || static_cast<LONG>(info.height) < 2 * screenH)
         return nullptr;
     CImageFileInfo described = info;
-    KitBitmapPtr quick = KitBitmapPtr::Adopt(DescribesFile(file, path)
-            ? LoadThumbnailImage(*file, &described, screenW, screenH, FALSE, nullptr)
-            : LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr));
+    KitBitmapPtr quick = DescribesFile(file, path)
+        ? LoadThumbnailImage(*file, &described, screenW, screenH, FALSE, nullptr)
+        : LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr);
     if (!quick)
         return nullptr;
     // Stored the way the job stores its rows.
@@ -261,7 +261,7 @@ KitBitmap* QuickCanvas(
         || quick->BitsPerPixel != blank.BitsPerPixel || quick->Order != blank.Order
         || quick->ViewPerspective != blank.ViewPerspective)
         return nullptr;
-    return quick.Detach();
+    return quick;
 }
 
 // Fit flags of Best Fit: centred, shrunk only unless the option enlarges small pictures too.
@@ -337,7 +337,7 @@ CImageView::~CImageView()
     delete m_zoomTracker;
     m_history = nullptr;
     ReplaceDisplayBitmap(nullptr);
-    FreeBitmap(m_unadjusted);
+    m_unadjusted.Reset();
     m_item = nullptr;
 }
 
@@ -858,8 +858,7 @@ void CImageView::SetEditMode(BOOL on)
     }
     CloseTargetPad();
     // The picture as shown, adjusted or not, is what the editor changes.
-    FreeBitmap(m_unadjusted);
-    m_unadjusted = nullptr;
+    m_unadjusted.Reset();
     // The editor changes the picture in place: a shared one becomes the view's own first.
     KitBitmap* editable = WritableBitmap();
     if (!editable || FAILED(CreateEditHistory(m_history.ReleaseAndGetAddressOf())) || !m_history
