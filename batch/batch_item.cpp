@@ -51,12 +51,16 @@ void CBatchItem::SetDocument(CCorvaDoc* document)
     m_document = ComPtr<CCorvaDoc>(document);
 }
 
-void CBatchItem::SetBitmap(KitBitmap* bitmap, int page, BOOL freeOld)
+void CBatchItem::SetBitmap(KitBitmapPtr bitmap, int page)
 {
-    if (freeOld && m_bitmap && m_bitmap != bitmap)
-        FreeBitmap(m_bitmap);
-    m_bitmap = bitmap;
     m_bitmapPage = bitmap ? page : -1;
+    m_bitmap = std::move(bitmap);
+}
+
+KitBitmapPtr CBatchItem::TakeBitmap()
+{
+    m_bitmapPage = -1;
+    return std::move(m_bitmap);
 }
 
 void CBatchItem::SetResultFile(LPCTSTR path, int index, int page)
@@ -120,9 +124,10 @@ KitBitmap* CBatchItem::LoadPageBitmap(int page, CParamBag* bag, int* outcome, CS
             return nullptr;
         }
     }
-    KitBitmap* bitmap = m_pageCount > 1 ? LoadImageFilePage(path, page + 1, m_record.Get())
-                                        : LoadImageFile(path, m_record.Get());
-    SetBitmap(bitmap, page, TRUE);
+    SetBitmap(m_pageCount > 1 ? LoadImageFilePage(path, page + 1, m_record.Get())
+                              : LoadImageFile(path, m_record.Get()),
+        page);
+    KitBitmap* bitmap = m_bitmap.Get();
     if (!bitmap) {
         if (message)
             *message
@@ -137,7 +142,7 @@ KitBitmap* CBatchItem::LoadPageBitmap(int page, CParamBag* bag, int* outcome, CS
 
 void CBatchItem::FreeWorkData()
 {
-    SetBitmap(nullptr, -1, TRUE);
+    SetBitmap(nullptr, -1);
 }
 
 void DeleteBatchItems(CPtrArray* items)

@@ -38,9 +38,11 @@ public:
     CBaseItem* GetItemRecord() const { return m_record.Get(); }
     CCorvaDoc* GetDocument() const { return m_document.Get(); }
 
-    // The previous bitmap is freed only with freeOld.
-    void SetBitmap(KitBitmap* bitmap, int page, BOOL freeOld);
-    KitBitmap* GetBitmap(int page) const { return page == m_bitmapPage ? m_bitmap : nullptr; }
+    // The working bitmap of page; the previous one is freed.
+    void SetBitmap(KitBitmapPtr bitmap, int page);
+    KitBitmap* GetBitmap(int page) const { return page == m_bitmapPage ? m_bitmap.Get() : nullptr; }
+    // Hands the working bitmap to the caller; the item keeps none.
+    KitBitmapPtr TakeBitmap();
 
     void SetResultFile(LPCTSTR path, int index, int page);
     // Null when the page or the entry does not exist.
@@ -59,7 +61,8 @@ public:
     DWORD GetVolumeSerial() const;
     CString GetVolumeLabel() const;
 
-    // Loads the pixels of a page as the working bitmap (see batch_item.cpp). *outcome: 0,
+    // Loads the pixels of a page as the working bitmap (see batch_item.cpp), which the item
+    // keeps. *outcome: 0,
     // 1 (the user skipped a missing disk), 2 (aborted) or 1000 (not readable).
     KitBitmap* LoadPageBitmap(int page, CParamBag* bag, int* outcome, CString* message);
 
@@ -69,7 +72,7 @@ private:
     CString m_sourcePath;
     ComPtr<CBaseItem> m_record;
     ComPtr<CCorvaDoc> m_document;
-    KitBitmap* m_bitmap = nullptr;
+    KitBitmapPtr m_bitmap;
     int m_bitmapPage = -1;
     std::vector<CStringArray> m_results;
     int m_pageCount = 1;

@@ -202,7 +202,7 @@ HRESULT CTakeInitialFileFunction::ProcessItem(
 {
     if (item) {
         item->SetResultFile(item->GetSourcePath(), 0, page);
-        item->SetBitmap(nullptr, page, TRUE);
+        item->SetBitmap(nullptr, page);
     }
     return S_OK;
 }

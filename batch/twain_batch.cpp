@@ -23,7 +23,7 @@ int TwainPageCallback(KitBitmap* page, void* data)
     CString name;
     name.Format("%03lu", static_cast<unsigned long>(processor->GetIncrement() + 1));
     auto* item = new CBatchItem(name);
-    item->SetBitmap(CopyBitmap(page), 0, TRUE);
+    item->SetBitmap(CopyBitmap(page), 0);
     KitFreeBitmap(page);
     CString status;
     const int result = processor->RunEveryImage(item, &status, nullptr);

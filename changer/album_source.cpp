@@ -87,11 +87,10 @@ public:
 
     HRESULT ToBitmap(const std::string& source, const std::string& destination) override
     {
-        KitBitmap* bitmap = LoadImageFile(source.c_str(), nullptr);
+        const KitBitmapPtr bitmap = LoadImageFile(source.c_str(), nullptr);
         if (!bitmap)
             return E_FAIL;
-        const int saved = SaveBitmapAsBmp(bitmap, destination.c_str());
-        FreeBitmap(bitmap);
+        const int saved = SaveBitmapAsBmp(bitmap.Get(), destination.c_str());
         return saved < 1 ? E_FAIL : S_OK;
     }
 };

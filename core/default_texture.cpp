@@ -80,10 +80,9 @@ CString GetDefaultTexturePath()
     const CString path = CombinePath(GetClipartFolder(), kTextureName);
     if (IsExistingFile(path))
         return path;
-    KitBitmap texture {};
+    KitScopedBitmap texture;
     // The kit writes beside the file and renames it into place: never half a picture.
     if (DrawDefaultTexture(&texture) == KIT_SUCCESS)
         KitSaveFile(path, &texture, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr);
-    KitFreeBitmap(&texture);
     return path;
 }

@@ -19,7 +19,8 @@ CSearchItem* CopyAsResult(const CImageItem& item, LPCTSTR foundIn)
     result->m_foundIn = foundIn ? foundIn : "";
     std::lock_guard<std::recursive_mutex> guard(item.m_lock);
     if (item.GetThumbnailBitmap())
-        result->SetThumbnailBitmap(CopyBitmap(item.GetThumbnailBitmap()));
+        result->SetThumbnailBitmap(
+            CopyBitmap(item.GetThumbnailBitmap()).Detach()); // the item's own
     else
         result->m_encodedThumb = item.m_encodedThumb;
     return result;

@@ -17,9 +17,7 @@ CPicturePreview::~CPicturePreview()
 
 void CPicturePreview::Clear()
 {
-    if (m_bitmap)
-        FreeBitmap(m_bitmap);
-    m_bitmap = nullptr;
+    m_bitmap.Reset();
 }
 
 BOOL CPicturePreview::Load(LPCTSTR path, int page, LONG width, LONG height, BOOL fit)
@@ -27,7 +25,7 @@ BOOL CPicturePreview::Load(LPCTSTR path, int page, LONG width, LONG height, BOOL
     Clear();
     if (!path || !*path || width <= 0 || height <= 0)
         return FALSE;
-    KitBitmap* picture = LoadImageFilePage(path, page, nullptr);
+    KitBitmapPtr picture = LoadImageFilePage(path, page, nullptr);
     if (!picture)
         return FALSE;
     const LONG pw = picture->Width, ph = picture->Height;
@@ -38,13 +36,12 @@ BOOL CPicturePreview::Load(LPCTSTR path, int page, LONG width, LONG height, BOOL
             w = pw * height / ph;
         }
         // A resize that fails leaves no preview rather than a wrong one.
-        if (KitSizeBitmap(picture, std::max<LONG>(1, w), std::max<LONG>(1, h), KIT_SIZE_RESAMPLE)
-            != KIT_SUCCESS) {
-            FreeBitmap(picture);
+        if (KitSizeBitmap(
+                picture.Get(), std::max<LONG>(1, w), std::max<LONG>(1, h), KIT_SIZE_RESAMPLE)
+            != KIT_SUCCESS)
             return FALSE;
-        }
     }
-    m_bitmap = picture;
+    m_bitmap = std::move(picture);
     return TRUE;
 }
 
@@ -59,5 +56,5 @@ void CPicturePreview::Draw(HDC hdc, const RECT& rect) const
     const LONG x = inside.left + std::max<LONG>(0, (inside.right - inside.left - w) / 2);
     const LONG y = inside.top + std::max<LONG>(0, (inside.bottom - inside.top - h) / 2);
     const RECT dst { x, y, x + w, y + h };
-    KitPaintDC(hdc, m_bitmap, nullptr, nullptr, &dst, &inside, SRCCOPY);
+    KitPaintDC(hdc, m_bitmap.Get(), nullptr, nullptr, &dst, &inside, SRCCOPY);
 }

@@ -5,10 +5,9 @@
 // proportions (or kept at its own size), and painted centred on the dialog face.
 #pragma once
 
+#include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
-
-struct KitBitmap;
 
 class CPicturePreview {
 public:
@@ -27,5 +26,5 @@ public:
     void Draw(HDC hdc, const RECT& rect) const;
 
 private:
-    KitBitmap* m_bitmap = nullptr; // owned
+    KitBitmapPtr m_bitmap;
 };

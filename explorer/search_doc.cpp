@@ -430,7 +430,8 @@ void CSearchDoc::FlushResults()
         item->CopyFrom(*waiting);
         item->m_foundIn = waiting->m_foundIn;
         if (waiting->GetThumbnailBitmap())
-            item->SetThumbnailBitmap(CopyBitmap(waiting->GetThumbnailBitmap()));
+            item->SetThumbnailBitmap(
+                CopyBitmap(waiting->GetThumbnailBitmap()).Detach()); // the item's own
         else
             item->m_encodedThumb = waiting->m_encodedThumb;
         MergeFieldNames(waiting->m_fields.carriedCustomFieldNames);

@@ -437,15 +437,15 @@ BOOL CSearchParams::PrepareSimilarImage()
     ReleaseSimilarImage();
     if (m_sampleImage.IsEmpty())
         return FALSE;
-    KitBitmap* bitmap = LoadImageFilePage(m_sampleImage, static_cast<int>(m_samplePage), nullptr);
+    const KitBitmapPtr bitmap
+        = LoadImageFilePage(m_sampleImage, static_cast<int>(m_samplePage), nullptr);
     if (!bitmap)
         return FALSE;
     ImageSignature* signature = nullptr;
-    if (CreateImageSignature(bitmap, &signature) == 1 && signature) {
+    if (CreateImageSignature(bitmap.Get(), &signature) == 1 && signature) {
         m_pSampleSignature = signature;
         m_pMirroredSignature = CreateMirroredSignature(signature);
     }
-    FreeBitmap(bitmap);
     return m_pSampleSignature != nullptr;
 }
 
@@ -477,7 +477,7 @@ BOOL CSearchParams::MatchSimilarImage(LPCTSTR path, CBaseItem* item) const
     ImageFileDescriptor file;
     DescribeImageFile(path, &file);
     for (int page = 0; page < pageCount; ++page) {
-        KitBitmap* bitmap = page == 0
+        KitBitmapPtr bitmap = page == 0
             ? LoadImageFileEx(file, &info, FALSE, FALSE, nullptr, nullptr, item, FALSE)
             : LoadImageFilePage(file, page + 1, item, &info); // pages count from 1
         if (page == 0)
@@ -485,8 +485,8 @@ BOOL CSearchParams::MatchSimilarImage(LPCTSTR path, CBaseItem* item) const
         if (!bitmap)
             continue;
         ImageSignature* signature = nullptr;
-        const BOOL made = CreateImageSignature(bitmap, &signature) == 1 && signature;
-        FreeBitmap(bitmap);
+        const BOOL made = CreateImageSignature(bitmap.Get(), &signature) == 1 && signature;
+        bitmap.Reset(); // the signature is all the comparison needs
         if (!made)
             continue;
         BOOL match = alike(signature, m_pSampleSignature);

@@ -13,6 +13,7 @@
 
 #include "core/imaging_progress.h"
 #include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit.h"
@@ -40,11 +41,8 @@ Picture LoadPicture(const CString& path, bool progress)
     if (path.IsEmpty())
         return nullptr;
     CImageFileInfo info {};
-    KitBitmap* loaded = LoadImageFileEx(
-        path, &info, FALSE, FALSE, progress ? ReportLoad : nullptr, nullptr, nullptr, FALSE);
-    if (!loaded)
-        return nullptr;
-    return Picture(loaded, [](const KitBitmap* b) { FreeBitmap(const_cast<KitBitmap*>(b)); });
+    return ShareBitmap(LoadImageFileEx(
+        path, &info, FALSE, FALSE, progress ? ReportLoad : nullptr, nullptr, nullptr, FALSE));
 }
 
 // The picture of the path, read only when none is cached yet (its progress in 0..to); false
@@ -162,7 +160,7 @@ protected:
         const bool load = !p.picture;
         if (!Cached(p.picture, p.path, progress, p.emboss ? 33 : 50))
             return E_FAIL;
-        KitBitmap embossed {};
+        KitScopedBitmap embossed;
         if (p.emboss) {
             if (progress)
                 SetImagingProgressRange(load ? 33 : 0, load ? 66 : 50);
@@ -173,10 +171,10 @@ protected:
         if (progress && (load || p.emboss))
             SetImagingProgressRange(load && p.emboss ? 66 : 50, 100);
         const int rc = KitUnderlayBitmap(b, p.emboss ? &embossed : p.picture.get(), DWORD(p.type));
-        KitFreeBitmap(&embossed);
         return KitResult(rc);
     }
-    // A copy of the underlay embossed by the emboss function with this function's values.
+    // A copy of the underlay embossed by the emboss function with this function's values, into
+    // out, which the caller owns (and frees whatever the result).
     HRESULT Emboss(const KitBitmap& picture, KitBitmap* out, CParamBag* pBag, CBatchItem* pItem)
     {
         IImageFunction* raw = nullptr;
@@ -197,8 +195,6 @@ protected:
             return KitResult(KIT_ERROR_NO_MEMORY);
         hr = emboss->Execute(out, nullptr, nullptr, nullptr, pBag, pItem);
         m_lastKitResult = emboss->GetLastKitResult();
-        if (FAILED(hr))
-            KitFreeBitmap(out);
         return hr;
     }
     void LoadParameters(IPropertySet* s) override

@@ -89,7 +89,7 @@ int SaveEditedImage(LPCTSTR path, const KitBitmap* bitmap, const CImageFileInfo&
     return result;
 }
 
-KitBitmap* ReloadSavedImage(LPCTSTR path, int page, CImageFileInfo* info)
+KitBitmapPtr ReloadSavedImage(LPCTSTR path, int page, CImageFileInfo* info)
 {
     if (!path || !*path || !info)
         return nullptr;

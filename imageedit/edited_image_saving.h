@@ -25,4 +25,4 @@ int SaveEditedImage(LPCTSTR path, const KitBitmap* bitmap, const CImageFileInfo&
     const FILETIME* keepTime);
 
 // The page written, read back with its description; null when it cannot be read.
-KitBitmap* ReloadSavedImage(LPCTSTR path, int page, CImageFileInfo* info);
+KitBitmapPtr ReloadSavedImage(LPCTSTR path, int page, CImageFileInfo* info);

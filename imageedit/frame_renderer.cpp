@@ -144,16 +144,16 @@ void FrameSpec::ClearCache()
 
 // --- Helpers ------------------------------------------------------------------------------
 
-KitBitmap* CopyBitmapRect(const KitBitmap* source, LONG x, LONG y, LONG width, LONG height)
+KitBitmapPtr CopyBitmapRect(const KitBitmap* source, LONG x, LONG y, LONG width, LONG height)
 {
     if (!source || width <= 0 || height <= 0 || x < 0 || y < 0 || x > source->Width - width
         || y > source->Height - height)
         return nullptr;
-    KitBitmapPtr piece = KitBitmapPtr::Adopt(NewBitmap(width, height, source->BitsPerPixel, 0,
-        source->BitsPerPixel <= 8 ? source->Palette : nullptr));
+    KitBitmapPtr piece = NewBitmap(width, height, source->BitsPerPixel, 0,
+        source->BitsPerPixel <= 8 ? source->Palette : nullptr);
     if (piece && !Place(piece.Get(), 0, 0, width, height, source, x, y))
         return nullptr;
-    return piece.Detach();
+    return piece;
 }
 
 int ScaleMarker(int range, int size, int offset)
@@ -241,7 +241,7 @@ bool CutPieces(const FrameSpec& s, const KitBitmap* pic, FrameSpec::Cache& c, Pr
     const LONG W = pic->Width, H = pic->Height;
     bool ok = true;
     auto cut = [&](LONG x, LONG y, LONG w, LONG h) {
-        Piece p = Piece::Adopt(ok ? CopyBitmapRect(pic, x, y, w, h) : nullptr);
+        Piece p = ok ? CopyBitmapRect(pic, x, y, w, h) : nullptr;
         ok = ok && p != nullptr;
         return p;
     };
@@ -299,7 +299,7 @@ bool BuildCache(FrameSpec& s, Progress& progress)
         || s.bottomMarkers.empty())
         return false;
     progress.Step(2);
-    Piece pic = Piece::Adopt(LoadImageFile(s.frameImage, nullptr));
+    Piece pic = LoadImageFile(s.frameImage, nullptr);
     if (!pic)
         return false;
     auto cache = std::make_unique<FrameSpec::Cache>();

@@ -79,9 +79,8 @@ public:
 BOOL RenderFrame(KitBitmap* bitmap, FrameSpec* spec, BOOL progress);
 
 // The helpers, shared with the frame settings dialog.
-// A new bitmap holding the rectangle of source, or null when it cannot be cut (free it with
-// FreeBitmap).
-KitBitmap* CopyBitmapRect(const KitBitmap* source, LONG x, LONG y, LONG width, LONG height);
+// A new bitmap holding the rectangle of source, or null when it cannot be cut.
+KitBitmapPtr CopyBitmapRect(const KitBitmap* source, LONG x, LONG y, LONG width, LONG height);
 // A marker of the frame picture moved to the new size: 0 for range 0, else
 // MulDiv(size, offset, range).
 int ScaleMarker(int range, int size, int offset);

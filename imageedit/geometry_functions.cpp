@@ -505,16 +505,14 @@ protected:
             return E_FAIL;
         const LONG width = r.right - r.left, height = r.bottom - r.top;
         // The cropped picture with the selection mask cut to it, made before anything changes.
-        KitBitmap cropped {};
+        KitScopedBitmap cropped;
         if (KitCopyBitmap(&cropped, b) != KIT_SUCCESS)
             return KitResult(KIT_ERROR_NO_MEMORY);
         const int rc = (r.left == 0 && r.top == 0 && width == b->Width && height == b->Height)
             ? KIT_SUCCESS
             : KitTrimBitmap(&cropped, r.left, r.top, width, height);
-        if (rc != KIT_SUCCESS) {
-            KitFreeBitmap(&cropped);
+        if (rc != KIT_SUCCESS)
             return KitResult(rc);
-        }
         if (m_params.clearOutside)
             ClearOutside(&cropped, region, r);
         KitMoveBitmap(b, &cropped);
@@ -541,13 +539,11 @@ private:
         CBitmapRegion clear; // the pixels to clear
         if (!clear.Combine(cropped, outside, BRC_SET))
             return;
-        KitBitmap blank {};
+        KitScopedBitmap blank;
         if (KitCopyBitmap(&blank, cropped) != KIT_SUCCESS)
             return;
         if (KitClearBitmap(&blank) == KIT_SUCCESS && clear.RestoreOutside(&blank, *cropped))
             KitMoveBitmap(cropped, &blank);
-        else
-            KitFreeBitmap(&blank);
     }
 };
 
@@ -572,7 +568,7 @@ protected:
         const long long h = (long long)b->Height + p.top + p.bottom;
         if (w > 0x7FFFFFFF || h > 0x7FFFFFFF)
             return KitResult(KIT_ERROR_INV_RANGE);
-        KitBitmap framed {};
+        KitScopedBitmap framed;
         int rc
             = KitCreateBitmap(&framed, KIT_MEMORY_CONVENTIONAL, LONG(w), LONG(h), b->BitsPerPixel,
                 b->Order, b->BitsPerPixel <= 8 ? b->Palette : nullptr, KIT_VIEW_TOP_LEFT);
@@ -586,10 +582,8 @@ protected:
         if (rc == KIT_SUCCESS)
             rc = KitCombineBitmap(
                 &framed, p.left, p.top, b->Width, b->Height, b, 0, 0, KIT_CB_OP_COPY);
-        if (rc != KIT_SUCCESS) {
-            KitFreeBitmap(&framed);
+        if (rc != KIT_SUCCESS)
             return KitResult(rc);
-        }
         KitMoveBitmap(b, &framed);
         return KitResult(rc);
     }

@@ -58,12 +58,6 @@ private:
     ProgressRecord m_saved;
 };
 
-// A kit bitmap freed when the scope ends.
-struct ImageFunctionOwnedBitmap {
-    KitBitmap bitmap {};
-    ~ImageFunctionOwnedBitmap() { KitFreeBitmap(&bitmap); }
-};
-
 } // namespace
 
 STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegion,
@@ -86,8 +80,8 @@ STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegi
     const bool clip = region.HasRegion() && !IsGeometric();
     if (clip && !region.GetBounds(nullptr))
         return E_INVALIDARG;
-    ImageFunctionOwnedBitmap before;
-    if (clip && KitCopyBitmap(&before.bitmap, pBitmap) != KIT_SUCCESS) {
+    KitScopedBitmap before;
+    if (clip && KitCopyBitmap(&before, pBitmap) != KIT_SUCCESS) {
         m_lastKitResult = KIT_ERROR_NO_MEMORY;
         return E_OUTOFMEMORY;
     }
@@ -99,10 +93,10 @@ STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegi
         = Apply(pBitmap, region.HasRegion() ? pRegion : nullptr, progress.Active(), pBag, pItem);
     if (clip) {
         if (FAILED(hr)) {
-            KitCopyBitmapInto(pBitmap, &before.bitmap);
-        } else if (!region.RestoreOutside(pBitmap, before.bitmap)) {
+            KitCopyBitmapInto(pBitmap, &before);
+        } else if (!region.RestoreOutside(pBitmap, before)) {
             // The change cannot be kept to the selection: keep the original whole.
-            KitCopyBitmapInto(pBitmap, &before.bitmap);
+            KitCopyBitmapInto(pBitmap, &before);
             m_lastKitResult = KIT_ERROR_BITS_PER_PIXEL;
             hr = E_FAIL;
         }

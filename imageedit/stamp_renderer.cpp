@@ -35,12 +35,6 @@ WORD Opposite(WORD alignment)
                                    : alignment;
 }
 
-// A kit bitmap freed with its scope.
-struct ScopedBitmap {
-    KitBitmap b {};
-    ~ScopedBitmap() { KitFreeBitmap(&b); }
-};
-
 } // namespace
 
 RECT ComputeStampRect(
@@ -96,7 +90,7 @@ HRESULT CStampRenderer::PlaceStamp(KitBitmap* target, KitBitmap* stamp, COLORREF
             != KIT_SUCCESS)
             return E_FAIL;
     }
-    KitBitmap* copy = out ? CopyBitmap(stamp) : nullptr;
+    KitBitmapPtr copy = out ? CopyBitmap(stamp) : nullptr;
     int rc = placement->rotation
         ? KitRotateBitmap(stamp, int(placement->rotation) * 100, KIT_ROTATE_RESIZE, 0)
         : KIT_SUCCESS;
@@ -104,32 +98,29 @@ HRESULT CStampRenderer::PlaceStamp(KitBitmap* target, KitBitmap* stamp, COLORREF
         0, 0, target->Width, target->Height, stamp->Width, stamp->Height, placement);
     // Pixels of the transparent colour keep the target's: the target as it was is put back
     // under them.
-    ScopedBitmap before;
+    KitScopedBitmap before;
     if (rc == KIT_SUCCESS && transparent != STAMP_NO_COLOR)
-        rc = KitCopyBitmap(&before.b, target);
+        rc = KitCopyBitmap(&before, target);
     const DWORD code
         = placement->blend == STAMP_BLEND_HALF ? KIT_CB_OP_AVERAGE : (KIT_CB_DST_0 | KIT_CB_OP_ADD);
     if (rc == KIT_SUCCESS)
         rc = KitCombineBitmap(
             target, r.left, r.top, r.right - r.left, r.bottom - r.top, stamp, 0, 0, code);
-    if (rc == KIT_SUCCESS && before.b.Data) {
+    if (rc == KIT_SUCCESS && before.Data) {
         const LONG right = std::min({ r.right, target->Width, r.left + stamp->Width });
         const LONG bottom = std::min({ r.bottom, target->Height, r.top + stamp->Height });
         for (LONG y = std::max<LONG>(r.top, 0); y < bottom; ++y)
             for (LONG x = std::max<LONG>(r.left, 0); x < right; ++x)
                 if ((KitGetPixelColor(stamp, y - r.top, x - r.left) & 0xFFFFFF)
                     == (transparent & 0xFFFFFF))
-                    KitPutPixelColor(target, y, x, KitGetPixelColor(&before.b, y, x));
+                    KitPutPixelColor(target, y, x, KitGetPixelColor(&before, y, x));
     }
     if (keeper)
         keeper->Restore(target);
-    if (rc != KIT_SUCCESS) {
-        if (copy)
-            FreeBitmap(copy);
+    if (rc != KIT_SUCCESS)
         return E_FAIL;
-    }
     if (out)
-        *out = copy;
+        *out = copy.Detach(); // the caller frees it
     return S_OK;
 }
 
@@ -142,14 +133,14 @@ HRESULT CStampRenderer::DrawTextStamp(
         *out = nullptr;
     if (!text->text || !*text->text)
         return S_FALSE;
-    ScopedBitmap copy;
-    if (KitCopyBitmap(&copy.b, target) != KIT_SUCCESS)
+    KitScopedBitmap copy;
+    if (KitCopyBitmap(&copy, target) != KIT_SUCCESS)
         return E_FAIL;
     // The text is drawn along the picture turned against the rotation; the alignments turn
     // with it.
     StampPlacement work = *placement;
     if (placement->rotation) {
-        if (KitRotateBitmap(&copy.b, -int(placement->rotation) * 100, KIT_ROTATE_RESIZE, 0)
+        if (KitRotateBitmap(&copy, -int(placement->rotation) * 100, KIT_ROTATE_RESIZE, 0)
             != KIT_SUCCESS)
             return E_FAIL;
         const WORD h = StampRendererHorizontal(placement->alignment),
@@ -159,7 +150,7 @@ HRESULT CStampRenderer::DrawTextStamp(
         work.alignment = DWORD(nh) | DWORD(nv) << 16;
         work.rotation = 0;
     }
-    HDC dc = KitGetBitmapDC(&copy.b);
+    HDC dc = KitGetBitmapDC(&copy);
     if (!dc)
         return E_FAIL;
     SetTextColor(dc, text->color);
@@ -168,7 +159,7 @@ HRESULT CStampRenderer::DrawTextStamp(
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     RECT measured { 0, 0, 1, 1 };
     DrawText(dc, text->text, -1, &measured, DT_CALCRECT | DT_NOPREFIX | DT_CENTER);
-    RECT r = ComputeStampRect(0, 0, copy.b.Width, copy.b.Height, measured.right - measured.left,
+    RECT r = ComputeStampRect(0, 0, copy.Width, copy.Height, measured.right - measured.left,
         measured.bottom - measured.top, &work);
     if (text->background != STAMP_NO_COLOR) {
         HBRUSH brush = CreateSolidBrush(text->background);
@@ -180,19 +171,19 @@ HRESULT CStampRenderer::DrawTextStamp(
         SelectObject(dc, oldFont);
     if (font)
         DeleteObject(font);
-    if (KitReleaseBitmapDC(&copy.b, dc) != KIT_SUCCESS || drawn < 1)
+    if (KitReleaseBitmapDC(&copy, dc) != KIT_SUCCESS || drawn < 1)
         return E_FAIL;
     // The text with the picture under it, as large as the part inside the picture.
     const RECT inside { std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0),
-        std::min(r.right, copy.b.Width), std::min(r.bottom, copy.b.Height) };
+        std::min(r.right, copy.Width), std::min(r.bottom, copy.Height) };
     if (inside.right <= inside.left || inside.bottom <= inside.top)
         return S_FALSE;
-    if (KitTrimBitmap(&copy.b, inside.left, inside.top, inside.right - inside.left,
-            inside.bottom - inside.top)
+    if (KitTrimBitmap(
+            &copy, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top)
         != KIT_SUCCESS)
         return E_FAIL;
     if (placement->rotation
-        && KitRotateBitmap(&copy.b, int(placement->rotation) * 100, KIT_ROTATE_RESIZE, 0)
+        && KitRotateBitmap(&copy, int(placement->rotation) * 100, KIT_ROTATE_RESIZE, 0)
             != KIT_SUCCESS)
         return E_FAIL;
     // Back to where it was cut from, in the target's own coordinates.
@@ -210,7 +201,7 @@ HRESULT CStampRenderer::DrawTextStamp(
         placed.x = inside.left;
         placed.y = inside.top;
     }
-    return PlaceStamp(target, &copy.b, STAMP_NO_COLOR, &placed, out);
+    return PlaceStamp(target, &copy, STAMP_NO_COLOR, &placed, out);
 }
 
 HRESULT CStampRenderer::DrawImageStamp(KitBitmap* target, const StampPicture* picture,
@@ -222,7 +213,7 @@ HRESULT CStampRenderer::DrawImageStamp(KitBitmap* target, const StampPicture* pi
         *out = nullptr;
     if (!picture->path || !*picture->path)
         return S_FALSE;
-    const KitBitmapPtr stamp = KitBitmapPtr::Adopt(LoadImageFile(picture->path, nullptr));
+    const KitBitmapPtr stamp = LoadImageFile(picture->path, nullptr);
     if (!stamp)
         return E_FAIL;
     return PlaceStamp(target, stamp.Get(), picture->transparent, placement, out);

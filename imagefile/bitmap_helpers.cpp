@@ -41,39 +41,35 @@ int PrepareBitmap(
         std::memcpy(padded, palette, sizeof(RGBQUAD) * (size_t { 1 } << bits));
         usedPalette = padded;
     }
-    KitBitmap fresh = {};
+    KitScopedBitmap fresh;
     if (KitCreateBitmap(&fresh, KIT_MEMORY_CONVENTIONAL, width, height, working, KIT_ORDER_BGR,
             usedPalette, KIT_VIEW_BOTTOM_LEFT)
-        != KIT_SUCCESS) {
-        KitFreeBitmap(&fresh);
+        != KIT_SUCCESS)
         return 0;
-    }
-    if (KitFillBitmap(&fresh, fill) != KIT_SUCCESS) {
-        KitFreeBitmap(&fresh);
+    if (KitFillBitmap(&fresh, fill) != KIT_SUCCESS)
         return 0;
-    }
     // A 2- or 3-bit (or 5- to 7-bit) picture stays in its working depth: the kit stores
     // nothing narrower, and the palette entries beyond the given ones are never used.
-    *bitmap = fresh;
+    *bitmap = fresh.Release();
     return 1;
 }
 
-KitBitmap* NewBitmap(LONG width, LONG height, int bits, COLORREF fill, const RGBQUAD* palette)
+KitBitmapPtr NewBitmap(LONG width, LONG height, int bits, COLORREF fill, const RGBQUAD* palette)
 {
     KitBitmapPtr bitmap = KitBitmapPtr::New();
     if (!PrepareBitmap(bitmap.Get(), width, height, bits, fill, palette))
         return nullptr;
-    return bitmap.Detach();
+    return bitmap;
 }
 
-KitBitmap* CopyBitmap(const KitBitmap* bitmap)
+KitBitmapPtr CopyBitmap(const KitBitmap* bitmap)
 {
     if (!bitmap)
         return nullptr;
     KitBitmapPtr copy = KitBitmapPtr::New();
     if (KitCopyBitmap(copy.Get(), bitmap) != KIT_SUCCESS)
         return nullptr;
-    return copy.Detach();
+    return copy;
 }
 
 int FreeBitmap(KitBitmap* bitmap)
@@ -264,13 +260,13 @@ int LoadWmfThroughGdi(LPCTSTR path, KitBitmap* bitmap)
 
 // --- Clipboard ---------------------------------------------------------------------------------
 
-KitBitmap* AcquireFromClipboard(HWND owner, LPTSTR path, DWORD format, BOOL useSavedFolder)
+KitBitmapPtr AcquireFromClipboard(HWND owner, LPTSTR path, DWORD format, BOOL useSavedFolder)
 {
     KitBitmapPtr bitmap = KitBitmapPtr::New();
     if (KitPasteFromClipboard(owner, bitmap.Get()) != KIT_SUCCESS)
         return nullptr;
     if (ShowSaveImageDialog(owner, path, bitmap.Get(), format, useSavedFolder) > 0)
-        return bitmap.Detach();
+        return bitmap;
     return nullptr;
 }
 
@@ -280,7 +276,7 @@ void AcquireClipboardIntoFolder(HWND owner, LPCTSTR folder)
     if (folder && *folder)
         std::strncpy(path, CombinePath(folder, ""), MAX_PATH - 1);
     // Saved into the folder: the file is what was wanted, the picture goes.
-    const KitBitmapPtr saved = KitBitmapPtr::Adopt(AcquireFromClipboard(owner, path, 0, FALSE));
+    const KitBitmapPtr saved = AcquireFromClipboard(owner, path, 0, FALSE);
 }
 
 // --- Ratios and transforms ---------------------------------------------------------------------

@@ -12,12 +12,13 @@
 
 // --- Making and freeing ------------------------------------------------------------------------
 // A new zeroed record made ready by PrepareBitmap, or null.
-KitBitmap* NewBitmap(LONG width, LONG height, int bits, COLORREF fill, const RGBQUAD* palette);
+KitBitmapPtr NewBitmap(LONG width, LONG height, int bits, COLORREF fill, const RGBQUAD* palette);
 // 1 ready, 0 refused or failed (the record stays the caller's).
 int PrepareBitmap(
     KitBitmap* bitmap, LONG width, LONG height, int bits, COLORREF fill, const RGBQUAD* palette);
-KitBitmap* CopyBitmap(const KitBitmap* bitmap);
-// Frees the pixel data and deletes the record; 1, or 0 for none.
+KitBitmapPtr CopyBitmap(const KitBitmap* bitmap);
+// Frees the pixel data and deletes the record; 1, or 0 for none. For the C callbacks that
+// take a free function; everywhere else a KitBitmapPtr frees.
 int FreeBitmap(KitBitmap* bitmap);
 // A zeroed packed DIB (40-byte header, `colors` palette entries, bottom-up rows padded to 4
 // bytes) in movable, shareable global memory, returned locked with *header set; the caller
@@ -46,9 +47,9 @@ int LoadWmfThroughGdi(LPCTSTR path, KitBitmap* bitmap);
 // Takes the clipboard's picture and runs the save dialog on it over owner, path (a buffer of
 // MAX_PATH characters) naming where it starts; format: the code the dialog offers first (0:
 // the first savable); useSavedFolder: start in the folder the dialog saved to last. The saved
-// bitmap (path then names its file; the caller frees it with FreeBitmap), or null when the
-// clipboard holds no picture, the dialog was cancelled or the save failed.
-KitBitmap* AcquireFromClipboard(HWND owner, LPTSTR path, DWORD format, BOOL useSavedFolder);
+// bitmap (path then names its file), or null when the clipboard holds no picture, the dialog
+// was cancelled or the save failed.
+KitBitmapPtr AcquireFromClipboard(HWND owner, LPTSTR path, DWORD format, BOOL useSavedFolder);
 // "From Clipboard" of the folder and album windows: the same, the dialog starting in folder
 // with no name yet; whatever was saved is freed.
 void AcquireClipboardIntoFolder(HWND owner, LPCTSTR folder);

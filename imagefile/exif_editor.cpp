@@ -69,7 +69,7 @@ int OrientationIndex(int value)
 void ShowOrientationPreview(HWND page, EditorState& state, int value)
 {
     state.preview.Reset();
-    state.preview = KitBitmapPtr::Adopt(state.source ? OrientedCopy(state.source, value) : nullptr);
+    state.preview = OrientedCopy(state.source, value);
     ::InvalidateRect(::GetDlgItem(page, IDC_EXIF_PREVIEW), nullptr, FALSE);
 }
 
@@ -296,34 +296,34 @@ INT_PTR CALLBACK DatesProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam
 
 } // namespace
 
-KitBitmap* OrientedCopy(const KitBitmap* bitmap, int orientation)
+KitBitmapPtr OrientedCopy(const KitBitmap* bitmap, int orientation)
 {
-    KitBitmap* copy = bitmap ? CopyBitmap(bitmap) : nullptr;
+    KitBitmapPtr copy = CopyBitmap(bitmap);
     if (!copy)
         return nullptr;
     switch (orientation) {
     case 2:
-        KitReverseBitmap(copy);
+        KitReverseBitmap(copy.Get());
         break;
     case 3:
-        RotateBitmapDegrees(copy, 180);
+        RotateBitmapDegrees(copy.Get(), 180);
         break;
     case 4:
-        KitFlipBitmap(copy);
+        KitFlipBitmap(copy.Get());
         break;
     case 5:
-        RotateBitmapDegrees(copy, -90);
-        KitFlipBitmap(copy);
+        RotateBitmapDegrees(copy.Get(), -90);
+        KitFlipBitmap(copy.Get());
         break;
     case 6:
-        RotateBitmapDegrees(copy, 90);
+        RotateBitmapDegrees(copy.Get(), 90);
         break;
     case 7:
-        RotateBitmapDegrees(copy, 90);
-        KitFlipBitmap(copy);
+        RotateBitmapDegrees(copy.Get(), 90);
+        KitFlipBitmap(copy.Get());
         break;
     case 8:
-        RotateBitmapDegrees(copy, -90);
+        RotateBitmapDegrees(copy.Get(), -90);
         break;
     default:
         break;

@@ -26,7 +26,7 @@ struct ExifEditorValues {
 INT_PTR ShowExifEditorSheet(HWND parent, ExifEditorValues* values, const KitBitmap* source);
 
 // A copy of bitmap turned as an EXIF orientation says it is stored (0 and 1: as it is).
-KitBitmap* OrientedCopy(const KitBitmap* bitmap, int orientation);
+KitBitmapPtr OrientedCopy(const KitBitmap* bitmap, int orientation);
 // An EXIF date text of exactly 19 characters into a time; FALSE for any other text.
 BOOL ParseExifDate(const CString& text, SYSTEMTIME* time);
 CString FormatExifDate(const SYSTEMTIME& date, const SYSTEMTIME& time);

@@ -221,8 +221,7 @@ void EditExifFields(HWND owner, CMosaicDoc* document, CPtrArray* items)
     const CString firstPath = ItemPath(document, first);
     {
         CImageFileInfo info = first->m_fileInfo;
-        source = KitBitmapPtr::Adopt(
-            LoadImageFileEx(firstPath, &info, FALSE, FALSE, nullptr, nullptr, first, TRUE));
+        source = LoadImageFileEx(firstPath, &info, FALSE, FALSE, nullptr, nullptr, first, TRUE);
     }
     if (items->GetSize() == 1)
         ReadExifEditorValues(firstPath, first, &values);

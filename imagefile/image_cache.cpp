@@ -321,7 +321,7 @@ DWORD CImageCache::LoaderThread(LPVOID parameter)
         WaitForSingleObject(cache->m_wakeEvent, INFINITE);
         if (cache->m_stop)
             break;
-        KitBitmap* bitmap = nullptr;
+        KitBitmapPtr bitmap;
         {
             std::lock_guard guard(cache->m_pendingLock);
             work = cache->m_pending;
@@ -335,7 +335,7 @@ DWORD CImageCache::LoaderThread(LPVOID parameter)
             }
         }
         BOOL stored = FALSE;
-        if (SharedBitmap shared = ShareBitmap(bitmap))
+        if (SharedBitmap shared = ShareBitmap(std::move(bitmap)))
             stored = cache->Add(work, nullptr, std::move(shared));
         if (cache->observer)
             cache->observer(work.path, stored);
@@ -391,14 +391,15 @@ ImageCacheItem ItemWithPath(LPCTSTR path, const ImageCacheItem* item)
 
 } // namespace
 
-SharedBitmap ShareBitmap(KitBitmap* owned)
+SharedBitmap ShareBitmap(KitBitmapPtr owned)
 {
     if (!owned)
         return nullptr;
-    return SharedBitmap(owned, SharedBitmapDeleter());
+    // From here the deleter owns the record.
+    return SharedBitmap(owned.Detach(), SharedBitmapDeleter());
 }
 
-KitBitmap* TakeOrCopySharedBitmap(SharedBitmap& shared)
+KitBitmapPtr TakeOrCopySharedBitmap(SharedBitmap& shared)
 {
     if (!shared)
         return nullptr;
@@ -406,11 +407,12 @@ KitBitmap* TakeOrCopySharedBitmap(SharedBitmap& shared)
     auto* deleter = std::get_deleter<SharedBitmapDeleter>(shared);
     if (deleter && shared.use_count() == 1) {
         deleter->released = true;
-        auto* own = const_cast<KitBitmap*>(shared.get());
+        // The deleter gave the record up: it is owned here again.
+        KitBitmapPtr own = KitBitmapPtr::Adopt(const_cast<KitBitmap*>(shared.get()));
         shared.reset();
         return own;
     }
-    KitBitmap* copy = CopyBitmap(shared.get());
+    KitBitmapPtr copy = CopyBitmap(shared.get());
     if (copy)
         shared.reset();
     return copy;
@@ -444,7 +446,7 @@ BOOL GetCachedImage(LPCTSTR path, KitBitmap** bitmap)
     SharedBitmap shared;
     if (!bitmap || !GetCachedImage(path, &shared))
         return FALSE;
-    *bitmap = CopyBitmap(shared.get());
+    *bitmap = CopyBitmap(shared.get()).Detach(); // the caller frees it
     return *bitmap != nullptr;
 }
 

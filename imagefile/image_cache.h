@@ -33,12 +33,12 @@ struct ImageCacheItem {
 
 // A decoded picture several owners read at once and nobody writes to; the last owner frees it.
 using SharedBitmap = std::shared_ptr<const KitBitmap>;
-// Takes over owned (a record freed with FreeBitmap); null gives an empty reference.
-SharedBitmap ShareBitmap(KitBitmap* owned);
+// Takes over owned; null gives an empty reference.
+SharedBitmap ShareBitmap(KitBitmapPtr owned);
 // The picture as the caller's own to change: the record itself when shared holds the only
 // reference and came from ShareBitmap, else a copy. shared is emptied on success; null (and
 // shared kept) when shared is empty or there is no memory for the copy.
-KitBitmap* TakeOrCopySharedBitmap(SharedBitmap& shared);
+KitBitmapPtr TakeOrCopySharedBitmap(SharedBitmap& shared);
 
 // Each does nothing, or returns FALSE, while the cache does not exist.
 void CreateImageCache();
@@ -64,7 +64,7 @@ void EnableImageCache(BOOL enable);
 
 // --- For tests -----------------------------------------------------------------------------------
 // The decoder the loader thread uses (LoadImageFileEx by default): (item, callback, data).
-using ImageCacheDecoder = std::function<KitBitmap*(ImageCacheItem& item, KitLoadCallback, void*)>;
+using ImageCacheDecoder = std::function<KitBitmapPtr(ImageCacheItem& item, KitLoadCallback, void*)>;
 void SetImageCacheDecoderForTesting(ImageCacheDecoder decoder);
 // Called on the loader thread after each load with the path and whether an entry was stored.
 void SetImageCacheLoadObserverForTesting(

@@ -108,8 +108,7 @@ void COpenImageDlg::ShowSelection(BOOL force)
         ImageFileDescriptor file;
         DescribeImageFile(path, &file);
         if (preview) {
-            m_preview = KitBitmapPtr::Adopt(
-                LoadImageFileEx(file, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE));
+            m_preview = LoadImageFileEx(file, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
             haveInfo = m_preview && m_preview->Width > 0;
             if (!haveInfo) {
                 m_preview.Reset();
@@ -662,8 +661,7 @@ int SaveItemPictureAs(HWND owner, CBaseItem* item, DWORD page)
     if (!item || item->m_path.IsEmpty())
         return -2;
     const CString path = item->m_path;
-    KitBitmapPtr bitmap
-        = KitBitmapPtr::Adopt(LoadImageFilePage(path, static_cast<int>(page), item));
+    KitBitmapPtr bitmap = LoadImageFilePage(path, static_cast<int>(page), item);
     if (!bitmap)
         return -2;
     CImageFileInfo info;

@@ -58,8 +58,9 @@ int LoadThroughKit(ImageFileDescriptor& file, CImageFileInfo& local, KitBitmap* 
             local.fromStamp = 1;
             return stamp;
         }
-        KitFreeBitmap(bitmap);
-        std::memset(static_cast<void*>(bitmap), 0, sizeof(KitBitmap));
+        // The record starts afresh for the full load.
+        KitScopedBitmap empty;
+        KitMoveBitmap(bitmap, &empty);
     }
     const DWORD format = local.format;
     if (format >= 66 && format <= 68) {
@@ -281,15 +282,14 @@ int LoadCompanionThumbnail(LPCTSTR path, DWORD format, KitBitmap* bitmap)
     companion += ".thm";
     if (!IsExistingFile(companion))
         return -1;
-    KitBitmap* loaded = LoadImageFile(companion, nullptr);
+    const KitBitmapPtr loaded = LoadImageFile(companion, nullptr);
     if (!loaded)
         return -1;
-    KitMoveBitmap(bitmap, loaded);
-    delete loaded; // its pixel data now belongs to bitmap
+    KitMoveBitmap(bitmap, loaded.Get()); // its pixel data now belongs to bitmap
     return 1;
 }
 
-KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, BOOL force24,
+KitBitmapPtr LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, BOOL force24,
     KitLoadCallback callback, void* callbackData, CBaseItem* item, BOOL keepOrientation,
     const SIZE* thumbnailSize)
 {
@@ -301,7 +301,7 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
         keepOrientation, thumbnailSize);
 }
 
-KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL thumbnail,
+KitBitmapPtr LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL thumbnail,
     BOOL force24, KitLoadCallback callback, void* callbackData, CBaseItem* item,
     BOOL keepOrientation, const SIZE* thumbnailSize)
 {
@@ -382,22 +382,22 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
     } else if (!keepOrientation && g_Orientation) {
         ApplyExifOrientation(bitmap.Get(), orientation);
     }
-    return bitmap.Detach();
+    return bitmap;
 }
 
-KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
+KitBitmapPtr LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
     CBaseItem* item, KitLoadCallback callback, void* callbackData)
 {
     KitPageScope scope(page);
     return LoadImageFileEx(path, info, FALSE, FALSE, callback, callbackData, item, FALSE);
 }
 
-KitBitmap* LoadImageFilePage(LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info)
+KitBitmapPtr LoadImageFilePage(LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info)
 {
     return LoadImageFilePageWithProgress(path, page, info, item, nullptr, nullptr);
 }
 
-KitBitmap* LoadImageFilePage(
+KitBitmapPtr LoadImageFilePage(
     ImageFileDescriptor& file, int page, CBaseItem* item, CImageFileInfo* info)
 {
     KitPageScope scope(page);
@@ -415,7 +415,7 @@ int StopWhenSignalled(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void* 
 
 } // namespace
 
-KitBitmap* LoadThumbnailImage(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy,
+KitBitmapPtr LoadThumbnailImage(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy,
     BOOL allowPreview, HANDLE stopEvent, CBaseItem* item)
 {
     if (!path || !*path || !info)
@@ -425,7 +425,7 @@ KitBitmap* LoadThumbnailImage(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG 
     return LoadThumbnailImage(file, info, cx, cy, allowPreview, stopEvent, item);
 }
 
-KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
+KitBitmapPtr LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
     BOOL allowPreview, HANDLE stopEvent, CBaseItem* item)
 {
     if (file.path.IsEmpty() || !info)
@@ -439,7 +439,7 @@ KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, L
         local.flags &= ~CImageFileInfo::kFlagHasStamp;
     const BOOL force24 = !(info->bitsPerPixel <= 8 && info->grayscale == 1);
     const SIZE wanted = { cx, cy };
-    KitBitmap* bitmap = LoadImageFileEx(file, &local, TRUE, force24,
+    KitBitmapPtr bitmap = LoadImageFileEx(file, &local, TRUE, force24,
         stopEvent ? &StopWhenSignalled : nullptr, stopEvent, item, FALSE, &wanted);
     const DWORD flags = info->flags;
     *info = local;
@@ -447,7 +447,7 @@ KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, L
     return bitmap;
 }
 
-KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item)
+KitBitmapPtr LoadImageFile(LPCTSTR path, CBaseItem* item)
 {
     return LoadImageFilePage(path, 0, item);
 }

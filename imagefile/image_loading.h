@@ -13,18 +13,18 @@
 class CBaseItem;
 struct ImageFileDescriptor;
 
-// Returns a new bitmap (free it with FreeBitmap) or null.
+// Returns the new bitmap's owner, or null.
 //  info: the caller's cached description, reused when filled and not outdated, written back.
 //  thumbnail: a quick, possibly smaller picture (the embedded stamp, a thumbnail reader, or,
 //    when thumbnailSize is given, a JPEG decoded at the smallest DCT scale still covering it).
 //  force24: 24 bits per pixel.  keepOrientation: the pixels in the order the file stores them.
-KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, BOOL force24,
+KitBitmapPtr LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, BOOL force24,
     KitLoadCallback callback, void* callbackData, CBaseItem* item, BOOL keepOrientation,
     const SIZE* thumbnailSize = nullptr);
 // The same for a file decided before (DescribeImageFile, image_file_descriptor.h): the
 // information, stamp and pixels are read through the descriptor's open file, so the file is
 // opened once and its header read once.
-KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL thumbnail,
+KitBitmapPtr LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL thumbnail,
     BOOL force24, KitLoadCallback callback, void* callbackData, CBaseItem* item,
     BOOL keepOrientation, const SIZE* thumbnailSize = nullptr);
 
@@ -33,21 +33,21 @@ KitBitmap* LoadImageFileEx(ImageFileDescriptor& file, CImageFileInfo* info, BOOL
 // embedded preview. info is filled when it is not. The load stops when stopEvent (may be
 // null) is signalled. The thumbnail maker of the mosaic documents decodes through this. item
 // (may be null) is the item of the file: a raw picture develops with its own settings.
-KitBitmap* LoadThumbnailImage(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy,
+KitBitmapPtr LoadThumbnailImage(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy,
     BOOL allowPreview, HANDLE stopEvent, CBaseItem* item = nullptr);
-KitBitmap* LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
+KitBitmapPtr LoadThumbnailImage(ImageFileDescriptor& file, CImageFileInfo* info, LONG cx, LONG cy,
     BOOL allowPreview, HANDLE stopEvent, CBaseItem* item = nullptr);
 
-KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item);
+KitBitmapPtr LoadImageFile(LPCTSTR path, CBaseItem* item);
 // page is 1-based; 0 counts as the first page too. info is the item's cached description, or
 // null.
-KitBitmap* LoadImageFilePage(
+KitBitmapPtr LoadImageFilePage(
     LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
 // The same for a file decided before (its descriptor passed on: nothing decided or opened
 // again).
-KitBitmap* LoadImageFilePage(
+KitBitmapPtr LoadImageFilePage(
     ImageFileDescriptor& file, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
-KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
+KitBitmapPtr LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
     CBaseItem* item, KitLoadCallback callback, void* callbackData);
 
 BOOL IsTiffFamilyFormat(DWORD format);

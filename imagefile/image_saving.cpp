@@ -95,7 +95,7 @@ public:
     KitBitmap* Change()
     {
         if (!m_copy)
-            m_copy = KitBitmapPtr::Adopt(CopyBitmap(m_source));
+            m_copy = CopyBitmap(m_source);
         return m_copy.Get(); // null when the copy could not be made
     }
 
@@ -283,7 +283,7 @@ bool LoadPage(LPCTSTR path, int page, PageSource* out)
     if (ReadImageFileInfoPage(path, &out->info, 1, page) < 1)
         return false;
     CImageFileInfo info = out->info;
-    out->bitmap = KitBitmapPtr::Adopt(LoadImageFilePage(path, page, nullptr, &info));
+    out->bitmap = LoadImageFilePage(path, page, nullptr, &info);
     return out->bitmap != nullptr;
 }
 

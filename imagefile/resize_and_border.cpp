@@ -287,22 +287,18 @@ int Draw3DBorder(KitBitmap* bitmap, int kind, int width, int lightCorner, LONG s
             return 1;
         if (reportProgress)
             SetImagingProgressRange(frameKeepsSize ? 0 : 90, frameKeepsSize ? 20 : 92);
-        KitBitmap frame = {};
+        KitScopedBitmap frame;
         if (KitCreateBitmap(&frame, KIT_MEMORY_CONVENTIONAL, w + b, h + b, 24, bitmap->Order,
                 nullptr, bitmap->ViewPerspective)
                 != KIT_SUCCESS
-            || KitFillBitmap(&frame, color) != KIT_SUCCESS) {
-            KitFreeBitmap(&frame);
+            || KitFillBitmap(&frame, color) != KIT_SUCCESS)
             return 0;
-        }
         static const POINT kOffsets[] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
         const POINT offset = kOffsets[lightCorner >= 0 && lightCorner <= 3 ? lightCorner : 0];
         if (KitCombineBitmap(&frame, offset.x * b, offset.y * b, w, h, bitmap, 0, 0, KIT_CB_OP_COPY)
                 != KIT_SUCCESS
-            || !ReplaceWith(bitmap, &frame)) {
-            KitFreeBitmap(&frame);
+            || !ReplaceWith(bitmap, &frame))
             return 0;
-        }
         if (reportProgress)
             SetImagingProgressRange(frameKeepsSize ? 80 : 92, 100);
         DrawSoftShadow(bitmap, RemapLightCorner(bitmap->ViewPerspective, lightCorner), b,
@@ -375,13 +371,12 @@ void ExpandCanvas(KitBitmap* bitmap, const ResizeParams& p)
         return;
     const SIZE placed = FitSizeToFrame(w, h, W, H);
     const LONG left = (W - placed.cx) / 2, top = (H - placed.cy) / 2;
-    KitBitmap canvas = {};
+    KitScopedBitmap canvas;
     if (KitCreateBitmap(&canvas, KIT_MEMORY_CONVENTIONAL, W, H, 24, KIT_ORDER_BGR, nullptr,
             bitmap->ViewPerspective)
             != KIT_SUCCESS
         || KitFillBitmap(&canvas, p.fillColor) != KIT_SUCCESS || !To24Bits(bitmap)
-        || KitCombineBitmap(&canvas, left, top, w, h, bitmap, 0, 0, KIT_CB_OP_COPY) != KIT_SUCCESS
-        || !ReplaceWith(bitmap, &canvas)) {
-        KitFreeBitmap(&canvas);
-    }
+        || KitCombineBitmap(&canvas, left, top, w, h, bitmap, 0, 0, KIT_CB_OP_COPY) != KIT_SUCCESS)
+        return;
+    ReplaceWith(bitmap, &canvas);
 }

@@ -78,7 +78,7 @@ int SaveImagePages(LPCTSTR path, KitBitmap* bitmap, const CImageSaveOptions* opt
         KitBitmap* page = bitmap;
         KitBitmapPtr loaded;
         if (p != shown) {
-            loaded = KitBitmapPtr::Adopt(LoadImageFilePage(source->path, p, source->item));
+            loaded = LoadImageFilePage(source->path, p, source->item);
             if (!loaded)
                 return -1;
             // The other pages look as the shown one does.

@@ -76,8 +76,8 @@ void CSavePreviewDlg::Prepare()
         m_fileMade = SaveWithChoices(m_temporary, choices) >= 1;
         if (m_fileMade) {
             CImageFileInfo info;
-            m_preview = KitBitmapPtr::Adopt(
-                LoadImageFileEx(m_temporary, &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE));
+            m_preview = LoadImageFileEx(
+                m_temporary, &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
         } else {
             DeleteFile(m_temporary);
         }

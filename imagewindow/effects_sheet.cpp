@@ -109,7 +109,7 @@ void ToControls(HWND page, const CImageAdjust& a)
 void UpdatePreview(HWND page, EffectsPage& state, const CImageAdjust& adjust)
 {
     state.preview.Reset();
-    state.preview = KitBitmapPtr::Adopt(state.source ? CopyBitmap(state.source.Get()) : nullptr);
+    state.preview = state.source ? CopyBitmap(state.source.Get()) : nullptr;
     state.current = adjust;
     if (state.preview)
         state.current.Apply(state.preview.Get());
@@ -310,7 +310,7 @@ INT_PTR ShowEffectsSheet(HWND parent, HWND anchor, const CImageAdjust* adjustmen
     if (adjustments)
         state.current = *adjustments;
     state.initial = state.current;
-    state.source = KitBitmapPtr::Adopt(bitmap ? CopyBitmap(bitmap) : nullptr);
+    state.source = bitmap ? CopyBitmap(bitmap) : nullptr;
     state.callback = callback;
     state.data = data;
     state.anchor = anchor;

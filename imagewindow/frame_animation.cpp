@@ -225,13 +225,12 @@ BOOL CFrameAnimation::RenderInto(KitBitmap* target)
     return TRUE;
 }
 
-KitBitmap* CFrameAnimation::CopyShownFrame()
+KitBitmapPtr CFrameAnimation::CopyShownFrame()
 {
     if (m_frames.empty())
         return nullptr;
-    KitBitmapPtr copy
-        = KitBitmapPtr::Adopt(NewBitmap(m_width, m_height, 24, m_background, nullptr));
+    KitBitmapPtr copy = NewBitmap(m_width, m_height, 24, m_background, nullptr);
     if (copy && !RenderInto(copy.Get()))
         return nullptr;
-    return copy.Detach();
+    return copy;
 }

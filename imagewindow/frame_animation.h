@@ -59,8 +59,8 @@ public:
     // Writes the frame on show (the playback frame while playing, else the current frame) into
     // target, a 24-bit picture of the screen's size; FALSE for any other target.
     BOOL RenderInto(KitBitmap* target);
-    // The frame on show as a new 24-bit picture (FreeBitmap), or null without frames.
-    KitBitmap* CopyShownFrame();
+    // The frame on show as a new 24-bit picture, or null without frames.
+    KitBitmapPtr CopyShownFrame();
 
 private:
     // Brings the composed screen to frame index.

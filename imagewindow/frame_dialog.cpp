@@ -167,8 +167,7 @@ private:
     void ResetPositions()
     {
         CWaitCursor wait;
-        KitBitmapPtr picture
-            = KitBitmapPtr::Adopt(m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr));
+        KitBitmapPtr picture = m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr);
         if (!picture)
             return;
         const LONG w = picture->Width;

@@ -550,9 +550,9 @@ CFramePositionsDlg::~CFramePositionsDlg()
 BOOL CFramePositionsDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    m_picture = KitBitmapPtr::Adopt(m_path.IsEmpty()
-            ? nullptr
-            : LoadImageFileEx(m_path, nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE));
+    m_picture = m_path.IsEmpty()
+        ? nullptr
+        : LoadImageFileEx(m_path, nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
     if (!m_picture) {
         AppMessageBox(m_hWnd, FormatResString(kStringUnableToOpen, m_path), MB_OK | MB_ICONERROR);
         EndDialog(IDCANCEL);

@@ -112,7 +112,7 @@ private:
 constexpr char kPreviewBoxClass[] = "CORVA_WCN_EDITORPREVIEWBOX";
 
 struct PreviewBox {
-    KitBitmap* bitmap = nullptr; // an owned copy
+    KitBitmapPtr bitmap; // a copy
     BOOL fit = TRUE;
 };
 
@@ -126,7 +126,6 @@ LRESULT CALLBACK PreviewBoxProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
     case WM_NCDESTROY:
         if (PreviewBox* box = BoxOf(hWnd)) {
-            FreeBitmap(box->bitmap);
             delete box;
             ::SetWindowLongPtr(hWnd, GWLP_USERDATA, 0);
         }
@@ -145,7 +144,7 @@ LRESULT CALLBACK PreviewBoxProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
             if (box->fit)
                 FitRectToFrame(&dst, &client, box->bitmap->Width, box->bitmap->Height,
                     FIT_HCENTER | FIT_VCENTER);
-            KitPaintDC(dc, box->bitmap, nullptr, nullptr, &dst, &ps.rcPaint, SRCCOPY);
+            KitPaintDC(dc, box->bitmap.Get(), nullptr, nullptr, &dst, &ps.rcPaint, SRCCOPY);
         }
         ::EndPaint(hWnd, &ps);
         return 0;
@@ -176,8 +175,7 @@ void SetPreviewBoxImage(HWND box, const KitBitmap* bitmap)
     PreviewBox* data = BoxOf(box);
     if (!data)
         return;
-    FreeBitmap(data->bitmap);
-    data->bitmap = bitmap ? CopyBitmap(bitmap) : nullptr;
+    data->bitmap = CopyBitmap(bitmap);
     ::InvalidateRect(box, nullptr, FALSE);
 }
 
@@ -189,10 +187,10 @@ void SetPreviewBoxFit(HWND box, BOOL fit)
     }
 }
 
-KitBitmap* CopyPreviewBoxImage(HWND box)
+KitBitmapPtr CopyPreviewBoxImage(HWND box)
 {
     PreviewBox* data = BoxOf(box);
-    return data && data->bitmap ? CopyBitmap(data->bitmap) : nullptr;
+    return data ? CopyBitmap(data->bitmap.Get()) : nullptr;
 }
 
 // ---- the preview panel --------------------------------------------------------------------------
@@ -286,7 +284,7 @@ LRESULT CPreviewPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 // ---- the host -----------------------------------------------------------------------------------
 
 CImageFunctionDlg::CImageFunctionDlg(HWND owner, IImageFunction* function, ISelectionRegion* region,
-    BOOL showPreview, KitBitmap* source, KitBitmap** result, CBatchItem* item, CParamBag* bag)
+    BOOL showPreview, KitBitmap* source, KitBitmapPtr* result, CBatchItem* item, CParamBag* bag)
     : m_owner(owner)
     , m_function(function)
     , m_region(region)
@@ -317,7 +315,7 @@ LONG CImageFunctionDlg::GetStartedRunsForTesting()
 
 const KitBitmap* CImageFunctionDlg::GetSourceSide() const
 {
-    return m_resultSwapped ? *m_result : m_source;
+    return m_resultSwapped ? m_result->Get() : m_source;
 }
 
 void CImageFunctionDlg::SetProgressTarget(HWND target)
@@ -426,7 +424,6 @@ void CImageFunctionDlg::StartComputation()
         return;
     if (!m_workingCopy)
         m_workingCopy = ComPtr<IImageFunction>::Adopt(copy);
-    FreeBitmap(*m_result);
     *m_result = CopyBitmap(m_source);
     if (!*m_result)
         return;
@@ -462,7 +459,7 @@ DWORD WINAPI CImageFunctionDlg::Worker(LPVOID parameter)
     auto* host = static_cast<CImageFunctionDlg*>(parameter);
     const LONG run = host->m_runNumber;
     host->m_lastResult = host->m_workingCopy->Execute(
-        *host->m_result, host->m_region, Progress, host, host->m_bag, host->m_item);
+        host->m_result->Get(), host->m_region, Progress, host, host->m_bag, host->m_item);
     host->m_lastKitResult = host->m_workingCopy->GetLastKitResult();
     EnterCriticalSection(&host->m_lock);
     HWND target = host->m_progressTarget;
@@ -608,17 +605,13 @@ INT_PTR CImageFunctionDlg::DoModal()
     }
     if (result == IDOK) {
         if (!m_resultValid) {
-            FreeBitmap(*m_result);
-            *m_result = nullptr;
+            m_result->Reset();
             return IDOK;
         }
         if (!m_resultSwapped) {
             // The records exchange their pixels: the source shows the result, the holder
             // keeps the picture as it was; no pixel is copied.
-            auto* before = new KitBitmap(*m_source);
-            *m_source = **m_result;
-            delete *m_result;
-            *m_result = before;
+            std::swap(*m_source, **m_result);
             m_resultSwapped = true;
             if (m_owner)
                 ::SendMessage(m_owner, WM_CORVA_IMGFUNCDLG, kFunctionDialogSourceReplaced, 0);
@@ -627,16 +620,13 @@ INT_PTR CImageFunctionDlg::DoModal()
     }
     StopComputation();
     if (m_resultValid && m_resultSwapped) {
-        KitFreeBitmap(m_source);
-        *m_source = **m_result;
-        delete *m_result;
-        *m_result = nullptr;
+        KitMoveBitmap(m_source, m_result->Get());
+        m_result->Reset();
         m_resultValid = m_resultSwapped = false;
         if (m_owner)
             ::SendMessage(m_owner, WM_CORVA_IMGFUNCDLG, kFunctionDialogSourceReplaced, 0);
     } else {
-        FreeBitmap(*m_result);
-        *m_result = nullptr;
+        m_result->Reset();
     }
     return IDCANCEL;
 }

@@ -24,6 +24,7 @@
 
 #include "imageedit/image_function.h"
 #include "platform/afx/dialog.h"
+#include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/kernel/kernel.h"
 
 struct ISelectionRegion;
@@ -47,7 +48,8 @@ public:
     // picture as shown; result: where the computed bitmap is kept (and, after OK, the earlier
     // picture); item and bag are passed to the function untouched.
     CImageFunctionDlg(HWND owner, IImageFunction* function, ISelectionRegion* region,
-        BOOL showPreview, KitBitmap* source, KitBitmap** result, CBatchItem* item, CParamBag* bag);
+        BOOL showPreview, KitBitmap* source, KitBitmapPtr* result, CBatchItem* item,
+        CParamBag* bag);
     ~CImageFunctionDlg() override;
 
     // IDOK: *result null (nothing computed: the caller applies the function itself) or the
@@ -62,7 +64,7 @@ public:
     HRESULT GetLastResult() const { return m_lastResult; }
     // For the preview panel: the picture before the function, and the last result.
     const KitBitmap* GetSourceSide() const;
-    const KitBitmap* GetComputed() const { return m_resultValid ? *m_result : nullptr; }
+    const KitBitmap* GetComputed() const { return m_resultValid ? m_result->Get() : nullptr; }
     HWND GetParameterDialog() const { return m_parameterDialog; }
     // For the progress dialog.
     BOOL FinishComputation(LONG run);
@@ -92,7 +94,7 @@ private:
     ISelectionRegion* m_region;
     BOOL m_showPreview;
     KitBitmap* m_source;
-    KitBitmap** m_result;
+    KitBitmapPtr* m_result;
     CBatchItem* m_item;
     CParamBag* m_bag;
     HWND m_parameterDialog = nullptr;
@@ -136,5 +138,5 @@ private:
 HWND CreatePreviewBox(HWND parent, const RECT& rect, WORD id);
 void SetPreviewBoxImage(HWND box, const KitBitmap* bitmap);
 void SetPreviewBoxFit(HWND box, BOOL fit);
-// A copy of the shown image, or null (FreeBitmap).
-KitBitmap* CopyPreviewBoxImage(HWND box);
+// A copy of the shown image, or null.
+KitBitmapPtr CopyPreviewBoxImage(HWND box);

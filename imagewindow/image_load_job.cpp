@@ -205,13 +205,11 @@ void CImageLoadJob::Execute(Run& run)
         KitBitmapPtr canvas;
         BOOL whole = FALSE;
         if (run.quick) {
-            canvas = KitBitmapPtr::Adopt(
-                image_view_parts::QuickCanvas(run.path, run.info, shape, &run.file));
+            canvas = image_view_parts::QuickCanvas(run.path, run.info, shape, &run.file);
             whole = canvas != nullptr;
         }
         if (!canvas && run.notify)
-            canvas = KitBitmapPtr::Adopt(
-                NewBitmap(shape.Width, shape.Height, 24, GetSysColor(COLOR_BTNFACE), nullptr));
+            canvas = NewBitmap(shape.Width, shape.Height, 24, GetSysColor(COLOR_BTNFACE), nullptr);
         run.Lock();
         const bool moved = canvas && run.target && !run.target->Data
             && KitMoveBitmap(run.target, canvas.Get()) == KIT_SUCCESS;
@@ -228,11 +226,11 @@ void CImageLoadJob::Execute(Run& run)
     CImageFileInfo info = run.info;
     KitBitmapPtr loaded;
     if (run.running)
-        loaded = KitBitmapPtr::Adopt(DescribesFile(&run.file, run.path)
-                ? LoadImageFileEx(run.file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback,
-                    &run, run.item.Get(), FALSE)
-                : LoadImageFileEx(run.path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback,
-                    &run, run.item.Get(), FALSE));
+        loaded = DescribesFile(&run.file, run.path)
+            ? LoadImageFileEx(run.file, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback,
+                &run, run.item.Get(), FALSE)
+            : LoadImageFileEx(run.path, &info, FALSE, FALSE, &CImageLoadJob::ProgressCallback,
+                &run, run.item.Get(), FALSE);
     run.Lock();
     const bool current = run.job != nullptr;
     if (current) {
@@ -241,8 +239,7 @@ void CImageLoadJob::Execute(Run& run)
         } else if (!loaded) {
             run.job->m_result = KIT_ERROR_FILE_FORMAT;
         } else {
-            KitFreeBitmap(run.target);
-            run.job->m_result = KitMoveBitmap(run.target, loaded.Get());
+            run.job->m_result = KitMoveBitmap(run.target, loaded.Get()); // frees the canvas first
         }
     }
     run.Unlock();

@@ -236,7 +236,7 @@ SIZE UprightSize(const CImageFileInfo& info)
 // scale that still covers the window and spread over a canvas like the blank one: the whole
 // picture shows at once, and the full decode refines it row by row. Null when that does not
 // apply or fails.
-KitBitmap* QuickCanvas(
+KitBitmapPtr QuickCanvas(
     LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank, ImageFileDescriptor* file)
 {
     const bool jpeg = info.format == KIT_FMT_JFIF || info.format == KIT_FMT_JFIF_411
@@ -249,9 +249,9 @@ KitBitmap* QuickCanvas(
         || static_cast<LONG>(info.height) < 2 * screenH)
         return nullptr;
     CImageFileInfo described = info;
-    KitBitmapPtr quick = KitBitmapPtr::Adopt(DescribesFile(file, path)
-            ? LoadThumbnailImage(*file, &described, screenW, screenH, FALSE, nullptr)
-            : LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr));
+    KitBitmapPtr quick = DescribesFile(file, path)
+        ? LoadThumbnailImage(*file, &described, screenW, screenH, FALSE, nullptr)
+        : LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr);
     if (!quick)
         return nullptr;
     // Stored the way the job stores its rows.
@@ -261,7 +261,7 @@ KitBitmap* QuickCanvas(
         || quick->BitsPerPixel != blank.BitsPerPixel || quick->Order != blank.Order
         || quick->ViewPerspective != blank.ViewPerspective)
         return nullptr;
-    return quick.Detach();
+    return quick;
 }
 
 // Fit flags of Best Fit: centred, shrunk only unless the option enlarges small pictures too.

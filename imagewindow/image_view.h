@@ -21,6 +21,7 @@
 #include "imagewindow/frame_animation.h"
 #include "imagewindow/image_load_job.h"
 #include "platform/afx/views.h"
+#include "platform/imaging/kit_bitmap.h"
 #include "platform/ole/com_ptr.h"
 
 #include <memory>
@@ -222,8 +223,8 @@ public:
     // ---- the targeting pad ----------------------------------------------------------------
     // The displayed picture's size at the zoom; (0, 0) without a picture.
     SIZE GetZoomedSize();
-    // A copy of the picture on show (FreeBitmap), or null.
-    KitBitmap* CopyDisplayBitmap();
+    // A copy of the picture on show, or null.
+    KitBitmapPtr CopyDisplayBitmap();
     // Scrolls to pt and paints at once.
     void ScrollViewTo(POINT pt);
     CTargetWnd* GetTargetPad() const { return m_targetPad; }
@@ -474,14 +475,16 @@ private:
     CString m_path; // the shown file
     // Under the bitmap lock: bitmap (the view's own, or null) becomes the display bitmap; the
     // one shown before is freed, or only let go when it was shared.
-    void ReplaceDisplayBitmap(KitBitmap* bitmap);
+    void ReplaceDisplayBitmap(KitBitmapPtr bitmap);
     // Under the bitmap lock: a shared picture becomes the display bitmap, read only.
     void ShowSharedBitmap(std::shared_ptr<const KitBitmap> bitmap);
 
-    // The display bitmap, guarded by the job's bitmap lock. While m_sharedBitmap is set it is
-    // that picture, which the cache may hold too: it is painted and read, never written or
-    // freed (WritableBitmap gives the view its own first).
+    // The display bitmap, guarded by the job's bitmap lock: m_ownBitmap's picture, or while
+    // m_sharedBitmap is set that picture, which the cache may hold too: it is painted and read,
+    // never written (WritableBitmap gives the view its own first). At most one of the two
+    // owners holds a picture.
     KitBitmap* m_bitmap = nullptr;
+    KitBitmapPtr m_ownBitmap;
     std::shared_ptr<const KitBitmap> m_sharedBitmap;
     CString m_message; // painted instead of a picture
     DWORD m_mode = kDisplayBestFit;

@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace image_view_parts;
 
@@ -161,15 +162,15 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             // thread, where a click on the next photo never waits for them, and until then the
             // view paints the face colour where the picture goes.
             const SIZE upright = UprightSize(info);
-            KitBitmap* canvas = nullptr;
+            KitBitmapPtr canvas;
             if (upright.cx > 0 && upright.cy > 0
                 && KitIsSizeAllowed(upright.cx, upright.cy, 24)) {
-                canvas = new KitBitmap {};
-                KitInitBitmap(canvas, upright.cx, upright.cy, 24);
+                canvas = KitBitmapPtr::New();
+                KitInitBitmap(canvas.Get(), upright.cx, upright.cy, 24);
                 canvas->ViewPerspective = KIT_VIEW_BOTTOM_LEFT; // as NewBitmap makes it
             }
             m_job.LockBitmap();
-            ReplaceDisplayBitmap(canvas);
+            ReplaceDisplayBitmap(std::move(canvas));
             m_job.UnlockBitmap();
             const DWORD mode = info.format >= 8192 ? 2 : 0;
             // Rows are painted as they come unless the picture will still be turned upright
@@ -237,13 +238,14 @@ int CImageView::LoadSynchronously(LPCTSTR path, int page, ImageFileDescriptor* f
 {
     CImageFileInfo info = m_item->m_fileInfo;
     // The kit counts pages from 1 (0 is the first page too).
-    KitBitmap* loaded = DescribesFile(file, path)
+    KitBitmapPtr loaded = DescribesFile(file, path)
         ? LoadImageFilePage(*file, page > 0 ? page : 1, m_item.Get(), &info)
         : LoadImageFilePage(path, page > 0 ? page : 1, m_item.Get(), &info);
+    const bool shown = loaded != nullptr;
     m_job.LockBitmap();
-    ReplaceDisplayBitmap(loaded);
+    ReplaceDisplayBitmap(std::move(loaded));
     m_job.UnlockBitmap();
-    if (!loaded)
+    if (!shown)
         return KIT_ERROR_FILE_FORMAT;
     m_page = page > 0 ? page : 1;
     return KIT_SUCCESS;
@@ -266,7 +268,7 @@ void CImageView::EndOfLoad(BOOL fromFile)
         // not keep it).
         m_job.LockBitmap();
         if (!m_sharedBitmap)
-            m_sharedBitmap = ShareBitmap(m_bitmap);
+            m_sharedBitmap = ShareBitmap(std::move(m_ownBitmap));
         m_job.UnlockBitmap();
         AddImageToCache(m_path, &cached, m_sharedBitmap);
     }
@@ -393,11 +395,13 @@ void CImageView::LoadAnimation(LPCTSTR path, DWORD flags)
             return;
         }
         gif.loopCount = WORD(std::clamp(loops, 0, 0xFFFF));
-    } else if (LoadGifAnimation(path, &gif, GetSysColor(COLOR_BTNFACE)) < 1) {
-        FreeBitmap(gif.bitmap);
-        return;
+    } else {
+        const int loaded = LoadGifAnimation(path, &gif, GetSysColor(COLOR_BTNFACE));
+        // A single frame: the picture loaded already is all there is.
+        const KitBitmapPtr single = KitBitmapPtr::Adopt(std::exchange(gif.bitmap, nullptr));
+        if (loaded < 1)
+            return;
     }
-    FreeBitmap(gif.bitmap); // a single frame: the picture loaded already is all there is
     if (!m_animation.SetFrames(gif.animation, GetSysColor(COLOR_BTNFACE), gif.loopCount))
         return;
     ShowAnimationFrame();
@@ -414,8 +418,8 @@ void CImageView::ShowAnimationFrame()
     if (!target || !m_animation.RenderInto(target)) {
         // The first frame was loaded in the file's own depth: the frames take a screen of
         // their own.
-        if (KitBitmap* frame = m_animation.CopyShownFrame())
-            ReplaceDisplayBitmap(frame);
+        if (KitBitmapPtr frame = m_animation.CopyShownFrame())
+            ReplaceDisplayBitmap(std::move(frame));
     }
     m_job.UnlockBitmap();
     Invalidate(FALSE);
@@ -512,12 +516,12 @@ void CImageView::ApplyAdjustments(const CImageAdjust& adjustments)
         m_unadjusted = m_sharedBitmap;
         m_job.UnlockBitmap();
     }
-    KitBitmap* shown = m_unadjusted ? CopyBitmap(m_unadjusted.get()) : nullptr;
+    KitBitmapPtr shown = m_unadjusted ? CopyBitmap(m_unadjusted.get()) : nullptr;
     if (!shown)
         return;
-    adjustments.Apply(shown);
+    adjustments.Apply(shown.Get());
     m_job.LockBitmap();
-    ReplaceDisplayBitmap(shown);
+    ReplaceDisplayBitmap(std::move(shown));
     m_job.UnlockBitmap();
     const DWORD flags = m_item->m_adjust.m_dwFlags;
     m_item->m_adjust = adjustments;
@@ -539,9 +543,9 @@ void CImageView::OnEffects()
     };
     HWND frame = FrameWindow();
     const CImageAdjust before = m_item->m_adjust;
-    KitBitmap* source = CopyBitmap(m_unadjusted ? m_unadjusted.get() : m_bitmap);
-    const INT_PTR answer = ShowEffectsSheet(frame, frame, &before, source, Caller::Apply, this);
-    FreeBitmap(source);
+    const KitBitmapPtr source = CopyBitmap(m_unadjusted ? m_unadjusted.get() : m_bitmap);
+    const INT_PTR answer
+        = ShowEffectsSheet(frame, frame, &before, source.Get(), Caller::Apply, this);
     if (answer != IDOK || !m_item || m_item->m_adjust.Equals(before))
         return;
     if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument)) {
@@ -559,12 +563,12 @@ SIZE CImageView::GetZoomedSize()
         static_cast<LONG>(static_cast<long long>(size.cy) * m_percent / 100) };
 }
 
-KitBitmap* CImageView::CopyDisplayBitmap()
+KitBitmapPtr CImageView::CopyDisplayBitmap()
 {
     if (m_animation.IsRunning())
         return m_animation.CopyShownFrame();
     m_job.LockBitmap();
-    KitBitmap* copy = m_bitmap ? CopyBitmap(m_bitmap) : nullptr;
+    KitBitmapPtr copy = CopyBitmap(m_bitmap);
     m_job.UnlockBitmap();
     return copy;
 }
@@ -642,13 +646,11 @@ void CImageView::OnUpdateNeedsStillPicture(CCmdUI* pCmdUI)
     pCmdUI->Enable(m_bitmap && !IsLoading() && !m_animation.IsRunning());
 }
 
-void CImageView::ReplaceDisplayBitmap(KitBitmap* bitmap)
+void CImageView::ReplaceDisplayBitmap(KitBitmapPtr bitmap)
 {
-    if (m_sharedBitmap)
-        m_sharedBitmap.reset();
-    else if (m_bitmap != bitmap)
-        FreeBitmap(m_bitmap);
-    m_bitmap = bitmap;
+    m_sharedBitmap.reset();
+    m_ownBitmap = std::move(bitmap);
+    m_bitmap = m_ownBitmap.Get();
 }
 
 void CImageView::ShowSharedBitmap(SharedBitmap bitmap)
@@ -666,11 +668,14 @@ KitBitmap* CImageView::WritableBitmap()
     // The record itself when nobody else holds it (a picture the cache did not keep), else a
     // copy; on failure the shared picture stays shown.
     m_job.LockBitmap();
-    KitBitmap* own = TakeOrCopySharedBitmap(m_sharedBitmap);
-    if (own)
-        m_bitmap = own;
+    KitBitmapPtr own = TakeOrCopySharedBitmap(m_sharedBitmap);
+    KitBitmap* writable = own.Get();
+    if (own) {
+        m_ownBitmap = std::move(own);
+        m_bitmap = writable;
+    }
     m_job.UnlockBitmap();
-    return own;
+    return writable;
 }
 
 void CImageView::StopLoading()

@@ -374,7 +374,7 @@ void CImageView::OnSelectionCopy()
 {
     if (!HasSelection() || !OpenClipboard(m_hWnd))
         return;
-    KitBitmap part {};
+    KitScopedBitmap part;
     m_job.LockBitmap();
     const bool copied = CopySelectionBitmap(m_bitmap, m_selection.Get(), &part);
     m_job.UnlockBitmap();
@@ -382,7 +382,6 @@ void CImageView::OnSelectionCopy()
         EmptyClipboard();
         if (HGLOBAL dib = KitConvertToDIB(&part); dib && !SetClipboardData(CF_DIB, dib))
             GlobalFree(dib);
-        KitFreeBitmap(&part);
     }
     CloseClipboard();
 }
@@ -626,15 +625,14 @@ BOOL CImageView::ReloadSaved(LPCTSTR path, int page)
     // The window shows what the file now holds (a format may have reduced the colours); the
     // edited picture stays when it cannot be read back.
     CImageFileInfo reloadedInfo;
-    KitBitmap* reloaded = ReloadSavedImage(path, page, &reloadedInfo);
+    const KitBitmapPtr reloaded = ReloadSavedImage(path, page, &reloadedInfo);
     if (!reloaded) {
         AppMessageBox(FrameWindow(), "Cannot reload file after saving", MB_OK | MB_ICONHAND);
         return FALSE;
     }
     m_job.LockBitmap();
-    KitMoveBitmap(m_bitmap, reloaded);
+    KitMoveBitmap(m_bitmap, reloaded.Get()); // its picture now is the view's
     m_job.UnlockBitmap();
-    FreeBitmap(reloaded); // the record alone: its picture now is the view's
     m_item->m_fileInfo = reloadedInfo;
     AfterSave(path);
     return TRUE;
@@ -672,7 +670,7 @@ void CImageView::OnSaveAs()
     char path[MAX_PATH] = {};
     strncpy(path, m_path, sizeof path - 1);
     const DWORD format = m_item->m_fileInfo.format < 8192 ? m_item->m_fileInfo.format : 0;
-    KitBitmapPtr copy = KitBitmapPtr::Adopt(CopyDisplayBitmap());
+    KitBitmapPtr copy = CopyDisplayBitmap();
     // The shown page with its item: a picture of several pages can be saved whole.
     SaveImageSource source;
     source.item = m_item.Get();

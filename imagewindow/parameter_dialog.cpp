@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -768,10 +769,16 @@ INT_PTR ShowSettingsDialogOf(IImageFunction* function, HWND owner, ISelectionReg
     BOOL showPreview, KitBitmap* source, KitBitmap** result, CBatchItem* item, CParamBag* bag,
     int* lastKitResult, HRESULT* lastResult)
 {
-    CImageFunctionDlg host(owner, function, region, showPreview, source, result, item, bag);
-    const INT_PTR answer = host.DoModal();
-    *lastKitResult = host.GetLastKitResult();
-    *lastResult = host.GetLastResult();
+    // The interface hands the holder in and out as a raw record; in between it has an owner.
+    KitBitmapPtr held = KitBitmapPtr::Adopt(std::exchange(*result, nullptr));
+    INT_PTR answer = IDCANCEL;
+    {
+        CImageFunctionDlg host(owner, function, region, showPreview, source, &held, item, bag);
+        answer = host.DoModal();
+        *lastKitResult = host.GetLastKitResult();
+        *lastResult = host.GetLastResult();
+    }
+    *result = held.Detach();
     return answer;
 }
 

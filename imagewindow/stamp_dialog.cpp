@@ -334,8 +334,7 @@ private:
     void LoadPicture()
     {
         m_picture.Reset();
-        m_picture
-            = KitBitmapPtr::Adopt(m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr));
+        m_picture = m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr);
         ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_STAMP_PREVIEW), nullptr, TRUE);
     }
 

@@ -74,7 +74,7 @@ BOOL CTargetWnd::Show(BOOL track)
         return FALSE;
     m_madeForDrag = FALSE;
     if (!m_hWnd) {
-        const KitBitmapPtr picture = KitBitmapPtr::Adopt(m_view->CopyDisplayBitmap());
+        const KitBitmapPtr picture = m_view->CopyDisplayBitmap();
         const LONG w = picture ? picture->Width : kPadSide;
         const LONG h = picture ? picture->Height : kPadSide;
         const RECT box { 0, 0, kPadSide, kPadSide };
@@ -128,7 +128,7 @@ void CTargetWnd::Paint()
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     RECT client {};
     ::GetClientRect(m_hWnd, &client);
-    KitBitmapPtr picture = KitBitmapPtr::Adopt(m_view ? m_view->CopyDisplayBitmap() : nullptr);
+    KitBitmapPtr picture = m_view ? m_view->CopyDisplayBitmap() : nullptr;
     RECT shown {};
     if (picture) {
         FitRectToFrame(&shown, &client, picture->Width, picture->Height, FIT_HCENTER | FIT_VCENTER);

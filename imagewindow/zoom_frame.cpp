@@ -335,7 +335,7 @@ void CZoomFrame::CopyPicture()
     StretchBlt(shown, 0, 0, w, h, source, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
     SelectObject(source, oldSource);
     SelectObject(shown, oldCanvas);
-    KitBitmap bitmap {};
+    KitScopedBitmap bitmap;
     const BOOL converted = KitChangeFromDDB(shown, &bitmap, canvas, nullptr) == KIT_SUCCESS;
     DeleteObject(canvas);
     DeleteDC(source);
@@ -344,7 +344,6 @@ void CZoomFrame::CopyPicture()
     if (!converted)
         return;
     KitCopyToClipboard(m_hWnd, &bitmap);
-    KitFreeBitmap(&bitmap);
 }
 
 void CZoomFrame::OnUpdateOnTop(CCmdUI* pCmdUI)

@@ -54,16 +54,14 @@ const int kFramedOff[] = { IDC_APPEAR_LIGHT_LABEL, IDC_APPEAR_LIGHT, IDC_APPEAR_
     IDC_APPEAR_HALF_SHADOW_LABEL, IDC_APPEAR_HALF_SHADOW, IDC_APPEAR_HALF_SHADOW_SPIN };
 
 // The built-in sample: a landscape of sky, hills and sun.
-KitBitmap* MakeSample()
+KitBitmapPtr MakeSample()
 {
-    auto* bitmap = new KitBitmap {};
+    KitBitmapPtr bitmap = KitBitmapPtr::New();
     constexpr LONG kWidth = 160, kHeight = 120;
-    if (KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
+    if (KitCreateBitmap(bitmap.Get(), KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
             nullptr, KIT_VIEW_TOP_LEFT)
-        != KIT_SUCCESS) {
-        delete bitmap;
+        != KIT_SUCCESS)
         return nullptr;
-    }
     for (LONG y = 0; y < kHeight; ++y) {
         BYTE* row = bitmap->Data + y * bitmap->BytesPerLine;
         for (LONG x = 0; x < kWidth; ++x) {
@@ -119,10 +117,6 @@ CThumbnailAppearanceDlg::CThumbnailAppearanceDlg(BOOL embedded, CWnd* parent, UI
 
 CThumbnailAppearanceDlg::~CThumbnailAppearanceDlg()
 {
-    if (m_sample) {
-        KitFreeBitmap(m_sample);
-        delete m_sample;
-    }
     DeleteObject(m_faceBrush);
 }
 
@@ -166,9 +160,9 @@ BOOL CThumbnailAppearanceDlg::OnInitDialog()
         RECT preview {};
         ::GetClientRect(::GetDlgItem(m_hWnd, IDC_APPEAR_PREVIEW), &preview);
         if (m_sample->BitsPerPixel == 1)
-            KitSizeBitmap(m_sample, preview.right, preview.bottom, 0);
+            KitSizeBitmap(m_sample.Get(), preview.right, preview.bottom, 0);
         else
-            KitResampleBitmap(m_sample, preview.right, preview.bottom);
+            KitResampleBitmap(m_sample.Get(), preview.right, preview.bottom);
     }
     for (const IntField& f : kFields)
         ::SendDlgItemMessage(m_hWnd, f.spin, UDM_SETRANGE32, f.min, f.max);
@@ -226,12 +220,12 @@ void CThumbnailAppearanceDlg::TellHost()
         ::PostMessage(m_pParentWnd->m_hWnd, WM_CORVA_IMGFUNCDLG, kHostNotice, 0);
 }
 
-KitBitmap* CThumbnailAppearanceDlg::RenderPreview(int width, int height) const
+KitBitmapPtr CThumbnailAppearanceDlg::RenderPreview(int width, int height) const
 {
     if (!m_sample)
         return nullptr;
     KitBitmapPtr copy = KitBitmapPtr::New();
-    if (KitCopyBitmap(copy.Get(), m_sample) != KIT_SUCCESS)
+    if (KitCopyBitmap(copy.Get(), m_sample.Get()) != KIT_SUCCESS)
         return nullptr;
     if (copy->Width != width || copy->Height != height)
         KitResampleBitmap(copy.Get(), width, height);
@@ -242,7 +236,7 @@ KitBitmap* CThumbnailAppearanceDlg::RenderPreview(int width, int height) const
     if (m_borderKind >= 4)
         Draw3DBorder(copy.Get(), m_borderKind, w, m_lightSource, m_shadow, m_halfShadow, m_light,
             m_halfLight, m_background, FALSE, TRUE);
-    return copy.Detach();
+    return copy;
 }
 
 void CThumbnailAppearanceDlg::DrawPreview(const DRAWITEMSTRUCT* dis)
@@ -252,8 +246,7 @@ void CThumbnailAppearanceDlg::DrawPreview(const DRAWITEMSTRUCT* dis)
         FillRect(dis->hDC, &r, GetSysColorBrush(COLOR_3DFACE));
         return;
     }
-    const KitBitmapPtr picture
-        = KitBitmapPtr::Adopt(RenderPreview(r.right - r.left, r.bottom - r.top));
+    const KitBitmapPtr picture = RenderPreview(r.right - r.left, r.bottom - r.top);
     if (!picture)
         return;
     FillRect(dis->hDC, &r, GetSysColorBrush(COLOR_3DFACE));

@@ -32,8 +32,8 @@ public:
     COLORREF m_background = 0; // kind 6
 
     // The preview's picture with the border as set (null without a sample); for tests and
-    // the preview button. The caller frees it with KitFreeBitmap and delete.
-    KitBitmap* RenderPreview(int width, int height) const;
+    // the preview button.
+    KitBitmapPtr RenderPreview(int width, int height) const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -48,7 +48,7 @@ protected:
     void TellHost();
     void DrawPreview(const DRAWITEMSTRUCT* dis);
 
-    KitBitmap* m_sample = nullptr;
+    KitBitmapPtr m_sample;
     BOOL m_initializing = TRUE;
     HBRUSH m_faceBrush = nullptr;
     BOOL m_embedded;

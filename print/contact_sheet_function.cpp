@@ -432,7 +432,7 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             result = drawn;
             if (SUCCEEDED(drawn)) {
                 // f. Write the page.
-                sheet.SetBitmap(bitmap.Detach(), multiIndex, TRUE);
+                sheet.SetBitmap(std::move(bitmap), multiIndex);
                 CString pageMessage;
                 int pageOutcome = 0;
                 const HRESULT saved = m_saveFormat->ProcessItem(

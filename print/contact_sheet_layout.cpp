@@ -91,22 +91,13 @@ ContactSheetLayout::~ContactSheetLayout()
 {
     SaveColorPairs(backPairs, kContactSheetBackPairList);
     SaveColorPairs(textPairs, kContactSheetTextPairList);
-    if (preview) {
-        KitFreeBitmap(preview);
-        delete preview;
-    }
     FreeCachedImages();
 }
 
 void ContactSheetLayout::FreeCachedImages()
 {
-    for (KitBitmap** cache : { &textImageCache, &frameImageCache }) {
-        if (*cache) {
-            KitFreeBitmap(*cache);
-            delete *cache;
-            *cache = nullptr;
-        }
-    }
+    textImageCache.Reset();
+    frameImageCache.Reset();
 }
 
 int ContactSheetLayout::Capacity() const

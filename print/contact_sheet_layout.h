@@ -124,11 +124,11 @@ public:
     BOOL openImageMap = TRUE;
     BOOL printSheets = FALSE;
     // In memory only.
-    KitBitmap* preview = nullptr;
+    KitBitmapPtr preview;
     BOOL sourceIsAlbum = FALSE;
     CString currentFolder;
-    KitBitmap* textImageCache = nullptr;
-    KitBitmap* frameImageCache = nullptr;
+    KitBitmapPtr textImageCache; // filled through GetAddressOf by the painters
+    KitBitmapPtr frameImageCache;
 };
 
 // A destination folder whose write bits are all off (or on a read-only mount): the pages

@@ -153,18 +153,13 @@ void CContactSheetPage::RefreshPreview()
     if (!m_previewOn || !m_layout || !m_hWnd)
         return;
     CWaitCursor wait;
-    if (m_layout->preview) {
-        FreeBitmap(m_layout->preview);
-        m_layout->preview = nullptr;
-    }
+    m_layout->preview.Reset();
     KitBitmapPtr page = KitBitmapPtr::New();
     TemplateValueList values;
     AddSpecialTemplateFields(values, 0x3FF, TRUE, m_layout->sourceIsAlbum);
     if (SUCCEEDED(RenderContactSheetPage(page.Get(), nullptr, 0, m_layout, nullptr, &values,
             nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr)))
-        m_layout->preview = page.Detach();
-    else
-        page.Reset();
+        m_layout->preview = std::move(page);
     FreeTemplateValues(values);
     if (HWND control = ::GetDlgItem(m_hWnd, IDC_CS_PREVIEW))
         ::InvalidateRect(control, nullptr, TRUE);
@@ -173,13 +168,13 @@ void CContactSheetPage::RefreshPreview()
 void CContactSheetPage::DrawPreview(const DRAWITEMSTRUCT* item)
 {
     ::FillRect(item->hDC, &item->rcItem, reinterpret_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
-    const KitBitmap* preview = m_layout ? m_layout->preview : nullptr;
+    const KitBitmap* preview = m_layout ? m_layout->preview.Get() : nullptr;
     if (!preview || preview->Width <= 0 || preview->Height <= 0)
         return;
     RECT fitted {};
     FitRectToFrame(
         &fitted, &item->rcItem, preview->Width, preview->Height, FIT_HCENTER | FIT_VCENTER);
-    const KitBitmapPtr copy = KitBitmapPtr::Adopt(CopyBitmap(preview));
+    const KitBitmapPtr copy = CopyBitmap(preview);
     if (!copy)
         return;
     KitSizeBitmap(copy.Get(), std::max<LONG>(1, fitted.right - fitted.left),

@@ -58,16 +58,16 @@ void PaintBackground(HDC dc, const RECT& area, LPCTSTR path, DWORD kind, int sty
         KitGradientFill(dc, &area, style, first, second, steps);
         return;
     }
+    KitBitmapPtr loaded; // the image when no cache keeps it
     KitBitmap* image = cache ? *cache : nullptr;
     if (!image && path && *path) {
-        image = To24Bits(LoadImageFile(path, nullptr));
+        loaded = LoadImageFile(path, nullptr);
+        image = To24Bits(loaded.Get());
         if (cache)
-            *cache = image;
+            *cache = loaded.Detach(); // the cache's holder frees it
     }
     if (!image || image->Width <= 0 || image->Height <= 0) {
         FillSolid(dc, area, 0x000000);
-        if (image && !cache)
-            FreeBitmap(image);
         return;
     }
     const LONG w = area.right - area.left;
@@ -84,8 +84,6 @@ void PaintBackground(HDC dc, const RECT& area, LPCTSTR path, DWORD kind, int sty
                 KitPaintDC(dc, image, &src, nullptr, &dst, nullptr, SRCCOPY);
             }
     }
-    if (!cache)
-        FreeBitmap(image);
 }
 
 bool IsShadowTextKind(DWORD kind)
@@ -215,7 +213,7 @@ void PaintCellFrame(HDC dc, RECT* cell, ContactSheetLayout& layout)
         FillSolid(dc, *cell, layout.frameColor);
     else
         PaintBackground(dc, *cell, layout.frameImage, layout.frameKind, layout.frameStyle, first,
-            second, layout.frameSteps, &layout.frameImageCache);
+            second, layout.frameSteps, layout.frameImageCache.GetAddressOf());
     cell->left += layout.frameWidth;
     cell->top += layout.frameWidth;
     cell->right -= layout.frameWidth;
@@ -519,34 +517,27 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
             if (layout->showThumbText && !layout->textWithin)
                 DrawTextBlock(dc, PrepareText(*layout, layout->thumbText, caption()),
                     layout->thumbText, &cell, layout->thumbTextPos, layout->thumbTextLines, FALSE,
-                    &layout->textImageCache);
+                    layout->textImageCache.GetAddressOf());
 
             // The picture: the item's working bitmap of this page, else the page loaded,
             // else the stored thumbnail.
-            KitBitmap* working = nullptr;
-            KitBitmap* picture = nullptr;
-            bool ownPicture = false;
+            KitBitmapPtr working; // lent by the item, given back below
+            KitBitmapPtr picture;
             if (item) {
-                working = item->GetBitmap(itemPage);
-                if (working) {
-                    item->SetBitmap(nullptr, itemPage, FALSE);
-                    picture = CopyBitmap(working);
-                    ownPicture = true;
+                if (item->GetBitmap(itemPage)) {
+                    working = item->TakeBitmap();
+                    picture = CopyBitmap(working.Get());
                 } else {
                     int status = 0;
                     CString readError;
-                    picture = item->LoadPageBitmap(itemPage, bag, &status, &readError);
+                    if (item->LoadPageBitmap(itemPage, bag, &status, &readError))
+                        picture = item->TakeBitmap(); // the page is ours now
                     // A picture that cannot be read is named in the run's log.
                     if (!readError.IsEmpty() && context && context->processor)
                         context->processor->WriteLog(readError, FALSE);
-                    if (picture)
-                        item->SetBitmap(nullptr, itemPage, FALSE); // the page is ours now
-                    ownPicture = picture != nullptr;
                     if (status == 2) {
                         if (outcome)
                             *outcome = kOutcomeStopped;
-                        if (picture)
-                            FreeBitmap(picture);
                         stopped = true;
                         break;
                     }
@@ -554,13 +545,11 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
                         *outcome = kOutcomeError;
                     if (!picture) {
                         auto* record = dynamic_cast<CImageItem*>(item->GetItemRecord());
-                        if (record && record->GetThumbnailBitmap()) {
+                        if (record && record->GetThumbnailBitmap())
                             picture = CopyBitmap(record->GetThumbnailBitmap());
-                            ownPicture = picture != nullptr;
-                        }
                     }
                 }
-                To24Bits(picture);
+                To24Bits(picture.Get());
             }
             if (picture && !layout->equalSize) {
                 RECT fitted {};
@@ -573,7 +562,7 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
             if (layout->showThumbText && layout->textWithin) {
                 DrawTextBlock(dc, PrepareText(*layout, layout->thumbText, caption()),
                     layout->thumbText, &cell, layout->thumbTextPos, layout->thumbTextLines, FALSE,
-                    &layout->textImageCache);
+                    layout->textImageCache.GetAddressOf());
                 if (layout->thumbTextPos == 3)
                     cell.left += layout->frameWidth;
                 else if (layout->thumbTextPos == 2)
@@ -597,9 +586,9 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
                 layout->thumbParams.height = static_cast<DWORD>(fitted.bottom - fitted.top);
                 layout->thumbParams.keepAspect = 1;
                 if (layout->thumbParams.width > 0 && layout->thumbParams.height > 0) {
-                    ResizeBitmapToFit(picture, layout->thumbParams);
-                    Apply3DBorder(picture, layout->thumbParams, FALSE);
-                    KitPaintDC(dc, picture, nullptr, nullptr, &fitted, nullptr, SRCCOPY);
+                    ResizeBitmapToFit(picture.Get(), layout->thumbParams);
+                    Apply3DBorder(picture.Get(), layout->thumbParams, FALSE);
+                    KitPaintDC(dc, picture.Get(), nullptr, nullptr, &fitted, nullptr, SRCCOPY);
                     if (rects)
                         rects->push_back(fitted);
                     if (links)
@@ -607,9 +596,7 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
                 }
             }
             if (item && working)
-                item->SetBitmap(working, 0, TRUE);
-            if (picture && ownPicture)
-                FreeBitmap(picture);
+                item->SetBitmap(std::move(working), 0);
         }
     }
     if (stopped)

@@ -229,8 +229,7 @@ int PrintImageFile(RenderContext& c, const std::string& path, const CImageAdjust
         }
         // Ignoring the prompt leaves this picture out; the next one is tried again.
         if (answer != 1)
-            picture = KitBitmapPtr::Adopt(
-                LoadImageFilePage(path.c_str(), static_cast<int>(imagePage), item));
+            picture = LoadImageFilePage(path.c_str(), static_cast<int>(imagePage), item);
     }
     if (picture) {
         if (adjust)
@@ -583,10 +582,6 @@ void PrintPageList::Clear()
 
 void PreviewBitmapCache::FreeEntry(Entry& entry)
 {
-    for (auto& [path, bitmaps] : entry.bitmaps)
-        for (KitBitmap* bitmap : bitmaps)
-            if (bitmap)
-                FreeBitmap(bitmap);
     entry.bitmaps.clear();
 }
 
@@ -625,11 +620,11 @@ KitBitmap* PreviewBitmapCache::Get(LPCTSTR path, const PrintPage* page, const CI
         auto& bitmaps = entry.bitmaps[key];
         const size_t index = imagePage <= 1 ? 0 : imagePage - 1;
         if (bitmaps.size() <= index)
-            bitmaps.resize(index + 1, nullptr);
+            bitmaps.resize(index + 1);
         if (!bitmaps[index])
-            bitmaps[index]
-                = LoadPrintBitmap(path, nullptr, adjust, item, imagePage, fitOptions, frame);
-        return bitmaps[index];
+            bitmaps[index] = KitBitmapPtr::Adopt(
+                LoadPrintBitmap(path, nullptr, adjust, item, imagePage, fitOptions, frame));
+        return bitmaps[index].Get();
     };
     KitBitmap* bitmap = nullptr;
     auto found = std::find_if(
@@ -692,15 +687,15 @@ KitBitmap* LoadPrintBitmap(LPCTSTR path, void*, const CImageAdjust* adjust, CBas
 {
     if (!path || !*path || GetCustomMediaKind(path, nullptr) != 0)
         return nullptr;
-    KitBitmap* picture = LoadImageFilePage(path, static_cast<int>(imagePage), item);
+    KitBitmapPtr picture = LoadImageFilePage(path, static_cast<int>(imagePage), item);
     if (!picture)
         return nullptr;
     if (adjust)
-        adjust->Apply(picture);
+        adjust->Apply(picture.Get());
     if (frame)
         ApplyFitOptions(
-            picture, fitOptions, frame->right - frame->left, frame->bottom - frame->top);
-    return picture;
+            picture.Get(), fitOptions, frame->right - frame->left, frame->bottom - frame->top);
+    return picture.Detach(); // the provider's free frees it
 }
 
 void DrawMissingImage(HDC hdc, const RECT* frame)
@@ -753,29 +748,22 @@ int DrawBitmapToPrinter(
     const LONG dh = dst.bottom - dst.top;
     // Pages (paper and PDF) are sRGB; pictures are held in the screen's colours, which differ
     // only where the desktop gives the screen a profile.
-    KitBitmap srgb {};
-    struct FreeCopy {
-        KitBitmap* copy;
-        ~FreeCopy() { KitFreeBitmap(copy); }
-    } freeSrgb { &srgb };
+    KitScopedBitmap srgb;
     if (KitScreenHasColorProfile() && KitCopyBitmap(&srgb, bitmap) == KIT_SUCCESS
         && KitScreenToSrgb(&srgb) == KIT_SUCCESS)
         bitmap = &srgb;
     switch (pictureMethod) {
     case 2:
     case 3: {
-        KitBitmap copy {};
+        KitScopedBitmap copy;
         const KitBitmap* source = bitmap;
         if (pictureMethod == 3 && (bitmap->Width != dw || bitmap->Height != dh)) {
             if (KitCopyBitmap(&copy, bitmap) != KIT_SUCCESS
-                || KitSizeBitmap(&copy, dw, dh, KIT_SIZE_RESAMPLE) != KIT_SUCCESS) {
-                KitFreeBitmap(&copy);
+                || KitSizeBitmap(&copy, dw, dh, KIT_SIZE_RESAMPLE) != KIT_SUCCESS)
                 return -1;
-            }
             source = &copy;
         }
         HGLOBAL dib = KitConvertToDIB(source);
-        KitFreeBitmap(&copy);
         if (!dib)
             return -1;
         auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));

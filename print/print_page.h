@@ -170,7 +170,7 @@ public:
 private:
     struct Entry {
         const PrintPage* page;
-        std::map<std::string, std::vector<KitBitmap*>> bitmaps; // PageBitmapMap
+        std::map<std::string, std::vector<KitBitmapPtr>> bitmaps; // PageBitmapMap
     };
     static void FreeEntry(Entry& entry);
     std::list<Entry> m_entries;
@@ -215,7 +215,8 @@ int DrawBitmapToScreen(KitBitmap* bitmap, HDC hdc, const RECT* frame, const RECT
 // The mark of a picture that could not be had: the frame crossed in red.
 void DrawMissingImage(HDC hdc, const RECT* frame);
 // A picture loaded as a page prints it: the page of the file, the adjustments and the fit
-// options applied; null when it cannot be read. Free it with FreeBitmap.
+// options applied; null when it cannot be read. Free it with FreeBitmap: this is the default
+// provider's get, and FreeBitmap its free.
 KitBitmap* LoadPrintBitmap(LPCTSTR path, void* data, const CImageAdjust* adjust, CBaseItem* item,
     DWORD imagePage, const DWORD fitOptions[2], const RECT* frame);
 // The fit options on a loaded picture for a frame of fw x fh: auto-rotate, crop-to-fill.

@@ -535,10 +535,7 @@ HRESULT CreateKitBitmapSource(const KitBitmap* bitmap, CKitBitmapSource** source
     return S_OK;
 }
 
-CKitBitmapSource::~CKitBitmapSource()
-{
-    KitFreeBitmap(&m_bitmap);
-}
+CKitBitmapSource::~CKitBitmapSource() = default;
 
 HRESULT CKitBitmapSource::GetSize(SIZE* size)
 {

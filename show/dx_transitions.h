@@ -164,7 +164,7 @@ public:
 private:
     friend HRESULT CreateKitBitmapSource(const KitBitmap*, CKitBitmapSource**);
     CKitBitmapSource() = default;
-    KitBitmap m_bitmap {};
+    KitScopedBitmap m_bitmap;
 };
 
 // E_INVALIDARG for a null bitmap or out pointer; E_FAIL when the bitmap cannot be copied.

@@ -290,7 +290,7 @@ BOOL CSharedThumbnailCache::Store(
     if (!picture || path.empty() || path[0] != '/' || glimmora::os::Stat(path.c_str(), &st) != 0
         || !S_ISREG(st.st_mode))
         return FALSE;
-    KitBitmap copy {};
+    KitScopedBitmap copy;
     if (KitCopyBitmap(&copy, picture) != KIT_SUCCESS)
         return FALSE;
     const LONG w = copy.Width, h = copy.Height;
@@ -312,7 +312,6 @@ BOOL CSharedThumbnailCache::Store(
         keys.emplace_back("Software", kSoftware);
         written = WritePng(ThumbnailPath(path, m_folder), &copy, keys);
     }
-    KitFreeBitmap(&copy);
     return written;
 }
 
@@ -323,7 +322,7 @@ BOOL CSharedThumbnailCache::StoreFailure(const std::string& path) const
         || !S_ISREG(st.st_mode))
         return FALSE;
     // The failure entry is a PNG of one pixel carrying the keys.
-    KitBitmap pixel {};
+    KitScopedBitmap pixel;
     if (KitCreateBitmap(
             &pixel, KIT_MEMORY_CONVENTIONAL, 1, 1, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -331,6 +330,5 @@ BOOL CSharedThumbnailCache::StoreFailure(const std::string& path) const
     auto keys = KeysOf(SharedThumbnailUri(path), st);
     keys.emplace_back("Software", kSoftware);
     const BOOL written = WritePng(ThumbnailPath(path, nullptr), &pixel, keys);
-    KitFreeBitmap(&pixel);
     return written;
 }

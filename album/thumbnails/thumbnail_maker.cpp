@@ -68,7 +68,7 @@ CThumbnailMaker::CThumbnailMaker(
 {
     if (!m_loader) {
         m_loader = [](LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview,
-                       HANDLE stopEvent, CBaseItem* item) -> KitBitmap* {
+                       HANDLE stopEvent, CBaseItem* item) -> KitBitmapPtr {
             const ThumbnailImageSource* source = GetThumbnailImageSource();
             return source ? source->loadImage(path, info, cx, cy, allowPreview, stopEvent, item)
                           : nullptr;
@@ -233,7 +233,7 @@ BOOL CThumbnailMaker::Make(
     }
     if (shared)
         wantedX = wantedY = std::max({ cache.Pixels(), m_settings.cx, m_settings.cy });
-    KitBitmap* bitmap = nullptr;
+    KitBitmapPtr bitmap;
     if (movie) {
         bitmap = grabber->loadMovieFrame(source, &info, m_settings.moviePosition);
         // A movie without a frame is still described: its size and length for the tips.
@@ -254,7 +254,6 @@ BOOL CThumbnailMaker::Make(
         fromPreview = hasStamp && w > 0 && h > 0 && (bitmap->Width != w || bitmap->Height != h);
         // A preview not turned like the image would show the picture on its side.
         if (fromPreview && Landscape(bitmap->Width, bitmap->Height) != Landscape(w, h)) {
-            FreeThumbnailBitmap(bitmap);
             bitmap = m_loader(source, &info, wantedX, wantedY, FALSE, stopEvent, owner);
             fromPreview = FALSE;
         }
@@ -262,10 +261,10 @@ BOOL CThumbnailMaker::Make(
     // An embedded preview is smaller than the picture and not always of its proportions: only
     // a picture decoded from the file itself goes to the desktop's cache.
     if (bitmap && shared && !fromPreview)
-        cache.Store(std::string(source), bitmap, static_cast<LONG>(info.width),
+        cache.Store(std::string(source), bitmap.Get(), static_cast<LONG>(info.width),
             static_cast<LONG>(info.height));
     if (bitmap) {
-        *made = FitAndTake(item, bitmap, fromPreview, &info) && !fromPreview;
+        *made = FitAndTake(item, bitmap.Detach(), fromPreview, &info) && !fromPreview;
         return TRUE;
     }
     // Nothing decoded (a damaged file, a stop): the picture shown, or else an older stored

@@ -13,29 +13,29 @@
 
 #include "album/item_records.h"
 #include "platform/afx/collections.h"
+#include "platform/imaging/kit_bitmap.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <functional>
 
 class CAlbumStorage;
 
-// Loads the picture of path for a thumbnail of at most cx x cy: a new bitmap (freed with
-// FreeThumbnailBitmap) that may be larger than asked (decoded at a reduced scale), or null.
-// info is the item's file information, read when it is not. allowPreview: an embedded preview
-// may stand for the image. Loading stops early when stopEvent (may be null) is signalled.
-// item is the item whose file it is (null for an album's cover picture): a raw picture is
-// developed with the item's own settings when it has them.
-using ThumbnailImageLoader = std::function<KitBitmap*(LPCTSTR path, CImageFileInfo* info, LONG cx,
+// Loads the picture of path for a thumbnail of at most cx x cy: a new bitmap that may be larger
+// than asked (decoded at a reduced scale), or null. info is the item's file information, read when
+// it is not. allowPreview: an embedded preview may stand for the image. Loading stops early when
+// stopEvent (may be null) is signalled. item is the item whose file it is (null for an album's
+// cover picture): a raw picture is developed with the item's own settings when it has them.
+using ThumbnailImageLoader = std::function<KitBitmapPtr(LPCTSTR path, CImageFileInfo* info, LONG cx,
     LONG cy, BOOL allowPreview, HANDLE stopEvent, CBaseItem* item)>;
 struct ThumbnailImageSource {
-    KitBitmap* (*loadImage)(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview,
-        HANDLE stopEvent, CBaseItem* item);
+    KitBitmapPtr (*loadImage)(LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy,
+        BOOL allowPreview, HANDLE stopEvent, CBaseItem* item);
     // Whether path is a movie: its thumbnail is then a frame of it, never a decoded image.
     BOOL (*isMovie)(LPCTSTR path) = nullptr;
     // The frame of a movie at positionMs (0: the default place for its length) at the movie's
     // size, with info filled (a movie that gives no frame is still described); null when
     // there is none.
-    KitBitmap* (*loadMovieFrame)(LPCTSTR path, CImageFileInfo* info, DWORD positionMs) = nullptr;
+    KitBitmapPtr (*loadMovieFrame)(LPCTSTR path, CImageFileInfo* info, DWORD positionMs) = nullptr;
 };
 void SetThumbnailImageSource(const ThumbnailImageSource* source);
 const ThumbnailImageSource* GetThumbnailImageSource();

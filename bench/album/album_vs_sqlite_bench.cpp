@@ -396,7 +396,7 @@ std::string PhotoFolder()
 void MakePhotos()
 {
     std::filesystem::create_directories(PhotoFolder());
-    KitBitmap bitmap {};
+    KitScopedBitmap bitmap;
     KitCreateBitmap(
         &bitmap, KIT_MEMORY_CONVENTIONAL, 160, 120, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
     for (int i = 0; i < g_addPhotos; ++i) {
@@ -408,7 +408,6 @@ void MakePhotos()
             != KIT_SUCCESS)
             Fail("writing a photo");
     }
-    KitFreeBitmap(&bitmap);
 }
 
 // The main library's start as far as the window's phases need it: the master window, which

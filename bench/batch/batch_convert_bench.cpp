@@ -50,7 +50,7 @@ using Clock = std::chrono::steady_clock;
 // Smooth colour fields with a little grain, different per seed: photo-like JPEG sizes.
 int MakePhoto(const std::string& path, int seed)
 {
-    KitBitmap picture = {};
+    KitScopedBitmap picture;
     if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
             nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -70,7 +70,6 @@ int MakePhoto(const std::string& path, int seed)
         KitPutBitmapRow(&picture, row.data(), y, row.size());
     }
     const int rc = KitSaveFile(path.c_str(), &picture, KIT_FMT_JFIF, 24, 0, 0, nullptr);
-    KitFreeBitmap(&picture);
     return rc == KIT_SUCCESS ? 0 : 1;
 }
 

@@ -83,7 +83,7 @@ inline bool MakeFolder(const std::string& folder, int files, LONG width, LONG he
     std::vector<int> failed(static_cast<size_t>(threads), 0);
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
-            KitBitmap picture = {};
+            KitScopedBitmap picture;
             if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
                     nullptr, KIT_VIEW_TOP_LEFT)
                 != KIT_SUCCESS) {
@@ -99,7 +99,6 @@ inline bool MakeFolder(const std::string& folder, int files, LONG width, LONG he
                         failed[t] = 1;
                 }
             }
-            KitFreeBitmap(&picture);
         });
     }
     for (std::thread& w : workers)

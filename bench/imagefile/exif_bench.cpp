@@ -27,7 +27,7 @@ namespace {
 // A 640 x 480 photo with an empty "Exif" segment that the writer then fills.
 bool MakePhoto(const std::string& path)
 {
-    KitBitmap bitmap = {};
+    KitScopedBitmap bitmap;
     if (KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 640, 480, 24, KIT_ORDER_BGR, nullptr,
             KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -37,7 +37,6 @@ bool MakePhoto(const std::string& path)
             bitmap.Data[size_t(y) * size_t(bitmap.BytesPerLine) + size_t(x)] = BYTE(x ^ y);
     const bool saved
         = KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF_411, 24, 0, 0, nullptr) == KIT_SUCCESS;
-    KitFreeBitmap(&bitmap);
     if (!saved)
         return false;
     std::ifstream in(path, std::ios::binary);

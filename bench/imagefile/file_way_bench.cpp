@@ -65,7 +65,7 @@ std::vector<std::string> MakeFolder(const std::filesystem::path& folder)
 {
     std::vector<std::string> files;
     for (const Kind& kind : kKinds) {
-        KitBitmap picture {};
+        KitScopedBitmap picture;
         if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kind.width, kind.height, 24,
                 KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
             != KIT_SUCCESS)
@@ -84,7 +84,6 @@ std::vector<std::string> MakeFolder(const std::filesystem::path& folder)
             }
             files.push_back(path);
         }
-        KitFreeBitmap(&picture);
     }
     return files;
 }
@@ -107,9 +106,8 @@ template <typename Way> Pass Measure(const std::vector<std::string>& files, Way 
         int made = 0;
         const auto start = Clock::now();
         for (const std::string& file : files) {
-            KitBitmap* thumbnail = way(file.c_str());
+            const KitBitmapPtr thumbnail = way(file.c_str());
             made += thumbnail ? 1 : 0;
-            FreeBitmap(thumbnail);
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (ms < best.milliseconds)
@@ -146,7 +144,7 @@ int main()
         const Pass twice = Measure(files, [&](LPCTSTR path) {
             CImageFileInfo info;
             if (GetImageFileInfo(path, &info) < 1)
-                return static_cast<KitBitmap*>(nullptr);
+                return KitBitmapPtr();
             return LoadThumbnailImage(path, &info, kFrame, kFrame, previews, nullptr);
         });
         const Pass once = Measure(files, [&](LPCTSTR path) {

@@ -69,7 +69,7 @@ void FolderRun(const std::filesystem::path& root, int files)
     CThumbnailMaker::Settings settings;
     settings.cx = settings.cy = kFrame;
     // The path form (LoadThumbnailImage also takes a decided file's descriptor).
-    KitBitmap* (*load)(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
+    KitBitmapPtr (*load)(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
         = &LoadThumbnailImage;
     CThumbnailMaker maker(storage, settings, load);
     auto start = Clock::now();
@@ -153,24 +153,22 @@ void OneFile(const std::string& file)
     options.Page = 1;
     options.WantedWidth = kThumb;
     options.WantedHeight = kThumb * kHeight / kWidth;
-    KitBitmap decoded {};
+    KitScopedBitmap decoded;
     const double decode = Best(kRuns, [&] {
-        KitFreeBitmap(&decoded);
-        decoded = KitBitmap {};
-        KitLoadMemory(bytes.data(), bytes.size(), &decoded, 24, KIT_ORDER_BGR,
+        KitScopedBitmap fresh;
+        KitLoadMemory(bytes.data(), bytes.size(), &fresh, 24, KIT_ORDER_BGR,
             KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr, nullptr, &options, nullptr);
+        KitMoveBitmap(&decoded, &fresh); // the previous run's pixels go
     });
     const LONG scaledW = decoded.Width, scaledH = decoded.Height;
     const double resize = Best(kRuns, [&] {
-        KitBitmap copy {};
+        KitScopedBitmap copy;
         KitCopyBitmap(&copy, &decoded);
         KitResampleBitmap(&copy, kThumb, kThumb * kHeight / kWidth);
-        KitFreeBitmap(&copy);
     });
     const double copyOnly = Best(kRuns, [&] {
-        KitBitmap copy {};
+        KitScopedBitmap copy;
         KitCopyBitmap(&copy, &decoded);
-        KitFreeBitmap(&copy);
     });
     KitResampleBitmap(&decoded, kThumb, kThumb * kHeight / kWidth);
     DWORD savedSize = 0;
@@ -178,13 +176,12 @@ void OneFile(const std::string& file)
         DWORD bmp = 0;
         delete[] SaveBitmapToMemory(&decoded, &savedSize, &bmp, FALSE);
     });
-    KitFreeBitmap(&decoded);
 
     // The product's path end to end (file information, then the quick load).
     const double quick = Best(kRuns, [&] {
         CImageFileInfo info;
-        KitBitmap* bitmap = LoadThumbnailImage(file.c_str(), &info, kFrame, kFrame, FALSE, nullptr);
-        FreeBitmap(bitmap);
+        const KitBitmapPtr bitmap
+            = LoadThumbnailImage(file.c_str(), &info, kFrame, kFrame, FALSE, nullptr);
     });
 
     // djpeg in a process of its own; the cost of starting a process is measured apart.

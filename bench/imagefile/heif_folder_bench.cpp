@@ -65,7 +65,7 @@ double MakerRun(const std::string& photos, int files, BOOL allowPreview, INT_PTR
     CThumbnailMaker::Settings settings;
     settings.cx = settings.cy = kFrame;
     settings.allowPreview = allowPreview;
-    KitBitmap* (*load)(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
+    KitBitmapPtr (*load)(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
         = &LoadThumbnailImage;
     CThumbnailMaker maker(storage, settings, load);
     const auto start = Clock::now();

@@ -48,7 +48,7 @@ bool Spawn(std::vector<std::string> args)
 
 bool MakePhoto(const std::string& path)
 {
-    KitBitmap bitmap = {};
+    KitScopedBitmap bitmap;
     if (KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 4000, 3000, 24, KIT_ORDER_BGR, nullptr,
             KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -63,7 +63,6 @@ bool MakePhoto(const std::string& path)
     }
     const bool ok
         = KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF_411, 24, 0, 0, nullptr) == KIT_SUCCESS;
-    KitFreeBitmap(&bitmap);
     return ok;
 }
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     start = Clock::now();
     for (int i = 0; i < runs; ++i) {
         KitFileInfo info {};
-        KitBitmap bitmap {};
+        KitScopedBitmap bitmap;
         if (KitFileInformation(psd.c_str(), &info, nullptr) != KIT_SUCCESS
             || KitLoadFile(
                    psd.c_str(), &bitmap, 0, KIT_ORDER_BGR, 0, nullptr, nullptr, nullptr, nullptr)
@@ -78,7 +78,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the kit refused the Photoshop file\n");
             return 1;
         }
-        KitFreeBitmap(&bitmap);
     }
     const double ours = Milliseconds(start) / runs;
 

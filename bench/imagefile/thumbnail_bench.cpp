@@ -59,19 +59,16 @@ bool OurThumbnail(const std::string& path, const std::string& out)
 {
     CImageFileInfo info;
     const SIZE wanted = { kThumb, kThumb };
-    KitBitmap* bitmap = LoadImageFileEx(
+    const KitBitmapPtr bitmap = LoadImageFileEx(
         path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &wanted);
     if (!bitmap)
         return false;
     ResizeParams params;
     params.width = params.height = kThumb;
-    ResizeBitmapToFit(bitmap, params);
-    const bool ok
-        = KitSaveFile(out.c_str(), bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr)
-            == KIT_SUCCESS
+    ResizeBitmapToFit(bitmap.Get(), params);
+    return KitSaveFile(out.c_str(), bitmap.Get(), KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr)
+        == KIT_SUCCESS
         && bitmap->Width == kThumb;
-    FreeBitmap(bitmap);
-    return ok;
 }
 
 std::string PhotoPath(const std::string& folder, int i)
@@ -90,7 +87,7 @@ std::string OutPath(const std::filesystem::path& folder, int i)
 
 int MakeFiles(const std::string& folder, int files)
 {
-    KitBitmap picture = {};
+    KitScopedBitmap picture;
     if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
             nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -103,7 +100,6 @@ int MakeFiles(const std::string& folder, int files)
             != KIT_SUCCESS)
             return 1;
     }
-    KitFreeBitmap(&picture);
     return 0;
 }
 

@@ -51,12 +51,11 @@ const KitBitmap& g_photo = Photo();
 void Run(benchmark::State& state, const std::function<int(KitBitmap*)>& filter)
 {
     for (auto _ : state) {
-        KitBitmap copy {};
+        KitScopedBitmap copy;
         KitCopyBitmap(&copy, &g_photo);
         if (filter(&copy) != KIT_SUCCESS)
             state.SkipWithError("the filter failed");
         benchmark::DoNotOptimize(copy.Data);
-        KitFreeBitmap(&copy);
     }
 }
 

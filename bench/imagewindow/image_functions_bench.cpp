@@ -133,7 +133,7 @@ double OurSeconds(const KitBitmap& picture, const Operation& op, int runs, bool*
     double best = 1e30;
     *ok = true;
     for (int r = 0; r < runs; ++r) {
-        KitBitmap work {};
+        KitScopedBitmap work;
         if (KitCopyBitmap(&work, &picture) != KIT_SUCCESS) {
             *ok = false;
             return 0;
@@ -146,7 +146,6 @@ double OurSeconds(const KitBitmap& picture, const Operation& op, int runs, bool*
             *ok = *ok && f
                 && SUCCEEDED(f->Execute(&work, nullptr, nullptr, nullptr, nullptr, nullptr));
         best = std::min(best, Seconds(start));
-        KitFreeBitmap(&work);
     }
     return best;
 }
@@ -281,7 +280,7 @@ int main(int argc, char** argv)
     const std::string in = (folder / "picture.ppm").string();
     const std::string out = (folder / "out.ppm").string();
 
-    KitBitmap picture {};
+    KitScopedBitmap picture;
     if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
             nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS) {
@@ -403,7 +402,6 @@ int main(int argc, char** argv)
             s < 0 ? std::printf(" %17s", "failed") : std::printf(" %16.3fs", s);
         std::printf("\n");
     }
-    KitFreeBitmap(&picture);
     if (!keep) {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);

@@ -98,7 +98,7 @@ void PaintPhoto(KitBitmap* picture, int seed)
 // A photo-like JPEG, saved by the kit.
 bool MakePhoto(const std::string& path, int seed)
 {
-    KitBitmap picture = {};
+    KitScopedBitmap picture;
     if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
             nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -107,7 +107,6 @@ bool MakePhoto(const std::string& path, int seed)
     const bool saved
         = KitSaveFile(path.c_str(), &picture, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr)
         == KIT_SUCCESS;
-    KitFreeBitmap(&picture);
     return saved;
 }
 
@@ -188,7 +187,7 @@ bool PreviewBench()
     constexpr LONG kPreviewWidth = 1920;
     constexpr LONG kPreviewHeight = 1280;
     constexpr int kRounds = 15;
-    KitBitmap picture = {};
+    KitScopedBitmap picture;
     if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kPreviewWidth, kPreviewHeight, 24,
             KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -234,17 +233,16 @@ bool PreviewBench()
             glimmora::automation::Click(
                 glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
         });
-        KitBitmap* result = nullptr;
-        f->ShowSettingsDialog(nullptr, nullptr, TRUE, &picture, &result, nullptr, nullptr);
-        FreeBitmap(result);
+        KitBitmapPtr result;
+        f->ShowSettingsDialog(
+            nullptr, nullptr, TRUE, &picture, result.ReleaseAndGetAddressOf(), nullptr, nullptr);
         for (int r = 0; r < kRounds; ++r) {
-            KitBitmap work = {};
+            KitScopedBitmap work;
             if (KitCopyBitmap(&work, &picture) != KIT_SUCCESS)
                 break;
             const auto start = Clock::now();
             f->Execute(&work, nullptr, nullptr, nullptr, nullptr, nullptr);
             executed.push_back(Ms(start));
-            KitFreeBitmap(&work);
         }
         f.Reset();
         if (shown.size() != static_cast<size_t>(kRounds)) {
@@ -256,7 +254,6 @@ bool PreviewBench()
             c.name, Median(shown), *std::min_element(shown.begin(), shown.end()), Median(executed),
             *std::min_element(executed.begin(), executed.end()));
     }
-    KitFreeBitmap(&picture);
     return ok;
 }
 

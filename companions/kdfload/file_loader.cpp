@@ -42,7 +42,7 @@ struct Cleanup {
     void* view = nullptr;
     HGLOBAL dib = nullptr;
     bool locked = false;
-    KitBitmap bitmap {};
+    KitScopedBitmap bitmap;
     ~Cleanup()
     {
         if (view)
@@ -54,7 +54,6 @@ struct Cleanup {
                 GlobalUnlock(dib);
             GlobalFree(dib);
         }
-        KitFreeBitmap(&bitmap);
     }
 };
 

@@ -123,8 +123,8 @@ int RunDesktopThumbnailer(const std::vector<std::string>& arguments)
     }
     // Only the picture itself: an embedded preview is usually smaller than the desktop asks.
     CImageFileInfo info;
-    KitBitmapPtr bitmap = KitBitmapPtr::Adopt(
-        LoadThumbnailImage(path.c_str(), &info, LONG(size), LONG(size), FALSE, nullptr));
+    KitBitmapPtr bitmap
+        = LoadThumbnailImage(path.c_str(), &info, LONG(size), LONG(size), FALSE, nullptr);
     if (!bitmap || bitmap->Width < 1 || bitmap->Height < 1) {
         Say("cannot read the picture of", path);
         return kThumbnailerUnreadable;

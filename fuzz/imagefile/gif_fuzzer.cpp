@@ -42,9 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CImageFileInfo info;
     ReadGifPageInfo(path.c_str(), 1, &info);
-    KitBitmap bitmap = {};
-    if (LoadGifFrame(path.c_str(), 0, &bitmap) == KIT_SUCCESS)
-        KitFreeBitmap(&bitmap);
+    KitScopedBitmap bitmap;
+    LoadGifFrame(path.c_str(), 0, &bitmap);
     CMetaTagList list;
     ReadGifComments(path.c_str(), list);
     return 0;

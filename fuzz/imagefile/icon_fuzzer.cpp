@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IconImageInfo info {};
         if (FAILED(ReadIconInfo(path.c_str(), &info, index)))
             break;
-        KitBitmap bitmap {};
-        if (SUCCEEDED(LoadIconImage(path.c_str(), &bitmap, index, RGB(1, 2, 3))))
-            KitFreeBitmap(&bitmap);
+        KitScopedBitmap bitmap;
+        LoadIconImage(path.c_str(), &bitmap, index, RGB(1, 2, 3));
     }
     return 0;
 }

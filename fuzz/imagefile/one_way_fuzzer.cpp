@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CImageFileInfo info;
     if (GetImageFileInfo(file, &info) < 1)
         return 0;
-    FreeBitmap(LoadImageFileEx(file, &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE));
+    LoadImageFileEx(file, &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE).Reset();
     CImageFileInfo fresh;
-    FreeBitmap(LoadThumbnailImage(file, &fresh, 32, 32, TRUE, nullptr));
+    LoadThumbnailImage(file, &fresh, 32, 32, TRUE, nullptr).Reset();
     return 0;
 }

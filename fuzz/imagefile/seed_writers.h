@@ -39,7 +39,7 @@ inline void WriteAll(const std::string& path, const std::string& bytes)
 // A small picture saved by the kit in a format, with an artist comment when asked.
 inline bool SaveKitPicture(const std::string& path, int format, int bits, bool comment)
 {
-    KitBitmap bitmap {};
+    KitScopedBitmap bitmap;
     if (KitInitBitmap(&bitmap, 12, 9, 24) != KIT_SUCCESS
         || KitAllocateBitmap(&bitmap, 0) != KIT_SUCCESS)
         return false;
@@ -52,7 +52,6 @@ inline bool SaveKitPicture(const std::string& path, int format, int bits, bool c
     }
     int rc = KitSaveFile(path.c_str(), &bitmap, format, bits, 0, KIT_SAVE_OVERWRITE, nullptr);
     KitSetComment(0, nullptr, 0);
-    KitFreeBitmap(&bitmap);
     return rc == KIT_SUCCESS;
 }
 

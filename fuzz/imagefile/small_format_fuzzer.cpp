@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (SUCCEEDED(LoadMdcImage(paths[2].c_str(), &dib, nullptr, nullptr)))
         GlobalFree(dib);
     ReadEccInfo(paths[3].c_str(), &info);
-    KitBitmap bitmap {};
-    if (SUCCEEDED(LoadEccImage(paths[3].c_str(), &bitmap)))
-        KitFreeBitmap(&bitmap);
+    KitScopedBitmap bitmap;
+    LoadEccImage(paths[3].c_str(), &bitmap);
     return 0;
 }

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadWpgImageInfo(path.c_str(), &info, 1200);
     if (ReadWpgImageInfo(path.c_str(), &info, 96) != 0 || info.width > 1024 || info.height > 1024)
         return 0;
-    KitBitmap bitmap {};
-    if (RenderWpgFile(path.c_str(), &bitmap, 96) == 0)
-        KitFreeBitmap(&bitmap);
+    KitScopedBitmap bitmap;
+    RenderWpgFile(path.c_str(), &bitmap, 96);
     return 0;
 }

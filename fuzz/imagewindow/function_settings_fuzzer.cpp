@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (FAILED(fresh->LoadFromStream(again.Get())) || Saved(fresh.Get()) != loaded)
         std::abort();
 
-    KitBitmap bitmap {};
+    KitScopedBitmap bitmap;
     if (KitCreateBitmap(
             &bitmap, KIT_MEMORY_CONVENTIONAL, 6, 5, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -94,6 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f->Execute(&bitmap, region.Get(), nullptr, nullptr, nullptr, nullptr);
         region.Reset();
     }
-    KitFreeBitmap(&bitmap);
     return 0;
 }

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || Saved(fresh.Get()) != written)
         std::abort();
 
-    KitBitmap bitmap {};
+    KitScopedBitmap bitmap;
     if (KitCreateBitmap(
             &bitmap, KIT_MEMORY_CONVENTIONAL, 7, 5, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
         != KIT_SUCCESS)
@@ -56,6 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < bitmap.Size; ++i)
         bitmap.Data[i] = BYTE(i * 13);
     filter->Execute(&bitmap, nullptr, nullptr, nullptr, nullptr, nullptr);
-    KitFreeBitmap(&bitmap);
     return 0;
 }

@@ -57,10 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (ContactSheetTextBlock* block :
         { &layout.header, &layout.footer, &layout.folderName, &layout.thumbText })
         block->style.imagePath.Empty();
-    KitBitmap page {};
+    KitScopedBitmap page;
     TemplateValueList values;
     RenderContactSheetPage(&page, nullptr, 0, &layout, nullptr, &values, nullptr, nullptr, nullptr,
         nullptr, 0, nullptr, nullptr);
-    KitFreeBitmap(&page);
     return 0;
 }

@@ -187,15 +187,13 @@ bool CopySelectionBitmap(const KitBitmap* pBitmap, ISelectionRegion* pRegion, Ki
     RECT bounds {};
     if (!region.GetBounds(&bounds))
         return false;
-    KitBitmap copy {};
+    KitScopedBitmap copy;
     if (KitCopyBitmap(&copy, pBitmap) != KIT_SUCCESS)
         return false;
     if (KitTrimBitmap(
             &copy, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top)
-        != KIT_SUCCESS) {
-        KitFreeBitmap(&copy);
+        != KIT_SUCCESS)
         return false;
-    }
-    *pCopy = copy;
+    *pCopy = copy.Release();
     return true;
 }

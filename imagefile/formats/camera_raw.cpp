@@ -733,11 +733,10 @@ BOOL ExtractRawPreviewDib(LPCTSTR path, HGLOBAL* out)
     *out = nullptr;
     if (!path || !*path)
         return FALSE;
-    KitBitmap bitmap = {};
+    KitScopedBitmap bitmap;
     if (FAILED(LoadPreviewBitmap(path, &bitmap)))
         return FALSE;
     *out = KitConvertToDIB(&bitmap);
-    KitFreeBitmap(&bitmap);
     return *out != nullptr;
 }
 

@@ -746,7 +746,7 @@ HKITBITMAPLIST BuildGifAnimation(GifFile& file, DWORD options)
         const int disposal = (control[0] >> 2) & 7;
         if (mode == 2 && backgroundCounts && transparent && disposal == 2)
             SetDibPaletteEntry(dib, backgroundIndex, colour);
-        KitBitmap bitmap = {};
+        KitScopedBitmap bitmap;
         if (KitChangeFromDIB(&bitmap, dib) != KIT_SUCCESS) {
             GlobalFree(dib);
             break;
@@ -761,11 +761,8 @@ HKITBITMAPLIST BuildGifAnimation(GifFile& file, DWORD options)
         bitmap.Disposal = disposal >= 1 && disposal <= 3 ? disposal : 0;
         first = false;
         listBytes += bitmap.Size;
-        if (listBytes > kMaxListBytes
-            || KitInsertBitmapListItem(list, -1, &bitmap) != KIT_SUCCESS) {
-            KitFreeBitmap(&bitmap);
+        if (listBytes > kMaxListBytes || KitInsertBitmapListItem(list, -1, &bitmap) != KIT_SUCCESS)
             break;
-        }
     }
     return list;
 }

@@ -254,13 +254,12 @@ HRESULT LoadIconImage(LPCTSTR path, KitBitmap* bitmap, int index, COLORREF backg
     std::unique_ptr<BYTE[]> data(raw);
     if (IsPngStream(data.get(), size)) {
         // An image stored as a PNG stream carries its own transparency: kept as stored.
-        KitBitmap loaded {};
+        KitScopedBitmap loaded;
         if (KitLoadMemory(data.get(), size, &loaded, 0, KIT_ORDER_BGR, KIT_LOAD_ALLOCATE, nullptr,
                 nullptr, nullptr, nullptr)
             != KIT_SUCCESS)
             return E_FAIL;
-        KitFreeBitmap(bitmap);
-        *bitmap = loaded;
+        KitMoveBitmap(bitmap, &loaded);
         return S_OK;
     }
     IconLayout layout;
@@ -275,12 +274,11 @@ HRESULT LoadIconImage(LPCTSTR path, KitBitmap* bitmap, int index, COLORREF backg
         RGBQUAD table[256] = {};
         if (palette && layout.colourOffset <= size)
             std::memcpy(table, palette, 4 * size_t(layout.colors));
-        KitBitmap blank {};
+        KitScopedBitmap blank;
         if (!PrepareBitmap(&blank, h.biWidth, h.biHeight, h.biBitCount, background,
                 layout.colors ? table : nullptr))
             return E_OUTOFMEMORY;
-        KitFreeBitmap(bitmap);
-        *bitmap = blank;
+        KitMoveBitmap(bitmap, &blank);
         return S_OK;
     }
 
@@ -299,7 +297,7 @@ HRESULT LoadIconImage(LPCTSTR path, KitBitmap* bitmap, int index, COLORREF backg
     const bool alpha = HasAlpha(data.get(), layout);
     if (!alpha)
         ApplyMask(dib.get(), data.get(), layout, background);
-    KitBitmap loaded {};
+    KitScopedBitmap loaded;
     if (KitConvertFromDIB(&loaded, dib.get(), 40 + paletteBytes + colourBytes) != KIT_SUCCESS)
         return E_FAIL;
     if (h.biBitCount == 32) {
@@ -309,7 +307,6 @@ HRESULT LoadIconImage(LPCTSTR path, KitBitmap* bitmap, int index, COLORREF backg
                 for (LONG x = 0; x < loaded.Width; ++x)
                     loaded.Data[size_t(y) * size_t(loaded.BytesPerLine) + 4 * size_t(x) + 3] = 255;
     }
-    KitFreeBitmap(bitmap);
-    *bitmap = loaded;
+    KitMoveBitmap(bitmap, &loaded);
     return S_OK;
 }

@@ -218,7 +218,7 @@ KitBitmapPtr GrabFrame(
 
 } // namespace
 
-KitBitmap* ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds)
+KitBitmapPtr ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds)
 {
     if (!path || !*path || g_DisableMovies)
         return nullptr;
@@ -232,10 +232,10 @@ KitBitmap* ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds)
         if (w > 0 && h > 0)
             KitSizeBitmap(bitmap.Get(), w, h, KIT_SIZE_NORMAL);
     }
-    return bitmap.Detach();
+    return bitmap;
 }
 
-KitBitmap* LoadMovieThumbnail(LPCTSTR path, CImageFileInfo* info, DWORD positionMs)
+KitBitmapPtr LoadMovieThumbnail(LPCTSTR path, CImageFileInfo* info, DWORD positionMs)
 {
     if (info)
         info->Clear();
@@ -266,7 +266,7 @@ KitBitmap* LoadMovieThumbnail(LPCTSTR path, CImageFileInfo* info, DWORD position
     }
     if (info && device.LengthMs(length))
         info->movieLength = length;
-    return GrabFrame(device, positionMs / 1000.0, width, height, length).Detach();
+    return GrabFrame(device, positionMs / 1000.0, width, height, length);
 }
 
 BOOL CopyMovieFrameToClipboard(LPCTSTR path, double seconds)
@@ -285,10 +285,9 @@ BOOL CopyMovieFrameToClipboard(LPCTSTR path, double seconds)
     // The clipboard holds memory blocks: the frame goes there as a packed DIB.
     HGLOBAL dib = nullptr;
     if (frame) {
-        KitBitmap bitmap {};
+        KitScopedBitmap bitmap;
         if (KitChangeFromDDB(screen, &bitmap, frame, nullptr) == KIT_SUCCESS)
             dib = KitConvertToDIB(&bitmap);
-        KitFreeBitmap(&bitmap);
         DeleteObject(frame);
     }
     ReleaseDC(nullptr, screen);

@@ -25,15 +25,15 @@ BOOL GetMovieFileInfo(LPCTSTR path, CString* typeName, CString* information);
 // 15 s, a fifteenth up to 75 s, 5 s beyond (milliseconds in and out).
 DWORD DefaultMovieFramePosition(DWORD lengthMs);
 
-// The frame at seconds (0: DefaultMovieFramePosition) as a new 24-bit kit bitmap the caller
-// frees (FreeBitmap), or null. sizeMode 1 halves it, 2 doubles it.
-KitBitmap* ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds);
+// The frame at seconds (0: DefaultMovieFramePosition) as a new 24-bit kit bitmap, or null.
+// sizeMode 1 halves it, 2 doubles it.
+KitBitmapPtr ExtractMovieFrame(LPCTSTR path, int sizeMode, double seconds);
 
 // A movie item's thumbnail source in one opening of the movie: info described as
 // ReadMovieInfo describes it, and the frame at positionMs (0: DefaultMovieFramePosition) as a
 // new 24-bit kit bitmap at the movie's own size, or null (movies disabled, a movie nothing
 // can play or seek, a damaged one). info may be null.
-KitBitmap* LoadMovieThumbnail(LPCTSTR path, CImageFileInfo* info, DWORD positionMs);
+KitBitmapPtr LoadMovieThumbnail(LPCTSTR path, CImageFileInfo* info, DWORD positionMs);
 
 // The frame at seconds onto the clipboard as a device-independent bitmap (CF_DIB), without
 // emptying it first; not held back by DisableMovies. TRUE when the clipboard took it.

@@ -132,8 +132,8 @@ HRESULT RotateByRecompression(
     // Stored order: the metadata written back keeps its orientation tag, so the pixels must not
     // be turned by it first.
     CImageFileInfo loadInfo = info;
-    KitBitmapPtr bitmap = KitBitmapPtr::Adopt(
-        LoadImageFileEx(path, &loadInfo, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE));
+    KitBitmapPtr bitmap
+        = LoadImageFileEx(path, &loadInfo, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE);
     if (!bitmap)
         return E_FAIL;
     HRESULT hr = E_FAIL;

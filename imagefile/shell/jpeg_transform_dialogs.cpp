@@ -49,36 +49,36 @@ INT_PTR CJpegTransformDlg::DoModal()
         &CJpegTransformDlg::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
-KitBitmap* CJpegTransformDlg::TransformedCopy(const KitBitmap* bitmap, int code, BOOL grayscale)
+KitBitmapPtr CJpegTransformDlg::TransformedCopy(const KitBitmap* bitmap, int code, BOOL grayscale)
 {
-    KitBitmap* copy = bitmap ? CopyBitmap(bitmap) : nullptr;
+    KitBitmapPtr copy = CopyBitmap(bitmap);
     if (!copy)
         return nullptr;
     if (grayscale)
-        KitGrayscaleBitmap(copy);
+        KitGrayscaleBitmap(copy.Get());
     switch (code) {
     case KDX_JPEG_FLIP_HORIZONTAL:
-        KitReverseBitmap(copy);
+        KitReverseBitmap(copy.Get());
         break;
     case KDX_JPEG_FLIP_VERTICAL:
-        KitFlipBitmap(copy);
+        KitFlipBitmap(copy.Get());
         break;
     case KDX_JPEG_TRANSPOSE: // across the main diagonal
-        RotateBitmapDegrees(copy, -90);
-        KitFlipBitmap(copy);
+        RotateBitmapDegrees(copy.Get(), -90);
+        KitFlipBitmap(copy.Get());
         break;
     case KDX_JPEG_TRANSVERSE: // across the other diagonal
-        RotateBitmapDegrees(copy, 90);
-        KitFlipBitmap(copy);
+        RotateBitmapDegrees(copy.Get(), 90);
+        KitFlipBitmap(copy.Get());
         break;
     case KDX_JPEG_ROTATE_90:
-        RotateBitmapDegrees(copy, 90);
+        RotateBitmapDegrees(copy.Get(), 90);
         break;
     case KDX_JPEG_ROTATE_180:
-        RotateBitmapDegrees(copy, 180);
+        RotateBitmapDegrees(copy.Get(), 180);
         break;
     case KDX_JPEG_ROTATE_270:
-        RotateBitmapDegrees(copy, -90);
+        RotateBitmapDegrees(copy.Get(), -90);
         break;
     default:
         break;
@@ -99,7 +99,7 @@ BOOL CJpegTransformDlg::OnInitDialog(HWND dialog)
     RECT box {};
     ::GetClientRect(::GetDlgItem(dialog, IDC_JPEG_PREVIEW), &box);
     if (m_bitmap && m_bitmap->Width > 0 && m_bitmap->Height > 0) {
-        m_fitted = KitBitmapPtr::Adopt(CopyBitmap(m_bitmap));
+        m_fitted = CopyBitmap(m_bitmap);
         RECT fitted {};
         if (m_fitted
             && FitRectToFrame(
@@ -120,8 +120,8 @@ BOOL CJpegTransformDlg::OnInitDialog(HWND dialog)
 void CJpegTransformDlg::RebuildPreview(HWND dialog)
 {
     m_preview.Reset();
-    m_preview = KitBitmapPtr::Adopt(TransformedCopy(m_fitted.Get(), SelectedCode(dialog),
-        ::IsDlgButtonChecked(dialog, IDC_JPEG_GRAYSCALE) == BST_CHECKED));
+    m_preview = TransformedCopy(m_fitted.Get(), SelectedCode(dialog),
+        ::IsDlgButtonChecked(dialog, IDC_JPEG_GRAYSCALE) == BST_CHECKED);
     ::InvalidateRect(::GetDlgItem(dialog, IDC_JPEG_PREVIEW), nullptr, FALSE);
 }
 
@@ -275,8 +275,8 @@ HRESULT TransformJpegFileWithDialog(HWND owner, LPCTSTR path)
         && AppMessageBox(owner, LoadResString(kStringReadOnly), MB_YESNO | MB_ICONEXCLAMATION)
             != IDYES)
         return 1;
-    KitBitmapPtr bitmap = KitBitmapPtr::Adopt(
-        LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE));
+    KitBitmapPtr bitmap
+        = LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
     if (!bitmap) {
         ShowTransformFailure(owner, E_FAIL);
         return E_FAIL;

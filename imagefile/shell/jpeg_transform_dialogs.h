@@ -23,7 +23,7 @@ public:
     BOOL m_grayscale = FALSE; // after OK: converted to grey as well
 
     // The preview of bitmap under code (and grey): a new bitmap, or null.
-    static KitBitmap* TransformedCopy(const KitBitmap* bitmap, int code, BOOL grayscale);
+    static KitBitmapPtr TransformedCopy(const KitBitmap* bitmap, int code, BOOL grayscale);
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -34,7 +34,7 @@ struct FunctionCommand {
 SIZE UprightSize(const CImageFileInfo& info);
 // file: the path's descriptor when the caller decided the file already (read through its
 // open file), or null.
-KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank,
+KitBitmapPtr QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank,
     ImageFileDescriptor* file = nullptr);
 DWORD BestFitFlags();
 RECT MapEdges(const RECT& r, const RECT& from, const RECT& to);

@@ -193,6 +193,26 @@ inline bool operator==(const KitBitmapPtr& a, const KitBitmap* b) noexcept
     return a.Get() == b;
 }
 
+// KitScopedBitmap: a record that lives in a frame or an object (not on the heap) and frees its
+// pixels when it goes: the owner of the kit's fill-in records (KitCreateBitmap, KitCopyBitmap,
+// KitLoadFile ...) that are used where they were made. Release hands the record with its
+// pixels to a record that takes them over and leaves this one empty; there is no copy.
+struct KitScopedBitmap : KitBitmap {
+    KitScopedBitmap() noexcept
+        : KitBitmap {}
+    {
+    }
+    KitScopedBitmap(const KitScopedBitmap&) = delete;
+    KitScopedBitmap& operator=(const KitScopedBitmap&) = delete;
+    ~KitScopedBitmap() { KitFreeBitmap(this); }
+
+    // The record and its pixels for a record that owns them from now on.
+    [[nodiscard]] KitBitmap Release() noexcept
+    {
+        return std::exchange(static_cast<KitBitmap&>(*this), KitBitmap {});
+    }
+};
+
 // --- DIB exchange ------------------------------------------------------------------------------
 // A packed DIB (BITMAPINFOHEADER, palette, bottom-up rows) in a new movable global block,
 // or NULL. The bitmap is unchanged.

@@ -886,14 +886,12 @@ BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& 
     }
     if (conversion != 1 && conversion != 2)
         return FALSE;
-    KitBitmap* bitmap = LoadImageFilePage(file, 0, item);
+    KitBitmapPtr bitmap = LoadImageFilePage(file, 0, item);
     if (!bitmap)
         return TRUE;
     const CString temporary = NewTemporaryFile(TemporaryFolder(), "kdx");
-    if (temporary.IsEmpty()) {
-        FreeBitmap(bitmap);
+    if (temporary.IsEmpty())
         return TRUE;
-    }
     CImageSaveOptions options;
     WORD bits = 24;
     if (conversion == 1) {
@@ -912,9 +910,9 @@ BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& 
     // The converted copy keeps what the source says about itself (EXIF, comments).
     CMetaTagList metadata;
     ReadImageMetadataEx(source, info.format, metadata, TRUE, FALSE);
-    const int rc
-        = SaveImageFile(temporary, bitmap, &options, nullptr, &metadata, nullptr, nullptr, nullptr);
-    FreeBitmap(bitmap);
+    const int rc = SaveImageFile(
+        temporary, bitmap.Get(), &options, nullptr, &metadata, nullptr, nullptr, nullptr);
+    bitmap.Reset();
     if (rc != 1) {
         DeleteFile(temporary);
         return TRUE;

@@ -10,19 +10,12 @@
 
 namespace {
 
-KitBitmap* KitLoad(LPCTSTR path)
+KitBitmapPtr KitLoad(LPCTSTR path)
 {
-    auto* picture = new KitBitmap {};
-    if (KitLoadBitmap(path, picture, 24, KIT_ORDER_BGR) == KIT_SUCCESS)
+    KitBitmapPtr picture = KitBitmapPtr::New();
+    if (KitLoadBitmap(path, picture.Get(), 24, KIT_ORDER_BGR) == KIT_SUCCESS)
         return picture;
-    delete picture;
     return nullptr;
-}
-
-void KitRelease(KitBitmap* picture)
-{
-    KitFreeBitmap(picture);
-    delete picture;
 }
 
 } // namespace
@@ -45,17 +38,14 @@ HBRUSH CTextureBrushes::Find(const CString& path)
     // Loaded once: a show fills the slides' backgrounds at every change, the preview at every
     // paint.
     const Loader load = m_load ? m_load : KitLoad;
-    const Releaser release = m_load ? m_release : KitRelease;
     HBRUSH brush = nullptr;
-    if (KitBitmap* picture = load(path)) {
+    if (const KitBitmapPtr picture = load(path)) {
         glimmora::gdi::MemoryBitmap tile;
         const RECT all { 0, 0, picture->Width, picture->Height };
         if (tile.Create(picture->Width, picture->Height)
-            && KitPaintDC(tile.Dc(), picture, nullptr, nullptr, &all, nullptr, SRCCOPY)
+            && KitPaintDC(tile.Dc(), picture.Get(), nullptr, nullptr, &all, nullptr, SRCCOPY)
                 == KIT_SUCCESS)
             brush = CreatePatternBrush(tile.Bitmap());
-        if (release)
-            release(picture);
     }
     m_brushes.emplace(key, brush);
     return brush;

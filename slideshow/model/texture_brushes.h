@@ -16,16 +16,13 @@
 
 class CTextureBrushes {
 public:
-    // Reads the picture of a texture file; null when it does not load. What it returns is
-    // given back to release.
-    using Loader = KitBitmap* (*)(LPCTSTR path);
-    using Releaser = void (*)(KitBitmap* picture);
+    // Reads the picture of a texture file; null when it does not load.
+    using Loader = KitBitmapPtr (*)(LPCTSTR path);
 
     // Without a loader the imaging kit's own reader is used (the formats it knows).
     CTextureBrushes() = default;
-    CTextureBrushes(Loader load, Releaser release)
+    explicit CTextureBrushes(Loader load)
         : m_load(load)
-        , m_release(release)
     {
     }
     ~CTextureBrushes();
@@ -40,6 +37,5 @@ public:
 
 private:
     Loader m_load = nullptr;
-    Releaser m_release = nullptr;
     std::map<std::string, HBRUSH> m_brushes; // texture file -> its brush (null: not loaded)
 };

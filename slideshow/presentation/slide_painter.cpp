@@ -59,14 +59,9 @@ struct CSlidePainter::KeptTransition {
 namespace {
 
 // A texture as the show reads pictures: through the program's loader, every format it opens.
-KitBitmap* LoadTexture(LPCTSTR path)
+KitBitmapPtr LoadTexture(LPCTSTR path)
 {
     return LoadImageFile(path, nullptr);
-}
-
-void ReleaseTexture(KitBitmap* picture)
-{
-    FreeBitmap(picture);
 }
 
 // The bytes of a stream from its start, and the stream back at its start; empty for none.
@@ -365,14 +360,11 @@ ComPtr<ITransition> KeepTransition(CSlidePainter::KeptTransition& kept, CSlideSh
 CSlidePainter::CSlidePainter(CSlideShowPlayer& player)
     : m_player(player)
     , m_transition(std::make_unique<KeptTransition>())
-    , m_textures(LoadTexture, ReleaseTexture)
+    , m_textures(LoadTexture)
 {
 }
 
-CSlidePainter::~CSlidePainter()
-{
-    KitFreeBitmap(&m_kitPicture);
-}
+CSlidePainter::~CSlidePainter() = default;
 
 void CSlidePainter::FillBackground(HDC dc, const RECT& rect, int pane)
 {

@@ -168,7 +168,7 @@ private:
     std::vector<std::unique_ptr<KeptSlide>> m_kept; // by pane
     std::unique_ptr<KeptTransition> m_transition; // the last plug-in transition run
     // The slide a kit effect paints, in the kit's form; made once for the slides of a size.
-    KitBitmap m_kitPicture {};
+    KitScopedBitmap m_kitPicture;
     CSlideSurface m_next; // the slide being brought on
     // The texture brushes of the show, loaded by the program's own reader (every format it
     // opens).

@@ -320,7 +320,7 @@ BOOL CSlideShowPlayer::LoadBitmap(CImageItem* item, int page, KitBitmap& bitmap,
     const CString path = ResolvedPath(item);
     if (GetCustomMediaKind(path, nullptr) == 2) {
         // A movie's slide is a still frame of it.
-        if (const KitBitmapPtr frame = KitBitmapPtr::Adopt(ExtractMovieFrame(path, 0, 0))) {
+        if (const KitBitmapPtr frame = ExtractMovieFrame(path, 0, 0)) {
             KitMoveBitmap(&bitmap, frame.Get());
             return TRUE;
         }
@@ -331,13 +331,14 @@ BOOL CSlideShowPlayer::LoadBitmap(CImageItem* item, int page, KitBitmap& bitmap,
         return TRUE;
     }
     // The slide still takes its place, in the background colour, for as long as it shows.
-    KitFreeBitmap(&bitmap);
     const LONG width = std::max(1, GetSystemMetrics(SM_CXSCREEN));
     const LONG height = std::max(1, GetSystemMetrics(SM_CYSCREEN));
-    if (KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR, nullptr,
+    KitScopedBitmap blank;
+    if (KitCreateBitmap(&blank, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR, nullptr,
             KIT_VIEW_TOP_LEFT)
         == KIT_SUCCESS)
-        KitFillBitmap(&bitmap, m_profile.backgroundColor);
+        KitFillBitmap(&blank, m_profile.backgroundColor);
+    KitMoveBitmap(&bitmap, &blank); // the picture that did not load goes
     return FALSE;
 }
 

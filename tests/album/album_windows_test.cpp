@@ -1937,13 +1937,11 @@ TEST(AlbumWindows, APicturesOwnRawSettingsChangeOnlyItsPicture)
     EXPECT_TRUE(ownItem->m_mrw.HasOwnSettings());
     EXPECT_EQ(ownItem->m_mrw.colorMode, kMrwColorBlackWhite);
     EXPECT_FALSE(otherItem->m_mrw.HasOwnSettings());
-    KitBitmap* ownPicture = LoadImageFile(own.c_str(), ownItem);
-    KitBitmap* otherPicture = LoadImageFile(other.c_str(), otherItem);
+    KitBitmapPtr ownPicture = LoadImageFile(own.c_str(), ownItem);
+    KitBitmapPtr otherPicture = LoadImageFile(other.c_str(), otherItem);
     ASSERT_TRUE(ownPicture && otherPicture);
-    EXPECT_TRUE(IsGrey(ownPicture));
-    EXPECT_FALSE(IsGrey(otherPicture));
-    FreeBitmap(ownPicture);
-    FreeBitmap(otherPicture);
+    EXPECT_TRUE(IsGrey(ownPicture.Get()));
+    EXPECT_FALSE(IsGrey(otherPicture.Get()));
     g_MrwColorMode = savedMode;
 }
 

@@ -60,7 +60,7 @@ protected:
         settings.cx = settings.cy = 80;
         CThumbnailMaker maker(doc->GetStorage(), settings,
             [](LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*) {
-                return album_test::MakeThumbnailBitmap(120, 90);
+                return KitBitmapPtr::Adopt(album_test::MakeThumbnailBitmap(120, 90));
             });
         const CString path = CombinePath(folder.c_str(), "a.jpg");
         BOOL made = FALSE;

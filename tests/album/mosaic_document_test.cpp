@@ -464,10 +464,10 @@ struct FramedMosaic {
 
 // Image loading counted, every picture a 200 x 150 gradient.
 std::atomic<int> g_loads { 0 };
-KitBitmap* LoadGradient(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
+KitBitmapPtr LoadGradient(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
 {
     ++g_loads;
-    return album_test::MakeThumbnailBitmap(200, 150);
+    return KitBitmapPtr::Adopt(album_test::MakeThumbnailBitmap(200, 150));
 }
 const ThumbnailImageSource kGradients { &LoadGradient };
 

@@ -63,7 +63,7 @@ public:
             return Load(path, info);
         };
     }
-    KitBitmap* Load(LPCTSTR path, CImageFileInfo* info)
+    KitBitmapPtr Load(LPCTSTR path, CImageFileInfo* info)
     {
         const int order = calls.fetch_add(1);
         const int now = ++inFlight;
@@ -77,12 +77,12 @@ public:
         }
         const int index = IndexOf(path);
         std::this_thread::sleep_for(std::chrono::milliseconds((kItems - index) % 5));
-        KitBitmap* bitmap = nullptr;
+        KitBitmapPtr bitmap;
         if (std::strstr(path, "bad") == nullptr) {
-            bitmap = new KitBitmap {};
-            KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, 400, 300, 24, KIT_ORDER_BGR, nullptr,
-                KIT_VIEW_TOP_LEFT);
-            KitFillBitmap(bitmap, ColorOf(index));
+            bitmap = KitBitmapPtr::New();
+            KitCreateBitmap(bitmap.Get(), KIT_MEMORY_CONVENTIONAL, 400, 300, 24, KIT_ORDER_BGR,
+                nullptr, KIT_VIEW_TOP_LEFT);
+            KitFillBitmap(bitmap.Get(), ColorOf(index));
             info->width = 400;
             info->height = 300;
         }
@@ -259,13 +259,13 @@ TEST(ThumbnailMaker, TheChooserPassesItemsByOrMakesThemWholeAndFullPathsStand)
     std::vector<std::string> asked;
     std::vector<BOOL> previews;
     ThumbnailImageLoader loader = [&](LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL allowPreview,
-                                      HANDLE, CBaseItem*) -> KitBitmap* {
+                                      HANDLE, CBaseItem*) -> KitBitmapPtr {
         std::lock_guard<std::mutex> guard(lock);
         asked.push_back(path);
         previews.push_back(allowPreview);
-        auto* bitmap = new KitBitmap {};
-        KitCreateBitmap(
-            bitmap, KIT_MEMORY_CONVENTIONAL, 40, 30, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+        KitBitmapPtr bitmap = KitBitmapPtr::New();
+        KitCreateBitmap(bitmap.Get(), KIT_MEMORY_CONVENTIONAL, 40, 30, 24, KIT_ORDER_BGR, nullptr,
+            KIT_VIEW_TOP_LEFT);
         return bitmap;
     };
     CPtrArray items;
@@ -311,14 +311,14 @@ TEST(ThumbnailMaker, OnlyAFileWithAStampGivesAPreviewThumbnail)
     // has an embedded stamp may have been previewed, and only such a thumbnail is not kept.
     for (const bool stamp : { false, true }) {
         ThumbnailImageLoader loader = [&](LPCTSTR, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE,
-                                          CBaseItem*) -> KitBitmap* {
+                                          CBaseItem*) -> KitBitmapPtr {
             info->filled = 1;
             info->width = 6000;
             info->height = 4000;
             info->flags = stamp ? CImageFileInfo::kFlagHasStamp : 0;
-            auto* bitmap = new KitBitmap {};
-            KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, 750, 500, 24, KIT_ORDER_BGR, nullptr,
-                KIT_VIEW_TOP_LEFT);
+            KitBitmapPtr bitmap = KitBitmapPtr::New();
+            KitCreateBitmap(bitmap.Get(), KIT_MEMORY_CONVENTIONAL, 750, 500, 24, KIT_ORDER_BGR,
+                nullptr, KIT_VIEW_TOP_LEFT);
             return bitmap;
         };
         CThumbnailMaker::Settings settings;

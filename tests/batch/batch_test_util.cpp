@@ -105,11 +105,10 @@ void PutString(std::vector<unsigned char>& out, const std::string& text)
 
 bool WritePicture(const std::string& path, int w, int h, unsigned rgb, int format)
 {
-    KitBitmap* bitmap = NewBitmap(w, h, 24, rgb, nullptr);
+    KitBitmapPtr bitmap = NewBitmap(w, h, 24, rgb, nullptr);
     if (!bitmap)
         return false;
-    const int rc = KitSaveFile(path.c_str(), bitmap, format, 24, 0, 0, nullptr);
-    FreeBitmap(bitmap);
+    const int rc = KitSaveFile(path.c_str(), bitmap.Get(), format, 24, 0, 0, nullptr);
     return rc == KIT_SUCCESS;
 }
 

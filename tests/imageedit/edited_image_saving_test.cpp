@@ -65,11 +65,10 @@ protected:
 COLORREF Reloaded(const std::string& path, int page)
 {
     CImageFileInfo info;
-    KitBitmap* b = ReloadSavedImage(path.c_str(), page, &info);
+    KitBitmapPtr b = ReloadSavedImage(path.c_str(), page, &info);
     if (!b)
         return 0xFFFFFFFF;
-    const COLORREF c = KitGetPixelColor(b, 1, 1);
-    FreeBitmap(b);
+    const COLORREF c = KitGetPixelColor(b.Get(), 1, 1);
     return c;
 }
 
@@ -83,11 +82,10 @@ TEST_F(SavedFiles, ASinglePictureIsReplacedWhole)
     EXPECT_EQ(Reloaded(path, 1), RGB(200, 10, 10));
     EXPECT_NE(access((path + ".saving").c_str(), F_OK), 0); // nothing left beside it
     CImageFileInfo info;
-    KitBitmap* b = ReloadSavedImage(path.c_str(), 1, &info);
+    KitBitmapPtr b = ReloadSavedImage(path.c_str(), 1, &info);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(info.format, DWORD(KIT_FMT_PNG));
     EXPECT_EQ(info.width, 6u);
-    FreeBitmap(b);
 }
 
 TEST_F(SavedFiles, OnePageOfAMultiPageFileIsReplacedAndTheOthersStay)

@@ -35,16 +35,16 @@ TEST(BitmapHelpers, MakingCopyingAndFreeing)
     EXPECT_EQ(NewBitmap(0, 10, 24, 0, nullptr), nullptr);
     EXPECT_EQ(NewBitmap(10, 10, 33, 0, nullptr), nullptr);
     EXPECT_EQ(NewBitmap(10, 10, 12, 0, nullptr), nullptr);
-    KitBitmap* color = NewBitmap(7, 5, 24, RGB(10, 20, 30), nullptr);
+    KitBitmapPtr color = NewBitmap(7, 5, 24, RGB(10, 20, 30), nullptr);
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(color->ViewPerspective, KIT_VIEW_BOTTOM_LEFT);
-    EXPECT_EQ(KitGetPixelColor(color, 4, 6), RGB(10, 20, 30));
-    KitBitmap* copy = CopyBitmap(color);
+    EXPECT_EQ(KitGetPixelColor(color.Get(), 4, 6), RGB(10, 20, 30));
+    KitBitmapPtr copy = CopyBitmap(color.Get());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->Data, color->Data);
-    EXPECT_EQ(KitGetPixelColor(copy, 0, 0), RGB(10, 20, 30));
-    EXPECT_EQ(FreeBitmap(copy), 1);
-    EXPECT_EQ(FreeBitmap(color), 1);
+    EXPECT_EQ(KitGetPixelColor(copy.Get(), 0, 0), RGB(10, 20, 30));
+    EXPECT_EQ(FreeBitmap(copy.Detach()), 1);
+    EXPECT_EQ(FreeBitmap(color.Detach()), 1);
     EXPECT_EQ(FreeBitmap(nullptr), 0);
     EXPECT_EQ(CopyBitmap(nullptr), nullptr);
 
@@ -52,43 +52,39 @@ TEST(BitmapHelpers, MakingCopyingAndFreeing)
     RGBQUAD eight[8];
     for (int i = 0; i < 8; ++i)
         eight[i] = RGBQUAD { static_cast<BYTE>(i * 30), 0, 0, 0 };
-    KitBitmap* small = NewBitmap(4, 4, 3, RGB(0, 0, 60), eight);
+    KitBitmapPtr small = NewBitmap(4, 4, 3, RGB(0, 0, 60), eight);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->BitsPerPixel, 4);
     int count = 0;
-    std::unique_ptr<RGBQUAD[]> palette(GetBitmapPalette(small, &count));
+    std::unique_ptr<RGBQUAD[]> palette(GetBitmapPalette(small.Get(), &count));
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(count, 16);
     EXPECT_EQ(palette[7].rgbBlue, 210);
     EXPECT_EQ(palette[8].rgbBlue, 0);
-    EXPECT_EQ(KitGetPixelColor(small, 0, 0), RGB(0, 0, 60));
-    EXPECT_FALSE(IsGrayBitmap(small));
-    FreeBitmap(small);
+    EXPECT_EQ(KitGetPixelColor(small.Get(), 0, 0), RGB(0, 0, 60));
+    EXPECT_FALSE(IsGrayBitmap(small.Get()));
 }
 
 TEST(BitmapHelpers, PalettesAndPcxFix)
 {
     RGBQUAD gray[256];
     FillGrayPalette(gray, 256);
-    KitBitmap* bitmap = NewBitmap(8, 8, 8, RGB(0, 0, 0), gray);
+    KitBitmapPtr bitmap = NewBitmap(8, 8, 8, RGB(0, 0, 0), gray);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(IsGrayBitmap(bitmap));
-    KitBitmap* deep = NewBitmap(8, 8, 24, 0, nullptr);
-    EXPECT_FALSE(IsGrayBitmap(deep));
-    EXPECT_EQ(GetBitmapPalette(deep, nullptr), nullptr);
-    FreeBitmap(deep);
-    FreeBitmap(bitmap);
+    EXPECT_TRUE(IsGrayBitmap(bitmap.Get()));
+    KitBitmapPtr deep = NewBitmap(8, 8, 24, 0, nullptr);
+    EXPECT_FALSE(IsGrayBitmap(deep.Get()));
+    EXPECT_EQ(GetBitmapPalette(deep.Get(), nullptr), nullptr);
 
     const RGBQUAD odd[2] = { { 9, 9, 9, 0 }, { 40, 40, 40, 0 } };
-    KitBitmap* mono = NewBitmap(8, 8, 1, 0, odd);
+    KitBitmapPtr mono = NewBitmap(8, 8, 1, 0, odd);
     ASSERT_NE(mono, nullptr);
-    EXPECT_EQ(FixMonochromePcxPalette(mono, 6, 1), 1);
+    EXPECT_EQ(FixMonochromePcxPalette(mono.Get(), 6, 1), 1);
     EXPECT_EQ(mono->Palette[1].rgbRed, 40); // not PCX: untouched
-    EXPECT_EQ(FixMonochromePcxPalette(mono, 1, 1), 1);
+    EXPECT_EQ(FixMonochromePcxPalette(mono.Get(), 1, 1), 1);
     EXPECT_EQ(mono->Palette[0].rgbRed, 0);
     EXPECT_EQ(mono->Palette[1].rgbRed, 255);
     EXPECT_EQ(FixMonochromePcxPalette(nullptr, 1, 1), 0);
-    FreeBitmap(mono);
 }
 
 TEST(BitmapHelpers, NegativeFaxPages)
@@ -96,27 +92,24 @@ TEST(BitmapHelpers, NegativeFaxPages)
     // 100 pixels, black where the index is 0 (white background, black fill on top rows).
     auto page = [](int blackPixels) {
         const RGBQUAD blackWhite[2] = { { 0, 0, 0, 0 }, { 255, 255, 255, 0 } };
-        KitBitmap* bitmap = NewBitmap(10, 10, 1, RGB(255, 255, 255), blackWhite);
+        KitBitmapPtr bitmap = NewBitmap(10, 10, 1, RGB(255, 255, 255), blackWhite);
         for (int i = 0; i < blackPixels; ++i)
-            KitPutPixelColor(bitmap, i / 10, i % 10, RGB(0, 0, 0));
+            KitPutPixelColor(bitmap.Get(), i / 10, i % 10, RGB(0, 0, 0));
         return bitmap;
     };
     CImageFileInfo fax;
     fax.format = 99;
-    KitBitmap* mostlyBlack = page(76);
-    EXPECT_TRUE(CorrectNegativeAwd(mostlyBlack, &fax));
-    EXPECT_EQ(KitGetPixelColor(mostlyBlack, 0, 0), RGB(255, 255, 255));
-    KitBitmap* exactly = page(75);
-    EXPECT_FALSE(CorrectNegativeAwd(exactly, &fax));
+    const KitBitmapPtr mostlyBlack = page(76);
+    EXPECT_TRUE(CorrectNegativeAwd(mostlyBlack.Get(), &fax));
+    EXPECT_EQ(KitGetPixelColor(mostlyBlack.Get(), 0, 0), RGB(255, 255, 255));
+    const KitBitmapPtr exactly = page(75);
+    EXPECT_FALSE(CorrectNegativeAwd(exactly.Get(), &fax));
     CImageFileInfo tiff;
     tiff.format = 3;
-    EXPECT_FALSE(CorrectNegativeAwd(mostlyBlack, &tiff));
+    EXPECT_FALSE(CorrectNegativeAwd(mostlyBlack.Get(), &tiff));
     WriteSettingDword("Image", "CorrectNegativeAWD", 0);
-    KitBitmap* off = page(90);
-    EXPECT_FALSE(CorrectNegativeAwd(off, &fax));
-    FreeBitmap(mostlyBlack);
-    FreeBitmap(exactly);
-    FreeBitmap(off);
+    const KitBitmapPtr off = page(90);
+    EXPECT_FALSE(CorrectNegativeAwd(off.Get(), &fax));
 }
 
 TEST(BitmapHelpers, ResizeToInfoSize)
@@ -125,21 +118,20 @@ TEST(BitmapHelpers, ResizeToInfoSize)
     EXPECT_EQ(PercentDifference(850, 1000), 15u);
     EXPECT_EQ(PercentDifference(7, 7), 0u);
 
-    KitBitmap* bitmap = NewBitmap(100, 80, 24, RGB(50, 60, 70), nullptr);
+    KitBitmapPtr bitmap = NewBitmap(100, 80, 24, RGB(50, 60, 70), nullptr);
     CImageFileInfo info;
-    EXPECT_FALSE(ResizeToInfoSize(bitmap, &info)); // not filled
+    EXPECT_FALSE(ResizeToInfoSize(bitmap.Get(), &info)); // not filled
     info.filled = 1;
     info.width = 100;
     info.height = 80;
     info.xResolution = 300;
     info.yResolution = 150;
-    EXPECT_FALSE(ResizeToInfoSize(bitmap, &info)); // same size, takes the resolution
+    EXPECT_FALSE(ResizeToInfoSize(bitmap.Get(), &info)); // same size, takes the resolution
     EXPECT_EQ(bitmap->XResolution, 300);
     info.height = 160;
-    EXPECT_TRUE(ResizeToInfoSize(bitmap, &info));
+    EXPECT_TRUE(ResizeToInfoSize(bitmap.Get(), &info));
     EXPECT_EQ(bitmap->Height, 160);
-    EXPECT_EQ(KitGetPixelColor(bitmap, 150, 50), RGB(50, 60, 70));
-    FreeBitmap(bitmap);
+    EXPECT_EQ(KitGetPixelColor(bitmap.Get(), 150, 50), RGB(50, 60, 70));
 }
 
 TEST(BitmapHelpers, NormalizeTransform)

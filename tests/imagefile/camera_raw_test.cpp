@@ -249,18 +249,18 @@ TEST(CameraRaw, EveryRowDescribesAndLoadsItsMakersFiles)
         EXPECT_EQ(info.xResolution, 72u);
         EXPECT_EQ(info.kitValue, 2u);
         EXPECT_EQ(info.pageCount, 1u);
-        KitBitmap* picture
+        KitBitmapPtr picture
             = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         ASSERT_NE(picture, nullptr) << r.name;
         // The record and the picture agree, and the sensor's halves show.
         EXPECT_EQ(DWORD(picture->Width), info.width) << r.name;
         EXPECT_EQ(DWORD(picture->Height), info.height) << r.name;
         EXPECT_NEAR(picture->Width, kRawWidth, 8);
-        const COLORREF left = KitGetPixelColor(picture, picture->Height / 2, picture->Width / 4);
+        const COLORREF left
+            = KitGetPixelColor(picture.Get(), picture->Height / 2, picture->Width / 4);
         const COLORREF right
-            = KitGetPixelColor(picture, picture->Height / 2, 3 * picture->Width / 4);
+            = KitGetPixelColor(picture.Get(), picture->Height / 2, 3 * picture->Width / 4);
         EXPECT_GT(Luma(left), Luma(right) + 60) << r.name;
-        FreeBitmap(picture);
 
         // Every row's thumbnail slot: the preview when the file has one; without one a half-size
         // decode, except for RAF, whose slot reads only the preview.
@@ -287,15 +287,15 @@ TEST(CameraRaw, LossyDataIsDecodedThroughTheFileTheLoaderOpened)
     WriteFileBytes(path, MakeLossyDng("NIKON CORPORATION"));
     FileReadCounter counter(path);
     CImageFileInfo info;
-    KitBitmap* picture
+    KitBitmapPtr picture
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Width, kRawWidth);
     EXPECT_EQ(picture->Height, kRawHeight);
-    const COLORREF left = KitGetPixelColor(picture, picture->Height / 2, picture->Width / 4);
-    const COLORREF right = KitGetPixelColor(picture, picture->Height / 2, 3 * picture->Width / 4);
+    const COLORREF left = KitGetPixelColor(picture.Get(), picture->Height / 2, picture->Width / 4);
+    const COLORREF right
+        = KitGetPixelColor(picture.Get(), picture->Height / 2, 3 * picture->Width / 4);
     EXPECT_GT(Luma(left), Luma(right) + 60);
-    FreeBitmap(picture);
     EXPECT_EQ(counter.Opens(), 1);
 }
 
@@ -354,12 +354,11 @@ TEST(CameraRaw, ThumbnailsComeFromThePreviewElseFromAHalfSizeDecode)
     EXPECT_GT(Luma(half.left), Luma(half.right) + 60);
 
     // The loader's thumbnail mode goes the same way.
-    KitBitmap* quick = LoadImageFileEx(
+    KitBitmapPtr quick = LoadImageFileEx(
         withPreview.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(quick, nullptr);
     EXPECT_EQ(quick->Width, 40);
     EXPECT_EQ(info.fromStamp, 1u);
-    FreeBitmap(quick);
 }
 
 int CountProgress(int percent, void* data)
@@ -536,13 +535,12 @@ TEST(CameraRaw, ALoadOpensTheFileOnceAndReadsEachByteOnce)
         WriteFileBytes(path, bytes);
         FileReadCounter counter(path);
         CImageFileInfo info;
-        KitBitmap* picture = c.thumbnail
+        KitBitmapPtr picture = c.thumbnail
             ? LoadThumbnailImage(path.c_str(), &info, 20, 20, TRUE, nullptr)
             : LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         ASSERT_NE(picture, nullptr);
         if (c.preview)
             EXPECT_EQ(picture->Width, c.preview);
-        FreeBitmap(picture);
         EXPECT_EQ(counter.Opens(), 1);
         EXPECT_GT(counter.BytesRead(), 0u);
         EXPECT_EQ(counter.BytesReadAgain(), 0u);

@@ -65,12 +65,11 @@ TEST_F(ClipboardAcquisition, TheClipboardsPictureIsSavedWhereTheDialogStarts)
     auto picture = glimmora::test::MakePicture(10, 6, &Pattern);
     ASSERT_EQ(KitCopyToClipboard(nullptr, picture.get()), KIT_SUCCESS);
     Answer("pasted"); // typed without an extension: the chosen type's is added
-    KitBitmap* saved = AcquireFromClipboard(nullptr, path, KIT_FMT_PNG, FALSE);
+    KitBitmapPtr saved = AcquireFromClipboard(nullptr, path, KIT_FMT_PNG, FALSE);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(std::string(path), folder + "/pasted.png");
     EXPECT_EQ(saved->Width, 10);
     EXPECT_EQ(saved->Height, 6);
-    FreeBitmap(saved);
     // What was written is the clipboard's picture.
     glimmora::test::BitmapPtr back(new KitBitmap {});
     ASSERT_EQ(KitLoadBitmap(path, back.get(), 24, KIT_ORDER_BGR), KIT_SUCCESS);

@@ -55,13 +55,12 @@ std::string Photo(const std::string& name, bool mm, bool exifIfd = true)
 // touch the pixels).
 std::string Pixels(const std::string& path)
 {
-    KitBitmap* bitmap
+    KitBitmapPtr bitmap
         = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, TRUE);
     if (!bitmap)
         return "<no picture>";
     std::string bytes(
         reinterpret_cast<const char*>(bitmap->Data), size_t(bitmap->BytesPerLine) * bitmap->Height);
-    FreeBitmap(bitmap);
     return bytes;
 }
 
@@ -400,11 +399,10 @@ TEST(ExifWriterLayout, TiffThumbnailIsPlacedAndPatched)
         EXPECT_EQ(ExifToolProblems(path), problems);
     }
     // The picture itself still decodes to the same pixels.
-    KitBitmap* bitmap
+    KitBitmapPtr bitmap
         = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, TRUE);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->Data[0], 0x55);
-    FreeBitmap(bitmap);
 }
 
 // Found by the fuzzer: a big-endian TIFF whose Artist value claims to stand at offset 0, over

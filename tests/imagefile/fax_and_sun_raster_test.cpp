@@ -272,7 +272,8 @@ TEST_F(FaxAndSunRaster, FilesOfOtherProgramsLoadAsTheirOwnDecodersRead)
         EXPECT_EQ(info.height, DWORD(ref.height));
         BitmapOwner loaded;
         loaded.bitmap
-            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         if (!loaded.bitmap) {
             ADD_FAILURE() << "not loaded";
             continue;
@@ -302,8 +303,9 @@ TEST_F(FaxAndSunRaster, SunHeadersThatLieAreNotBelieved)
     const std::string hugePath = HomePath("length.ras");
     WriteFileBytes(hugePath, huge);
     BitmapOwner loaded;
-    loaded.bitmap = LoadImageFileEx(
-        hugePath.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    loaded.bitmap
+        = LoadImageFileEx(hugePath.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     ASSERT_NE(loaded.bitmap, nullptr);
     EXPECT_EQ(DifferentPixels(loaded.bitmap, ref), 0);
 
@@ -314,7 +316,8 @@ TEST_F(FaxAndSunRaster, SunHeadersThatLieAreNotBelieved)
     WriteFileBytes(bigPath, big);
     BitmapOwner refused;
     refused.bitmap
-        = LoadImageFileEx(bigPath.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        = LoadImageFileEx(bigPath.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     EXPECT_EQ(refused.bitmap, nullptr);
 }
 
@@ -347,7 +350,8 @@ TEST_F(FaxAndSunRaster, PortraitPhotoCdLoadsUpright)
     EXPECT_EQ(info.height, 768u);
     BitmapOwner loaded;
     loaded.bitmap
-        = LoadImageFileEx(pcd.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        = LoadImageFileEx(pcd.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     ASSERT_NE(loaded.bitmap, nullptr);
     ASSERT_EQ(loaded.bitmap->Width, 512);
     ASSERT_EQ(loaded.bitmap->Height, 768);
@@ -357,7 +361,8 @@ TEST_F(FaxAndSunRaster, PortraitPhotoCdLoadsUpright)
     CImageFileInfo thumbInfo;
     BitmapOwner thumb;
     thumb.bitmap
-        = LoadImageFileEx(pcd.c_str(), &thumbInfo, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE);
+        = LoadImageFileEx(pcd.c_str(), &thumbInfo, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     ASSERT_NE(thumb.bitmap, nullptr);
     EXPECT_EQ(thumb.bitmap->Width, 128);
     EXPECT_EQ(thumb.bitmap->Height, 192);

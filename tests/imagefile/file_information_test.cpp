@@ -152,12 +152,11 @@ TEST(FileInformation, JpegsKeepTheirSizeWhateverTheirResolution)
         EXPECT_EQ(info.orientation, 0u);
         EXPECT_FALSE(IsFileInfoOutdated(&info));
         // The loaded picture has the file's size too.
-        KitBitmap* loaded
+        KitBitmapPtr loaded
             = LoadImageFileEx(path.c_str(), &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->Width, 64);
         EXPECT_EQ(loaded->Height, 48);
-        FreeBitmap(loaded);
     }
 }
 

@@ -350,7 +350,8 @@ TEST_F(ForeignCorpus, EveryGroupLoadsAsItsWriterDecodesIt)
 
         BitmapOwner loaded;
         loaded.bitmap
-            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         if (!loaded.bitmap || loaded.bitmap->Width != ref.width
             || loaded.bitmap->Height != ref.height) {
             ADD_FAILURE() << "not loaded at the writer's size";
@@ -367,7 +368,8 @@ TEST_F(ForeignCorpus, EveryGroupLoadsAsItsWriterDecodesIt)
         // force24 gives 24 bits whatever the file holds.
         BitmapOwner forced;
         forced.bitmap
-            = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+            = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         EXPECT_TRUE(forced.bitmap && forced.bitmap->BitsPerPixel == 24);
     }
 }
@@ -407,8 +409,9 @@ TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
         EXPECT_EQ(info.width, DWORD(c.width));
         EXPECT_EQ(info.height, DWORD(c.height));
         BitmapOwner loaded;
-        loaded.bitmap = LoadImageFileEx(c.path.c_str(), &info, FALSE, FALSE, nullptr, nullptr,
-            nullptr, FALSE);
+        loaded.bitmap
+            = LoadImageFileEx(c.path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         ASSERT_NE(loaded.bitmap, nullptr);
         EXPECT_EQ(loaded.bitmap->Width, c.width);
         EXPECT_EQ(loaded.bitmap->Height, c.height);
@@ -422,7 +425,8 @@ TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
     EXPECT_TRUE(IsFileInfoOutdated(&info));
     BitmapOwner again;
     again.bitmap
-        = LoadImageFileEx(wmf.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        = LoadImageFileEx(wmf.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     ASSERT_NE(again.bitmap, nullptr);
     EXPECT_EQ(again.bitmap->Width, 300);
 
@@ -430,8 +434,9 @@ TEST_F(ForeignCorpus, MetafileAndPhotoCdLoadAtTheSetResolution)
     WriteSettingDword("Image", "PCDResolution", 4);
     CImageFileInfo thumbInfo;
     BitmapOwner thumb;
-    thumb.bitmap = LoadImageFileEx(
-        pcd.c_str(), &thumbInfo, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    thumb.bitmap
+        = LoadImageFileEx(pcd.c_str(), &thumbInfo, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     ASSERT_NE(thumb.bitmap, nullptr);
     EXPECT_EQ(thumb.bitmap->Width, 192);
     EXPECT_EQ(thumb.bitmap->Height, 128);
@@ -500,7 +505,8 @@ TEST_F(ForeignCorpus, OversizedMetafilesLoadSmallerKeepingTheirAspect)
         EXPECT_EQ(info.format, 15u);
         BitmapOwner loaded;
         loaded.bitmap
-            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         ASSERT_NE(loaded.bitmap, nullptr);
         const LONG w = loaded.bitmap->Width, h = loaded.bitmap->Height;
         EXPECT_EQ(DWORD(w), info.width);
@@ -547,7 +553,8 @@ TEST_F(ForeignCorpus, EnhancedMetafileLoadsAsDrawnAtTheSetResolution)
         EXPECT_EQ(info.height, 96 * dpi / 96);
         BitmapOwner loaded;
         loaded.bitmap
-            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         ASSERT_NE(loaded.bitmap, nullptr);
         ASSERT_EQ(loaded.bitmap->Width, LONG(192 * dpi / 96));
         for (const Probe& p : probes) {
@@ -611,7 +618,8 @@ TEST_F(ForeignCorpus, RawFaxOfEachCodingLoadsAsSaved)
         EXPECT_EQ(info.xResolution, 204u);
         BitmapOwner loaded;
         loaded.bitmap
-            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         ASSERT_NE(loaded.bitmap, nullptr);
         ASSERT_EQ(loaded.bitmap->Height, 48);
         EXPECT_EQ(Psnr(loaded.bitmap, source), 99.0);
@@ -634,7 +642,8 @@ TEST_F(ForeignCorpus, FlashPixThumbnailTakesTheStoredSizeNearestAThumbnail)
     CImageFileInfo info;
     BitmapOwner thumb;
     thumb.bitmap
-        = LoadImageFileEx(path.c_str(), &info, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE);
+        = LoadImageFileEx(path.c_str(), &info, TRUE, TRUE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     ASSERT_NE(thumb.bitmap, nullptr);
     EXPECT_EQ(thumb.bitmap->Width, 192);
     EXPECT_EQ(thumb.bitmap->Height, 128);
@@ -642,7 +651,8 @@ TEST_F(ForeignCorpus, FlashPixThumbnailTakesTheStoredSizeNearestAThumbnail)
     EXPECT_EQ(info.width, 768u);
     BitmapOwner whole;
     whole.bitmap
-        = LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        = LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+              .Detach();
     ASSERT_NE(whole.bitmap, nullptr);
     EXPECT_EQ(whole.bitmap->Width, 768);
 }

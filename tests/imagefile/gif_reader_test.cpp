@@ -164,7 +164,7 @@ TEST(GifReader, FramePixelsInterlacingAndComposing)
         spec.frames = { Frame(c.left, c.top, c.width, c.height, 0, int(c.table.size() / 3)) };
         const std::string path = HomePath("frame.gif");
         WriteFileBytes(path, WriteGif(spec));
-        KitBitmap* bitmap = LoadImageFile(path.c_str(), nullptr);
+        KitBitmapPtr bitmap = LoadImageFile(path.c_str(), nullptr);
         ASSERT_NE(bitmap, nullptr) << c.what;
         ASSERT_EQ(bitmap->Width, 16) << c.what;
         ASSERT_EQ(bitmap->Height, 12) << c.what;
@@ -177,10 +177,9 @@ TEST(GifReader, FramePixelsInterlacingAndComposing)
                     : 1; // the background index
                 const COLORREF expected = RGB(c.table[size_t(3 * index)],
                     c.table[size_t(3 * index + 1)], c.table[size_t(3 * index + 2)]);
-                EXPECT_EQ(KitGetPixelColor(bitmap, y, x), expected)
+                EXPECT_EQ(KitGetPixelColor(bitmap.Get(), y, x), expected)
                     << c.what << " at " << x << "," << y;
             }
-        FreeBitmap(bitmap);
     }
 }
 
@@ -193,7 +192,7 @@ TEST(GifReader, CompressedFileFromImageMagickDecodesAsItsSource)
     SaveBitmap(png, picture.get(), KIT_FMT_PNG);
     const std::string gif = HomePath("made.gif");
     ASSERT_TRUE(RunConvert({ png, "+dither", "-colors", "256", gif }));
-    KitBitmap* loaded = LoadImageFile(gif.c_str(), nullptr);
+    KitBitmapPtr loaded = LoadImageFile(gif.c_str(), nullptr);
     ASSERT_NE(loaded, nullptr);
     // The same picture through ImageMagick's own decoder, as PNG.
     const std::string back = HomePath("back.png");
@@ -204,10 +203,9 @@ TEST(GifReader, CompressedFileFromImageMagickDecodesAsItsSource)
     ASSERT_EQ(loaded->Height, reference.Height);
     for (LONG y = 0; y < loaded->Height; ++y)
         for (LONG x = 0; x < loaded->Width; ++x)
-            ASSERT_EQ(KitGetPixelColor(loaded, y, x), KitGetPixelColor(&reference, y, x))
+            ASSERT_EQ(KitGetPixelColor(loaded.Get(), y, x), KitGetPixelColor(&reference, y, x))
                 << x << "," << y;
     KitFreeBitmap(&reference);
-    FreeBitmap(loaded);
 }
 
 TEST(GifReader, CutAndBrokenFiles)

@@ -38,8 +38,8 @@ using namespace glimmora::test;
 struct BitmapOwner {
     KitBitmap* bitmap = nullptr;
     BitmapOwner() = default;
-    explicit BitmapOwner(KitBitmap* b)
-        : bitmap(b)
+    explicit BitmapOwner(KitBitmapPtr b)
+        : bitmap(b.Detach())
     {
     }
     BitmapOwner(const BitmapOwner&) = delete;

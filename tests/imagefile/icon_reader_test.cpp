@@ -56,19 +56,17 @@ TEST(IconReader, ImagesArePages)
     EXPECT_EQ(info.width, 16u);
     EXPECT_EQ(info.bitsPerPixel, 24u);
 
-    KitBitmap* second = LoadImageFilePage(path.c_str(), 2, nullptr);
+    KitBitmapPtr second = LoadImageFilePage(path.c_str(), 2, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->Width, 24);
-    EXPECT_EQ(KitGetPixelColor(second, 5, 5), RGB(0, 255, 0));
-    FreeBitmap(second);
+    EXPECT_EQ(KitGetPixelColor(second.Get(), 5, 5), RGB(0, 255, 0));
 
     const std::string cursor = Write("arrow.cur", WriteIconFile({ Solid(16, 0x102030, true) }, 2));
     ASSERT_EQ(GetImageFileInfo(cursor.c_str(), &info), 1);
     EXPECT_EQ(info.format, kFormatCur);
-    KitBitmap* drawn = LoadImageFile(cursor.c_str(), nullptr);
+    KitBitmapPtr drawn = LoadImageFile(cursor.c_str(), nullptr);
     ASSERT_NE(drawn, nullptr);
-    EXPECT_EQ(KitGetPixelColor(drawn, 3, 12), RGB(0x10, 0x20, 0x30));
-    FreeBitmap(drawn);
+    EXPECT_EQ(KitGetPixelColor(drawn.Get(), 3, 12), RGB(0x10, 0x20, 0x30));
 
     // A 256-pixel image stores its size as 0 and is described so.
     IconImageSpec big = Solid(256, 0x445566);
@@ -180,12 +178,11 @@ TEST(IconReader, MaskShowsTheBackgroundAtEveryDepth)
     EXPECT_EQ(KitGetPixelColor(&bitmap, 1, 1), RGB(0xF0, 0x0F, 0xAA));
     KitFreeBitmap(&bitmap);
     // The handler row draws over the dialog face colour.
-    KitBitmap* loaded = LoadImageFile(
+    KitBitmapPtr loaded = LoadImageFile(
         Write("face.ico", WriteIconFile({ Solid(16, 0x0, true) })).c_str(), nullptr);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(KitGetPixelColor(loaded, 2, 2), face);
-    EXPECT_EQ(KitGetPixelColor(loaded, 2, 12), RGB(0, 0, 0));
-    FreeBitmap(loaded);
+    EXPECT_EQ(KitGetPixelColor(loaded.Get(), 2, 2), face);
+    EXPECT_EQ(KitGetPixelColor(loaded.Get(), 2, 12), RGB(0, 0, 0));
 }
 
 TEST(IconReader, AlphaPngAndDamagedImages)

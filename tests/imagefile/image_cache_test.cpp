@@ -58,13 +58,13 @@ TEST_F(ImageCache, FifthImageEvictsTheLeastRecentlyUsed)
         Jpeg(name);
     for (const char* name : { "1.jpg", "2.jpg", "3.jpg", "4.jpg" })
         ASSERT_TRUE(Add(HomePath(name))) << name;
-    KitBitmap* copy = nullptr;
-    ASSERT_TRUE(GetCachedImage(HomePath("1.jpg").c_str(), &copy)); // 1 becomes the newest
+    KitBitmapPtr copy;
+    ASSERT_TRUE(GetCachedImage(
+        HomePath("1.jpg").c_str(), copy.ReleaseAndGetAddressOf())); // 1 becomes the newest
     EXPECT_EQ(copy->Width, 8);
-    FreeBitmap(copy);
     ASSERT_TRUE(Add(HomePath("5.jpg")));
     EXPECT_EQ(Paths(), (std::vector<std::string> { "5.jpg", "1.jpg", "4.jpg", "3.jpg" }));
-    EXPECT_FALSE(GetCachedImage(HomePath("2.jpg").c_str(), &copy));
+    EXPECT_FALSE(GetCachedImage(HomePath("2.jpg").c_str(), copy.ReleaseAndGetAddressOf()));
     EXPECT_EQ(copy, nullptr);
 }
 
@@ -95,16 +95,15 @@ TEST_F(ImageCache, LookupsShareOnePictureThatOutlivesItsEntry)
 
     // The last holder takes the record back without a copy; a shared one is copied.
     const KitBitmap* record = first.get();
-    KitBitmap* own = TakeOrCopySharedBitmap(first);
+    KitBitmapPtr own = TakeOrCopySharedBitmap(first);
     EXPECT_EQ(own, record);
     EXPECT_EQ(first, nullptr);
-    SharedBitmap twice = ShareBitmap(own);
+    SharedBitmap twice = ShareBitmap(std::move(own));
     SharedBitmap other = twice;
-    KitBitmap* copy = TakeOrCopySharedBitmap(twice);
+    KitBitmapPtr copy = TakeOrCopySharedBitmap(twice);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->Data, other->Data);
-    EXPECT_EQ(KitGetPixelColor(copy, 0, 0), RGB(90, 40, 200));
-    FreeBitmap(copy);
+    EXPECT_EQ(KitGetPixelColor(copy.Get(), 0, 0), RGB(90, 40, 200));
 }
 
 TEST_F(ImageCache, SameFileTwiceKeepsOneEntry)
@@ -121,12 +120,11 @@ TEST_F(ImageCache, ChangedFileIsNotReturnedAndItsEntryIsReplaced)
     const std::string path = Jpeg("photo.jpg");
     ASSERT_TRUE(Add(path));
     Jpeg("photo.jpg", 160, 128, RGB(10, 250, 10)); // rewritten with another size
-    KitBitmap* copy = nullptr;
-    EXPECT_FALSE(GetCachedImage(path.c_str(), &copy));
+    KitBitmapPtr copy;
+    EXPECT_FALSE(GetCachedImage(path.c_str(), copy.ReleaseAndGetAddressOf()));
     EXPECT_TRUE(Add(path));
     EXPECT_EQ(Paths().size(), 1u);
-    ASSERT_TRUE(GetCachedImage(path.c_str(), &copy));
-    FreeBitmap(copy);
+    ASSERT_TRUE(GetCachedImage(path.c_str(), copy.ReleaseAndGetAddressOf()));
     RemoveFromImageCache(path.c_str());
     EXPECT_TRUE(Paths().empty());
 }
@@ -190,8 +188,8 @@ TEST_F(ImageCache, DisablingEmptiesItAndStoresTheChoice)
     EXPECT_EQ(ReadSettingDword("Image", "EnableCache", 7), 0u);
     EXPECT_TRUE(Paths().empty());
     EXPECT_FALSE(Add(HomePath("a.jpg")));
-    KitBitmap* copy = nullptr;
-    EXPECT_FALSE(GetCachedImage(HomePath("a.jpg").c_str(), &copy));
+    KitBitmapPtr copy;
+    EXPECT_FALSE(GetCachedImage(HomePath("a.jpg").c_str(), copy.ReleaseAndGetAddressOf()));
     EnableImageCache(TRUE);
     EXPECT_TRUE(IsImageCacheEnabled());
     EXPECT_EQ(ReadSettingDword("Image", "EnableCache", 7), 1u);
@@ -219,7 +217,7 @@ struct SlowDecoder {
         CloseHandle(never);
     }
 
-    KitBitmap* Decode(ImageCacheItem& item, KitLoadCallback callback, void* data)
+    KitBitmapPtr Decode(ImageCacheItem& item, KitLoadCallback callback, void* data)
     {
         if (item.path.Find("slow") >= 0) {
             SetEvent(started);
@@ -256,10 +254,9 @@ TEST_F(ImageCache, TwoQuickPrefetchesCacheOnlyTheSecond)
     ASSERT_EQ(decoder.loads.size(), 2u);
     EXPECT_EQ(decoder.loads[0], std::make_pair(slow, FALSE));
     EXPECT_EQ(decoder.loads[1], std::make_pair(quick, TRUE));
-    KitBitmap* copy = nullptr;
-    ASSERT_TRUE(GetCachedImage(quick.c_str(), &copy));
+    KitBitmapPtr copy;
+    ASSERT_TRUE(GetCachedImage(quick.c_str(), copy.ReleaseAndGetAddressOf()));
     EXPECT_EQ(copy->Width, 16);
-    FreeBitmap(copy);
 }
 
 TEST_F(ImageCache, PrefetchDecodesWithTheRealLoader)
@@ -274,11 +271,10 @@ TEST_F(ImageCache, PrefetchDecodesWithTheRealLoader)
     PrefetchImage(path.c_str(), nullptr);
     ASSERT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
     EXPECT_TRUE(stored);
-    KitBitmap* copy = nullptr;
-    ASSERT_TRUE(GetCachedImage(path.c_str(), &copy));
+    KitBitmapPtr copy;
+    ASSERT_TRUE(GetCachedImage(path.c_str(), copy.ReleaseAndGetAddressOf()));
     EXPECT_EQ(copy->Width, 128);
     EXPECT_EQ(copy->BitsPerPixel, 24);
-    FreeBitmap(copy);
     CloseHandle(done);
 
     // Files that are not worth it are not even handed to the loader.

@@ -96,11 +96,9 @@ TEST(ImageFileDescriptor, SignatureFirstThenNameWithAClearErrorForWhatNoReaderTa
         // file could be described.
         CImageFileInfo again;
         EXPECT_EQ(GetImageFileInfo(path.c_str(), &again), c.info);
-        KitBitmap* picture = LoadImageFileEx(
+        KitBitmapPtr picture = LoadImageFileEx(
             path.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         EXPECT_EQ(picture != nullptr, c.info == 1);
-        if (picture)
-            FreeBitmap(picture);
     }
 }
 
@@ -149,10 +147,9 @@ TEST(ImageFileDescriptor, OneLoadOpensTheFileOnceAndReadsEachByteOnce)
 
         {
             FileReadCounter counter(path);
-            KitBitmap* picture = LoadImageFileEx(
+            KitBitmapPtr picture = LoadImageFileEx(
                 path.c_str(), nullptr, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
             ASSERT_NE(picture, nullptr);
-            FreeBitmap(picture);
             EXPECT_EQ(counter.Opens(), 1);
             EXPECT_EQ(counter.BytesRead(), c.bytes.size());
             EXPECT_EQ(counter.BytesReadAgain(), 0u);
@@ -165,19 +162,17 @@ TEST(ImageFileDescriptor, OneLoadOpensTheFileOnceAndReadsEachByteOnce)
             ASSERT_EQ(DescribeImageFile(path.c_str(), &file), 1);
             CImageFileInfo info;
             ASSERT_EQ(GetImageFileInfo(file, &info), 1);
-            KitBitmap* picture
+            KitBitmapPtr picture
                 = LoadImageFileEx(file, &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
             ASSERT_NE(picture, nullptr);
-            FreeBitmap(picture);
             EXPECT_EQ(counter.Opens(), 1);
             EXPECT_EQ(counter.BytesReadAgain(), 0u);
         }
         {
             FileReadCounter counter(path);
             CImageFileInfo info;
-            KitBitmap* thumbnail = LoadThumbnailImage(path.c_str(), &info, 64, 64, TRUE, nullptr);
+            KitBitmapPtr thumbnail = LoadThumbnailImage(path.c_str(), &info, 64, 64, TRUE, nullptr);
             ASSERT_NE(thumbnail, nullptr);
-            FreeBitmap(thumbnail);
             EXPECT_EQ(counter.Opens(), 1);
             EXPECT_EQ(counter.BytesReadAgain(), 0u);
         }
@@ -200,10 +195,9 @@ TEST(ImageFileDescriptor, ThumbnailFromTheStampReadsTheHeaderOnly)
 
     FileReadCounter counter(path);
     CImageFileInfo info;
-    KitBitmap* thumbnail = LoadThumbnailImage(path.c_str(), &info, 24, 16, TRUE, nullptr);
+    KitBitmapPtr thumbnail = LoadThumbnailImage(path.c_str(), &info, 24, 16, TRUE, nullptr);
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(thumbnail->Width, 24);
-    FreeBitmap(thumbnail);
     EXPECT_EQ(info.fromStamp, 1u);
     EXPECT_EQ(counter.Opens(), 1);
     EXPECT_EQ(counter.BytesReadAgain(), 0u);

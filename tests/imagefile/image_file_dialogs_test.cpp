@@ -167,11 +167,10 @@ TEST(ExifEditor, OrientationPreviewTextsAndDates)
     const Case cases[] = { { 1, 6, 0, 0 }, { 2, 6, 5, 0 }, { 3, 6, 5, 3 }, { 4, 6, 0, 3 },
         { 5, 4, 0, 0 }, { 6, 4, 3, 0 }, { 7, 4, 3, 5 }, { 8, 4, 0, 5 } };
     for (const Case& c : cases) {
-        KitBitmap* turned = OrientedCopy(picture.get(), c.orientation);
+        KitBitmapPtr turned = OrientedCopy(picture.get(), c.orientation);
         ASSERT_NE(turned, nullptr);
         EXPECT_EQ(turned->Width, c.width) << c.orientation;
-        EXPECT_EQ(KitGetPixelColor(turned, c.y, c.x), RGB(255, 0, 0)) << c.orientation;
-        FreeBitmap(turned);
+        EXPECT_EQ(KitGetPixelColor(turned.Get(), c.y, c.x), RGB(255, 0, 0)) << c.orientation;
     }
     SYSTEMTIME parsed {};
     EXPECT_FALSE(ParseExifDate("2024:05:06 07:08", &parsed)) << "no seconds";
@@ -501,7 +500,7 @@ TEST(SaveImageDialog, SaveAsOfAJpegKeepsItsExifAndProfile)
     glimmora::test::WriteFileBytes(source, bytes);
 
     CImageFileInfo info;
-    KitBitmap* upright
+    KitBitmapPtr upright
         = LoadImageFileEx(source.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(upright, nullptr);
     ASSERT_EQ(upright->Width, 48); // turned by the orientation
@@ -512,8 +511,7 @@ TEST(SaveImageDialog, SaveAsOfAJpegKeepsItsExifAndProfile)
     });
     char path[MAX_PATH] = {};
     std::strncpy(path, source.c_str(), sizeof path - 1);
-    ASSERT_EQ(ShowSaveImageDialog(nullptr, path, upright, KIT_FMT_JFIF, FALSE), 1);
-    FreeBitmap(upright);
+    ASSERT_EQ(ShowSaveImageDialog(nullptr, path, upright.Get(), KIT_FMT_JFIF, FALSE), 1);
     ASSERT_EQ(std::string(path), HomePath("camera/copy.jpg"));
 
     std::map<std::string, std::string> tags;
@@ -528,10 +526,10 @@ TEST(SaveImageDialog, SaveAsOfAJpegKeepsItsExifAndProfile)
     // Nothing the source did not have already (the made-up profile, the sizes exiftool wants).
     EXPECT_EQ(glimmora::test::ExifToolProblems(path), glimmora::test::ExifToolProblems(source));
     // Shown as saved: upright, not turned a second time.
-    KitBitmap* again = LoadImageFileEx(path, &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    KitBitmapPtr again
+        = LoadImageFileEx(path, &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Width, 48);
-    FreeBitmap(again);
 }
 
 } // namespace
@@ -558,12 +556,11 @@ TEST(SaveImageDialog, AGridItemIsSavedFromItsFileAndAnUnreadableOneAsksNothing)
     });
     ASSERT_EQ(SaveItemPictureAs(nullptr, &item, 0), 1);
     CImageFileInfo info;
-    KitBitmap* copy = LoadImageFileEx(
+    KitBitmapPtr copy = LoadImageFileEx(
         HomePath("grid/saved.jpg").c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Width, 64);
     EXPECT_EQ(copy->Height, 48);
-    FreeBitmap(copy);
 
     // A file that holds no picture: nothing to save, no dialog shown.
     glimmora::test::WriteFileBytes(HomePath("grid/broken.jpg"), std::string(300, '\x5a'));

@@ -98,19 +98,17 @@ TEST_F(LoadImage, JpegComesBackUprightForEveryOrientation)
         const std::string path
             = SaveJpeg(("o" + std::to_string(orientation) + ".jpg").c_str(), orientation);
         CImageFileInfo info;
-        KitBitmap* bitmap
+        KitBitmapPtr bitmap
             = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         ASSERT_NE(bitmap, nullptr) << orientation;
         EXPECT_EQ(info.orientation, orientation);
         EXPECT_EQ(info.width, 48u); // the description keeps the stored size
-        ExpectUpright(bitmap, orientation, 40);
-        FreeBitmap(bitmap);
+        ExpectUpright(bitmap.Get(), orientation, 40);
 
         // Without a record the picture is turned upright all the same.
         bitmap = LoadImageFile(path.c_str(), nullptr);
         ASSERT_NE(bitmap, nullptr);
-        ExpectUpright(bitmap, orientation, 40);
-        FreeBitmap(bitmap);
+        ExpectUpright(bitmap.Get(), orientation, 40);
     }
 }
 
@@ -118,17 +116,15 @@ TEST_F(LoadImage, StoredOrderWhenAskedOrSwitchedOff)
 {
     const std::string path = SaveJpeg("six.jpg", 6);
     CImageFileInfo info;
-    KitBitmap* kept
+    KitBitmapPtr kept
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE);
     ASSERT_NE(kept, nullptr);
-    ExpectUpright(kept, 1, 40);
-    FreeBitmap(kept);
+    ExpectUpright(kept.Get(), 1, 40);
     g_Orientation = FALSE;
-    KitBitmap* off
+    KitBitmapPtr off
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(off, nullptr);
-    ExpectUpright(off, 1, 40);
-    FreeBitmap(off);
+    ExpectUpright(off.Get(), 1, 40);
 }
 
 TEST_F(LoadImage, TiffComesBackUprightOnlyWithAutomaticOrientation)
@@ -137,24 +133,21 @@ TEST_F(LoadImage, TiffComesBackUprightOnlyWithAutomaticOrientation)
         const std::string path = HomePath("t" + std::to_string(orientation) + ".tif");
         WriteTiffWithOrientation(path, MakeBlockPicture(kBlock).get(), orientation);
         CImageFileInfo info;
-        KitBitmap* upright
+        KitBitmapPtr upright
             = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         ASSERT_NE(upright, nullptr) << orientation;
         EXPECT_EQ(info.orientation, orientation);
-        ExpectUpright(upright, orientation, 0);
-        FreeBitmap(upright);
-        KitBitmap* stored
+        ExpectUpright(upright.Get(), orientation, 0);
+        KitBitmapPtr stored
             = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE);
         ASSERT_NE(stored, nullptr);
-        ExpectUpright(stored, 1, 0);
-        FreeBitmap(stored);
+        ExpectUpright(stored.Get(), 1, 0);
     }
     g_Orientation = FALSE;
     const std::string path = HomePath("t6.tif");
-    KitBitmap* off = LoadImageFile(path.c_str(), nullptr);
+    KitBitmapPtr off = LoadImageFile(path.c_str(), nullptr);
     ASSERT_NE(off, nullptr);
-    ExpectUpright(off, 1, 0);
-    FreeBitmap(off);
+    ExpectUpright(off.Get(), 1, 0);
 }
 
 TEST_F(LoadImage, CachedRecordIsUsedUnlessOutdated)
@@ -165,12 +158,11 @@ TEST_F(LoadImage, CachedRecordIsUsedUnlessOutdated)
     // A current record is trusted: the picture is stretched to its recorded size.
     info.width = 96;
     info.height = 64;
-    KitBitmap* bitmap
+    KitBitmapPtr bitmap
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->Width, 96);
     EXPECT_EQ(info.grayscale, 2u);
-    FreeBitmap(bitmap);
     // Read under another correction mode with unequal resolutions: read again, written back.
     info.xResolution = 100;
     info.yResolution = 200;
@@ -180,7 +172,6 @@ TEST_F(LoadImage, CachedRecordIsUsedUnlessOutdated)
     EXPECT_EQ(bitmap->Width, 48);
     EXPECT_EQ(info.width, 48u);
     EXPECT_EQ(info.correctionMode, 2u);
-    FreeBitmap(bitmap);
 }
 
 TEST_F(LoadImage, FailuresReturnNullAndClearTheRecord)
@@ -205,9 +196,8 @@ TEST_F(LoadImage, PageIsSetBackAfterTheLoad)
 {
     const std::string path = SaveJpeg("page.jpg", 0);
     SetKitPage(0);
-    KitBitmap* bitmap = LoadImageFilePage(path.c_str(), 0, nullptr);
+    KitBitmapPtr bitmap = LoadImageFilePage(path.c_str(), 0, nullptr);
     ASSERT_NE(bitmap, nullptr);
-    FreeBitmap(bitmap);
     EXPECT_EQ(GetKitPage(), 0);
     EXPECT_EQ(LoadImageFilePage(path.c_str(), 2, nullptr), nullptr); // a JPEG has one page
     EXPECT_EQ(GetKitPage(), 0);
@@ -239,12 +229,11 @@ TEST_F(LoadImage, DamagedFilesGiveNoPictureOrAWholeOne)
         const std::string path = HomePath("damaged.jpg");
         WriteFileBytes(path, damaged);
         CImageFileInfo info;
-        KitBitmap* bitmap
+        KitBitmapPtr bitmap
             = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         if (bitmap) {
             EXPECT_GT(bitmap->Width, 0) << d.what;
             EXPECT_NE(bitmap->Data, nullptr) << d.what;
-            FreeBitmap(bitmap);
         } else {
             // The record is cleared exactly when the file could not even be described.
             EXPECT_EQ(info.filled == 0, GetImageFileInfo(path.c_str(), &info) < 1) << d.what;
@@ -287,22 +276,20 @@ TEST_F(LoadImage, ThumbnailComesFromTheStampWithoutResize)
     CImageFileInfo info;
     ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
     EXPECT_EQ(info.flags & CImageFileInfo::kFlagHasStamp, CImageFileInfo::kFlagHasStamp);
-    KitBitmap* thumbnail
+    KitBitmapPtr thumbnail
         = LoadImageFileEx(path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(info.fromStamp, 1u);
     EXPECT_EQ(thumbnail->Width, 160); // not stretched to the recorded 640 x 480
-    EXPECT_TRUE(NearColor(KitGetPixelColor(thumbnail, 60, 80), RGB(30, 200, 30), 30));
+    EXPECT_TRUE(NearColor(KitGetPixelColor(thumbnail.Get(), 60, 80), RGB(30, 200, 30), 30));
     EXPECT_EQ(info.grayscale, 0u); // no grayscale test after a stamp
-    FreeBitmap(thumbnail);
 
-    KitBitmap* full
+    KitBitmapPtr full
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(info.fromStamp, 0u);
     EXPECT_EQ(full->Width, 640);
-    EXPECT_TRUE(NearColor(KitGetPixelColor(full, 240, 320), RGB(220, 30, 30), 30));
-    FreeBitmap(full);
+    EXPECT_TRUE(NearColor(KitGetPixelColor(full.Get(), 240, 320), RGB(220, 30, 30), 30));
 }
 
 TEST_F(LoadImage, CallbackCanStopTheLoad)
@@ -314,12 +301,11 @@ TEST_F(LoadImage, CallbackCanStopTheLoad)
 
     // Left alone, the callback sees every row and the picture loads.
     RowWatch all;
-    KitBitmap* whole
+    KitBitmapPtr whole
         = LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, WatchRows, &all, nullptr, FALSE);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->Height, kHeight);
     EXPECT_EQ(all.rowsSeen, kHeight);
-    FreeBitmap(whole);
 
     // Stopped at a row, the load gives nothing, and the callback is not asked again.
     RowWatch stop;
@@ -360,7 +346,7 @@ TEST_F(LoadImage, QuickJpegThumbnailMatchesAFullDecodeResized)
 
     CImageFileInfo info;
     const SIZE wanted = { 200, 150 };
-    KitBitmap* thumbnail = LoadImageFileEx(
+    KitBitmapPtr thumbnail = LoadImageFileEx(
         path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &wanted);
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_LT(thumbnail->Width, 1600); // decoded at a reduced scale
@@ -368,20 +354,21 @@ TEST_F(LoadImage, QuickJpegThumbnailMatchesAFullDecodeResized)
     EXPECT_GE(thumbnail->Height, 150);
     EXPECT_EQ(info.fromStamp, 1u);
     EXPECT_EQ(info.width, 1600u);
-    ASSERT_EQ(KitSizeBitmap(thumbnail, 200, 150, KIT_SIZE_RESAMPLE), KIT_SUCCESS);
+    ASSERT_EQ(KitSizeBitmap(thumbnail.Get(), 200, 150, KIT_SIZE_RESAMPLE), KIT_SUCCESS);
 
-    KitBitmap* full
+    KitBitmapPtr full
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->Width, 1600);
     EXPECT_EQ(info.fromStamp, 0u);
-    ASSERT_EQ(KitSizeBitmap(full, 200, 150, KIT_SIZE_RESAMPLE), KIT_SUCCESS);
+    ASSERT_EQ(KitSizeBitmap(full.Get(), 200, 150, KIT_SIZE_RESAMPLE), KIT_SUCCESS);
 
     double total = 0;
     int worst = 0;
     for (LONG y = 0; y < 150; ++y) {
         for (LONG x = 0; x < 200; ++x) {
-            const COLORREF a = KitGetPixelColor(thumbnail, y, x), b = KitGetPixelColor(full, y, x);
+            const COLORREF a = KitGetPixelColor(thumbnail.Get(), y, x),
+                           b = KitGetPixelColor(full.Get(), y, x);
             for (int shift : { 0, 8, 16 }) {
                 const int d = std::abs(
                     static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
@@ -392,8 +379,6 @@ TEST_F(LoadImage, QuickJpegThumbnailMatchesAFullDecodeResized)
     }
     EXPECT_LT(total / (200.0 * 150 * 3), 3.0);
     EXPECT_LT(worst, 60);
-    FreeBitmap(thumbnail);
-    FreeBitmap(full);
 }
 
 TEST_F(LoadImage, ThumbnailImageTakesTheEmbeddedStampOnlyWhenPreviewsMayServe)
@@ -403,19 +388,17 @@ TEST_F(LoadImage, ThumbnailImageTakesTheEmbeddedStampOnlyWhenPreviewsMayServe)
     AddJpegStamp(path, MakeBitmap(40, 30, RGB(255, 0, 0)).get());
 
     CImageFileInfo info;
-    KitBitmap* preview = LoadThumbnailImage(path.c_str(), &info, 200, 150, TRUE, nullptr);
+    KitBitmapPtr preview = LoadThumbnailImage(path.c_str(), &info, 200, 150, TRUE, nullptr);
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->Width, 40);
     EXPECT_EQ(info.width, 1600u);
-    FreeBitmap(preview);
 
     // Without previews: the image itself at a reduced scale, never below the frame.
-    KitBitmap* scaled = LoadThumbnailImage(path.c_str(), &info, 200, 150, FALSE, nullptr);
+    KitBitmapPtr scaled = LoadThumbnailImage(path.c_str(), &info, 200, 150, FALSE, nullptr);
     ASSERT_NE(scaled, nullptr);
     EXPECT_LT(scaled->Width, 1600);
     EXPECT_GE(scaled->Width, 200);
     EXPECT_NE(info.flags & CImageFileInfo::kFlagHasStamp, 0u); // the file still has one
-    FreeBitmap(scaled);
 
     // A signalled stop event ends the load; a missing file gives nothing.
     HANDLE stop = CreateEvent(nullptr, TRUE, TRUE, nullptr);
@@ -456,11 +439,10 @@ TEST(CompanionThumbnail, OnlyForCameraRawAndNeverFromAThmFile)
     info.format = 8204;
     info.width = 12;
     info.height = 8;
-    KitBitmap* thumbnail = LoadImageFileEx(
+    KitBitmapPtr thumbnail = LoadImageFileEx(
         HomePath("shot.crw").c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(info.fromStamp, 1u);
-    FreeBitmap(thumbnail);
 }
 
 // A 32-bit picture with straight alpha: colour (x, y) at one of four alpha levels.
@@ -514,16 +496,15 @@ TEST_F(LoadImage, StraightAlphaKeepsTheStoredColours)
             path = tiled;
         }
         CImageFileInfo info;
-        KitBitmap* loaded
+        KitBitmapPtr loaded
             = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         ASSERT_NE(loaded, nullptr) << c.name;
         ASSERT_EQ(loaded->Width, W);
         for (LONG y = 0; y < H; ++y)
             for (LONG x = 0; x < W; ++x)
-                EXPECT_TRUE(NearColor(KitGetPixelColor(loaded, y, x),
+                EXPECT_TRUE(NearColor(KitGetPixelColor(loaded.Get(), y, x),
                     KitGetPixelColor(picture.get(), y, x), c.tolerance))
                     << c.name << " at " << x << "," << y;
-        FreeBitmap(loaded);
     }
 }
 
@@ -593,19 +574,18 @@ TEST_F(LoadImage, SixteenBitStraightAlphaKeepsTheStoredColours)
     const std::string path = HomePath("straight16.tif");
     WriteFileBytes(path, SixteenBitStraightAlphaTiff(2, 2, stored));
     CImageFileInfo info;
-    KitBitmap* loaded
+    KitBitmapPtr loaded
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->BitsPerPixel, 32);
     for (LONG i = 0; i < 4; ++i) {
         const LONG x = i % 2, y = i / 2;
-        EXPECT_EQ(KitGetPixelColor(loaded, y, x), kPixels[i].colour) << i;
+        EXPECT_EQ(KitGetPixelColor(loaded.Get(), y, x), kPixels[i].colour) << i;
         const LONG row = loaded->ViewPerspective == KIT_VIEW_TOP_LEFT ? y : loaded->Height - 1 - y;
         EXPECT_EQ(
             loaded->Data[size_t(row) * size_t(loaded->BytesPerLine) + 4 * x + 3], kPixels[i].alpha)
             << i;
     }
-    FreeBitmap(loaded);
 }
 
 TEST_F(LoadImage, Force24GivesTwentyFourBitsForIconsCursorsAndGifs)
@@ -630,11 +610,11 @@ TEST_F(LoadImage, Force24GivesTwentyFourBitsForIconsCursorsAndGifs)
                     std::string(extension) == ".ico" ? KIT_FMT_WIN_ICO : KIT_FMT_WIN_CUR, bits);
             }
             CImageFileInfo info;
-            KitBitmap* native = LoadImageFileEx(
+            KitBitmapPtr native = LoadImageFileEx(
                 path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
             ASSERT_NE(native, nullptr) << path;
             EXPECT_EQ(native->BitsPerPixel, bits) << path;
-            KitBitmap* forced = LoadImageFileEx(
+            KitBitmapPtr forced = LoadImageFileEx(
                 path.c_str(), &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
             ASSERT_NE(forced, nullptr) << path;
             EXPECT_EQ(forced->BitsPerPixel, 24) << path;
@@ -642,10 +622,9 @@ TEST_F(LoadImage, Force24GivesTwentyFourBitsForIconsCursorsAndGifs)
             ASSERT_EQ(forced->Height, native->Height);
             for (LONG y = 0; y < forced->Height; y += 3)
                 for (LONG x = 0; x < forced->Width; x += 3)
-                    EXPECT_EQ(KitGetPixelColor(forced, y, x), KitGetPixelColor(native, y, x))
+                    EXPECT_EQ(
+                        KitGetPixelColor(forced.Get(), y, x), KitGetPixelColor(native.Get(), y, x))
                         << path << " at " << x << "," << y;
-            FreeBitmap(native);
-            FreeBitmap(forced);
         }
     }
 }
@@ -682,14 +661,13 @@ TEST_F(LoadImage, DamagedResolutionNeverSeparatesRecordAndPicture)
         EXPECT_EQ(described.width, c.width) << c.what;
         EXPECT_EQ(described.height, c.height) << c.what;
         CImageFileInfo info;
-        KitBitmap* loaded
+        KitBitmapPtr loaded
             = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
         ASSERT_NE(loaded, nullptr) << c.what;
         EXPECT_EQ(static_cast<DWORD>(loaded->Width), info.width) << c.what;
         EXPECT_EQ(static_cast<DWORD>(loaded->Height), info.height) << c.what;
         EXPECT_EQ(info.width, c.width) << c.what;
         EXPECT_EQ(info.height, c.height) << c.what;
-        FreeBitmap(loaded);
     }
 }
 
@@ -704,13 +682,12 @@ TEST_F(LoadImage, RecordFollowsThePictureWhenTheStretchFails)
     info.width = 30;
     info.height = 300000; // past the kit's side limit
     info.flags |= CImageFileInfo::kFlagSizeCorrected;
-    KitBitmap* loaded
+    KitBitmapPtr loaded
         = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->Height, 20);
     EXPECT_EQ(info.height, 20u);
     EXPECT_EQ(info.flags & CImageFileInfo::kFlagSizeCorrected, 0u);
-    FreeBitmap(loaded);
 }
 
 } // namespace

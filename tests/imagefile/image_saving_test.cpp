@@ -176,17 +176,16 @@ TEST(SaveImage, EveryDepthOfEveryWritableRowRoundTrips)
                 readPath = path + (row.group == 20 ? ".ico" : ".cur");
                 std::rename(path.c_str(), readPath.c_str());
             }
-            KitBitmap* loaded = LoadImageFile(readPath.c_str(), nullptr);
+            KitBitmapPtr loaded = LoadImageFile(readPath.c_str(), nullptr);
             ASSERT_NE(loaded, nullptr) << what;
             ASSERT_EQ(loaded->Width, kSide) << what;
             ASSERT_EQ(loaded->Height, kSide) << what;
             const int tolerance = row.kind == kFormatKindLossless ? 8 : 48;
             for (LONG y = kCell / 2; y < kSide; y += kCell)
                 for (LONG x = kCell / 2; x < kSide; x += kCell)
-                    EXPECT_TRUE(NearColor(
-                        KitGetPixelColor(loaded, y, x), CellColor(x, y, bits, grey), tolerance))
+                    EXPECT_TRUE(NearColor(KitGetPixelColor(loaded.Get(), y, x),
+                        CellColor(x, y, bits, grey), tolerance))
                         << what << " at " << x << "," << y;
-            FreeBitmap(loaded);
         }
     }
     EXPECT_GT(saved, 0);

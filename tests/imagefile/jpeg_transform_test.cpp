@@ -324,7 +324,7 @@ TEST_F(RotateFile, AutomaticRotationTurnsByTheTagAndTrims)
             = MakeJpeg("auto" + std::to_string(orientation) + ".jpg", 50, 35, KIT_FMT_JFIF_411);
         AddJpegOrientation(path, orientation);
         // What the file shows upright, decoded through the loader's own orientation.
-        KitBitmap* upright = LoadImageFile(path.c_str(), nullptr);
+        KitBitmapPtr upright = LoadImageFile(path.c_str(), nullptr);
         ASSERT_NE(upright, nullptr);
         CImageFileInfo info;
         ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
@@ -348,9 +348,8 @@ TEST_F(RotateFile, AutomaticRotationTurnsByTheTagAndTrims)
         auto at = [&](const KitBitmap* b) {
             return KitGetPixelColor(b, bottom ? b->Height - 4 : 3, right ? b->Width - 4 : 3);
         };
-        EXPECT_TRUE(NearColor(at(&turned), at(upright), 24)) << orientation;
+        EXPECT_TRUE(NearColor(at(&turned), at(upright.Get()), 24)) << orientation;
         KitFreeBitmap(&turned);
-        FreeBitmap(upright);
         EXPECT_EQ(AutoRotateJpegFile(nullptr, path.c_str(), &info), 1); // nothing left to do
     }
     EXPECT_EQ(AutoRotateJpegFile(nullptr, nullptr, nullptr), E_INVALIDARG);
@@ -535,30 +534,30 @@ TEST_F(TransformDialogs, ThePreviewMovesEveryPixelAsTheCodeSays)
             } },
     };
     for (const Case& c : kCases) {
-        KitBitmap* turned = CJpegTransformDlg::TransformedCopy(picture.get(), c.code, FALSE);
+        const KitBitmapPtr turned
+            = CJpegTransformDlg::TransformedCopy(picture.get(), c.code, FALSE);
         ASSERT_NE(turned, nullptr);
         EXPECT_EQ(turned->Width, c.width) << c.code;
         EXPECT_EQ(turned->Height, c.height) << c.code;
         for (LONG y = 0; y < 2; ++y)
             for (LONG x = 0; x < 3; ++x) {
                 const POINT to = c.map(x, y);
-                EXPECT_EQ(
-                    KitGetPixelColor(turned, to.y, to.x), KitGetPixelColor(picture.get(), y, x))
+                EXPECT_EQ(KitGetPixelColor(turned.Get(), to.y, to.x),
+                    KitGetPixelColor(picture.get(), y, x))
                     << "code " << c.code << " pixel " << x << "," << y;
             }
-        FreeBitmap(turned);
     }
     // A picture of 256 colours or fewer cannot be made grey.
-    KitBitmap* grey = CJpegTransformDlg::TransformedCopy(picture.get(), KDX_JPEG_NONE, TRUE);
+    const KitBitmapPtr grey
+        = CJpegTransformDlg::TransformedCopy(picture.get(), KDX_JPEG_NONE, TRUE);
     ASSERT_NE(grey, nullptr);
-    const COLORREF c = KitGetPixelColor(grey, 1, 2);
+    const COLORREF c = KitGetPixelColor(grey.Get(), 1, 2);
     EXPECT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c));
     bool greyEnabled = true;
     Choose(KDX_JPEG_NONE, false, false, &greyEnabled);
-    CJpegTransformDlg dialog(nullptr, grey);
+    CJpegTransformDlg dialog(nullptr, grey.Get());
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(greyEnabled) << "an 8-bit picture";
-    FreeBitmap(grey);
 }
 
 TEST_F(TransformDialogs, RotationAsksTheCropQuestionWithRecompress)

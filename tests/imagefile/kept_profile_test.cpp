@@ -68,25 +68,24 @@ TEST(KeptProfile, SaveAsIntoWebpAndJpegXlKeepsTheSourcesProfile)
     {
         const ColorManagementSet managed(TRUE);
         const SourceMetadata kept(source.c_str());
-        KitBitmap* converted = LoadImageFile(source.c_str(), nullptr);
+        KitBitmapPtr converted = LoadImageFile(source.c_str(), nullptr);
         ASSERT_NE(converted, nullptr);
         CImageSaveOptions options;
         options.SelectFormatCode(kFormatWebp);
         options.m_bitsPerPixel = 24;
         SaveImageChoices choices;
-        choices.bitmap = converted;
+        choices.bitmap = converted.Get();
         choices.options = &options;
         choices.kept = &kept;
         ASSERT_EQ(SaveWithChoices(HomePath("converted.webp").c_str(), choices), 1);
         std::vector<BYTE> none;
         KitReadProfile(HomePath("converted.webp").c_str(), &none);
         EXPECT_TRUE(none.empty()) << "sRGB pixels labelled with the source's profile";
-        FreeBitmap(converted);
     }
 
     const ColorManagementSet stored(FALSE);
     const SourceMetadata kept(source.c_str());
-    KitBitmap* picture = LoadImageFile(source.c_str(), nullptr);
+    KitBitmapPtr picture = LoadImageFile(source.c_str(), nullptr);
     ASSERT_NE(picture, nullptr);
     for (DWORD format : { kFormatWebp, kFormatWebpLossless, kFormatJxl }) {
         SCOPED_TRACE(format);
@@ -96,7 +95,7 @@ TEST(KeptProfile, SaveAsIntoWebpAndJpegXlKeepsTheSourcesProfile)
         options.SelectFormatCode(format);
         options.m_bitsPerPixel = 24;
         SaveImageChoices choices;
-        choices.bitmap = picture;
+        choices.bitmap = picture.Get();
         choices.options = &options;
         choices.kept = &kept;
         ASSERT_EQ(SaveWithChoices(path.c_str(), choices), 1);
@@ -120,13 +119,12 @@ TEST(KeptProfile, SaveAsIntoWebpAndJpegXlKeepsTheSourcesProfile)
     options.SelectFormatCode(kFormatWebp);
     options.m_bitsPerPixel = 24;
     SaveImageChoices choices;
-    choices.bitmap = picture;
+    choices.bitmap = picture.Get();
     choices.options = &options;
     ASSERT_EQ(SaveWithChoices(HomePath("untagged.webp").c_str(), choices), 1);
     std::vector<BYTE> none;
     KitReadProfile(HomePath("untagged.webp").c_str(), &none);
     EXPECT_TRUE(none.empty());
-    FreeBitmap(picture);
 }
 
 } // namespace kept_profile_test

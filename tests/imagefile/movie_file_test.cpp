@@ -98,19 +98,17 @@ TEST_F(MovieFileTest, EnabledMoviesGiveSizeLengthTextAndFrames)
     };
     for (const Size& s : { Size { 0, 64, 48 }, Size { 1, 32, 24 }, Size { 2, 128, 96 } }) {
         SCOPED_TRACE(s.mode);
-        KitBitmap* frame = ExtractMovieFrame(clip.c_str(), s.mode, 0);
+        KitBitmapPtr frame = ExtractMovieFrame(clip.c_str(), s.mode, 0);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->Width, s.width);
         EXPECT_EQ(frame->Height, s.height);
         // The test pattern's top left bar is light grey.
-        const COLORREF corner = KitGetPixelColor(frame, 1, 1);
+        const COLORREF corner = KitGetPixelColor(frame.Get(), 1, 1);
         EXPECT_GT(GetRValue(corner), 150);
         EXPECT_GT(GetGValue(corner), 150);
-        FreeBitmap(frame);
     }
-    KitBitmap* later = ExtractMovieFrame(clip.c_str(), 0, 1.5);
+    KitBitmapPtr later = ExtractMovieFrame(clip.c_str(), 0, 1.5);
     EXPECT_NE(later, nullptr) << "a given position";
-    FreeBitmap(later);
 
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -222,7 +220,7 @@ TEST_F(MovieFileTest, ClipsOfPhonesAndCamerasAreMoviesWithAFrameOneSecondIn)
         EXPECT_NEAR(static_cast<double>(info.movieLength), 2000.0, 100.0);
 
         CImageFileInfo described;
-        KitBitmap* frame = LoadMovieThumbnail(clip.c_str(), &described, 0);
+        KitBitmapPtr frame = LoadMovieThumbnail(clip.c_str(), &described, 0);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(described.format, 8194u);
         EXPECT_EQ(described.width, 160u);
@@ -230,13 +228,12 @@ TEST_F(MovieFileTest, ClipsOfPhonesAndCamerasAreMoviesWithAFrameOneSecondIn)
         FrameMean atOne;
         ASSERT_TRUE(ClipFrameByFfmpeg(clip, 1.0, atOne));
         ASSERT_GT(ColourDistance(atOne, atStart), 60) << "the clip's frames tell no time";
-        const FrameMean mean = MeanOfBitmap(frame);
+        const FrameMean mean = MeanOfBitmap(frame.Get());
         EXPECT_EQ(mean.width, atOne.width);
         EXPECT_EQ(mean.height, atOne.height);
         EXPECT_LT(ColourDistance(mean, atOne), kSameFrame)
             << "ours " << mean.red << "," << mean.green << "," << mean.blue << " ffmpeg's "
             << atOne.red << "," << atOne.green << "," << atOne.blue;
-        FreeBitmap(frame);
     }
 }
 
@@ -250,14 +247,13 @@ TEST_F(MovieFileTest, AShortClipGivesTheFrameOfItsMiddle)
     const std::string clip = HomePath("short.mp4");
     ASSERT_TRUE(MakeMovieClip(clip, "libx264", 0.5));
     CImageFileInfo info;
-    KitBitmap* frame = LoadMovieThumbnail(clip.c_str(), &info, 0);
+    KitBitmapPtr frame = LoadMovieThumbnail(clip.c_str(), &info, 0);
     ASSERT_NE(frame, nullptr);
     EXPECT_NEAR(static_cast<double>(info.movieLength), 500.0, 100.0);
     // 250 ms in: the frame shown from 200 ms to 300 ms.
     FrameMean shown;
     ASSERT_TRUE(ClipFrameByFfmpeg(clip, 0.2, shown));
-    EXPECT_LT(ColourDistance(MeanOfBitmap(frame), shown), kSameFrame);
-    FreeBitmap(frame);
+    EXPECT_LT(ColourDistance(MeanOfBitmap(frame.Get()), shown), kSameFrame);
 }
 
 // A clip cut short (a copy that stopped halfway) gives no frame and no crash, in bounded time.
@@ -276,9 +272,8 @@ TEST_F(MovieFileTest, ATruncatedClipFailsCleanly)
         const std::string cut = HomePath("cut" + std::to_string(keep) + ".mp4");
         WriteFileBytes(cut, bytes.substr(0, keep));
         CImageFileInfo info;
-        KitBitmap* frame = LoadMovieThumbnail(cut.c_str(), &info, 0);
+        KitBitmapPtr frame = LoadMovieThumbnail(cut.c_str(), &info, 0);
         EXPECT_EQ(frame, nullptr);
-        FreeBitmap(frame);
     }
 }
 

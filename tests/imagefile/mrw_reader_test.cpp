@@ -259,17 +259,15 @@ TEST(MrwReader, ColourModeFollowsTheMakerNote)
     EXPECT_EQ(info.grayscale, 1u);
     const DWORD saved = g_MrwColorMode;
     g_MrwColorMode = 0; // as shot: grey
-    KitBitmap* grey = LoadImageFile(path.c_str(), nullptr);
+    KitBitmapPtr grey = LoadImageFile(path.c_str(), nullptr);
     ASSERT_NE(grey, nullptr);
-    const COLORREF g = KitGetPixelColor(grey, 4, 4);
+    const COLORREF g = KitGetPixelColor(grey.Get(), 4, 4);
     EXPECT_TRUE(GetRValue(g) == GetGValue(g) && GetGValue(g) == GetBValue(g));
-    FreeBitmap(grey);
     g_MrwColorMode = 1; // colour
-    KitBitmap* colour = LoadImageFile(path.c_str(), nullptr);
+    KitBitmapPtr colour = LoadImageFile(path.c_str(), nullptr);
     ASSERT_NE(colour, nullptr);
-    const COLORREF c = KitGetPixelColor(colour, 4, 4);
+    const COLORREF c = KitGetPixelColor(colour.Get(), 4, 4);
     EXPECT_NE(GetRValue(c), GetBValue(c));
-    FreeBitmap(colour);
     g_MrwColorMode = saved;
 
     spec.ttw = Ttw(0);

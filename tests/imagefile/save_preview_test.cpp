@@ -58,9 +58,8 @@ std::vector<LONG> PageWidths(const std::string& path)
         return {};
     std::vector<LONG> out;
     for (DWORD p = 1; p <= info.pageCount; ++p) {
-        KitBitmap* page = LoadImageFilePage(path.c_str(), int(p), nullptr);
+        KitBitmapPtr page = LoadImageFilePage(path.c_str(), int(p), nullptr);
         out.push_back(page ? page->Width : -1);
-        FreeBitmap(page);
     }
     return out;
 }

@@ -26,7 +26,7 @@ std::string SmallFormatReadersWrite(const std::string& name, const std::string& 
 struct Loaded {
     KitBitmap* bitmap;
     explicit Loaded(const std::string& path)
-        : bitmap(LoadImageFile(path.c_str(), nullptr))
+        : bitmap(LoadImageFile(path.c_str(), nullptr).Detach())
     {
     }
     ~Loaded() { FreeBitmap(bitmap); }

@@ -176,7 +176,8 @@ TEST_F(WebpJxl, FilesOfTheReferenceToolsLoadAsTheToolsDecodeThem)
         EXPECT_EQ(info.bitsPerPixel, ref.alpha.empty() ? 24 : 32);
         BitmapOwner loaded;
         loaded.bitmap
-            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE)
+                  .Detach();
         if (!loaded.bitmap || loaded.bitmap->Width != ref.width
             || loaded.bitmap->Height != ref.height) {
             ADD_FAILURE() << "not loaded at the tool's size";
@@ -206,7 +207,7 @@ TEST_F(WebpJxl, AnAnimatedWebpHasItsFramesAndDelaysAsWritten)
     EXPECT_EQ(info.width, 72u);
     // The picture a load gives (a thumbnail, a slide) is the first frame.
     BitmapOwner first;
-    first.bitmap = LoadImageFile(path.c_str(), nullptr);
+    first.bitmap = LoadImageFile(path.c_str(), nullptr).Detach();
     ASSERT_NE(first.bitmap, nullptr);
     Picture still;
     ASSERT_TRUE(Make(
@@ -310,7 +311,7 @@ TEST_F(WebpJxl, SaveAsWritesFilesTheToolsReadWithTheExifFieldsKept)
         ASSERT_EQ(back.height, 40);
         // The tool's decode against the picture saved.
         BitmapOwner decoded;
-        decoded.bitmap = LoadImageFile(path.c_str(), nullptr);
+        decoded.bitmap = LoadImageFile(path.c_str(), nullptr).Detach();
         ASSERT_NE(decoded.bitmap, nullptr);
         const double psnr = Psnr(decoded.bitmap, original);
         EXPECT_EQ(Psnr(decoded.bitmap, back), 99.0) << "the loader and the tool disagree";
@@ -346,7 +347,7 @@ TEST_F(WebpJxl, TheExifChunkOfAWebpGivesItsOrientation)
     ASSERT_GT(GetImageFileInfo(HomePath("turned.webp").c_str(), &info), 0);
     EXPECT_EQ(info.orientation, 6);
     BitmapOwner loaded;
-    loaded.bitmap = LoadImageFile(HomePath("turned.webp").c_str(), nullptr);
+    loaded.bitmap = LoadImageFile(HomePath("turned.webp").c_str(), nullptr).Detach();
     ASSERT_NE(loaded.bitmap, nullptr);
     EXPECT_EQ(loaded.bitmap->Width, 48) << "turned upright";
     EXPECT_EQ(loaded.bitmap->Height, 72);
@@ -373,12 +374,13 @@ TEST_F(WebpJxl, AJpegXlThumbnailComesFromTheDcPass)
     const std::string path = HomePath("big.jxl");
     ASSERT_TRUE(Make({ "cjxl", "--quiet", "-d", "1", "-p", HomePath("big.ppm"), path }));
     BitmapOwner whole, small;
-    whole.bitmap = LoadImageFile(path.c_str(), nullptr);
+    whole.bitmap = LoadImageFile(path.c_str(), nullptr).Detach();
     ASSERT_NE(whole.bitmap, nullptr);
     const SIZE box { 64, 48 };
     CImageFileInfo info;
     small.bitmap
-        = LoadImageFileEx(path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &box);
+        = LoadImageFileEx(path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &box)
+              .Detach();
     ASSERT_NE(small.bitmap, nullptr);
     EXPECT_GE(small.bitmap->Width, box.cx);
     EXPECT_GE(small.bitmap->Height, box.cy);
@@ -414,7 +416,7 @@ TEST_F(WebpJxl, CutFilesAreRefusedCleanly)
             const std::string path = HomePath(std::string("cut_") + name);
             WriteFileBytes(path, bytes.substr(0, keep));
             BitmapOwner loaded;
-            loaded.bitmap = LoadImageFile(path.c_str(), nullptr);
+            loaded.bitmap = LoadImageFile(path.c_str(), nullptr).Detach();
             EXPECT_EQ(loaded.bitmap, nullptr);
             HKITBITMAPLIST list = nullptr;
             ASSERT_EQ(KitCreateBitmapList(&list), KIT_SUCCESS);
@@ -446,7 +448,8 @@ TEST(WebpJxlFound, APreviewTooSmallForTheThumbnailIsNotWaitedForEver)
         CImageFileInfo info;
         BitmapOwner loaded;
         loaded.bitmap = LoadImageFileEx(
-            path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &box);
+            path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &box)
+                            .Detach();
         EXPECT_EQ(loaded.bitmap, nullptr);
     }
 }

@@ -233,11 +233,10 @@ TEST(WpgReader, HandlerRowDescribesAndLoads)
     SetWpgResolution(96);
     EXPECT_TRUE(IsFileInfoOutdated(&info));
 
-    KitBitmap* bitmap = LoadImageFile(path.c_str(), nullptr);
+    KitBitmapPtr bitmap = LoadImageFile(path.c_str(), nullptr);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->Width, 192);
-    EXPECT_EQ(KitGetPixelColor(bitmap, 50, 50), RGB(0, 170, 0));
-    FreeBitmap(bitmap);
+    EXPECT_EQ(KitGetPixelColor(bitmap.Get(), 50, 50), RGB(0, 170, 0));
 
     // A record longer than the file is told as a cut file, the kit's own error.
     const std::string damaged

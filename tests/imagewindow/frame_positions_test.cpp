@@ -45,14 +45,13 @@ protected:
         automation::ClearShownMessageBoxes();
         m_path = glimmora::test::HomePath("frame_picture.png");
         // A frame picture: a dark band round a light middle.
-        KitBitmap* picture = NewBitmap(160, 120, 24, RGB(120, 70, 30), nullptr);
+        KitBitmapPtr picture = NewBitmap(160, 120, 24, RGB(120, 70, 30), nullptr);
         ASSERT_NE(picture, nullptr);
         for (LONG y = 16; y < 104; ++y)
             for (LONG x = 16; x < 144; ++x)
-                KitPutPixelColor(picture, y, x, RGB(240, 230, 200));
-        ASSERT_EQ(
-            KitSaveFile(m_path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-        FreeBitmap(picture);
+                KitPutPixelColor(picture.Get(), y, x, RGB(240, 230, 200));
+        ASSERT_EQ(KitSaveFile(m_path.c_str(), picture.Get(), KIT_FMT_PNG, 24, 0, 0, nullptr),
+            KIT_SUCCESS);
     }
 
     // Runs the dialog over the lists with act answering it; the dialog's result.

@@ -139,7 +139,7 @@ protected:
         GetMainApp().AfxWinInit("corva");
         automation::ClearDialogResponders();
         automation::ClearMessageBoxResponders();
-        m_source = NewBitmap(64, 48, 24, RGB(100, 120, 140), nullptr);
+        m_source = NewBitmap(64, 48, 24, RGB(100, 120, 140), nullptr).Detach();
         ASSERT_NE(m_source, nullptr);
     }
     void TearDown() override
@@ -161,9 +161,8 @@ protected:
         ASSERT_TRUE(Pump([&] {
             if (CImageFunctionDlg::GetStartedRunsForTesting() <= runsBefore)
                 return false;
-            KitBitmap* shown = CopyPreviewBoxImage(box);
+            KitBitmapPtr shown = CopyPreviewBoxImage(box);
             const bool ready = shown != nullptr;
-            FreeBitmap(shown);
             return ready;
         }));
     }
@@ -174,7 +173,7 @@ protected:
 
 TEST_F(ImageFunctionDialogTest, OkHandsOverTheComputedResultAndTheEarlierPicture)
 {
-    KitBitmap* original = CopyBitmap(m_source);
+    KitBitmapPtr original = CopyBitmap(m_source);
     auto f = MakeFunction(400);
     const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
     EXPECT_EQ(Run(f.Get(), TRUE,
@@ -188,18 +187,16 @@ TEST_F(ImageFunctionDialogTest, OkHandsOverTheComputedResultAndTheEarlierPicture
     EXPECT_EQ(Parameter(f.Get(), PID_BRIGHTNESS), 500u);
     // The source shows the result, the holder the picture as it was.
     ASSERT_NE(m_result, nullptr);
-    EXPECT_TRUE(SamePixels(m_result, original));
-    KitBitmap* expected = CopyBitmap(original);
-    ASSERT_EQ(f->Execute(expected, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_TRUE(SamePixels(m_source, expected));
-    EXPECT_FALSE(SamePixels(m_source, original));
-    FreeBitmap(expected);
-    FreeBitmap(original);
+    EXPECT_TRUE(SamePixels(m_result, original.Get()));
+    KitBitmapPtr expected = CopyBitmap(original.Get());
+    ASSERT_EQ(f->Execute(expected.Get(), nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(SamePixels(m_source, expected.Get()));
+    EXPECT_FALSE(SamePixels(m_source, original.Get()));
 }
 
 TEST_F(ImageFunctionDialogTest, WithoutAPreviewNothingIsComputedBeforeOk)
 {
-    KitBitmap* original = CopyBitmap(m_source);
+    KitBitmapPtr original = CopyBitmap(m_source);
     auto f = MakeFunction(840);
     const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
     EXPECT_EQ(Run(f.Get(), FALSE,
@@ -213,14 +210,13 @@ TEST_F(ImageFunctionDialogTest, WithoutAPreviewNothingIsComputedBeforeOk)
         IDOK);
     EXPECT_EQ(CImageFunctionDlg::GetStartedRunsForTesting(), runs);
     EXPECT_EQ(m_result, nullptr) << "the caller applies the function itself";
-    EXPECT_TRUE(SamePixels(m_source, original));
+    EXPECT_TRUE(SamePixels(m_source, original.Get()));
     EXPECT_EQ(Parameter(f.Get(), PID_SHARPNESS), 300u);
-    FreeBitmap(original);
 }
 
 TEST_F(ImageFunctionDialogTest, CancelLeavesThePictureAndDefaultResetsTheParameters)
 {
-    KitBitmap* original = CopyBitmap(m_source);
+    KitBitmapPtr original = CopyBitmap(m_source);
     auto f = MakeFunction(400);
     const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
     std::string afterDefault;
@@ -238,20 +234,19 @@ TEST_F(ImageFunctionDialogTest, CancelLeavesThePictureAndDefaultResetsTheParamet
         IDCANCEL);
     EXPECT_EQ(afterDefault, "0.0%");
     EXPECT_EQ(m_result, nullptr);
-    EXPECT_TRUE(SamePixels(m_source, original));
-    FreeBitmap(original);
+    EXPECT_TRUE(SamePixels(m_source, original.Get()));
 }
 
 // A photograph-sized picture with grain in every byte, so that filters change it everywhere.
 KitBitmap* GrainyPhoto()
 {
-    KitBitmap* photo = NewBitmap(1600, 1200, 24, RGB(0, 0, 0), nullptr);
+    KitBitmapPtr photo = NewBitmap(1600, 1200, 24, RGB(0, 0, 0), nullptr);
     uint32_t grain = 2463534242u;
     for (size_t i = 0; photo && i < photo->Size; ++i) {
         grain ^= grain << 13, grain ^= grain >> 17, grain ^= grain << 5;
         photo->Data[i] = BYTE(i % 5 < 3 ? (i / 4099) & 0xFF : grain & 0xFF);
     }
-    return photo;
+    return photo.Detach(); // the fixture frees it
 }
 
 // Asks a window of the test's thread, from another thread, whether it answers, again and
@@ -296,8 +291,8 @@ TEST_F(ImageFunctionDialogTest, MosaicOfAPhotoKeepsTheWindowsAnsweringAndGivesTh
     FreeBitmap(m_source);
     m_source = GrainyPhoto();
     ASSERT_NE(m_source, nullptr);
-    KitBitmap* expected = CopyBitmap(m_source);
-    ASSERT_EQ(KitMosaicBitmap(expected, 40), KIT_SUCCESS);
+    KitBitmapPtr expected = CopyBitmap(m_source);
+    ASSERT_EQ(KitMosaicBitmap(expected.Get(), 40), KIT_SUCCESS);
     HWND probe = NewPage();
     auto f = MakeFunction(810);
     const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
@@ -319,7 +314,6 @@ TEST_F(ImageFunctionDialogTest, MosaicOfAPhotoKeepsTheWindowsAnsweringAndGivesTh
     EXPECT_NE(m_result, nullptr);
     EXPECT_TRUE(m_source->Size == expected->Size
         && std::equal(m_source->Data, m_source->Data + m_source->Size, expected->Data));
-    FreeBitmap(expected);
     DestroyWindow(probe);
 }
 
@@ -331,7 +325,7 @@ TEST_F(ImageFunctionDialogTest, CancelInTheProgressOfALongFilterLeavesThePicture
     FreeBitmap(m_source);
     m_source = GrainyPhoto();
     ASSERT_NE(m_source, nullptr);
-    KitBitmap* original = CopyBitmap(m_source);
+    KitBitmapPtr original = CopyBitmap(m_source);
     auto f = MakeFunction(870);
     const int threadsBefore = KitSetProcessingThreads(1);
     const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
@@ -362,8 +356,7 @@ TEST_F(ImageFunctionDialogTest, CancelInTheProgressOfALongFilterLeavesThePicture
     if (cancelledAt)
         EXPECT_LT(GetTickCount() - cancelledAt, 10000u) << "milliseconds to stop";
     KitSetProcessingThreads(threadsBefore);
-    EXPECT_TRUE(SamePixels(m_source, original));
-    FreeBitmap(original);
+    EXPECT_TRUE(SamePixels(m_source, original.Get()));
 }
 
 TEST_F(ImageFunctionDialogTest, ParameterBoxesKeepToTheirRanges)
@@ -454,7 +447,7 @@ TEST_F(ImageFunctionDialogTest, ResizeAndCropConvertBetweenPixelsAndPercent)
 {
     HWND page = CreateWindowEx(
         0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-    KitBitmap* photo = NewBitmap(640, 480, 24, RGB(1, 2, 3), nullptr);
+    KitBitmapPtr photo = NewBitmap(640, 480, 24, RGB(1, 2, 3), nullptr);
     auto text = [](HWND dialog, WORD id) {
         return automation::WindowText(automation::FindWindowByControlId(dialog, id));
     };
@@ -465,7 +458,7 @@ TEST_F(ImageFunctionDialogTest, ResizeAndCropConvertBetweenPixelsAndPercent)
 
     // Resize of 640 x 480 by width: 320 pixels wide is 240 high, and 50 % both ways.
     auto resize = MakeFunction(1400);
-    HWND dialog = CreateImageFunctionParamDialog(resize.Get(), page, nullptr, photo);
+    HWND dialog = CreateImageFunctionParamDialog(resize.Get(), page, nullptr, photo.Get());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(text(dialog, 1948), "100");
     click(dialog, 1950); // Pixels
@@ -494,7 +487,7 @@ TEST_F(ImageFunctionDialogTest, ResizeAndCropConvertBetweenPixelsAndPercent)
 
     // Crop of a 640 wide picture: a left margin of 320 pixels is 50 %, and back.
     auto crop = MakeFunction(1410);
-    dialog = CreateImageFunctionParamDialog(crop.Get(), page, nullptr, photo);
+    dialog = CreateImageFunctionParamDialog(crop.Get(), page, nullptr, photo.Get());
     ASSERT_NE(dialog, nullptr);
     automation::SetText(automation::FindWindowByControlId(dialog, 1946), "320");
     Pump([] { return false; }, 20);
@@ -506,7 +499,6 @@ TEST_F(ImageFunctionDialogTest, ResizeAndCropConvertBetweenPixelsAndPercent)
     click(dialog, 1950);
     EXPECT_EQ(text(dialog, 1946), "320");
     DestroyWindow(page);
-    FreeBitmap(photo);
 }
 
 TEST_F(ImageFunctionDialogTest, ListsAndChannelButtonsOfTheFilterAndDepthDialogs)
@@ -964,12 +956,12 @@ TEST_F(ImageFunctionDialogTest, StampPickTakesTheTransparentColorFromThePicture)
 {
     // Left half red, right half blue.
     const std::string path = glimmora::test::HomePath("stamp.png");
-    KitBitmap* picture = NewBitmap(40, 20, 24, RGB(255, 0, 0), nullptr);
+    KitBitmapPtr picture = NewBitmap(40, 20, 24, RGB(255, 0, 0), nullptr);
     for (LONG row = 0; row < 20; ++row)
         for (LONG col = 20; col < 40; ++col)
-            KitPutPixelColor(picture, row, col, RGB(0, 0, 255));
-    ASSERT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    FreeBitmap(picture);
+            KitPutPixelColor(picture.Get(), row, col, RGB(0, 0, 255));
+    ASSERT_EQ(
+        KitSaveFile(path.c_str(), picture.Get(), KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
 
     HWND page = NewPage();
     auto f = MakeFunction(1600);
@@ -1021,9 +1013,9 @@ std::vector<DWORD> StoredMarkers(IImageFunction* f, WORD edge) // 0 left .. 3 bo
 std::string WriteFramePicture(const char* name)
 {
     const std::string path = glimmora::test::HomePath(name);
-    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
-    EXPECT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    FreeBitmap(picture);
+    KitBitmapPtr picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
+    EXPECT_EQ(
+        KitSaveFile(path.c_str(), picture.Get(), KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
     return path;
 }
 
@@ -1186,7 +1178,7 @@ TEST_F(ImageFunctionDialogTest, FrameEdgeAndGradientButtonsStoreTheirDialogsOnly
 
 TEST_F(ImageFunctionDialogTest, DrawTextPreviewsInTheHostAndLooksAsKept)
 {
-    KitBitmap* original = CopyBitmap(m_source);
+    KitBitmapPtr original = CopyBitmap(m_source);
     auto f = MakeFunction(1020);
     const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
     const std::string shot = glimmora::test::HomePath("draw_text_dialog.png");
@@ -1206,8 +1198,7 @@ TEST_F(ImageFunctionDialogTest, DrawTextPreviewsInTheHostAndLooksAsKept)
                   }),
         IDOK);
     EXPECT_EQ(ParameterText(f.Get(), PID_TEXT_TEXT), "Glimmora");
-    EXPECT_FALSE(SamePixels(m_source, original)) << "the text is drawn";
-    FreeBitmap(original);
+    EXPECT_FALSE(SamePixels(m_source, original.Get())) << "the text is drawn";
     ASSERT_TRUE(saved);
     auto picture = glimmora::display::LoadPng(shot);
     ASSERT_NE(picture, nullptr);

@@ -1544,7 +1544,7 @@ TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndS
     ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_EDIT_MODE));
     Pump([] { return false; }, 30);
     ASSERT_TRUE(m_view->IsEditMode());
-    KitBitmap* original = CopyBitmap(m_view->GetDisplayBitmap());
+    KitBitmapPtr original = CopyBitmap(m_view->GetDisplayBitmap());
     ASSERT_NE(original, nullptr);
 
     // Each function through its dialog: a value typed into its parameter dialog, the preview
@@ -1570,21 +1570,18 @@ TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndS
             ASSERT_NE(edit, nullptr);
             glimmora::automation::SetText(edit, step.text);
             HWND result = glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT);
-            KitBitmap* shown = nullptr;
+            KitBitmapPtr shown;
             previewed = Pump([&] {
                 if (CImageFunctionDlg::GetStartedRunsForTesting() < runs + 1)
                     return false;
-                FreeBitmap(shown);
                 shown = CopyPreviewBoxImage(result);
                 return shown != nullptr;
             });
             // The source box shows the picture; the result box shows it changed.
-            KitBitmap* source = CopyPreviewBoxImage(
+            KitBitmapPtr source = CopyPreviewBoxImage(
                 glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_SOURCE));
-            EXPECT_TRUE(SamePixels(source, m_view->GetDisplayBitmap()));
-            EXPECT_FALSE(SamePixels(shown, source)) << "the preview shows the change";
-            FreeBitmap(source);
-            FreeBitmap(shown);
+            EXPECT_TRUE(SamePixels(source.Get(), m_view->GetDisplayBitmap()));
+            EXPECT_FALSE(SamePixels(shown.Get(), source.Get())) << "the preview shows the change";
             glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
         });
         ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, step.command));
@@ -1597,7 +1594,7 @@ TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndS
 
     // Cancel changes nothing.
     const KitBitmap* shownBitmap = m_view->GetDisplayBitmap();
-    KitBitmap* beforeCancel = CopyBitmap(shownBitmap);
+    KitBitmapPtr beforeCancel = CopyBitmap(shownBitmap);
     glimmora::automation::PushDialogResponder([&](HWND dialog) {
         glimmora::automation::SetText(
             glimmora::automation::FindWindowByControlId(dialog, 1738), "80");
@@ -1605,24 +1602,23 @@ TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndS
         glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
     });
     ::SendMessage(m_view->m_hWnd, WM_COMMAND, 36481, 0); // Contrast
-    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), beforeCancel));
+    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), beforeCancel.Get()));
     EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Mosaic)\tCtrl+Z");
-    FreeBitmap(beforeCancel);
 
     // Undo two, redo one: brightness and hue remain.
     Press(MOD_CONTROL, 'Z');
     Press(MOD_CONTROL, 'Z');
     Press(MOD_CONTROL, 'Y');
     EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Hue)\tCtrl+Z");
-    KitBitmap* expected = CopyBitmap(original);
+    KitBitmapPtr expected = CopyBitmap(original.Get());
     for (DWORD id : { 400u, 480u }) {
         // The settings the dialogs left are the remembered ones.
         ComPtr<IImageFunction> f
             = ComPtr<IImageFunction>::Adopt(m_view->GetEditHistory()->CreateFunction(id));
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(f->Execute(expected, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+        ASSERT_EQ(f->Execute(expected.Get(), nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     }
-    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), expected));
+    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), expected.Get()));
 
     // Saved under a new name: the file holds exactly those pixels; the original is as it was.
     const std::string originalBytes = ReadFileBytes(path);
@@ -1630,12 +1626,10 @@ TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndS
     ASSERT_TRUE(m_view->SaveEdited(saved.c_str()));
     KitBitmap reread {};
     ASSERT_EQ(KitLoadBitmap(saved.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
-    EXPECT_TRUE(SamePixels(&reread, expected));
+    EXPECT_TRUE(SamePixels(&reread, expected.Get()));
     KitFreeBitmap(&reread);
     EXPECT_EQ(ReadFileBytes(path), originalBytes);
     EXPECT_EQ(std::string(m_view->GetShownPath()), saved);
-    FreeBitmap(expected);
-    FreeBitmap(original);
 }
 
 TEST_F(ImageWindowTest, AReadOnlyFolderOrAVanishedFileKeepsTheEditsAndSaysSo)
@@ -2290,10 +2284,9 @@ TEST_F(ImageWindowTest, SaveAsOfAPictureOfSeveralPagesSavesThemAll)
     ASSERT_EQ(KitFileInformation(copy.c_str(), &info, nullptr), KIT_SUCCESS);
     ASSERT_EQ(info.TotalPages, 3);
     for (int page = 1; page <= 3; ++page) {
-        KitBitmap* read = LoadImageFilePage(copy.c_str(), page, nullptr);
+        KitBitmapPtr read = LoadImageFilePage(copy.c_str(), page, nullptr);
         ASSERT_NE(read, nullptr) << page;
-        EXPECT_EQ(KitGetPixelColor(read, 2, 2), colours[page - 1]) << page;
-        FreeBitmap(read);
+        EXPECT_EQ(KitGetPixelColor(read.Get(), 2, 2), colours[page - 1]) << page;
     }
     // The saved file opens in a window of its own.
     ASSERT_TRUE(Pump([&] { return IsDocumentOpen(kOpenKindImage, copy.c_str()) != FALSE; }));
@@ -2769,13 +2762,12 @@ TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
     EXPECT_TRUE(near(ShownPixel(width - 10, height / 2 + 20), yellow));
     EXPECT_TRUE(near(ShownPixel(10, height / 2 - 20), RGB(200, 40, 40)));
     // Refined: the diagonal band's edge is sharp at full size, as the file has it.
-    KitBitmap* file
+    KitBitmapPtr file
         = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
     ASSERT_NE(file, nullptr);
     for (LONG y : { LONG(0), height / 3, height - 1 })
         for (LONG x : { LONG(0), width / 2, width - 1 })
-            EXPECT_EQ(ShownPixel(x, y), KitGetPixelColor(file, y, x)) << x << "," << y;
-    FreeBitmap(file);
+            EXPECT_EQ(ShownPixel(x, y), KitGetPixelColor(file.Get(), y, x)) << x << "," << y;
 }
 
 // Clicking through large JPEGs: each click makes no whole-picture copy, stretch or canvas on

@@ -46,11 +46,10 @@ bool Near(COLORREF a, COLORREF b, int by = 24)
 }
 
 // The thumbnail maker's source of pictures: the file decoded by the kit, as it is.
-KitBitmap* KitDecoder(LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
+KitBitmapPtr KitDecoder(LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
 {
-    auto* bitmap = new KitBitmap {};
-    if (KitLoadBitmap(path, bitmap, 24, KIT_ORDER_BGR) != KIT_SUCCESS) {
-        delete bitmap;
+    KitBitmapPtr bitmap = KitBitmapPtr::New();
+    if (KitLoadBitmap(path, bitmap.Get(), 24, KIT_ORDER_BGR) != KIT_SUCCESS) {
         return nullptr;
     }
     return bitmap;

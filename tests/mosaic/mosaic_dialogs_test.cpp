@@ -887,7 +887,7 @@ TEST_F(AppearanceDialogTest, TheFramedPreviewAtHalfWidthFramesHalfTheSmallerSide
 {
     dialog.m_borderKind = 6;
     dialog.m_borderWidth = 50;
-    KitBitmap* picture = nullptr;
+    KitBitmapPtr picture;
     RunDialog(
         dialog, [&](HWND) { picture = dialog.RenderPreview(120, 80); }, IDCANCEL);
     ASSERT_NE(picture, nullptr);
@@ -897,8 +897,6 @@ TEST_F(AppearanceDialogTest, TheFramedPreviewAtHalfWidthFramesHalfTheSmallerSide
     // The left edge is the background colour of the frame, the middle is the sample.
     const BYTE* edge = picture->Data + 40 * picture->BytesPerLine;
     EXPECT_NEAR(edge[2], 200, 40);
-    KitFreeBitmap(picture);
-    delete picture;
 }
 
 } // namespace

@@ -414,14 +414,14 @@ TEST_F(MosaicViewTest, FullScreenReturnSelectsTheFirstItemToo)
 std::mutex g_loadLock;
 std::vector<std::string> g_loaded;
 
-KitBitmap* RecordingLoader(
+KitBitmapPtr RecordingLoader(
     LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE, CBaseItem*)
 {
     {
         std::lock_guard<std::mutex> guard(g_loadLock);
         g_loaded.push_back(path);
     }
-    return SolidBitmap(cx, cy * 3 / 4, RGB(40, 120, 200));
+    return KitBitmapPtr::Adopt(SolidBitmap(cx, cy * 3 / 4, RGB(40, 120, 200)));
 }
 
 TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
@@ -492,7 +492,7 @@ TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
 std::map<std::string, std::thread::id> g_loadedBy;
 std::set<std::thread::id> g_loadThreads;
 
-KitBitmap* ThreadRecordingLoader(
+KitBitmapPtr ThreadRecordingLoader(
     LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE, CBaseItem*)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -503,7 +503,8 @@ KitBitmap* ThreadRecordingLoader(
         g_loadedBy[path] = std::this_thread::get_id();
         g_loadThreads.insert(std::this_thread::get_id());
     }
-    return n % 7 == 3 ? nullptr : SolidBitmap(cx, cy * 3 / 4, RGB(200, 120, 40));
+    return n % 7 == 3 ? nullptr
+                      : KitBitmapPtr::Adopt(SolidBitmap(cx, cy * 3 / 4, RGB(200, 120, 40)));
 }
 
 TEST_F(MosaicViewTest, TheFoldersThumbnailsAreDecodedOnSeveralWorkersAndTakenInOrder)

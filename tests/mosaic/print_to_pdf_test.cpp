@@ -114,9 +114,9 @@ int CountFiles(const std::string& folder, const std::string& part)
 
 // A picture as a camera makes it: smooth light and colour with a little sensor noise, which
 // a lossless page image cannot squeeze.
-KitBitmap* PhotoBitmap(LONG w, LONG h, int seed)
+KitBitmapPtr PhotoBitmap(LONG w, LONG h, int seed)
 {
-    KitBitmap* b = NewBitmap(w, h, 24, RGB(0, 0, 0), nullptr);
+    KitBitmapPtr b = NewBitmap(w, h, 24, RGB(0, 0, 0), nullptr);
     // Light that changes across and down, worked out once a column and once a row.
     std::vector<int> across(static_cast<size_t>(w)), down(static_cast<size_t>(h));
     for (LONG x = 0; x < w; ++x)
@@ -173,7 +173,7 @@ protected:
     }
 
     // A folder mosaic of count pictures of w x h made by make, in a grid.
-    void OpenPictures(int count, LONG w, LONG h, KitBitmap* (*make)(LONG, LONG, int))
+    void OpenPictures(int count, LONG w, LONG h, KitBitmapPtr (*make)(LONG, LONG, int))
     {
         folder = HomePath("pictures");
         CreateFolderPath(nullptr, folder.c_str(), FALSE, FALSE);
@@ -184,11 +184,10 @@ protected:
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             // GetAllItems's reference
             const auto item = ComPtr<CImageItem>::Adopt(static_cast<CImageItem*>(items[i]));
-            KitBitmap* b = make(w, h, static_cast<int>(i));
+            const KitBitmapPtr b = make(w, h, static_cast<int>(i));
             const CString name = item->m_path;
-            KitSaveFile(
-                (folder + "/" + name.GetString()).c_str(), b, KIT_FMT_JFIF, 24, 0, 0, nullptr);
-            FreeBitmap(b);
+            KitSaveFile((folder + "/" + name.GetString()).c_str(), b.Get(), KIT_FMT_JFIF, 24, 0, 0,
+                nullptr);
         }
         OpenView(700, 500);
     }
@@ -199,7 +198,7 @@ protected:
     std::string folder;
 };
 
-KitBitmap* Flat(LONG w, LONG h, int i)
+KitBitmapPtr Flat(LONG w, LONG h, int i)
 {
     return NewBitmap(w, h, 24, RGB(40 * i, 200, 90), nullptr);
 }

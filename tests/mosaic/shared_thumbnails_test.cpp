@@ -41,7 +41,7 @@ std::mutex g_sharedDecodedLock;
 std::vector<std::string> g_sharedDecoded; // under g_sharedDecodedLock
 
 // The file decoded by the kit, counted.
-KitBitmap* CountingSharedDecoder(
+KitBitmapPtr CountingSharedDecoder(
     LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL, HANDLE, CBaseItem*)
 {
     ++g_sharedDecodes;
@@ -49,9 +49,8 @@ KitBitmap* CountingSharedDecoder(
         std::lock_guard<std::mutex> guard(g_sharedDecodedLock);
         g_sharedDecoded.push_back(path);
     }
-    auto* bitmap = new KitBitmap {};
-    if (KitLoadBitmap(path, bitmap, 24, KIT_ORDER_BGR) != KIT_SUCCESS) {
-        delete bitmap;
+    KitBitmapPtr bitmap = KitBitmapPtr::New();
+    if (KitLoadBitmap(path, bitmap.Get(), 24, KIT_ORDER_BGR) != KIT_SUCCESS) {
         return nullptr;
     }
     return bitmap;

@@ -78,10 +78,10 @@ private:
 Latch g_decodes;
 Latch g_metadata;
 
-KitBitmap* HeldLoader(LPCTSTR, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE, CBaseItem*)
+KitBitmapPtr HeldLoader(LPCTSTR, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE, CBaseItem*)
 {
     g_decodes.Wait();
-    return SolidBitmap(cx, cy * 3 / 4, RGB(40, 120, 200));
+    return KitBitmapPtr::Adopt(SolidBitmap(cx, cy * 3 / 4, RGB(40, 120, 200)));
 }
 
 BOOL QuickFileInfo(LPCTSTR, CImageFileInfo* info)

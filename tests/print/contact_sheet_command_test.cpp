@@ -141,12 +141,11 @@ TEST(ContactSheetCommand, PhotosOfSeveralSheetsThroughThePagesBecomeAPdfOfSheets
     fs::create_directories(folder);
     fs::create_directories(sheets);
     for (int i = 0; i < kPhotos; ++i) {
-        KitBitmap* b = NewBitmap(48, 36, 24, RGB((i * 37) % 256, (i * 91) % 256, 120), nullptr);
+        KitBitmapPtr b = NewBitmap(48, 36, 24, RGB((i * 37) % 256, (i * 91) % 256, 120), nullptr);
         char name[32];
         std::snprintf(name, sizeof name, "/photo %03d.jpg", i);
-        ASSERT_EQ(
-            KitSaveFile((folder + name).c_str(), b, KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
-        FreeBitmap(b);
+        ASSERT_EQ(KitSaveFile((folder + name).c_str(), b.Get(), KIT_FMT_JFIF, 24, 0, 0, nullptr),
+            KIT_SUCCESS);
     }
     {
         glimmora::test::MasterOnTestThread app;
@@ -218,10 +217,9 @@ TEST(ContactSheetCommand, TheFirstSheetOpensAfterTheResultAndTheMapLeadsToThePho
     const std::string folder = HomePath("Photos/Mine"), sheets = HomePath("contact");
     fs::create_directories(folder);
     for (int i = 0; i < kPhotos; ++i) {
-        KitBitmap* b = NewBitmap(48, 36, 24, RGB(40 * i, 200, 120), nullptr);
+        KitBitmapPtr b = NewBitmap(48, 36, 24, RGB(40 * i, 200, 120), nullptr);
         const std::string name = folder + "/p" + std::to_string(i + 1) + ".jpg";
-        ASSERT_EQ(KitSaveFile(name.c_str(), b, KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
-        FreeBitmap(b);
+        ASSERT_EQ(KitSaveFile(name.c_str(), b.Get(), KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
     }
     {
         glimmora::test::MasterOnTestThread app;

@@ -519,10 +519,9 @@ SheetRun RunSheets(
     fs::create_directories(source);
     CPtrArray items;
     for (int i = 0; i < count; ++i) {
-        KitBitmap* b = NewBitmap(40, 30, 24, RGB(20 * i % 256, 90, 160), nullptr);
+        KitBitmapPtr b = NewBitmap(40, 30, 24, RGB(20 * i % 256, 90, 160), nullptr);
         const std::string path = source + "/p" + std::to_string(i) + ".png";
-        KitSaveFile(path.c_str(), b, KIT_FMT_PNG, 24, 0, 0, nullptr);
-        FreeBitmap(b);
+        KitSaveFile(path.c_str(), b.Get(), KIT_FMT_PNG, 24, 0, 0, nullptr);
         items.Add(new CBatchItem(path.c_str()));
     }
     ComPtr<IScenarioFunction> step;

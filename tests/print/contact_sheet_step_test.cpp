@@ -42,11 +42,10 @@ std::vector<std::string> Pictures(int count)
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
         const std::uint32_t rgb = PhotoColour(i);
-        KitBitmap* b = NewBitmap(
+        KitBitmapPtr b = NewBitmap(
             80, 60, 24, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), nullptr);
         const std::string path = HomePath("src/p" + std::to_string(10 + i) + ".png");
-        KitSaveFile(path.c_str(), b, KIT_FMT_PNG, 24, 0, 0, nullptr);
-        FreeBitmap(b);
+        KitSaveFile(path.c_str(), b.Get(), KIT_FMT_PNG, 24, 0, 0, nullptr);
         paths.push_back(path);
     }
     return paths;
@@ -142,12 +141,11 @@ TEST(ContactSheetStep, TwentyPicturesOnAFourByThreeGridMakeTwoPagesWithMaps)
     }
     EXPECT_EQ(map2.rfind("</map>"), map2.size() - 6);
     // The page itself: the first picture of page 2 in the top-left cell.
-    KitBitmap* page = LoadImageFile(HomePath("out/sheet2.png").c_str(), nullptr);
+    KitBitmapPtr page = LoadImageFile(HomePath("out/sheet2.png").c_str(), nullptr);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Width, 400);
-    const COLORREF c = KitGetPixelColor(page, 40, 50);
+    const COLORREF c = KitGetPixelColor(page.Get(), 40, 50);
     EXPECT_EQ((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c), PhotoColour(12));
-    FreeBitmap(page);
     // The destination step's values are back.
     EXPECT_EQ(CString(run.destAfter), "/elsewhere");
     EXPECT_EQ(run.overwriteAfter, 1u);
@@ -326,12 +324,11 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     CreateFolderPath(nullptr, HomePath("src").c_str(), FALSE, FALSE);
     for (int i = 0; i < 10; ++i) {
         const std::uint32_t rgb = PhotoColour(i);
-        KitBitmap* b = NewBitmap(
+        KitBitmapPtr b = NewBitmap(
             60, 45, 24, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), nullptr);
-        ASSERT_EQ(KitSaveFile(tiff.c_str(), b, KIT_FMT_TIF, 24, 0,
+        ASSERT_EQ(KitSaveFile(tiff.c_str(), b.Get(), KIT_FMT_TIF, 24, 0,
                       i ? KIT_SAVE_APPEND : KIT_SAVE_OVERWRITE, nullptr),
             KIT_SUCCESS);
-        FreeBitmap(b);
     }
     std::vector<std::string> pictures { tiff };
     for (const auto& p : Pictures(2))
@@ -373,11 +370,10 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     EXPECT_EQ(areas(m2, "../src/ten.tif"), 1u);
     EXPECT_EQ(areas(m2, "../src/p10.png") + areas(m2, "../src/p11.png"), 2u);
     // The first cell of sheet 2 shows the file's tenth page.
-    KitBitmap* page = LoadImageFile(results[1], nullptr);
+    KitBitmapPtr page = LoadImageFile(results[1], nullptr);
     ASSERT_NE(page, nullptr);
-    const COLORREF c = KitGetPixelColor(page, 80, 110);
+    const COLORREF c = KitGetPixelColor(page.Get(), 80, 110);
     EXPECT_EQ((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c), PhotoColour(9));
-    FreeBitmap(page);
     DeleteBatchItems(&items);
 }
 

@@ -45,10 +45,10 @@ std::vector<std::string> MakePictures(
     for (int i = 0; i < count; ++i) {
         const std::uint32_t rgb = PhotoColour(firstColour + i);
         const COLORREF colour = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-        KitBitmap* bitmap = NewBitmap(w, h, 24, colour, nullptr);
+        KitBitmapPtr bitmap = NewBitmap(w, h, 24, colour, nullptr);
         const std::string path = HomePath(folder + "/pic" + std::to_string(100 + i) + ".png");
-        EXPECT_EQ(KitSaveFile(path.c_str(), bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-        FreeBitmap(bitmap);
+        EXPECT_EQ(
+            KitSaveFile(path.c_str(), bitmap.Get(), KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
         paths.push_back(path);
     }
     return paths;

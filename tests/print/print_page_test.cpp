@@ -332,11 +332,10 @@ TEST(PrintPage, APictureIsLoadedFromThePageItNames)
     const std::string tiff = glimmora::test::HomePath("two.tif");
     const COLORREF colours[] = { RGB(255, 0, 0), RGB(0, 0, 255) };
     for (int i = 0; i < 2; ++i) {
-        KitBitmap* b = NewBitmap(8, 8, 24, colours[i], nullptr);
-        ASSERT_EQ(KitSaveFile(tiff.c_str(), b, KIT_FMT_TIF, 24, 0,
+        KitBitmapPtr b = NewBitmap(8, 8, 24, colours[i], nullptr);
+        ASSERT_EQ(KitSaveFile(tiff.c_str(), b.Get(), KIT_FMT_TIF, 24, 0,
                       i ? KIT_SAVE_APPEND : KIT_SAVE_OVERWRITE, nullptr),
             KIT_SUCCESS);
-        FreeBitmap(b);
     }
     const DWORD fit[2] = { 0, 0 };
     const struct {

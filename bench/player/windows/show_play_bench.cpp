@@ -45,7 +45,7 @@ constexpr double kSlideMs = 2000.0;
 
 std::vector<BYTE> Photo(int seed)
 {
-    KitBitmap b {};
+    KitScopedBitmap b;
     KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR, nullptr,
         KIT_VIEW_TOP_LEFT);
     unsigned state = 2166136261u ^ static_cast<unsigned>(seed);
@@ -62,7 +62,6 @@ std::vector<BYTE> Photo(int seed)
     KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr);
     std::vector<BYTE> bytes(data, data + size);
     KitFreeMemory(data);
-    KitFreeBitmap(&b);
     return bytes;
 }
 

@@ -109,7 +109,7 @@ double MemoryMb(const char* key)
 // A photo-like JPEG, different for each seed.
 void WritePhoto(const std::string& path, int seed)
 {
-    KitBitmap b {};
+    KitScopedBitmap b;
     KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR, nullptr,
         KIT_VIEW_TOP_LEFT);
     bench_photos::Paint(&b, seed);
@@ -118,7 +118,6 @@ void WritePhoto(const std::string& path, int seed)
         std::fprintf(stderr, "bench_slideshow_transitions: cannot write %s\n", path.c_str());
         std::exit(1);
     }
-    KitFreeBitmap(&b);
 }
 
 void Pump()

@@ -31,11 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             req.wantedWidth = wanted;
             req.wantedHeight = wanted;
             req.info = &info;
-            KitBitmap b {};
+            KitScopedBitmap b;
             if (codec.load(req, &b) == KIT_SUCCESS
                 && (b.Size < size_t(b.BytesPerLine) * size_t(b.Height)))
                 __builtin_trap();
-            KitFreeBitmap(&b);
         }
 #ifdef KIT_FUZZ_ANIMATION
         HKITBITMAPLIST frames = nullptr;
@@ -51,11 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 #ifdef KIT_FUZZ_CONTAINER_PARTS
-    KitBitmap stamp {};
+    KitScopedBitmap stamp;
     if (KitLoadStampMemory(data, size, &stamp, 0, KIT_ORDER_BGR) == KIT_SUCCESS
         && stamp.Size < size_t(stamp.BytesPerLine) * size_t(stamp.Height))
         __builtin_trap();
-    KitFreeBitmap(&stamp);
     size_t offset = 0, length = 0;
     if (KitFindContainerExif(data, size, &offset, &length) == KIT_SUCCESS
         && (offset > size || length > size - offset))

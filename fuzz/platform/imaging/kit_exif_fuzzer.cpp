@@ -9,9 +9,8 @@ using namespace glimmora::kit;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     KitReadOrientationMemory(data, size);
-    KitBitmap stamp {};
+    KitScopedBitmap stamp;
     KitLoadStampMemory(data, size, &stamp, 0, 0);
-    KitFreeBitmap(&stamp);
     const BYTE* exif = nullptr;
     size_t exifSize = 0;
     TiffBlock block;

@@ -16,11 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KitFileInfo info {};
     info.Format = KIT_FMT_FAX_G3_1D;
     req.info = &info;
-    KitBitmap b {};
+    KitScopedBitmap b;
     if (kCcittCodec.load(req, &b) == KIT_SUCCESS
         && (b.Size < size_t(b.BytesPerLine) * size_t(b.Height) || b.Width > kMaxCcittSide
             || b.Height > kMaxCcittSide))
         __builtin_trap();
-    KitFreeBitmap(&b);
     return 0;
 }

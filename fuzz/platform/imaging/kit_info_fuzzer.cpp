@@ -14,13 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (uint64_t(info.Width) * uint64_t(info.Height) > (16u << 20))
         return 0;
-    KitBitmap b {};
+    KitScopedBitmap b;
     KitLoadOptions options {};
     options.Page = info.TotalPages > 1 ? 2 : 1;
     if (KitLoadMemory(data, size, &b, 8, KIT_ORDER_RGB, 0, nullptr, nullptr, &options, nullptr)
             == KIT_SUCCESS
         && b.BitsPerPixel != 8)
         __builtin_trap();
-    KitFreeBitmap(&b);
     return 0;
 }

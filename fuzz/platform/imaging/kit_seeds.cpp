@@ -126,14 +126,13 @@ int MakeSeeds(const std::string& folder, const std::vector<std::string>& args)
     for (const Seed& s : all) {
         if (!wanted(s.format))
             continue;
-        KitBitmap b {};
+        KitScopedBitmap b;
         MakePicture(&b, 11, 7, s.bits);
         Write(folder + "/seed" + std::to_string(n++), Save(&b, s.format, s.bits));
-        KitFreeBitmap(&b);
     }
     // A JPEG whose EXIF block holds a stamp (IFD1), for the EXIF and JPEG readers.
     if (wanted(KIT_FMT_EXIF_JPEG)) {
-        KitBitmap b {};
+        KitScopedBitmap b;
         MakePicture(&b, 48, 32, 24);
         KitSaveOptions options {};
         options.Flags = KIT_ESO_STAMP;
@@ -144,7 +143,6 @@ int MakeSeeds(const std::string& folder, const std::vector<std::string>& args)
         if (KitSaveMemory(&data, &size, &b, KIT_FMT_EXIF_JPEG, 24, 0, &options) == KIT_SUCCESS)
             Write(folder + "/stamp", std::vector<BYTE>(data, data + size));
         KitFreeMemory(data);
-        KitFreeBitmap(&b);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // tests/platform/imaging/kit_bitmap_ptr_test.cpp
 //
-// The bitmap owner: every record it takes is freed exactly once, whichever way it leaves.
+// The bitmap owners: every record it takes is freed exactly once, whichever way it leaves.
 // A record freed twice or never is the fault; the sanitizer build reports both (a double
 // free at once, a leak when the program ends), so each case ends with every owner empty or
 // destroyed.
@@ -109,6 +109,45 @@ TEST(KitBitmapPtr, NewGivesAZeroedRecordThatMayTakeAMovedPicture)
     delete picture;
     EXPECT_EQ(canvas->Width, 4);
     EXPECT_NE(canvas->Data, nullptr);
+}
+
+// The frame's own record: its pixels go with the scope, unless Release or a move handed them
+// to a record that owns them from then on.
+TEST(KitScopedBitmap, FreesItsPixelsAtTheEndOfTheScopeUnlessHandedOn)
+{
+    {
+        KitScopedBitmap local;
+        EXPECT_EQ(local.Data, nullptr);
+        ASSERT_EQ(KitCreateBitmap(&local, KIT_MEMORY_CONVENTIONAL, 4, 3, 24, KIT_ORDER_BGR, nullptr,
+                      KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+    } // a leak here is the fault the sanitizer reports
+
+    KitBitmapPtr owner = KitBitmapPtr::New();
+    {
+        KitScopedBitmap local;
+        ASSERT_EQ(KitCreateBitmap(&local, KIT_MEMORY_CONVENTIONAL, 5, 2, 8, KIT_ORDER_BGR, nullptr,
+                      KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        ASSERT_EQ(KitMoveBitmap(owner.Get(), &local), KIT_SUCCESS);
+        EXPECT_EQ(local.Data, nullptr);
+    } // emptied by the move: nothing freed twice
+    EXPECT_EQ(owner->Width, 5);
+    EXPECT_NE(owner->Data, nullptr);
+
+    KitBitmap plain {};
+    {
+        KitScopedBitmap local;
+        ASSERT_EQ(KitCreateBitmap(&local, KIT_MEMORY_CONVENTIONAL, 2, 2, 24, KIT_ORDER_BGR, nullptr,
+                      KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        plain = local.Release();
+        EXPECT_EQ(local.Data, nullptr);
+        EXPECT_EQ(local.Width, 0);
+    }
+    EXPECT_EQ(plain.Width, 2);
+    EXPECT_NE(plain.Data, nullptr);
+    KitFreeBitmap(&plain); // the plain record's own
 }
 
 } // namespace

@@ -56,9 +56,8 @@ Fixture MakeFixture(int count, const std::vector<std::string>& special = {})
     for (int i = static_cast<int>(names.size()); i < count; ++i)
         names.push_back("img" + std::to_string(i) + ".png");
     for (const auto& name : names) {
-        KitBitmap* bitmap = NewBitmap(64, 48, 24, 0x4080C0, nullptr);
-        KitSaveFile((f.source + "/" + name).c_str(), bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr);
-        FreeBitmap(bitmap);
+        KitBitmapPtr bitmap = NewBitmap(64, 48, 24, 0x4080C0, nullptr);
+        KitSaveFile((f.source + "/" + name).c_str(), bitmap.Get(), KIT_FMT_PNG, 24, 0, 0, nullptr);
     }
     f.names = names;
     return f;

@@ -63,10 +63,10 @@ std::string Picture(const std::string& name, COLORREF fill)
 {
     Folder("pics");
     const std::string path = HomePath("pics/" + name);
-    KitBitmap* bitmap = NewBitmap(40, 30, 24, fill, nullptr);
+    KitBitmapPtr bitmap = NewBitmap(40, 30, 24, fill, nullptr);
     EXPECT_NE(bitmap, nullptr);
-    EXPECT_EQ(KitSaveFile(path.c_str(), bitmap, KIT_FMT_EXIF_JPEG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    FreeBitmap(bitmap);
+    EXPECT_EQ(
+        KitSaveFile(path.c_str(), bitmap.Get(), KIT_FMT_EXIF_JPEG, 24, 0, 0, nullptr), KIT_SUCCESS);
     return path;
 }
 

@@ -47,10 +47,10 @@ std::string SlideshowExportFolder(const std::string& name)
 
 void SlideshowExportPicture(const std::string& path, int format, COLORREF fill = RGB(200, 40, 10))
 {
-    KitBitmap* bitmap = NewBitmap(40, 30, 24, fill, nullptr);
+    KitBitmapPtr bitmap = NewBitmap(40, 30, 24, fill, nullptr);
     ASSERT_NE(bitmap, nullptr);
-    ASSERT_EQ(KitSaveFile(path.c_str(), bitmap, format, 24, 0, 0, nullptr), KIT_SUCCESS) << path;
-    FreeBitmap(bitmap);
+    ASSERT_EQ(KitSaveFile(path.c_str(), bitmap.Get(), format, 24, 0, 0, nullptr), KIT_SUCCESS)
+        << path;
 }
 
 std::vector<BYTE> Bytes(const std::string& path)
@@ -253,7 +253,7 @@ TEST(SlideshowExport, OptionsMatrixReadsBackAsWritten)
         const std::string folder = SlideshowExportFolder("out" + std::to_string(n++));
         Items items;
         auto* record = static_cast<CImageItem*>(items.Add(a)->GetItemRecord());
-        record->SetThumbnailBitmap(NewBitmap(16, 12, 24, RGB(1, 2, 3), nullptr));
+        record->SetThumbnailBitmap(NewBitmap(16, 12, 24, RGB(1, 2, 3), nullptr).Detach());
         CShowExportOptions options = Options(folder + "/show.kds", c.mode);
         options.includeThumbnails = c.thumbnails;
         options.createScreenSaver = c.screenSaver;
@@ -492,10 +492,10 @@ TEST(SlideshowExport, RunAfterStartsThePlayerOnWhatWasMade)
 // A JPEG of w x h whose EXIF block says it is to be turned (orientation 6: 90 degrees).
 void TurnedPicture(const std::string& path, int w, int h)
 {
-    KitBitmap* bitmap = NewBitmap(w, h, 24, RGB(10, 120, 200), nullptr);
+    KitBitmapPtr bitmap = NewBitmap(w, h, 24, RGB(10, 120, 200), nullptr);
     ASSERT_NE(bitmap, nullptr);
-    ASSERT_EQ(KitSaveFile(path.c_str(), bitmap, KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
-    FreeBitmap(bitmap);
+    ASSERT_EQ(
+        KitSaveFile(path.c_str(), bitmap.Get(), KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
     const std::string jpeg = ReadFileBytes(path);
     // "Exif", then a little-endian TIFF header and one directory entry: 0x0112 SHORT 1 = 6.
     const std::string tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
