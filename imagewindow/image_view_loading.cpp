@@ -511,8 +511,10 @@ void CImageView::ApplyAdjustments(const CImageAdjust& adjustments)
     // each change of the adjustments makes one copy of it, the one it changes.
     if (!m_unadjusted) {
         m_job.LockBitmap();
+        // The view's own picture becomes the shared one (the same record, so m_bitmap stays).
         if (!m_sharedBitmap)
-            m_sharedBitmap = ShareBitmap(m_bitmap);
+            m_sharedBitmap = m_ownBitmap.Get() == m_bitmap ? ShareBitmap(std::move(m_ownBitmap))
+                                                           : ShareBitmap(CopyBitmap(m_bitmap));
         m_unadjusted = m_sharedBitmap;
         m_job.UnlockBitmap();
     }
