@@ -257,8 +257,11 @@ int InfoOf(
     return KIT_SUCCESS;
 }
 
+// d and n are the whole file, or with rest only its front (a JPEG's headers, see
+// KitLoadSource), the decoder reading the remainder from rest.
 int LoadBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order,
-    KitLoadCallback callback, void* userData, const KitLoadOptions* options, KitFileInfo* infoOut)
+    KitLoadCallback callback, void* userData, const KitLoadOptions* options, KitFileInfo* infoOut,
+    KitFileSource* rest = nullptr)
 {
     if (!bitmap)
         return KIT_ERROR_INV_BITMAP;
@@ -269,9 +272,14 @@ int LoadBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order,
     int rc = InfoOf(d, n, options, &info, &codec);
     if (rc != KIT_SUCCESS)
         return rc;
+    if (rest && codec != &kJpegCodec)
+        return KIT_ERROR_FILE_FORMAT;
+    if (rest)
+        info.SizeDisk = DWORD(std::min<ULONGLONG>(rest->Size(), 0xFFFFFFFFu));
     LoadRequest req;
     req.data = d;
     req.size = n;
+    req.rest = rest;
     TakeOptions(&req, options);
     req.bits = RoundDepth(bits);
     req.order = order == KIT_ORDER_RGB ? KIT_ORDER_RGB : KIT_ORDER_BGR;
@@ -599,6 +607,32 @@ static int ReadSegmentBytes(const char* path, std::vector<BYTE>* out)
     return KIT_SUCCESS;
 }
 
+namespace {
+
+// Whether a load asks for a JPEG at a reduced size (a thumbnail) and the front of its file
+// already read holds all its headers. Such a load decodes an eighth of the rows and columns
+// and reads the rest of the file as it decodes (a process making one thumbnail otherwise
+// spent a third of its time copying a whole photo into fresh memory). The headers of nearly
+// every photo lie in the first 64 KiB, which the description has read; a longer run of them
+// (a large colour profile or preview) takes up to 1 MiB before the whole file is read as for
+// any other load.
+bool IsReducedJpeg(KitFileSource& source, const KitLoadOptions* options)
+{
+    if (!options || options->WantedWidth <= 0 || options->WantedHeight <= 0)
+        return false;
+    for (size_t front : { size_t(64) << 10, size_t(1) << 20 }) {
+        if (source.Ensure(front) != KIT_SUCCESS || source.IsWhole())
+            return false;
+        if (Sniff(source.Data(), source.Available(), options->Format) != &kJpegCodec)
+            return false;
+        if (JpegHeadersWithin(source.Data(), source.Available()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int WriteFileBytes(const char* path, const std::vector<BYTE>& bytes, unsigned mode)
 {
     if (!path || !*path)
@@ -683,6 +717,9 @@ int KitLoadSource(KitFileSource& source, KitBitmap* bitmap, int bitsPerPixel, in
 {
     if (!bitmap)
         return KIT_ERROR_INV_BITMAP;
+    if (IsReducedJpeg(source, options))
+        return LoadBytes(source.Data(), source.Available(), bitmap, bitsPerPixel, order, callback,
+            userData, options, info, &source);
     const int rc = source.Ensure(0);
     if (rc != KIT_SUCCESS)
         return rc;

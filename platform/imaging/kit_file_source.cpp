@@ -168,6 +168,17 @@ const std::vector<BYTE>* KitFileSource::Block(ULONGLONG index)
     return &m_blocks.emplace(index, std::move(block)).first->second;
 }
 
+long long KitFileSource::ReadThrough(ULONGLONG offset, void* buffer, size_t count)
+{
+    if (m_fd < 0 || (!buffer && count))
+        return -1;
+    if (offset >= m_size || count == 0)
+        return 0;
+    const size_t n = size_t(std::min<ULONGLONG>(count, m_size - offset));
+    const ssize_t got = os::PReadAll(m_fd, buffer, n, off_t(offset));
+    return got < 0 ? -1 : (long long)got;
+}
+
 long long KitFileSource::ReadAt(ULONGLONG offset, void* buffer, size_t count)
 {
     if (m_fd < 0 || (!buffer && count))

@@ -49,6 +49,11 @@ public:
     // count bytes at offset into buffer, from memory where read before. Returns the bytes
     // copied (fewer at the end of the file) or -1 after a failed read.
     long long ReadAt(ULONGLONG offset, void* buffer, size_t count);
+    // count bytes at offset into buffer straight from the file, nothing kept: for a decoder
+    // that reads the file once from front to back in small pieces, where keeping them would
+    // only copy the whole file into memory. Returns the bytes read (fewer at the end of the
+    // file, or where it has shrunk since it was opened) or -1 after a failed read.
+    long long ReadThrough(ULONGLONG offset, void* buffer, size_t count);
 
 private:
     static constexpr size_t kBlock = size_t(64) << 10;

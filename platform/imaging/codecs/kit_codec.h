@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class KitFileSource;
+
 namespace glimmora::kit {
 
 // --- Bounded reading of outside bytes --------------------------------------------------------
@@ -86,6 +88,9 @@ bool FindJpegExif(const BYTE* data, size_t size, const BYTE** exif, size_t* exif
 // The ICC profile of a JPEG, put together from its APP2 segments in their numbered order;
 // false (profile empty) when there is none or its segments do not make one whole.
 bool FindJpegIccProfile(const BYTE* data, size_t size, std::vector<BYTE>* profile);
+// Whether the first size bytes of a JPEG hold every marker segment up to the start of its
+// first scan, so that its description, orientation and colour profile can be read from them.
+bool JpegHeadersWithin(const BYTE* data, size_t size);
 // First COM segment of a JPEG.
 bool FindJpegComment(const BYTE* data, size_t size, const BYTE** text, size_t* textSize);
 // The embedded thumbnail of an EXIF block (IFD1, tags 513/514), bounds checked.
@@ -130,6 +135,10 @@ struct LoadRequest {
     // Filled by a codec that finds an ICC profile in the file; empty for an untagged picture,
     // which is shown as sRGB.
     std::vector<BYTE> iccProfile;
+    // Set when data is only the front of the file (every header, see JpegHeadersWithin) and
+    // the decoder reads the rest from this file as it goes, from offset size on. Only the
+    // JPEG reader is handed one.
+    KitFileSource* rest = nullptr;
 };
 
 // Converts a freshly loaded picture from the profile its file carries (empty: sRGB) to the

@@ -9,6 +9,7 @@
 // libjpeg reports errors by longjmp; every value that must survive one lives in a State
 // object reached through a pointer fixed before setjmp.
 #include "platform/imaging/codecs/kit_codec.h"
+#include "platform/imaging/kit_file_source.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <memory>
 
 namespace glimmora::kit {
 namespace {
@@ -53,6 +55,82 @@ void InitErrors(ErrorManager* err)
     err->pub.emit_message = EmitMessage;
     err->pub.output_message = OutputMessage;
     err->truncated = false;
+}
+
+// The data of a load handed the front of the file (LoadRequest::rest): that front first, in
+// place, then the rest of the file in pieces of kPiece bytes into one buffer, each piece read
+// when the decoder has used the last. A thumbnail of a large photo so reads its file once,
+// through a small buffer, instead of copying all of it into memory first; data the decoder
+// skips (a long marker segment) is not read at all.
+struct FileSourceManager {
+    static constexpr size_t kPiece = size_t(64) << 10;
+
+    jpeg_source_mgr pub;
+    KitFileSource* file = nullptr;
+    ULONGLONG next = 0; // offset in the file of the byte after the ones handed out
+    std::unique_ptr<BYTE[]> piece;
+    int* rc = nullptr; // the load's result, set when a read fails
+};
+
+void FileSourceInit(j_decompress_ptr) { }
+
+void FileSourceTerm(j_decompress_ptr) { }
+
+boolean FileSourceFill(j_decompress_ptr cinfo)
+{
+    static const BYTE kEnd[2] = { 0xFF, JPEG_EOI };
+    auto* src = reinterpret_cast<FileSourceManager*>(cinfo->src);
+    if (src->next >= src->file->Size()) {
+        // The file ends: the same end marker and warning as for a JPEG held in memory, so
+        // that a file ending inside its scan is judged as it always was.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kEnd;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const long long got = src->file->ReadThrough(src->next, src->piece.get(), src->kPiece);
+    if (got <= 0) {
+        // A failed read, or a file shorter now than when it was opened.
+        *src->rc = KIT_ERROR_FILE_READ;
+        ERREXIT(cinfo, JERR_FILE_READ);
+    }
+    src->next += ULONGLONG(got);
+    src->pub.next_input_byte = src->piece.get();
+    src->pub.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void FileSourceSkip(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<FileSourceManager*>(cinfo->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    // Past what is held: moved over in the file, unread.
+    src->next += ULONGLONG(size_t(count) - src->pub.bytes_in_buffer);
+    src->pub.bytes_in_buffer = 0;
+}
+
+// Serves front (the first size bytes of file, already in memory) and then the rest of file.
+void UseFileSource(j_decompress_ptr cinfo, FileSourceManager* src, const BYTE* front, size_t size,
+    KitFileSource* file, int* rc)
+{
+    src->file = file;
+    src->next = size;
+    src->rc = rc;
+    src->piece.reset(new BYTE[FileSourceManager::kPiece]);
+    src->pub.init_source = FileSourceInit;
+    src->pub.fill_input_buffer = FileSourceFill;
+    src->pub.skip_input_data = FileSourceSkip;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = FileSourceTerm;
+    src->pub.next_input_byte = front;
+    src->pub.bytes_in_buffer = size;
+    cinfo->src = &src->pub;
 }
 
 bool JpegSniff(const BYTE* d, size_t n)
@@ -197,6 +275,7 @@ int JpegLoad(LoadRequest& req, KitBitmap* bitmap)
         ErrorManager err;
         KitBitmap b;
         std::vector<BYTE> cmyk;
+        FileSourceManager fileSource;
         int rc = KIT_SUCCESS;
         bool created = false;
     };
@@ -215,7 +294,10 @@ int JpegLoad(LoadRequest& req, KitBitmap* bitmap)
     }
     jpeg_create_decompress(&st->cinfo);
     st->created = true;
-    jpeg_mem_src(&st->cinfo, req.data, static_cast<unsigned long>(req.size));
+    if (req.rest)
+        UseFileSource(&st->cinfo, &st->fileSource, req.data, req.size, req.rest, &st->rc);
+    else
+        jpeg_mem_src(&st->cinfo, req.data, static_cast<unsigned long>(req.size));
     jpeg_read_header(&st->cinfo, TRUE);
     jpeg_decompress_struct& c = st->cinfo;
     const int denom = ScaleDenominator(
@@ -450,6 +532,32 @@ int JpegComment(const BYTE* d, size_t n, int page, int number, std::string* text
 }
 
 } // namespace
+
+bool JpegHeadersWithin(const BYTE* d, size_t n)
+{
+    if (!JpegSniff(d, n))
+        return false;
+    size_t at = 2;
+    for (;;) {
+        if (at >= n || d[at] != 0xFF)
+            return false;
+        while (at < n && d[at] == 0xFF)
+            ++at;
+        if (at >= n)
+            return false;
+        const BYTE marker = d[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0x00 || at + 2 > n)
+            return false;
+        const size_t length = size_t(d[at]) << 8 | d[at + 1];
+        if (length < 2 || length > n - at)
+            return false;
+        if (marker == 0xDA)
+            return true;
+        at += length;
+    }
+}
 
 const Codec kJpegCodec = { "JPEG", JpegSniff, JpegInfo, JpegLoad, JpegSave, JpegComment };
 

@@ -127,6 +127,11 @@ TEST(DesktopThumbnailer, EveryFormatGivesAPngOfItsProportionsAtMostTheAskedSize)
     // name, make, upright size (0: a drawing, whose size the renderer decides)
     const std::vector<Row> rows = {
         { "photo.jpg", { "convert", "{src}", "{out}" }, 600, 400 },
+        // A photo of a megabyte and more, which the thumbnail decode reads as it goes.
+        { "large.jpg",
+            { "convert", "-size", "1600x1200", "gradient:navy-orange", "+noise", "Random",
+                "-quality", "95", "{out}" },
+            1600, 1200 },
         { "turned.jpg", { "/usr/bin/python3", "-c", kPilOriented, "{out}", "6" }, 200, 300 },
         { "mirrored.jpg", { "/usr/bin/python3", "-c", kPilOriented, "{out}", "8" }, 200, 300 },
         { "picture.png", { "convert", "{src}", "{out}" }, 600, 400 },
@@ -226,6 +231,14 @@ TEST(DesktopThumbnailer, WhatItCannotReadLeavesNoOutput)
 {
     const std::string garbage = HomePath("garbage.jpg");
     WriteFileBytes(garbage, std::string("\xFF\xD8\xFF\xE0 not really a JPEG at all", 30));
+    // A large photo cut in the middle of its scan (a copy that stopped half way).
+    const std::string cut = HomePath("cut.jpg");
+    ASSERT_EQ(RunTool({ "convert", "-size", "1600x1200", "gradient:navy-orange", "+noise", "Random",
+                  "-quality", "95", cut }),
+        0);
+    const std::string photo = ReadFileBytes(cut);
+    ASSERT_GT(photo.size(), size_t(1) << 20);
+    WriteFileBytes(cut, photo.substr(0, photo.size() / 2));
     const std::string text = HomePath("notes.psd");
     WriteFileBytes(text, "8BPS but nothing after the signature");
     struct Case {
@@ -236,6 +249,7 @@ TEST(DesktopThumbnailer, WhatItCannotReadLeavesNoOutput)
     const std::string out = HomePath("out/thumb.png");
     const std::vector<Case> cases = {
         { "damaged JPEG", { "-s", "256", FileUri(garbage), out }, kThumbnailerUnreadable },
+        { "cut JPEG", { "-s", "256", FileUri(cut), out }, kThumbnailerUnreadable },
         { "damaged Photoshop file", { "-s", "256", text, out }, kThumbnailerUnreadable },
         { "missing file", { "-s", "256", FileUri(HomePath("gone.jpg")), out },
             kThumbnailerUnreadable },
