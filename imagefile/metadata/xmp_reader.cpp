@@ -24,6 +24,9 @@ constexpr const char kXmlNs[] = "http://www.w3.org/XML/1998/namespace";
 
 // Deeper nesting than any writer's packet: refused, so a hostile one cannot grow the stack.
 constexpr size_t kMostDepth = 256;
+// Namespace declarations in scope at once: writers use a few dozen; a packet of thousands
+// would make every name's lookup a long walk.
+constexpr size_t kMostBindings = 512;
 
 bool IsSpace(char c)
 {
@@ -314,6 +317,8 @@ private:
             else if (name.compare(0, 6, "xmlns:") == 0)
                 m_scope.emplace_back(name.substr(6), value);
         }
+        if (m_scope.size() > kMostBindings)
+            return false;
         if (!Resolve(frame.qname, false, &frame.ns, &frame.local))
             return false;
 

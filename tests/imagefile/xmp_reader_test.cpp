@@ -51,6 +51,9 @@ std::vector<PacketCase> PacketCases()
     const std::string d = std::string("  <rdf:Description rdf:about=\"\"") + kNamespaces;
     std::string big = Wrap(d + " xmp:Rating=\"2\"/>\n");
     big.insert(big.find("<?xpacket end"), std::string(kXmpPacketLimit, ' '));
+    std::string bindings;
+    for (int i = 0; i < 600; ++i)
+        bindings += " xmlns:n" + std::to_string(i) + "=\"urn:n" + std::to_string(i) + "\"";
     return {
         { "attribute form",
             Wrap(d + " xmp:Rating=\"4\" exif:DateTimeOriginal=\"2021-03-04T05:06:07\"/>\n"), true,
@@ -88,6 +91,8 @@ std::vector<PacketCase> PacketCases()
             "", {}, -1, "" },
         { "unbound prefix", Wrap("  <rdf:Description q:Rating=\"1\"/>\n"), false, "", {}, -1, "" },
         { "oversized", big, false, "", {}, -1, "" },
+        { "thousands of namespaces", Wrap(d + bindings + " xmp:Rating=\"1\"/>\n"), false, "", {},
+            -1, "" },
         { "empty", "", false, "", {}, -1, "" },
     };
 }
