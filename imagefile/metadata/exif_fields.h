@@ -43,6 +43,7 @@ inline constexpr int kMetaDateTime = 2;
 inline constexpr int kMetaDescription = 3;
 inline constexpr int kMetaMake = 5;
 inline constexpr int kMetaSoftware = 9;
+inline constexpr int kMetaDateTimeOriginal = 22;
 inline constexpr int kMetaMakerNote = 36;
 inline constexpr int kMetaUserComments = 37;
 inline constexpr int kMetaRelatedAudioFile = 164;

@@ -15,6 +15,7 @@
 #include "imagefile/metadata/exif_reader.h"
 #include "imagefile/metadata/maker_notes.h"
 #include "imagefile/metadata/tiff_structure.h"
+#include "imagefile/metadata/xmp_reader.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -95,6 +96,57 @@ bool ContainsStamp(const std::vector<BYTE>& data)
     return false;
 }
 
+HRESULT ReadFileMetadata(
+    LPCSTR path, DWORD format, CMetaTagList& list, BOOL keepRaw, BOOL makeTexts)
+{
+    if (format == static_cast<DWORD>(-1)) {
+        CImageFileInfo info;
+        if (GetImageFileInfo(path, &info) <= 0)
+            return E_FAIL;
+        format = info.format;
+    }
+
+    // GIF comments come from the program's GIF reader; the TIFF-based raw files read through
+    // the EXIF reader.
+    HRESULT hr;
+    if (format == 2)
+        return ReadGifComments(path, list);
+    if (format == 17 || format == 86 || format == 94)
+        return ReadLzwTiffTexts(path, list);
+    if (format == kFormatMrw)
+        return ReadMrwMetadata(path, &list);
+    hr = ReadExifMetadata(path, list);
+
+    DWORD base = 0;
+    std::vector<BYTE> buffer;
+    if (SUCCEEDED(hr)) {
+        if (IsBmpOrJpegFormat(format)) {
+            BOOL motorola = ProbeExifByteOrder(path, format, &base);
+            DWORD n = ReadComment(path, kMetaDescription, buffer);
+            if (n)
+                AddMetaFieldRecord(list, *FindExifFieldById(kMetaDescription), buffer.data(), n,
+                    keepRaw, makeTexts, motorola, FALSE);
+        }
+        return hr;
+    }
+    const CommentGroup* group = FindCommentGroup(format);
+    if (!group)
+        return hr;
+    BOOL motorola = ProbeExifByteOrder(path, format, &base);
+    for (int i = 0; i < group->idCount; ++i) {
+        const ExifFieldRow* row = FindExifFieldById(group->ids[i]);
+        if (!row || row->id == -1)
+            continue;
+        DWORD n = ReadComment(path, row->id, buffer);
+        if (!n)
+            continue;
+        if (row->id == kMetaMakerNote)
+            DecodeMakerNoteComment(path, buffer.data(), n, motorola, &list, base);
+        AddMetaFieldRecord(list, *row, buffer.data(), n, keepRaw, makeTexts, motorola, FALSE);
+    }
+    return hr;
+}
+
 } // namespace
 
 BOOL IsBmpOrJpegFormat(DWORD format)
@@ -144,51 +196,12 @@ HRESULT ReadImageMetadataEx(
     list.RemoveAll();
     if (!path || !*path)
         return E_INVALIDARG;
-    if (format == static_cast<DWORD>(-1)) {
-        CImageFileInfo info;
-        if (GetImageFileInfo(path, &info) <= 0)
-            return E_FAIL;
-        format = info.format;
-    }
-
-    // GIF comments come from the program's GIF reader; the TIFF-based raw files read through
-    // the EXIF reader.
-    HRESULT hr;
-    if (format == 2)
-        return ReadGifComments(path, list);
-    if (format == 17 || format == 86 || format == 94)
-        return ReadLzwTiffTexts(path, list);
-    if (format == kFormatMrw)
-        return ReadMrwMetadata(path, &list);
-    hr = ReadExifMetadata(path, list);
-
-    DWORD base = 0;
-    std::vector<BYTE> buffer;
-    if (SUCCEEDED(hr)) {
-        if (IsBmpOrJpegFormat(format)) {
-            BOOL motorola = ProbeExifByteOrder(path, format, &base);
-            DWORD n = ReadComment(path, kMetaDescription, buffer);
-            if (n)
-                AddMetaFieldRecord(list, *FindExifFieldById(kMetaDescription), buffer.data(), n,
-                    keepRaw, makeTexts, motorola, FALSE);
-        }
-        return hr;
-    }
-    const CommentGroup* group = FindCommentGroup(format);
-    if (!group)
-        return hr;
-    BOOL motorola = ProbeExifByteOrder(path, format, &base);
-    for (int i = 0; i < group->idCount; ++i) {
-        const ExifFieldRow* row = FindExifFieldById(group->ids[i]);
-        if (!row || row->id == -1)
-            continue;
-        DWORD n = ReadComment(path, row->id, buffer);
-        if (!n)
-            continue;
-        if (row->id == kMetaMakerNote)
-            DecodeMakerNoteComment(path, buffer.data(), n, motorola, &list, base);
-        AddMetaFieldRecord(list, *row, buffer.data(), n, keepRaw, makeTexts, motorola, FALSE);
-    }
+    HRESULT hr = ReadFileMetadata(path, format, list, keepRaw, makeTexts);
+    // Today's files often carry their description and date taken only as XMP: it fills what
+    // the EXIF block and the comments left empty. Only for texts: the raw values are the
+    // EXIF block's own, which the savers copy.
+    if (makeTexts && AddXmpMetadata(path, list) && FAILED(hr))
+        hr = S_OK;
     return hr;
 }
 

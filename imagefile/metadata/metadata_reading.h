@@ -11,7 +11,9 @@
 #include "platform/win32/kernel/kernel.h"
 
 // Clears the list first. E_INVALIDARG for an empty path; E_FAIL when format is -1 and the
-// file's format cannot be found. Otherwise the chosen reader's result.
+// file's format cannot be found. Otherwise the chosen reader's result. With makeTexts, the
+// file's XMP packet (xmp_reader.h) fills the description and the original date/time the
+// reader left empty, and the result is S_OK when it gave one.
 HRESULT ReadImageMetadataEx(
     LPCSTR path, DWORD format, CMetaTagList& list, BOOL keepRaw, BOOL makeTexts);
 // Texts, no raw data: what the album items keep.

@@ -931,6 +931,21 @@ int KitReadContainerIcc(const BYTE* data, size_t size, BYTE* buffer, size_t buff
     return int(std::min<size_t>(profile.size(), 0x7FFFFFFF));
 }
 
+int KitReadContainerXmp(const BYTE* data, size_t size, size_t most, std::vector<BYTE>* packet)
+{
+    if (!data || !packet)
+        return KIT_ERROR_INV_PARAMETER;
+    packet->clear();
+    if (!kHeifCodec.sniff(data, size))
+        return KIT_ERROR_FILE_FORMAT;
+    try {
+        return HeifXmp(data, size, most, packet);
+    } catch (const std::bad_alloc&) {
+        packet->clear();
+        return KIT_ERROR_NO_MEMORY;
+    }
+}
+
 int KitLoadStampMemory(
     const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order)
 {

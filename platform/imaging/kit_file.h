@@ -278,6 +278,10 @@ int KitFindContainerExif(const BYTE* data, size_t size, size_t* offset, size_t* 
 // numbers), up to size bytes of it copied to buffer (may be null); the file's error code when it
 // cannot be read.
 int KitReadContainerIcc(const BYTE* data, size_t size, BYTE* buffer, size_t bufferSize);
+// The XMP packet of a HEIF or AVIF file (its application/rdf+xml item), at most `most` bytes:
+// KIT_SUCCESS with the packet, KIT_ERROR_BAD_TIFF_TAG when the file has none or a larger one,
+// the file's error code when it cannot be read.
+int KitReadContainerXmp(const BYTE* data, size_t size, size_t most, std::vector<BYTE>* packet);
 // EXIF/TIFF orientation (274 of the first IFD) of a file or block: 1..8, or 0 when absent.
 // HEIF and AVIF files answer 0: their pictures load upright.
 int KitReadOrientation(const char* path);

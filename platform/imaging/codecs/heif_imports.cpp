@@ -57,6 +57,8 @@ DELAY_LOAD_FUNCTION(HeifLibrary(), size_t, heif_image_handle_get_metadata_size,
     (const heif_image_handle* handle, heif_item_id id), (handle, id))
 DELAY_LOAD_FUNCTION(HeifLibrary(), heif_error, heif_image_handle_get_metadata,
     (const heif_image_handle* handle, heif_item_id id, void* out), (handle, id, out))
+DELAY_LOAD_FUNCTION(HeifLibrary(), const char*, heif_image_handle_get_metadata_content_type,
+    (const heif_image_handle* handle, heif_item_id id), (handle, id))
 DELAY_LOAD_FUNCTION(HeifLibrary(), heif_color_profile_type, heif_image_handle_get_color_profile_type,
     (const heif_image_handle* handle), (handle))
 DELAY_LOAD_FUNCTION(HeifLibrary(), size_t, heif_image_handle_get_raw_color_profile_size,

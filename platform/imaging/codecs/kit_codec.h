@@ -239,6 +239,8 @@ bool HeifCanWrite(int format);
 int HeifStamp(const BYTE* data, size_t size, int order, KitBitmap* bitmap);
 int HeifExif(const BYTE* data, size_t size, std::vector<BYTE>* tiff);
 int HeifIcc(const BYTE* data, size_t size, std::vector<BYTE>* profile); // empty: none
+// The XMP packet (its application/rdf+xml item); KIT_ERROR_BAD_TIFF_TAG when none, or over most.
+int HeifXmp(const BYTE* data, size_t size, size_t most, std::vector<BYTE>* packet);
 
 // The resolutions a FlashPix file stores, smallest first (kit_flashpix.cpp).
 int FpxStoredSizes(const BYTE* data, size_t size, std::vector<std::pair<LONG, LONG>>* sizes);

@@ -18,6 +18,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace glimmora::kit {
@@ -183,6 +184,30 @@ public:
             return false;
         tiff->assign(block.begin() + 4 + skip, block.end());
         return true;
+    }
+
+    // The XMP packet of the primary picture: its "mime" item of type application/rdf+xml.
+    bool Xmp(std::vector<BYTE>* packet, size_t most) const
+    {
+        heif_item_id ids[16] = {};
+        const int count
+            = heif_image_handle_get_list_of_metadata_block_IDs(m_primary.handle, "mime", ids, 16);
+        for (int i = 0; i < count && i < 16; ++i) {
+            const char* type
+                = heif_image_handle_get_metadata_content_type(m_primary.handle, ids[i]);
+            if (!type || std::strcmp(type, "application/rdf+xml") != 0)
+                continue;
+            const size_t size = heif_image_handle_get_metadata_size(m_primary.handle, ids[i]);
+            if (size == 0 || size > most)
+                return false;
+            packet->resize(size);
+            if (heif_image_handle_get_metadata(m_primary.handle, ids[i], packet->data()).code
+                == heif_error_Ok)
+                return true;
+            packet->clear();
+            return false;
+        }
+        return false;
     }
 
     // The ICC profile of the primary picture; empty for an untagged one or one described by
@@ -551,6 +576,15 @@ int HeifExif(const BYTE* d, size_t n, std::vector<BYTE>* tiff)
     if (rc != KIT_SUCCESS)
         return rc;
     return reader.Exif(tiff) ? KIT_SUCCESS : KIT_ERROR_BAD_TIFF_TAG;
+}
+
+int HeifXmp(const BYTE* d, size_t n, size_t most, std::vector<BYTE>* packet)
+{
+    HeifReader reader;
+    int rc = reader.Open(d, n);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    return reader.Xmp(packet, most) ? KIT_SUCCESS : KIT_ERROR_BAD_TIFF_TAG;
 }
 
 int HeifIcc(const BYTE* d, size_t n, std::vector<BYTE>* profile)
