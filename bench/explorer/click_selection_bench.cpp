@@ -11,6 +11,7 @@
 // printed. GLIMMORA_BENCH_SETTLE_MS (default 4000) is how long a first show may decode.
 //
 //   bash scripts/bench.sh bench_explorer_click_selection
+#include "bench/explorer/bench_explorer_windows.h"
 #include "bench/imagefile/bench_photos.h"
 #include "core/frame/master_frame.h"
 #include "core/open_request.h"
@@ -31,9 +32,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+using namespace bench_explorer;
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 // What the grid's thread stamps: the row a click is waited on, and when a paint of the grid
 // first showed it selected.
@@ -49,68 +50,6 @@ LRESULT CALLBACK StampingGridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         && SendMessage(hwnd, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
         g_paintedAt.store(Clock::now().time_since_epoch().count());
     return result;
-}
-
-// Serves the bench thread's messages (the master window's) for slice.
-void Pump(std::chrono::milliseconds slice)
-{
-    const auto until = Clock::now() + slice;
-    do {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    } while (Clock::now() < until);
-}
-
-template <class Pred> bool PumpUntil(Pred pred, std::chrono::seconds limit)
-{
-    const auto until = Clock::now() + limit;
-    while (!pred()) {
-        if (Clock::now() > until)
-            return false;
-        Pump(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-HWND FindExplorer()
-{
-    HWND found = nullptr;
-    EnumWindows(
-        [](HWND hwnd, LPARAM out) -> BOOL {
-            char title[512] = {};
-            GetWindowText(hwnd, title, sizeof title);
-            if (IsWindowVisible(hwnd) && std::string(title).find("Glimmora Explorer") == 0) {
-                *reinterpret_cast<HWND*>(out) = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-HWND FindChildOfClass(HWND parent, const char* className)
-{
-    struct Search {
-        const char* name;
-        HWND found = nullptr;
-    } search { className };
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            char name[128] = {};
-            GetClassName(hwnd, name, sizeof name);
-            if (std::string(name) == s->name) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 double Ms(Clock::duration d)
@@ -159,7 +98,8 @@ int main()
     HWND frame = nullptr, grid = nullptr;
     if (!PumpUntil(
             [&] {
-                return (frame = FindExplorer()) && (grid = FindChildOfClass(frame, WC_LISTVIEW))
+                return (frame = FindExplorer())
+                    && (grid = FindChildOfClass(frame, WC_LISTVIEW, false))
                     && SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) >= files;
             },
             std::chrono::seconds(120))) {
@@ -215,8 +155,8 @@ int main()
         std::sort(v.begin(), v.end());
         std::printf("%-48s median %7.1f ms   worst %7.1f ms\n", what, v[v.size() / 2], v.back());
     };
-    std::printf(
-        "%d clicks on photos shown before, in a grid of %d photos of 6000 x 4000:\n", clicks, files);
+    std::printf("%d clicks on photos shown before, in a grid of %d photos of 6000 x 4000:\n",
+        clicks, files);
     report("click to the selection painted (aim 50 ms)", toPaint);
     report("click to the window's thread free again", toIdle);
 

@@ -21,6 +21,7 @@
 // click's time starts when the press leaves for the server.
 //
 //   bash scripts/bench.sh bench_explorer_click_through
+#include "bench/explorer/bench_explorer_windows.h"
 #include "bench/imagefile/bench_photos.h"
 #include "core/frame/master_frame.h"
 #include "core/open_request.h"
@@ -43,6 +44,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace bench_explorer;
 
 namespace {
 
@@ -73,8 +76,6 @@ private:
     Display* m_display;
     FakeButton m_fake = nullptr;
 };
-
-using Clock = std::chrono::steady_clock;
 
 // What the grid's thread stamps: the row a click is waited on, and when a paint of the grid
 // first showed it selected.
@@ -127,68 +128,6 @@ private:
     std::atomic<long long> m_longest { 0 }; // microseconds
     std::thread m_thread;
 };
-
-// Serves the bench thread's messages (the master window's) for slice.
-void Pump(std::chrono::milliseconds slice)
-{
-    const auto until = Clock::now() + slice;
-    do {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    } while (Clock::now() < until);
-}
-
-template <class Pred> bool PumpUntil(Pred pred, std::chrono::seconds limit)
-{
-    const auto until = Clock::now() + limit;
-    while (!pred()) {
-        if (Clock::now() > until)
-            return false;
-        Pump(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-HWND FindExplorer()
-{
-    HWND found = nullptr;
-    EnumWindows(
-        [](HWND hwnd, LPARAM out) -> BOOL {
-            char title[512] = {};
-            GetWindowText(hwnd, title, sizeof title);
-            if (IsWindowVisible(hwnd) && std::string(title).find("Glimmora Explorer") == 0) {
-                *reinterpret_cast<HWND*>(out) = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-HWND FindChildOfClass(HWND parent, const char* className)
-{
-    struct Search {
-        const char* name;
-        HWND found = nullptr;
-    } search { className };
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            char name[128] = {};
-            GetClassName(hwnd, name, sizeof name);
-            if (std::string(name) == s->name && IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 double Ms(Clock::duration d)
 {
@@ -243,7 +182,8 @@ int main()
     HWND frame = nullptr, grid = nullptr;
     if (!PumpUntil(
             [&] {
-                return (frame = FindExplorer()) && (grid = FindChildOfClass(frame, WC_LISTVIEW))
+                return (frame = FindExplorer())
+                    && (grid = FindChildOfClass(frame, WC_LISTVIEW, true))
                     && SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) >= files;
             },
             std::chrono::seconds(120))) {
