@@ -169,6 +169,7 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
                 KitInitBitmap(canvas.Get(), upright.cx, upright.cy, 24);
                 canvas->ViewPerspective = KIT_VIEW_BOTTOM_LEFT; // as NewBitmap makes it
             }
+            const bool hasCanvas = canvas != nullptr;
             m_job.LockBitmap();
             ReplaceDisplayBitmap(std::move(canvas));
             m_job.UnlockBitmap();
@@ -177,7 +178,7 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             // after the load (its rows arrive in the file's order).
             const BOOL notify = mode == 0 && ReadSettingDword("Image", "PaintWhileLoad", 1)
                 && info.orientation < 2;
-            background = canvas
+            background = hasCanvas
                 && m_job.Start(m_hWnd, path, m_bitmap, m_item.Get(), 0, mode, notify, &file, TRUE);
             if (!background) {
                 // Without a thread the file is read here: a blank canvas is never shown
