@@ -23,6 +23,7 @@
 #include "core/settings.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
+#include "imagewindow/image_view.h"
 #include "explorer/explorer_services.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_file_services.h"
@@ -69,6 +70,17 @@ namespace automation = glimmora::automation;
 namespace fs = std::filesystem;
 
 namespace {
+
+// An album window makes its panes' views by class name (the grid, the picture, the data
+// form). The product links every layer whole; this program links only what it names, so the
+// tests that open such panes name their classes through this.
+bool PaneClassesLinked()
+{
+    for (const CRuntimeClass* named : { RUNTIME_CLASS(CDataEntryView), RUNTIME_CLASS(CImageView) })
+        if (CRuntimeClass::FromName(named->m_lpszClassName) != named)
+            return false;
+    return true;
+}
 
 bool MakeEmptyAlbum(const std::string& path)
 {
@@ -1502,6 +1514,7 @@ TEST(AlbumWindows, AddFilesCountsTheFilesItAdded)
 // reload after the add keeps them, and they reach the album file when the window closes.
 TEST(AlbumWindows, AnEditInTheDataFormOutlastsAddFiles)
 {
+    ASSERT_TRUE(PaneClassesLinked());
     RegisterMosaicWindowKinds();
     ImageFileSettings imageFiles;
     const std::string photos = HomePath("Edited");
