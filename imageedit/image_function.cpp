@@ -11,6 +11,7 @@
 #include "core/imaging_progress.h"
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
+#include "platform/win32/user/user.h"
 
 #include <atomic>
 

@@ -596,7 +596,7 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
                 }
             }
             if (item && working)
-                item->SetBitmap(std::move(working), 0);
+                item->SetBitmap(std::move(working), itemPage);
         }
     }
     if (stopped)

@@ -388,6 +388,27 @@ TEST(ContactSheetRender, EveryPictureLandsInItsCellInRowOrder)
     EXPECT_EQ(PixelAt(r.page, 3, 3), 0xFFFFFFu);
 }
 
+// A work item's picture being worked on belongs to one page of its file: the sheet borrows it
+// for that page's cell and gives it back for that page, never as another page's.
+TEST(ContactSheetRender, AWorkingPictureIsGivenBackForItsOwnPage)
+{
+    const auto paths = MakePictures("working", 1);
+    Items items(paths);
+    const std::uint32_t rgb = PhotoColour(5);
+    items[0]->SetBitmap(
+        NewBitmap(60, 40, 24, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), nullptr), 1);
+    ContactSheetCellList cells { { items[0], 1 } };
+    ContactSheetLayout layout;
+    SmallGrid(layout);
+    Rendered r;
+    Render(r, layout, &cells, GoOn);
+    ASSERT_EQ(r.hr, S_OK);
+    ASSERT_EQ(r.rects.size(), 1u);
+    EXPECT_EQ(Centre(r.page, r.rects[0]), rgb) << "the cell shows the working picture";
+    EXPECT_NE(items[0]->GetBitmap(1), nullptr);
+    EXPECT_EQ(items[0]->GetBitmap(0), nullptr) << "page 0 must not answer with page 1's picture";
+}
+
 TEST(ContactSheetRender, FramesHugThePictureWhenCellsAreNotEqualSized)
 {
     const auto paths = MakePictures("hug", 1, 30, 20);
