@@ -468,8 +468,8 @@ int RunChangerHost()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    // A quit the window did not post (another part of the program, the desktop's session
-    // ending) ends the loop with the window and its engine still there: the window closes
+    // A quit the window did not post (another part of the program, a logout of the desktop)
+    // ends the loop with the window and its engine still there: the window closes
     // now, so that the engine's state is saved and the engine let go with the mutex, not
     // left running while the program ends.
     if (g_host.window)

@@ -200,7 +200,7 @@ TEST(ChangerHostLoop, AQuitTheWindowDidNotPostStillSavesAndLetsTheEngineGo)
 {
     SetChangerStorageEntry(&CountingStorage);
     const int saved = g_saves;
-    // A quit already waiting, as another part of the program or the session's end posts it:
+    // A quit already waiting, as another part of the program or a logout of the desktop posts it:
     // the loop ends before the window was closed.
     PostQuitMessage(7);
     EXPECT_EQ(RunChangerHost(), 7);
